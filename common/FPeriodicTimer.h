@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+// The plug-in's periodic timer (the plug-in calls it FTimer): raises Timer every interval
+// until stopped.
+class FPeriodicTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit FPeriodicTimer(QObject* parent = nullptr);
+
+    void StartTimer(int iTimeOut);
+    void StopTimer();
+    bool isRunning() const { return m_timer.isActive(); }
+    int interval() const { return m_interval; }
+
+signals:
+    void Timer();
+
+private:
+    QTimer m_timer;
+    int m_interval = 0;  // 0: never set, the timer cannot tick
+};

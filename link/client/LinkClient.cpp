@@ -1,0 +1,1 @@
+// Client proxy of the link server.

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/automation/RuntimeError.h"
+
+#include <QHash>
+#include <QString>
+#include <vector>
+
+namespace orvex {
+
+// The automation collection: items in insertion order, numbered from 1, each with an optional
+// text key. Keys compare without regard to case; a duplicate key is refused with an error, and
+// so is a missing key or an index out of range.
+template <class T> class Collection {
+public:
+    int Count() const { return static_cast<int>(m_items.size()); }
+
+    // Adds at the end, or before the item at the 1-based position `before` when it is > 0.
+    void Add(const T& item, const QString& key = QString(), int before = 0) {
+        if (!key.isEmpty() && m_index.contains(fold(key)))
+            raise(err::DuplicateKey);
+        if (before < 0 || before > Count())
+            raise(err::InvalidProcedureCall);
+        Entry e{item, key};
+        if (before == 0)
+            m_items.push_back(std::move(e));
+        else
+            m_items.insert(m_items.begin() + (before - 1), std::move(e));
+        reindex();
+    }
+
+    T& Item(int index) { return m_items.at(position(index)).item; }
+    const T& Item(int index) const { return m_items.at(position(index)).item; }
+    T& Item(const QString& key) { return m_items[positionOf(key)].item; }
+    const T& Item(const QString& key) const { return m_items[positionOf(key)].item; }
+
+    void Remove(int index) {
+        m_items.erase(m_items.begin() + position(index));
+        reindex();
+    }
+    void Remove(const QString& key) {
+        m_items.erase(m_items.begin() + positionOf(key));
+        reindex();
+    }
+    void Clear() {
+        m_items.clear();
+        m_index.clear();
+    }
+
+    // Not part of the original collection, but it saves callers a trapped error.
+    bool Contains(const QString& key) const { return m_index.contains(fold(key)); }
+    QString KeyAt(int index) const { return m_items.at(position(index)).key; }
+
+    auto begin() { return ItemIterator<typename std::vector<Entry>::iterator, T>{m_items.begin()}; }
+    auto end() { return ItemIterator<typename std::vector<Entry>::iterator, T>{m_items.end()}; }
+    auto begin() const {
+        return ItemIterator<typename std::vector<Entry>::const_iterator, const T>{m_items.begin()};
+    }
+    auto end() const { return ItemIterator<typename std::vector<Entry>::const_iterator, const T>{m_items.end()}; }
+
+private:
+    struct Entry {
+        T item;
+        QString key;
+    };
+    template <class It, class V> struct ItemIterator {
+        It it;
+        V& operator*() const { return it->item; }
+        ItemIterator& operator++() {
+            ++it;
+            return *this;
+        }
+        bool operator!=(const ItemIterator& o) const { return it != o.it; }
+        bool operator==(const ItemIterator& o) const { return it == o.it; }
+    };
+
+    static QString fold(const QString& key) { return key.toCaseFolded(); }
+    size_t position(int index) const {
+        if (index < 1 || index > Count())
+            raise(err::SubscriptOutOfRange);
+        return static_cast<size_t>(index - 1);
+    }
+    size_t positionOf(const QString& key) const {
+        auto it = m_index.constFind(fold(key));
+        if (it == m_index.constEnd())
+            raise(err::InvalidProcedureCall);
+        return *it;
+    }
+    void reindex() {
+        m_index.clear();
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (!m_items[i].key.isEmpty())
+                m_index.insert(fold(m_items[i].key), i);
+    }
+
+    std::vector<Entry> m_items;
+    QHash<QString, size_t> m_index;
+};
+
+} // namespace orvex
