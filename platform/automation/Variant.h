@@ -21,7 +21,6 @@ public:
     Variant() = default;
     Variant(bool v) : m_value(v) {}
     Variant(int v) : m_value(static_cast<int32_t>(v)) {}
-    Variant(int32_t v, int) = delete;
     Variant(long v) : m_value(static_cast<int32_t>(v)) {}
     Variant(float v) : m_value(v) {}
     Variant(double v) : m_value(v) {}

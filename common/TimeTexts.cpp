@@ -1,0 +1,15 @@
+#include "common/TimeTexts.h"
+
+QString PrependZero(int64_t n) {
+    return n < 10 ? QStringLiteral("0") + QString::number(n) : QString::number(n);
+}
+
+QString SecondsToTimeString(int64_t seconds) {
+    // 64-bit, so the most negative 32-bit count has an absolute value too.
+    const QString sign = seconds < 0 ? QStringLiteral("-") : QString();
+    const uint64_t s = seconds < 0 ? static_cast<uint64_t>(-(seconds + 1)) + 1 : static_cast<uint64_t>(seconds);
+    const auto hours = static_cast<int64_t>(s / 3600);
+    const auto minutes = static_cast<int64_t>((s % 3600) / 60);
+    const auto secs = static_cast<int64_t>(s % 60);
+    return sign + PrependZero(hours) + QLatin1Char(':') + PrependZero(minutes) + QLatin1Char(':') + PrependZero(secs);
+}

@@ -1,0 +1,117 @@
+#include "QtAppEnvironment.h"
+
+#include "common/Clock.h"
+#include "common/FPeriodicTimer.h"
+#include "common/FTimer.h"
+#include "common/Wait.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+using namespace orvex;
+
+
+
+TEST(FTimer, FiresOnceNoEarlierThanTheDefaultTimeOut) {
+    FTimer timer;
+    EXPECT_EQ(timer.timeOut(), 900);
+    int fired = 0;
+    qint64 firstAt = -1;
+    QElapsedTimer clock;
+    QObject::connect(&timer, &FTimer::TimeOut, [&] {
+        if (++fired == 1)
+            firstAt = clock.elapsed();
+        EXPECT_FALSE(timer.isRunning());
+    });
+    clock.start();
+    timer.StartTimer();
+    waitFor(2200);
+    EXPECT_EQ(fired, 1);
+    EXPECT_GE(firstAt, 900);
+}
+
+TEST(FTimer, ReArmedFromItsHandlerFiresAgain) {
+    FTimer timer;
+    timer.setTimeOut(50);
+    int fired = 0;
+    QObject::connect(&timer, &FTimer::TimeOut, [&] {
+        if (++fired < 3)
+            timer.StartTimer();
+    });
+    timer.StartTimer();
+    EXPECT_TRUE(waitUntil([&] { return fired == 3; }, 3000));
+    waitFor(200);
+    EXPECT_EQ(fired, 3);
+}
+
+TEST(FTimer, StoppedOrRewrittenWhileRunning) {
+    FTimer timer;
+    timer.setTimeOut(100);
+    int fired = 0;
+    QObject::connect(&timer, &FTimer::TimeOut, [&] { ++fired; });
+    timer.StartTimer();
+    timer.StopTimer();
+    waitFor(300);
+    EXPECT_EQ(fired, 0);
+
+    // A new time-out applies from the next start; the running countdown keeps the old one.
+    QElapsedTimer clock;
+    clock.start();
+    timer.StartTimer();
+    timer.setTimeOut(1500);
+    EXPECT_TRUE(waitUntil([&] { return fired == 1; }, 1000));
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+TEST(FPeriodicTimer, TicksEveryIntervalUntilStopped) {
+    FPeriodicTimer timer;
+    int ticks = 0;
+    QObject::connect(&timer, &FPeriodicTimer::Timer, [&] { ++ticks; });
+    timer.StopTimer();  // before any start: nothing
+    waitFor(100);
+    EXPECT_EQ(ticks, 0);
+    timer.StartTimer(40);
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 4; }, 3000));
+    timer.StopTimer();
+    const int atStop = ticks;
+    waitFor(200);
+    EXPECT_EQ(ticks, atStop);
+    // A bad interval keeps the former one.
+    timer.StartTimer(-5);
+    EXPECT_EQ(timer.interval(), 40);
+    EXPECT_TRUE(timer.isRunning());
+    timer.StopTimer();
+}
+
+TEST(Clock, ScaledTimeRunsTimersFaster) {
+    Clock::setScaleForTest(20);
+    FTimer timer;
+    timer.setTimeOut(10000);  // ten seconds of system time
+    bool fired = false;
+    QObject::connect(&timer, &FTimer::TimeOut, [&] { fired = true; });
+    QElapsedTimer real;
+    real.start();
+    timer.StartTimer();
+    EXPECT_TRUE(waitUntil([&] { return fired; }, 20000));
+    EXPECT_LT(real.elapsed(), 5000);
+    Clock::setScaleForTest(1);
+}
+
+TEST(Wait, NestedWaitsKeepTheirOwnDeadlines) {
+    bool innerDone = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 innerEndedAt = -1;
+    QTimer::singleShot(50, [&] {
+        waitFor(400);  // runs inside the outer wait and outlasts its deadline
+        innerEndedAt = clock.elapsed();
+        innerDone = true;
+    });
+    const bool reached = waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(reached);
+    EXPECT_TRUE(innerDone);
+    EXPECT_GE(innerEndedAt, 440);
+    // A condition met before the deadline ends the wait at once.
+    int calls = 0;
+    EXPECT_TRUE(waitUntil([&] { return ++calls > 3; }, 5000));
+}

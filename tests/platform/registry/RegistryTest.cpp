@@ -1,0 +1,137 @@
+#include "platform/registry/ComPortMap.h"
+#include "platform/registry/RegistryKey.h"
+#include "platform/registry/RegistryStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orvex;
+
+namespace {
+
+const QString kSettings = QStringLiteral("Software\\Brenk\\Orvex\\Quelo4\\Settings");
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("registry.ini");
+        qputenv("ORVEX_REGISTRY", path.toLocal8Bit());
+    }
+    void TearDown() override { qunsetenv("ORVEX_REGISTRY"); }
+    QTemporaryDir dir;
+    QString path;
+};
+
+} // namespace
+
+TEST_F(Registry, MissingFileKeyAndValue) {
+    RegistryKey key;
+    EXPECT_FALSE(key.OpenKey(RegistryRoot::HKEY_LOCAL_MACHINE, kSettings));
+    EXPECT_THROW(key.GetValue("PressureUnit"), std::exception);  // reads on a missing key fail
+    ASSERT_TRUE(key.CreateKey(RegistryRoot::HKEY_LOCAL_MACHINE, kSettings));
+    const Variant missing = key.GetValue("PressureUnit");
+    EXPECT_TRUE(missing.isEmpty());
+    EXPECT_EQ(missing.toLong(), 0);
+    EXPECT_EQ(missing.toString(), "");
+}
+
+TEST_F(Registry, NumbersAndTextsKeepTheirType) {
+    RegistryKey key;
+    ASSERT_TRUE(key.CreateKey(RegistryRoot::HKEY_LOCAL_MACHINE, kSettings));
+    key.SetValue("PressureUnit", Variant(2));
+    key.SetValue("Name", Variant(QString("Flow 1,5 ml")));
+    key.SetValue("LooksNumeric", Variant(QString("dword:7")));
+    key.SetValue("Spans", Variant(QString("1,2,5")));
+    RegistryKey again;
+    ASSERT_TRUE(again.OpenKey(RegistryRoot::HKEY_LOCAL_MACHINE, kSettings));
+    EXPECT_EQ(again.GetValue("PressureUnit").type(), Variant::Type::Long);
+    EXPECT_EQ(again.GetValue("PressureUnit").toLong(), 2);
+    EXPECT_TRUE(again.IsNumberValue("PressureUnit"));
+    EXPECT_EQ(again.GetValue("Name").toString(), "Flow 1,5 ml");
+    EXPECT_EQ(again.GetValue("LooksNumeric").type(), Variant::Type::String);
+    EXPECT_EQ(again.GetValue("LooksNumeric").toString(), "dword:7");
+    EXPECT_FALSE(again.IsNumberValue("LooksNumeric"));
+    EXPECT_EQ(again.GetValue("Spans").toString(), "1,2,5");
+}
+
+TEST_F(Registry, SubkeysEnumerateInNumericOrderFromOne) {
+    const QString presets = "Software\\Brenk\\Orvex\\Quelo4\\TrumpetCurveSettings";
+    for (int i = 12; i >= 1; --i) {
+        RegistryKey k;
+        ASSERT_TRUE(k.CreateKey(RegistryRoot::HKEY_LOCAL_MACHINE, presets + "\\" + QString::number(i)));
+        k.SetValue("Name", Variant(QString("preset %1").arg(i)));
+    }
+    RegistryKey parent;
+    ASSERT_TRUE(parent.OpenKey(RegistryRoot::HKEY_LOCAL_MACHINE, presets));
+    ASSERT_EQ(parent.SubKeyCount(), 12);
+    for (int i = 1; i <= 12; ++i) {
+        RegistryKey sub = parent.SubKey(i);
+        EXPECT_EQ(sub.Name(), QString::number(i));
+        EXPECT_EQ(sub.GetValue("Name").toString(), QString("preset %1").arg(i));
+    }
+    EXPECT_THROW(parent.SubKey(13), std::exception);
+    parent.DeleteSubKey("10");
+    EXPECT_EQ(parent.SubKeyCount(), 11);
+    EXPECT_EQ(parent.SubKey(10).Name(), "11");
+    RegistryKey gone;
+    EXPECT_FALSE(gone.OpenKey(RegistryRoot::HKEY_LOCAL_MACHINE, presets + "\\10"));
+}
+
+TEST_F(Registry, ValuesSurviveARestartOfTheProcess) {
+    RegistryKey key;
+    ASSERT_TRUE(key.CreateKey(RegistryRoot::HKEY_LOCAL_MACHINE, kSettings));
+    key.SetValue("PCAPreTriggTime", Variant(30));
+    key.SetValue("Label", Variant(QString("Bett 3 \u00e4")));
+
+    // A fresh process reads the same file.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVEX_REGISTRY", path);
+    env.insert("ORVEX_REGISTRY_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo("/proc/self/exe").symLinkTarget(),
+                {"--gtest_filter=RegistryChild.ReadsWhatTheParentWrote"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(child.readAllStandardOutput().contains("[  PASSED  ] 1 test"));
+}
+
+TEST(RegistryChild, ReadsWhatTheParentWrote) {
+    if (qEnvironmentVariableIsEmpty("ORVEX_REGISTRY_CHILD"))
+        GTEST_SKIP() << "run by ValuesSurviveARestartOfTheProcess";
+    RegistryKey key;
+    ASSERT_TRUE(key.OpenKey(RegistryRoot::HKEY_LOCAL_MACHINE, kSettings));
+    EXPECT_EQ(key.GetValue("PCAPreTriggTime").toLong(), 30);
+    EXPECT_EQ(key.GetValue("Label").toString(), QString("Bett 3 \u00e4"));
+}
+
+TEST_F(Registry, CorruptFileReadsAsEmpty) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[HKEY_LOCAL_MACHINE\n\x01\x02garbage=\"unterminated\n[[[\n");
+    f.close();
+    RegistryKey key;
+    EXPECT_FALSE(key.OpenKey(RegistryRoot::HKEY_LOCAL_MACHINE, kSettings));
+    EXPECT_EQ(RegistryStore::subKeys("HKEY_LOCAL_MACHINE\\Software").size(), 0);
+}
+
+TEST_F(Registry, ComPortMapFallsBackToTheSerialDevices) {
+    EXPECT_EQ(ComPortMap::devicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(ComPortMap::devicePath(12), "/dev/ttyS11");
+    const QString dev = dir.filePath("fake-tty");
+    ComPortMap::setDevicePath(3, dev);
+    EXPECT_EQ(ComPortMap::devicePath(3), dev);
+    EXPECT_FALSE(ComPortMap::exists(3));
+    QFile f(dev);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(ComPortMap::exists(3));
+    ComPortMap::removeEntry(3);
+    EXPECT_EQ(ComPortMap::devicePath(3), "/dev/ttyS2");
+    EXPECT_FALSE(ComPortMap::exists(0));
+}
