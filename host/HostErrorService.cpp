@@ -1,0 +1,68 @@
+#include "host/HostErrorService.h"
+
+#include <memory>
+#include <optional>
+
+namespace orvex {
+
+namespace {
+struct ErrorState {
+    HostErrorService::Reporter reporter;
+    std::optional<HostError> last;
+    int count = 0;
+};
+
+ErrorState& state() {
+    static ErrorState s;
+    return s;
+}
+
+void report(const HostError& error) {
+    auto& s = state();
+    s.last.emplace(error);
+    ++s.count;
+    if (s.reporter)
+        s.reporter(error);
+}
+} // namespace
+
+void HostErrorService::RaiseError(const QString& moduleKey, uint32_t code, const QString& source, long flags,
+                                  const QStringList& parameters, std::source_location where) {
+    HostError error(code, moduleKey, source, flags, parameters, where);
+    report(error);
+    throw error;
+}
+
+void HostErrorService::ReportError(std::exception_ptr error, const QString& source) {
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HostError& e) {
+        report(HostError(e.code(), e.moduleKey(), source, e.flags(), e.parameters(), e.where()));
+    } catch (const RuntimeError& e) {
+        // Runtime errors keep their number; the host shows them under the source given.
+        HostError he(static_cast<uint32_t>(e.number()), QString(), source, 0, {e.description()}, e.where());
+        report(he);
+    } catch (const std::exception& e) {
+        report(HostError(0x80004005u, QString(), source, 0, {QString::fromUtf8(e.what())}));
+    } catch (...) {
+        report(HostError(0x80004005u, QString(), source, 0));
+    }
+}
+
+void HostErrorService::setReporter(Reporter reporter) { state().reporter = std::move(reporter); }
+
+const HostError* HostErrorService::lastError() {
+    auto& s = state();
+    return s.last ? &*s.last : nullptr;
+}
+
+int HostErrorService::errorCount() { return state().count; }
+
+void HostErrorService::clear() {
+    state().last.reset();
+    state().count = 0;
+}
+
+} // namespace orvex

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "host/IXmlDocument.h"
+
+#include <QString>
+#include <memory>
+#include <pugixml.hpp>
+
+namespace orvex {
+
+// The host's XML document over pugixml. Elements that were made but not yet placed live in a
+// hidden holder inside the same document, so that placing them is a move, not a copy, and every
+// element object stays valid for as long as its document lives: nothing is ever freed before
+// the document itself.
+class XmlDocument : public IXmlDocument, public std::enable_shared_from_this<XmlDocument> {
+public:
+    static std::shared_ptr<XmlDocument> create();
+    // Parses a document text; raises the host error XmlNotWellFormed for a text that is not XML.
+    static std::shared_ptr<XmlDocument> parse(const QString& text);
+    // Reads a document file; raises XmlFileError when it cannot be read, XmlNotWellFormed when
+    // it is not XML.
+    static std::shared_ptr<XmlDocument> load(const QString& path);
+
+    std::shared_ptr<IXmlElement> CreateElement(const QString& tag) override;
+
+    // The top element of the document, none for an empty document.
+    std::shared_ptr<IXmlElement> documentElement();
+    // Makes the element the top element (an earlier top element goes back to the unplaced ones).
+    void setDocumentElement(const std::shared_ptr<IXmlElement>& element);
+
+    // The document as UTF-8 XML text with declaration, indented by two blanks.
+    QString xml() const;
+    // Writes xml() to the file; raises XmlFileError when it cannot be written.
+    void save(const QString& path) const;
+
+    // For the element implementation.
+    pugi::xml_node holder() const { return m_holder; }
+    bool owns(const pugi::xml_node& node) const;
+
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+private:
+    XmlDocument();
+    pugi::xml_node topElement() const;
+
+    pugi::xml_document m_doc;
+    pugi::xml_node m_holder;
+};
+
+} // namespace orvex

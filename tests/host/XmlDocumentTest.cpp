@@ -1,0 +1,195 @@
+#include "host/HostError.h"
+#include "host/HostErrorCodes.h"
+#include "host/HostXmlValues.h"
+#include "host/IXmlNodeList.h"
+#include "host/XmlDocument.h"
+#include "host/XmlElement.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace orvex;
+
+namespace {
+uint32_t hostErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const HostError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+QStringList tags(const std::shared_ptr<IXmlElement>& element) {
+    QStringList out;
+    auto children = element->ChildNodes();
+    for (int i = 0; i < children->Count(); ++i)
+        out << children->Item(i)->TagName();
+    return out;
+}
+} // namespace
+
+TEST(XmlDocument, RoundTripKeepsElementAndAttributeOrder) {
+    const QString text = QStringLiteral(
+        "<TestElement zeta=\"1\" alpha=\"2\" mid=\"a &amp; b\">"
+        "<PlugInData><Z>1</Z><A>2</A><M>3.5</M></PlugInData>"
+        "<ExpectedResult/><ResultItem Status=\"1\"><Comment>x &lt; y</Comment></ResultItem>"
+        "</TestElement>");
+    auto doc = XmlDocument::parse(text);
+    auto again = XmlDocument::parse(doc->xml());
+    EXPECT_EQ(doc->xml(), again->xml());
+
+    auto root = again->documentElement();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(tags(root), (QStringList{"PlugInData", "ExpectedResult", "ResultItem"}));
+    EXPECT_EQ(tags(root->FindChild("PlugInData")), (QStringList{"Z", "A", "M"}));
+    EXPECT_EQ(root->GetAttribute("mid"), "a & b");
+    EXPECT_EQ(root->FindChild("ResultItem")->FindChild("Comment")->Text(), "x < y");
+    // Attribute order as written.
+    const QString xml = again->xml();
+    EXPECT_LT(xml.indexOf("zeta="), xml.indexOf("alpha="));
+    EXPECT_LT(xml.indexOf("alpha="), xml.indexOf("mid="));
+}
+
+TEST(XmlDocument, BuiltElementsRoundTripThroughAFile) {
+    auto doc = XmlDocument::create();
+    auto root = doc->CreateElement("PlugInData");
+    root->SetAttribute("Version", "2");
+    root->SetAttribute("Type", "100");
+    root->SetAttribute("Version", "3"); // an existing attribute keeps its place
+    root->AddTextChild("Data", "500#20#0#00:00:00XX10#50#0#00:00:00");
+    root->AddTextChild("Name", QString::fromUtf8("Kanal \xc3\xa4 <1>"));
+    auto nested = doc->CreateElement("TCSettings");
+    nested->AddTextChild("TimeSpans", "2,5,11,19,31");
+    root->AppendChild(nested);
+    doc->setDocumentElement(root);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc.xml");
+    doc->save(path);
+    auto loaded = XmlDocument::load(path);
+    auto r = loaded->documentElement();
+    EXPECT_EQ(r->TagName(), "PlugInData");
+    EXPECT_EQ(tags(r), (QStringList{"Data", "Name", "TCSettings"}));
+    EXPECT_EQ(r->GetAttribute("Version"), "3");
+    EXPECT_LT(loaded->xml().indexOf("Version="), loaded->xml().indexOf("Type="));
+    EXPECT_EQ(r->FindChild("Name")->Text(), QString::fromUtf8("Kanal \xc3\xa4 <1>"));
+    EXPECT_EQ(r->FindChild("TCSettings")->FindChild("TimeSpans")->Text(), "2,5,11,19,31");
+}
+
+TEST(XmlDocument, UnplacedElementsAreNotWritten) {
+    auto doc = XmlDocument::create();
+    auto root = doc->CreateElement("Root");
+    doc->setDocumentElement(root);
+    auto loose = doc->CreateElement("Loose");
+    loose->SetAttribute("a", "1");
+    EXPECT_FALSE(doc->xml().contains("Loose"));
+    EXPECT_FALSE(doc->xml().contains("orvex-unplaced"));
+    root->AppendChild(loose);
+    EXPECT_TRUE(doc->xml().contains("<Loose a=\"1\""));
+}
+
+TEST(XmlElement, AppendMovesWithinADocumentAndCopiesFromAnother) {
+    auto doc = XmlDocument::create();
+    auto a = doc->CreateElement("A");
+    auto b = doc->CreateElement("B");
+    auto c = doc->CreateElement("C");
+    a->AppendChild(c);
+    b->AppendChild(c); // moves
+    EXPECT_FALSE(a->HasChildNodes());
+    EXPECT_EQ(tags(b), QStringList{"C"});
+
+    auto other = XmlDocument::create();
+    auto foreign = other->CreateElement("Foreign");
+    foreign->AddTextChild("Inner", "t");
+    a->AppendChild(foreign);
+    EXPECT_EQ(foreign->OwnerDocument(), std::static_pointer_cast<IXmlDocument>(doc));
+    foreign->SetAttribute("after", "1"); // the object now stands for the copy
+    EXPECT_EQ(a->FindChild("Foreign")->GetAttribute("after"), "1");
+    EXPECT_EQ(a->FindChild("Foreign")->FindChild("Inner")->Text(), "t");
+}
+
+TEST(XmlElement, AppendingAnElementIntoItselfIsRefused) {
+    auto doc = XmlDocument::create();
+    auto a = doc->CreateElement("A");
+    auto b = doc->CreateElement("B");
+    a->AppendChild(b);
+    EXPECT_EQ(hostErrorOf([&] { b->AppendChild(a); }), hosterr::XmlBadElement);
+    EXPECT_EQ(hostErrorOf([&] { a->AppendChild(a); }), hosterr::XmlBadElement);
+    EXPECT_EQ(hostErrorOf([&] { a->AppendChild(nullptr); }), hosterr::XmlBadElement);
+    EXPECT_EQ(tags(a), QStringList{"B"});
+}
+
+TEST(XmlElement, ChildrenTextAndLookups) {
+    auto doc = XmlDocument::parse("<R><X>1</X>text<Y a=\"\"/><X>2</X></R>");
+    auto r = doc->documentElement();
+    EXPECT_EQ(r->ChildNodes()->Count(), 3);
+    EXPECT_EQ(r->Text(), "1text2");
+    EXPECT_EQ(r->FindChild("X")->Text(), "1");
+    EXPECT_EQ(r->FindChild("X", 1)->Text(), "2");
+    EXPECT_EQ(r->FindChild("x"), nullptr); // tags compare exactly
+    EXPECT_EQ(r->FindChild("Y")->GetAttribute("a"), "");
+    EXPECT_EQ(r->FindChild("Y")->GetAttribute("missing"), "");
+    EXPECT_FALSE(r->FindChild("Y")->HasChildNodes());
+    EXPECT_THROW(r->ChildNodes()->Item(3), RuntimeError);
+    EXPECT_THROW(r->ChildNodes()->Item(-1), RuntimeError);
+
+    r->SetTagName("ExpectedResult");
+    EXPECT_TRUE(doc->xml().contains("<ExpectedResult>"));
+    auto x = r->FindChild("X");
+    r->SetText("plain");
+    EXPECT_EQ(r->Text(), "plain");
+    EXPECT_FALSE(r->HasChildNodes());
+    EXPECT_EQ(x->Text(), "1"); // an element taken out of the content stays usable
+}
+
+TEST(XmlDocument, InvalidNamesAndTexts) {
+    auto doc = XmlDocument::create();
+    for (const char* bad : {"", "1abc", "a b", "a<b", "-x"})
+        EXPECT_EQ(doc->CreateElement(bad), nullptr) << bad;
+    auto e = doc->CreateElement("E");
+    EXPECT_EQ(hostErrorOf([&] { e->SetAttribute("a b", "x"); }), hosterr::XmlBadElement);
+    EXPECT_EQ(hostErrorOf([&] { e->SetTagName(""); }), hosterr::XmlBadElement);
+    EXPECT_EQ(hostErrorOf([&] { e->AddTextChild("1", "x"); }), hosterr::XmlBadElement);
+
+    for (const char* bad : {"", "<a>", "<a></b>", "just text", "<?xml version=\"1.0\"?>"})
+        EXPECT_EQ(hostErrorOf([&] { XmlDocument::parse(bad); }), hosterr::XmlNotWellFormed) << bad;
+    EXPECT_EQ(hostErrorOf([&] { XmlDocument::load("/nonexistent/dir/doc.xml"); }), hosterr::XmlFileError);
+}
+
+TEST(HostXmlValues, StatusAndValueRoundTrip) {
+    auto doc = XmlDocument::create();
+    auto status = HostXmlValues::WriteStatus(doc, 2, "remark");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->TagName(), "Status");
+    long s = 0;
+    QString remark;
+    HostXmlValues::ReadStatus(status, s, remark);
+    EXPECT_EQ(s, 2);
+    EXPECT_EQ(remark, "remark");
+
+    auto value = HostXmlValues::WriteValue(doc, "12.5", 5);
+    Variant v;
+    long type = 0;
+    HostXmlValues::ReadValue(value, v, type);
+    EXPECT_EQ(type, 5);
+    EXPECT_EQ(v.type(), Variant::Type::String);
+
+    EXPECT_EQ(HostXmlValues::WriteStatus(nullptr, 1, ""), nullptr);
+}
+
+TEST(HostXmlValues, WrongTagRaisesTheHostErrorAndKeepsTheValue) {
+    auto doc = XmlDocument::create();
+    long s = 7;
+    QString remark = "kept";
+    EXPECT_EQ(hostErrorOf([&] { HostXmlValues::ReadStatus(doc->CreateElement("status"), s, remark); }),
+              hosterr::BadStatusTag);
+    EXPECT_EQ(s, 7);
+    EXPECT_EQ(remark, "kept");
+    Variant v;
+    long type = 3;
+    EXPECT_EQ(hostErrorOf([&] { HostXmlValues::ReadValue(doc->CreateElement("Status"), v, type); }),
+              hosterr::XmlBadElement);
+    EXPECT_EQ(type, 3);
+}
