@@ -1,0 +1,294 @@
+#include "host/Report.h"
+
+#include "host/HostErrorCodes.h"
+#include "host/HostErrorService.h"
+#include "host/HostTranslator.h"
+#include "host/ReportFont.h"
+#include "host/ReportRichText.h"
+#include "host/ReportTableFormat.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QPageSize>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+#include <vector>
+
+namespace orvex {
+
+namespace {
+const QString kHostModule = QStringLiteral("Orvex");
+const QString kSource = QStringLiteral("Report");
+
+// Tables are set in the writer's own table font; the font the printouts set (Font()) is for text
+// boxes and measurements only.
+constexpr float kTableFontPoints = 8.0f;
+constexpr long kCellPadX = 30;
+constexpr long kCellPadY = 30;
+constexpr long kThinLine = 10;
+
+QFont tableFont() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(kTableFontPoints);
+    ReportFont::keepLettersApart(f);
+    return f;
+}
+} // namespace
+
+Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
+    : m_writer(pdfPath), m_contentFlags(contentFlags), m_reportMode(reportMode),
+      m_font(std::make_shared<ReportFont>()) {
+    m_writer.setPageSize(QPageSize(QPageSize::A4));
+    m_writer.setPageOrientation(QPageLayout::Portrait);
+    m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    m_writer.setResolution(1440);
+    m_writer.setCreator(QStringLiteral("Orvex"));
+    if (!m_painter.begin(&m_writer)) {
+        m_finished = true;
+        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0, {pdfPath});
+    }
+    m_painter.setRenderHint(QPainter::Antialiasing, true);
+}
+
+Report::~Report() { finish(); }
+
+bool Report::finish() {
+    if (m_finished)
+        return false;
+    m_finished = true;
+    return m_painter.end();
+}
+
+QPainter& Report::painter() {
+    if (m_finished)
+        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0,
+                                     {QStringLiteral("The report is already finished")});
+    return m_painter;
+}
+
+QColor Report::colorOf(long rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+QString Report::Translate(const QString& moduleKey, const QString& text, const QStringList& parameters) {
+    return HostTranslator::Translate(moduleKey, text, parameters);
+}
+
+long Report::PageWidth(int area) const {
+    const long full = kPageWidth - 2 * kMargin;
+    return area == 7 ? full - 2 * kTableIndent : full;
+}
+
+long Report::PageLeft(int area) const { return area == 7 ? kMargin + kTableIndent : kMargin; }
+
+long Report::PageRight(int area) const { return area == 7 ? kPageWidth - kMargin - kTableIndent : kPageWidth - kMargin; }
+
+long Report::PageTop(int) const { return kMargin; }
+
+long Report::PageBottom(int) const { return kPageHeight - kMargin; }
+
+void Report::SetCurrentY(long y) { m_y = y; }
+
+void Report::NewPage() {
+    painter();
+    m_writer.newPage();
+    ++m_pages;
+    m_y = PageTop(-1);
+    m_pageHasContent = false;
+}
+
+QPen Report::linePen() const {
+    QPen pen(colorOf(m_lineColor));
+    pen.setWidth(kThinLine);
+    switch (m_lineStyle) {
+    case 1: pen.setStyle(Qt::DashLine); break;
+    case 2: pen.setStyle(Qt::DotLine); break;
+    case 3: pen.setStyle(Qt::DashDotLine); break;
+    case 4: pen.setStyle(Qt::DashDotDotLine); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+    return pen;
+}
+
+void Report::DrawFrame(long x1, long y1, long x2, long y2) {
+    QPainter& p = painter();
+    p.save();
+    QPen pen(Qt::black);
+    pen.setWidth(kThinLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (x1 == x2 || y1 == y2)
+        p.drawLine(QPoint(x1, y1), QPoint(x2, y2));
+    else
+        p.drawRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))));
+    p.restore();
+    markContent();
+}
+
+std::shared_ptr<IReportFont> Report::Font() const { return m_font; }
+
+long Report::TextHeight(const QString& text) const {
+    QFontMetrics fm(m_font->font(), &m_writer);
+    const long lines = std::max<qsizetype>(1, text.count(QLatin1Char('\n')) + 1);
+    return lines * fm.height();
+}
+
+long Report::TextWidth(const QString& text) const {
+    QFontMetrics fm(m_font->font(), &m_writer);
+    long widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max<long>(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+void Report::Line(long x1, long y1, long x2, long y2) {
+    QPainter& p = painter();
+    p.save();
+    p.setPen(linePen());
+    p.drawLine(QPoint(x1, y1), QPoint(x2, y2));
+    p.restore();
+    markContent();
+}
+
+void Report::Rectangle(long x1, long y1, long x2, long y2, long rx, long ry) {
+    QPainter& p = painter();
+    p.save();
+    QPen pen(colorOf(m_lineColor));
+    pen.setWidth(kThinLine);
+    p.setPen(pen);
+    p.setBrush(m_fillStyle == 0 ? QBrush(colorOf(m_fillColor)) : QBrush(Qt::NoBrush));
+    const QRect r(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+    if (rx > 0 || ry > 0)
+        p.drawRoundedRect(r, rx, ry);
+    else
+        p.drawRect(r);
+    p.restore();
+    markContent();
+}
+
+void Report::TextBox(const QString& text, long x, long y, long width, long height, bool clip, bool frame,
+                     bool centreVertically) {
+    QPainter& p = painter();
+    p.save();
+    p.setFont(m_font->font());
+    p.setPen(Qt::black);
+    // The box turns about its origin, so with 900 it reaches upwards from (x, y).
+    p.translate(x, y);
+    if (m_textAngle != 0)
+        p.rotate(-m_textAngle / 10.0);
+    const QRect box(0, 0, std::max(0L, width), std::max(0L, height));
+    int flags = centreVertically ? Qt::AlignVCenter : Qt::AlignTop;
+    flags |= m_textAlign == 1 ? Qt::AlignHCenter : m_textAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
+    if (!clip)
+        flags |= Qt::TextDontClip;
+    if (frame) {
+        QPen pen(Qt::black);
+        pen.setWidth(kThinLine);
+        p.setPen(pen);
+        p.drawRect(box);
+        p.setPen(Qt::black);
+    }
+    p.drawText(box, flags, text);
+    p.restore();
+    markContent();
+}
+
+void Report::AddTable(const QString& format, const QString& header, const QString& body, long, long, long) {
+    QPainter& p = painter();
+    const ReportTableFormat table = ReportTableFormat::parse(format);
+    const auto& columns = table.columns();
+    const std::vector<long> widths = table.widths(PageWidth(-1));
+    if (columns.empty())
+        return;
+
+    std::vector<QStringList> rows;
+    if (!header.isEmpty())
+        for (const QStringList& r : ReportTableFormat::parseRows(header))
+            rows.push_back(r);
+    for (const QStringList& r : ReportTableFormat::parseRows(body))
+        rows.push_back(r);
+    if (rows.empty())
+        return;
+
+    // Lay every cell out first: the table's height decides the page break.
+    struct Cell {
+        std::unique_ptr<QTextDocument> doc;
+        long height = 0;
+    };
+    std::vector<std::vector<Cell>> cells(rows.size());
+    std::vector<long> rowHeights(rows.size(), 0);
+    const QFont font = tableFont();
+    const long lineHeight = QFontMetrics(font, &m_writer).height();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        long h = lineHeight;
+        const qsizetype n = std::min<qsizetype>(rows[r].size(), static_cast<qsizetype>(columns.size()));
+        for (qsizetype c = 0; c < n; ++c) {
+            const auto& col = columns[static_cast<size_t>(c)];
+            const long inner = std::max(1L, widths[static_cast<size_t>(c)] - 2 * kCellPadX);
+            auto doc = std::make_unique<QTextDocument>();
+            doc->documentLayout()->setPaintDevice(&m_writer);
+            doc->setDocumentMargin(0);
+            doc->setDefaultFont(font);
+            QTextOption option;
+            option.setAlignment(col.align == ReportTableFormat::Align::Right    ? Qt::AlignRight
+                                : col.align == ReportTableFormat::Align::Centre ? Qt::AlignHCenter
+                                                                                : Qt::AlignLeft);
+            option.setWrapMode(col.plain ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+            doc->setDefaultTextOption(option);
+            QTextCursor cursor(doc.get());
+            for (const ReportRichText::Run& run : ReportRichText::parse(rows[r].at(c))) {
+                QTextCharFormat f;
+                f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+                f.setFontItalic(run.italic);
+                f.setFontUnderline(run.underline);
+                cursor.insertText(run.text, f);
+            }
+            doc->setTextWidth(inner);
+            const long cellHeight = col.plain ? lineHeight : static_cast<long>(doc->size().height() + 0.5);
+            h = std::max(h, cellHeight);
+            cells[r].push_back(Cell{std::move(doc), cellHeight});
+        }
+        rowHeights[r] = h + 2 * kCellPadY;
+    }
+
+    long total = 0;
+    for (long h : rowHeights)
+        total += h;
+    if (m_pageHasContent && m_y + total > PageBottom(-1))
+        NewPage();
+
+    const long left = PageLeft(-1) + CurrentX();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const long h = rowHeights[r];
+        if (m_pageHasContent && m_y + h > PageBottom(-1))
+            NewPage();
+        long x = left;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const long w = widths[c];
+            if (c < cells[r].size()) {
+                const auto& col = columns[c];
+                Cell& cell = cells[r][c];
+                p.save();
+                p.translate(x + kCellPadX, m_y + kCellPadY);
+                const QRectF clipRect(0, 0, std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY);
+                if (col.plain)
+                    cell.doc->drawContents(&p, clipRect);
+                else
+                    cell.doc->drawContents(&p);
+                p.restore();
+                if (col.rule && w > 0) {
+                    p.save();
+                    QPen pen(Qt::black);
+                    pen.setWidth(kThinLine);
+                    p.setPen(pen);
+                    p.drawLine(QPoint(x, m_y + h), QPoint(x + w, m_y + h));
+                    p.restore();
+                }
+            }
+            x += w;
+        }
+        m_y += h;
+        markContent();
+    }
+}
+
+} // namespace orvex

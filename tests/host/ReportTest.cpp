@@ -1,0 +1,306 @@
+#include "host/HostError.h"
+#include "host/HostErrorCodes.h"
+#include "host/IReportCanvas.h"
+#include "host/IReportFont.h"
+#include "host/Report.h"
+#include "host/ReportRichText.h"
+#include "host/ReportTableFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace orvex;
+
+namespace {
+using Align = ReportTableFormat::Align;
+
+QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pageText(const QString& pdf, int page) {
+    return run(tool("pdftotext"), {"-raw", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+}
+
+// Word boxes of one page, in points: word -> (xMin, xMax).
+QMultiMap<QString, QPair<double, double>> wordBoxes(const QString& pdf, int page) {
+    const QString html =
+        run(tool("pdftotext"), {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    QMultiMap<QString, QPair<double, double>> out;
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
+}
+
+QString reviewDir() {
+    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/host";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The result table of a flow result as the result report writes it: ten columns, a header of
+// italic-bold captions, rows of description, preset, value, unit, limits and standard.
+struct ResultTable {
+    QString format, header;
+    long W = 0;
+};
+
+ResultTable resultTable(Report& report) {
+    ResultTable t;
+    t.W = (report.PageWidth(7) - 2240) / 6;
+    const long R = report.PageWidth(7) - (6 * t.W + 2240);
+    t.format = QString("<+560|<_2240|>_%1|>_%2|>_%3|>_%1|>_%1|>_%1|<+!%4|<+560;")
+                   .arg(t.W)
+                   .arg(t.W + 200)
+                   .arg(t.W - 200)
+                   .arg(R);
+    t.header = "|{\\i\\b Result:}|{\\i\\b Preset Value}|{\\i\\b Measurement}|{\\i\\b Unit}|{\\i\\b High "
+               "Limit}|{\\i\\b Low Limit}|{\\i\\b Standard};";
+    return t;
+}
+} // namespace
+
+TEST(ReportTableFormat, ColumnSpecifications) {
+    struct Case {
+        const char* format;
+        std::vector<ReportTableFormat::Column> columns;
+    } cases[] = {
+        {"<+560|<_2240|>_1200|<+!3|<+560;",
+         {{Align::Left, true, false, false, 560},
+          {Align::Left, false, true, false, 2240},
+          {Align::Right, false, true, false, 1200},
+          {Align::Left, true, false, true, 3},
+          {Align::Left, true, false, false, 560}}},
+        {"<9638<!", {{Align::Left, false, false, false, 9638}, {Align::Left, false, false, true, 0}}},
+        {"<!9638", {{Align::Left, false, false, true, 9638}}},
+        {"|>+!5|^100;", {{Align::Right, true, false, true, 5}, {Align::Centre, false, false, false, 100}}},
+        {">_-40;", {{Align::Right, false, true, false, -40}}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const auto cols = ReportTableFormat::parse(c.format).columns();
+        ASSERT_EQ(cols.size(), c.columns.size()) << c.format;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            EXPECT_EQ(cols[i].align, c.columns[i].align) << c.format << " column " << i;
+            EXPECT_EQ(cols[i].plain, c.columns[i].plain) << c.format << " column " << i;
+            EXPECT_EQ(cols[i].rule, c.columns[i].rule) << c.format << " column " << i;
+            EXPECT_EQ(cols[i].rest, c.columns[i].rest) << c.format << " column " << i;
+            EXPECT_EQ(cols[i].width, c.columns[i].width) << c.format << " column " << i;
+        }
+    }
+}
+
+TEST(ReportTableFormat, RestColumnTakesWhatTheOthersLeave) {
+    EXPECT_EQ(ReportTableFormat::parse("<100|<!0|>200;").widths(1000), (std::vector<long>{100, 700, 200}));
+    EXPECT_EQ(ReportTableFormat::parse("<800|<!0|>800;").widths(1000), (std::vector<long>{800, 0, 800}));
+    EXPECT_EQ(ReportTableFormat::parse("<9638<!").widths(9638), (std::vector<long>{9638, 0}));
+    EXPECT_EQ(ReportTableFormat::parse(">-50|<!;").widths(100), (std::vector<long>{0, 100}));
+}
+
+TEST(ReportTableFormat, Rows) {
+    EXPECT_TRUE(ReportTableFormat::parseRows("").empty());
+    EXPECT_EQ(ReportTableFormat::parseRows(";"), (std::vector<QStringList>{{""}}));
+    EXPECT_EQ(ReportTableFormat::parseRows("|a|b;|c;"), (std::vector<QStringList>{{"", "a", "b"}, {"", "c"}}));
+    EXPECT_EQ(ReportTableFormat::parseRows("|Quelo4 Plus #1;|x"),
+              (std::vector<QStringList>{{"", "Quelo4 Plus #1"}, {"", "x"}}));
+}
+
+TEST(ReportRichText, Markup) {
+    struct Case {
+        const char* text;
+        const char* plain;
+        int runs;
+        bool firstBold, firstItalic;
+    } cases[] = {
+        {"{\\i\\b Result:}", "Result:", 1, true, true},
+        {"{\\b bold} plain", "bold plain", 2, true, false},
+        {"a{\\i b{\\b c}}d", "abcd", 4, false, false},
+        {"\\{literal\\} \\\\", "{literal} \\", 1, false, false},
+        {"{\\xyz unknown}", "unknown", 1, false, false},
+        {"{\\b unclosed", "unclosed", 1, true, false},
+        {"stray}", "stray", 1, false, false},
+        {"   Average flow", "   Average flow", 1, false, false},
+        {"{\\b  two blanks}", " two blanks", 1, true, false},
+    };
+    for (const auto& c : cases) {
+        const auto runs = ReportRichText::parse(c.text);
+        EXPECT_EQ(ReportRichText::plain(c.text), QString::fromUtf8(c.plain)) << c.text;
+        ASSERT_EQ(static_cast<int>(runs.size()), c.runs) << c.text;
+        EXPECT_EQ(runs[0].bold, c.firstBold) << c.text;
+        EXPECT_EQ(runs[0].italic, c.firstItalic) << c.text;
+    }
+}
+
+TEST(Report, AreasAndSettings) {
+    QTemporaryDir dir;
+    Report report(dir.filePath("a.pdf"), 10, 2);
+    EXPECT_EQ(report.PageWidth(7), report.PageWidth(-1) - 1120);
+    EXPECT_EQ(report.PageLeft(7), report.PageLeft(-1) + 560);
+    EXPECT_EQ(report.PageRight(-1), report.PageLeft(-1) + report.PageWidth(-1));
+    EXPECT_LT(report.PageRight(7), report.PageRight(-1));
+    EXPECT_EQ(report.CurrentY(), report.PageTop(-1));
+    EXPECT_EQ(report.Options(), 10);
+    EXPECT_EQ(report.ReportMode(), 2);
+    report.SetTableStyle(7);
+    report.SetTableMode(0);
+    report.SetTableLevel(1);
+    EXPECT_EQ(report.TableStyle(), 7);
+    EXPECT_EQ(report.TableLevel(), 1);
+    EXPECT_EQ(report.Translate("Quelo4", "20218::Measurement"), "Measurement");
+
+    auto font = report.Font();
+    font->SetSize(7);
+    const long small = report.TextHeight("0");
+    const long smallWidth = report.TextWidth("00:00:00");
+    font->SetSize(14);
+    EXPECT_GT(report.TextHeight("0"), small);
+    EXPECT_GT(report.TextWidth("00:00:00"), smallWidth);
+    EXPECT_EQ(report.TextHeight("a\nb"), 2 * report.TextHeight("a"));
+    EXPECT_TRUE(report.finish());
+    EXPECT_THROW(report.NewPage(), HostError);
+}
+
+TEST(Report, UnwritableFileRaisesTheHostError) {
+    try {
+        Report report("/nonexistent/dir/report.pdf");
+        FAIL() << "no error";
+    } catch (const HostError& e) {
+        EXPECT_EQ(e.code(), hosterr::ReportFileError);
+    }
+}
+
+TEST(Report, ResultTableRendersInOrderWithItsColumnsAndBreaksPages) {
+    if (tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("result.pdf");
+    long widthW = 0;
+    long yAfterFirst = 0;
+    {
+        Report report(pdf, 2, 0);
+        const ResultTable t = resultTable(report);
+        widthW = t.W;
+        report.AddTable(QString("<%1<!").arg(report.PageWidth(-1)), "", ";");
+        report.SetTableStyle(7);
+        report.SetTableMode(0);
+        report.SetTableLevel(1);
+        report.AddTable(t.format, t.header,
+                        "|Quelo4 Plus #1;|Channel 1;|   Average flow|500.00|499.87|ml/h|625.00|375.00|ISO;"
+                        "|   Volume|20.00|19.95|ml|||;");
+        yAfterFirst = report.CurrentY();
+        EXPECT_EQ(report.pageCount(), 1);
+
+        // Fill the page to nearly its end, then a table that cannot fit starts page 2.
+        QString filler;
+        for (int i = 0; i < 200 && report.CurrentY() < report.PageBottom(-1) - 700; ++i)
+            report.AddTable(t.format, "", QString("|filler row %1||||||;").arg(i));
+        EXPECT_EQ(report.pageCount(), 1);
+        report.AddTable(t.format, "", "|Second table first|1|2|ml|||;|Second table second|3|4|ml|||;"
+                                      "|Second table third|5|6|ml|||;|Second table fourth|7|8|ml|||;");
+        EXPECT_EQ(report.pageCount(), 2);
+        EXPECT_LT(report.CurrentY(), yAfterFirst + 2000);
+        ASSERT_TRUE(report.finish());
+    }
+
+    const QString page1 = pageText(pdf, 1);
+    const QStringList inOrder{"Result:", "Preset Value", "Measurement", "Unit", "High Limit", "Low Limit",
+                              "Standard", "Quelo4 Plus #1", "Channel 1", "Average flow", "500.00", "499.87",
+                              "ml/h", "625.00", "375.00", "ISO", "Volume", "20.00", "19.95"};
+    qsizetype at = 0;
+    for (const QString& cell : inOrder) {
+        const qsizetype found = page1.indexOf(cell, at);
+        ASSERT_GE(found, 0) << "missing or out of order: " << cell.toStdString() << "\n" << page1.toStdString();
+        at = found + cell.size();
+    }
+    EXPECT_FALSE(page1.contains("Second table"));
+    const QString page2 = pageText(pdf, 2);
+    EXPECT_TRUE(page2.contains("Second table first"));
+    EXPECT_TRUE(page2.contains("Second table fourth"));
+
+    // Column edges (points = twips / 20): the label column starts after the 560 margin column,
+    // value columns are right-aligned at their right edge less the cell padding.
+    const auto boxes = wordBoxes(pdf, 1);
+    const double left = Report::kMargin / 20.0;
+    const double pad = 30 / 20.0;
+    ASSERT_TRUE(boxes.contains("Result:"));
+    EXPECT_NEAR(boxes.value("Result:").first, left + 560 / 20.0 + pad, 1.5);
+    const double presetRight = left + (560 + 2240 + widthW) / 20.0 - pad;
+    ASSERT_TRUE(boxes.contains("500.00"));
+    EXPECT_NEAR(boxes.value("500.00").second, presetRight, 1.5);
+    const double valueRight = presetRight + (widthW + 200) / 20.0;
+    ASSERT_TRUE(boxes.contains("499.87"));
+    EXPECT_NEAR(boxes.value("499.87").second, valueRight, 1.5);
+    const double standardRight = left + (560 + 2240 + 6 * widthW) / 20.0 - pad;
+    ASSERT_TRUE(boxes.contains("ISO"));
+    EXPECT_NEAR(boxes.value("ISO").second, standardRight, 1.5);
+
+    // A page for review.
+    if (!tool("pdftoppm").isEmpty()) {
+        const QString png = reviewDir() + "/result-table";
+        run(tool("pdftoppm"), {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, png});
+        EXPECT_TRUE(QFile::exists(png + ".png"));
+    }
+}
+
+TEST(Report, DrawingSurfaceDrawsOnThePageAndMovesThePosition) {
+    if (tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("graph.pdf");
+    {
+        auto report = std::make_shared<Report>(pdf, 8, 0);
+        std::shared_ptr<IReport> asReport = report;
+        auto canvas = std::dynamic_pointer_cast<IReportCanvas>(asReport);
+        ASSERT_TRUE(canvas);
+        const long left = report->PageLeft(-1) + 560;
+        const long right = report->PageRight(-1) - 1120;
+        const long top = report->CurrentY() + 280;
+        const long bottom = top + 3360;
+        canvas->SetFillStyle(0);
+        canvas->SetFillColor(0xC0C0C0);
+        canvas->Rectangle(left + 70, top + 70, right + 70, bottom + 70);
+        canvas->SetFillColor(0xFFFFFF);
+        canvas->Rectangle(left, top, right, bottom);
+        report->Font()->SetName("Arial");
+        report->Font()->SetSize(8);
+        report->Font()->SetBold(true);
+        report->SetTextAlign(1);
+        canvas->TextBox("Channel 1 Flow vs Time", left + 140, top + 140, right - left - 140, 300, true, false, false);
+        canvas->SetLineStyle(2);
+        canvas->Line(left + 980, top + 1500, right - 560, top + 1500);
+        canvas->SetLineStyle(0);
+        const long angle = canvas->TextAngle();
+        canvas->SetTextAngle(900);
+        canvas->TextBox("ml/h", left + 100, bottom - 700, 1000, 200, true, false, false);
+        canvas->SetTextAngle(angle);
+        canvas->SetCurrentY(bottom + 140);
+        EXPECT_EQ(report->CurrentY(), bottom + 140);
+        report->AddTable("<+560|<_4000;", "", "|After the graph;");
+        EXPECT_GT(report->CurrentY(), bottom + 140);
+        ASSERT_TRUE(report->finish());
+    }
+    const QString text = pageText(pdf, 1);
+    EXPECT_TRUE(text.contains("Channel 1 Flow vs Time"));
+    EXPECT_TRUE(text.contains("After the graph"));
+    EXPECT_LT(text.indexOf("Channel 1 Flow vs Time"), text.indexOf("After the graph"));
+    if (!tool("pdftoppm").isEmpty()) {
+        const QString png = reviewDir() + "/graph-surface";
+        run(tool("pdftoppm"), {"-png", "-r", "72", "-singlefile", pdf, png});
+        EXPECT_TRUE(QFile::exists(png + ".png"));
+    }
+}
