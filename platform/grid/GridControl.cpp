@@ -1,0 +1,417 @@
+#include "platform/grid/GridControl.h"
+
+#include "platform/automation/RuntimeError.h"
+#include "platform/grid/OleColor.h"
+#include "platform/grid/Twips.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace orvex {
+namespace {
+
+enum Role {
+    OleColorRole = Qt::UserRole + 1,
+    IconIndexRole,
+    IndentRole,
+    ItemDataRole,
+    AlignCodeRole,
+};
+
+Qt::Alignment alignmentOf(int code) {
+    switch (code) {
+    case 1:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case 2:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+// Draws a cell with its text indent, and without the focus frame when the grid has it off.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(GridControl* grid, const bool* focusRect)
+        : QStyledItemDelegate(grid), m_focusRect(focusRect) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        const int indent = index.data(IndentRole).toInt();
+        if (indent > 0)
+            opt.rect.adjust(indent, 0, 0, 0);
+        if (!*m_focusRect)
+            opt.state &= ~QStyle::State_HasFocus;
+        if (indent > 0) {
+            // The indent keeps the cell's background.
+            painter->fillRect(QRect(option.rect.left(), option.rect.top(), indent, option.rect.height()),
+                              option.palette.brush(QPalette::Base));
+        }
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+private:
+    const bool* m_focusRect;
+};
+
+} // namespace
+
+GridControl::GridControl(QWidget* parent)
+    : QTableWidget(parent), m_backColor(ole::SysWindowBackground), m_foreColor(ole::SysWindowText),
+      m_highlightBack(0x8000000D), m_noFocusHighlightBack(0x8000000F), m_highlightFore(0x8000000E) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    setWordWrap(false);
+    setItemDelegate(new CellDelegate(this, &m_focusRect));
+    applyPalette();
+}
+
+void GridControl::setRedraw(bool on) {
+    m_redraw = on;
+    setUpdatesEnabled(on);
+    if (on)
+        viewport()->update();
+}
+
+void GridControl::addColumn(const QString& key, const QString& header, int headerAlign, int widthPx,
+                            bool visible) {
+    const int col = columnCount();
+    setColumnCount(col + 1);
+    auto* item = new QTableWidgetItem(header);
+    item->setTextAlignment(alignmentOf(headerAlign));
+    setHorizontalHeaderItem(col, item);
+    setColumnWidth(col, widthPx);
+    setColumnHidden(col, !visible);
+    m_keys.append(key);
+}
+
+int GridControl::columnIndex(const QString& key) const { return static_cast<int>(m_keys.indexOf(key)) + 1; }
+
+QString GridControl::columnKey(int col) const {
+    if (col < 1 || col > m_keys.size())
+        raise(err::SubscriptOutOfRange);
+    return m_keys.at(col - 1);
+}
+
+void GridControl::setRows(int rows) {
+    if (rows < 0)
+        raise(err::InvalidProcedureCall);
+    if (rows < m_editRow)
+        endEdit();
+    setRowCount(rows);
+}
+
+void GridControl::removeGridRow(int row) {
+    if (row < 1 || row > rowCount())
+        raise(err::SubscriptOutOfRange);
+    if (row == m_editRow)
+        endEdit();
+    removeRow(row - 1);
+}
+
+QTableWidgetItem* GridControl::cell(int row, int col) const {
+    if (row < 1 || row > rowCount() || col < 1 || col > columnCount())
+        raise(err::SubscriptOutOfRange);
+    return item(row - 1, col - 1);
+}
+
+QTableWidgetItem* GridControl::writableCell(int row, int col) {
+    if (row == rowCount() + 1 && col >= 1 && col <= columnCount())
+        setRowCount(row);
+    if (auto* existing = cell(row, col))
+        return existing;
+    auto* created = new QTableWidgetItem;
+    created->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    created->setData(IconIndexRole, -1);
+    created->setTextAlignment(alignmentOf(0));
+    setItem(row - 1, col - 1, created);
+    return created;
+}
+
+void GridControl::setCellDetails(int row, int col, const CellDetails& d) {
+    auto* it = writableCell(row, col);
+    it->setText(d.text);
+    it->setData(AlignCodeRole, d.align);
+    it->setTextAlignment(alignmentOf(d.align));
+    it->setData(IconIndexRole, d.icon);
+    applyIcon(it);
+    if (d.color) {
+        it->setData(OleColorRole, static_cast<qulonglong>(*d.color));
+        it->setForeground(ole::toColor(*d.color));
+    } else {
+        it->setData(OleColorRole, QVariant());
+        it->setData(Qt::ForegroundRole, QVariant());
+    }
+    if (d.font)
+        it->setFont(*d.font);
+    else
+        it->setData(Qt::FontRole, QVariant());
+    it->setData(IndentRole, d.indent);
+    it->setData(ItemDataRole, static_cast<qlonglong>(d.itemData));
+}
+
+QString GridControl::cellText(int row, int col) const {
+    auto* it = cell(row, col);
+    return it ? it->text() : QString();
+}
+
+void GridControl::setCellText(int row, int col, const QString& text) { writableCell(row, col)->setText(text); }
+
+uint32_t GridControl::cellTextColor(int row, int col) const {
+    auto* it = cell(row, col);
+    if (!it)
+        return m_foreColor;
+    const QVariant v = it->data(OleColorRole);
+    return v.isValid() ? static_cast<uint32_t>(v.toULongLong()) : m_foreColor;
+}
+
+void GridControl::setCellTextColor(int row, int col, uint32_t color) {
+    auto* it = writableCell(row, col);
+    it->setData(OleColorRole, static_cast<qulonglong>(color));
+    it->setForeground(ole::toColor(color));
+}
+
+int64_t GridControl::cellItemData(int row, int col) const {
+    auto* it = cell(row, col);
+    return it ? it->data(ItemDataRole).toLongLong() : 0;
+}
+
+void GridControl::setCellItemData(int row, int col, int64_t value) {
+    writableCell(row, col)->setData(ItemDataRole, static_cast<qlonglong>(value));
+}
+
+int GridControl::cellIcon(int row, int col) const {
+    auto* it = cell(row, col);
+    if (!it)
+        return -1;
+    const QVariant v = it->data(IconIndexRole);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+void GridControl::setCellIcon(int row, int col, int icon) {
+    auto* it = writableCell(row, col);
+    it->setData(IconIndexRole, icon);
+    applyIcon(it);
+}
+
+int GridControl::cellIndent(int row, int col) const {
+    auto* it = cell(row, col);
+    return it ? it->data(IndentRole).toInt() : 0;
+}
+
+int GridControl::cellAlign(int row, int col) const {
+    auto* it = cell(row, col);
+    return it ? it->data(AlignCodeRole).toInt() : 0;
+}
+
+QFont GridControl::cellFont(int row, int col) const {
+    auto* it = cell(row, col);
+    return it ? it->font() : font();
+}
+
+void GridControl::applyIcon(QTableWidgetItem* it) const {
+    const int icon = it->data(IconIndexRole).toInt();
+    if (icon >= 0 && icon < m_images.size())
+        it->setIcon(m_images.at(icon));
+    else
+        it->setData(Qt::DecorationRole, QVariant());
+}
+
+void GridControl::setImageList(const QList<QIcon>& images) {
+    m_images = images;
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (auto* it = item(r, c))
+                applyIcon(it);
+}
+
+QRect GridControl::cellBoundary(int row, int col) const {
+    if (row < 1 || row > rowCount() || col < 1 || col > columnCount())
+        raise(err::SubscriptOutOfRange);
+    const int x = columnOffset() + columnViewportPosition(col - 1);
+    const int y = frameWidth() + headerHeight() + rowViewportPosition(row - 1);
+    return twips::fromPixels(QRect(x, y, columnWidth(col - 1), rowHeight(row - 1)));
+}
+
+int GridControl::headerHeight() const {
+    const QHeaderView* header = horizontalHeader();
+    if (header->isHidden())
+        return 0;
+    return header->height() > 0 && isVisible() ? header->height() : header->sizeHint().height();
+}
+
+int GridControl::columnOffset() const {
+    return frameWidth() + (verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width());
+}
+
+void GridControl::applyPalette() {
+    QPalette p = palette();
+    p.setColor(QPalette::Base, ole::toColor(m_backColor));
+    p.setColor(QPalette::Text, ole::toColor(m_foreColor));
+    p.setColor(QPalette::Active, QPalette::Highlight, ole::toColor(m_highlightBack));
+    p.setColor(QPalette::Inactive, QPalette::Highlight, ole::toColor(m_noFocusHighlightBack));
+    p.setColor(QPalette::Active, QPalette::HighlightedText, ole::toColor(m_highlightFore));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, ole::toColor(m_highlightFore));
+    setPalette(p);
+}
+
+void GridControl::setBackColor(uint32_t c) {
+    m_backColor = c;
+    applyPalette();
+}
+void GridControl::setForeColor(uint32_t c) {
+    m_foreColor = c;
+    applyPalette();
+}
+void GridControl::setHighlightBackColor(uint32_t c) {
+    m_highlightBack = c;
+    applyPalette();
+}
+void GridControl::setNoFocusHighlightBackColor(uint32_t c) {
+    m_noFocusHighlightBack = c;
+    applyPalette();
+}
+void GridControl::setHighlightForeColor(uint32_t c) {
+    m_highlightFore = c;
+    applyPalette();
+}
+
+void GridControl::setGridLines(bool on) { setShowGrid(on); }
+void GridControl::setRowMode(bool on) {
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+void GridControl::setMultiSelect(bool on) {
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+void GridControl::setHeaderButtons(bool on) { horizontalHeader()->setSectionsClickable(on); }
+void GridControl::setHeaderDragReorder(bool on) { horizontalHeader()->setSectionsMovable(on); }
+void GridControl::setHeaderHotTrack(bool on) { horizontalHeader()->setAttribute(Qt::WA_Hover, on); }
+void GridControl::setEditable(bool on) {
+    if (!on)
+        endEdit();
+    m_editable = on;
+}
+void GridControl::setFocusRectangle(bool on) {
+    m_focusRect = on;
+    viewport()->update();
+}
+void GridControl::setScrollBars(bool on) {
+    const auto policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    setHorizontalScrollBarPolicy(policy);
+    setVerticalScrollBarPolicy(policy);
+}
+void GridControl::setHeaderVisible(bool on) { horizontalHeader()->setVisible(on); }
+
+void GridControl::endEdit() {
+    if (m_editRow == 0)
+        return;
+    m_editRow = m_editCol = 0;
+    emit cancelEdit();
+}
+
+void GridControl::startEdit(int row, int col) {
+    if (!m_editable || row < 1 || row > rowCount() || col < 1 || col > columnCount())
+        return;
+    if (row == m_editRow && col == m_editCol)
+        return;
+    endEdit();
+    bool cancel = false;
+    emit requestEdit(row, col, 0, cancel);
+    if (!cancel) {
+        m_editRow = row;
+        m_editCol = col;
+    }
+}
+
+void GridControl::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    QTableWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && index.isValid())
+        startEdit(index.row() + 1, index.column() + 1);
+}
+
+void GridControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click is a second click on the cell: the owner sees two edit requests.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        endEdit();
+        startEdit(index.row() + 1, index.column() + 1);
+    }
+}
+
+void GridControl::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_F2:
+    case Qt::Key_Space:
+        if (currentIndex().isValid()) {
+            endEdit();
+            startEdit(currentRow() + 1, currentColumn() + 1);
+        }
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        if (m_editRow != 0) {
+            endEdit();
+            event->accept();
+        } else {
+            event->ignore(); // the window's own Esc handling
+        }
+        return;
+    default:
+        QTableWidget::keyPressEvent(event);
+    }
+}
+
+void GridControl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableWidget::currentChanged(current, previous);
+    if (m_editRow != 0 && (current.row() + 1 != m_editRow || current.column() + 1 != m_editCol))
+        endEdit();
+}
+
+void GridControl::scrollContentsBy(int dx, int dy) {
+    // An editor laid over a cell would no longer cover it.
+    endEdit();
+    QTableWidget::scrollContentsBy(dx, dy);
+}
+
+bool GridControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == horizontalHeader()->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QHeaderView* header = horizontalHeader();
+        const int x = mouse->position().toPoint().x();
+        const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header);
+        int resized = -1;
+        const int logical = header->logicalIndexAt(x);
+        if (logical >= 0) {
+            const int left = header->sectionViewportPosition(logical);
+            const int right = left + header->sectionSize(logical);
+            if (std::abs(x - right) <= grip)
+                resized = logical;
+            else if (std::abs(x - left) <= grip && logical > 0)
+                resized = logical - 1;
+        } else if (columnCount() > 0) {
+            const int last = columnCount() - 1;
+            const int right = header->sectionViewportPosition(last) + header->sectionSize(last);
+            if (std::abs(x - right) <= grip)
+                resized = last;
+        }
+        if (resized >= 0) {
+            bool cancel = false;
+            emit columnWidthStartChange(resized + 1, cancel);
+            if (cancel)
+                return true;
+        }
+    }
+    return QTableWidget::eventFilter(watched, event);
+}
+
+} // namespace orvex

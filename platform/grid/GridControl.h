@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QTableWidget>
+#include <cstdint>
+#include <optional>
+
+namespace orvex {
+
+// The editable grid control of the dialogs and editor pages. Rows and columns count from 1;
+// colours are OLE colour values (see OleColor.h); widths, indents and the header height are
+// screen pixels; cell boundaries are twips relative to the grid.
+//
+// Editing is the owner's business: when the user starts to edit a cell (a click on it, F2 or
+// the space bar) the grid raises requestEdit; an owner that does not cancel it may lay its own
+// editor over the cell, and the edit stays open until the grid raises cancelEdit (another cell
+// becomes current, Esc in the grid, or endEdit()).
+class GridControl : public QTableWidget {
+    Q_OBJECT
+public:
+    // What one cell-details call writes. Anything left out takes its default.
+    struct CellDetails {
+        QString text;
+        int align = 0;                 // 0 left, 1 centred, 2 right
+        int icon = -1;                 // index into the image list, -1 none
+        std::optional<uint32_t> color; // text colour, the grid's fore colour when absent
+        std::optional<QFont> font;     // the grid's font when absent
+        int indent = 0;                // pixels before the text
+        int64_t itemData = 0;
+    };
+
+    explicit GridControl(QWidget* parent = nullptr);
+
+    // Redraw switch: false before a batch of changes, true after it (one repaint).
+    void setRedraw(bool on);
+    bool redraw() const { return m_redraw; }
+
+    void addColumn(const QString& key, const QString& header, int headerAlign, int widthPx,
+                   bool visible = true);
+    int columnIndex(const QString& key) const; // 0 when the key is unknown
+    QString columnKey(int col) const;
+    int columns() const { return columnCount(); }
+
+    int rows() const { return rowCount(); }
+    // Only shrinking or growing the row count; new rows are empty.
+    void setRows(int rows);
+    void removeGridRow(int row);
+
+    // Writes the cell at once; a cell in the row after the last row appends that row.
+    void setCellDetails(int row, int col, const CellDetails& details);
+
+    QString cellText(int row, int col) const;
+    void setCellText(int row, int col, const QString& text);
+    uint32_t cellTextColor(int row, int col) const;
+    void setCellTextColor(int row, int col, uint32_t ole);
+    int64_t cellItemData(int row, int col) const;
+    void setCellItemData(int row, int col, int64_t value);
+    int cellIcon(int row, int col) const;
+    void setCellIcon(int row, int col, int icon);
+    int cellIndent(int row, int col) const;
+    int cellAlign(int row, int col) const;
+    QFont cellFont(int row, int col) const;
+
+    void setImageList(const QList<QIcon>& images);
+    const QList<QIcon>& imageList() const { return m_images; }
+
+    // Left, top, width and height of the cell in twips, relative to the grid.
+    QRect cellBoundary(int row, int col) const;
+    // Header height and the offset of the first column from the grid's left edge, in pixels.
+    int headerHeight() const;
+    int columnOffset() const;
+
+    void setBackColor(uint32_t ole);
+    uint32_t backColor() const { return m_backColor; }
+    void setForeColor(uint32_t ole);
+    uint32_t foreColor() const { return m_foreColor; }
+    // The selection highlight: its background with and without focus, and its text colour.
+    void setHighlightBackColor(uint32_t ole);
+    void setNoFocusHighlightBackColor(uint32_t ole);
+    void setHighlightForeColor(uint32_t ole);
+    uint32_t highlightForeColor() const { return m_highlightFore; }
+
+    // Display settings.
+    void setGridLines(bool on);
+    void setRowMode(bool on);            // a click selects the whole row
+    void setMultiSelect(bool on);
+    void setHeaderButtons(bool on);      // headers act as buttons
+    void setHeaderDragReorder(bool on);
+    void setHeaderHotTrack(bool on);
+    void setEditable(bool on);           // requestEdit is raised at all
+    void setFocusRectangle(bool on);     // the current cell shows a focus frame
+    void setScrollBars(bool on);
+    void setHeaderVisible(bool on);
+    bool editable() const { return m_editable; }
+
+    // The cell of the edit in progress, or (0, 0).
+    int editRow() const { return m_editRow; }
+    int editCol() const { return m_editCol; }
+    // Ends the edit in progress, raising cancelEdit.
+    void endEdit();
+    // Starts an edit of the cell as a user would (raises requestEdit).
+    void startEdit(int row, int col);
+
+signals:
+    // The user starts to edit a cell; set cancel to refuse the edit.
+    void requestEdit(int row, int col, int keyAscii, bool& cancel);
+    // The edit in progress ends.
+    void cancelEdit();
+    // The user is about to change a column's width; set cancel to keep it.
+    void columnWidthStartChange(int col, bool& cancel);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    QTableWidgetItem* cell(int row, int col) const;
+    QTableWidgetItem* writableCell(int row, int col);
+    void applyPalette();
+    void applyIcon(QTableWidgetItem* item) const;
+
+    QList<QIcon> m_images;
+    QStringList m_keys;
+    uint32_t m_backColor;
+    uint32_t m_foreColor;
+    uint32_t m_highlightBack;
+    uint32_t m_noFocusHighlightBack;
+    uint32_t m_highlightFore;
+    bool m_redraw = true;
+    bool m_editable = true;
+    bool m_focusRect = true;
+    int m_editRow = 0;
+    int m_editCol = 0;
+};
+
+} // namespace orvex
