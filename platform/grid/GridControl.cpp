@@ -97,13 +97,13 @@ int GridControl::columnIndex(const QString& key) const { return static_cast<int>
 
 QString GridControl::columnKey(int col) const {
     if (col < 1 || col > m_keys.size())
-        raise(err::SubscriptOutOfRange);
+        orvex::raise(err::SubscriptOutOfRange);
     return m_keys.at(col - 1);
 }
 
 void GridControl::setRows(int rows) {
     if (rows < 0)
-        raise(err::InvalidProcedureCall);
+        orvex::raise(err::InvalidProcedureCall);
     if (rows < m_editRow)
         endEdit();
     setRowCount(rows);
@@ -111,7 +111,7 @@ void GridControl::setRows(int rows) {
 
 void GridControl::removeGridRow(int row) {
     if (row < 1 || row > rowCount())
-        raise(err::SubscriptOutOfRange);
+        orvex::raise(err::SubscriptOutOfRange);
     if (row == m_editRow)
         endEdit();
     removeRow(row - 1);
@@ -119,7 +119,7 @@ void GridControl::removeGridRow(int row) {
 
 QTableWidgetItem* GridControl::cell(int row, int col) const {
     if (row < 1 || row > rowCount() || col < 1 || col > columnCount())
-        raise(err::SubscriptOutOfRange);
+        orvex::raise(err::SubscriptOutOfRange);
     return item(row - 1, col - 1);
 }
 
@@ -235,7 +235,7 @@ void GridControl::setImageList(const QList<QIcon>& images) {
 
 QRect GridControl::cellBoundary(int row, int col) const {
     if (row < 1 || row > rowCount() || col < 1 || col > columnCount())
-        raise(err::SubscriptOutOfRange);
+        orvex::raise(err::SubscriptOutOfRange);
     const int x = columnOffset() + columnViewportPosition(col - 1);
     const int y = frameWidth() + headerHeight() + rowViewportPosition(row - 1);
     return twips::fromPixels(QRect(x, y, columnWidth(col - 1), rowHeight(row - 1)));

@@ -24,11 +24,11 @@ class GridControl : public QTableWidget {
 public:
     // What one cell-details call writes. Anything left out takes its default.
     struct CellDetails {
-        QString text;
+        QString text = {};
         int align = 0;                 // 0 left, 1 centred, 2 right
         int icon = -1;                 // index into the image list, -1 none
-        std::optional<uint32_t> color; // text colour, the grid's fore colour when absent
-        std::optional<QFont> font;     // the grid's font when absent
+        std::optional<uint32_t> color = std::nullopt; // text colour, the grid's fore colour when absent
+        std::optional<QFont> font = std::nullopt; // the grid's font when absent
         int indent = 0;                // pixels before the text
         int64_t itemData = 0;
     };
