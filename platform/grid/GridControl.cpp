@@ -38,13 +38,12 @@ public:
     CellDelegate(GridControl* grid, const bool* focusRect)
         : QStyledItemDelegate(grid), m_focusRect(focusRect) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         const int indent = index.data(IndentRole).toInt();
-        if (indent > 0)
-            opt.rect.adjust(indent, 0, 0, 0);
-        if (!*m_focusRect)
-            opt.state &= ~QStyle::State_HasFocus;
+        if (indent > 0) opt.rect.adjust(indent, 0, 0, 0);
+        if (!*m_focusRect) opt.state &= ~QStyle::State_HasFocus;
         if (indent > 0) {
             // The indent keeps the cell's background.
             painter->fillRect(QRect(option.rect.left(), option.rect.top(), indent, option.rect.height()),
@@ -77,8 +76,7 @@ GridControl::GridControl(QWidget* parent)
 void GridControl::setRedraw(bool on) {
     m_redraw = on;
     setUpdatesEnabled(on);
-    if (on)
-        viewport()->update();
+    if (on) viewport()->update();
 }
 
 void GridControl::addColumn(const QString& key, const QString& header, int headerAlign, int widthPx,
@@ -93,41 +91,35 @@ void GridControl::addColumn(const QString& key, const QString& header, int heade
     m_keys.append(key);
 }
 
-int GridControl::columnIndex(const QString& key) const { return static_cast<int>(m_keys.indexOf(key)) + 1; }
+int GridControl::columnIndex(const QString& key) const {
+    return static_cast<int>(m_keys.indexOf(key)) + 1;
+}
 
 QString GridControl::columnKey(int col) const {
-    if (col < 1 || col > m_keys.size())
-        orvex::raise(err::SubscriptOutOfRange);
+    if (col < 1 || col > m_keys.size()) orvex::raise(err::SubscriptOutOfRange);
     return m_keys.at(col - 1);
 }
 
 void GridControl::setRows(int rows) {
-    if (rows < 0)
-        orvex::raise(err::InvalidProcedureCall);
-    if (rows < m_editRow)
-        endEdit();
+    if (rows < 0) orvex::raise(err::InvalidProcedureCall);
+    if (rows < m_editRow) endEdit();
     setRowCount(rows);
 }
 
 void GridControl::removeGridRow(int row) {
-    if (row < 1 || row > rowCount())
-        orvex::raise(err::SubscriptOutOfRange);
-    if (row == m_editRow)
-        endEdit();
+    if (row < 1 || row > rowCount()) orvex::raise(err::SubscriptOutOfRange);
+    if (row == m_editRow) endEdit();
     removeRow(row - 1);
 }
 
 QTableWidgetItem* GridControl::cell(int row, int col) const {
-    if (row < 1 || row > rowCount() || col < 1 || col > columnCount())
-        orvex::raise(err::SubscriptOutOfRange);
+    if (row < 1 || row > rowCount() || col < 1 || col > columnCount()) orvex::raise(err::SubscriptOutOfRange);
     return item(row - 1, col - 1);
 }
 
 QTableWidgetItem* GridControl::writableCell(int row, int col) {
-    if (row == rowCount() + 1 && col >= 1 && col <= columnCount())
-        setRowCount(row);
-    if (auto* existing = cell(row, col))
-        return existing;
+    if (row == rowCount() + 1 && col >= 1 && col <= columnCount()) setRowCount(row);
+    if (auto* existing = cell(row, col)) return existing;
     auto* created = new QTableWidgetItem;
     created->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     created->setData(IconIndexRole, -1);
@@ -163,12 +155,13 @@ QString GridControl::cellText(int row, int col) const {
     return it ? it->text() : QString();
 }
 
-void GridControl::setCellText(int row, int col, const QString& text) { writableCell(row, col)->setText(text); }
+void GridControl::setCellText(int row, int col, const QString& text) {
+    writableCell(row, col)->setText(text);
+}
 
 uint32_t GridControl::cellTextColor(int row, int col) const {
     auto* it = cell(row, col);
-    if (!it)
-        return m_foreColor;
+    if (!it) return m_foreColor;
     const QVariant v = it->data(OleColorRole);
     return v.isValid() ? static_cast<uint32_t>(v.toULongLong()) : m_foreColor;
 }
@@ -190,8 +183,7 @@ void GridControl::setCellItemData(int row, int col, int64_t value) {
 
 int GridControl::cellIcon(int row, int col) const {
     auto* it = cell(row, col);
-    if (!it)
-        return -1;
+    if (!it) return -1;
     const QVariant v = it->data(IconIndexRole);
     return v.isValid() ? v.toInt() : -1;
 }
@@ -229,13 +221,11 @@ void GridControl::setImageList(const QList<QIcon>& images) {
     m_images = images;
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
-            if (auto* it = item(r, c))
-                applyIcon(it);
+            if (auto* it = item(r, c)) applyIcon(it);
 }
 
 QRect GridControl::cellBoundary(int row, int col) const {
-    if (row < 1 || row > rowCount() || col < 1 || col > columnCount())
-        orvex::raise(err::SubscriptOutOfRange);
+    if (row < 1 || row > rowCount() || col < 1 || col > columnCount()) orvex::raise(err::SubscriptOutOfRange);
     const int x = columnOffset() + columnViewportPosition(col - 1);
     const int y = frameWidth() + headerHeight() + rowViewportPosition(row - 1);
     return twips::fromPixels(QRect(x, y, columnWidth(col - 1), rowHeight(row - 1)));
@@ -243,8 +233,7 @@ QRect GridControl::cellBoundary(int row, int col) const {
 
 int GridControl::headerHeight() const {
     const QHeaderView* header = horizontalHeader();
-    if (header->isHidden())
-        return 0;
+    if (header->isHidden()) return 0;
     return header->height() > 0 && isVisible() ? header->height() : header->sizeHint().height();
 }
 
@@ -284,19 +273,26 @@ void GridControl::setHighlightForeColor(uint32_t c) {
     applyPalette();
 }
 
-void GridControl::setGridLines(bool on) { setShowGrid(on); }
+void GridControl::setGridLines(bool on) {
+    setShowGrid(on);
+}
 void GridControl::setRowMode(bool on) {
     setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 void GridControl::setMultiSelect(bool on) {
     setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
-void GridControl::setHeaderButtons(bool on) { horizontalHeader()->setSectionsClickable(on); }
-void GridControl::setHeaderDragReorder(bool on) { horizontalHeader()->setSectionsMovable(on); }
-void GridControl::setHeaderHotTrack(bool on) { horizontalHeader()->setAttribute(Qt::WA_Hover, on); }
+void GridControl::setHeaderButtons(bool on) {
+    horizontalHeader()->setSectionsClickable(on);
+}
+void GridControl::setHeaderDragReorder(bool on) {
+    horizontalHeader()->setSectionsMovable(on);
+}
+void GridControl::setHeaderHotTrack(bool on) {
+    horizontalHeader()->setAttribute(Qt::WA_Hover, on);
+}
 void GridControl::setEditable(bool on) {
-    if (!on)
-        endEdit();
+    if (!on) endEdit();
     m_editable = on;
 }
 void GridControl::setFocusRectangle(bool on) {
@@ -308,20 +304,19 @@ void GridControl::setScrollBars(bool on) {
     setHorizontalScrollBarPolicy(policy);
     setVerticalScrollBarPolicy(policy);
 }
-void GridControl::setHeaderVisible(bool on) { horizontalHeader()->setVisible(on); }
+void GridControl::setHeaderVisible(bool on) {
+    horizontalHeader()->setVisible(on);
+}
 
 void GridControl::endEdit() {
-    if (m_editRow == 0)
-        return;
+    if (m_editRow == 0) return;
     m_editRow = m_editCol = 0;
     emit cancelEdit();
 }
 
 void GridControl::startEdit(int row, int col) {
-    if (!m_editable || row < 1 || row > rowCount() || col < 1 || col > columnCount())
-        return;
-    if (row == m_editRow && col == m_editCol)
-        return;
+    if (!m_editable || row < 1 || row > rowCount() || col < 1 || col > columnCount()) return;
+    if (row == m_editRow && col == m_editCol) return;
     endEdit();
     bool cancel = false;
     emit requestEdit(row, col, 0, cancel);
@@ -334,8 +329,7 @@ void GridControl::startEdit(int row, int col) {
 void GridControl::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     QTableWidget::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && index.isValid())
-        startEdit(index.row() + 1, index.column() + 1);
+    if (event->button() == Qt::LeftButton && index.isValid()) startEdit(index.row() + 1, index.column() + 1);
 }
 
 void GridControl::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -372,8 +366,7 @@ void GridControl::keyPressEvent(QKeyEvent* event) {
 
 void GridControl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableWidget::currentChanged(current, previous);
-    if (m_editRow != 0 && (current.row() + 1 != m_editRow || current.column() + 1 != m_editCol))
-        endEdit();
+    if (m_editRow != 0 && (current.row() + 1 != m_editRow || current.column() + 1 != m_editCol)) endEdit();
 }
 
 void GridControl::scrollContentsBy(int dx, int dy) {
@@ -401,14 +394,12 @@ bool GridControl::eventFilter(QObject* watched, QEvent* event) {
         } else if (columnCount() > 0) {
             const int last = columnCount() - 1;
             const int right = header->sectionViewportPosition(last) + header->sectionSize(last);
-            if (std::abs(x - right) <= grip)
-                resized = last;
+            if (std::abs(x - right) <= grip) resized = last;
         }
         if (resized >= 0) {
             bool cancel = false;
             emit columnWidthStartChange(resized + 1, cancel);
-            if (cancel)
-                return true;
+            if (cancel) return true;
         }
     }
     return QTableWidget::eventFilter(watched, event);

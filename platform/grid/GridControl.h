@@ -25,11 +25,11 @@ public:
     // What one cell-details call writes. Anything left out takes its default.
     struct CellDetails {
         QString text = {};
-        int align = 0;                 // 0 left, 1 centred, 2 right
-        int icon = -1;                 // index into the image list, -1 none
+        int align = 0;                                // 0 left, 1 centred, 2 right
+        int icon = -1;                                // index into the image list, -1 none
         std::optional<uint32_t> color = std::nullopt; // text colour, the grid's fore colour when absent
-        std::optional<QFont> font = std::nullopt; // the grid's font when absent
-        int indent = 0;                // pixels before the text
+        std::optional<QFont> font = std::nullopt;     // the grid's font when absent
+        int indent = 0;                               // pixels before the text
         int64_t itemData = 0;
     };
 
@@ -86,13 +86,13 @@ public:
 
     // Display settings.
     void setGridLines(bool on);
-    void setRowMode(bool on);            // a click selects the whole row
+    void setRowMode(bool on); // a click selects the whole row
     void setMultiSelect(bool on);
-    void setHeaderButtons(bool on);      // headers act as buttons
+    void setHeaderButtons(bool on); // headers act as buttons
     void setHeaderDragReorder(bool on);
     void setHeaderHotTrack(bool on);
-    void setEditable(bool on);           // requestEdit is raised at all
-    void setFocusRectangle(bool on);     // the current cell shows a focus frame
+    void setEditable(bool on);       // requestEdit is raised at all
+    void setFocusRectangle(bool on); // the current cell shows a focus frame
     void setScrollBars(bool on);
     void setHeaderVisible(bool on);
     bool editable() const { return m_editable; }

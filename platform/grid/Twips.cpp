@@ -10,8 +10,7 @@ namespace {
 int forcedRatio = 0;
 
 int screenRatio(bool horizontal) {
-    if (forcedRatio > 0)
-        return forcedRatio;
+    if (forcedRatio > 0) return forcedRatio;
     static int x = 0;
     static int y = 0;
     if (x == 0) {
@@ -19,10 +18,8 @@ int screenRatio(bool horizontal) {
         if (auto* screen = QGuiApplication::primaryScreen()) {
             const double dx = screen->logicalDotsPerInchX();
             const double dy = screen->logicalDotsPerInchY();
-            if (dx > 0)
-                x = std::max(1, static_cast<int>(std::lround(1440.0 / dx)));
-            if (dy > 0)
-                y = std::max(1, static_cast<int>(std::lround(1440.0 / dy)));
+            if (dx > 0) x = std::max(1, static_cast<int>(std::lround(1440.0 / dx)));
+            if (dy > 0) y = std::max(1, static_cast<int>(std::lround(1440.0 / dy)));
         }
     }
     return horizontal ? x : y;
@@ -36,13 +33,25 @@ int divide(int twips, int ratio) {
 
 } // namespace
 
-int perPixelX() { return screenRatio(true); }
-int perPixelY() { return screenRatio(false); }
+int perPixelX() {
+    return screenRatio(true);
+}
+int perPixelY() {
+    return screenRatio(false);
+}
 
-int toPixelsX(int t) { return divide(t, perPixelX()); }
-int toPixelsY(int t) { return divide(t, perPixelY()); }
-int fromPixelsX(int p) { return p * perPixelX(); }
-int fromPixelsY(int p) { return p * perPixelY(); }
+int toPixelsX(int t) {
+    return divide(t, perPixelX());
+}
+int toPixelsY(int t) {
+    return divide(t, perPixelY());
+}
+int fromPixelsX(int p) {
+    return p * perPixelX();
+}
+int fromPixelsY(int p) {
+    return p * perPixelY();
+}
 
 QRect toPixels(const QRect& r) {
     return QRect(toPixelsX(r.x()), toPixelsY(r.y()), toPixelsX(r.width()), toPixelsY(r.height()));
@@ -52,6 +61,8 @@ QRect fromPixels(const QRect& r) {
     return QRect(fromPixelsX(r.x()), fromPixelsY(r.y()), fromPixelsX(r.width()), fromPixelsY(r.height()));
 }
 
-void setPerPixelForTest(int perPixel) { forcedRatio = perPixel; }
+void setPerPixelForTest(int perPixel) {
+    forcedRatio = perPixel;
+}
 
 } // namespace orvex::twips

@@ -1,5 +1,5 @@
-#include "platform/automation/RuntimeError.h"
 #include "platform/grid/GridControl.h"
+#include "platform/automation/RuntimeError.h"
 #include "platform/grid/OleColor.h"
 #include "platform/grid/Twips.h"
 
@@ -40,7 +40,9 @@ protected:
     QPoint centreOf(int row, int col) const {
         return grid->visualRect(grid->model()->index(row - 1, col - 1)).center();
     }
-    void click(int row, int col) { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(row, col)); }
+    void click(int row, int col) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(row, col));
+    }
 
     QDialog* dialog = nullptr;
     GridControl* grid = nullptr;
@@ -76,7 +78,12 @@ TEST_F(Grid, CellDetailsAreReadBackAndOmittedOnesTakeDefaults) {
     bold.setBold(true);
     grid->setImageList({QIcon(QPixmap(16, 16)), QIcon(QPixmap(16, 16))});
     grid->setCellDetails(2, 3,
-                         {.text = "Ch #1", .align = 1, .icon = 1, .color = ole::Blue, .font = bold, .indent = 30,
+                         {.text = "Ch #1",
+                          .align = 1,
+                          .icon = 1,
+                          .color = ole::Blue,
+                          .font = bold,
+                          .indent = 30,
                           .itemData = 1234567890123});
     EXPECT_EQ(grid->cellText(2, 3), "Ch #1");
     EXPECT_EQ(grid->cellAlign(2, 3), 1);
@@ -191,7 +198,8 @@ TEST_F(Grid, HighlightColoursGoToThePalette) {
     EXPECT_EQ(grid->highlightForeColor(), ole::Blue);
     EXPECT_EQ(grid->palette().color(QPalette::Active, QPalette::HighlightedText), QColor(0, 0, 255));
     EXPECT_EQ(grid->palette().color(QPalette::Inactive, QPalette::HighlightedText), QColor(0, 0, 255));
-    EXPECT_EQ(grid->palette().color(QPalette::Active, QPalette::Highlight), ole::toColor(ole::SysWindowBackground));
+    EXPECT_EQ(grid->palette().color(QPalette::Active, QPalette::Highlight),
+              ole::toColor(ole::SysWindowBackground));
     grid->setBackColor(ole::LightYellow);
     EXPECT_EQ(grid->palette().color(QPalette::Base), QColor(255, 255, 192));
 }

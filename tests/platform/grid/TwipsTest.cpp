@@ -1,5 +1,5 @@
-#include "platform/grid/OleColor.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/OleColor.h"
 
 #include <QGuiApplication>
 #include <QPalette>
