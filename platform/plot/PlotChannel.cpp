@@ -1,0 +1,120 @@
+#include "platform/plot/PlotChannel.h"
+
+#include "platform/automation/RuntimeError.h"
+#include "platform/plot/OleColor.h"
+#include "platform/plot/PlotControl.h"
+
+#include <qcustomplot.h>
+
+namespace orvex {
+
+PlotChannel::PlotChannel(PlotControl& plot, QCPGraph* graph) : m_plot(plot), m_graph(graph) {
+    m_graph->setLineStyle(QCPGraph::lsLine);
+    // Long waveforms are drawn from a few points per pixel column, so a replot stays fast
+    // whatever the trace holds.
+    m_graph->setAdaptiveSampling(true);
+    setColor(m_color);
+}
+
+QString PlotChannel::Title() const { return m_graph->name(); }
+void PlotChannel::setTitle(const QString& title) { m_graph->setName(title); }
+
+void PlotChannel::setColor(uint32_t oleColor) {
+    m_color = oleColor;
+    m_graph->setPen(QPen(colorFromOle(oleColor), 1.5));
+    m_graph->setScatterStyle(m_markers ? QCPScatterStyle(QCPScatterStyle::ssDisc, colorFromOle(oleColor), 4)
+                                       : QCPScatterStyle());
+    m_plot.changed();
+}
+
+bool PlotChannel::Visible() const { return m_graph->visible(); }
+void PlotChannel::setVisible(bool visible) {
+    m_graph->setVisible(visible);
+    m_plot.changed();
+}
+
+void PlotChannel::setMarkers(bool on) {
+    m_markers = on;
+    setColor(m_color);
+}
+
+int PlotChannel::AddXY(double x, double y) {
+    const int count = Count();
+    if (m_rangeValid) {
+        if (count == 0) {
+            m_min = m_max = y;
+        } else {
+            m_min = std::min(m_min, y);
+            m_max = std::max(m_max, y);
+        }
+    }
+    m_graph->addData(x, y);
+    m_plot.changed();
+    return count;
+}
+
+void PlotChannel::SetY(int index, double y) {
+    checkIndex(index);
+    auto it = m_graph->data()->begin() + index;
+    const double old = it->value;
+    it->value = y;
+    if (m_rangeValid) {
+        if (old == m_min || old == m_max) {
+            m_rangeValid = false;  // the old extreme may be gone; find it again when asked
+        } else {
+            m_min = std::min(m_min, y);
+            m_max = std::max(m_max, y);
+        }
+    }
+    m_plot.changed();
+}
+
+void PlotChannel::Clear() {
+    m_graph->data()->clear();
+    m_rangeValid = true;
+    m_min = m_max = 0;
+    m_plot.changed();
+}
+
+int PlotChannel::Count() const { return m_graph->data()->size(); }
+
+double PlotChannel::X(int index) const {
+    checkIndex(index);
+    return (m_graph->data()->constBegin() + index)->key;
+}
+
+double PlotChannel::Y(int index) const {
+    checkIndex(index);
+    return (m_graph->data()->constBegin() + index)->value;
+}
+
+double PlotChannel::YMin() const {
+    if (!m_rangeValid) recomputeRange();
+    return m_min;
+}
+
+double PlotChannel::YMax() const {
+    if (!m_rangeValid) recomputeRange();
+    return m_max;
+}
+
+void PlotChannel::checkIndex(int index) const {
+    if (index < 0 || index >= Count()) raise(err::SubscriptOutOfRange);
+}
+
+void PlotChannel::recomputeRange() const {
+    m_min = m_max = 0;
+    bool first = true;
+    for (auto it = m_graph->data()->constBegin(); it != m_graph->data()->constEnd(); ++it) {
+        if (first) {
+            m_min = m_max = it->value;
+            first = false;
+        } else {
+            m_min = std::min(m_min, it->value);
+            m_max = std::max(m_max, it->value);
+        }
+    }
+    m_rangeValid = true;
+}
+
+} // namespace orvex

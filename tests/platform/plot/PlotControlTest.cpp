@@ -1,0 +1,158 @@
+#include "platform/plot/PlotControl.h"
+
+#include "platform/automation/RuntimeError.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+using namespace orvex;
+
+namespace {
+
+class PlotControlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!qApp) {
+            static int argc = 1;
+            static char name[] = "platform_plot_tests";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);  // lives for the whole test program
+        }
+    }
+    void SetUp() override {
+        plot.resize(600, 400);
+        plot.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    }
+    PlotControl plot;
+};
+
+TEST_F(PlotControlTest, ChannelKeepsPointsAndExtremes) {
+    PlotChannel& ch = plot.Channel(0);
+    EXPECT_EQ(ch.Count(), 0);
+    EXPECT_EQ(ch.YMin(), 0);
+    EXPECT_EQ(ch.YMax(), 0);
+    ch.AddXY(0, 5);
+    ch.AddXY(1, -3);
+    ch.AddXY(2, 9);
+    EXPECT_EQ(ch.Count(), 3);
+    EXPECT_EQ(ch.YMin(), -3);
+    EXPECT_EQ(ch.YMax(), 9);
+    // Replacing an extreme must not leave a stale one behind.
+    ch.SetY(2, 1);
+    EXPECT_EQ(ch.YMax(), 5);
+    ch.SetY(1, 4);
+    EXPECT_EQ(ch.YMin(), 1);
+    EXPECT_EQ(ch.X(1), 1);
+    EXPECT_EQ(ch.Y(1), 4);
+    ch.Clear();
+    EXPECT_EQ(ch.Count(), 0);
+    EXPECT_EQ(ch.YMax(), 0);
+}
+
+TEST_F(PlotControlTest, BadIndexesRaise) {
+    EXPECT_THROW(plot.Channel(2), RuntimeError);
+    EXPECT_THROW(plot.XAxis(1), RuntimeError);
+    EXPECT_THROW(plot.Limit(0), RuntimeError);
+    EXPECT_THROW(plot.Channel(0).SetY(0, 1), RuntimeError);
+}
+
+TEST_F(PlotControlTest, LimitsAreNumberedInOrderOfAdding) {
+    EXPECT_EQ(plot.AddLimit(), 0);
+    EXPECT_EQ(plot.AddLimit(), 1);
+    PlotLimit& band = plot.Limit(1);
+    band.setStyle(PlotLimit::Band);
+    band.setPosition1(110);
+    band.setPosition2(90);
+    band.setVisible(false);
+    EXPECT_EQ(band.Style(), 3);
+    EXPECT_EQ(band.Position1(), 110);
+    EXPECT_EQ(band.Position2(), 90);
+    EXPECT_FALSE(band.Visible());
+}
+
+TEST_F(PlotControlTest, AxisKeepsMinimumAndSpan) {
+    PlotAxis& x = plot.XAxis(0);
+    x.setMin(10);
+    x.setSpan(50);
+    EXPECT_EQ(x.Min(), 10);
+    EXPECT_EQ(x.Span(), 50);
+    EXPECT_EQ(x.End(), 60);
+    x.setMin(-20);
+    EXPECT_EQ(x.Span(), 50);
+}
+
+TEST_F(PlotControlTest, OneRepaintPerUpdateBlock) {
+    QCoreApplication::processEvents();
+    const int before = plot.ReplotCount();
+    plot.BeginUpdate();
+    plot.BeginUpdate();
+    for (int i = 0; i < 100; ++i) plot.Channel(0).AddXY(i, i);
+    plot.XAxis(0).setSpan(100);
+    plot.EndUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plot.ReplotCount(), before) << "the inner EndUpdate must not repaint";
+    plot.EndUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plot.ReplotCount(), before + 1);
+}
+
+TEST_F(PlotControlTest, OnlyUserAxisChangesAreReported) {
+    QSignalSpy xSpy(&plot, &PlotControl::XAxisChanged);
+    QSignalSpy ySpy(&plot, &PlotControl::YAxisChanged);
+    PlotAxis& x = plot.XAxis(0);
+    x.setTracking(true);
+    x.setMin(0);
+    x.setSpan(100);
+    EXPECT_EQ(xSpy.count(), 0);
+    EXPECT_TRUE(x.Tracking());
+
+    // A drag on the plot moves the axis as the user's change.
+    x.setScrollRangeEnabled(true);
+    x.setScrollMin(0);
+    x.setScrollMax(1000);
+    plot.customPlot()->xAxis->setRange(-50, 50);
+    ASSERT_EQ(xSpy.count(), 1);
+    EXPECT_FALSE(x.Tracking());
+    EXPECT_EQ(x.Min(), 0) << "kept inside the scroll range";
+    EXPECT_EQ(x.Span(), 100);
+    plot.customPlot()->yAxis->setRange(1, 2);
+    EXPECT_EQ(ySpy.count(), 1);
+}
+
+TEST_F(PlotControlTest, MouseDownReportsButtonShiftAndPosition) {
+    QSignalSpy spy(&plot, &PlotControl::MouseDown);
+    QTest::mouseClick(plot.customPlot(), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(40, 30));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), 2);
+    EXPECT_EQ(spy[0][1].toInt(), 3);
+    EXPECT_EQ(spy[0][2].toInt(), 40);
+    EXPECT_EQ(spy[0][3].toInt(), 30);
+}
+
+TEST_F(PlotControlTest, XLabelsComeFromTheOwnerAndNeverCrowd) {
+    QList<double> asked;
+    QObject::connect(&plot, &PlotControl::XLabelRequest, [&](double v, QString* text) {
+        asked << v;
+        *text = QStringLiteral("t%1").arg(v);
+    });
+    PlotAxis& x = plot.XAxis(0);
+    x.setMin(0);
+    x.setSpan(360000);  // a hundred hours
+    x.setLabelStep(1);  // one second: far too dense to label every step
+    plot.Replot();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_LE(asked.size(), 14);
+    for (double v : asked) EXPECT_EQ(std::fmod(v, 1.0), 0.0);
+
+    asked.clear();
+    x.setSpan(120);
+    x.setLabelStep(30);
+    plot.Replot();
+    EXPECT_EQ(asked, (QList<double>{0, 30, 60, 90, 120}));
+}
+
+} // namespace
