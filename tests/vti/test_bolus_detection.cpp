@@ -1,0 +1,123 @@
+#include "RecordText.h"
+#include "vti/decode/BolusDetector.h"
+#include "vti/decode/ChannelHistory.h"
+#include "vti/decode/LiveRecord.h"
+
+#include <gtest/gtest.h>
+
+using vti::BolusDetector;
+using vti::ChannelHistory;
+
+namespace {
+
+// Samples 36 s (9216 ticks) apart: the flow of each interval in 1/100 mL/h equals its volume step
+// in 1/10000 mL, so the tables read as rates.
+constexpr uint32_t kStep = 9216;
+
+ChannelHistory historyOfRates(const std::vector<uint32_t>& rates, uint32_t firstVolume = 0) {
+    ChannelHistory h;
+    uint32_t volume = firstVolume;
+    uint32_t time = 0;
+    for (uint32_t r : rates) {
+        volume += r;
+        time += kStep;
+        h.append(*vti::LiveRecord::parse(recordText(0, 'P', time, volume)));
+    }
+    return h;
+}
+
+struct EdgeCase {
+    const char* name;
+    double referenceRate;
+    uint32_t r2, r1, r0;
+    bool last;  // sample n is the last one (its own rate then counts as 1)
+    int expected;
+};
+
+class EdgeTest : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EdgeTest, ClassifiesTheSample) {
+    const auto& c = GetParam();
+    std::vector<uint32_t> rates{1000, c.r2, c.r1, c.r0};
+    if (!c.last)
+        rates.push_back(1000);
+    const auto h = historyOfRates(rates);
+    EXPECT_EQ(BolusDetector::BolusStartEnds(h, 4, c.referenceRate), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EdgeTest,
+    ::testing::Values(EdgeCase{"RiseTwiceThePrevious", 10, 2500, 2500, 6000, false, 1},
+                      EdgeCase{"BelowThresholdFalls", 10, 1500, 1500, 1500, false, -1},
+                      EdgeCase{"SteadyAboveThreshold", 10, 2500, 2500, 2500, false, 0},
+                      EdgeCase{"RiseAgainstTwoBefore", 10, 1000, 3000, 5000, false, 1},
+                      EdgeCase{"NoRiseWhenNotAbovePrevious", 10, 1000, 2500, 2500, false, 0},
+                      EdgeCase{"ZeroRateFallsOnRatio", 0, 5000, 5000, 1600, false, -1},
+                      EdgeCase{"ZeroRateSteady", 0, 5000, 5000, 5000, false, 0},
+                      EdgeCase{"LastSampleCountsAsRateOne", 10, 2500, 2500, 6000, true, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BolusText, NoBolus) {
+    BolusDetector d;
+    EXPECT_EQ(d.text(historyOfRates({1000, 1000, 1000, 1000}), 10), QStringLiteral("^^0^^0"));
+}
+
+TEST(BolusText, OneCompletedBolus) {
+    // Basal 10 mL/h, three samples at 100 mL/h, basal again.
+    BolusDetector d;
+    const auto h = historyOfRates({1000, 1000, 1000, 10000, 10000, 10000, 1000, 1000, 1000});
+    EXPECT_EQ(d.text(h, 10), QStringLiteral("1@3.2@72@100##^^1^^1"));
+    EXPECT_EQ(d.lastBolusNumber(), 1);
+}
+
+TEST(BolusText, BolusOfOneSampleIsDropped) {
+    BolusDetector d;
+    EXPECT_EQ(d.text(historyOfRates({1000, 1000, 1000, 10000, 1000, 1000, 1000}), 10), QStringLiteral("^^1^^0"));
+}
+
+TEST(BolusText, SlowRiseStartsNoBolus) {
+    // A rising edge at 15 mL/h (threshold 10 mL/h) is not above 20 mL/h.
+    BolusDetector d;
+    EXPECT_EQ(d.text(historyOfRates({500, 500, 500, 1500, 1500, 500, 500}), 5), QStringLiteral("^^0^^0"));
+}
+
+TEST(BolusText, SamplesLessThanASecondApartAreNotEvaluated) {
+    ChannelHistory h;
+    uint32_t volume = 0;
+    // A burst of samples 0.5 s apart carrying a large step would otherwise start a bolus.
+    for (uint32_t k = 1; k <= 12; ++k) {
+        volume += k == 6 ? 50000 : 10;
+        h.append(*vti::LiveRecord::parse(recordText(0, 'P', k * 128, volume)));
+    }
+    BolusDetector d;
+    const QString text = d.text(h, 10);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("^^0")));
+}
+
+// The incremental walk gives for every prefix the text a fresh walk over that prefix gives.
+TEST(BolusText, IncrementalWalkEqualsFullWalk) {
+    std::vector<uint32_t> rates;
+    for (int cycle = 0; cycle < 6; ++cycle) {
+        for (int i = 0; i < 5 + cycle; ++i)
+            rates.push_back(cycle % 2 ? 0 : 1000);
+        for (int i = 0; i < 1 + cycle % 3; ++i)
+            rates.push_back(12000 + 1000 * static_cast<uint32_t>(cycle));
+    }
+    rates.insert(rates.end(), {1000, 1000, 0, 0, 1000});
+    ChannelHistory growing;
+    BolusDetector incremental;
+    uint32_t volume = 0, time = 0;
+    for (size_t n = 0; n < rates.size(); ++n) {
+        volume += rates[n];
+        time += kStep;
+        growing.append(*vti::LiveRecord::parse(recordText(0, 'P', time, volume)));
+        const QString got = incremental.text(growing, 10);
+        BolusDetector fresh;
+        ChannelHistory prefix;
+        prefix.setTexts(growing.toTexts());
+        EXPECT_EQ(got, fresh.text(prefix, 10)) << "after " << n + 1 << " samples";
+    }
+    EXPECT_NE(incremental.text(growing, 10), QStringLiteral("^^0^^0"));
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "vti/CChannelRun.h"
+#include "vti/CTestParams.h"
+#include "vti/CVTIError.h"
+#include "vti/VtiGlobals.h"
+#include "vti/decode/AnalyzerCommands.h"
+#include "vti/decode/AnalyzerReplies.h"
+
+#include <gtest/gtest.h>
+
+using vti::AnalyzerCommands;
+using vti::AnalyzerReplies;
+
+namespace {
+
+TEST(ChannelRun, ZeroRecords) {
+    const std::pair<int, const char*> cases[] = {{100, "0|0|0|m|00:00:00|0;"},
+                                                 {200, "0|0|0|m|00:00:00;"},
+                                                 {300, "0|0|0|m|00:00:00|0|0|0|0|False|0;"},
+                                                 {400, "0|0|0|m|00:00:00||0|0;"}};
+    for (auto [id, text] : cases) {
+        CChannelRun run;
+        run.AddDumyData(id);
+        EXPECT_EQ(run.StoreData(), QString::fromLatin1(text)) << id;
+    }
+    CChannelRun run;
+    run.setStoreData(QStringLiteral("kept"));
+    run.AddDumyData(500);
+    EXPECT_EQ(run.StoreData(), QStringLiteral("kept"));
+    run.AddDumyData(300);
+    QString dual = run.StoreData();
+    dual.chop(1);
+    EXPECT_EQ(dual.split(u'|').size(), 11);
+}
+
+TEST(ChannelRun, ResetKeepsBubbleAndAirLockButClearsTheRest) {
+    CChannelRun run;
+    EXPECT_TRUE(run.Vol2Flag());
+    EXPECT_FALSE(run.DataUpdated());
+    EXPECT_TRUE(run.StoreData().isEmpty());
+    run.setBubbleDetected(true);
+    run.setAirLock(true);
+    run.setOverPressureDetected(true);
+    run.setVol2Flag(false);
+    run.setEndTest(true);
+    run.setTestStopStatus(true);
+    run.setPrimaryVolumeTime(QStringLiteral("1$2"));
+    run.setStoreRAWData({QStringLiteral("0:000000000000000000001"), QStringLiteral("0F0000010000002710000A0")});
+    ASSERT_EQ(run.history().highest(), 1);
+    run.ResetForTest(100);
+    EXPECT_TRUE(run.BubbleDetected());
+    EXPECT_TRUE(run.AirLock());
+    EXPECT_FALSE(run.OverPressureDetected());
+    EXPECT_TRUE(run.Vol2Flag());
+    EXPECT_TRUE(run.DataUpdated());
+    EXPECT_FALSE(run.EndTest());
+    EXPECT_FALSE(run.TestStopStatus());
+    EXPECT_TRUE(run.PrimaryVolumeTime().isEmpty());
+    EXPECT_EQ(run.StoreRAWData(), QStringList{QString()});
+    EXPECT_EQ(run.StoreData(), QStringLiteral("0|0|0|m|00:00:00|0;"));
+    EXPECT_EQ(run.BolusStartCnt(), 0);
+}
+
+class TestParams : public ::testing::Test {
+protected:
+    void SetUp() override { vti::VtiGlobals::resetForTest(); }
+    void TearDown() override { vti::VtiGlobals::resetForTest(); }
+};
+
+TEST_F(TestParams, TypeIdFollowsTheLastSetter) {
+    CTestParams p;
+    EXPECT_EQ(p.ToString(), QStringLiteral("0"));
+    p.SetPCATestParams(1, nullptr);
+    EXPECT_EQ(p.ToString(), QStringLiteral("400"));
+    p.SetOcclTestParams(100, nullptr);
+    EXPECT_EQ(p.ToString(), QStringLiteral("200"));
+}
+
+TEST_F(TestParams, RunValuesAreSharedByEveryObject) {
+    CTestParams a;
+    a.setTotalChannelsRemaining(3);
+    a.setAgainRunTest(true);
+    CTestParams b;
+    EXPECT_EQ(b.TotalChannelsRemaining(), 3);
+    EXPECT_TRUE(b.AgainRunTest());
+    EXPECT_FALSE(b.SetTestCancelled());
+    vti::globals().gblnTestCancelled = true;
+    EXPECT_TRUE(CTestParams().SetTestCancelled());
+    b.setSetLoopBackValue(QStringLiteral("anything"));
+    EXPECT_EQ(a.TotalChannelsRemaining(), 3);
+}
+
+TEST_F(TestParams, RowsAreSharedByReference) {
+    auto first = std::make_shared<vti::GridDetails>();
+    auto second = std::make_shared<vti::GridDetails>();
+    second->Add(QStringLiteral("500#20#0#00:00:00"));
+    CTestParams().SetFlowTestParams(500, first);
+    CTestParams().SetFlowTestParams(500, second);
+    second->Add(QStringLiteral("250#10#0#00:00:00"));
+    QString field;
+    ASSERT_TRUE(vti::gridRowField0(2, field));
+    EXPECT_EQ(field, QStringLiteral("250"));
+    EXPECT_FALSE(vti::gridRowField0(3, field));
+}
+
+TEST(VTIError, StatusTexts) {
+    const std::pair<int, const char*> cases[] = {
+        {2, "29000::The MTI did not recognize the message."},
+        {4, "29002::MTI fails to respond to a request within a specified time."},
+        {9, "29006::Port is currently being used."},
+        {99, "29009::An unrecognised communications error occured."},
+        {1, ""},
+        {7, ""},
+        {11, ""},
+        {42, ""}};
+    for (auto [status, text] : cases) {
+        CVTIError e;
+        e.setErrorNumber(status);
+        EXPECT_EQ(e.errorDescription(), QString::fromLatin1(text)) << status;
+    }
+}
+
+struct CommandCase {
+    int testId;
+    const char* key;
+    const char* parameter;
+    const char* configure;
+    const char* start;
+};
+
+TEST(Commands, ConfigureStartStop) {
+    const CommandCase cases[] = {
+        {100, "1", "500", "[C1F,240512,Brenk,500]", "[C1F]"},
+        {200, "3", "100", "[C3O,240512,Brenk,100]", "[C3O]"},
+        {300, "2", "10", "[C2D,240512,Brenk,10]", "[C2D]"},
+        {400, "1", "1", "[C1PCA,240512,Brenk,1]", "[C1PCA]"},
+        {700, "4", "5", "[C4,240512,Brenk,5]", "[C4,]"},
+    };
+    for (const auto& c : cases) {
+        const QString configure = AnalyzerCommands::configure(QString::fromLatin1(c.key), c.testId,
+                                                              QString::fromLatin1(c.parameter));
+        EXPECT_EQ(configure, QString::fromLatin1(c.configure));
+        EXPECT_EQ(AnalyzerCommands::start(configure, c.testId), QString::fromLatin1(c.start));
+    }
+    EXPECT_EQ(AnalyzerCommands::autoStart(QStringLiteral("[C1F]\r\n[C3F]\r\n")), QStringLiteral("[C1FA]\r\n[C3FA]\r\n"));
+    EXPECT_EQ(AnalyzerCommands::stop(QStringLiteral("2")), QStringLiteral("[END,2]"));
+    EXPECT_EQ(AnalyzerCommands::pcaTrigger(2), QStringLiteral("[PCATRIG,2]"));
+}
+
+TEST(Commands, ParameterIsANumberInRange) {
+    const std::tuple<int, const char*, const char*> cases[] = {
+        {100, "500", "500"},  {100, " 2000.5 ", "2000.5"}, {100, "0", "0"},         {400, "50", "50"},
+        {100, "2001", nullptr}, {400, "51", nullptr},      {100, "-1", nullptr},     {100, "", nullptr},
+        {100, "5]\r\n[BYE", nullptr}, {100, "1e3", nullptr}, {100, "&H10", nullptr}, {100, "12abc", nullptr},
+    };
+    for (auto [id, field, expected] : cases) {
+        const auto p = AnalyzerCommands::parameter(id, QString::fromLatin1(field));
+        if (expected) {
+            ASSERT_TRUE(p.has_value()) << field;
+            EXPECT_EQ(*p, QString::fromLatin1(expected));
+        } else {
+            EXPECT_FALSE(p.has_value()) << field;
+        }
+    }
+}
+
+TEST(Commands, StatusLetterVerdicts) {
+    // letter, prime, start, flow -> verdict
+    const std::tuple<const char*, bool, bool, bool, bool> cases[] = {
+        {" ", true, false, false, true},  {" ", false, true, false, true},  {" ", false, false, true, false},
+        {"T", true, true, true, false},   {"t", false, true, false, true},  {"F", true, false, false, false},
+        {"f", false, false, true, true},  {"V", false, false, true, true},  {"O", false, true, false, true},
+        {"O", false, false, true, false},
+    };
+    for (auto [letter, prime, start, flow, verdict] : cases)
+        EXPECT_EQ(AnalyzerCommands::CheckCharacter(QString::fromLatin1(letter), prime, start, flow), verdict)
+            << letter << prime << start << flow;
+    EXPECT_EQ(AnalyzerCommands::statusLetters(QStringLiteral("xx[STAT,  T ]\r\n")), QStringLiteral("  T "));
+    EXPECT_EQ(AnalyzerCommands::statusLetters(QString()), QString());
+}
+
+TEST(Replies, Identification) {
+    EXPECT_EQ(AnalyzerReplies::pressureUnit(QStringLiteral("[PARAMS,P4,m,Quelo-4 Plus]")), QStringLiteral("m"));
+    EXPECT_FALSE(AnalyzerReplies::pressureUnit(QStringLiteral("[PARAMS,Quelo-4 Plus]")).has_value());
+    EXPECT_TRUE(AnalyzerReplies::confirmsModel(QStringLiteral("[X,Quelo-4 Plus]\r\n")));
+    EXPECT_FALSE(AnalyzerReplies::confirmsModel(QStringLiteral("[X,quelo-4 plus]")));
+    EXPECT_TRUE(AnalyzerReplies::isBadCommand(QStringLiteral("[BADCMD,GETPARAMS]")));
+    EXPECT_EQ(AnalyzerReplies::channelStatus(QStringLiteral("[STAT,1234 F  T,00]\r\n")), QStringLiteral(" F  "));
+    EXPECT_FALSE(AnalyzerReplies::channelStatus(QStringLiteral("[STAT,    ]\r\n")).has_value());
+    EXPECT_EQ(AnalyzerReplies::pollValues(QStringLiteral("[POLL,1,1,1,1]\r\n")), QStringLiteral("1,1,1,1"));
+    EXPECT_EQ(AnalyzerReplies::channelSerial(QStringLiteral("[SN ,12345]\r\n")), QStringLiteral("12345"));
+    EXPECT_EQ(AnalyzerReplies::analyzerSerial(QStringLiteral("[SN ,Q4-001 V1.23]")), QStringLiteral("Q4-001"));
+    EXPECT_FALSE(AnalyzerReplies::analyzerSerial(QStringLiteral("[SN,X]")).has_value());
+    EXPECT_EQ(AnalyzerReplies::firmware(QStringLiteral("[SN ,Q4-001 V1.23]")), QStringLiteral("1.23"));
+}
+
+} // namespace

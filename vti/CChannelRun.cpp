@@ -1,0 +1,48 @@
+#include "vti/CChannelRun.h"
+
+QString CChannelRun::zeroRecord(int32_t testId) {
+    switch (testId) {
+    case 100:
+        return QStringLiteral("0|0|0|m|00:00:00|0;");
+    case 200:
+        return QStringLiteral("0|0|0|m|00:00:00;");
+    case 300:
+        return QStringLiteral("0|0|0|m|00:00:00|0|0|0|0|False|0;");
+    case 400:
+        return QStringLiteral("0|0|0|m|00:00:00||0|0;");
+    default:
+        return QString();
+    }
+}
+
+void CChannelRun::AddDumyData(int32_t lTestID) {
+    const QString zero = zeroRecord(lTestID);
+    if (!zero.isEmpty())
+        m_storeData = zero;
+}
+
+void CChannelRun::setStoreRAWData(const QStringList& v) {
+    m_history.setTexts(v);
+    m_bolus.reset();
+    m_primarySearchedUpTo = 2;
+}
+
+void CChannelRun::ResetForTest(int32_t lTestID) {
+    m_startStatus = false;
+    m_primeStatus = false;
+    m_overPressureDetected = false;
+    m_history.clear();
+    m_bolus.reset();
+    m_primarySearchedUpTo = 2;
+    m_testStopStatus = false;
+    m_endTest = false;
+    m_dataUpdated = true;
+    m_vol2Flag = true;
+    m_invalidFlag = false;
+    m_primaryVolumeTime.clear();
+    m_bolusStartCnt = 0;
+    m_lockOutTimeDifference = 0;
+    m_bolusFallingEdgeDetected = false;
+    m_bolusRaisingEdgeDetected = false;
+    AddDumyData(lTestID);
+}

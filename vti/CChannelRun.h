@@ -1,0 +1,145 @@
+#pragma once
+
+#include "vti/decode/BolusDetector.h"
+#include "vti/decode/ChannelHistory.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// One selected analyzer channel of a run: identity (written once by the channel selection),
+// commands, status and event flags, and the decoded live data. Held by std::shared_ptr; the
+// plug-in reads it on every result tick and clears the event flags it has handled.
+//
+// Members written only from inside the instrument library are still public here; they are
+// marked "library" below.
+class CChannelRun {
+public:
+    CChannelRun() = default;
+
+    // --- identity (library writes, in this order, by the channel selection) ---
+    const QString& OrgChName() const { return m_orgChName; }
+    void setOrgChName(const QString& v) { m_orgChName = v; }
+    const QString& ChnSerialNumber() const { return m_chnSerialNumber; }
+    void setChnSerialNumber(const QString& v) { m_chnSerialNumber = v; }
+    int32_t ConnectedPort() const { return m_connectedPort; }
+    void setConnectedPort(int32_t v) { m_connectedPort = v; }
+    const QString& Key() const { return m_key; }
+    void setKey(const QString& v) { m_key = v; }
+    const QString& Name() const { return m_name; }
+    void setName(const QString& v) { m_name = v; }
+    int32_t InstrumentNumber() const { return m_instrumentNumber; }
+    void setInstrumentNumber(int32_t v) { m_instrumentNumber = v; }
+    int32_t COMIndex() const { return m_comIndex; }
+    void setCOMIndex(int32_t v) { m_comIndex = v; }
+    int32_t OrgChnNumber() const { return m_orgChnNumber; }
+    void setOrgChnNumber(int32_t v) { m_orgChnNumber = v; }
+    const QString& FWVersion() const { return m_fwVersion; }
+    void setFWVersion(const QString& v) { m_fwVersion = v; }
+    const QString& TestGuideCaption() const { return m_testGuideCaption; }
+    void setTestGuideCaption(const QString& v) { m_testGuideCaption = v; }
+
+    // --- commands (library writes) ---
+    const QString& StartCommand() const { return m_startCommand; }
+    void setStartCommand(const QString& v) { m_startCommand = v; }
+    const QString& ShortCommand() const { return m_shortCommand; }
+    void setShortCommand(const QString& v) { m_shortCommand = v; }
+    const QString& StopCommand() const { return m_stopCommand; }
+    void setStopCommand(const QString& v) { m_stopCommand = v; }
+
+    // --- live data ---
+    const QString& StoreData() const { return m_storeData; }
+    void setStoreData(const QString& v) { m_storeData = v; }
+    // The raw records (library): element 0 the start marker, one empty element before any record.
+    QStringList StoreRAWData() const { return m_history.toTexts(); }
+    void setStoreRAWData(const QStringList& v);
+    const QString& PrimaryVolumeTime() const { return m_primaryVolumeTime; }
+    void setPrimaryVolumeTime(const QString& v) { m_primaryVolumeTime = v; }
+
+    // --- status flags ---
+    bool TestStopStatus() const { return m_testStopStatus; }
+    void setTestStopStatus(bool v) { m_testStopStatus = v; }
+    bool EndTest() const { return m_endTest; }
+    void setEndTest(bool v) { m_endTest = v; }
+    bool PrimeStatus() const { return m_primeStatus; }
+    void setPrimeStatus(bool v) { m_primeStatus = v; }
+    bool StartStatus() const { return m_startStatus; }
+    void setStartStatus(bool v) { m_startStatus = v; }
+    bool AutoStart() const { return m_autoStart; }
+    void setAutoStart(bool v) { m_autoStart = v; }
+    bool DataUpdated() const { return m_dataUpdated; }
+    void setDataUpdated(bool v) { m_dataUpdated = v; }
+    bool Vol2Flag() const { return m_vol2Flag; }
+    void setVol2Flag(bool v) { m_vol2Flag = v; }
+
+    // --- event flags (set by the decoder, cleared by the plug-in) ---
+    bool BubbleDetected() const { return m_bubbleDetected; }
+    void setBubbleDetected(bool v) { m_bubbleDetected = v; }
+    bool AirLock() const { return m_airLock; }
+    void setAirLock(bool v) { m_airLock = v; }
+    bool OverPressureDetected() const { return m_overPressureDetected; }
+    void setOverPressureDetected(bool v) { m_overPressureDetected = v; }
+    bool InvalidFlag() const { return m_invalidFlag; }
+    void setInvalidFlag(bool v) { m_invalidFlag = v; }
+
+    // --- PCA markers ---
+    int32_t BolusStartCnt() const { return m_bolusStartCnt; }
+    void setBolusStartCnt(int32_t v) { m_bolusStartCnt = v; }
+    bool BolusRaisingEdgeDetected() const { return m_bolusRaisingEdgeDetected; }
+    void setBolusRaisingEdgeDetected(bool v) { m_bolusRaisingEdgeDetected = v; }
+    bool BolusFallingEdgeDetected() const { return m_bolusFallingEdgeDetected; }
+    void setBolusFallingEdgeDetected(bool v) { m_bolusFallingEdgeDetected = v; }
+    int32_t LockOutTimeDifference() const { return m_lockOutTimeDifference; }
+    void setLockOutTimeDifference(int32_t v) { m_lockOutTimeDifference = v; }
+
+    // Puts the zero record of the test type into StoreData; other ids change nothing.
+    void AddDumyData(int32_t lTestID);
+    // Library: clears the run state of the channel before it is started again.
+    void ResetForTest(int32_t lTestID);
+
+    // The zero record of a test type; empty for an unknown id.
+    static QString zeroRecord(int32_t testId);
+
+    // Decoding state (library): the raw records, which double as the samples, the incremental
+    // bolus walk and how far the dual-flow primary-end search has looked.
+    vti::ChannelHistory& history() { return m_history; }
+    const vti::ChannelHistory& history() const { return m_history; }
+    vti::BolusDetector& bolus() { return m_bolus; }
+    int64_t& primarySearchedUpTo() { return m_primarySearchedUpTo; }
+
+private:
+    QString m_chnSerialNumber;
+    int32_t m_connectedPort = 0;
+    QString m_startCommand;
+    QString m_shortCommand;
+    QString m_stopCommand;
+    QString m_name;
+    QString m_key;
+    int32_t m_instrumentNumber = 0;
+    int32_t m_comIndex = 0;
+    int32_t m_orgChnNumber = 0;
+    QString m_storeData;
+    QString m_testGuideCaption;
+    QString m_fwVersion;
+    bool m_testStopStatus = false;
+    bool m_endTest = false;
+    QString m_orgChName;
+    bool m_primeStatus = false;
+    bool m_dataUpdated = false;
+    bool m_vol2Flag = true;
+    bool m_bubbleDetected = false;
+    bool m_airLock = false;
+    bool m_overPressureDetected = false;
+    bool m_startStatus = false;
+    bool m_invalidFlag = false;
+    bool m_autoStart = false;
+    QString m_primaryVolumeTime;
+    int32_t m_bolusStartCnt = 0;
+    bool m_bolusRaisingEdgeDetected = false;
+    bool m_bolusFallingEdgeDetected = false;
+    int32_t m_lockOutTimeDifference = 0;
+
+    vti::ChannelHistory m_history;
+    vti::BolusDetector m_bolus;
+    int64_t m_primarySearchedUpTo = 2;
+};

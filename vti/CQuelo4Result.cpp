@@ -1,0 +1,153 @@
+#include "vti/CQuelo4Result.h"
+
+#include "common/Guard.h"
+#include "common/Trace.h"
+#include "common/Wait.h"
+#include "platform/automation/Runtime.h"
+#include "vti/CChannelRun.h"
+#include "vti/VtiGlobals.h"
+#include "vti/decode/BolusDetector.h"
+#include "vti/decode/FlowArithmetic.h"
+#include "vti/decode/LiveRecord.h"
+#include "vti/decode/RecordDecoder.h"
+
+#include <array>
+
+using vti::globals;
+
+namespace {
+constexpr const char* kWhere = "OrvexQuelo4vti.CQuelo4Result.";
+
+std::string where(const char* procedure) { return std::string(kWhere) + procedure; }
+
+const vti::ChannelHistory& currentSamples() {
+    static const vti::ChannelHistory empty;
+    const auto& run = globals().currentChannel;
+    return run ? run->history() : empty;
+}
+} // namespace
+
+double CQuelo4Result::referenceRate(const CChannelRun& run) const {
+    QString field;
+    if (!vti::gridRowField0(run.OrgChnNumber(), field))
+        return 0;
+    return orvex::rt::leadingNumber(field);
+}
+
+orvex::Variant CQuelo4Result::ExecuteLoop(int32_t iloop, bool fArrLength) {
+    return orvex::guarded(
+        where("ExecuteLoop").c_str(),
+        [&]() -> orvex::Variant {
+            auto run = m_lookup ? m_lookup(iloop) : nullptr;
+            if (fArrLength)
+                return run ? static_cast<int>(std::max<int64_t>(run->history().highest(), 0)) : 0;
+            if (run)
+                globals().currentChannel = run;
+            return 0;
+        },
+        orvex::Variant());
+}
+
+int32_t CQuelo4Result::LShiftLong(double value, int16_t Shift) {
+    return orvex::guarded(where("LShiftLong").c_str(), [&] { return vti::FlowArithmetic::LShiftLong(value, Shift); },
+                          0);
+}
+
+int32_t CQuelo4Result::RShiftLong(double value, int16_t Shift) {
+    return orvex::guarded(where("RShiftLong").c_str(), [&] { return vti::FlowArithmetic::RShiftLong(value, Shift); },
+                          0);
+}
+
+double CQuelo4Result::ulFlowRate(double Time, double vol) {
+    return orvex::guarded(where("ulFlowRate").c_str(), [&] { return vti::FlowArithmetic::ulFlowRate(Time, vol); },
+                          0.0);
+}
+
+double CQuelo4Result::ulInstFlowRateGraph(int64_t nIndex, int64_t nStep) {
+    return orvex::guarded(
+        where("ulInstFlowRateGraph").c_str(),
+        [&] { return vti::FlowArithmetic::instFlowRate(currentSamples(), nIndex, nStep, false); }, 0.0);
+}
+
+double CQuelo4Result::ulInstFlowRate(int64_t nIndex, int64_t nStep) {
+    return orvex::guarded(
+        where("ulInstFlowRate").c_str(),
+        [&] { return vti::FlowArithmetic::instFlowRate(currentSamples(), nIndex, nStep, true); }, 0.0);
+}
+
+int16_t CQuelo4Result::BolusStartEnds(int64_t nIndex) {
+    return orvex::guarded(
+        where("BolusStartEnds").c_str(),
+        [&]() -> int16_t {
+            const auto& run = globals().currentChannel;
+            const double r = run ? referenceRate(*run) : 0;
+            return static_cast<int16_t>(vti::BolusDetector::BolusStartEnds(currentSamples(), nIndex, r));
+        },
+        int16_t{0});
+}
+
+void CQuelo4Result::DrawPCATextView(QString& sBolusValue) {
+    orvex::guarded(where("DrawPCATextView").c_str(), [&] {
+        const auto run = globals().currentChannel;
+        if (!run) {
+            sBolusValue = QStringLiteral("^^0^^0");
+            return;
+        }
+        sBolusValue = run->bolus().text(run->history(), referenceRate(*run));
+    });
+}
+
+QString CQuelo4Result::RunningChannels() const { return globals().gsRunningChannels; }
+void CQuelo4Result::setRunningChannels(const QString& v) { globals().gsRunningChannels = v; }
+
+bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& routing, const ChannelLookup& lookup,
+                          int* rejected) {
+    return orvex::guarded(
+        where("Parse").c_str(),
+        [&] {
+            m_lookup = lookup;
+            if (lines.isEmpty())
+                return false;
+            std::array<bool, 4> firstDone{};
+            auto& g = globals();
+            for (const QString& line : lines) {
+                // Timer ticks and user input may run between two records.
+                orvex::pumpEvents();
+                const auto record = vti::LiveRecord::parse(line);
+                if (!record || record->digit < '0' || record->digit > '3') {
+                    mTrace::Trace(QStringLiteral("Rejected live data line :: ") + line);
+                    if (rejected)
+                        ++*rejected;
+                    continue;
+                }
+                const int digit = record->digit - '0';
+                const int ch = routing.testWideNumber(digit + 1);
+                auto run = ch > 0 ? lookup(ch) : nullptr;
+                orvex::step(where("Parse").c_str(), [&] {
+                    if (!run)
+                        return;
+                    if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID))
+                        return;
+                    vti::RecordDecoder::Context ctx{g.gsTestID, &g.gsPressureUnit, referenceRate(*run)};
+                    const QString text = vti::RecordDecoder::decode(*run, *record, ctx);
+                    g.currentChannel = run;
+                    if (text.isEmpty())
+                        return;
+                    vti::RecordDecoder::fallingEdgeCheck(*run);
+                    if (!firstDone[digit]) {
+                        run->setStoreData(text);
+                        firstDone[digit] = true;
+                    } else {
+                        run->setStoreData(run->StoreData() + text);
+                    }
+                    run->setDataUpdated(true);
+                });
+                // Exact entries: channel 1 must still be listed when channel 12 already is.
+                const QString number = QString::number(ch);
+                if (!g.gsRunningChannels.split(u',').contains(number))
+                    g.gsRunningChannels += number + u',';
+            }
+            return true;
+        },
+        false);
+}

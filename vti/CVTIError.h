@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Communication status of the link server and the instrument library.
+enum ECommsStatus : int32_t {
+    ecsPerformed = 1,
+    ecsUnknownMsg = 2,
+    ecsClientAborted = 3,
+    ecsTimedOut = 4,
+    ecsIllegalPort = 5,
+    ecsMTINotFound = 6,
+    ecsMTINotReady = 7,
+    ecsErrorReadingPort = 8,
+    ecsPortBusy = 9,
+    ecsOperationAborted = 10,
+    ecsOK = 11,
+    ecsUnexpectedReply = 12,
+    ecsErrorUnknown = 99,
+};
+
+// The message text of each communication status, in translatable form ("number::English").
+class CVTIError {
+public:
+    // Stores the number and sets the description from the status table.
+    void setErrorNumber(int32_t value);
+    // Library: sets the description directly.
+    void setErrorDescription(const QString& text) { m_description = text; }
+
+    // For the library's own messages (the class publishes no reads).
+    int32_t errorNumber() const { return m_number; }
+    const QString& errorDescription() const { return m_description; }
+
+    // The text of a status; empty for 1, 7, 11 and unknown values.
+    static QString textOf(int32_t status);
+
+private:
+    int32_t m_number = 0;
+    QString m_description;
+};

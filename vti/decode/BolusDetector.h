@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace vti {
+
+class ChannelHistory;
+
+// PCA bolus detection over one channel's samples.
+//
+// The bolus text walks every sample of the channel. Evaluating a sample depends only on the
+// samples up to it and on whether it is the last one, so the walk is kept incrementally: the
+// samples before the last are committed once, and only the last sample is evaluated afresh on
+// each record. That keeps the cost per record flat over a run of any length while giving exactly
+// the text a full walk would give.
+class BolusDetector {
+public:
+    // Edge test of sample n: 1 rising edge, -1 falling edge, 0 neither. `referenceRate` is the
+    // channel's set rate in mL/h (0 counts as 0.0001); the threshold is twice that rate.
+    static int BolusStartEnds(const ChannelHistory& samples, int64_t n, double referenceRate);
+
+    // The bolus text of the samples: "number@volume@duration@rate##" per completed bolus, then
+    // "^^started^^completed" ("^^0^^0" without a bolus). Call it with the same history as it grows;
+    // reset() when the history restarts.
+    QString text(const ChannelHistory& samples, double referenceRate);
+    void reset();
+
+    // Number of the last completed bolus of the last text.
+    int64_t lastBolusNumber() const { return m_lastBolusNumber; }
+
+private:
+    struct State {
+        int64_t state = 0;  // 0 idle; >0 inside a bolus; -1 falling edge seen; -2 waiting for flow
+        int64_t started = 0;
+        int64_t completed = 0;
+        int64_t bolusNumber = 0;
+        double rate = 0;
+        double previousRate = 0;
+        int64_t lastRateIndex = 0;
+        int64_t riseIndex = -1;
+        int64_t startIndex = -1;
+        int64_t fallIndex = -1;
+        int64_t endIndex = -1;
+    };
+    // Evaluates sample i of a walk whose last sample is n; a completed bolus entry goes to `text`.
+    static void evaluate(State& st, const ChannelHistory& s, int64_t i, int64_t n, double r, QString& text);
+
+    State m_committed;
+    QString m_committedText;
+    int64_t m_committedUpTo = 0;  // samples 1..m_committedUpTo are committed
+    int64_t m_lastBolusNumber = 0;
+};
+
+} // namespace vti

@@ -1,0 +1,136 @@
+#include "vti/decode/RecordDecoder.h"
+
+#include "common/TimeTexts.h"
+#include "common/Trace.h"
+#include "platform/automation/Runtime.h"
+#include "vti/CChannelRun.h"
+#include "vti/decode/FlowArithmetic.h"
+#include "vti/decode/LiveRecord.h"
+
+#include <cmath>
+
+namespace vti {
+
+namespace rt = orvex::rt;
+
+bool RecordDecoder::applyEventLetter(CChannelRun& run, char letter, const QString& testId) {
+    const bool occlusion = testId == QLatin1String("200");
+    if (!run.BubbleDetected() && !run.OverPressureDetected() && !run.AirLock()) {
+        const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        if (l == 'y') {
+            run.setInvalidFlag(true);
+        } else if (!occlusion && l == 'b') {
+            run.setBubbleDetected(true);
+            run.setDataUpdated(true);
+        } else if (!occlusion && l == 'a') {
+            run.setAirLock(true);
+            run.setDataUpdated(true);
+        } else if (occlusion && l == 'o') {
+            run.setOverPressureDetected(true);
+            run.setDataUpdated(true);
+        }
+    }
+    return !(run.BubbleDetected() || run.OverPressureDetected() || run.AirLock());
+}
+
+void RecordDecoder::searchPrimaryEnd(CChannelRun& run, double referenceRate) {
+    if (!run.Vol2Flag())
+        return;
+    const ChannelHistory& s = run.history();
+    const int64_t n = s.highest();
+    int64_t& searched = run.primarySearchedUpTo();
+    int64_t found = -1;
+    // Samples before the last keep their verdict; the last one is judged as the last each time.
+    for (int64_t a = searched + 1; a < n; ++a) {
+        searched = a;
+        if (BolusDetector::BolusStartEnds(s, a, referenceRate) == 1) {
+            found = a;
+            break;
+        }
+    }
+    if (found < 0 && n >= 3 && BolusDetector::BolusStartEnds(s, n, referenceRate) == 1)
+        found = n;
+    if (found < 0)
+        return;
+    mTrace::Trace(QStringLiteral("------------------------- Bolus start end  --------------------"));
+    run.setVol2Flag(false);
+    const float ml = rt::toSingle(static_cast<double>(s.volume(found)) / 10000);
+    run.setPrimaryVolumeTime(rt::singleText(ml) + u'$' + rt::doubleText(static_cast<double>(s.time(found)) / 256));
+}
+
+QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Context& ctx) {
+    const double elapsedSeconds = static_cast<double>(record.time) / 256;
+    const QString elapsed = SecondsToTimeString(static_cast<int64_t>(rt::roundHalfEven(elapsedSeconds)));
+
+    const bool occlusion = ctx.testId == QLatin1String("200");
+    if (!occlusion)
+        run.history().append(record);
+
+    const float hours = rt::toSingle(elapsedSeconds / 3600);
+    const float volume = rt::toSingle(static_cast<double>(record.volume) / 10000);
+    QString averageRate = QStringLiteral("0");
+    if (hours != 0)
+        averageRate = rt::format(static_cast<double>(volume / hours), QStringLiteral("###0.000"));
+    const QString volumeText = rt::format(static_cast<double>(volume), QStringLiteral("##0.00"));
+
+    searchPrimaryEnd(run, ctx.referenceRate);
+    const QString pressure = record.pressureText();
+
+    const ChannelHistory& s = run.history();
+    const int64_t n = s.highest();
+    auto instantRate = [&] {
+        if (n < 0)
+            return QStringLiteral("0");
+        const QString t = rt::doubleText(FlowArithmetic::instFlowRate(s, n, 0, false) / 100);
+        return t.isEmpty() ? QStringLiteral("0") : t;
+    };
+    auto lastSampleSeconds = [&] {
+        return n < 0 ? QStringLiteral("0") : rt::doubleText(static_cast<double>(s.time(n)) / 256);
+    };
+    const QChar bar(u'|');
+
+    if (ctx.testId == QLatin1String("100")) {
+        const QString instant = n < 1 ? averageRate : instantRate();
+        return pressure + bar + averageRate + bar + volumeText + bar + *ctx.pressureUnit + bar + elapsed + bar +
+               instant + u';';
+    }
+    if (occlusion) {
+        ctx.pressureUnit->clear();
+        return QStringLiteral("0|00:00:00|") + pressure + bar + *ctx.pressureUnit + bar + elapsed + u';';
+    }
+    if (ctx.testId == QLatin1String("300")) {
+        const QString instant = instantRate();
+        const QString head = pressure + bar;
+        const QString unitElapsed = *ctx.pressureUnit + bar + elapsed + bar;
+        if (run.Vol2Flag())
+            return head + bar + bar + unitElapsed + averageRate + bar + volumeText + bar + averageRate + bar +
+                   volumeText + QStringLiteral("|True|") + instant + u';';
+        return head + instant + bar + volumeText + bar + unitElapsed + QStringLiteral("0|0|") + instant + bar +
+               volumeText + QStringLiteral("|False|") + instant + u';';
+    }
+    if (ctx.testId == QLatin1String("400")) {
+        const QString instant = instantRate();
+        const QString bolusText = run.bolus().text(s, ctx.referenceRate);
+        return pressure + bar + averageRate + bar + volumeText + bar + *ctx.pressureUnit + bar + elapsed + bar +
+               bolusText + bar + instant + bar + lastSampleSeconds() + u';';
+    }
+    return QString();
+}
+
+void RecordDecoder::fallingEdgeCheck(CChannelRun& run) {
+    if (!run.BolusRaisingEdgeDetected())
+        return;
+    const ChannelHistory& s = run.history();
+    const int64_t n = s.highest();
+    if (n < 1)
+        return;
+    const LiveRecord& last = s.record(n);
+    const LiveRecord& before = s.record(n - 1);
+    if (std::tolower(static_cast<unsigned char>(last.letter)) == 't' || last.volume == before.volume) {
+        const double seconds = static_cast<double>(last.time) / 256 - static_cast<double>(before.time) / 256;
+        run.setLockOutTimeDifference(rt::toLong(rt::roundHalfEven(seconds)));
+        run.setBolusFallingEdgeDetected(true);
+    }
+}
+
+} // namespace vti

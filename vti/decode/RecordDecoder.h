@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class CChannelRun;
+
+namespace vti {
+
+struct LiveRecord;
+
+// Turns one live data record of a channel into the record of the channel's live data string,
+// and keeps the channel's history, dual-flow primary end and PCA markers up to date.
+class RecordDecoder {
+public:
+    struct Context {
+        QString testId;         // "100", "200", "300" or "400"
+        QString* pressureUnit;  // the unit letter written into records; the occlusion record empties it
+        double referenceRate;   // field 0 of the channel's settings row (mL/h)
+    };
+
+    // Sets the channel's event flag for the record's letter. Returns false when the channel now
+    // carries a stop flag (bubble, air lock, over pressure): the record is then not decoded.
+    static bool applyEventLetter(CChannelRun& run, char letter, const QString& testId);
+
+    // Decodes the record into the channel (history, primary end) and returns the record text
+    // (ended by ";"), or an empty text for an unknown test type.
+    static QString decode(CChannelRun& run, const LiveRecord& record, Context& ctx);
+
+    // PCA: once the plug-in marked a rising edge, the first record with the lockout letter "t"
+    // or a repeated volume reports the falling edge and the whole seconds between the two records.
+    static void fallingEdgeCheck(CChannelRun& run);
+
+    // The dual-flow primary end: the first rising edge from sample 3 on, searched incrementally.
+    static void searchPrimaryEnd(CChannelRun& run, double referenceRate);
+};
+
+} // namespace vti
