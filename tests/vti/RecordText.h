@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <cstdint>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A 23-character live data record as the analyzer sends it.
 inline QString recordText(int digit, char letter, uint32_t ticks, uint32_t volume, uint16_t pressure = 0) {

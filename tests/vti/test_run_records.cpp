@@ -1,3 +1,4 @@
+#include "RecordText.h"
 #include "vti/CChannelRun.h"
 #include "vti/CTestParams.h"
 #include "vti/CVTIError.h"
@@ -188,9 +189,9 @@ TEST(Replies, Identification) {
     EXPECT_FALSE(AnalyzerReplies::channelStatus(QStringLiteral("[STAT,    ]\r\n")).has_value());
     EXPECT_EQ(AnalyzerReplies::pollValues(QStringLiteral("[POLL,1,1,1,1]\r\n")), QStringLiteral("1,1,1,1"));
     EXPECT_EQ(AnalyzerReplies::channelSerial(QStringLiteral("[SN ,12345]\r\n")), QStringLiteral("12345"));
-    EXPECT_EQ(AnalyzerReplies::analyzerSerial(QStringLiteral("[SN ,Q4-001 V1.23]")), QStringLiteral("Q4-001"));
+    EXPECT_EQ(AnalyzerReplies::analyzerSerial(QStringLiteral("[SN ,Q4001 VER 1.23]")), QStringLiteral("Q4001"));
     EXPECT_FALSE(AnalyzerReplies::analyzerSerial(QStringLiteral("[SN,X]")).has_value());
-    EXPECT_EQ(AnalyzerReplies::firmware(QStringLiteral("[SN ,Q4-001 V1.23]")), QStringLiteral("1.23"));
+    EXPECT_EQ(AnalyzerReplies::firmware(QStringLiteral("[SN ,Q4001 VER 1.23]")), QStringLiteral("1.23"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "vti/decode/ChannelHistory.h"
 #include "vti/decode/FlowArithmetic.h"
 
+#include <QStringBuilder>
 #include <cmath>
 
 namespace vti {
@@ -138,7 +139,7 @@ QString BolusDetector::text(const ChannelHistory& s, double referenceRate) {
     if (n >= 1)
         evaluate(last, s, n, n, referenceRate, tail);
     m_lastBolusNumber = last.bolusNumber;
-    return m_committedText + tail + QStringLiteral("^^") + QString::number(last.started) + QStringLiteral("^^") +
+    return m_committedText % tail % QStringLiteral("^^") % QString::number(last.started) % QStringLiteral("^^") %
            QString::number(last.completed);
 }
 

@@ -7,6 +7,7 @@
 #include "vti/decode/FlowArithmetic.h"
 #include "vti/decode/LiveRecord.h"
 
+#include <QStringBuilder>
 #include <cmath>
 
 namespace vti {
@@ -91,28 +92,28 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
 
     if (ctx.testId == QLatin1String("100")) {
         const QString instant = n < 1 ? averageRate : instantRate();
-        return pressure + bar + averageRate + bar + volumeText + bar + *ctx.pressureUnit + bar + elapsed + bar +
-               instant + u';';
+        return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed % bar %
+               instant % u';';
     }
     if (occlusion) {
         ctx.pressureUnit->clear();
-        return QStringLiteral("0|00:00:00|") + pressure + bar + *ctx.pressureUnit + bar + elapsed + u';';
+        return QStringLiteral("0|00:00:00|") % pressure % bar % *ctx.pressureUnit % bar % elapsed % u';';
     }
     if (ctx.testId == QLatin1String("300")) {
         const QString instant = instantRate();
-        const QString head = pressure + bar;
-        const QString unitElapsed = *ctx.pressureUnit + bar + elapsed + bar;
+        const QString head = pressure % bar;
+        const QString unitElapsed = *ctx.pressureUnit % bar % elapsed % bar;
         if (run.Vol2Flag())
-            return head + bar + bar + unitElapsed + averageRate + bar + volumeText + bar + averageRate + bar +
-                   volumeText + QStringLiteral("|True|") + instant + u';';
-        return head + instant + bar + volumeText + bar + unitElapsed + QStringLiteral("0|0|") + instant + bar +
-               volumeText + QStringLiteral("|False|") + instant + u';';
+            return head % bar % bar % unitElapsed % averageRate % bar % volumeText % bar % averageRate % bar %
+                   volumeText % QStringLiteral("|True|") % instant % u';';
+        return head % instant % bar % volumeText % bar % unitElapsed % QStringLiteral("0|0|") % instant % bar %
+               volumeText % QStringLiteral("|False|") % instant % u';';
     }
     if (ctx.testId == QLatin1String("400")) {
         const QString instant = instantRate();
         const QString bolusText = run.bolus().text(s, ctx.referenceRate);
-        return pressure + bar + averageRate + bar + volumeText + bar + *ctx.pressureUnit + bar + elapsed + bar +
-               bolusText + bar + instant + bar + lastSampleSeconds() + u';';
+        return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed % bar %
+               bolusText % bar % instant % bar % lastSampleSeconds() % u';';
     }
     return QString();
 }

@@ -1,0 +1,74 @@
+// Cost of decoding one live data record as a run grows: twelve channels, one record a second
+// each, decoded up to the given hour (untimed), then timed record by record.
+//
+//   cmake -DORVEX_BENCH=ON ... && build/bin/bench_vti_decode
+#include "vti/CChannelRun.h"
+#include "vti/VtiGlobals.h"
+#include "vti/decode/LiveRecord.h"
+#include "vti/decode/RecordDecoder.h"
+
+#include <benchmark/benchmark.h>
+#include <array>
+#include <memory>
+
+namespace {
+
+constexpr int kChannels = 12;
+
+struct Run {
+    Run(const char* testId, bool boluses) : testId(QString::fromLatin1(testId)), boluses(boluses) {
+        for (auto& c : channels)
+            c = std::make_shared<CChannelRun>();
+    }
+
+    // One record a second for every channel: 10 mL/h, with boluses a 20 s bolus at 120 mL/h every
+    // ten minutes.
+    void decodeSecond() {
+        ++second;
+        const bool bolus = boluses && second % 600 < 20;
+        for (int i = 0; i < kChannels; ++i) {
+            volume[i] += bolus ? 333 : 28;
+            vti::LiveRecord r;
+            r.digit = static_cast<char>('0' + i % 4);
+            r.letter = 'F';
+            r.time = static_cast<int32_t>(second * 256);
+            r.volume = volume[i];
+            r.pressure = 40;
+            QString unit = QStringLiteral("m");
+            vti::RecordDecoder::Context ctx{testId, &unit, 10};
+            auto& run = *channels[i];
+            run.setStoreData(vti::RecordDecoder::decode(run, r, ctx));
+            vti::RecordDecoder::fallingEdgeCheck(run);
+        }
+    }
+
+    QString testId;
+    bool boluses;
+    std::array<std::shared_ptr<CChannelRun>, kChannels> channels;
+    std::array<int32_t, kChannels> volume{};
+    int64_t second = 0;
+};
+
+void DecodeAtHour(benchmark::State& state, const char* testId, bool boluses) {
+    Run run(testId, boluses);
+    const int64_t seconds = state.range(0) * 3600;
+    while (run.second < seconds)
+        run.decodeSecond();
+    for (auto _ : state)
+        run.decodeSecond();
+    state.SetItemsProcessed(state.iterations() * kChannels);
+    state.counters["ns_per_record"] = benchmark::Counter(static_cast<double>(state.iterations() * kChannels),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+// Timed over one hour of records after the untimed lead-in.
+BENCHMARK_CAPTURE(DecodeAtHour, Flow, "100", false)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(3600);
+BENCHMARK_CAPTURE(DecodeAtHour, DualFlow, "300", false)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(3600);
+BENCHMARK_CAPTURE(DecodeAtHour, PcaBasal, "400", false)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(3600);
+// Every completed bolus lengthens the bolus text that each PCA record carries (600 entries by
+// hour 100), so the record itself grows; the detection work per record does not.
+BENCHMARK_CAPTURE(DecodeAtHour, PcaBoluses, "400", true)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(3600);
+
+BENCHMARK_MAIN();
