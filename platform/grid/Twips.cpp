@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVariant>
+#include <QWidget>
 #include <cmath>
 
 namespace orvex::twips {
@@ -59,6 +61,21 @@ QRect toPixels(const QRect& r) {
 
 QRect fromPixels(const QRect& r) {
     return QRect(fromPixelsX(r.x()), fromPixelsY(r.y()), fromPixelsX(r.width()), fromPixelsY(r.height()));
+}
+
+void place(QWidget* widget, const QRect& twipsRect) {
+    widget->setProperty("twipsGeometry", twipsRect);
+    widget->setGeometry(toPixels(twipsRect));
+}
+
+QRect geometryOf(const QWidget* widget) {
+    const QVariant stored = widget->property("twipsGeometry");
+    if (stored.isValid()) {
+        const QRect r = stored.toRect();
+        // Only while the widget still stands where it was placed.
+        if (toPixels(r) == widget->geometry()) return r;
+    }
+    return fromPixels(widget->geometry());
 }
 
 void setPerPixelForTest(int perPixel) {

@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+class QWidget;
+
 // Windows and controls are laid out in twips (1440 an inch), as the dialogs were designed;
 // this is the one place that turns twips into screen pixels and back. The ratio is the
 // screen's own (15 twips a pixel at 96 dpi), read once.
@@ -18,6 +20,12 @@ int fromPixelsY(int pixels);
 // A rectangle given as left, top, width, height in twips.
 QRect toPixels(const QRect& twipsRect);
 QRect fromPixels(const QRect& pixelRect);
+
+// Places a widget at a rectangle given in twips and remembers the twips, so that layouts
+// computed from a widget's place (and tests) work in twips without rounding drift.
+void place(QWidget* widget, const QRect& twipsRect);
+// The twips rectangle last given to place(), else the widget's geometry in twips.
+QRect geometryOf(const QWidget* widget);
 
 // For tests: force a ratio (0 goes back to the screen's).
 void setPerPixelForTest(int perPixel);

@@ -1,0 +1,132 @@
+#include "vti/dialogs/FStopTestChannels.h"
+
+#include "common/Guard.h"
+#include "common/MConstants.h"
+#include "platform/grid/GridControl.h"
+#include "platform/grid/OleColor.h"
+#include "platform/grid/Twips.h"
+#include "vti/dialogs/ChannelGrid.h"
+#include "vti/dialogs/ChannelIcons.h"
+#include "vti/dialogs/DialogTexts.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+using orvex::GridControl;
+namespace ole = orvex::ole;
+namespace twips = orvex::twips;
+
+FStopTestChannels::FStopTestChannels(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName("FStopTestChannels");
+    setWindowTitle("29542::Quelo4 Plus - Stop test");
+    setFixedSize(twips::toPixels(QRect(0, 0, 10425, 5220)).size());
+
+    m_label2 = new QLabel("29543::Please select the channels to stop the test", this);
+    m_label2->setObjectName("Label2");
+    m_label2->setFont(QFont("MS Sans Serif", 13));
+    twips::place(m_label2, QRect(2160, 0, 6855, 495));
+
+    m_grid = new GridControl(this);
+    m_grid->setObjectName("vgGrid");
+    twips::place(m_grid, QRect(0, 480, 10455, 4215));
+    m_grid->setFont(QFont("MS Sans Serif", 8));
+    m_grid->setHeaderDragReorder(false);
+
+    m_picChannel = new QWidget(this);
+    m_picChannel->setObjectName("picChannel");
+    m_picChannel->setAutoFillBackground(true);
+    QPalette face = m_picChannel->palette();
+    face.setColor(QPalette::Window, ole::toColor(ole::SysButtonFace));
+    m_picChannel->setPalette(face);
+    twips::place(m_picChannel, QRect(0, 0, 1935, 495));
+    m_lblChannels = new QLabel("21010::Channels", m_picChannel);
+    m_lblChannels->setObjectName("lblChannels");
+    m_lblChannels->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    twips::place(m_lblChannels, QRect(240, 120, 1200, 195));
+    m_picChannel->hide();
+
+    m_btnStop = new QPushButton("29557::&Stop", this);
+    m_btnStop->setObjectName("btnStop");
+    twips::place(m_btnStop, QRect(2880, 4800, 1455, 375));
+    m_btnStop->setDefault(true);
+    m_btnCancel = new QPushButton("29558::&Cancel", this);
+    m_btnCancel->setObjectName("btnCancel");
+    twips::place(m_btnCancel, QRect(5640, 4800, 1575, 375));
+    m_btnCancel->setAutoDefault(false);
+
+    connect(m_grid, &GridControl::requestEdit, this, [this](int row, int col, int, bool& cancel) {
+        orvex::guarded("OrvexQuelo4vti.FStopTestChannels.vgGrid_RequestEdit", [&] {
+            m_grid->setRedraw(false);
+            m_grid->setHighlightForeColor(m_grid->cellTextColor(row, col));
+            m_grid->setRedraw(true);
+            if (RunGrid::toggleStopMark(*m_grid, row, col))
+                cancel = true; // the box is the edit: no editor opens
+        });
+    });
+    connect(m_btnStop, &QPushButton::clicked, this, &FStopTestChannels::btnStop_Click);
+    connect(m_btnCancel, &QPushButton::clicked, this, [this] {
+        m_cancelClicked = true;
+        unload();
+    });
+
+    orvex::guarded("OrvexQuelo4vti.FStopTestChannels.Form_Initialize",
+                   [&] { vti::dialogs::translateControls(this); });
+}
+
+void FStopTestChannels::Initialize(const ChannelLists& lists, const std::vector<RunGrid::RunView>& runs,
+                                   StopRequest stop) {
+    orvex::guarded("OrvexQuelo4vti.FStopTestChannels.Initialize", [&] {
+        m_grid->setImageList(ChannelIcons::stopImages());
+        ChannelGrid::initHeaders(*m_grid, ChannelGrid::Dialog::Stop, m_picChannel, m_lblChannels);
+        m_stop = std::move(stop);
+        m_grid->setRedraw(false);
+        RunGrid::fillStop(*m_grid, lists, runs);
+        m_grid->setRedraw(true);
+    });
+}
+
+void FStopTestChannels::StopChannel(bool topMost) {
+    orvex::guarded("OrvexQuelo4vti.FStopTestChannels.StopChannel", [&] {
+        if (topMost) MConstants::MakeTopMostForm(this);
+        m_unloaded = false;
+        exec();
+    });
+}
+
+void FStopTestChannels::btnStop_Click() {
+    orvex::guarded("OrvexQuelo4vti.FStopTestChannels.btnStop_Click", [&] {
+        const std::vector<int> chosen = RunGrid::checkedChannels(*m_grid);
+        int count = 0;
+        for (int number : chosen) {
+            if (!m_stop) continue;
+            orvex::step("OrvexQuelo4vti.FStopTestChannels.btnStop_Click", [&] { m_stop(number); });
+            ++count;
+        }
+        if (count == 0) {
+            vti::dialogs::showMessage(this, QMessageBox::Warning,
+                                      "29546::Please select any channel to stop the test.");
+            return;
+        }
+        unload();
+        m_cancelClicked = false;
+    });
+}
+
+void FStopTestChannels::unload() {
+    // Every way the window goes counts as a cancel, unless Stop says otherwise afterwards.
+    m_cancelClicked = true;
+    m_unloaded = true;
+    hide();
+}
+
+void FStopTestChannels::reject() {
+    // Esc: the same as Cancel.
+    unload();
+}
+
+void FStopTestChannels::closeEvent(QCloseEvent* event) {
+    unload();
+    event->accept();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "vti/dialogs/ChannelLists.h"
+#include "vti/dialogs/RunGrid.h"
+
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+namespace orvex {
+class GridControl;
+}
+class QLabel;
+class QPushButton;
+
+// The stop window: the run's channels in the channel grid, a box on every channel still
+// running; Stop marks the checked channels stop-requested, Cancel marks nothing.
+class FStopTestChannels : public QDialog {
+    Q_OBJECT
+public:
+    // Marks the channel with the test channel number stop-requested.
+    using StopRequest = std::function<void(int orgChnNumber)>;
+
+    explicit FStopTestChannels(QWidget* parent = nullptr);
+
+    void Initialize(const ChannelLists& lists, const std::vector<RunGrid::RunView>& runs, StopRequest stop);
+    // Modal display, top-most first when asked; returns once the window has gone.
+    void StopChannel(bool topMost);
+    bool CancelClicked() const { return m_cancelClicked; }
+
+    orvex::GridControl* grid() const { return m_grid; }
+    QPushButton* stopButton() const { return m_btnStop; }
+    QPushButton* cancelButton() const { return m_btnCancel; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+public slots:
+    void reject() override;
+
+private:
+    void btnStop_Click();
+    void unload();
+
+    orvex::GridControl* m_grid;
+    QWidget* m_picChannel;
+    QLabel* m_lblChannels;
+    QLabel* m_label2;
+    QPushButton* m_btnStop;
+    QPushButton* m_btnCancel;
+    StopRequest m_stop;
+    bool m_cancelClicked = false;
+    bool m_unloaded = false;
+};
