@@ -1,0 +1,362 @@
+#include "graph/data/CDynamicArray.h"
+
+#include "graph/data/CGraphSettings.h"
+#include "graph/data/CTrumpetCurve.h"
+#include "graph/data/CTrumpetCurveSetting.h"
+#include "graph/data/IGraphPipeline.h"
+#include "host/ELimitValue.h"
+#include "host/HostErrorService.h"
+#include "host/ILimit.h"
+#include "host/IStandard.h"
+#include "host/IXmlDocument.h"
+#include "host/IXmlElement.h"
+#include "platform/automation/Runtime.h"
+#include "platform/automation/RuntimeError.h"
+
+#include <algorithm>
+
+namespace rt = orvex::rt;
+using orvex::HostError;
+using orvex::HostErrorService;
+
+namespace {
+
+const QString ModuleKey = QStringLiteral("Quelo4");
+const QString Source = QStringLiteral("CDynamicArray");
+
+QString flagText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// Errors of the waveform XML reach the caller as 0x80047730, except those that already say
+// what went wrong for the caller (the element was not created) or that come from an inner
+// buffer of the same kind.
+[[noreturn]] void raiseWaveformError() {
+    try {
+        throw;
+    } catch (const HostError& e) {
+        const uint32_t code = e.code();
+        if (code == GraphErrors::WaveformOther || code == GraphErrors::WaveformPassOn ||
+            code == GraphErrors::WaveformNotCreated)
+            throw;
+    } catch (...) {
+    }
+    HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformOther, Source, 2);
+}
+
+} // namespace
+
+CDynamicArray::CDynamicArray() { resetSamples(); }
+
+CDynamicArray::~CDynamicArray() = default;
+
+void CDynamicArray::resetSamples() {
+    m_samples.assign(1, 0.0f);
+    m_lastIndex = -1;
+}
+
+std::vector<float> CDynamicArray::Elements() const {
+    if (m_lastIndex < 0)
+        return {};
+    return m_samples;
+}
+
+QStringList CDynamicArray::StringElements() const {
+    QStringList texts;
+    if (m_lastIndex < 0)
+        return texts;
+    texts.reserve(m_lastIndex + 1);
+    for (int32_t i = 0; i <= m_lastIndex; ++i)
+        texts.append(rt::singleText(m_samples[static_cast<size_t>(i)]));
+    return texts;
+}
+
+void CDynamicArray::setWaveformType(int32_t type) {
+    m_waveformType = type;
+    if (m_pipeline)
+        m_pipeline->setWaveformType(type);
+}
+
+void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
+                               const std::shared_ptr<CTrumpetCurveSetting>& ctsCurveSetting) {
+    Q_UNUSED(iDuration);
+    resetSamples();
+    m_flowCurveOnReport = true;
+    m_trumpetCurveOnReport = true;
+    m_interval = 1;
+    m_setRate = rSetRate;
+    m_trumpetCurve = std::make_shared<CTrumpetCurve>();
+    m_trumpetCurve->SetupWindows(rSetRate, idT, ctsCurveSetting);
+    if (m_pipeline)
+        m_pipeline->Clear();
+}
+
+void CDynamicArray::Add(float rVal, int32_t sTime) {
+    if (sTime < 0)
+        return;
+    try {
+        const int64_t upper = static_cast<int64_t>(m_samples.size()) - 1;
+        const bool wasEmpty = m_lastIndex < 0;
+        const bool differs = wasEmpty || rVal != m_samples[static_cast<size_t>(m_lastIndex)];
+        m_lastIndex = sTime;
+        // Seconds skipped since the end of the array take the value at that end. The vector
+        // keeps spare capacity, so one more second costs the same at any length of run.
+        if (sTime > upper)
+            m_samples.resize(static_cast<size_t>(sTime) + 1, m_samples[static_cast<size_t>(upper)]);
+        m_samples[static_cast<size_t>(sTime)] = rVal;
+
+        if (!m_recalculating && m_calculateTC && m_trumpetCurve) {
+            // Every index that is new to the array is fed once, in order; the first sample of an
+            // empty buffer too, as a recalculation feeds it.
+            for (int64_t k = wasEmpty ? 0 : upper + 1; k <= sTime; ++k)
+                m_trumpetCurve->AddSample(m_samples, k);
+        }
+
+        if (m_pipeline && (differs || m_waveformType != 0))
+            m_pipeline->DrawValue(m_samples, sTime, m_trumpetCurve.get());
+    } catch (...) {
+        // A failing step ends the call; the sample stays as far as it got.
+    }
+}
+
+void CDynamicArray::UpdateOverallError(float rMeanFlow) {
+    try {
+        if (m_setRate == 0)
+            return;
+        const double ratio = (double(rMeanFlow) - double(m_setRate)) / double(m_setRate);
+        m_overallError = rt::toSingle(100 * rt::roundHalfEven(ratio, 4));
+        if (m_pipeline)
+            m_pipeline->SetOverallPctError(m_overallError);
+    } catch (...) {
+    }
+}
+
+void CDynamicArray::UpdatePeakLimits(const std::shared_ptr<orvex::IStandard>& istSelected) {
+    try {
+        m_limit.reset();
+        if (istSelected) {
+            static const QStringList peakCodes = {QStringLiteral("MEBFR"), QStringLiteral("DPFR"),
+                                                  QStringLiteral("DSFR"), QStringLiteral("PKPR"),
+                                                  QStringLiteral("MAVGFR")};
+            for (const std::shared_ptr<orvex::ILimit>& limit : istSelected->Limits()) {
+                if (!limit)
+                    continue;
+                const QString key = limit->Key();
+                if (!m_instantFlowLimits) {
+                    if (peakCodes.contains(key)) {
+                        m_limit = limit;
+                        break;
+                    }
+                    continue;
+                }
+                // The instant-flow band: a copy of the first of the two, with the other one's
+                // own side written into it.
+                if (key != QLatin1String("MIFR") && key != QLatin1String("MAFR"))
+                    continue;
+                if (!m_limit)
+                    m_limit = limit->Clone();
+                else if (key == QLatin1String("MIFR"))
+                    m_limit->SetValue(orvex::elvLow, limit->Value(orvex::elvLow));
+                else
+                    m_limit->SetValue(orvex::elvHigh, limit->Value(orvex::elvHigh));
+            }
+        }
+        if (m_pipeline)
+            m_pipeline->SetLimit(m_limit, m_setRate);
+    } catch (...) {
+    }
+}
+
+void CDynamicArray::CreateGraphSettings() { m_graphSettings = std::make_shared<CGraphSettings>(); }
+
+void CDynamicArray::Clear() {
+    resetSamples();
+    m_flowCurveOnReport = true;
+    m_trumpetCurveOnReport = true;
+}
+
+void CDynamicArray::ResetData() { resetSamples(); }
+
+void CDynamicArray::Trunc() {
+    try {
+        if (m_lastIndex < 0)
+            return;
+        m_samples.resize(static_cast<size_t>(m_lastIndex) + 1);
+        m_samples.shrink_to_fit();
+    } catch (...) {
+    }
+}
+
+void CDynamicArray::AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeline) {
+    try {
+        m_pipeline = pipeline;
+        if (!pipeline)
+            return;
+        if (!m_graphSettings)
+            m_graphSettings = std::make_shared<CGraphSettings>();
+        pipeline->SetGraphSettings(m_graphSettings, m_setRate, m_interval, m_lastIndex + 1);
+        pipeline->SetLimit(m_limit, m_setRate);
+        pipeline->setWaveformType(m_waveformType);
+        pipeline->HideControls();
+        if (m_lastIndex >= 0) {
+            pipeline->DrawBuffer(m_samples, m_lastIndex);
+            pipeline->DrawValue(m_samples, m_lastIndex, m_trumpetCurve.get());
+            pipeline->SetOverallPctError(m_overallError);
+        }
+    } catch (...) {
+    }
+}
+
+void CDynamicArray::DetachPipeline() { m_pipeline.reset(); }
+
+void CDynamicArray::RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveSetting>& cts) {
+    if (!m_trumpetCurve)
+        return;
+    // Each step that fails is skipped and the next one runs.
+    m_recalculating = true;
+    try {
+        if (cts)
+            m_trumpetCurve->SetupWindows(m_setRate, m_interval, cts);
+        else
+            m_trumpetCurve->ResetWindows();
+    } catch (...) {
+    }
+
+    // The same samples as live feeding takes: the whole run, or the evaluation range with both
+    // ends included.
+    int64_t start = 0;
+    int64_t end = m_lastIndex;
+    try {
+        const std::shared_ptr<CTrumpetCurveRange> range = m_trumpetCurve->Range();
+        if (range->HasRange()) {
+            start = range->StartDT(m_interval);
+            end = std::min<int64_t>(range->EndDT(m_interval), m_lastIndex);
+        }
+    } catch (...) {
+    }
+
+    try {
+        if (m_calculateTC) {
+            for (int64_t k = start; k <= end; ++k)
+                m_trumpetCurve->AddSample(m_samples, k);
+        }
+    } catch (...) {
+    }
+    m_recalculating = false;
+
+    try {
+        if (m_pipeline && m_pipeline->GraphType() == egtTrumpetCurve) {
+            m_pipeline->Clear();
+            if (end >= 0)
+                m_pipeline->DrawValue(m_samples, static_cast<int32_t>(end), m_trumpetCurve.get());
+        }
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<orvex::IXmlElement> CDynamicArray::Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner) {
+    return saveElement(ixdOwner, QStringLiteral("WaveformData"), false);
+}
+
+std::shared_ptr<orvex::IXmlElement>
+CDynamicArray::SaveAnother(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner) {
+    return saveElement(ixdOwner, QStringLiteral("WaveformData1"), true);
+}
+
+std::shared_ptr<orvex::IXmlElement> CDynamicArray::saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner,
+                                                               const QString& tag, bool another) {
+    if (Count() == 0)
+        return nullptr;
+    try {
+        std::shared_ptr<orvex::IXmlElement> element = owner ? owner->CreateElement(tag) : nullptr;
+        if (!element)
+            HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformNotCreated, Source, 4);
+
+        if (std::shared_ptr<orvex::IXmlElement> include = owner->CreateElement(QStringLiteral("IncludeInReport"))) {
+            include->SetAttribute(QStringLiteral("Flow"), flagText(m_flowCurveOnReport));
+            include->SetAttribute(QStringLiteral("Trumpet"), flagText(m_trumpetCurveOnReport));
+            element->AppendChild(include);
+        }
+
+        if (another || m_trumpetCurve) {
+            if (!m_trumpetCurve)
+                orvex::raise(orvex::err::ObjectRequired);
+            if (std::shared_ptr<orvex::IXmlElement> range = m_trumpetCurve->Range()->SaveXML(owner))
+                element->AppendChild(range);
+        }
+
+        // One text for all samples, built in one buffer: long runs hold hundreds of thousands.
+        QString values;
+        values.reserve((m_lastIndex + 1) * 8);
+        for (int32_t i = 0; i <= m_lastIndex; ++i) {
+            if (i > 0)
+                values += QLatin1Char('|');
+            const float sample = m_samples[static_cast<size_t>(i)];
+            values += another ? rt::invariantNumber(sample) : rt::singleText(sample);
+        }
+        element->AddTextChild(QStringLiteral("Values"), values);
+
+        if (m_graphSettings) {
+            if (std::shared_ptr<orvex::IXmlElement> settings = m_graphSettings->Save(owner))
+                element->AppendChild(settings);
+        }
+        return element;
+    } catch (...) {
+        raiseWaveformError();
+    }
+}
+
+void CDynamicArray::Load(const std::shared_ptr<orvex::IXmlElement>& ixeIn,
+                         const std::shared_ptr<orvex::IProgressLog>& iprLog) {
+    Q_UNUSED(iprLog);
+    loadElement(ixeIn, QStringLiteral("WaveformData"));
+}
+
+void CDynamicArray::LoadAnother(const std::shared_ptr<orvex::IXmlElement>& ixeIn,
+                                const std::shared_ptr<orvex::IProgressLog>& iprLog) {
+    Q_UNUSED(iprLog);
+    loadElement(ixeIn, QStringLiteral("WaveformData1"));
+}
+
+void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& element, const QString& tag) {
+    try {
+        if (!element)
+            orvex::raise(orvex::err::ObjectRequired);
+        if (element->TagName() != tag)
+            HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformWrongTag, Source, 4);
+
+        resetSamples();
+        m_flowCurveOnReport = true;
+        m_trumpetCurveOnReport = true;
+        // A buffer that was never initialized still keeps the stored range, so that saving it
+        // again loses nothing; it has no windows to feed.
+        if (!m_trumpetCurve)
+            m_trumpetCurve = std::make_shared<CTrumpetCurve>();
+        m_trumpetCurve->ResetWindows();
+
+        if (std::shared_ptr<orvex::IXmlElement> include = element->FindChild(QStringLiteral("IncludeInReport"))) {
+            m_flowCurveOnReport = include->GetAttribute(QStringLiteral("Flow")) == QLatin1String("True");
+            m_trumpetCurveOnReport = include->GetAttribute(QStringLiteral("Trumpet")) == QLatin1String("True");
+        }
+
+        if (std::shared_ptr<orvex::IXmlElement> range = element->FindChild(QStringLiteral("Range")))
+            m_trumpetCurve->Range()->LoadXML(range);
+
+        if (std::shared_ptr<orvex::IXmlElement> values = element->FindChild(QStringLiteral("Values"))) {
+            const QString text = values->Text();
+            if (!text.isEmpty()) {
+                const QStringList parts = text.split(QLatin1Char('|'));
+                m_samples.reserve(static_cast<size_t>(parts.size()));
+                for (qsizetype i = 0; i < parts.size(); ++i)
+                    Add(rt::toSingle(rt::leadingNumber(parts[i])), static_cast<int32_t>(i));
+            }
+        }
+        Trunc();
+
+        if (std::shared_ptr<orvex::IXmlElement> settings = element->FindChild(QStringLiteral("GraphSettings"))) {
+            auto loaded = std::make_shared<CGraphSettings>();
+            m_graphSettings = loaded;
+            loaded->Load(settings);
+        }
+    } catch (...) {
+        raiseWaveformError();
+    }
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "graph/data/GraphTypes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvex {
+class ILimit;
+class IProgressLog;
+class IStandard;
+class IXmlDocument;
+class IXmlElement;
+} // namespace orvex
+class CGraphSettings;
+class CTrumpetCurve;
+class CTrumpetCurveSetting;
+class IGraphPipeline;
+
+// The waveform of one analyzer channel: single-precision samples indexed by elapsed seconds
+// since the start of the run, the set rate it is judged against, its limit band and overall
+// percentage error, its report flags, its trumpet curve and its graph settings. A bound drawing
+// pipeline receives every change.
+//
+// Nothing here lets the message loop run: gap fills, feeding and recalculation are plain loops
+// that are fast enough for runs of a hundred hours, so no timer tick can arrive in the middle
+// of them.
+class CDynamicArray : public QObject {
+    Q_OBJECT
+
+public:
+    CDynamicArray();
+    ~CDynamicArray() override;
+
+    // Last index + 1; 0 for an empty buffer.
+    int32_t Count() const { return m_lastIndex + 1; }
+    // A copy of the whole sample array (which may reach beyond the last index); empty for an
+    // empty buffer.
+    std::vector<float> Elements() const;
+    // The samples of indexes 0 to the last index as single-precision number texts with ".".
+    QStringList StringElements() const;
+    int32_t dT() const { return m_interval; }
+
+    bool FlowCurveOnReport() const { return m_flowCurveOnReport; }
+    void setFlowCurveOnReport(bool value) { m_flowCurveOnReport = value; }
+    bool AvgFlowCurveOnReport() const { return m_avgFlowCurveOnReport; }
+    void setAvgFlowCurveOnReport(bool value) { m_avgFlowCurveOnReport = value; }
+    bool TrumpetCurveOnReport() const { return m_trumpetCurveOnReport; }
+    void setTrumpetCurveOnReport(bool value) { m_trumpetCurveOnReport = value; }
+    bool InstantFlowLimits() const { return m_instantFlowLimits; }
+    void setInstantFlowLimits(bool value) { m_instantFlowLimits = value; }
+    // 0 flow (a value equal to the one before is not pushed to the pipeline), 1 pressure.
+    void setWaveformType(int32_t type);
+    // New samples are fed to the trumpet curve.
+    void setCalculateTC(bool value) { m_calculateTC = value; }
+
+    // Empties the buffer and builds a new trumpet curve from the setting; the buffer itself
+    // always holds one sample a second, idT is the windows' interval. iDuration is not used.
+    void Initialize(float rSetRate, int16_t idT, int32_t iDuration,
+                    const std::shared_ptr<CTrumpetCurveSetting>& ctsCurveSetting);
+    // Stores a sample at elapsed second sTime; seconds skipped since the end of the array take
+    // the value at that end. A negative sTime is ignored.
+    void Add(float rVal, int32_t sTime);
+    // Overall error = 100 x (mean - set rate) / set rate, the ratio rounded to four places.
+    void UpdateOverallError(float rMeanFlow);
+    // Chooses the limit band from the standard selected for the test (none: no band).
+    void UpdatePeakLimits(const std::shared_ptr<orvex::IStandard>& istSelected);
+    void CreateGraphSettings();
+    // Sample array, last index and the two report flags back to their initial values.
+    void Clear();
+    // Sample array and last index back to their initial values.
+    void ResetData();
+    // Shrinks the array to indexes 0 to the last index.
+    void Trunc();
+
+    // "WaveformData" and "WaveformData1"; no element for an empty buffer.
+    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner);
+    std::shared_ptr<orvex::IXmlElement> SaveAnother(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner);
+    void Load(const std::shared_ptr<orvex::IXmlElement>& ixeIn, const std::shared_ptr<orvex::IProgressLog>& iprLog);
+    void LoadAnother(const std::shared_ptr<orvex::IXmlElement>& ixeIn,
+                     const std::shared_ptr<orvex::IProgressLog>& iprLog);
+
+    // For the library's graph panels, pipelines and printouts.
+    std::shared_ptr<CTrumpetCurve> TrumpetCurve() const { return m_trumpetCurve; }
+    float OverallPctError() const { return m_overallError; }
+    float SetRate() const { return m_setRate; }
+    std::shared_ptr<CGraphSettings> GraphSettings() const { return m_graphSettings; }
+    std::shared_ptr<orvex::ILimit> Limit() const { return m_limit; }
+    int32_t WaveformType() const { return m_waveformType; }
+    bool CalculateTC() const { return m_calculateTC; }
+    // The buffer's own storage, as the pipeline receives it.
+    const std::vector<float>& SampleArray() const { return m_samples; }
+    // Binds a pipeline and pushes everything stored to it.
+    void AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeline);
+    void DetachPipeline();
+    // Rebuilds the windows from a new setting (none: keeps the windows and resets them) and
+    // refeeds the stored samples of the evaluation range.
+    void RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveSetting>& cts);
+
+private:
+    std::shared_ptr<orvex::IXmlElement> saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner,
+                                                    const QString& tag, bool another);
+    void loadElement(const std::shared_ptr<orvex::IXmlElement>& element, const QString& tag);
+    void resetSamples();
+
+    std::vector<float> m_samples;
+    int32_t m_lastIndex = -1;
+    std::shared_ptr<IGraphPipeline> m_pipeline;
+    std::shared_ptr<CGraphSettings> m_graphSettings;
+    std::shared_ptr<CTrumpetCurve> m_trumpetCurve;
+    std::shared_ptr<orvex::ILimit> m_limit;
+    int32_t m_interval = 0;
+    float m_setRate = 0;
+    float m_overallError = 0;
+    bool m_flowCurveOnReport = true;
+    bool m_avgFlowCurveOnReport = false;
+    bool m_trumpetCurveOnReport = true;
+    bool m_recalculating = false;
+    bool m_calculateTC = false;
+    bool m_instantFlowLimits = false;
+    int32_t m_waveformType = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One observation window of a trumpet curve: a running sum over the last Count samples and
+// the smallest and largest such sum seen since the window first filled.
+class CObservationWindow {
+public:
+    // Percent error of the smallest and of the largest window mean against the set rate;
+    // -100 before the first full window. A window of no samples or a set rate of 0 has no
+    // meaningful error and reports 0.
+    float Min() const { return percentOf(m_minSum); }
+    float Max() const { return percentOf(m_maxSum); }
+    int32_t Length() const { return m_length; }
+    int32_t Count() const { return m_count; }
+
+    // Length in seconds; Count = length \ dT. An interval below 1 raises.
+    void Setup(int32_t length, int32_t dT, float setRate);
+    void Reset();
+    // Feeds sample k of a run whose window starts at index s; samples are expected once each,
+    // in order, from s on. An index outside the array raises.
+    void AddSample(const std::vector<float>& samples, int64_t k, int64_t s);
+
+private:
+    float percentOf(float sum) const;
+
+    int32_t m_length = 0;
+    int32_t m_count = 0;
+    float m_setRate = 0;
+    float m_runningSum = 0;
+    float m_minSum = 0;
+    float m_maxSum = 0;
+};

@@ -1,0 +1,37 @@
+#include "graph/data/MUtils.h"
+
+#include "host/HostTranslator.h"
+#include "platform/automation/Runtime.h"
+
+namespace MUtils {
+
+QString SecondsToTime(int64_t seconds) {
+    // 64 bits so that the most negative count has an absolute value too.
+    const int64_t total = seconds < 0 ? -seconds : seconds;
+    return PadTwoDigits(total / 3600) + ":" + PadTwoDigits(total % 3600 / 60) + ":" + PadTwoDigits(total % 60);
+}
+
+QString PadTwoDigits(int64_t n) {
+    const QString digits = orvex::rt::longText(n);
+    return n < 10 ? "0" + digits : digits;
+}
+
+} // namespace MUtils
+
+QString MUtils::TimeUnitCaption(int32_t unit) {
+    QString text;
+    switch (unit) {
+    case etu_dT:
+        text = QStringLiteral("20303::[dT]");
+        break;
+    case etu_Minutes:
+        text = QStringLiteral("20304::[minutes]");
+        break;
+    case etu_HHMM:
+        text = QStringLiteral("20305::[hh:mm]");
+        break;
+    default:
+        break;
+    }
+    return orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), text);
+}

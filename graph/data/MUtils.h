@@ -1,0 +1,18 @@
+#pragma once
+
+#include "graph/data/GraphTypes.h"
+
+#include <QString>
+#include <cstdint>
+
+// Text helpers of the graph library.
+namespace MUtils {
+
+// "hh:mm:ss" of the absolute value; hours are not wrapped (100 hours give "100:00:00").
+QString SecondsToTime(int64_t seconds);
+// The caption of a time unit for menus and labels, translated; empty for an unknown unit.
+QString TimeUnitCaption(int32_t unit);
+// A leading "0" below 10.
+QString PadTwoDigits(int64_t n);
+
+} // namespace MUtils

@@ -1,0 +1,320 @@
+#include "QtPrinters.h"
+#include "Fakes.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "graph/data/CGraphSettings.h"
+#include "graph/data/CTrumpetCurve.h"
+#include "graph/data/CTrumpetCurveSetting.h"
+
+#include <QLocale>
+#include <clocale>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::shared_ptr<CTrumpetCurveSetting> settingOf(ETCTimeUnit unit, const char* spans) {
+    auto setting = std::make_shared<CTrumpetCurveSetting>();
+    setting->setUnit(unit);
+    EXPECT_EQ(setting->Parse(QString::fromUtf8(spans)), epsSuccess);
+    return setting;
+}
+
+TEST(DynamicArray, NewBuffer) {
+    CDynamicArray buffer;
+    EXPECT_EQ(buffer.Count(), 0);
+    EXPECT_THAT(buffer.Elements(), IsEmpty());
+    EXPECT_THAT(buffer.StringElements(), IsEmpty());
+    EXPECT_EQ(buffer.dT(), 0);
+    EXPECT_TRUE(buffer.FlowCurveOnReport());
+    EXPECT_TRUE(buffer.TrumpetCurveOnReport());
+    EXPECT_FALSE(buffer.AvgFlowCurveOnReport());
+    EXPECT_EQ(buffer.TrumpetCurve(), nullptr);
+    EXPECT_EQ(buffer.GraphSettings(), nullptr);
+
+    buffer.Initialize(100, 1, 600, settingOf(etu_Minutes, "1"));
+    buffer.Add(0, 0);
+    EXPECT_EQ(buffer.Count(), 1);
+    EXPECT_EQ(buffer.dT(), 1);
+    EXPECT_THAT(buffer.Elements(), ElementsAre(0.0f));
+}
+
+TEST(DynamicArray, AddFillsGapsWithThePreviousEnd) {
+    struct Case {
+        std::vector<std::pair<float, int32_t>> adds;
+        std::vector<float> elements;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {{{2, 0}, {5, 3}}, {2, 2, 2, 5}, 4},
+        {{{5, 3}}, {0, 0, 0, 5}, 4},
+        {{{1, 0}, {2, 1}, {3, 2}}, {1, 2, 3}, 3},
+        // An earlier index: the last index moves back, the array keeps its length.
+        {{{1, 0}, {9, 5}, {4, 1}}, {1, 1, 1, 1, 1, 9}, 2},
+        {{{1, 0}, {9, 2}, {4, 2}}, {1, 1, 4}, 3},
+        // Negative indexes are ignored.
+        {{{1, 0}, {7, -3}}, {1}, 1},
+    };
+    for (const Case& c : cases) {
+        CDynamicArray buffer;
+        for (auto [value, time] : c.adds)
+            buffer.Add(value, time);
+        std::vector<float> expected = c.elements;
+        if (c.count == 2)
+            expected[1] = 4; // the sample written at index 1
+        EXPECT_THAT(buffer.Elements(), ElementsAreArray(expected));
+        EXPECT_EQ(buffer.Count(), c.count);
+    }
+}
+
+TEST(DynamicArray, TruncAndResets) {
+    CDynamicArray buffer;
+    for (int i = 0; i <= 5; ++i)
+        buffer.Add(float(i), i);
+    buffer.Add(4, 1);
+    EXPECT_EQ(buffer.Elements().size(), 6u);
+    buffer.Trunc();
+    EXPECT_THAT(buffer.Elements(), ElementsAre(0.0f, 4.0f));
+
+    buffer.setFlowCurveOnReport(false);
+    buffer.setTrumpetCurveOnReport(false);
+    buffer.ResetData();
+    EXPECT_EQ(buffer.Count(), 0);
+    EXPECT_FALSE(buffer.FlowCurveOnReport());
+    buffer.Add(3, 0);
+    buffer.Clear();
+    EXPECT_EQ(buffer.Count(), 0);
+    EXPECT_TRUE(buffer.FlowCurveOnReport());
+    EXPECT_TRUE(buffer.TrumpetCurveOnReport());
+    buffer.Trunc();
+    EXPECT_EQ(buffer.Count(), 0);
+}
+
+TEST(DynamicArray, StringElementsUseAPointUnderADecimalCommaLocale) {
+    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
+    const QLocale oldDefault;
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    CDynamicArray buffer;
+    buffer.Add(1.5f, 0);
+    buffer.Add(0.00001f, 1);
+    buffer.Add(1234567.0f, 2);
+    const QStringList texts = buffer.StringElements();
+    QLocale::setDefault(oldDefault);
+    std::setlocale(LC_ALL, oldLocale.c_str());
+    EXPECT_THAT(texts, ElementsAre("1.5", "1E-05", "1234567"));
+}
+
+TEST(DynamicArray, PushesToThePipeline) {
+    struct Case {
+        int32_t waveformType;
+        int pushes;
+    };
+    for (const Case c : {Case{0, 2}, Case{1, 3}}) {
+        CDynamicArray buffer;
+        buffer.setWaveformType(c.waveformType);
+        auto pipeline = std::make_shared<RecordingPipeline>();
+        buffer.AttachPipeline(pipeline);
+        pipeline->calls.clear();
+        buffer.Add(0, 0);
+        buffer.Add(7, 3);
+        buffer.Add(7, 3);
+        // A flow waveform does not redraw an unchanged value; a pressure waveform does.
+        EXPECT_EQ(pipeline->drawValueCount(), c.pushes) << c.waveformType;
+        buffer.DetachPipeline();
+        buffer.Add(8, 4);
+        EXPECT_EQ(pipeline->drawValueCount(), c.pushes);
+    }
+}
+
+TEST(DynamicArray, AttachPipelineSendsWhatIsStored) {
+    CDynamicArray empty;
+    auto pipeline = std::make_shared<RecordingPipeline>();
+    empty.AttachPipeline(pipeline);
+    EXPECT_THAT(pipeline->calls, ElementsAre("SetGraphSettings settings 0 0 0", "SetLimit none 0", "WaveformType 0",
+                                             "HideControls"));
+    EXPECT_NE(empty.GraphSettings(), nullptr);
+
+    CDynamicArray buffer;
+    buffer.Initialize(50, 1, 0, nullptr);
+    buffer.setWaveformType(1);
+    buffer.Add(0, 0);
+    buffer.Add(51, 1);
+    buffer.UpdateOverallError(51);
+    auto second = std::make_shared<RecordingPipeline>();
+    buffer.AttachPipeline(second);
+    EXPECT_THAT(second->calls, ElementsAre("SetGraphSettings settings 50 1 2", "SetLimit none 50", "WaveformType 1",
+                                           "HideControls", "DrawBuffer 1", "DrawValue 1=51", "SetOverallPctError 2"));
+    second->calls.clear();
+    buffer.Initialize(50, 1, 0, nullptr);
+    EXPECT_THAT(second->calls, ElementsAre("Clear"));
+}
+
+// Overall error = 100 x the ratio rounded to four places (halves to even), in single precision.
+TEST(DynamicArray, UpdateOverallError) {
+    struct Case {
+        float rate;
+        float mean;
+        float error;
+    };
+    const Case cases[] = {
+        {100, 101.23456f, 1.23f}, {100, 98.7f, -1.3f}, {100, 100, 0},    {3, 2, -33.33f},
+        {7, 8, 14.29f},           {100, 100.125f, 0.12f}, {100, 100.375f, 0.38f},
+        {100, 99.875f, -0.12f},   {0.1f, 0.2f, 100},   {500, 0, -100},
+    };
+    for (const Case& c : cases) {
+        CDynamicArray buffer;
+        buffer.Initialize(c.rate, 1, 0, nullptr);
+        buffer.UpdateOverallError(c.mean);
+        EXPECT_FLOAT_EQ(buffer.OverallPctError(), c.error) << c.rate << " " << c.mean;
+    }
+
+    CDynamicArray noRate;
+    noRate.Initialize(100, 1, 0, nullptr);
+    noRate.UpdateOverallError(98.7f);
+    auto pipeline = std::make_shared<RecordingPipeline>();
+    noRate.Initialize(0, 1, 0, nullptr);
+    noRate.AttachPipeline(pipeline);
+    pipeline->calls.clear();
+    noRate.UpdateOverallError(50);
+    EXPECT_FLOAT_EQ(noRate.OverallPctError(), -1.3f);
+    EXPECT_THAT(pipeline->calls, IsEmpty());
+}
+
+TEST(DynamicArray, UpdatePeakLimits) {
+    auto standard = std::make_shared<FakeStandard>();
+    standard->limits = {std::make_shared<FakeLimit>("VOL", 1, 0), nullptr,
+                        std::make_shared<FakeLimit>("MAVGFR", 110, 90), std::make_shared<FakeLimit>("PKPR", 1, 0),
+                        std::make_shared<FakeLimit>("MAFR", 1200, 0), std::make_shared<FakeLimit>("MIFR", 900, 50)};
+    CDynamicArray buffer;
+    auto pipeline = std::make_shared<RecordingPipeline>();
+    buffer.AttachPipeline(pipeline);
+    buffer.UpdatePeakLimits(standard);
+    EXPECT_EQ(buffer.Limit(), standard->limits[2]);
+    EXPECT_EQ(pipeline->limit, standard->limits[2]);
+
+    buffer.setInstantFlowLimits(true);
+    buffer.UpdatePeakLimits(standard);
+    ASSERT_NE(buffer.Limit(), nullptr);
+    EXPECT_NE(buffer.Limit(), standard->limits[4]);
+    EXPECT_EQ(buffer.Limit()->Value(0), 1200);
+    EXPECT_EQ(buffer.Limit()->Value(1), 50);
+    // The host's limits are left as they were.
+    EXPECT_EQ(standard->limits[4]->Value(1), 0);
+
+    buffer.setInstantFlowLimits(false);
+    auto none = std::make_shared<FakeStandard>();
+    none->limits = {std::make_shared<FakeLimit>("mavgfr", 1, 0)};
+    buffer.UpdatePeakLimits(none);
+    EXPECT_EQ(buffer.Limit(), nullptr);
+    EXPECT_EQ(pipeline->calls.last(), "SetLimit none 0");
+    buffer.UpdatePeakLimits(standard);
+    buffer.UpdatePeakLimits(nullptr);
+    EXPECT_EQ(buffer.Limit(), nullptr);
+}
+
+// The curve of a live run and of a recalculation over the same samples must agree.
+class Recalculation : public ::testing::Test {
+protected:
+    static std::vector<float> wave(int n) {
+        std::vector<float> samples(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            samples[static_cast<size_t>(i)] = 100.0f + float((i * 37) % 11) - 5.0f + (i == 0 ? 3.0f : 0.0f);
+        return samples;
+    }
+
+    static std::vector<std::pair<float, float>> windows(const CDynamicArray& buffer) {
+        std::vector<std::pair<float, float>> result;
+        const auto curve = buffer.TrumpetCurve();
+        for (int i = 1; i <= curve->WindowCount(); ++i)
+            result.emplace_back(curve->Window(i)->Min(), curve->Window(i)->Max());
+        return result;
+    }
+};
+
+TEST_F(Recalculation, RefeedGivesTheLiveResult) {
+    struct Case {
+        const char* range;
+        ETCTimeUnit unit;
+    };
+    for (const Case c : {Case{"", etu_HHMM}, Case{"5-10", etu_Minutes}, Case{"00:02-00:07", etu_HHMM},
+                         Case{"30-400", etu_dT}}) {
+        CDynamicArray buffer;
+        buffer.Initialize(100, 1, 0, settingOf(etu_dT, "1,2,7,60,90"));
+        buffer.setCalculateTC(true);
+        ASSERT_EQ(buffer.TrumpetCurve()->Range()->Parse(c.unit, c.range), epsSuccess);
+        const std::vector<float> samples = wave(700);
+        for (size_t i = 0; i < samples.size(); ++i)
+            buffer.Add(samples[i], static_cast<int32_t>(i));
+        const auto live = windows(buffer);
+        buffer.RecalculateTrumpetCurve(nullptr);
+        EXPECT_EQ(windows(buffer), live) << c.range;
+    }
+}
+
+TEST_F(Recalculation, FeedsTheRangeOnlyAndRedrawsATrumpetPipeline) {
+    CDynamicArray buffer;
+    buffer.Initialize(100, 1, 0, settingOf(etu_dT, "1"));
+    buffer.setCalculateTC(true);
+    for (int i = 0; i < 300; ++i)
+        buffer.Add(100, i);
+    ASSERT_EQ(buffer.TrumpetCurve()->Range()->Parse(etu_Minutes, "5-10"), epsSuccess);
+    auto trumpet = std::make_shared<RecordingPipeline>(egtTrumpetCurve);
+    buffer.AttachPipeline(trumpet);
+    trumpet->calls.clear();
+    // Last index 299 is before the range: nothing is fed, the windows stay empty.
+    buffer.RecalculateTrumpetCurve(nullptr);
+    EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Max(), -100);
+    EXPECT_THAT(trumpet->calls, ElementsAre("Clear", "DrawValue 299=100"));
+
+    auto flow = std::make_shared<RecordingPipeline>(egtFlowTime);
+    buffer.AttachPipeline(flow);
+    for (int i = 300; i <= 700; ++i)
+        buffer.Add(i == 659 ? 110.0f : i == 660 ? 150.0f : 100.0f, i);
+    flow->calls.clear();
+    buffer.RecalculateTrumpetCurve(settingOf(etu_dT, "1,2"));
+    EXPECT_EQ(buffer.TrumpetCurve()->WindowCount(), 2);
+    // The last second of minute 10 counts, the first of minute 11 does not.
+    EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Max(), 10);
+    EXPECT_THAT(flow->calls, IsEmpty());
+
+    buffer.AttachPipeline(trumpet);
+    trumpet->calls.clear();
+    buffer.RecalculateTrumpetCurve(nullptr);
+    EXPECT_THAT(trumpet->calls, ElementsAre("Clear", "DrawValue 659=110"));
+}
+
+TEST_F(Recalculation, NothingIsFedWithoutCalculateTC) {
+    CDynamicArray buffer;
+    buffer.Initialize(100, 1, 0, settingOf(etu_dT, "1"));
+    buffer.Add(0, 0);
+    buffer.Add(120, 1);
+    EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Max(), -100);
+    buffer.RecalculateTrumpetCurve(nullptr);
+    EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Max(), -100);
+    buffer.setCalculateTC(true);
+    buffer.RecalculateTrumpetCurve(nullptr);
+    EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Max(), 20);
+}
+
+TEST(DynamicArray, FeedsGapFilledSecondsOnce) {
+    CDynamicArray buffer;
+    buffer.Initialize(100, 1, 0, settingOf(etu_dT, "3"));
+    buffer.setCalculateTC(true);
+    buffer.Add(0, 0);
+    buffer.Add(100, 1);
+    buffer.Add(106, 4); // seconds 2 and 3 hold 100
+    EXPECT_THAT(buffer.Elements(), ElementsAre(0.0f, 100.0f, 100.0f, 100.0f, 106.0f));
+    // Windows: 0+100+100, 100+100+100, 100+100+106.
+    EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Min(), -33.33f);
+    EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Max(), 2);
+    // An index already held is not fed again.
+    buffer.Add(500, 2);
+    EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Max(), 2);
+}
+
+} // namespace

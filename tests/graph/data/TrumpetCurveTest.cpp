@@ -1,0 +1,228 @@
+#include "QtPrinters.h"
+#include "graph/data/CTrumpetCurve.h"
+#include "graph/data/CTrumpetCurveRange.h"
+#include "graph/data/CTrumpetCurveSetting.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+CTrumpetCurveRange rangeOf(ETCTimeUnit unit, const char* text) {
+    CTrumpetCurveRange range;
+    EXPECT_EQ(range.Parse(unit, QString::fromUtf8(text)), epsSuccess) << text;
+    return range;
+}
+
+// StartDT, EndDT and IsApplicable describe the same samples: the whole of the last minute
+// belongs to a minutes range.
+TEST(TrumpetCurveRange, EndsAndApplicability) {
+    struct Case {
+        ETCTimeUnit unit;
+        const char* text;
+        int32_t start;
+        int32_t end;
+        const char* rangeString;
+    };
+    const Case cases[] = {
+        {etu_Minutes, "5-10", 300, 659, "5 - 10"},
+        {etu_HHMM, "00:05-00:10", 300, 659, "00:05 - 00:10"},
+        {etu_HHMM, "01:30-02:00", 5400, 7259, "01:30 - 02:00"},
+        {etu_HHMM, "00:00-01:00", 0, 3659, "00:00 - 01:00"},
+        {etu_dT, "10-20", 9, 19, "10 - 20"},
+        {etu_dT, "1-2", 0, 1, "1 - 2"},
+    };
+    for (const Case& c : cases) {
+        const CTrumpetCurveRange range = rangeOf(c.unit, c.text);
+        EXPECT_EQ(range.StartDT(1), c.start) << c.text;
+        EXPECT_EQ(range.EndDT(1), c.end) << c.text;
+        EXPECT_EQ(range.RangeString(), c.rangeString) << c.text;
+        if (c.start > 0) {
+            EXPECT_FALSE(range.IsApplicable(c.start - 1, 1)) << c.text;
+        }
+        EXPECT_TRUE(range.IsApplicable(c.start, 1)) << c.text;
+        EXPECT_TRUE(range.IsApplicable(c.end, 1)) << c.text;
+        EXPECT_FALSE(range.IsApplicable(c.end + 1, 1)) << c.text;
+    }
+}
+
+TEST(TrumpetCurveRange, IntervalsThatDoNotDivideAMinuteAgreeWithTheFitTest) {
+    const CTrumpetCurveRange range = rangeOf(etu_Minutes, "5-10");
+    for (int dT : {7, 13, 60, 90}) {
+        for (int k = 0; k < 1000; ++k) {
+            const int minute = k * dT / 60;
+            const bool inside = minute >= 5 && minute <= 10;
+            ASSERT_EQ(range.IsApplicable(k, dT), inside) << "dT " << dT << " k " << k;
+            ASSERT_EQ(k >= range.StartDT(dT) && k <= range.EndDT(dT), inside) << "dT " << dT << " k " << k;
+        }
+    }
+}
+
+TEST(TrumpetCurveRange, NoRange) {
+    CTrumpetCurveRange range;
+    EXPECT_EQ(range.Unit(), etu_HHMM);
+    EXPECT_FALSE(range.HasRange());
+    EXPECT_EQ(range.RangeString(), "");
+    EXPECT_EQ(range.StartDT(1), 0);
+    // Callers test "end above start" for a range.
+    EXPECT_EQ(range.EndDT(1), 0);
+    EXPECT_TRUE(range.IsApplicable(0, 1));
+    EXPECT_TRUE(range.IsApplicable(1000000, 1));
+    EXPECT_TRUE(range.IsApplicable(5, 0));
+    EXPECT_THROW(range.StartDT(0), std::exception);
+}
+
+TEST(TrumpetCurveRange, ParseTable) {
+    struct Case {
+        ETCTimeUnit unit;
+        const char* text;
+        EParseStatus status;
+        int32_t min;
+        int32_t max;
+    };
+    const Case cases[] = {
+        {etu_HHMM, "01:00-02:30", epsSuccess, 60, 150},
+        {etu_HHMM, " 01:00 - 02:30 ", epsSuccess, 60, 150},
+        {etu_Minutes, "5-10", epsSuccess, 5, 10},
+        {etu_Minutes, "10-5", epsIllegalRange, 1, 2},
+        {etu_Minutes, "5-5", epsIllegalRange, 1, 2},
+        {etu_Minutes, "1-2-3", epsIllegalRange, 1, 2},
+        {etu_Minutes, "7", epsIllegalRange, 1, 2},
+        {etu_Minutes, "-5", epsNoString, 1, 2},
+        {etu_Minutes, "5-", epsNoString, 1, 2},
+        {etu_Minutes, "a-5", epsInvalidChar, 1, 2},
+        {etu_HHMM, "1:00-02:00", epsSyntaxError, 1, 2},
+        {etu_HHMM, "01:00-02:61", epsInvalidTime, 1, 2},
+        {etu_dT, "1-1000000", epsIllegalRange, 1, 2},
+        {etu_Minutes, "", epsSuccess, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CTrumpetCurveRange range;
+        ASSERT_EQ(range.Parse(etu_Minutes, "1-2"), epsSuccess);
+        EXPECT_EQ(range.Parse(c.unit, QString::fromUtf8(c.text)), c.status) << c.text;
+        EXPECT_EQ(range.Min(), c.min) << c.text;
+        EXPECT_EQ(range.Max(), c.max) << c.text;
+        EXPECT_EQ(range.Unit(), c.status == epsSuccess ? c.unit : etu_Minutes) << c.text;
+    }
+}
+
+std::shared_ptr<CTrumpetCurveSetting> settingOf(ETCTimeUnit unit, const char* spans) {
+    auto setting = std::make_shared<CTrumpetCurveSetting>();
+    setting->setUnit(unit);
+    EXPECT_EQ(setting->Parse(QString::fromUtf8(spans)), epsSuccess);
+    return setting;
+}
+
+TEST(TrumpetCurve, WindowsFollowTheSpans) {
+    struct Case {
+        ETCTimeUnit unit;
+        const char* spans;
+        std::vector<int32_t> lengths;
+    };
+    const Case cases[] = {
+        {etu_Minutes, "1,2,5", {60, 120, 300}},
+        {etu_dT, "1-3", {1, 2, 3}},
+        {etu_HHMM, "00:30,00:01", {1800, 60}},
+        {etu_Minutes, "5,2,5", {300, 120, 300}},
+    };
+    for (const Case& c : cases) {
+        CTrumpetCurve curve;
+        curve.SetupWindows(100, 1, settingOf(c.unit, c.spans));
+        ASSERT_EQ(curve.WindowCount(), static_cast<int32_t>(c.lengths.size())) << c.spans;
+        for (int32_t i = 1; i <= curve.WindowCount(); ++i) {
+            EXPECT_EQ(curve.Window(i)->Length(), c.lengths[i - 1]) << c.spans;
+            EXPECT_EQ(curve.Window(i)->Count(), c.lengths[i - 1]) << c.spans;
+        }
+        EXPECT_EQ(curve.LastWindowLength(), c.lengths.back());
+        EXPECT_EQ(curve.Window(0), nullptr);
+        EXPECT_EQ(curve.Window(curve.WindowCount() + 1), nullptr);
+    }
+    CTrumpetCurve none;
+    none.SetupWindows(100, 1, nullptr);
+    EXPECT_EQ(none.WindowCount(), 0);
+    EXPECT_EQ(none.LastWindowLength(), 0);
+}
+
+void feed(CTrumpetCurve& curve, const std::vector<float>& samples) {
+    for (size_t k = 0; k < samples.size(); ++k)
+        curve.AddSample(samples, static_cast<int64_t>(k));
+}
+
+TEST(TrumpetCurve, WindowMinimaAndMaxima) {
+    // Rate 100, window of 2 samples: the sums are 204, 200, 196.
+    CTrumpetCurve curve;
+    curve.SetupWindows(100, 1, settingOf(etu_dT, "2"));
+    const CObservationWindow& window = *curve.Window(1);
+    EXPECT_FLOAT_EQ(window.Min(), -100);
+    EXPECT_FLOAT_EQ(window.Max(), -100);
+    feed(curve, {100, 104, 96, 100});
+    EXPECT_FLOAT_EQ(window.Max(), 2);
+    EXPECT_FLOAT_EQ(window.Min(), -2);
+
+    curve.ResetWindows();
+    EXPECT_FLOAT_EQ(window.Max(), -100);
+}
+
+TEST(TrumpetCurve, OneSampleWindowsAndConstantFlow) {
+    CTrumpetCurve curve;
+    curve.SetupWindows(100, 1, settingOf(etu_dT, "1-3"));
+    feed(curve, {100, 101, 99.5f, 100});
+    EXPECT_FLOAT_EQ(curve.Window(1)->Min(), -0.5f);
+    EXPECT_FLOAT_EQ(curve.Window(1)->Max(), 1);
+
+    CTrumpetCurve constant;
+    constant.SetupWindows(100, 1, settingOf(etu_Minutes, "1"));
+    feed(constant, std::vector<float>(120, 100));
+    EXPECT_FLOAT_EQ(constant.Window(1)->Min(), 0);
+    EXPECT_FLOAT_EQ(constant.Window(1)->Max(), 0);
+    CTrumpetCurve high;
+    high.SetupWindows(100, 1, settingOf(etu_Minutes, "1"));
+    feed(high, std::vector<float>(120, 101));
+    EXPECT_FLOAT_EQ(high.Window(1)->Max(), 1);
+}
+
+// The mean deviation is rounded to four places first, then its ratio to the set rate, both
+// with halves to the even digit.
+TEST(TrumpetCurve, PercentErrorOfAWindow) {
+    struct Case {
+        float rate;
+        float sample;
+        float percent;
+    };
+    const Case cases[] = {
+        {100, 101.23456f, 1.23f}, {100, 98.7f, -1.3f}, {3, 3.1f, 3.33f}, {7, 6.9f, -1.43f},
+        {100, 100.5f, 0.5f},      {0.5f, 0.5001f, 0.02f},
+    };
+    for (const Case& c : cases) {
+        CTrumpetCurve curve;
+        curve.SetupWindows(c.rate, 1, settingOf(etu_dT, "1"));
+        feed(curve, {c.sample});
+        EXPECT_FLOAT_EQ(curve.Window(1)->Max(), c.percent) << c.rate << " " << c.sample;
+    }
+}
+
+TEST(TrumpetCurve, NoPercentWithoutARate) {
+    CTrumpetCurve curve;
+    curve.SetupWindows(0, 1, settingOf(etu_dT, "1"));
+    feed(curve, {5});
+    EXPECT_EQ(curve.Window(1)->Max(), 0);
+}
+
+TEST(TrumpetCurve, RangeLimitsTheFeed) {
+    CTrumpetCurve curve;
+    curve.SetupWindows(100, 1, settingOf(etu_dT, "1"));
+    ASSERT_EQ(curve.Range()->Parse(etu_dT, "3-4"), epsSuccess);
+    // Samples 3 and 4 (indexes 2 and 3) only.
+    feed(curve, {50, 150, 102, 104, 300});
+    EXPECT_FLOAT_EQ(curve.Window(1)->Min(), 2);
+    EXPECT_FLOAT_EQ(curve.Window(1)->Max(), 4);
+}
+
+TEST(TrumpetCurve, AnIndexOutsideTheArrayFails) {
+    CTrumpetCurve curve;
+    curve.SetupWindows(100, 1, settingOf(etu_dT, "2"));
+    const std::vector<float> samples{1, 2};
+    EXPECT_THROW(curve.AddSample(samples, 2), std::exception);
+}
+
+} // namespace

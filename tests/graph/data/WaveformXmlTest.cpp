@@ -1,0 +1,313 @@
+#include "QtPrinters.h"
+#include "Fakes.h"
+#include "XmlText.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "graph/data/CGraphSettings.h"
+#include "graph/data/CTrumpetCurve.h"
+#include "graph/data/CTrumpetCurveSetting.h"
+#include "host/HostError.h"
+#include "host/HostErrorService.h"
+#include "host/XmlDocument.h"
+
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// Every host error the service reports, in order.
+class HostErrors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvex::HostErrorService::clear();
+        orvex::HostErrorService::setReporter([this](const orvex::HostError& e) {
+            codes.push_back(e.code());
+            sources.push_back(e.source());
+        });
+    }
+    void TearDown() override { orvex::HostErrorService::setReporter(nullptr); }
+
+    // Runs the call and answers the code of the host error it raised (0 for none).
+    template <class F> static uint32_t raised(F&& call) {
+        try {
+            call();
+        } catch (const orvex::HostError& e) {
+            return e.code();
+        }
+        return 0;
+    }
+
+    std::vector<uint32_t> codes;
+    QStringList sources;
+};
+
+std::shared_ptr<CDynamicArray> initializedBuffer() {
+    auto setting = std::make_shared<CTrumpetCurveSetting>();
+    setting->setUnit(etu_dT);
+    setting->Parse("1");
+    auto buffer = std::make_shared<CDynamicArray>();
+    buffer->Initialize(100, 1, 0, setting);
+    return buffer;
+}
+
+using WaveformXml = HostErrors;
+
+TEST_F(WaveformXml, SavesExactly) {
+    auto buffer = initializedBuffer();
+    buffer->Add(0, 0);
+    buffer->Add(1.5f, 1);
+    buffer->Add(2, 2);
+    auto document = orvex::XmlDocument::create();
+    EXPECT_EQ(xmlText(buffer->Save(document)), "<WaveformData>\n"
+                                                "  <IncludeInReport Flow=\"True\" Trumpet=\"True\" />\n"
+                                                "  <Range Unit=\"2\" />\n"
+                                                "  <Values>0|1.5|2</Values>\n"
+                                                "</WaveformData>\n");
+    EXPECT_EQ(xmlText(buffer->SaveAnother(document)), "<WaveformData1>\n"
+                                                       "  <IncludeInReport Flow=\"True\" Trumpet=\"True\" />\n"
+                                                       "  <Range Unit=\"2\" />\n"
+                                                       "  <Values>0|1.5|2</Values>\n"
+                                                       "</WaveformData1>\n");
+    EXPECT_TRUE(codes.empty());
+}
+
+TEST_F(WaveformXml, SavesEverythingItHolds) {
+    auto buffer = initializedBuffer();
+    buffer->Add(0.1f, 0);
+    buffer->Add(100000000, 1);
+    buffer->setFlowCurveOnReport(false);
+    ASSERT_EQ(buffer->TrumpetCurve()->Range()->Parse(etu_Minutes, "5-10"), epsSuccess);
+    buffer->CreateGraphSettings();
+    auto document = orvex::XmlDocument::create();
+    const QString text = xmlText(buffer->Save(document));
+    EXPECT_TRUE(text.contains("<IncludeInReport Flow=\"False\" Trumpet=\"True\" />")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<Range Min=\"5\" Max=\"10\" Unit=\"1\" />")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<Values>0.1|1E+08</Values>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<GraphSettings>")) << text.toStdString();
+    // The second form writes the locale-independent double text of each sample.
+    const QString another = xmlText(buffer->SaveAnother(document));
+    EXPECT_TRUE(another.contains("<Values>0.100000001490116|100000000</Values>")) << another.toStdString();
+}
+
+TEST_F(WaveformXml, LoadsBack) {
+    auto source = initializedBuffer();
+    source->Add(0, 0);
+    source->Add(1.5f, 1);
+    source->Add(2, 2);
+    source->setTrumpetCurveOnReport(false);
+    ASSERT_EQ(source->TrumpetCurve()->Range()->Parse(etu_HHMM, "00:01-00:02"), epsSuccess);
+    source->CreateGraphSettings();
+    source->GraphSettings()->ShowError = false;
+    auto document = orvex::XmlDocument::create();
+
+    const std::shared_ptr<orvex::IXmlElement> saved[] = {source->Save(document), source->SaveAnother(document)};
+    for (int another = 0; another < 2; ++another) {
+        auto buffer = initializedBuffer();
+        buffer->Add(9, 5);
+        const auto element = parseElement(xmlText(saved[another]));
+        if (another)
+            buffer->LoadAnother(element, nullptr);
+        else
+            buffer->Load(element, nullptr);
+        EXPECT_EQ(buffer->Count(), 3);
+        EXPECT_THAT(buffer->Elements(), ElementsAre(0.0f, 1.5f, 2.0f));
+        EXPECT_TRUE(buffer->FlowCurveOnReport());
+        EXPECT_FALSE(buffer->TrumpetCurveOnReport());
+        EXPECT_EQ(buffer->TrumpetCurve()->Range()->RangeString(), "00:01 - 00:02");
+        ASSERT_NE(buffer->GraphSettings(), nullptr);
+        EXPECT_FALSE(buffer->GraphSettings()->ShowError);
+    }
+    EXPECT_TRUE(codes.empty());
+}
+
+TEST_F(WaveformXml, LoadCases) {
+    struct Case {
+        const char* xml;
+        std::vector<float> samples;
+        bool flow, trumpet;
+    };
+    const Case cases[] = {
+        {"<WaveformData><Values>5</Values></WaveformData>", {5}, true, true},
+        {"<WaveformData><Values></Values></WaveformData>", {}, true, true},
+        {"<WaveformData/>", {}, true, true},
+        {"<WaveformData><Values>1|x|2.5e1|</Values></WaveformData>", {1, 0, 25, 0}, true, true},
+        {"<WaveformData><IncludeInReport Flow='True'/></WaveformData>", {}, true, false},
+        {"<WaveformData><IncludeInReport Flow='true' Trumpet='True'/></WaveformData>", {}, false, true},
+        {"<WaveformData><Other/><Values>3|4</Values><IncludeInReport/></WaveformData>", {3, 4}, false, false},
+    };
+    for (const Case& c : cases) {
+        auto buffer = initializedBuffer();
+        buffer->Add(9, 5);
+        buffer->Load(parseElement(c.xml), nullptr);
+        EXPECT_EQ(buffer->Elements(), c.samples) << c.xml;
+        EXPECT_EQ(buffer->Count(), static_cast<int32_t>(c.samples.size())) << c.xml;
+        EXPECT_EQ(buffer->FlowCurveOnReport(), c.flow) << c.xml;
+        EXPECT_EQ(buffer->TrumpetCurveOnReport(), c.trumpet) << c.xml;
+    }
+}
+
+TEST_F(WaveformXml, LoadFeedsTheTrumpetCurveAsARunDoes) {
+    auto buffer = initializedBuffer();
+    buffer->setCalculateTC(true);
+    auto pipeline = std::make_shared<RecordingPipeline>();
+    buffer->AttachPipeline(pipeline);
+    pipeline->calls.clear();
+    buffer->Load(parseElement("<WaveformData><Values>103|100|104|104</Values></WaveformData>"), nullptr);
+    EXPECT_FLOAT_EQ(buffer->TrumpetCurve()->Window(1)->Max(), 4);
+    EXPECT_FLOAT_EQ(buffer->TrumpetCurve()->Window(1)->Min(), 0);
+    EXPECT_EQ(pipeline->drawValueCount(), 3);
+}
+
+TEST_F(WaveformXml, AnUninitializedBufferKeepsTheStoredRange) {
+    CDynamicArray buffer;
+    buffer.Load(parseElement("<WaveformData><Range Min='2' Max='4' Unit='1'/><Values>1|2</Values></WaveformData>"),
+                nullptr);
+    EXPECT_EQ(buffer.Count(), 2);
+    auto document = orvex::XmlDocument::create();
+    EXPECT_TRUE(xmlText(buffer.Save(document)).contains("<Range Min=\"2\" Max=\"4\" Unit=\"1\" />"));
+}
+
+TEST_F(WaveformXml, EmptyBufferSavesNothing) {
+    CDynamicArray buffer;
+    auto document = orvex::XmlDocument::create();
+    EXPECT_EQ(buffer.Save(document), nullptr);
+    EXPECT_EQ(buffer.SaveAnother(document), nullptr);
+    EXPECT_EQ(buffer.Save(nullptr), nullptr);
+    EXPECT_TRUE(codes.empty());
+}
+
+TEST_F(WaveformXml, Errors) {
+    struct Case {
+        const char* name;
+        std::function<void(CDynamicArray&)> call;
+        std::vector<uint32_t> reported;
+    };
+    const uint32_t wrongTag = GraphErrors::WaveformWrongTag;
+    const uint32_t other = GraphErrors::WaveformOther;
+    const uint32_t notCreated = GraphErrors::WaveformNotCreated;
+    const Case cases[] = {
+        {"Load of WaveformData1",
+         [](CDynamicArray& b) { b.Load(parseElement("<WaveformData1/>"), nullptr); },
+         {wrongTag, other}},
+        {"LoadAnother of WaveformData",
+         [](CDynamicArray& b) { b.LoadAnother(parseElement("<WaveformData/>"), nullptr); },
+         {wrongTag, other}},
+        {"inner Range of another tag is not looked up",
+         [](CDynamicArray& b) { b.Load(parseElement("<WaveformData><range/></WaveformData>"), nullptr); },
+         {}},
+        {"inner GraphSettings that fails",
+         [](CDynamicArray& b) {
+             b.Load(parseElement("<WaveformData><GraphSettings><FlowGraph><Scale Min='1e60'/></FlowGraph>"
+                                 "</GraphSettings></WaveformData>"),
+                    nullptr);
+         },
+         {other}},
+        {"Range too large for a Long",
+         [](CDynamicArray& b) { b.Load(parseElement("<WaveformData><Range Max='1e12'/></WaveformData>"), nullptr); },
+         {other}},
+        {"Load of no element", [](CDynamicArray& b) { b.Load(nullptr, nullptr); }, {other}},
+        {"Save without a document", [](CDynamicArray& b) { b.Save(nullptr); }, {notCreated}},
+        {"SaveAnother without a document", [](CDynamicArray& b) { b.SaveAnother(nullptr); }, {notCreated}},
+    };
+    for (const Case& c : cases) {
+        codes.clear();
+        auto buffer = initializedBuffer();
+        buffer->Add(1, 0);
+        const uint32_t code = raised([&] { c.call(*buffer); });
+        EXPECT_EQ(codes, c.reported) << c.name;
+        EXPECT_EQ(code, c.reported.empty() ? 0u : c.reported.back()) << c.name;
+        for (const QString& source : sources)
+            EXPECT_EQ(source, "CDynamicArray") << c.name;
+        sources.clear();
+    }
+}
+
+TEST_F(WaveformXml, RangeElement) {
+    CTrumpetCurveRange range;
+    auto document = orvex::XmlDocument::create();
+    EXPECT_EQ(xmlText(range.SaveXML(document)), "<Range Unit=\"2\" />\n");
+    range.Parse(etu_dT, "3-40");
+    EXPECT_EQ(xmlText(range.SaveXML(document)), "<Range Min=\"3\" Max=\"40\" Unit=\"0\" />\n");
+
+    CTrumpetCurveRange loaded;
+    loaded.LoadXML(parseElement("<Range Min='2.5' Max='7.5'/>"));
+    EXPECT_EQ(loaded.Min(), 2);
+    EXPECT_EQ(loaded.Max(), 8);
+    EXPECT_EQ(loaded.Unit(), etu_dT);
+    loaded.LoadXML(parseElement("<Range Unit='2'/>"));
+    EXPECT_FALSE(loaded.HasRange());
+    EXPECT_EQ(loaded.Unit(), etu_HHMM);
+
+    EXPECT_EQ(raised([&] { loaded.LoadXML(parseElement("<range/>")); }), GraphErrors::WaveformWrongTag);
+    EXPECT_EQ(raised([&] { range.SaveXML(nullptr); }), GraphErrors::WaveformNotCreated);
+    EXPECT_THAT(sources, ElementsAre("CTrumpetCurveRange", "CTrumpetCurveRange"));
+}
+
+using TCSettingsXml = HostErrors;
+
+TEST_F(TCSettingsXml, RoundTrip) {
+    CTrumpetCurveSetting setting;
+    setting.setName("A");
+    setting.setUnit(etu_HHMM);
+    ASSERT_EQ(setting.Parse("00:30"), epsSuccess);
+    auto document = orvex::XmlDocument::create();
+    const QString text = xmlText(setting.Save(document));
+    EXPECT_EQ(text, "<TCSettings>\n"
+                    "  <Name>A</Name>\n"
+                    "  <Description />\n"
+                    "  <Unit>2</Unit>\n"
+                    "  <TimeSpans>00:30</TimeSpans>\n"
+                    "</TCSettings>\n");
+
+    CTrumpetCurveSetting loaded;
+    loaded.setLocked(true);
+    loaded.Load(parseElement(text), nullptr);
+    EXPECT_EQ(loaded.Name(), "A");
+    EXPECT_EQ(loaded.Description(), "");
+    EXPECT_EQ(loaded.Unit(), etu_HHMM);
+    EXPECT_EQ(loaded.TimeSpansString(), "00:30");
+    EXPECT_EQ(loaded.Status(), epsSuccess);
+    EXPECT_TRUE(codes.empty());
+}
+
+TEST_F(TCSettingsXml, StoredSpansAreChecked) {
+    struct Case {
+        const char* xml;
+        EParseStatus status;
+        size_t windows;
+    };
+    const Case cases[] = {
+        {"<TCSettings><Unit>0</Unit><TimeSpans>1-2000000000</TimeSpans></TCSettings>", epsIllegalRange, 1000},
+        {"<TCSettings><Unit>1</Unit><TimeSpans>-5</TimeSpans></TCSettings>", epsSyntaxError, 5},
+        {"<TCSettings><Unit>2</Unit><TimeSpans>00:00</TimeSpans></TCSettings>", epsInvalidTime, 0},
+        {"<TCSettings><Unit>1</Unit><TimeSpans>2, 5</TimeSpans></TCSettings>", epsSuccess, 2},
+        {"<TCSettings><Unit>1</Unit></TCSettings>", epsNoString, 0},
+    };
+    for (const Case& c : cases) {
+        CTrumpetCurveSetting setting;
+        setting.Load(parseElement(c.xml), nullptr);
+        EXPECT_EQ(setting.Status(), c.status) << c.xml;
+        EXPECT_EQ(setting.TimeSpansArray().size(), c.windows) << c.xml;
+    }
+}
+
+TEST_F(TCSettingsXml, WrongTagIsReportedAndReadingGoesOn) {
+    CTrumpetCurveSetting setting;
+    setting.setName("old");
+    EXPECT_NO_THROW(setting.Load(parseElement("<Settings><Name>B</Name></Settings>"), nullptr));
+    EXPECT_EQ(setting.Name(), "B");
+    EXPECT_THAT(codes, ElementsAre(GraphErrors::TCSettingsWrongTag));
+    EXPECT_NO_THROW(setting.Load(nullptr, nullptr));
+}
+
+TEST_F(TCSettingsXml, SaveWithoutADocumentReportsAndReturnsNothing) {
+    CTrumpetCurveSetting setting;
+    EXPECT_EQ(setting.Save(nullptr), nullptr);
+    EXPECT_EQ(codes.size(), 1u);
+    EXPECT_THAT(sources, ElementsAre("CTrumpetCurveSetting"));
+}
+
+} // namespace
