@@ -24,7 +24,9 @@ namespace {
 const QString ModuleKey = QStringLiteral("Quelo4");
 const QString Source = QStringLiteral("CDynamicArray");
 
-QString flagText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+QString flagText(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 // Errors of the waveform XML reach the caller as 0x80047730, except those that already say
 // what went wrong for the caller (the element was not created) or that come from an inner
@@ -44,7 +46,9 @@ QString flagText(bool value) { return value ? QStringLiteral("True") : QStringLi
 
 } // namespace
 
-CDynamicArray::CDynamicArray() { resetSamples(); }
+CDynamicArray::CDynamicArray() {
+    resetSamples();
+}
 
 CDynamicArray::~CDynamicArray() = default;
 
@@ -54,15 +58,13 @@ void CDynamicArray::resetSamples() {
 }
 
 std::vector<float> CDynamicArray::Elements() const {
-    if (m_lastIndex < 0)
-        return {};
+    if (m_lastIndex < 0) return {};
     return m_samples;
 }
 
 QStringList CDynamicArray::StringElements() const {
     QStringList texts;
-    if (m_lastIndex < 0)
-        return texts;
+    if (m_lastIndex < 0) return texts;
     texts.reserve(m_lastIndex + 1);
     for (int32_t i = 0; i <= m_lastIndex; ++i)
         texts.append(rt::singleText(m_samples[static_cast<size_t>(i)]));
@@ -71,8 +73,7 @@ QStringList CDynamicArray::StringElements() const {
 
 void CDynamicArray::setWaveformType(int32_t type) {
     m_waveformType = type;
-    if (m_pipeline)
-        m_pipeline->setWaveformType(type);
+    if (m_pipeline) m_pipeline->setWaveformType(type);
 }
 
 void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
@@ -85,13 +86,11 @@ void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
     m_setRate = rSetRate;
     m_trumpetCurve = std::make_shared<CTrumpetCurve>();
     m_trumpetCurve->SetupWindows(rSetRate, idT, ctsCurveSetting);
-    if (m_pipeline)
-        m_pipeline->Clear();
+    if (m_pipeline) m_pipeline->Clear();
 }
 
 void CDynamicArray::Add(float rVal, int32_t sTime) {
-    if (sTime < 0)
-        return;
+    if (sTime < 0) return;
     try {
         const int64_t upper = static_cast<int64_t>(m_samples.size()) - 1;
         const bool wasEmpty = m_lastIndex < 0;
@@ -119,12 +118,10 @@ void CDynamicArray::Add(float rVal, int32_t sTime) {
 
 void CDynamicArray::UpdateOverallError(float rMeanFlow) {
     try {
-        if (m_setRate == 0)
-            return;
+        if (m_setRate == 0) return;
         const double ratio = (double(rMeanFlow) - double(m_setRate)) / double(m_setRate);
         m_overallError = rt::toSingle(100 * rt::roundHalfEven(ratio, 4));
-        if (m_pipeline)
-            m_pipeline->SetOverallPctError(m_overallError);
+        if (m_pipeline) m_pipeline->SetOverallPctError(m_overallError);
     } catch (...) {
     }
 }
@@ -137,8 +134,7 @@ void CDynamicArray::UpdatePeakLimits(const std::shared_ptr<orvex::IStandard>& is
                                                   QStringLiteral("DSFR"), QStringLiteral("PKPR"),
                                                   QStringLiteral("MAVGFR")};
             for (const std::shared_ptr<orvex::ILimit>& limit : istSelected->Limits()) {
-                if (!limit)
-                    continue;
+                if (!limit) continue;
                 const QString key = limit->Key();
                 if (!m_instantFlowLimits) {
                     if (peakCodes.contains(key)) {
@@ -149,8 +145,7 @@ void CDynamicArray::UpdatePeakLimits(const std::shared_ptr<orvex::IStandard>& is
                 }
                 // The instant-flow band: a copy of the first of the two, with the other one's
                 // own side written into it.
-                if (key != QLatin1String("MIFR") && key != QLatin1String("MAFR"))
-                    continue;
+                if (key != QLatin1String("MIFR") && key != QLatin1String("MAFR")) continue;
                 if (!m_limit)
                     m_limit = limit->Clone();
                 else if (key == QLatin1String("MIFR"))
@@ -159,13 +154,14 @@ void CDynamicArray::UpdatePeakLimits(const std::shared_ptr<orvex::IStandard>& is
                     m_limit->SetValue(orvex::elvHigh, limit->Value(orvex::elvHigh));
             }
         }
-        if (m_pipeline)
-            m_pipeline->SetLimit(m_limit, m_setRate);
+        if (m_pipeline) m_pipeline->SetLimit(m_limit, m_setRate);
     } catch (...) {
     }
 }
 
-void CDynamicArray::CreateGraphSettings() { m_graphSettings = std::make_shared<CGraphSettings>(); }
+void CDynamicArray::CreateGraphSettings() {
+    m_graphSettings = std::make_shared<CGraphSettings>();
+}
 
 void CDynamicArray::Clear() {
     resetSamples();
@@ -173,12 +169,13 @@ void CDynamicArray::Clear() {
     m_trumpetCurveOnReport = true;
 }
 
-void CDynamicArray::ResetData() { resetSamples(); }
+void CDynamicArray::ResetData() {
+    resetSamples();
+}
 
 void CDynamicArray::Trunc() {
     try {
-        if (m_lastIndex < 0)
-            return;
+        if (m_lastIndex < 0) return;
         m_samples.resize(static_cast<size_t>(m_lastIndex) + 1);
         m_samples.shrink_to_fit();
     } catch (...) {
@@ -188,10 +185,8 @@ void CDynamicArray::Trunc() {
 void CDynamicArray::AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeline) {
     try {
         m_pipeline = pipeline;
-        if (!pipeline)
-            return;
-        if (!m_graphSettings)
-            m_graphSettings = std::make_shared<CGraphSettings>();
+        if (!pipeline) return;
+        if (!m_graphSettings) m_graphSettings = std::make_shared<CGraphSettings>();
         pipeline->SetGraphSettings(m_graphSettings, m_setRate, m_interval, m_lastIndex + 1);
         pipeline->SetLimit(m_limit, m_setRate);
         pipeline->setWaveformType(m_waveformType);
@@ -205,11 +200,12 @@ void CDynamicArray::AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeli
     }
 }
 
-void CDynamicArray::DetachPipeline() { m_pipeline.reset(); }
+void CDynamicArray::DetachPipeline() {
+    m_pipeline.reset();
+}
 
 void CDynamicArray::RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveSetting>& cts) {
-    if (!m_trumpetCurve)
-        return;
+    if (!m_trumpetCurve) return;
     // Each step that fails is skipped and the next one runs.
     m_recalculating = true;
     try {
@@ -245,14 +241,14 @@ void CDynamicArray::RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveS
     try {
         if (m_pipeline && m_pipeline->GraphType() == egtTrumpetCurve) {
             m_pipeline->Clear();
-            if (end >= 0)
-                m_pipeline->DrawValue(m_samples, static_cast<int32_t>(end), m_trumpetCurve.get());
+            if (end >= 0) m_pipeline->DrawValue(m_samples, static_cast<int32_t>(end), m_trumpetCurve.get());
         }
     } catch (...) {
     }
 }
 
-std::shared_ptr<orvex::IXmlElement> CDynamicArray::Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner) {
+std::shared_ptr<orvex::IXmlElement>
+CDynamicArray::Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner) {
     return saveElement(ixdOwner, QStringLiteral("WaveformData"), false);
 }
 
@@ -261,24 +257,23 @@ CDynamicArray::SaveAnother(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner)
     return saveElement(ixdOwner, QStringLiteral("WaveformData1"), true);
 }
 
-std::shared_ptr<orvex::IXmlElement> CDynamicArray::saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner,
-                                                               const QString& tag, bool another) {
-    if (Count() == 0)
-        return nullptr;
+std::shared_ptr<orvex::IXmlElement>
+CDynamicArray::saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner, const QString& tag,
+                           bool another) {
+    if (Count() == 0) return nullptr;
     try {
         std::shared_ptr<orvex::IXmlElement> element = owner ? owner->CreateElement(tag) : nullptr;
-        if (!element)
-            HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformNotCreated, Source, 4);
+        if (!element) HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformNotCreated, Source, 4);
 
-        if (std::shared_ptr<orvex::IXmlElement> include = owner->CreateElement(QStringLiteral("IncludeInReport"))) {
+        if (std::shared_ptr<orvex::IXmlElement> include =
+                owner->CreateElement(QStringLiteral("IncludeInReport"))) {
             include->SetAttribute(QStringLiteral("Flow"), flagText(m_flowCurveOnReport));
             include->SetAttribute(QStringLiteral("Trumpet"), flagText(m_trumpetCurveOnReport));
             element->AppendChild(include);
         }
 
         if (another || m_trumpetCurve) {
-            if (!m_trumpetCurve)
-                orvex::raise(orvex::err::ObjectRequired);
+            if (!m_trumpetCurve) orvex::raise(orvex::err::ObjectRequired);
             if (std::shared_ptr<orvex::IXmlElement> range = m_trumpetCurve->Range()->SaveXML(owner))
                 element->AppendChild(range);
         }
@@ -287,8 +282,7 @@ std::shared_ptr<orvex::IXmlElement> CDynamicArray::saveElement(const std::shared
         QString values;
         values.reserve((m_lastIndex + 1) * 8);
         for (int32_t i = 0; i <= m_lastIndex; ++i) {
-            if (i > 0)
-                values += QLatin1Char('|');
+            if (i > 0) values += QLatin1Char('|');
             const float sample = m_samples[static_cast<size_t>(i)];
             values += another ? rt::invariantNumber(sample) : rt::singleText(sample);
         }
@@ -318,8 +312,7 @@ void CDynamicArray::LoadAnother(const std::shared_ptr<orvex::IXmlElement>& ixeIn
 
 void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& element, const QString& tag) {
     try {
-        if (!element)
-            orvex::raise(orvex::err::ObjectRequired);
+        if (!element) orvex::raise(orvex::err::ObjectRequired);
         if (element->TagName() != tag)
             HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformWrongTag, Source, 4);
 
@@ -328,13 +321,14 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
         m_trumpetCurveOnReport = true;
         // A buffer that was never initialized still keeps the stored range, so that saving it
         // again loses nothing; it has no windows to feed.
-        if (!m_trumpetCurve)
-            m_trumpetCurve = std::make_shared<CTrumpetCurve>();
+        if (!m_trumpetCurve) m_trumpetCurve = std::make_shared<CTrumpetCurve>();
         m_trumpetCurve->ResetWindows();
 
-        if (std::shared_ptr<orvex::IXmlElement> include = element->FindChild(QStringLiteral("IncludeInReport"))) {
+        if (std::shared_ptr<orvex::IXmlElement> include =
+                element->FindChild(QStringLiteral("IncludeInReport"))) {
             m_flowCurveOnReport = include->GetAttribute(QStringLiteral("Flow")) == QLatin1String("True");
-            m_trumpetCurveOnReport = include->GetAttribute(QStringLiteral("Trumpet")) == QLatin1String("True");
+            m_trumpetCurveOnReport =
+                include->GetAttribute(QStringLiteral("Trumpet")) == QLatin1String("True");
         }
 
         if (std::shared_ptr<orvex::IXmlElement> range = element->FindChild(QStringLiteral("Range")))
@@ -351,7 +345,8 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
         }
         Trunc();
 
-        if (std::shared_ptr<orvex::IXmlElement> settings = element->FindChild(QStringLiteral("GraphSettings"))) {
+        if (std::shared_ptr<orvex::IXmlElement> settings =
+                element->FindChild(QStringLiteral("GraphSettings"))) {
             auto loaded = std::make_shared<CGraphSettings>();
             m_graphSettings = loaded;
             loaded->Load(settings);

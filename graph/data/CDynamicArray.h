@@ -80,7 +80,8 @@ public:
     // "WaveformData" and "WaveformData1"; no element for an empty buffer.
     std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner);
     std::shared_ptr<orvex::IXmlElement> SaveAnother(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner);
-    void Load(const std::shared_ptr<orvex::IXmlElement>& ixeIn, const std::shared_ptr<orvex::IProgressLog>& iprLog);
+    void Load(const std::shared_ptr<orvex::IXmlElement>& ixeIn,
+              const std::shared_ptr<orvex::IProgressLog>& iprLog);
     void LoadAnother(const std::shared_ptr<orvex::IXmlElement>& ixeIn,
                      const std::shared_ptr<orvex::IProgressLog>& iprLog);
 

@@ -13,11 +13,9 @@ namespace {
 std::shared_ptr<orvex::IXmlElement> axisElement(orvex::IXmlDocument& document, const QString& axis,
                                                 bool autoScale, float min, float max) {
     std::shared_ptr<orvex::IXmlElement> element = document.CreateElement(QStringLiteral("Scale"));
-    if (!element)
-        return nullptr;
+    if (!element) return nullptr;
     element->SetAttribute(QStringLiteral("Axis"), axis);
-    if (autoScale)
-        element->SetAttribute(QStringLiteral("Auto"), QStringLiteral("True"));
+    if (autoScale) element->SetAttribute(QStringLiteral("Auto"), QStringLiteral("True"));
     element->SetAttribute(QStringLiteral("Min"), rt::invariantNumber(min));
     element->SetAttribute(QStringLiteral("Max"), rt::invariantNumber(max));
     return element;
@@ -25,12 +23,11 @@ std::shared_ptr<orvex::IXmlElement> axisElement(orvex::IXmlDocument& document, c
 
 } // namespace
 
-std::shared_ptr<orvex::IXmlElement> CGraphScale::SaveXML(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner) const {
-    if (!ixdOwner)
-        orvex::raise(orvex::err::ObjectRequired);
+std::shared_ptr<orvex::IXmlElement>
+CGraphScale::SaveXML(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner) const {
+    if (!ixdOwner) orvex::raise(orvex::err::ObjectRequired);
     std::shared_ptr<orvex::IXmlElement> container = ixdOwner->CreateElement(QStringLiteral("Scale"));
-    if (!container)
-        orvex::raise(orvex::err::ObjectRequired);
+    if (!container) orvex::raise(orvex::err::ObjectRequired);
     if (auto x = axisElement(*ixdOwner, QStringLiteral("X"), AutoScaleX, Xmin, Xmax))
         container->AppendChild(x);
     if (auto y = axisElement(*ixdOwner, QStringLiteral("Y"), AutoScaleY, Ymin, Ymax))
@@ -39,8 +36,7 @@ std::shared_ptr<orvex::IXmlElement> CGraphScale::SaveXML(const std::shared_ptr<o
 }
 
 void CGraphScale::LoadXML(const std::shared_ptr<orvex::IXmlElement>& ixeIn) {
-    if (!ixeIn)
-        orvex::raise(orvex::err::ObjectRequired);
+    if (!ixeIn) orvex::raise(orvex::err::ObjectRequired);
     const std::shared_ptr<orvex::IXmlNodeList> children = ixeIn->ChildNodes();
     for (int i = 0; i < children->Count(); ++i) {
         const std::shared_ptr<orvex::IXmlElement> child = children->Item(i);
@@ -54,9 +50,7 @@ void CGraphScale::LoadXML(const std::shared_ptr<orvex::IXmlElement>& ixeIn) {
 void CGraphScale::LoadAxis(const orvex::IXmlElement& axis, bool& autoScale, float& min, float& max) {
     autoScale = axis.GetAttribute(QStringLiteral("Auto")) == QLatin1String("True");
     const QString minText = axis.GetAttribute(QStringLiteral("Min"));
-    if (!minText.isEmpty())
-        min = rt::toSingle(rt::leadingNumber(minText));
+    if (!minText.isEmpty()) min = rt::toSingle(rt::leadingNumber(minText));
     const QString maxText = axis.GetAttribute(QStringLiteral("Max"));
-    if (!maxText.isEmpty())
-        max = rt::toSingle(rt::leadingNumber(maxText));
+    if (!maxText.isEmpty()) max = rt::toSingle(rt::leadingNumber(maxText));
 }

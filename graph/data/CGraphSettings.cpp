@@ -18,11 +18,11 @@ namespace {
 
 } // namespace
 
-std::shared_ptr<orvex::IXmlElement> CGraphSettings::Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner) const {
+std::shared_ptr<orvex::IXmlElement>
+CGraphSettings::Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner) const {
     std::shared_ptr<orvex::IXmlElement> element =
         ixdOwner ? ixdOwner->CreateElement(QStringLiteral("GraphSettings")) : nullptr;
-    if (!element)
-        raiseSettingsError(GraphErrors::WaveformNotCreated);
+    if (!element) raiseSettingsError(GraphErrors::WaveformNotCreated);
     if (std::shared_ptr<orvex::IXmlElement> flow = m_flowScale.SaveXML(ixdOwner)) {
         flow->SetTagName(QStringLiteral("FlowGraph"));
         element->AppendChild(flow);
@@ -32,14 +32,10 @@ std::shared_ptr<orvex::IXmlElement> CGraphSettings::Save(const std::shared_ptr<o
         element->AppendChild(trumpet);
     }
     std::shared_ptr<orvex::IXmlElement> legend = ixdOwner->CreateElement(QStringLiteral("Legend"));
-    if (!legend)
-        orvex::raise(orvex::err::ObjectRequired);
-    if (ShowRate)
-        legend->SetAttribute(QStringLiteral("Rate"), QStringLiteral("True"));
-    if (ShowLimits)
-        legend->SetAttribute(QStringLiteral("Limits"), QStringLiteral("True"));
-    if (ShowError)
-        legend->SetAttribute(QStringLiteral("Error"), QStringLiteral("True"));
+    if (!legend) orvex::raise(orvex::err::ObjectRequired);
+    if (ShowRate) legend->SetAttribute(QStringLiteral("Rate"), QStringLiteral("True"));
+    if (ShowLimits) legend->SetAttribute(QStringLiteral("Limits"), QStringLiteral("True"));
+    if (ShowError) legend->SetAttribute(QStringLiteral("Error"), QStringLiteral("True"));
     element->AppendChild(legend);
     return element;
 }

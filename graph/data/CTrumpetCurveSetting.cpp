@@ -27,18 +27,15 @@ bool onlyCharacters(const QString& text, const QString& allowed) {
 } // namespace
 
 void CTrumpetCurveSetting::setName(const QString& name) {
-    if (!m_locked)
-        m_name = name;
+    if (!m_locked) m_name = name;
 }
 
 void CTrumpetCurveSetting::setDescription(const QString& description) {
-    if (!m_locked)
-        m_description = description;
+    if (!m_locked) m_description = description;
 }
 
 void CTrumpetCurveSetting::setUnit(ETCTimeUnit unit) {
-    if (!m_locked)
-        m_unit = unit;
+    if (!m_locked) m_unit = unit;
 }
 
 EParseStatus CTrumpetCurveSetting::Parse(const QString& sSpans) {
@@ -46,8 +43,7 @@ EParseStatus CTrumpetCurveSetting::Parse(const QString& sSpans) {
     try {
         const QString text = withoutBlanks(sSpans);
         status = text.isEmpty() ? epsNoString : checkSpans(m_unit, text, SpanUse::Windows);
-        if (status == epsSuccess)
-            m_spans = text;
+        if (status == epsSuccess) m_spans = text;
     } catch (...) {
         // Whatever went wrong, the text was not accepted.
         status = epsSyntaxError;
@@ -57,21 +53,18 @@ EParseStatus CTrumpetCurveSetting::Parse(const QString& sSpans) {
 }
 
 EParseStatus CTrumpetCurveSetting::checkSpans(ETCTimeUnit unit, const QString& text, SpanUse use) {
-    if (text.isEmpty())
-        return epsNoString;
+    if (text.isEmpty()) return epsNoString;
     return unit == etu_HHMM ? parseClockSpans(text, use) : parseNumberSpans(text);
 }
 
 EParseStatus CTrumpetCurveSetting::parseNumberSpans(const QString& text) {
-    if (!onlyCharacters(text, QStringLiteral("0123456789,-")))
-        return epsInvalidChar;
+    if (!onlyCharacters(text, QStringLiteral("0123456789,-"))) return epsInvalidChar;
     EParseStatus status = epsSuccess;
     double windows = 0;
     for (const QString& item : rt::split(text, QStringLiteral(","))) {
         // An item must start with a span of at least 1: "", "0" and "-5" (a range from 0) fail.
         const double first = rt::leadingNumber(item);
-        if (first < 1)
-            return epsSyntaxError;
+        if (first < 1) return epsSyntaxError;
         if (item.contains(QLatin1Char('-'))) {
             const QStringList parts = rt::split(item, QStringLiteral("-"));
             if (parts.size() != 2) {
@@ -93,14 +86,12 @@ EParseStatus CTrumpetCurveSetting::parseNumberSpans(const QString& text) {
             windows += 1;
         }
     }
-    if (status == epsSuccess && windows > MaxWindows)
-        status = epsIllegalRange;
+    if (status == epsSuccess && windows > MaxWindows) status = epsIllegalRange;
     return status;
 }
 
 EParseStatus CTrumpetCurveSetting::parseClockSpans(const QString& text, SpanUse use) {
-    if (!onlyCharacters(text, QStringLiteral("0123456789,:")))
-        return epsInvalidChar;
+    if (!onlyCharacters(text, QStringLiteral("0123456789,:"))) return epsInvalidChar;
     EParseStatus status = epsSuccess;
     const QStringList items = rt::split(text, QStringLiteral(","));
     for (const QString& item : items) {
@@ -109,8 +100,7 @@ EParseStatus CTrumpetCurveSetting::parseClockSpans(const QString& text, SpanUse 
             status = epsSyntaxError;
             continue;
         }
-        if (parts[0].size() != 2 || parts[1].size() != 2)
-            status = epsSyntaxError;
+        if (parts[0].size() != 2 || parts[1].size() != 2) status = epsSyntaxError;
         const double hours = rt::leadingNumber(parts[0]);
         const double minutes = rt::leadingNumber(parts[1]);
         if (minutes > 59 || minutes < 0 || hours < 0)
@@ -118,16 +108,14 @@ EParseStatus CTrumpetCurveSetting::parseClockSpans(const QString& text, SpanUse 
         else if (use == SpanUse::Windows && hours * 60 + minutes < 1)
             status = epsInvalidTime; // "00:00" is no window length
     }
-    if (status == epsSuccess && items.size() > MaxWindows)
-        status = epsIllegalRange;
+    if (status == epsSuccess && items.size() > MaxWindows) status = epsIllegalRange;
     return status;
 }
 
 double CTrumpetCurveSetting::spanValue(ETCTimeUnit unit, const QString& text) {
     if (unit == etu_HHMM) {
         const int colon = text.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            return rt::leadingNumber(text) * 60;
+        if (colon < 0) return rt::leadingNumber(text) * 60;
         return rt::leadingNumber(text.left(colon)) * 60 + rt::leadingNumber(text.mid(colon + 1));
     }
     return rt::roundHalfEven(rt::leadingNumber(text));
@@ -145,16 +133,14 @@ std::vector<int32_t> CTrumpetCurveSetting::expandSpans(ETCTimeUnit unit, const Q
             spans.push_back(static_cast<int32_t>(v));
     };
     for (const QString& item : rt::split(text, QStringLiteral(","))) {
-        if (spans.size() >= most)
-            break;
+        if (spans.size() >= most) break;
         const int dash = item.indexOf(QLatin1Char('-'));
         if (dash >= 0) {
             const QStringList parts = item.split(QLatin1Char('-'));
             append(std::ceil(spanValue(unit, parts[0])), std::floor(spanValue(unit, parts[1])));
         } else {
             const double v = spanValue(unit, item);
-            if (v == std::floor(v))
-                append(v, v);
+            if (v == std::floor(v)) append(v, v);
         }
     }
     return spans;
@@ -210,8 +196,7 @@ void CTrumpetCurveSetting::RegSave(orvex::RegistryRoot root, const QString& sReg
 void CTrumpetCurveSetting::Load(const std::shared_ptr<orvex::IXmlElement>& ixeIn,
                                 const std::shared_ptr<orvex::IProgressLog>& iprLog) {
     Q_UNUSED(iprLog);
-    if (!ixeIn)
-        return;
+    if (!ixeIn) return;
     // Every step that fails is skipped and the next one runs; a wrong tag is reported and the
     // children are read all the same.
     try {
@@ -247,8 +232,7 @@ CTrumpetCurveSetting::Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner)
     try {
         std::shared_ptr<orvex::IXmlElement> element =
             ixdOwner ? ixdOwner->CreateElement(QStringLiteral("TCSettings")) : nullptr;
-        if (!element)
-            orvex::raise(orvex::err::ObjectRequired);
+        if (!element) orvex::raise(orvex::err::ObjectRequired);
         element->AddTextChild(QStringLiteral("Name"), m_name);
         element->AddTextChild(QStringLiteral("Description"), m_description);
         element->AddTextChild(QStringLiteral("Unit"), rt::invariantNumber(m_unit));
@@ -256,7 +240,8 @@ CTrumpetCurveSetting::Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner)
         return element;
     } catch (const orvex::HostError& e) {
         if (e.code() == GraphErrors::TCSettingsNotCreated || e.code() == 0x8004A6A7u)
-            orvex::HostErrorService::RaiseError(QStringLiteral("Quelo4"), GraphErrors::TCSettingsNotCreated, source, 3);
+            orvex::HostErrorService::RaiseError(QStringLiteral("Quelo4"), GraphErrors::TCSettingsNotCreated,
+                                                source, 3);
         orvex::HostErrorService::ReportError(std::current_exception(), source);
     } catch (...) {
         orvex::HostErrorService::ReportError(std::current_exception(), source);

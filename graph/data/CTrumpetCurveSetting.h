@@ -57,7 +57,8 @@ public:
     // "TCSettings" with the children Name, Description, Unit and TimeSpans. Load reads what is
     // there, whatever Locked says, and checks the span text it read (Status); a rejected text
     // is kept as stored and expands only as far as TimeSpansArray allows.
-    void Load(const std::shared_ptr<orvex::IXmlElement>& ixeIn, const std::shared_ptr<orvex::IProgressLog>& iprLog);
+    void Load(const std::shared_ptr<orvex::IXmlElement>& ixeIn,
+              const std::shared_ptr<orvex::IProgressLog>& iprLog);
     std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner) const;
 
     std::shared_ptr<CTrumpetCurveSetting> Clone() const;

@@ -8,7 +8,8 @@ namespace MUtils {
 QString SecondsToTime(int64_t seconds) {
     // 64 bits so that the most negative count has an absolute value too.
     const int64_t total = seconds < 0 ? -seconds : seconds;
-    return PadTwoDigits(total / 3600) + ":" + PadTwoDigits(total % 3600 / 60) + ":" + PadTwoDigits(total % 60);
+    return PadTwoDigits(total / 3600) + ":" + PadTwoDigits(total % 3600 / 60) + ":" +
+           PadTwoDigits(total % 60);
 }
 
 QString PadTwoDigits(int64_t n) {

@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "Fakes.h"
+#include "QtPrinters.h"
 
 #include "graph/data/CDynamicArray.h"
 #include "graph/data/CGraphSettings.h"
@@ -64,8 +64,7 @@ TEST(DynamicArray, AddFillsGapsWithThePreviousEnd) {
         for (auto [value, time] : c.adds)
             buffer.Add(value, time);
         std::vector<float> expected = c.elements;
-        if (c.count == 2)
-            expected[1] = 4; // the sample written at index 1
+        if (c.count == 2) expected[1] = 4; // the sample written at index 1
         EXPECT_THAT(buffer.Elements(), ElementsAreArray(expected));
         EXPECT_EQ(buffer.Count(), c.count);
     }
@@ -135,8 +134,8 @@ TEST(DynamicArray, AttachPipelineSendsWhatIsStored) {
     CDynamicArray empty;
     auto pipeline = std::make_shared<RecordingPipeline>();
     empty.AttachPipeline(pipeline);
-    EXPECT_THAT(pipeline->calls, ElementsAre("SetGraphSettings settings 0 0 0", "SetLimit none 0", "WaveformType 0",
-                                             "HideControls"));
+    EXPECT_THAT(pipeline->calls, ElementsAre("SetGraphSettings settings 0 0 0", "SetLimit none 0",
+                                             "WaveformType 0", "HideControls"));
     EXPECT_NE(empty.GraphSettings(), nullptr);
 
     CDynamicArray buffer;
@@ -147,8 +146,9 @@ TEST(DynamicArray, AttachPipelineSendsWhatIsStored) {
     buffer.UpdateOverallError(51);
     auto second = std::make_shared<RecordingPipeline>();
     buffer.AttachPipeline(second);
-    EXPECT_THAT(second->calls, ElementsAre("SetGraphSettings settings 50 1 2", "SetLimit none 50", "WaveformType 1",
-                                           "HideControls", "DrawBuffer 1", "DrawValue 1=51", "SetOverallPctError 2"));
+    EXPECT_THAT(second->calls,
+                ElementsAre("SetGraphSettings settings 50 1 2", "SetLimit none 50", "WaveformType 1",
+                            "HideControls", "DrawBuffer 1", "DrawValue 1=51", "SetOverallPctError 2"));
     second->calls.clear();
     buffer.Initialize(50, 1, 0, nullptr);
     EXPECT_THAT(second->calls, ElementsAre("Clear"));
@@ -162,9 +162,9 @@ TEST(DynamicArray, UpdateOverallError) {
         float error;
     };
     const Case cases[] = {
-        {100, 101.23456f, 1.23f}, {100, 98.7f, -1.3f}, {100, 100, 0},    {3, 2, -33.33f},
-        {7, 8, 14.29f},           {100, 100.125f, 0.12f}, {100, 100.375f, 0.38f},
-        {100, 99.875f, -0.12f},   {0.1f, 0.2f, 100},   {500, 0, -100},
+        {100, 101.23456f, 1.23f}, {100, 98.7f, -1.3f},    {100, 100, 0},          {3, 2, -33.33f},
+        {7, 8, 14.29f},           {100, 100.125f, 0.12f}, {100, 100.375f, 0.38f}, {100, 99.875f, -0.12f},
+        {0.1f, 0.2f, 100},        {500, 0, -100},
     };
     for (const Case& c : cases) {
         CDynamicArray buffer;
@@ -187,9 +187,10 @@ TEST(DynamicArray, UpdateOverallError) {
 
 TEST(DynamicArray, UpdatePeakLimits) {
     auto standard = std::make_shared<FakeStandard>();
-    standard->limits = {std::make_shared<FakeLimit>("VOL", 1, 0), nullptr,
-                        std::make_shared<FakeLimit>("MAVGFR", 110, 90), std::make_shared<FakeLimit>("PKPR", 1, 0),
-                        std::make_shared<FakeLimit>("MAFR", 1200, 0), std::make_shared<FakeLimit>("MIFR", 900, 50)};
+    standard->limits = {
+        std::make_shared<FakeLimit>("VOL", 1, 0),       nullptr,
+        std::make_shared<FakeLimit>("MAVGFR", 110, 90), std::make_shared<FakeLimit>("PKPR", 1, 0),
+        std::make_shared<FakeLimit>("MAFR", 1200, 0),   std::make_shared<FakeLimit>("MIFR", 900, 50)};
     CDynamicArray buffer;
     auto pipeline = std::make_shared<RecordingPipeline>();
     buffer.AttachPipeline(pipeline);

@@ -28,10 +28,11 @@ public:
     void DrawValue(const std::vector<float>& arBuffer, int32_t iIndex, const CTrumpetCurve* ctc) override {
         calls << QString("DrawValue %1=%2").arg(iIndex).arg(double(arBuffer.at(static_cast<size_t>(iIndex))));
         drawnIndexes.push_back(iIndex);
-        if (ctc && ctc->WindowCount() > 0)
-            lastWindowMax = ctc->Window(1)->Max();
+        if (ctc && ctc->WindowCount() > 0) lastWindowMax = ctc->Window(1)->Max();
     }
-    void DrawBuffer(const std::vector<float>&, int32_t iCount) override { calls << QString("DrawBuffer %1").arg(iCount); }
+    void DrawBuffer(const std::vector<float>&, int32_t iCount) override {
+        calls << QString("DrawBuffer %1").arg(iCount);
+    }
     void SetLimit(const std::shared_ptr<orvex::ILimit>& ilm, float rSetRate) override {
         limit = ilm;
         calls << QString("SetLimit %1 %2").arg(ilm ? ilm->Key() : "none").arg(double(rSetRate));
@@ -66,7 +67,9 @@ class FakeLimit : public orvex::ILimit {
 public:
     FakeLimit(QString key, float high, float low) : m_key(std::move(key)), m_values{high, low} {}
 
-    void Initialize(const QString& key, const QString&, const QString&, const QString&) override { m_key = key; }
+    void Initialize(const QString& key, const QString&, const QString&, const QString&) override {
+        m_key = key;
+    }
     QString Key() const override { return m_key; }
     QString Unit() const override { return QString(); }
     void SetUnit(const QString&) override {}

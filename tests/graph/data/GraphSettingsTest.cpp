@@ -65,18 +65,22 @@ TEST(GraphSettings, LoadingStartsFromTheDefaults) {
     const Case cases[] = {
         {"<GraphSettings/>", true, true, true, true, true, 0, 0, 0},
         {"<GraphSettings><Legend/></GraphSettings>", false, false, false, true, true, 0, 0, 0},
-        {"<GraphSettings><Legend Rate='true' Error='True'/></GraphSettings>", false, false, true, true, true, 0, 0, 0},
+        {"<GraphSettings><Legend Rate='true' Error='True'/></GraphSettings>", false, false, true, true, true,
+         0, 0, 0},
         // Any "Axis" but exactly "X" is the Y axis; no "Auto" turns auto-scaling off; no "Min"
         // keeps the minimum; a later child for the same axis wins.
-        {"<GraphSettings><FlowGraph><Scale Axis='x' Auto='True' Min='5' Max='9'/></FlowGraph></GraphSettings>", true,
-         true, true, true, true, 0, 5, 9},
-        {"<GraphSettings><FlowGraph><Other Min='3abc'/></FlowGraph></GraphSettings>", true, true, true, true, false, 0,
-         3, 0},
-        {"<GraphSettings><FlowGraph><Scale Axis='X' Max='7'/><Scale Axis='X' Auto='True' Min='2'/></FlowGraph>"
+        {"<GraphSettings><FlowGraph><Scale Axis='x' Auto='True' Min='5' "
+         "Max='9'/></FlowGraph></GraphSettings>",
+         true, true, true, true, true, 0, 5, 9},
+        {"<GraphSettings><FlowGraph><Other Min='3abc'/></FlowGraph></GraphSettings>", true, true, true, true,
+         false, 0, 3, 0},
+        {"<GraphSettings><FlowGraph><Scale Axis='X' Max='7'/><Scale Axis='X' Auto='True' "
+         "Min='2'/></FlowGraph>"
          "</GraphSettings>",
          true, true, true, true, true, 2, 0, 0},
-        {"<GraphSettings><Unknown/><FlowGraph><Scale Axis='Y' Min='-4.5' Max='x'/></FlowGraph></GraphSettings>", true,
-         true, true, true, false, 0, -4.5f, 0},
+        {"<GraphSettings><Unknown/><FlowGraph><Scale Axis='Y' Min='-4.5' "
+         "Max='x'/></FlowGraph></GraphSettings>",
+         true, true, true, true, false, 0, -4.5f, 0},
     };
     for (const Case& c : cases) {
         CGraphSettings settings;

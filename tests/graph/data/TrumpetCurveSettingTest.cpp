@@ -37,55 +37,53 @@ TEST_P(ParseTable, StatusAndSpanText) {
     EXPECT_EQ(setting.TimeSpansString(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Minutes, ParseTable,
-    ::testing::Values(ParseCase{etu_Minutes, "5,10,15", epsSuccess, "5,10,15"},
-                      ParseCase{etu_Minutes, "5, 10 , 15", epsSuccess, "5,10,15"},
-                      ParseCase{etu_Minutes, "2,5,10-12", epsSuccess, "2,5,10-12"},
-                      ParseCase{etu_Minutes, "5;10", epsInvalidChar, "OLD"},
-                      ParseCase{etu_Minutes, "5.5", epsInvalidChar, "OLD"},
-                      ParseCase{etu_Minutes, "00:30", epsInvalidChar, "OLD"},
-                      ParseCase{etu_Minutes, "5,,10", epsSyntaxError, "OLD"},
-                      ParseCase{etu_Minutes, "0,5", epsSyntaxError, "OLD"},
-                      ParseCase{etu_Minutes, "5,", epsSyntaxError, "OLD"},
-                      ParseCase{etu_Minutes, "1-2-3", epsSyntaxError, "OLD"},
-                      ParseCase{etu_Minutes, "10-5", epsIllegalRange, "OLD"},
-                      ParseCase{etu_Minutes, "5-5", epsIllegalRange, "OLD"},
-                      ParseCase{etu_Minutes, "1-2-3,9-4", epsIllegalRange, "OLD"},
-                      ParseCase{etu_Minutes, "", epsNoString, "OLD"},
-                      ParseCase{etu_Minutes, "   ", epsNoString, "OLD"},
-                      // A range from 0 would make a window of no samples.
-                      ParseCase{etu_Minutes, "-5", epsSyntaxError, "OLD"},
-                      ParseCase{etu_Minutes, "2,-5", epsSyntaxError, "OLD"},
-                      ParseCase{etu_Minutes, "0-5", epsSyntaxError, "OLD"}));
+INSTANTIATE_TEST_SUITE_P(Minutes, ParseTable,
+                         ::testing::Values(ParseCase{etu_Minutes, "5,10,15", epsSuccess, "5,10,15"},
+                                           ParseCase{etu_Minutes, "5, 10 , 15", epsSuccess, "5,10,15"},
+                                           ParseCase{etu_Minutes, "2,5,10-12", epsSuccess, "2,5,10-12"},
+                                           ParseCase{etu_Minutes, "5;10", epsInvalidChar, "OLD"},
+                                           ParseCase{etu_Minutes, "5.5", epsInvalidChar, "OLD"},
+                                           ParseCase{etu_Minutes, "00:30", epsInvalidChar, "OLD"},
+                                           ParseCase{etu_Minutes, "5,,10", epsSyntaxError, "OLD"},
+                                           ParseCase{etu_Minutes, "0,5", epsSyntaxError, "OLD"},
+                                           ParseCase{etu_Minutes, "5,", epsSyntaxError, "OLD"},
+                                           ParseCase{etu_Minutes, "1-2-3", epsSyntaxError, "OLD"},
+                                           ParseCase{etu_Minutes, "10-5", epsIllegalRange, "OLD"},
+                                           ParseCase{etu_Minutes, "5-5", epsIllegalRange, "OLD"},
+                                           ParseCase{etu_Minutes, "1-2-3,9-4", epsIllegalRange, "OLD"},
+                                           ParseCase{etu_Minutes, "", epsNoString, "OLD"},
+                                           ParseCase{etu_Minutes, "   ", epsNoString, "OLD"},
+                                           // A range from 0 would make a window of no samples.
+                                           ParseCase{etu_Minutes, "-5", epsSyntaxError, "OLD"},
+                                           ParseCase{etu_Minutes, "2,-5", epsSyntaxError, "OLD"},
+                                           ParseCase{etu_Minutes, "0-5", epsSyntaxError, "OLD"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    SampleCounts, ParseTable,
-    ::testing::Values(ParseCase{etu_dT, "1-100", epsSuccess, "1-100"},
-                      ParseCase{etu_dT, "999999", epsSuccess, "999999"},
-                      // Caps: span values and the number of windows a text expands into.
-                      ParseCase{etu_dT, "1000000", epsIllegalRange, "OLD"},
-                      ParseCase{etu_dT, "1-2000000000", epsIllegalRange, "OLD"},
-                      ParseCase{etu_dT, "99999999999999999999999", epsIllegalRange, "OLD"},
-                      ParseCase{etu_dT, "1-1000", epsSuccess, "1-1000"},
-                      ParseCase{etu_dT, "1-1001", epsIllegalRange, "OLD"},
-                      ParseCase{etu_dT, "1-500,501-1000,5", epsIllegalRange, "OLD"},
-                      ParseCase{etu_dT, "1-2000000000,x", epsInvalidChar, "OLD"}));
+INSTANTIATE_TEST_SUITE_P(SampleCounts, ParseTable,
+                         ::testing::Values(ParseCase{etu_dT, "1-100", epsSuccess, "1-100"},
+                                           ParseCase{etu_dT, "999999", epsSuccess, "999999"},
+                                           // Caps: span values and the number of windows a text expands into.
+                                           ParseCase{etu_dT, "1000000", epsIllegalRange, "OLD"},
+                                           ParseCase{etu_dT, "1-2000000000", epsIllegalRange, "OLD"},
+                                           ParseCase{etu_dT, "99999999999999999999999", epsIllegalRange,
+                                                     "OLD"},
+                                           ParseCase{etu_dT, "1-1000", epsSuccess, "1-1000"},
+                                           ParseCase{etu_dT, "1-1001", epsIllegalRange, "OLD"},
+                                           ParseCase{etu_dT, "1-500,501-1000,5", epsIllegalRange, "OLD"},
+                                           ParseCase{etu_dT, "1-2000000000,x", epsInvalidChar, "OLD"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    HoursAndMinutes, ParseTable,
-    ::testing::Values(ParseCase{etu_HHMM, "00:30,01:00", epsSuccess, "00:30,01:00"},
-                      ParseCase{etu_HHMM, " 00:30 , 99:59 ", epsSuccess, "00:30,99:59"},
-                      ParseCase{etu_HHMM, "1:30", epsSyntaxError, "OLD"},
-                      ParseCase{etu_HHMM, "01:60", epsInvalidTime, "OLD"},
-                      ParseCase{etu_HHMM, "1:75", epsInvalidTime, "OLD"},
-                      ParseCase{etu_HHMM, "01:30,1:30", epsSyntaxError, "OLD"},
-                      ParseCase{etu_HHMM, "01-30", epsInvalidChar, "OLD"},
-                      ParseCase{etu_HHMM, "01:30:00", epsSyntaxError, "OLD"},
-                      ParseCase{etu_HHMM, "01:30,", epsSyntaxError, "OLD"},
-                      // A window of no time.
-                      ParseCase{etu_HHMM, "00:00", epsInvalidTime, "OLD"},
-                      ParseCase{etu_HHMM, "00:30,00:00", epsInvalidTime, "OLD"}));
+INSTANTIATE_TEST_SUITE_P(HoursAndMinutes, ParseTable,
+                         ::testing::Values(ParseCase{etu_HHMM, "00:30,01:00", epsSuccess, "00:30,01:00"},
+                                           ParseCase{etu_HHMM, " 00:30 , 99:59 ", epsSuccess, "00:30,99:59"},
+                                           ParseCase{etu_HHMM, "1:30", epsSyntaxError, "OLD"},
+                                           ParseCase{etu_HHMM, "01:60", epsInvalidTime, "OLD"},
+                                           ParseCase{etu_HHMM, "1:75", epsInvalidTime, "OLD"},
+                                           ParseCase{etu_HHMM, "01:30,1:30", epsSyntaxError, "OLD"},
+                                           ParseCase{etu_HHMM, "01-30", epsInvalidChar, "OLD"},
+                                           ParseCase{etu_HHMM, "01:30:00", epsSyntaxError, "OLD"},
+                                           ParseCase{etu_HHMM, "01:30,", epsSyntaxError, "OLD"},
+                                           // A window of no time.
+                                           ParseCase{etu_HHMM, "00:00", epsInvalidTime, "OLD"},
+                                           ParseCase{etu_HHMM, "00:30,00:00", epsInvalidTime, "OLD"}));
 
 struct ExpandCase {
     ETCTimeUnit unit;
@@ -103,13 +101,12 @@ TEST_P(ExpandTable, TimeSpansArray) {
     EXPECT_EQ(setting.TimeSpansArray(), c.spans);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parsed, ExpandTable,
-    ::testing::Values(ExpandCase{etu_Minutes, "2,5,10-12", {2, 5, 10, 11, 12}},
-                      ExpandCase{etu_Minutes, "5,2,2", {5, 2, 2}},
-                      ExpandCase{etu_HHMM, "00:30,01:15", {30, 75}},
-                      ExpandCase{etu_HHMM, "99:59", {5999}},
-                      ExpandCase{etu_dT, "3-5,1", {3, 4, 5, 1}}));
+INSTANTIATE_TEST_SUITE_P(Parsed, ExpandTable,
+                         ::testing::Values(ExpandCase{etu_Minutes, "2,5,10-12", {2, 5, 10, 11, 12}},
+                                           ExpandCase{etu_Minutes, "5,2,2", {5, 2, 2}},
+                                           ExpandCase{etu_HHMM, "00:30,01:15", {30, 75}},
+                                           ExpandCase{etu_HHMM, "99:59", {5999}},
+                                           ExpandCase{etu_dT, "3-5,1", {3, 4, 5, 1}}));
 
 // Texts stored in documents or the registry before they were checked: the expansion keeps to
 // spans of 1..999999 and to 1000 windows, whatever the text asks for.

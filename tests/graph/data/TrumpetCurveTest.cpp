@@ -81,20 +81,13 @@ TEST(TrumpetCurveRange, ParseTable) {
         int32_t max;
     };
     const Case cases[] = {
-        {etu_HHMM, "01:00-02:30", epsSuccess, 60, 150},
-        {etu_HHMM, " 01:00 - 02:30 ", epsSuccess, 60, 150},
-        {etu_Minutes, "5-10", epsSuccess, 5, 10},
-        {etu_Minutes, "10-5", epsIllegalRange, 1, 2},
-        {etu_Minutes, "5-5", epsIllegalRange, 1, 2},
-        {etu_Minutes, "1-2-3", epsIllegalRange, 1, 2},
-        {etu_Minutes, "7", epsIllegalRange, 1, 2},
-        {etu_Minutes, "-5", epsNoString, 1, 2},
-        {etu_Minutes, "5-", epsNoString, 1, 2},
-        {etu_Minutes, "a-5", epsInvalidChar, 1, 2},
-        {etu_HHMM, "1:00-02:00", epsSyntaxError, 1, 2},
-        {etu_HHMM, "01:00-02:61", epsInvalidTime, 1, 2},
-        {etu_dT, "1-1000000", epsIllegalRange, 1, 2},
-        {etu_Minutes, "", epsSuccess, 0, 0},
+        {etu_HHMM, "01:00-02:30", epsSuccess, 60, 150}, {etu_HHMM, " 01:00 - 02:30 ", epsSuccess, 60, 150},
+        {etu_Minutes, "5-10", epsSuccess, 5, 10},       {etu_Minutes, "10-5", epsIllegalRange, 1, 2},
+        {etu_Minutes, "5-5", epsIllegalRange, 1, 2},    {etu_Minutes, "1-2-3", epsIllegalRange, 1, 2},
+        {etu_Minutes, "7", epsIllegalRange, 1, 2},      {etu_Minutes, "-5", epsNoString, 1, 2},
+        {etu_Minutes, "5-", epsNoString, 1, 2},         {etu_Minutes, "a-5", epsInvalidChar, 1, 2},
+        {etu_HHMM, "1:00-02:00", epsSyntaxError, 1, 2}, {etu_HHMM, "01:00-02:61", epsInvalidTime, 1, 2},
+        {etu_dT, "1-1000000", epsIllegalRange, 1, 2},   {etu_Minutes, "", epsSuccess, 0, 0},
     };
     for (const Case& c : cases) {
         CTrumpetCurveRange range;
@@ -190,8 +183,8 @@ TEST(TrumpetCurve, PercentErrorOfAWindow) {
         float percent;
     };
     const Case cases[] = {
-        {100, 101.23456f, 1.23f}, {100, 98.7f, -1.3f}, {3, 3.1f, 3.33f}, {7, 6.9f, -1.43f},
-        {100, 100.5f, 0.5f},      {0.5f, 0.5001f, 0.02f},
+        {100, 101.23456f, 1.23f}, {100, 98.7f, -1.3f}, {3, 3.1f, 3.33f},
+        {7, 6.9f, -1.43f},        {100, 100.5f, 0.5f}, {0.5f, 0.5001f, 0.02f},
     };
     for (const Case& c : cases) {
         CTrumpetCurve curve;

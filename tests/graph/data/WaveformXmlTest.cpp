@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "Fakes.h"
+#include "QtPrinters.h"
 #include "XmlText.h"
 
 #include "graph/data/CDynamicArray.h"
@@ -62,15 +62,15 @@ TEST_F(WaveformXml, SavesExactly) {
     buffer->Add(2, 2);
     auto document = orvex::XmlDocument::create();
     EXPECT_EQ(xmlText(buffer->Save(document)), "<WaveformData>\n"
-                                                "  <IncludeInReport Flow=\"True\" Trumpet=\"True\" />\n"
-                                                "  <Range Unit=\"2\" />\n"
-                                                "  <Values>0|1.5|2</Values>\n"
-                                                "</WaveformData>\n");
+                                               "  <IncludeInReport Flow=\"True\" Trumpet=\"True\" />\n"
+                                               "  <Range Unit=\"2\" />\n"
+                                               "  <Values>0|1.5|2</Values>\n"
+                                               "</WaveformData>\n");
     EXPECT_EQ(xmlText(buffer->SaveAnother(document)), "<WaveformData1>\n"
-                                                       "  <IncludeInReport Flow=\"True\" Trumpet=\"True\" />\n"
-                                                       "  <Range Unit=\"2\" />\n"
-                                                       "  <Values>0|1.5|2</Values>\n"
-                                                       "</WaveformData1>\n");
+                                                      "  <IncludeInReport Flow=\"True\" Trumpet=\"True\" />\n"
+                                                      "  <Range Unit=\"2\" />\n"
+                                                      "  <Values>0|1.5|2</Values>\n"
+                                                      "</WaveformData1>\n");
     EXPECT_TRUE(codes.empty());
 }
 
@@ -103,7 +103,8 @@ TEST_F(WaveformXml, LoadsBack) {
     source->GraphSettings()->ShowError = false;
     auto document = orvex::XmlDocument::create();
 
-    const std::shared_ptr<orvex::IXmlElement> saved[] = {source->Save(document), source->SaveAnother(document)};
+    const std::shared_ptr<orvex::IXmlElement> saved[] = {source->Save(document),
+                                                         source->SaveAnother(document)};
     for (int another = 0; another < 2; ++another) {
         auto buffer = initializedBuffer();
         buffer->Add(9, 5);
@@ -163,8 +164,9 @@ TEST_F(WaveformXml, LoadFeedsTheTrumpetCurveAsARunDoes) {
 
 TEST_F(WaveformXml, AnUninitializedBufferKeepsTheStoredRange) {
     CDynamicArray buffer;
-    buffer.Load(parseElement("<WaveformData><Range Min='2' Max='4' Unit='1'/><Values>1|2</Values></WaveformData>"),
-                nullptr);
+    buffer.Load(
+        parseElement("<WaveformData><Range Min='2' Max='4' Unit='1'/><Values>1|2</Values></WaveformData>"),
+        nullptr);
     EXPECT_EQ(buffer.Count(), 2);
     auto document = orvex::XmlDocument::create();
     EXPECT_TRUE(xmlText(buffer.Save(document)).contains("<Range Min=\"2\" Max=\"4\" Unit=\"1\" />"));
@@ -206,7 +208,9 @@ TEST_F(WaveformXml, Errors) {
          },
          {other}},
         {"Range too large for a Long",
-         [](CDynamicArray& b) { b.Load(parseElement("<WaveformData><Range Max='1e12'/></WaveformData>"), nullptr); },
+         [](CDynamicArray& b) {
+             b.Load(parseElement("<WaveformData><Range Max='1e12'/></WaveformData>"), nullptr);
+         },
          {other}},
         {"Load of no element", [](CDynamicArray& b) { b.Load(nullptr, nullptr); }, {other}},
         {"Save without a document", [](CDynamicArray& b) { b.Save(nullptr); }, {notCreated}},
