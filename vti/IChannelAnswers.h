@@ -36,6 +36,21 @@ public:
     // gblnTestCancelled. Returns the cancel flag.
     virtual bool chooseChannels(CQuelo4VTI& vti, bool firstShow) = 0;
 
+    // The access object's judgement of a confirmed choice: `selected` channels against the
+    // configuration's `rows`. The refusals are told to the user (NoChannel "29545::Please select
+    // any channel to test", TooMany "29544::There are not enough channels data available to
+    // test.Please select from custom setup", TooFew "29514::There are not enough channels
+    // available. Please connect another Quelo-4 Plus unit."); FewerQuestion asks "21016::You have
+    // selected only %%1 channels to test against %%2" with the 21017/21018 lines and returns true
+    // for OK (go on with the selected channels) and false for Cancel. Without a window nothing is
+    // shown and the question is answered OK.
+    enum class SelectionMessage { NoChannel, TooMany, TooFew, FewerQuestion };
+    virtual bool selectionMessage(SelectionMessage message, int selected, int rows) {
+        (void)selected;
+        (void)rows;
+        return message == SelectionMessage::FewerQuestion;
+    }
+
     // --- priming ---
 
     enum class PrimeAnswer {
