@@ -1,0 +1,178 @@
+#include "sim/SimOptions.h"
+
+#include "platform/automation/Runtime.h"
+
+#include <QHash>
+#include <functional>
+
+namespace orvex::sim {
+
+namespace {
+
+bool readNumber(const QString& text, double min, double max, double* out) {
+    if (!rt::isNumeric(text))
+        return false;
+    const double v = rt::parseNumber(text);
+    if (v < min || v > max)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool readWhole(const QString& text, int min, int max, int* out) {
+    double v = 0;
+    if (!readNumber(text, min, max, &v) || v != static_cast<int>(v))
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+QString SimOptions::usage() {
+    return QStringLiteral(
+        "usage: quelo4-sim [options]\n"
+        "  --analyzers N            simulated analyzers, 1-16 (1)\n"
+        "  --first-com N            COM number of the first analyzer (3)\n"
+        "  --scale X                simulated seconds per real second (ORVEX_TIME_SCALE, else 1)\n"
+        "  --seed N                 seed of the flow noise and the garbage bytes (1)\n"
+        "  --serials S1,S2,...      analyzer serial numbers, up to 5 characters (10001, 10002, ...)\n"
+        "  --firmware V             firmware version, 4 characters (2.10)\n"
+        "  --non-functional C:K,... channels that do not work, by COM number and key (none)\n"
+        "  --unit L                 pressure-unit letter (m)\n"
+        "  --control NAME           control socket name or path (none)\n"
+        "  --no-port-map            do not enter the ports in the COM port map\n"
+        "  --noise PCT              spread of the delivered flow in percent (0)\n"
+        "  --occlusion-limit P      over-pressure threshold (600)\n"
+        "  --occlusion-rise P       pressure rise per second against a closed line (20)\n"
+        "  --dual-secondary-rate R  Dual Flow rate after the primary volume, mL/h (50)\n"
+        "  --dual-primary-volume V  Dual Flow primary volume, mL (5)\n"
+        "  --pca-basal-rate R       PCA basal rate, mL/h (10)\n"
+        "  --pca-bolus-volume V     PCA bolus volume, mL (5)\n"
+        "  --pca-bolus-rate R       PCA bolus rate, mL/h (300)\n"
+        "  --pca-pause S            seconds without flow after a bolus (3)\n"
+        "  --configure-time S       seconds a channel reports \"T\" after a configure command (1)\n"
+        "  --prime-time S           seconds a configured channel needs to prime (2)\n"
+        "  --autostart-delay S      seconds until an auto-start channel sees flow (2)\n");
+}
+
+std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QString* error) {
+    SimOptions o;
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return std::optional<SimOptions>();
+    };
+    using Setter = std::function<bool(const QString&)>;
+    auto number = [](double* field, double min, double max) -> Setter {
+        return [=](const QString& v) { return readNumber(v, min, max, field); };
+    };
+    auto whole = [](int* field, int min, int max) -> Setter {
+        return [=](const QString& v) { return readWhole(v, min, max, field); };
+    };
+    double scale = 0;
+    double seed = 0;
+    const QHash<QString, Setter> valued = {
+        {"--analyzers", whole(&o.analyzers, 1, 16)},
+        {"--first-com", whole(&o.firstCom, 1, 255)},
+        {"--scale", [&](const QString& v) {
+             if (!readNumber(v, 0.001, 100000, &scale))
+                 return false;
+             o.scale = scale;
+             return true;
+         }},
+        {"--seed", [&](const QString& v) {
+             if (!readNumber(v, 0, 4294967295.0, &seed) || seed != static_cast<quint32>(seed))
+                 return false;
+             o.seed = static_cast<quint32>(seed);
+             return true;
+         }},
+        {"--serials", [&](const QString& v) {
+             o.serials = v.split(',');
+             for (const QString& s : o.serials)
+                 if (s.isEmpty() || s.size() > 5 || s.contains(' ') || s.contains(']'))
+                     return false;
+             return true;
+         }},
+        {"--firmware", [&](const QString& v) {
+             o.firmware = v;
+             return v.size() == 4 && !v.contains(']') && !v.contains(',');
+         }},
+        {"--non-functional", [&](const QString& v) {
+             for (const QString& entry : v.split(',', Qt::SkipEmptyParts)) {
+                 const QStringList parts = entry.split(':');
+                 int com = 0, key = 0;
+                 if (parts.size() != 2 || !readWhole(parts[0], 1, 255, &com) ||
+                     !readWhole(parts[1], 1, 4, &key))
+                     return false;
+                 o.nonFunctional.insert(QStringLiteral("%1:%2").arg(com).arg(key));
+             }
+             return true;
+         }},
+        {"--unit", [&](const QString& v) {
+             if (v.size() != 1 || !v[0].isLetter() || v[0].unicode() > 127)
+                 return false;
+             o.unit = v[0];
+             return true;
+         }},
+        {"--control", [&](const QString& v) {
+             o.control = v;
+             return !v.isEmpty();
+         }},
+        {"--noise", number(&o.noisePercent, 0, 50)},
+        {"--occlusion-limit", number(&o.occlusionLimit, 1, 32767)},
+        {"--occlusion-rise", number(&o.occlusionRise, 0.01, 32767)},
+        {"--dual-secondary-rate", number(&o.dualSecondaryRate, 0, 9999)},
+        {"--dual-primary-volume", number(&o.dualPrimaryVolume, 0, 9999)},
+        {"--pca-basal-rate", number(&o.pcaBasalRate, 0, 9999)},
+        {"--pca-bolus-volume", number(&o.pcaBolusVolume, 0.01, 9999)},
+        {"--pca-bolus-rate", number(&o.pcaBolusRate, 0.01, 9999)},
+        {"--pca-pause", whole(&o.pcaPause, 1, 3600)},
+        {"--configure-time", whole(&o.configureSeconds, 0, 3600)},
+        {"--prime-time", whole(&o.primeSeconds, 0, 3600)},
+        {"--autostart-delay", whole(&o.autostartDelay, 0, 3600)},
+    };
+
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString name = arguments[i];
+        QString value;
+        bool hasValue = false;
+        const int eq = name.indexOf('=');
+        if (name.startsWith("--") && eq > 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+            hasValue = true;
+        }
+        if (name == "--no-port-map" && !hasValue) {
+            o.writePortMap = false;
+            continue;
+        }
+        const auto it = valued.find(name);
+        if (it == valued.end())
+            return fail(QStringLiteral("unknown option: %1").arg(arguments[i]));
+        if (!hasValue) {
+            if (i + 1 >= arguments.size())
+                return fail(QStringLiteral("option %1 needs a value").arg(name));
+            value = arguments[++i];
+        }
+        if (!it.value()(value))
+            return fail(QStringLiteral("bad value for %1: \"%2\"").arg(name, value));
+    }
+    if (!o.serials.isEmpty() && o.serials.size() != o.analyzers)
+        return fail(QStringLiteral("--serials needs one serial number per analyzer (%1)").arg(o.analyzers));
+    if (o.firstCom + o.analyzers - 1 > 255)
+        return fail(QStringLiteral("COM numbers above 255"));
+    return o;
+}
+
+QString SimOptions::serialOf(int analyzerIndex) const {
+    if (analyzerIndex < serials.size())
+        return serials[analyzerIndex];
+    return QString::number(10001 + analyzerIndex);
+}
+
+bool SimOptions::isFunctional(int com, int key) const {
+    return !nonFunctional.contains(QStringLiteral("%1:%2").arg(com).arg(key));
+}
+
+} // namespace orvex::sim

@@ -1,0 +1,197 @@
+#include "sim/Simulator.h"
+
+#include "common/Clock.h"
+#include "platform/registry/ComPortMap.h"
+#include "sim/ControlServer.h"
+
+#include <QStringList>
+
+namespace orvex::sim {
+
+namespace {
+
+// Real milliseconds between clock ticks: often enough for replies held back by lateness and
+// for records at high scales, which each tick sends in one batch per port.
+constexpr int kTickMs = 5;
+
+QString channelText(SimChannel& c, int64_t now) {
+    const QString type = c.type() == TestType::None ? QStringLiteral("-") : typeLetters(c.type());
+    return QStringLiteral("state=%1 letter=%2 type=%3 records=%4 volume=%5 pressure=%6")
+        .arg(SimChannel::stateName(c.state(now)))
+        .arg(c.statusLetter(now) == ' ' ? QStringLiteral("_") : QString(c.statusLetter(now)))
+        .arg(type)
+        .arg(c.recordsSent())
+        .arg(c.deliveredMl(), 0, 'f', 4)
+        .arg(c.pressure(), 0, 'f', 1);
+}
+
+} // namespace
+
+Simulator::Simulator(const SimOptions& options, QObject* parent)
+    : QObject(parent), m_options(options), m_clock(options.scale ? *options.scale : Clock::scale()) {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(kTickMs);
+    connect(&m_timer, &QTimer::timeout, this, &Simulator::tick);
+}
+
+Simulator::~Simulator() {
+    shutdown();
+}
+
+bool Simulator::start(QTextStream& out, QString* error) {
+    for (int i = 0; i < m_options.analyzers; ++i) {
+        const int com = m_options.firstCom + i;
+        auto a = std::make_unique<SimulatedAnalyzer>(com, i, m_options, [this] { return m_clock.nowMs(); });
+        QString why;
+        if (!a->open(&why)) {
+            if (error)
+                *error = QStringLiteral("COM%1: %2").arg(com).arg(why);
+            shutdown();
+            return false;
+        }
+        m_analyzers.push_back(std::move(a));
+    }
+    m_started = true;
+    if (m_options.writePortMap)
+        for (const auto& a : m_analyzers)
+            ComPortMap::setDevicePath(a->com(), a->devicePath());
+    if (!m_options.control.isEmpty()) {
+        m_control = std::make_unique<ControlServer>([this](const QString& line, bool* quit) {
+            return control(line, quit);
+        });
+        connect(m_control.get(), &ControlServer::quitRequested, this, &Simulator::quitRequested);
+        QString why;
+        if (!m_control->listen(m_options.control, &why)) {
+            if (error)
+                *error = QStringLiteral("control channel %1: %2").arg(m_options.control, why);
+            shutdown();
+            return false;
+        }
+    }
+    m_timer.start();
+    for (const auto& a : m_analyzers)
+        out << "COM" << a->com() << ' ' << a->devicePath() << '\n';
+    out << "READY" << '\n';
+    out.flush();
+    return true;
+}
+
+void Simulator::shutdown() {
+    m_timer.stop();
+    m_control.reset();
+    if (m_started && m_options.writePortMap)
+        for (const auto& a : m_analyzers)
+            ComPortMap::removeEntry(a->com());
+    m_started = false;
+    m_analyzers.clear();
+}
+
+SimulatedAnalyzer* Simulator::analyzer(int com) const {
+    for (const auto& a : m_analyzers)
+        if (a->com() == com)
+            return a.get();
+    return nullptr;
+}
+
+void Simulator::tick() {
+    const int64_t now = m_clock.nowMs();
+    for (const auto& a : m_analyzers)
+        a->tick(now);
+}
+
+QString Simulator::control(const QString& line, bool* quit) {
+    const QStringList args = line.split(' ', Qt::SkipEmptyParts);
+    if (args.isEmpty())
+        return QStringLiteral("ERR empty command");
+    const QString cmd = args[0].toLower();
+    const int64_t now = m_clock.nowMs();
+
+    if (cmd == "quit") {
+        *quit = true;
+        return QStringLiteral("OK");
+    }
+    if (cmd == "ports") {
+        QStringList parts;
+        for (const auto& a : m_analyzers)
+            parts << QStringLiteral("%1=%2").arg(a->com()).arg(a->isPresent() ? a->devicePath() : QStringLiteral("-"));
+        return QStringLiteral("OK ") + parts.join(' ');
+    }
+    if (cmd == "time")
+        return QStringLiteral("OK %1 %2").arg(now).arg(m_clock.scale());
+
+    // Every other command names a port first.
+    bool ok = false;
+    const int com = args.value(1).toInt(&ok);
+    SimulatedAnalyzer* a = ok ? analyzer(com) : nullptr;
+    if (!a)
+        return QStringLiteral("ERR no simulated analyzer on COM%1").arg(args.value(1));
+    auto keyAt = [&](int index, int* key) {
+        bool good = false;
+        *key = args.value(index).toInt(&good);
+        return good && *key >= 1 && *key <= 4;
+    };
+    int key = 0;
+
+    if (cmd == "status" && args.size() == 2)
+        return QStringLiteral("OK ") + a->model().statusLetters(now).replace(' ', '_');
+    if (cmd == "channel" && args.size() == 3 && keyAt(2, &key))
+        return QStringLiteral("OK ") + channelText(a->model().channel(key), now);
+    if (cmd == "event" && args.size() == 4 && keyAt(2, &key) && args[3].size() == 1 &&
+        args[3][0].unicode() > 32 && args[3][0].unicode() < 127) {
+        a->model().channel(key).injectEvent(args[3][0].toLatin1());
+        return QStringLiteral("OK");
+    }
+    if (cmd == "pressure" && args.size() == 4 && keyAt(2, &key)) {
+        const double v = args[3].toDouble(&ok);
+        if (!ok || v < -32768 || v > 32767)
+            return QStringLiteral("ERR bad pressure");
+        a->model().channel(key).setBackPressure(v);
+        return QStringLiteral("OK");
+    }
+    if (cmd == "garbage" && args.size() == 3) {
+        const int n = args[2].toInt(&ok);
+        if (!ok || n < 1 || n > 65536)
+            return QStringLiteral("ERR bad byte count");
+        a->sendGarbage(n);
+        return QStringLiteral("OK");
+    }
+    if (cmd == "silent" && args.size() == 3 && (args[2] == "on" || args[2] == "off")) {
+        a->setSilent(args[2] == "on");
+        return QStringLiteral("OK");
+    }
+    if (cmd == "late" && args.size() == 3) {
+        const int ms = args[2].toInt(&ok);
+        if (!ok || ms < 0)
+            return QStringLiteral("ERR bad delay");
+        a->setLateMs(ms);
+        return QStringLiteral("OK");
+    }
+    if (cmd == "vanish" && args.size() == 2) {
+        a->vanish();
+        return QStringLiteral("OK");
+    }
+    if (cmd == "reappear" && args.size() == 2) {
+        if (a->isPresent())
+            return QStringLiteral("ERR COM%1 is present").arg(com);
+        QString why;
+        if (!a->reappear(&why))
+            return QStringLiteral("ERR ") + why;
+        if (m_options.writePortMap)
+            ComPortMap::setDevicePath(com, a->devicePath());
+        return QStringLiteral("OK ") + a->devicePath();
+    }
+    if (cmd == "received" && args.size() == 2) {
+        const auto lines = a->received();
+        QString reply = QStringLiteral("OK %1").arg(lines.size());
+        for (const auto& r : lines)
+            reply += QStringLiteral("\n%1 %2").arg(r.simMs).arg(QString::fromLatin1(r.line));
+        return reply;
+    }
+    if (cmd == "clear-received" && args.size() == 2) {
+        a->clearReceived();
+        return QStringLiteral("OK");
+    }
+    return QStringLiteral("ERR unknown or malformed command: ") + line;
+}
+
+} // namespace orvex::sim
