@@ -1,10 +1,15 @@
 # Small helpers shared by every folder's CMakeLists.txt.
 
-# orvex_add_subdirs(): add every direct subfolder that has a CMakeLists.txt, in name order.
+# orvex_add_subdirs([EXCLUDE folder...]): add every direct subfolder that has a CMakeLists.txt,
+# in name order, except the excluded ones (a caller that adds those itself, first).
 function(orvex_add_subdirs)
+  cmake_parse_arguments(S "" "" "EXCLUDE" ${ARGN})
   file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})
+    if(child IN_LIST S_EXCLUDE)
+      continue()
+    endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
     endif()

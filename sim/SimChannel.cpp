@@ -234,7 +234,7 @@ LiveRecord SimChannel::nextRecord() {
             const double step = std::min(m_bolusLeft, unitsPerSecond(m_options.pcaBolusRate));
             m_volume += step;
             m_bolusLeft -= step;
-            if (m_bolusLeft <= 0) {
+            if (m_bolusLeft < 0.5) {  // below the record's resolution: the bolus is complete
                 m_pcaPhase = PcaPhase::Pause;
                 m_pauseLeft = m_options.pcaPause;
             }

@@ -168,6 +168,10 @@ QString Simulator::control(const QString& line, bool* quit) {
     }
     if (cmd == "vanish" && args.size() == 2) {
         a->vanish();
+        // The device number may soon be reused by another terminal: the entry must not lead
+        // anyone to it.
+        if (m_options.writePortMap)
+            ComPortMap::setDevicePath(com, QStringLiteral("/dev/pts/vanished-COM%1").arg(com));
         return QStringLiteral("OK");
     }
     if (cmd == "reappear" && args.size() == 2) {

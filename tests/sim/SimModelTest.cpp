@@ -1,0 +1,388 @@
+// The analyzer's side of the protocol, driven without ports: replies, status letters, records.
+
+#include "sim/AnalyzerModel.h"
+#include "sim/LiveRecord.h"
+#include "sim/SimOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace orvex::sim;
+
+namespace {
+
+// 1-based text positions, as the instrument library reads the replies.
+QByteArray mid(const QByteArray& text, int start, int length) {
+    return text.mid(start - 1, length);
+}
+
+std::vector<LiveRecord> parseRecords(const QByteArray& bytes) {
+    std::vector<LiveRecord> out;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_TRUE(line.endsWith('\r')) << line.constData();
+        auto r = LiveRecord::parse(line);
+        EXPECT_TRUE(r.has_value()) << line.constData();
+        if (r)
+            out.push_back(*r);
+    }
+    return out;
+}
+
+class ModelTest : public ::testing::Test {
+protected:
+    SimOptions options;
+    std::unique_ptr<AnalyzerModel> model;
+    int64_t now = 0;
+
+    void make(int com = 3) { model = std::make_unique<AnalyzerModel>(com, 0, options); }
+    void SetUp() override { make(); }
+    QByteArray send(const QByteArray& line) { return model->handleCommand(line, now); }
+    QByteArray runFor(int64_t ms) {
+        QByteArray out;
+        const int64_t end = now + ms;
+        // In steps, as the simulator's clock ticks; the records must not depend on the step.
+        while (now < end) {
+            now = std::min(end, now + 37);
+            out += model->records(now);
+        }
+        return out;
+    }
+    QString letters() { return model->statusLetters(now); }
+};
+
+} // namespace
+
+TEST_F(ModelTest, IdentificationRepliesCarryTheFieldsWhereTheyAreRead) {
+    options.unit = QLatin1Char('k');
+    options.firmware = QStringLiteral("3.07");
+    options.serials = {QStringLiteral("A4711")};
+    options.nonFunctional = {QStringLiteral("3:3")};
+    make();
+
+    const QByteArray params = send("[GETPARAMS]");
+    EXPECT_TRUE(params.endsWith("AMEND]\r\n"));
+    EXPECT_TRUE(params.contains(",Quelo-4 Plus]"));
+    EXPECT_EQ(params.at(params.indexOf("P4,") + 3), 'k');
+
+    const QByteArray status = send("[STATUS]");
+    const int p = status.indexOf("[STAT,") + 1;
+    EXPECT_GT(status.size(), 18);
+    EXPECT_LT(p + 15, status.size());
+    EXPECT_EQ(mid(status, p + 6, 4), "    ");   // the polls: the four after the marker
+    EXPECT_EQ(mid(status, 11, 4), "    ");      // the identification: characters 11-14
+
+    const QByteArray poll = send("[POLL]");
+    EXPECT_EQ(poll.right(10).left(7), "1,1,0,1");
+
+    for (int key = 1; key <= 4; ++key) {
+        const QByteArray sn = send("[GETSN," + QByteArray::number(key) + "]");
+        EXPECT_EQ(mid(sn, 6, 5), "4711" + QByteArray::number(key));
+    }
+
+    const QByteArray sn = send("[GETSN]");
+    const int q = sn.indexOf(' ', 4) + 1;  // the first blank at or after position 5
+    EXPECT_EQ(mid(sn, 6, q - 5).trimmed(), "A4711");
+    EXPECT_EQ(mid(sn, 16, 4), "3.07");
+}
+
+TEST_F(ModelTest, ShortSerialNumbersStillLeaveTheFirmwareInPlace) {
+    options.serials = {QStringLiteral("77")};
+    make();
+    const QByteArray sn = send("[GETSN]");
+    const int q = sn.indexOf(' ', 4) + 1;
+    EXPECT_EQ(mid(sn, 6, q - 5).trimmed(), "77");
+    EXPECT_EQ(mid(sn, 16, 4), "2.10");
+}
+
+TEST_F(ModelTest, EveryReplyIsOneBlockEndedByCrLfAndNoReplyLineLooksLikeARecord) {
+    const QByteArray commands[] = {"[GETPARAMS]", "[STATUS]", "[POLL]", "[GETSN,1]", "[GETSN]", "[LOG]",
+                                   "[C1F,123456,Brenk,500]", "[C2PCA,123456,Brenk,1]", "[C1F]",
+                                   "[PCATRIG,2]", "[END,1]", "[BYE]", "[NONSENSE]",
+                                   "[C1F,123456,Brenk,500000000]", "[A-very-long-unknown-command-text]"};
+    for (const QByteArray& c : commands) {
+        const QByteArray reply = send(c);
+        ASSERT_TRUE(reply.endsWith("\r\n")) << c.constData();
+        for (const QByteArray& line : reply.split('\n'))
+            EXPECT_NE(line.trimmed().size(), LiveRecord::kLength) << c.constData() << " gives " << line.constData();
+    }
+}
+
+TEST_F(ModelTest, UnknownAndMalformedCommandsAreRefused) {
+    const QByteArray refused[] = {"[NONSENSE]", "GETPARAMS", "[getparams]", "[GETSN,5]", "[END,0]",
+                                  "[C5F,123456,Brenk,500]",   // no channel 5
+                                  "[C1X,123456,Brenk,500]",   // no such test type
+                                  "[C1F,12345,Brenk,500]",    // five digits
+                                  "[C1F,123456,Brenk,abc]",   // not a number
+                                  "[C1F,123456,Brenk,-5]",    // negative rate
+                                  "[C1F]",                    // start before configure
+                                  "[PCATRIG,1]"};             // no PCA run
+    for (const QByteArray& c : refused)
+        EXPECT_TRUE(send(c).startsWith("[BADCMD,")) << c.constData();
+}
+
+TEST_F(ModelTest, StatusLettersFollowTheChannelThroughARun) {
+    options.configureSeconds = 1;
+    options.primeSeconds = 2;
+    make();
+    EXPECT_EQ(letters(), "    ");
+    ASSERT_EQ(send("[C1F,123456,Brenk,500]"), "[OK]\r\n");
+    ASSERT_EQ(send("[C2O,123456,Brenk,100]"), "[OK]\r\n");
+    ASSERT_EQ(send("[C3D,123456,Brenk,10]"), "[OK]\r\n");
+    ASSERT_EQ(send("[C4PCA,123456,Brenk,1]"), "[OK]\r\n");
+    EXPECT_EQ(letters(), "TTTT");  // taking the configuration: the start poll waits
+    runFor(1000);
+    EXPECT_EQ(letters(), "PPPP");  // configured, not primed: the prime dialog waits
+    runFor(2000);
+    EXPECT_EQ(letters(), "    ");  // primed
+    EXPECT_TRUE(runFor(5000).isEmpty()) << "nothing unsolicited before a start";
+
+    EXPECT_EQ(send("[C1F]"), "[OK]\r\n");
+    EXPECT_EQ(send("[C2O]"), "[OK]\r\n");
+    EXPECT_EQ(send("[C3D]"), "[OK]\r\n");
+    EXPECT_EQ(send("[C4PCA]"), "[OK]\r\n");
+    EXPECT_EQ(letters(), "fOdp");  // running, busy letters of the selection dialog
+
+    EXPECT_EQ(send("[END,2]"), "[OK]\r\n");
+    EXPECT_EQ(letters(), "f dp");
+    EXPECT_EQ(send("[BYE]"), "[OK]\r\n");
+    EXPECT_EQ(letters(), "    ") << "the last user's goodbye ends every run";
+}
+
+TEST_F(ModelTest, AutoStartArmsUntilFlowOrAStartCommand) {
+    options.configureSeconds = 0;
+    options.primeSeconds = 0;
+    options.autostartDelay = 5;
+    make();
+    send("[C1F,123456,Brenk,100]");
+    send("[C2D,123456,Brenk,10]");
+    send("[C3PCA,123456,Brenk,1]");
+    send("[C4O,123456,Brenk,100]");
+    EXPECT_EQ(send("[C1FA]"), "[OK]\r\n");
+    EXPECT_EQ(send("[C2DA]"), "[OK]\r\n");
+    EXPECT_TRUE(send("[C3PCAA]").startsWith("[BADCMD,")) << "PCA has no auto-start";
+    EXPECT_TRUE(send("[C4OA]").startsWith("[BADCMD,")) << "Occlusion has no auto-start";
+    EXPECT_EQ(letters().left(2), "FF");  // armed: waiting for flow
+    EXPECT_TRUE(runFor(2000).isEmpty());
+
+    // The stop path's forced start of a waiting channel: the letter turns to "v" at once.
+    EXPECT_EQ(send("[C2D]"), "[OK]\r\n");
+    EXPECT_EQ(letters().left(2), "Fv");
+    runFor(3000);
+    EXPECT_EQ(letters().left(2), "vv") << "flow seen after the auto-start delay";
+
+    const auto records = parseRecords(runFor(1000));
+    ASSERT_EQ(records.size(), 2u);
+    // Channel 1 started when flow was seen (5 s after arming), channel 2 at its start command.
+    EXPECT_EQ(records[0].key, 1);
+    EXPECT_EQ(records[0].ticks, 1 * 256);
+    EXPECT_EQ(records[1].key, 2);
+    EXPECT_EQ(records[1].ticks, 4 * 256);
+}
+
+TEST_F(ModelTest, NonFunctionalChannelRefusesItsConfiguration) {
+    options.nonFunctional = {QStringLiteral("3:2")};
+    make();
+    EXPECT_TRUE(send("[C2F,123456,Brenk,500]").startsWith("[BADCMD,"));
+    EXPECT_EQ(letters(), "    ");
+}
+
+TEST_F(ModelTest, RecordsComeOncePerSimulatedSecondInTheirFormat) {
+    options.configureSeconds = 0;
+    options.primeSeconds = 0;
+    make();
+    send("[C2F,123456,Brenk,360]");
+    send("[C2F]");
+    const QByteArray bytes = runFor(3500);
+    const auto records = parseRecords(bytes);
+    ASSERT_EQ(records.size(), 3u);
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].key, 2);
+        EXPECT_EQ(records[i].event, LiveRecord::kNoEvent);
+        EXPECT_EQ(records[i].ticks, static_cast<int>((i + 1) * 256));
+        EXPECT_EQ(records[i].volume, static_cast<int>((i + 1) * 1000));  // 360 mL/h = 0.1 mL/s
+    }
+    EXPECT_EQ(bytes.left(22), "1n00000100000003E80000") << "channel digit is key - 1";
+}
+
+TEST_F(ModelTest, FlowDeliversTheConfiguredRateWithinTheNoise) {
+    struct Case {
+        double noisePercent;
+        double toleranceMl;
+    };
+    for (const Case c : {Case{0, 0.0001}, Case{5, 2.0}}) {
+        options = SimOptions{};
+        options.configureSeconds = 0;
+        options.primeSeconds = 0;
+        options.noisePercent = c.noisePercent;
+        make();
+        now = 0;
+        send("[C1F,123456,Brenk,500]");
+        send("[C1F]");
+        const auto records = parseRecords(runFor(3600 * 1000));
+        ASSERT_EQ(records.size(), 3600u);
+        EXPECT_NEAR(records.back().volume / 10000.0, 500.0, c.toleranceMl) << "noise " << c.noisePercent;
+        for (size_t i = 1; i < records.size(); ++i)
+            ASSERT_GE(records[i].volume, records[i - 1].volume) << "delivered volume never falls";
+    }
+}
+
+TEST_F(ModelTest, DualFlowSwitchesToTheSecondaryRateAfterThePrimaryVolume) {
+    options.configureSeconds = 0;
+    options.primeSeconds = 0;
+    options.dualPrimaryVolume = 0.05;  // 18 s at 10 mL/h
+    options.dualSecondaryRate = 50;
+    make();
+    send("[C1D,123456,Brenk,10]");
+    send("[C1D]");
+    const auto records = parseRecords(runFor(40 * 1000));
+    ASSERT_EQ(records.size(), 40u);
+    auto perSecondMlH = [&](size_t i) { return (records[i].volume - records[i - 1].volume) * 0.36; };
+    EXPECT_NEAR(perSecondMlH(5), 10, 0.5);
+    EXPECT_NEAR(perSecondMlH(30), 50, 0.5);
+    // The change is one step up to more than twice the primary rate, which is how the change is
+    // recognised on the receiving side.
+    size_t change = 0;
+    for (size_t i = 1; i < records.size(); ++i)
+        if (perSecondMlH(i) > 20) {
+            change = i;
+            break;
+        }
+    EXPECT_NEAR(records[change - 1].volume, 500, 30);
+    EXPECT_GT(perSecondMlH(change + 1), 2 * 10);
+}
+
+TEST_F(ModelTest, OcclusionPressureRisesToTheLimitAndRaisesOverPressureOnce) {
+    options.configureSeconds = 0;
+    options.primeSeconds = 0;
+    options.occlusionRise = 20;  // per second at 100 mL/h
+    options.occlusionLimit = 300;
+    make();
+    send("[C3O,123456,Brenk,200]");
+    send("[C3O]");
+    const auto records = parseRecords(runFor(30 * 1000));
+    ASSERT_EQ(records.size(), 30u);
+    EXPECT_EQ(records[0].pressure, 40);
+    int alarms = 0;
+    for (const auto& r : records) {
+        EXPECT_EQ(r.volume, 0);
+        EXPECT_LE(r.pressure, 300 + 40);
+        if (r.event == 'o') {
+            ++alarms;
+            EXPECT_GE(r.pressure, 300);
+        }
+    }
+    EXPECT_EQ(alarms, 1);
+    EXPECT_EQ(records[7].event, 'o') << "the 8th second reaches 320";
+}
+
+TEST_F(ModelTest, PcaBolusRisesSharplyThenPausesWithLockoutRecordsThenBasalResumes) {
+    options.configureSeconds = 0;
+    options.primeSeconds = 0;
+    options.pcaBasalRate = 10;
+    options.pcaBolusVolume = 0.5;   // 6 s at 300 mL/h
+    options.pcaBolusRate = 300;
+    options.pcaPause = 3;
+    make();
+    send("[C1PCA,123456,Brenk,1]");
+    send("[C1PCA]");
+    auto records = parseRecords(runFor(10 * 1000));
+    EXPECT_EQ(send("[PCATRIG,1]"), "[OK]\r\n");
+    auto more = parseRecords(runFor(20 * 1000));
+    records.insert(records.end(), more.begin(), more.end());
+    ASSERT_EQ(records.size(), 30u);
+    auto rate = [&](size_t i) { return (records[i].volume - records[i - 1].volume) * 0.36; };
+    EXPECT_NEAR(rate(5), 10, 0.5);
+    EXPECT_NEAR(rate(10), 300, 1) << "the bolus starts in the second after the trigger";
+    EXPECT_GE(rate(10) / rate(9), 2) << "a rise to more than twice the rate before";
+    EXPECT_NEAR(records[15].volume - records[9].volume, 5000, 1) << "the bolus volume";
+    for (size_t i = 16; i <= 18; ++i) {
+        EXPECT_EQ(records[i].event, 't');
+        EXPECT_EQ(records[i].volume, records[15].volume) << "no flow while locked out";
+    }
+    EXPECT_EQ(records[19].event, LiveRecord::kNoEvent);
+    EXPECT_NEAR(rate(20), 10, 0.5);
+}
+
+TEST_F(ModelTest, AnInjectedEventMarksOnlyTheNextRecordOfThatChannel) {
+    options.configureSeconds = 0;
+    options.primeSeconds = 0;
+    make();
+    send("[C1F,123456,Brenk,100]");
+    send("[C2F,123456,Brenk,100]");
+    send("[C1F]");
+    send("[C2F]");
+    runFor(2000);
+    for (char letter : {'b', 'a', 'o', 'Y'}) {
+        model->channel(2).injectEvent(letter);
+        const auto records = parseRecords(runFor(2000));
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_EQ(records[0].event, LiveRecord::kNoEvent);  // channel 1
+        EXPECT_EQ(records[1].event, letter);                // channel 2, next record
+        EXPECT_EQ(records[3].event, LiveRecord::kNoEvent);  // channel 2, the one after
+    }
+}
+
+TEST(LiveRecord, TextAndParseAgreeIncludingNegativePressures) {
+    struct Case {
+        LiveRecord record;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1, 'n', 256, 10000, 0}, "0n00000100000027100000"},
+        {{4, 'b', 0x12345678, 0x7FFFFFFF, -2}, "3b123456787FFFFFFFFFFE"},
+        {{2, 'Y', 1, 1, -32768}, "1Y00000001000000018000"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray text = c.record.text();
+        ASSERT_EQ(text.size(), 23);
+        EXPECT_EQ(text.left(22), c.text);
+        const auto back = LiveRecord::parse(c.record.line());
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->key, c.record.key);
+        EXPECT_EQ(back->event, c.record.event);
+        EXPECT_EQ(back->ticks, c.record.ticks);
+        EXPECT_EQ(back->volume, c.record.volume);
+        EXPECT_EQ(back->pressure, c.record.pressure);
+    }
+    QByteArray damaged = LiveRecord{1, 'n', 256, 10000, 5}.text();
+    damaged[12] = damaged[12] == '1' ? '2' : '1';
+    EXPECT_FALSE(LiveRecord::parse(damaged).has_value()) << "the check digit catches a changed digit";
+}
+
+TEST(SimOptions, CommandLineIsReadOrRefusedWithAReason) {
+    QString error;
+    auto o = SimOptions::parse({"--analyzers", "3", "--first-com=5", "--scale", "100", "--serials", "A1,B2,C3",
+                                "--firmware", "1.00", "--non-functional", "5:1,7:4", "--unit", "k", "--seed", "42",
+                                "--noise", "2.5", "--no-port-map"},
+                               &error);
+    ASSERT_TRUE(o.has_value()) << error.toStdString();
+    EXPECT_EQ(o->analyzers, 3);
+    EXPECT_EQ(o->firstCom, 5);
+    EXPECT_EQ(*o->scale, 100);
+    EXPECT_EQ(o->serialOf(2), "C3");
+    EXPECT_EQ(o->firmware, "1.00");
+    EXPECT_FALSE(o->isFunctional(5, 1));
+    EXPECT_FALSE(o->isFunctional(7, 4));
+    EXPECT_TRUE(o->isFunctional(6, 1));
+    EXPECT_EQ(o->unit, QLatin1Char('k'));
+    EXPECT_EQ(o->seed, 42u);
+    EXPECT_EQ(o->noisePercent, 2.5);
+    EXPECT_FALSE(o->writePortMap);
+
+    const QStringList bad[] = {
+        {"--analyzers", "0"},     {"--analyzers", "17"},       {"--analyzers", "2.5"},
+        {"--first-com", "0"},     {"--scale", "0"},            {"--scale", "fast"},
+        {"--serials", "123456"},  {"--serials", "1 2"},        {"--analyzers", "2", "--serials", "1"},
+        {"--firmware", "2.1"},    {"--non-functional", "3:5"}, {"--non-functional", "3"},
+        {"--unit", "mm"},         {"--unit", "1"},             {"--noise", "-1"},
+        {"--bogus"},              {"--analyzers"},             {"--first-com", "254", "--analyzers", "3"},
+    };
+    for (const QStringList& args : bad) {
+        error.clear();
+        EXPECT_FALSE(SimOptions::parse(args, &error).has_value()) << args.join(' ').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}

@@ -1,0 +1,192 @@
+// The simulator as the link server meets it: a separate process, its ports opened through the
+// serial control by their COM numbers.
+
+#include "SerialLine.h"
+#include "sim/LiveRecord.h"
+#include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/SimulatorFixture.h"
+
+#include "platform/registry/ComPortMap.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using orvex::ComPortMap;
+using orvex::SerialPortControl;
+using orvex::sim::LiveRecord;
+using orvex::test::SimulatorFixture;
+
+namespace {
+
+SimulatorFixture::Options twoAnalyzers() {
+    SimulatorFixture::Options o;
+    o.analyzers = 2;
+    o.firstCom = 7;
+    o.extraArguments = {"--configure-time", "0", "--prime-time", "0", "--serials", "12345,777"};
+    return o;
+}
+
+std::vector<LiveRecord> recordsIn(const QString& text, int key) {
+    std::vector<LiveRecord> out;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        const auto r = LiveRecord::parse(line.toLatin1());
+        if (r && r->key == key)
+            out.push_back(*r);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SimulatorProcess, PortsAreInTheMapWhileItRunsAndGoneAfter) {
+    SimulatorFixture sim(twoAnalyzers());
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    ASSERT_EQ(sim.comPorts(), (QList<int>{7, 8}));
+    for (int com : {7, 8}) {
+        EXPECT_EQ(ComPortMap::devicePath(com), sim.devicePath(com));
+        EXPECT_TRUE(ComPortMap::exists(com));
+    }
+    const QString registry = sim.registryPath();
+    sim.stop();
+    QFile file(registry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("COM7")) << text.constData();
+    EXPECT_FALSE(text.contains("COM8")) << text.constData();
+}
+
+TEST(SimulatorProcess, ATerminationSignalAlsoRemovesThePorts) {
+    SimulatorFixture sim;
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    const QString registry = sim.registryPath();
+    ASSERT_EQ(::kill(static_cast<pid_t>(sim.processId()), SIGTERM), 0);
+    ASSERT_TRUE(orvex::waitUntil([&] { return !sim.isRunning(); }, 5000));
+    QFile file(registry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("COM3"));
+}
+
+TEST(SimulatorProcess, IdentificationExchangeInItsOrder) {
+    SimulatorFixture sim(twoAnalyzers());
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    SerialLine line(8);
+    ASSERT_TRUE(line.open()) << line.control.stateText().toStdString();
+
+    const QString order[] = {"[GETPARAMS]", "[STATUS]", "[POLL]",   "[GETSN,1]", "[GETSN,2]",
+                             "[GETSN,3]",   "[GETSN,4]", "[GETSN]", "[STATUS]",  "[GETPARAMS]"};
+    QStringList replies;
+    for (const QString& command : order) {
+        const QString reply = line.exchange(command);
+        EXPECT_TRUE(reply.endsWith(QLatin1String("\r\n"))) << command.toStdString() << ": " << reply.toStdString();
+        replies << reply;
+    }
+    EXPECT_TRUE(replies[0].endsWith(QLatin1String("AMEND]\r\n")));
+    EXPECT_TRUE(replies[0].contains(QLatin1String(",Quelo-4 Plus]")));
+    EXPECT_TRUE(replies[9].contains(QLatin1String(",Quelo-4 Plus]")));
+    EXPECT_EQ(replies[1].mid(10, 4), "    ");
+    EXPECT_EQ(replies[2].right(10).left(7), "1,1,1,1");
+    EXPECT_EQ(replies[3].mid(5, 5), "07771");
+    EXPECT_EQ(replies[7].mid(5, 5).trimmed(), "777");
+    EXPECT_EQ(replies[7].mid(15, 4), "2.10");
+    line.control.setOutput(QStringLiteral("[BYE]\r\n"));
+    orvex::waitUntil([&] { return line.control.outBufferCount() == 0; }, 1000);
+    line.control.setPortOpen(false);
+
+    // The simulator saw the exchange in the same order, and nothing on the other analyzer.
+    QStringList seen;
+    orvex::waitUntil([&] { return sim.received(8).size() == 11; }, 2000);
+    for (const auto& r : sim.received(8))
+        seen << r.line;
+    QStringList expected(std::begin(order), std::end(order));
+    expected << "[BYE]";
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(sim.received(7).isEmpty());
+}
+
+TEST(SimulatorProcess, ConfigureStartAndStreamUntilTheStop) {
+    SimulatorFixture::Options o = twoAnalyzers();
+    o.scale = 20;
+    SimulatorFixture sim(o);
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    SerialLine line(7);
+    ASSERT_TRUE(line.open());
+    EXPECT_EQ(line.exchange("[C3F,123456,Brenk,720]"), "[OK]\r\n");
+    EXPECT_TRUE(line.collect(200).isEmpty()) << "nothing unsolicited before a start";
+    EXPECT_EQ(line.exchange("[STATUS]").mid(6, 4), "    ");
+    EXPECT_EQ(line.exchange("[C3F]"), "[OK]\r\n");
+    ASSERT_TRUE(orvex::waitUntil([&] { return sim.statusLetters(7) == "  f "; }, 1000));
+
+    const auto records = recordsIn(line.collect(400), 3);  // about 8 simulated seconds
+    ASSERT_GE(records.size(), 4u);
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].ticks, static_cast<int>(256 * (i + 1)));
+        EXPECT_EQ(records[i].volume, static_cast<int>(2000 * (i + 1)));  // 720 mL/h = 0.2 mL/s
+    }
+
+    EXPECT_TRUE(sim.injectEvent(7, 3, 'b'));
+    const auto marked = recordsIn(line.collect(200), 3);
+    ASSERT_GE(marked.size(), 2u);
+    EXPECT_EQ(marked[0].event, 'b');
+    EXPECT_EQ(marked[1].event, LiveRecord::kNoEvent);
+
+    line.control.setOutput(QStringLiteral("[END,3]\r\n"));
+    orvex::waitUntil([&] { return sim.statusLetters(7) == "    "; }, 1000);
+    line.collect(100);
+    EXPECT_TRUE(recordsIn(line.collect(300), 3).empty()) << "no records after the stop";
+}
+
+TEST(SimulatorProcess, GarbageSilenceAndLatenessAsDocumented) {
+    SimulatorFixture sim(twoAnalyzers());
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    SerialLine line(7);
+    ASSERT_TRUE(line.open());
+
+    // Garbage: one line of bytes above 127, ended by CR LF.
+    ASSERT_TRUE(sim.sendGarbage(7, 40));
+    const QString garbage = line.collect(200);
+    ASSERT_EQ(garbage.size(), 42);
+    EXPECT_TRUE(garbage.endsWith(QLatin1String("\r\n")));
+    for (QChar c : garbage.left(40))
+        EXPECT_GE(c.unicode(), 0x80);
+
+    // Silent: nothing comes back, and afterwards the analyzer answers again.
+    ASSERT_TRUE(sim.setSilent(7, true));
+    EXPECT_TRUE(line.exchange("[STATUS]", 300).isEmpty());
+    ASSERT_TRUE(sim.setSilent(7, false));
+    EXPECT_TRUE(line.exchange("[STATUS]").startsWith(QLatin1String("[STAT,")));
+
+    // Late: the reply comes, but only after the set delay.
+    ASSERT_TRUE(sim.setLate(7, 600));
+    EXPECT_TRUE(line.exchange("[POLL]", 200).isEmpty());
+    EXPECT_EQ(line.exchange("[LOG]", 1000), "[POLL,1,1,1,1]\r\n") << "the held reply arrives first";
+    line.collect(800);
+    ASSERT_TRUE(sim.setLate(7, 0));
+    EXPECT_EQ(line.exchange("[LOG]"), "[OK]\r\n");
+}
+
+TEST(SimulatorProcess, AVanishedPortIsReportedAndComesBackOnAnotherDevice) {
+    SimulatorFixture sim(twoAnalyzers());
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    SerialLine line(7);
+    ASSERT_TRUE(line.open());
+    const QString before = sim.devicePath(7);
+
+    ASSERT_TRUE(sim.vanish(7));
+    EXPECT_TRUE(orvex::waitUntil([&] { return !line.control.portOpen(); }, 2000));
+    EXPECT_EQ(line.control.stateText(), SerialPortControl::removedText());
+    EXPECT_FALSE(ComPortMap::exists(7));
+
+    SerialLine again(7);
+    EXPECT_FALSE(again.open());
+    EXPECT_EQ(again.control.stateText(), SerialPortControl::notFoundText());
+
+    const QString device = sim.reappear(7);
+    ASSERT_FALSE(device.isEmpty());
+    EXPECT_EQ(ComPortMap::devicePath(7), device);
+    SerialLine back(7);
+    ASSERT_TRUE(back.open()) << back.control.stateText().toStdString();
+    EXPECT_TRUE(back.exchange("[STATUS]").startsWith(QLatin1String("[STAT,")));
+    Q_UNUSED(before);
+}
