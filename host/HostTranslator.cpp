@@ -17,7 +17,7 @@ namespace orvex {
 
 namespace {
 struct TranslatorState {
-    QString language = QStringLiteral("en");
+    QString language = QStringLiteral("English");
     // module key (case-folded) -> language (case-folded) -> key -> text
     QHash<QString, QHash<QString, QHash<QString, QString>>> tables;
 };
@@ -137,7 +137,7 @@ void HostTranslator::TranslateToolbar(const QString& moduleKey, QToolBar* toolba
 QString HostTranslator::language() { return state().language; }
 
 void HostTranslator::setLanguage(const QString& language) {
-    state().language = language.isEmpty() ? QStringLiteral("en") : language;
+    state().language = language.isEmpty() ? QStringLiteral("English") : language;
 }
 
 void HostTranslator::setTable(const QString& moduleKey, const QString& language,

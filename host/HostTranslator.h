@@ -23,7 +23,8 @@ public:
     static void TranslateControls(const QString& moduleKey, QWidget* root);
     static void TranslateToolbar(const QString& moduleKey, QToolBar* toolbar);
 
-    // The language of the user interface ("en" unless the environment settings say otherwise).
+    // The language of the user interface: the name of its language folder ("English" unless the
+    // environment settings say otherwise).
     static QString language();
     static void setLanguage(const QString& language);
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "host/ICallBack.h"
+
+namespace orvex {
+
+// The host's callback object of one page. The page's SendEvent reaches the host as EventSent;
+// the host raises an event to the page with raiseEvent, which the page receives as ReceivedEvent.
+class CallBack : public ICallBack {
+    Q_OBJECT
+public:
+    using ICallBack::ICallBack;
+
+    void SendEvent(const QString& eventName, const QVariantList& eventData) override {
+        ++m_sent;
+        emit EventSent(eventName, eventData);
+    }
+    void raiseEvent(const QString& eventName, const QVariantList& eventData) { emit ReceivedEvent(eventName, eventData); }
+    int sentCount() const { return m_sent; }
+
+signals:
+    void EventSent(const QString& eventName, const QVariantList& eventData);
+
+private:
+    int m_sent = 0;
+};
+
+} // namespace orvex
