@@ -1,4 +1,5 @@
 #include "DialogsFixture.h"
+#include "host/HostTranslator.h"
 #include "platform/grid/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "vti/dialogs/FPrime.h"
@@ -414,6 +415,28 @@ TEST_F(StopWindow, StopWithoutACheckedChannelSaysSoAndStaysOpen) {
     EXPECT_EQ(box.icon, QMessageBox::Warning);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(stopped.empty());
+}
+
+TEST_F(StopWindow, TheMessageAndTheChannelNumbersAreTranslated) {
+    orvex::HostTranslator::setTable("Quelo4", "xx",
+                                    {{"29546", "Bitte einen Kanal zum Beenden auswaehlen."},
+                                     {"20952", "Orvex Quelo-4 Plus Erweiterung"},
+                                     {"21006", "Kan #"}});
+    orvex::HostTranslator::setLanguage("xx");
+    runs[0].OrgChName = "Kan #1";
+    window = std::make_unique<FStopTestChannels>();
+    window->Initialize(lists, runs, [this](int n) { stopped.push_back(n); });
+    window->show();
+    MessageBoxAnswer box;
+    box.arm();
+    QTest::mouseClick(window->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(box.text, "Bitte einen Kanal zum Beenden auswaehlen.");
+    EXPECT_EQ(box.title, "Orvex Quelo-4 Plus Erweiterung");
+    clickCell(window->grid(), 1, 2);
+    QTest::mouseClick(window->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stopped, std::vector<int>{1});
+    orvex::HostTranslator::setLanguage("en");
+    orvex::HostTranslator::clearTables();
 }
 
 TEST_F(StopWindow, CancelAndEscMarkNothing) {

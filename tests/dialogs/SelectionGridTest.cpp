@@ -1,5 +1,6 @@
 #include "vti/dialogs/SelectionGrid.h"
 #include "DialogsFixture.h"
+#include "host/HostTranslator.h"
 #include "platform/grid/OleColor.h"
 
 namespace ole = orvex::ole;
@@ -278,4 +279,45 @@ TEST_F(SelectionOk, AnAnalyzerRunningATestOfItsOwnCannotAlsoBeSelected) {
     EXPECT_EQ(out.busyAnalyzer, 2);
     EXPECT_EQ(out.runs.size(), 7u); // the runs of the blocks visited so far
     EXPECT_EQ(out.channelAssignment, "1,2,3,4,0,5,6,7,");
+}
+
+namespace {
+
+// A language whose texts differ from the defaults: the grid holds and compares translations.
+class TranslatedTexts : public ChannelGridFixture {
+protected:
+    void SetUp() override {
+        orvex::HostTranslator::setTable("Quelo4", "xx",
+                                        {{"21006", "Kan #"},
+                                         {"21011", "Frei"},
+                                         {"21013", "Belegt"},
+                                         {"21008", "Defekt"},
+                                         {"21002", "Kanal #"},
+                                         {"21005", "Analysator #"}});
+        orvex::HostTranslator::setLanguage("xx");
+        ChannelGridFixture::SetUp();
+    }
+    void TearDown() override {
+        orvex::HostTranslator::setLanguage("en");
+        orvex::HostTranslator::clearTables();
+    }
+};
+
+} // namespace
+
+TEST_F(TranslatedTexts, TheGridHoldsAndComparesTheTranslatedTexts) {
+    auto l = lists("3,", " |  ", "1,1,1,0,");
+    ASSERT_TRUE(SelectionGrid::fill(*grid, l, 4, ""));
+    EXPECT_EQ(statusRow(1), (QStringList{"Kan #1", "Belegt", "Kan #2", "Defekt"}));
+    EXPECT_EQ(grid->cellText(1, 1), "Analysator #1");
+    EXPECT_FALSE(SelectionGrid::isAssignable(*grid, 1, 3));
+    EXPECT_FALSE(SelectionGrid::isAssignable(*grid, 1, 5));
+    SelectionGrid::pick(*grid, 1, 4, "Kan #1");
+    EXPECT_EQ(grid->cellText(1, 2), "Frei");
+    const auto out = SelectionGrid::collect(*grid, l.StoreFWVersion);
+    ASSERT_EQ(out.runs.size(), 1u);
+    EXPECT_EQ(out.runs[0].OrgChnNumber, 1);
+    EXPECT_EQ(out.runs[0].Name, "Kanal #1 SN #10003");
+    EXPECT_EQ(out.ConnectedChannels, "Kanal #1|SN #10003%");
+    EXPECT_EQ(SelectionGrid::channelEntries(2, "", ""), (QStringList{"Frei", "Kan #1", "Kan #2"}));
 }
