@@ -190,3 +190,11 @@ TEST(SimulatorProcess, AVanishedPortIsReportedAndComesBackOnAnotherDevice) {
     EXPECT_TRUE(back.exchange("[STATUS]").startsWith(QLatin1String("[STAT,")));
     Q_UNUSED(before);
 }
+
+TEST(SimulatorProcess, RegistryCanBeHandedToProgramsTheBusStarts) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus";
+    SimulatorFixture sim;
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    EXPECT_TRUE(sim.publishToBusActivation());
+}

@@ -1,5 +1,8 @@
 #include "tests/support/SimulatorFixture.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <QDir>
@@ -37,6 +40,23 @@ QString SimulatorFixture::registryPath() const {
 
 QString SimulatorFixture::controlName() const {
     return m_dir ? m_dir->filePath(QStringLiteral("control")) : QString();
+}
+
+bool SimulatorFixture::publishToBusActivation() const {
+    if (!m_dir)
+        return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QMap<QString, QString> env{{QStringLiteral("ORVEX_REGISTRY"), registryPath()}};
+    if (m_options.scale > 0)
+        env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(m_options.scale, 'g', 10));
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    call << QVariant::fromValue(env);
+    return bus.call(call, QDBus::Block, kReplyMs).type() == QDBusMessage::ReplyMessage;
 }
 
 bool SimulatorFixture::fail(const QString& text) {

@@ -47,6 +47,12 @@ public:
     QString simulatorErrors() const;
 
     QString registryPath() const;
+    // Puts ORVEX_REGISTRY (and ORVEX_TIME_SCALE, when a scale was given) into the session bus's
+    // activation environment, so that a program the bus starts from now on (the link server)
+    // sees this simulator's ports. The bus keeps them after the fixture ends, and one bus
+    // serves every test that runs under it: tests sharing a bus must not run such fixtures side
+    // by side. False without a session bus.
+    bool publishToBusActivation() const;
     QString controlName() const;
     QList<int> comPorts() const { return m_devices.keys(); }
     QString devicePath(int com) const { return m_devices.value(com); }
