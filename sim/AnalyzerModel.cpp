@@ -12,8 +12,7 @@ const QByteArray kOk = "[OK]\r\n";
 
 // "[END,k]", "[PCATRIG,k]", "[GETSN,k]": the key, or 0.
 int keyArgument(const QByteArray& line, const QByteArray& head) {
-    if (line.size() != head.size() + 2 || !line.startsWith(head) || !line.endsWith(']'))
-        return 0;
+    if (line.size() != head.size() + 2 || !line.startsWith(head) || !line.endsWith(']')) return 0;
     const char k = line.at(head.size());
     return (k >= '1' && k <= '4') ? k - '0' : 0;
 }
@@ -24,7 +23,8 @@ AnalyzerModel::AnalyzerModel(int com, int analyzerIndex, const SimOptions& optio
     : m_com(com), m_serial(options.serialOf(analyzerIndex)), m_options(options) {
     for (int key = 1; key <= 4; ++key) {
         const quint32 seed = options.seed * 7919u + static_cast<quint32>(analyzerIndex * 4 + key);
-        m_channels[key - 1] = std::make_unique<SimChannel>(key, options.isFunctional(com, key), options, seed);
+        m_channels[key - 1] =
+            std::make_unique<SimChannel>(key, options.isFunctional(com, key), options, seed);
     }
 }
 
@@ -61,8 +61,7 @@ void AnalyzerModel::reset() {
 }
 
 QByteArray AnalyzerModel::handleCommand(const QByteArray& line, int64_t nowMs) {
-    if (line.isEmpty())
-        return {};
+    if (line.isEmpty()) return {};
     if (line == "[GETPARAMS]") {
         return "[PARAMS]\r\n[P4," + QByteArray(1, m_options.unit.toLatin1()) + ",Quelo-4 Plus]\r\n[FW," +
                m_options.firmware.toLatin1() + "]\r\n[CHANNELS,4]\r\n[PARAMEND]\r\n";
@@ -87,8 +86,7 @@ QByteArray AnalyzerModel::handleCommand(const QByteArray& line, int64_t nowMs) {
     if (const int key = keyArgument(line, "[GETSN,"))
         return "[SN ," + channelSerial(key).toLatin1() + "," + QByteArray::number(key) + "]\r\n";
     if (line == "[LOG]" || line == "[BYE]") {
-        if (line == "[BYE]")
-            reset();
+        if (line == "[BYE]") reset();
         return kOk;
     }
     if (const int key = keyArgument(line, "[END,")) {
@@ -98,8 +96,7 @@ QByteArray AnalyzerModel::handleCommand(const QByteArray& line, int64_t nowMs) {
     if (const int key = keyArgument(line, "[PCATRIG,"))
         return channel(key).triggerBolus(nowMs) ? kOk : badCommand(line);
     if (line.startsWith("[C") && line.endsWith(']')) {
-        if (line.contains(','))
-            return configure(line, nowMs);
+        if (line.contains(',')) return configure(line, nowMs);
         return start(line, nowMs);
     }
     return badCommand(line);
@@ -107,10 +104,10 @@ QByteArray AnalyzerModel::handleCommand(const QByteArray& line, int64_t nowMs) {
 
 // "[C" key type "," six digits "," word "," parameter "]"
 QByteArray AnalyzerModel::configure(const QByteArray& line, int64_t nowMs) {
-    static const QRegularExpression form(QStringLiteral("^\\[C([1-4])([A-Z]+),(\\d{6}),([A-Za-z]+),([^,\\]]+)\\]$"));
+    static const QRegularExpression form(
+        QStringLiteral("^\\[C([1-4])([A-Z]+),(\\d{6}),([A-Za-z]+),([^,\\]]+)\\]$"));
     const auto m = form.match(QString::fromLatin1(line));
-    if (!m.hasMatch() || !rt::isNumeric(m.captured(5)))
-        return badCommand(line);
+    if (!m.hasMatch() || !rt::isNumeric(m.captured(5))) return badCommand(line);
     const int key = m.captured(1).toInt();
     const TestType type = typeFromLetters(m.captured(2));
     return channel(key).configure(type, rt::parseNumber(m.captured(5)), nowMs) ? kOk : badCommand(line);
@@ -120,8 +117,7 @@ QByteArray AnalyzerModel::configure(const QByteArray& line, int64_t nowMs) {
 QByteArray AnalyzerModel::start(const QByteArray& line, int64_t nowMs) {
     static const QRegularExpression form(QStringLiteral("^\\[C([1-4])([A-Z]+)\\]$"));
     const auto m = form.match(QString::fromLatin1(line));
-    if (!m.hasMatch())
-        return badCommand(line);
+    if (!m.hasMatch()) return badCommand(line);
     const int key = m.captured(1).toInt();
     QString letters = m.captured(2);
     bool autoStart = false;

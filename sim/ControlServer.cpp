@@ -17,8 +17,7 @@ bool ControlServer::listen(const QString& name, QString* error) {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(name);
     if (!m_server->listen(name)) {
-        if (error)
-            *error = m_server->errorString();
+        if (error) *error = m_server->errorString();
         return false;
     }
     return true;
@@ -39,15 +38,12 @@ void ControlServer::onReadyRead(QLocalSocket* socket) {
     bool quit = false;
     while (socket->canReadLine()) {
         const QString line = QString::fromUtf8(socket->readLine()).trimmed();
-        if (line.isEmpty())
-            continue;
+        if (line.isEmpty()) continue;
         socket->write(m_handler(line, &quit).toUtf8() + '\n');
-        if (quit)
-            break;
+        if (quit) break;
     }
     // A line without its end this long is not a command.
-    if (!quit && socket->bytesAvailable() > 4096)
-        socket->readAll();
+    if (!quit && socket->bytesAvailable() > 4096) socket->readAll();
     if (quit) {
         socket->flush();
         socket->waitForBytesWritten(1000);

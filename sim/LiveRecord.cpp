@@ -29,8 +29,7 @@ std::optional<uint32_t> readHex(const QByteArray& text, int from, int digits) {
             v = c - 'A' + 10;
         else if (c >= 'a' && c <= 'f')
             v = c - 'a' + 10;
-        if (v < 0)
-            return std::nullopt;
+        if (v < 0) return std::nullopt;
         value = (value << 4) | static_cast<uint32_t>(v);
     }
     return value;
@@ -54,15 +53,12 @@ std::optional<LiveRecord> LiveRecord::parse(const QByteArray& line) {
     QByteArray text = line;
     while (text.endsWith('\n') || text.endsWith('\r'))
         text.chop(1);
-    if (text.size() != kLength || text.at(0) < '0' || text.at(0) > '3')
-        return std::nullopt;
-    if (checkDigit(text.left(22)) != text.at(22))
-        return std::nullopt;
+    if (text.size() != kLength || text.at(0) < '0' || text.at(0) > '3') return std::nullopt;
+    if (checkDigit(text.left(22)) != text.at(22)) return std::nullopt;
     const auto ticks = readHex(text, 2, 8);
     const auto volume = readHex(text, 10, 8);
     const auto pressure = readHex(text, 18, 4);
-    if (!ticks || !volume || !pressure)
-        return std::nullopt;
+    if (!ticks || !volume || !pressure) return std::nullopt;
     LiveRecord r;
     r.key = text.at(0) - '0' + 1;
     r.event = text.at(1);

@@ -14,10 +14,10 @@ namespace orvex::sim {
 //   19-22  pressure in the analyzer's unit, 16-bit two's complement, 4 hex digits
 //   23     check digit: the low four bits of the sum of characters 1-22, in hex
 struct LiveRecord {
-    int key = 1;          // 1..4
+    int key = 1; // 1..4
     char event = 'n';
-    int32_t ticks = 0;    // 1/256 s
-    int32_t volume = 0;   // 1/10000 mL
+    int32_t ticks = 0;  // 1/256 s
+    int32_t volume = 0; // 1/10000 mL
     int16_t pressure = 0;
 
     static constexpr char kNoEvent = 'n';

@@ -34,8 +34,7 @@ QString typeLetters(TestType type) {
 
 TestType typeFromLetters(const QString& letters) {
     for (TestType t : {TestType::Flow, TestType::Occlusion, TestType::DualFlow, TestType::Pca})
-        if (letters == typeLetters(t))
-            return t;
+        if (letters == typeLetters(t)) return t;
     return TestType::None;
 }
 
@@ -61,8 +60,7 @@ SimChannel::SimChannel(int key, bool functional, const SimOptions& options, quin
     : m_key(key), m_functional(functional), m_options(options), m_random(seed) {}
 
 bool SimChannel::configure(TestType type, double parameter, int64_t nowMs) {
-    if (!m_functional || type == TestType::None || parameter < 0)
-        return false;
+    if (!m_functional || type == TestType::None || parameter < 0) return false;
     stop();
     m_type = type;
     m_parameter = parameter;
@@ -73,19 +71,16 @@ bool SimChannel::configure(TestType type, double parameter, int64_t nowMs) {
 
 bool SimChannel::start(TestType type, bool autoStart, int64_t nowMs) {
     advanceState(nowMs);
-    if (type != m_type || type == TestType::None)
-        return false;
-    if (autoStart && type != TestType::Flow && type != TestType::DualFlow)
-        return false;
+    if (type != m_type || type == TestType::None) return false;
+    if (autoStart && type != TestType::Flow && type != TestType::DualFlow) return false;
     switch (m_state) {
     case State::Idle:
     case State::Configuring:
         return false;
     case State::Running:
-        return true;  // a second start changes nothing
+        return true; // a second start changes nothing
     case State::Armed:
-        if (autoStart)
-            return true;
+        if (autoStart) return true;
         // A plain start ends the wait for flow: the run begins now, as if flow had been seen.
         m_state = State::Running;
         m_autoStarted = true;
@@ -122,11 +117,9 @@ void SimChannel::stop() {
 
 bool SimChannel::triggerBolus(int64_t nowMs) {
     advanceState(nowMs);
-    if (m_type != TestType::Pca || m_state != State::Running)
-        return false;
+    if (m_type != TestType::Pca || m_state != State::Running) return false;
     // A demand during a bolus or its pause is ignored, as a pump in lockout ignores it.
-    if (m_pcaPhase == PcaPhase::Basal)
-        m_bolusRequested = true;
+    if (m_pcaPhase == PcaPhase::Basal) m_bolusRequested = true;
     return true;
 }
 
@@ -160,8 +153,7 @@ QChar SimChannel::statusLetter(int64_t nowMs) {
     case State::Armed:
         return QLatin1Char('F');
     case State::Running:
-        if (m_autoStarted)
-            return QLatin1Char('v');
+        if (m_autoStarted) return QLatin1Char('v');
         switch (m_type) {
         case TestType::Flow:
             return QLatin1Char('f');
@@ -180,8 +172,7 @@ QChar SimChannel::statusLetter(int64_t nowMs) {
 }
 
 double SimChannel::noisy(double units) {
-    if (m_options.noisePercent <= 0)
-        return units;
+    if (m_options.noisePercent <= 0) return units;
     const double factor = 1.0 + m_options.noisePercent / 100.0 * m_gauss(m_random);
     return units * std::max(0.0, factor);
 }
@@ -234,15 +225,14 @@ LiveRecord SimChannel::nextRecord() {
             const double step = std::min(m_bolusLeft, unitsPerSecond(m_options.pcaBolusRate));
             m_volume += step;
             m_bolusLeft -= step;
-            if (m_bolusLeft < 0.5) {  // below the record's resolution: the bolus is complete
+            if (m_bolusLeft < 0.5) { // below the record's resolution: the bolus is complete
                 m_pcaPhase = PcaPhase::Pause;
                 m_pauseLeft = m_options.pcaPause;
             }
         } else if (m_pcaPhase == PcaPhase::Pause) {
             // No flow while the pump is locked out after the bolus; the records say so.
             event = 't';
-            if (--m_pauseLeft <= 0)
-                m_pcaPhase = PcaPhase::Basal;
+            if (--m_pauseLeft <= 0) m_pcaPhase = PcaPhase::Basal;
         } else {
             m_volume += noisy(unitsPerSecond(m_options.pcaBasalRate));
         }
@@ -266,8 +256,7 @@ LiveRecord SimChannel::nextRecord() {
 
 void SimChannel::appendRecords(int64_t nowMs, QByteArray& out) {
     advanceState(nowMs);
-    if (m_state != State::Running)
-        return;
+    if (m_state != State::Running) return;
     while (m_runStart + (m_second + 1) * 1000 <= nowMs)
         out += nextRecord().line();
 }

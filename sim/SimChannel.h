@@ -78,8 +78,8 @@ private:
     int64_t m_runStart = 0;
     bool m_autoStarted = false;
 
-    int64_t m_second = 0;  // records sent since the start
-    double m_volume = 0;   // 1/10000 mL
+    int64_t m_second = 0; // records sent since the start
+    double m_volume = 0;  // 1/10000 mL
     double m_pressure = 0;
     double m_backPressure = 0;
     char m_injected = 0;

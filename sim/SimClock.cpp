@@ -14,8 +14,7 @@ int64_t SimClock::nowMs() const {
 }
 
 int SimClock::toRealMs(int64_t simMs) const {
-    if (simMs <= 0)
-        return 0;
+    if (simMs <= 0) return 0;
     return std::max(1, static_cast<int>(std::ceil(static_cast<double>(simMs) / m_scale)));
 }
 

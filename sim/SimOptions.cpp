@@ -10,19 +10,16 @@ namespace orvex::sim {
 namespace {
 
 bool readNumber(const QString& text, double min, double max, double* out) {
-    if (!rt::isNumeric(text))
-        return false;
+    if (!rt::isNumeric(text)) return false;
     const double v = rt::parseNumber(text);
-    if (v < min || v > max)
-        return false;
+    if (v < min || v > max) return false;
     *out = v;
     return true;
 }
 
 bool readWhole(const QString& text, int min, int max, int* out) {
     double v = 0;
-    if (!readNumber(text, min, max, &v) || v != static_cast<int>(v))
-        return false;
+    if (!readNumber(text, min, max, &v) || v != static_cast<int>(v)) return false;
     *out = static_cast<int>(v);
     return true;
 }
@@ -59,8 +56,7 @@ QString SimOptions::usage() {
 std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QString* error) {
     SimOptions o;
     auto fail = [&](const QString& text) {
-        if (error)
-            *error = text;
+        if (error) *error = text;
         return std::optional<SimOptions>();
     };
     using Setter = std::function<bool(const QString&)>;
@@ -75,30 +71,32 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
     const QHash<QString, Setter> valued = {
         {"--analyzers", whole(&o.analyzers, 1, 16)},
         {"--first-com", whole(&o.firstCom, 1, 255)},
-        {"--scale", [&](const QString& v) {
-             if (!readNumber(v, 0.001, 100000, &scale))
-                 return false;
+        {"--scale",
+         [&](const QString& v) {
+             if (!readNumber(v, 0.001, 100000, &scale)) return false;
              o.scale = scale;
              return true;
          }},
-        {"--seed", [&](const QString& v) {
-             if (!readNumber(v, 0, 4294967295.0, &seed) || seed != static_cast<quint32>(seed))
-                 return false;
+        {"--seed",
+         [&](const QString& v) {
+             if (!readNumber(v, 0, 4294967295.0, &seed) || seed != static_cast<quint32>(seed)) return false;
              o.seed = static_cast<quint32>(seed);
              return true;
          }},
-        {"--serials", [&](const QString& v) {
+        {"--serials",
+         [&](const QString& v) {
              o.serials = v.split(',');
              for (const QString& s : o.serials)
-                 if (s.isEmpty() || s.size() > 5 || s.contains(' ') || s.contains(']'))
-                     return false;
+                 if (s.isEmpty() || s.size() > 5 || s.contains(' ') || s.contains(']')) return false;
              return true;
          }},
-        {"--firmware", [&](const QString& v) {
+        {"--firmware",
+         [&](const QString& v) {
              o.firmware = v;
              return v.size() == 4 && !v.contains(']') && !v.contains(',');
          }},
-        {"--non-functional", [&](const QString& v) {
+        {"--non-functional",
+         [&](const QString& v) {
              for (const QString& entry : v.split(',', Qt::SkipEmptyParts)) {
                  const QStringList parts = entry.split(':');
                  int com = 0, key = 0;
@@ -109,13 +107,14 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
              }
              return true;
          }},
-        {"--unit", [&](const QString& v) {
-             if (v.size() != 1 || !v[0].isLetter() || v[0].unicode() > 127)
-                 return false;
+        {"--unit",
+         [&](const QString& v) {
+             if (v.size() != 1 || !v[0].isLetter() || v[0].unicode() > 127) return false;
              o.unit = v[0];
              return true;
          }},
-        {"--control", [&](const QString& v) {
+        {"--control",
+         [&](const QString& v) {
              o.control = v;
              return !v.isEmpty();
          }},
@@ -148,26 +147,21 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
             continue;
         }
         const auto it = valued.find(name);
-        if (it == valued.end())
-            return fail(QStringLiteral("unknown option: %1").arg(arguments[i]));
+        if (it == valued.end()) return fail(QStringLiteral("unknown option: %1").arg(arguments[i]));
         if (!hasValue) {
-            if (i + 1 >= arguments.size())
-                return fail(QStringLiteral("option %1 needs a value").arg(name));
+            if (i + 1 >= arguments.size()) return fail(QStringLiteral("option %1 needs a value").arg(name));
             value = arguments[++i];
         }
-        if (!it.value()(value))
-            return fail(QStringLiteral("bad value for %1: \"%2\"").arg(name, value));
+        if (!it.value()(value)) return fail(QStringLiteral("bad value for %1: \"%2\"").arg(name, value));
     }
     if (!o.serials.isEmpty() && o.serials.size() != o.analyzers)
         return fail(QStringLiteral("--serials needs one serial number per analyzer (%1)").arg(o.analyzers));
-    if (o.firstCom + o.analyzers - 1 > 255)
-        return fail(QStringLiteral("COM numbers above 255"));
+    if (o.firstCom + o.analyzers - 1 > 255) return fail(QStringLiteral("COM numbers above 255"));
     return o;
 }
 
 QString SimOptions::serialOf(int analyzerIndex) const {
-    if (analyzerIndex < serials.size())
-        return serials[analyzerIndex];
+    if (analyzerIndex < serials.size()) return serials[analyzerIndex];
     return QString::number(10001 + analyzerIndex);
 }
 

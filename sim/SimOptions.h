@@ -13,27 +13,27 @@ namespace orvex::sim {
 struct SimOptions {
     int analyzers = 1;
     int firstCom = 3;
-    std::optional<double> scale;  // unset: the clock's scale (ORVEX_TIME_SCALE)
+    std::optional<double> scale; // unset: the clock's scale (ORVEX_TIME_SCALE)
     quint32 seed = 1;
-    QStringList serials;          // one per analyzer, at most 5 characters, no blanks
+    QStringList serials; // one per analyzer, at most 5 characters, no blanks
     QString firmware = QStringLiteral("2.10");
-    QSet<QString> nonFunctional;  // "COM:key" entries, e.g. "3:2"
+    QSet<QString> nonFunctional; // "COM:key" entries, e.g. "3:2"
     QChar unit = QLatin1Char('m');
-    QString control;              // control socket name or path; empty: none
+    QString control; // control socket name or path; empty: none
     bool writePortMap = true;
 
-    double noisePercent = 0;      // relative spread of the delivered flow, per second
-    double occlusionLimit = 600;  // over-pressure threshold of the occlusion pump
-    double occlusionRise = 20;    // pressure rise per simulated second against a closed line
+    double noisePercent = 0;     // relative spread of the delivered flow, per second
+    double occlusionLimit = 600; // over-pressure threshold of the occlusion pump
+    double occlusionRise = 20;   // pressure rise per simulated second against a closed line
     double dualSecondaryRate = 50;
     double dualPrimaryVolume = 5;
     double pcaBasalRate = 10;
     double pcaBolusVolume = 5;
     double pcaBolusRate = 300;
-    int pcaPause = 3;             // seconds without flow after a bolus (lockout records "t")
-    int configureSeconds = 1;     // status "T" after a configure command
-    int primeSeconds = 2;         // status "P" until the channel reports primed
-    int autostartDelay = 2;       // seconds until an armed channel sees flow
+    int pcaPause = 3;         // seconds without flow after a bolus (lockout records "t")
+    int configureSeconds = 1; // status "T" after a configure command
+    int primeSeconds = 2;     // status "P" until the channel reports primed
+    int autostartDelay = 2;   // seconds until an armed channel sees flow
 
     // Reads the arguments (without the program name). On a fault, nothing and `error` says why.
     static std::optional<SimOptions> parse(const QStringList& arguments, QString* error);

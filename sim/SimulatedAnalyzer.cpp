@@ -21,8 +21,7 @@ bool SimulatedAnalyzer::open(QString* error) {
 }
 
 void SimulatedAnalyzer::send(const QByteArray& bytes) {
-    if (!m_silent)
-        m_pty.write(bytes);
+    if (!m_silent) m_pty.write(bytes);
 }
 
 void SimulatedAnalyzer::onBytes(const QByteArray& bytes) {
@@ -32,41 +31,32 @@ void SimulatedAnalyzer::onBytes(const QByteArray& bytes) {
         const qsizetype end = m_lineBuffer.indexOf('\n');
         const qsizetype cr = m_lineBuffer.indexOf('\r');
         qsizetype cut = end;
-        if (cut < 0 || (cr >= 0 && cr < cut))
-            cut = cr;
-        if (cut < 0)
-            break;
+        if (cut < 0 || (cr >= 0 && cr < cut)) cut = cr;
+        if (cut < 0) break;
         QByteArray line = m_lineBuffer.left(cut).trimmed();
         m_lineBuffer.remove(0, cut + 1);
-        if (line.isEmpty())
-            continue;  // the LF of a CR LF, or a bare line end
-        if (m_received.size() >= kMaxReceived)
-            m_received.removeFirst();
+        if (line.isEmpty()) continue; // the LF of a CR LF, or a bare line end
+        if (m_received.size() >= kMaxReceived) m_received.removeFirst();
         m_received.append({now, line});
         emit commandReceived(com(), line);
-        if (m_silent)
-            continue;
+        if (m_silent) continue;
         const QByteArray reply = m_model.handleCommand(line, now);
-        if (reply.isEmpty())
-            continue;
+        if (reply.isEmpty()) continue;
         if (m_lateMs > 0 || !m_heldReplies.isEmpty())
             m_heldReplies.append({now + m_lateMs, reply});
         else
             send(reply);
     }
-    if (m_lineBuffer.size() > kMaxLine)
-        m_lineBuffer.clear();
+    if (m_lineBuffer.size() > kMaxLine) m_lineBuffer.clear();
 }
 
 void SimulatedAnalyzer::tick(int64_t nowMs) {
-    if (!m_pty.isOpen())
-        return;
+    if (!m_pty.isOpen()) return;
     while (!m_heldReplies.isEmpty() && m_heldReplies.first().first <= nowMs)
         send(m_heldReplies.takeFirst().second);
     // Records are produced whether or not anyone listens: a silent analyzer loses them.
     const QByteArray records = m_model.records(nowMs);
-    if (!records.isEmpty())
-        send(records);
+    if (!records.isEmpty()) send(records);
 }
 
 void SimulatedAnalyzer::sendGarbage(int count) {

@@ -44,8 +44,7 @@ bool Simulator::start(QTextStream& out, QString* error) {
         auto a = std::make_unique<SimulatedAnalyzer>(com, i, m_options, [this] { return m_clock.nowMs(); });
         QString why;
         if (!a->open(&why)) {
-            if (error)
-                *error = QStringLiteral("COM%1: %2").arg(com).arg(why);
+            if (error) *error = QStringLiteral("COM%1: %2").arg(com).arg(why);
             shutdown();
             return false;
         }
@@ -56,14 +55,12 @@ bool Simulator::start(QTextStream& out, QString* error) {
         for (const auto& a : m_analyzers)
             ComPortMap::setDevicePath(a->com(), a->devicePath());
     if (!m_options.control.isEmpty()) {
-        m_control = std::make_unique<ControlServer>([this](const QString& line, bool* quit) {
-            return control(line, quit);
-        });
+        m_control = std::make_unique<ControlServer>(
+            [this](const QString& line, bool* quit) { return control(line, quit); });
         connect(m_control.get(), &ControlServer::quitRequested, this, &Simulator::quitRequested);
         QString why;
         if (!m_control->listen(m_options.control, &why)) {
-            if (error)
-                *error = QStringLiteral("control channel %1: %2").arg(m_options.control, why);
+            if (error) *error = QStringLiteral("control channel %1: %2").arg(m_options.control, why);
             shutdown();
             return false;
         }
@@ -88,8 +85,7 @@ void Simulator::shutdown() {
 
 SimulatedAnalyzer* Simulator::analyzer(int com) const {
     for (const auto& a : m_analyzers)
-        if (a->com() == com)
-            return a.get();
+        if (a->com() == com) return a.get();
     return nullptr;
 }
 
@@ -101,8 +97,7 @@ void Simulator::tick() {
 
 QString Simulator::control(const QString& line, bool* quit) {
     const QStringList args = line.split(' ', Qt::SkipEmptyParts);
-    if (args.isEmpty())
-        return QStringLiteral("ERR empty command");
+    if (args.isEmpty()) return QStringLiteral("ERR empty command");
     const QString cmd = args[0].toLower();
     const int64_t now = m_clock.nowMs();
 
@@ -113,18 +108,17 @@ QString Simulator::control(const QString& line, bool* quit) {
     if (cmd == "ports") {
         QStringList parts;
         for (const auto& a : m_analyzers)
-            parts << QStringLiteral("%1=%2").arg(a->com()).arg(a->isPresent() ? a->devicePath() : QStringLiteral("-"));
+            parts << QStringLiteral("%1=%2").arg(a->com()).arg(a->isPresent() ? a->devicePath()
+                                                                              : QStringLiteral("-"));
         return QStringLiteral("OK ") + parts.join(' ');
     }
-    if (cmd == "time")
-        return QStringLiteral("OK %1 %2").arg(now).arg(m_clock.scale());
+    if (cmd == "time") return QStringLiteral("OK %1 %2").arg(now).arg(m_clock.scale());
 
     // Every other command names a port first.
     bool ok = false;
     const int com = args.value(1).toInt(&ok);
     SimulatedAnalyzer* a = ok ? analyzer(com) : nullptr;
-    if (!a)
-        return QStringLiteral("ERR no simulated analyzer on COM%1").arg(args.value(1));
+    if (!a) return QStringLiteral("ERR no simulated analyzer on COM%1").arg(args.value(1));
     auto keyAt = [&](int index, int* key) {
         bool good = false;
         *key = args.value(index).toInt(&good);
@@ -143,15 +137,13 @@ QString Simulator::control(const QString& line, bool* quit) {
     }
     if (cmd == "pressure" && args.size() == 4 && keyAt(2, &key)) {
         const double v = args[3].toDouble(&ok);
-        if (!ok || v < -32768 || v > 32767)
-            return QStringLiteral("ERR bad pressure");
+        if (!ok || v < -32768 || v > 32767) return QStringLiteral("ERR bad pressure");
         a->model().channel(key).setBackPressure(v);
         return QStringLiteral("OK");
     }
     if (cmd == "garbage" && args.size() == 3) {
         const int n = args[2].toInt(&ok);
-        if (!ok || n < 1 || n > 65536)
-            return QStringLiteral("ERR bad byte count");
+        if (!ok || n < 1 || n > 65536) return QStringLiteral("ERR bad byte count");
         a->sendGarbage(n);
         return QStringLiteral("OK");
     }
@@ -161,8 +153,7 @@ QString Simulator::control(const QString& line, bool* quit) {
     }
     if (cmd == "late" && args.size() == 3) {
         const int ms = args[2].toInt(&ok);
-        if (!ok || ms < 0)
-            return QStringLiteral("ERR bad delay");
+        if (!ok || ms < 0) return QStringLiteral("ERR bad delay");
         a->setLateMs(ms);
         return QStringLiteral("OK");
     }
@@ -175,13 +166,10 @@ QString Simulator::control(const QString& line, bool* quit) {
         return QStringLiteral("OK");
     }
     if (cmd == "reappear" && args.size() == 2) {
-        if (a->isPresent())
-            return QStringLiteral("ERR COM%1 is present").arg(com);
+        if (a->isPresent()) return QStringLiteral("ERR COM%1 is present").arg(com);
         QString why;
-        if (!a->reappear(&why))
-            return QStringLiteral("ERR ") + why;
-        if (m_options.writePortMap)
-            ComPortMap::setDevicePath(com, a->devicePath());
+        if (!a->reappear(&why)) return QStringLiteral("ERR ") + why;
+        if (m_options.writePortMap) ComPortMap::setDevicePath(com, a->devicePath());
         return QStringLiteral("OK ") + a->devicePath();
     }
     if (cmd == "received" && args.size() == 2) {

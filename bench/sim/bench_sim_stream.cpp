@@ -27,12 +27,12 @@ constexpr double kScale = 1000;
 // User plus system CPU seconds of a process.
 double cpuSeconds(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     // Fields after the name: state is 0, utime 11, stime 12.
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct Port {
@@ -41,7 +41,7 @@ struct Port {
     std::array<int64_t, 4> records{};
     std::array<int32_t, 4> lastTicks{};
     int64_t gaps = 0;
-    int64_t other = 0;  // replies ("[OK]") and anything else
+    int64_t other = 0; // replies ("[OK]") and anything else
 
     void onReceive() {
         pending += control.input().toLatin1();
@@ -54,8 +54,7 @@ struct Port {
                 continue;
             }
             auto& last = lastTicks[static_cast<size_t>(r->key - 1)];
-            if (r->ticks != last + 256)
-                ++gaps;
+            if (r->ticks != last + 256) ++gaps;
             last = r->ticks;
             ++records[static_cast<size_t>(r->key - 1)];
         }
@@ -91,7 +90,7 @@ void BM_StreamTwelveChannelsAtScale1000(benchmark::State& state) {
         orvex::waitFor(50);
         const qint64 startSimMs = sim.command(QStringLiteral("time")).section(' ', 1, 1).toLongLong();
         for (auto& p : ports) {
-            p->control.input();  // the configure replies
+            p->control.input(); // the configure replies
             for (int key = 1; key <= 4; ++key)
                 p->control.setOutput(QStringLiteral("[C%1F]\r\n").arg(key));
             p->control.setReceiveThreshold(1);

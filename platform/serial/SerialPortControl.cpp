@@ -11,11 +11,9 @@ namespace orvex {
 namespace {
 
 bool readWhole(const QString& text, int* out) {
-    if (!rt::isNumeric(text))
-        return false;
+    if (!rt::isNumeric(text)) return false;
     const double v = rt::parseNumber(text);
-    if (v != static_cast<int>(v))
-        return false;
+    if (v != static_cast<int>(v)) return false;
     *out = static_cast<int>(v);
     return true;
 }
@@ -28,14 +26,12 @@ SerialPortControl::SerialPortControl(QObject* parent) : QObject(parent), m_port(
 }
 
 SerialPortControl::~SerialPortControl() {
-    if (m_port->isOpen())
-        m_port->close();
+    if (m_port->isOpen()) m_port->close();
 }
 
 bool SerialPortControl::setSettings(const QString& settings) {
     const QStringList parts = settings.split(',');
-    if (parts.size() != 4)
-        return false;
+    if (parts.size() != 4) return false;
     int baud = 0, bits = 0;
     if (!readWhole(parts[0], &baud) || baud <= 0 || !readWhole(parts[2], &bits) || bits < 5 || bits > 8)
         return false;
@@ -79,13 +75,11 @@ bool SerialPortControl::setSettings(const QString& settings) {
 
 void SerialPortControl::setPortOpen(bool open) {
     if (!open) {
-        if (m_port->isOpen())
-            m_port->close();
+        if (m_port->isOpen()) m_port->close();
         m_state = closedText();
         return;
     }
-    if (m_port->isOpen())
-        return;
+    if (m_port->isOpen()) return;
     m_input.clear();
     m_device = m_comNumber > 0 ? ComPortMap::devicePath(m_comNumber) : QString();
     if (m_device.isEmpty() || !QFileInfo::exists(m_device)) {
@@ -132,16 +126,14 @@ void SerialPortControl::setReceiveThreshold(int count) {
 }
 
 QString SerialPortControl::input() {
-    if (m_port->isOpen())
-        m_input += m_port->readAll();
+    if (m_port->isOpen()) m_input += m_port->readAll();
     const QString text = QString::fromLatin1(m_input);
     m_input.clear();
     return text;
 }
 
 bool SerialPortControl::setOutput(const QString& text) {
-    if (!m_port->isOpen())
-        return false;
+    if (!m_port->isOpen()) return false;
     m_port->write(text.toLatin1());
     return true;
 }
@@ -156,13 +148,11 @@ void SerialPortControl::onReadyRead() {
 }
 
 void SerialPortControl::raiseReceiveIfDue() {
-    if (m_threshold > 0 && inBufferCount() >= m_threshold)
-        emit receive();
+    if (m_threshold > 0 && inBufferCount() >= m_threshold) emit receive();
 }
 
 void SerialPortControl::onError(QSerialPort::SerialPortError error) {
-    if (!m_port->isOpen())
-        return;
+    if (!m_port->isOpen()) return;
     switch (error) {
     case QSerialPort::NoError:
     case QSerialPort::TimeoutError:
@@ -177,7 +167,8 @@ void SerialPortControl::onError(QSerialPort::SerialPortError error) {
     const QString reason = m_port->errorString();
     m_port->close();
     m_port->clearError();
-    m_state = gone || error == QSerialPort::ResourceError ? removedText() : QStringLiteral("Port error: ") + reason;
+    m_state =
+        gone || error == QSerialPort::ResourceError ? removedText() : QStringLiteral("Port error: ") + reason;
 }
 
 } // namespace orvex

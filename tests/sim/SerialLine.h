@@ -24,8 +24,7 @@ public:
         const bool params = command.contains(QLatin1String("[GETPARAMS]"), Qt::CaseInsensitive);
         orvex::waitUntil(
             [&] {
-                if (control.inBufferCount() == 0)
-                    return false;
+                if (control.inBufferCount() == 0) return false;
                 reply += control.input();
                 return params ? reply.contains(QLatin1String("AMEND]\r\n"), Qt::CaseInsensitive)
                               : reply.endsWith(QLatin1String("\r\n"));

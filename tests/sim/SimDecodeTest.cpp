@@ -26,19 +26,19 @@ struct DecodedRun {
         options.primeSeconds = 0;
         model = std::make_unique<AnalyzerModel>(3, 0, options);
     }
-    void send(const QByteArray& command) { ASSERT_EQ(model->handleCommand(command, now), "[OK]\r\n") << command.constData(); }
+    void send(const QByteArray& command) {
+        ASSERT_EQ(model->handleCommand(command, now), "[OK]\r\n") << command.constData();
+    }
     // Runs the clock and decodes every record of key 1 as the link server would deliver it.
     void runFor(int seconds, const QString& testId, double referenceRate) {
         now += seconds * 1000LL;
         const QByteArray bytes = model->records(now);
         for (const QByteArray& line : bytes.split('\n')) {
             const QString text = QString::fromLatin1(line).trimmed();
-            if (text.isEmpty())
-                continue;
+            if (text.isEmpty()) continue;
             const auto record = vti::LiveRecord::parse(text);
             ASSERT_TRUE(record.has_value()) << text.toStdString();
-            if (!vti::RecordDecoder::applyEventLetter(channel, record->letter, testId))
-                continue;
+            if (!vti::RecordDecoder::applyEventLetter(channel, record->letter, testId)) continue;
             vti::RecordDecoder::Context ctx{testId, &unit, referenceRate};
             lastRecord = vti::RecordDecoder::decode(channel, *record, ctx);
         }
@@ -55,15 +55,15 @@ TEST(SimulatorAgainstDecoder, FlowRecordsDecodeToTheSetRate) {
     run.runFor(72, "100", 500);
     const QStringList f = run.fields();
     ASSERT_EQ(f.size(), 6);
-    EXPECT_EQ(f[1], "500.000");  // average rate
-    EXPECT_EQ(f[2], "10.00");    // volume after 72 s
+    EXPECT_EQ(f[1], "500.000"); // average rate
+    EXPECT_EQ(f[2], "10.00");   // volume after 72 s
     EXPECT_EQ(f[4], "00:01:12");
-    EXPECT_NEAR(f[5].toDouble(), 500, 1);  // instant rate
+    EXPECT_NEAR(f[5].toDouble(), 500, 1); // instant rate
 }
 
 TEST(SimulatorAgainstDecoder, DualFlowChangeIsFoundAtThePrimaryVolume) {
     SimOptions o;
-    o.dualPrimaryVolume = 0.1;  // 36 s at 10 mL/h
+    o.dualPrimaryVolume = 0.1; // 36 s at 10 mL/h
     o.dualSecondaryRate = 50;
     DecodedRun run{o};
     run.send("[C1D,123456,Brenk,10]");
@@ -93,7 +93,8 @@ TEST(SimulatorAgainstDecoder, PcaBolusIsCountedStartedAndCompleted) {
         run.send("[C1PCA,123456,Brenk," + QByteArray::number(loadingDose) + "]");
         run.send("[C1PCA]");
         run.runFor(20, "400", loadingDose);
-        EXPECT_TRUE(run.fields().value(5).endsWith("^^0^^0")) << loadingDose << ": " << run.lastRecord.toStdString();
+        EXPECT_TRUE(run.fields().value(5).endsWith("^^0^^0"))
+            << loadingDose << ": " << run.lastRecord.toStdString();
         run.send("[PCATRIG,1]");
         run.runFor(30, "400", loadingDose);
         const QString bolus = run.fields().value(5);

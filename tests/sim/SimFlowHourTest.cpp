@@ -32,13 +32,13 @@ TEST(SimulatorFlow, FiveHundredMillilitresInAnHourWithinTheNoise) {
         while ((end = pending.indexOf("\r\n")) >= 0) {
             const QByteArray text = pending.left(end);
             pending.remove(0, end + 2);
-            if (const auto r = LiveRecord::parse(text))
-                records.push_back(*r);
+            if (const auto r = LiveRecord::parse(text)) records.push_back(*r);
         }
     });
     line.control.setOutput(QStringLiteral("[C1F]\r\n"));
     line.control.setReceiveThreshold(1);
-    ASSERT_TRUE(orvex::waitUntil([&] { return !records.empty() && records.back().ticks >= 3600 * 256; }, 90000))
+    ASSERT_TRUE(
+        orvex::waitUntil([&] { return !records.empty() && records.back().ticks >= 3600 * 256; }, 90000))
         << records.size() << " records";
 
     ASSERT_GE(records.size(), 3600u);
@@ -47,5 +47,6 @@ TEST(SimulatorFlow, FiveHundredMillilitresInAnHourWithinTheNoise) {
     // Per-second spread of 2 % averages out over 3600 seconds to about 0.2 mL.
     EXPECT_NEAR(hour.volume / 10000.0, 500.0, 1.0);
     for (size_t i = 0; i < 3600; ++i)
-        ASSERT_EQ(records[i].ticks, static_cast<int>(256 * (i + 1))) << "one record per simulated second, none lost";
+        ASSERT_EQ(records[i].ticks, static_cast<int>(256 * (i + 1)))
+            << "one record per simulated second, none lost";
 }

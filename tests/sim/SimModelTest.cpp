@@ -20,13 +20,11 @@ QByteArray mid(const QByteArray& text, int start, int length) {
 std::vector<LiveRecord> parseRecords(const QByteArray& bytes) {
     std::vector<LiveRecord> out;
     for (const QByteArray& line : bytes.split('\n')) {
-        if (line.isEmpty())
-            continue;
+        if (line.isEmpty()) continue;
         EXPECT_TRUE(line.endsWith('\r')) << line.constData();
         auto r = LiveRecord::parse(line);
         EXPECT_TRUE(r.has_value()) << line.constData();
-        if (r)
-            out.push_back(*r);
+        if (r) out.push_back(*r);
     }
     return out;
 }
@@ -71,8 +69,8 @@ TEST_F(ModelTest, IdentificationRepliesCarryTheFieldsWhereTheyAreRead) {
     const int p = status.indexOf("[STAT,") + 1;
     EXPECT_GT(status.size(), 18);
     EXPECT_LT(p + 15, status.size());
-    EXPECT_EQ(mid(status, p + 6, 4), "    ");   // the polls: the four after the marker
-    EXPECT_EQ(mid(status, 11, 4), "    ");      // the identification: characters 11-14
+    EXPECT_EQ(mid(status, p + 6, 4), "    "); // the polls: the four after the marker
+    EXPECT_EQ(mid(status, 11, 4), "    ");    // the identification: characters 11-14
 
     const QByteArray poll = send("[POLL]");
     EXPECT_EQ(poll.right(10).left(7), "1,1,0,1");
@@ -83,7 +81,7 @@ TEST_F(ModelTest, IdentificationRepliesCarryTheFieldsWhereTheyAreRead) {
     }
 
     const QByteArray sn = send("[GETSN]");
-    const int q = sn.indexOf(' ', 4) + 1;  // the first blank at or after position 5
+    const int q = sn.indexOf(' ', 4) + 1; // the first blank at or after position 5
     EXPECT_EQ(mid(sn, 6, q - 5).trimmed(), "A4711");
     EXPECT_EQ(mid(sn, 16, 4), "3.07");
 }
@@ -98,27 +96,43 @@ TEST_F(ModelTest, ShortSerialNumbersStillLeaveTheFirmwareInPlace) {
 }
 
 TEST_F(ModelTest, EveryReplyIsOneBlockEndedByCrLfAndNoReplyLineLooksLikeARecord) {
-    const QByteArray commands[] = {"[GETPARAMS]", "[STATUS]", "[POLL]", "[GETSN,1]", "[GETSN]", "[LOG]",
-                                   "[C1F,123456,Brenk,500]", "[C2PCA,123456,Brenk,1]", "[C1F]",
-                                   "[PCATRIG,2]", "[END,1]", "[BYE]", "[NONSENSE]",
-                                   "[C1F,123456,Brenk,500000000]", "[A-very-long-unknown-command-text]"};
+    const QByteArray commands[] = {"[GETPARAMS]",
+                                   "[STATUS]",
+                                   "[POLL]",
+                                   "[GETSN,1]",
+                                   "[GETSN]",
+                                   "[LOG]",
+                                   "[C1F,123456,Brenk,500]",
+                                   "[C2PCA,123456,Brenk,1]",
+                                   "[C1F]",
+                                   "[PCATRIG,2]",
+                                   "[END,1]",
+                                   "[BYE]",
+                                   "[NONSENSE]",
+                                   "[C1F,123456,Brenk,500000000]",
+                                   "[A-very-long-unknown-command-text]"};
     for (const QByteArray& c : commands) {
         const QByteArray reply = send(c);
         ASSERT_TRUE(reply.endsWith("\r\n")) << c.constData();
         for (const QByteArray& line : reply.split('\n'))
-            EXPECT_NE(line.trimmed().size(), LiveRecord::kLength) << c.constData() << " gives " << line.constData();
+            EXPECT_NE(line.trimmed().size(), LiveRecord::kLength)
+                << c.constData() << " gives " << line.constData();
     }
 }
 
 TEST_F(ModelTest, UnknownAndMalformedCommandsAreRefused) {
-    const QByteArray refused[] = {"[NONSENSE]", "GETPARAMS", "[getparams]", "[GETSN,5]", "[END,0]",
-                                  "[C5F,123456,Brenk,500]",   // no channel 5
-                                  "[C1X,123456,Brenk,500]",   // no such test type
-                                  "[C1F,12345,Brenk,500]",    // five digits
-                                  "[C1F,123456,Brenk,abc]",   // not a number
-                                  "[C1F,123456,Brenk,-5]",    // negative rate
-                                  "[C1F]",                    // start before configure
-                                  "[PCATRIG,1]"};             // no PCA run
+    const QByteArray refused[] = {"[NONSENSE]",
+                                  "GETPARAMS",
+                                  "[getparams]",
+                                  "[GETSN,5]",
+                                  "[END,0]",
+                                  "[C5F,123456,Brenk,500]", // no channel 5
+                                  "[C1X,123456,Brenk,500]", // no such test type
+                                  "[C1F,12345,Brenk,500]",  // five digits
+                                  "[C1F,123456,Brenk,abc]", // not a number
+                                  "[C1F,123456,Brenk,-5]",  // negative rate
+                                  "[C1F]",                  // start before configure
+                                  "[PCATRIG,1]"};           // no PCA run
     for (const QByteArray& c : refused)
         EXPECT_TRUE(send(c).startsWith("[BADCMD,")) << c.constData();
 }
@@ -132,18 +146,18 @@ TEST_F(ModelTest, StatusLettersFollowTheChannelThroughARun) {
     ASSERT_EQ(send("[C2O,123456,Brenk,100]"), "[OK]\r\n");
     ASSERT_EQ(send("[C3D,123456,Brenk,10]"), "[OK]\r\n");
     ASSERT_EQ(send("[C4PCA,123456,Brenk,1]"), "[OK]\r\n");
-    EXPECT_EQ(letters(), "TTTT");  // taking the configuration: the start poll waits
+    EXPECT_EQ(letters(), "TTTT"); // taking the configuration: the start poll waits
     runFor(1000);
-    EXPECT_EQ(letters(), "PPPP");  // configured, not primed: the prime dialog waits
+    EXPECT_EQ(letters(), "PPPP"); // configured, not primed: the prime dialog waits
     runFor(2000);
-    EXPECT_EQ(letters(), "    ");  // primed
+    EXPECT_EQ(letters(), "    "); // primed
     EXPECT_TRUE(runFor(5000).isEmpty()) << "nothing unsolicited before a start";
 
     EXPECT_EQ(send("[C1F]"), "[OK]\r\n");
     EXPECT_EQ(send("[C2O]"), "[OK]\r\n");
     EXPECT_EQ(send("[C3D]"), "[OK]\r\n");
     EXPECT_EQ(send("[C4PCA]"), "[OK]\r\n");
-    EXPECT_EQ(letters(), "fOdp");  // running, busy letters of the selection dialog
+    EXPECT_EQ(letters(), "fOdp"); // running, busy letters of the selection dialog
 
     EXPECT_EQ(send("[END,2]"), "[OK]\r\n");
     EXPECT_EQ(letters(), "f dp");
@@ -164,7 +178,7 @@ TEST_F(ModelTest, AutoStartArmsUntilFlowOrAStartCommand) {
     EXPECT_EQ(send("[C2DA]"), "[OK]\r\n");
     EXPECT_TRUE(send("[C3PCAA]").startsWith("[BADCMD,")) << "PCA has no auto-start";
     EXPECT_TRUE(send("[C4OA]").startsWith("[BADCMD,")) << "Occlusion has no auto-start";
-    EXPECT_EQ(letters().left(2), "FF");  // armed: waiting for flow
+    EXPECT_EQ(letters().left(2), "FF"); // armed: waiting for flow
     EXPECT_TRUE(runFor(2000).isEmpty());
 
     // The stop path's forced start of a waiting channel: the letter turns to "v" at once.
@@ -202,7 +216,7 @@ TEST_F(ModelTest, RecordsComeOncePerSimulatedSecondInTheirFormat) {
         EXPECT_EQ(records[i].key, 2);
         EXPECT_EQ(records[i].event, LiveRecord::kNoEvent);
         EXPECT_EQ(records[i].ticks, static_cast<int>((i + 1) * 256));
-        EXPECT_EQ(records[i].volume, static_cast<int>((i + 1) * 1000));  // 360 mL/h = 0.1 mL/s
+        EXPECT_EQ(records[i].volume, static_cast<int>((i + 1) * 1000)); // 360 mL/h = 0.1 mL/s
     }
     EXPECT_EQ(bytes.left(22), "1n00000100000003E80000") << "channel digit is key - 1";
 }
@@ -232,7 +246,7 @@ TEST_F(ModelTest, FlowDeliversTheConfiguredRateWithinTheNoise) {
 TEST_F(ModelTest, DualFlowSwitchesToTheSecondaryRateAfterThePrimaryVolume) {
     options.configureSeconds = 0;
     options.primeSeconds = 0;
-    options.dualPrimaryVolume = 0.05;  // 18 s at 10 mL/h
+    options.dualPrimaryVolume = 0.05; // 18 s at 10 mL/h
     options.dualSecondaryRate = 50;
     make();
     send("[C1D,123456,Brenk,10]");
@@ -257,7 +271,7 @@ TEST_F(ModelTest, DualFlowSwitchesToTheSecondaryRateAfterThePrimaryVolume) {
 TEST_F(ModelTest, OcclusionPressureRisesToTheLimitAndRaisesOverPressureOnce) {
     options.configureSeconds = 0;
     options.primeSeconds = 0;
-    options.occlusionRise = 20;  // per second at 100 mL/h
+    options.occlusionRise = 20; // per second at 100 mL/h
     options.occlusionLimit = 300;
     make();
     send("[C3O,123456,Brenk,200]");
@@ -282,7 +296,7 @@ TEST_F(ModelTest, PcaBolusRisesSharplyThenPausesWithLockoutRecordsThenBasalResum
     options.configureSeconds = 0;
     options.primeSeconds = 0;
     options.pcaBasalRate = 10;
-    options.pcaBolusVolume = 0.5;   // 6 s at 300 mL/h
+    options.pcaBolusVolume = 0.5; // 6 s at 300 mL/h
     options.pcaBolusRate = 300;
     options.pcaPause = 3;
     make();
@@ -319,9 +333,9 @@ TEST_F(ModelTest, AnInjectedEventMarksOnlyTheNextRecordOfThatChannel) {
         model->channel(2).injectEvent(letter);
         const auto records = parseRecords(runFor(2000));
         ASSERT_EQ(records.size(), 4u);
-        EXPECT_EQ(records[0].event, LiveRecord::kNoEvent);  // channel 1
-        EXPECT_EQ(records[1].event, letter);                // channel 2, next record
-        EXPECT_EQ(records[3].event, LiveRecord::kNoEvent);  // channel 2, the one after
+        EXPECT_EQ(records[0].event, LiveRecord::kNoEvent); // channel 1
+        EXPECT_EQ(records[1].event, letter);               // channel 2, next record
+        EXPECT_EQ(records[3].event, LiveRecord::kNoEvent); // channel 2, the one after
     }
 }
 
@@ -354,9 +368,9 @@ TEST(LiveRecord, TextAndParseAgreeIncludingNegativePressures) {
 
 TEST(SimOptions, CommandLineIsReadOrRefusedWithAReason) {
     QString error;
-    auto o = SimOptions::parse({"--analyzers", "3", "--first-com=5", "--scale", "100", "--serials", "A1,B2,C3",
-                                "--firmware", "1.00", "--non-functional", "5:1,7:4", "--unit", "k", "--seed", "42",
-                                "--noise", "2.5", "--no-port-map"},
+    auto o = SimOptions::parse({"--analyzers", "3", "--first-com=5", "--scale", "100", "--serials",
+                                "A1,B2,C3", "--firmware", "1.00", "--non-functional", "5:1,7:4", "--unit",
+                                "k", "--seed", "42", "--noise", "2.5", "--no-port-map"},
                                &error);
     ASSERT_TRUE(o.has_value()) << error.toStdString();
     EXPECT_EQ(o->analyzers, 3);
@@ -373,12 +387,24 @@ TEST(SimOptions, CommandLineIsReadOrRefusedWithAReason) {
     EXPECT_FALSE(o->writePortMap);
 
     const QStringList bad[] = {
-        {"--analyzers", "0"},     {"--analyzers", "17"},       {"--analyzers", "2.5"},
-        {"--first-com", "0"},     {"--scale", "0"},            {"--scale", "fast"},
-        {"--serials", "123456"},  {"--serials", "1 2"},        {"--analyzers", "2", "--serials", "1"},
-        {"--firmware", "2.1"},    {"--non-functional", "3:5"}, {"--non-functional", "3"},
-        {"--unit", "mm"},         {"--unit", "1"},             {"--noise", "-1"},
-        {"--bogus"},              {"--analyzers"},             {"--first-com", "254", "--analyzers", "3"},
+        {"--analyzers", "0"},
+        {"--analyzers", "17"},
+        {"--analyzers", "2.5"},
+        {"--first-com", "0"},
+        {"--scale", "0"},
+        {"--scale", "fast"},
+        {"--serials", "123456"},
+        {"--serials", "1 2"},
+        {"--analyzers", "2", "--serials", "1"},
+        {"--firmware", "2.1"},
+        {"--non-functional", "3:5"},
+        {"--non-functional", "3"},
+        {"--unit", "mm"},
+        {"--unit", "1"},
+        {"--noise", "-1"},
+        {"--bogus"},
+        {"--analyzers"},
+        {"--first-com", "254", "--analyzers", "3"},
     };
     for (const QStringList& args : bad) {
         error.clear();

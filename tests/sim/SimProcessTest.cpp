@@ -32,8 +32,7 @@ std::vector<LiveRecord> recordsIn(const QString& text, int key) {
     std::vector<LiveRecord> out;
     for (const QString& line : text.split(QStringLiteral("\r\n"))) {
         const auto r = LiveRecord::parse(line.toLatin1());
-        if (r && r->key == key)
-            out.push_back(*r);
+        if (r && r->key == key) out.push_back(*r);
     }
     return out;
 }
@@ -74,12 +73,13 @@ TEST(SimulatorProcess, IdentificationExchangeInItsOrder) {
     SerialLine line(8);
     ASSERT_TRUE(line.open()) << line.control.stateText().toStdString();
 
-    const QString order[] = {"[GETPARAMS]", "[STATUS]", "[POLL]",   "[GETSN,1]", "[GETSN,2]",
+    const QString order[] = {"[GETPARAMS]", "[STATUS]",  "[POLL]",  "[GETSN,1]", "[GETSN,2]",
                              "[GETSN,3]",   "[GETSN,4]", "[GETSN]", "[STATUS]",  "[GETPARAMS]"};
     QStringList replies;
     for (const QString& command : order) {
         const QString reply = line.exchange(command);
-        EXPECT_TRUE(reply.endsWith(QLatin1String("\r\n"))) << command.toStdString() << ": " << reply.toStdString();
+        EXPECT_TRUE(reply.endsWith(QLatin1String("\r\n")))
+            << command.toStdString() << ": " << reply.toStdString();
         replies << reply;
     }
     EXPECT_TRUE(replies[0].endsWith(QLatin1String("AMEND]\r\n")));
@@ -118,11 +118,11 @@ TEST(SimulatorProcess, ConfigureStartAndStreamUntilTheStop) {
     EXPECT_EQ(line.exchange("[C3F]"), "[OK]\r\n");
     ASSERT_TRUE(orvex::waitUntil([&] { return sim.statusLetters(7) == "  f "; }, 1000));
 
-    const auto records = recordsIn(line.collect(400), 3);  // about 8 simulated seconds
+    const auto records = recordsIn(line.collect(400), 3); // about 8 simulated seconds
     ASSERT_GE(records.size(), 4u);
     for (size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].ticks, static_cast<int>(256 * (i + 1)));
-        EXPECT_EQ(records[i].volume, static_cast<int>(2000 * (i + 1)));  // 720 mL/h = 0.2 mL/s
+        EXPECT_EQ(records[i].volume, static_cast<int>(2000 * (i + 1))); // 720 mL/h = 0.2 mL/s
     }
 
     EXPECT_TRUE(sim.injectEvent(7, 3, 'b'));
@@ -192,8 +192,7 @@ TEST(SimulatorProcess, AVanishedPortIsReportedAndComesBackOnAnotherDevice) {
 }
 
 TEST(SimulatorProcess, RegistryCanBeHandedToProgramsTheBusStarts) {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no session bus";
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
     SimulatorFixture sim;
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
     EXPECT_TRUE(sim.publishToBusActivation());

@@ -4,12 +4,12 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
-#include <algorithm>
 #include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace orvex::test {
 
@@ -29,8 +29,7 @@ SimulatorFixture::~SimulatorFixture() {
 
 QString SimulatorFixture::simulatorProgram() {
     QString build = qEnvironmentVariable("ORVEX_BUILD_DIR");
-    if (build.isEmpty())
-        build = QStringLiteral("build");
+    if (build.isEmpty()) build = QStringLiteral("build");
     return QDir(build).filePath(QStringLiteral("bin/quelo4-sim"));
 }
 
@@ -43,11 +42,9 @@ QString SimulatorFixture::controlName() const {
 }
 
 bool SimulatorFixture::publishToBusActivation() const {
-    if (!m_dir)
-        return false;
+    if (!m_dir) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
+    if (!bus.isConnected()) return false;
     QMap<QString, QString> env{{QStringLiteral("ORVEX_REGISTRY"), registryPath()}};
     if (m_options.scale > 0)
         env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(m_options.scale, 'g', 10));
@@ -62,8 +59,7 @@ bool SimulatorFixture::publishToBusActivation() const {
 bool SimulatorFixture::fail(const QString& text) {
     m_error = text;
     const QString errors = simulatorErrors();
-    if (!errors.isEmpty())
-        m_error += QStringLiteral(" (simulator: %1)").arg(errors.trimmed());
+    if (!errors.isEmpty()) m_error += QStringLiteral(" (simulator: %1)").arg(errors.trimmed());
     stop();
     return false;
 }
@@ -76,18 +72,17 @@ bool SimulatorFixture::start() {
     stop();
     m_error.clear();
     m_dir = std::make_unique<QTemporaryDir>();
-    if (!m_dir->isValid())
-        return fail(QStringLiteral("no temporary folder"));
+    if (!m_dir->isValid()) return fail(QStringLiteral("no temporary folder"));
 
     m_hadRegistry = qEnvironmentVariableIsSet("ORVEX_REGISTRY");
     m_savedRegistry = qgetenv("ORVEX_REGISTRY");
     qputenv("ORVEX_REGISTRY", registryPath().toLocal8Bit());
     m_envSet = true;
 
-    QStringList args{QStringLiteral("--analyzers"), QString::number(m_options.analyzers), QStringLiteral("--first-com"),
-                     QString::number(m_options.firstCom), QStringLiteral("--control"), controlName()};
-    if (m_options.scale > 0)
-        args << QStringLiteral("--scale") << QString::number(m_options.scale, 'g', 10);
+    QStringList args{QStringLiteral("--analyzers"), QString::number(m_options.analyzers),
+                     QStringLiteral("--first-com"), QString::number(m_options.firstCom),
+                     QStringLiteral("--control"),   controlName()};
+    if (m_options.scale > 0) args << QStringLiteral("--scale") << QString::number(m_options.scale, 'g', 10);
     args << m_options.extraArguments;
 
     m_process = std::make_unique<QProcess>();
@@ -111,8 +106,7 @@ bool SimulatorFixture::start() {
         }
         if (m_process->state() != QProcess::Running)
             return fail(QStringLiteral("the simulator ended before its ports were ready"));
-        if (deadline.hasExpired())
-            return fail(QStringLiteral("the simulator did not get ready in time"));
+        if (deadline.hasExpired()) return fail(QStringLiteral("the simulator did not get ready in time"));
         m_process->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
     }
 }
@@ -165,8 +159,7 @@ QString SimulatorFixture::command(const QString& line) {
     QDeadlineTimer deadline(kReplyMs);
     auto readLine = [&](QString* out) {
         while (!m_control->canReadLine()) {
-            if (deadline.hasExpired() || m_control->state() != QLocalSocket::ConnectedState)
-                return false;
+            if (deadline.hasExpired() || m_control->state() != QLocalSocket::ConnectedState) return false;
             m_control->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
         }
         *out = QString::fromUtf8(m_control->readLine());
@@ -174,15 +167,13 @@ QString SimulatorFixture::command(const QString& line) {
         return true;
     };
     QString reply;
-    if (!readLine(&reply))
-        return QStringLiteral("ERR no reply");
+    if (!readLine(&reply)) return QStringLiteral("ERR no reply");
     // "received" answers "OK <n>" and n more lines.
     if (line.startsWith(QLatin1String("received ")) && reply.startsWith(QLatin1String("OK "))) {
         const int n = reply.mid(3).toInt();
         for (int i = 0; i < n; ++i) {
             QString more;
-            if (!readLine(&more))
-                return QStringLiteral("ERR incomplete reply");
+            if (!readLine(&more)) return QStringLiteral("ERR incomplete reply");
             reply += '\n' + more;
         }
     }
@@ -215,8 +206,7 @@ bool SimulatorFixture::vanish(int com) {
 
 QString SimulatorFixture::reappear(int com) {
     const QString reply = command(QStringLiteral("reappear %1").arg(com));
-    if (!reply.startsWith(QLatin1String("OK ")))
-        return {};
+    if (!reply.startsWith(QLatin1String("OK "))) return {};
     m_devices[com] = reply.mid(3);
     return reply.mid(3);
 }
@@ -234,8 +224,7 @@ QString SimulatorFixture::channelInfo(int com, int key) {
 QList<SimulatorFixture::ReceivedLine> SimulatorFixture::received(int com) {
     QList<ReceivedLine> lines;
     const QStringList parts = command(QStringLiteral("received %1").arg(com)).split('\n');
-    if (parts.isEmpty() || !parts[0].startsWith(QLatin1String("OK ")))
-        return lines;
+    if (parts.isEmpty() || !parts[0].startsWith(QLatin1String("OK "))) return lines;
     for (int i = 1; i < parts.size(); ++i) {
         const int blank = parts[i].indexOf(' ');
         lines.append({parts[i].left(blank).toLongLong(), parts[i].mid(blank + 1)});

@@ -23,8 +23,8 @@ public:
     struct Options {
         int analyzers = 1;
         int firstCom = 3;
-        double scale = 0;              // 0: the simulator takes ORVEX_TIME_SCALE
-        QStringList extraArguments;    // further simulator options, e.g. {"--noise", "2"}
+        double scale = 0;           // 0: the simulator takes ORVEX_TIME_SCALE
+        QStringList extraArguments; // further simulator options, e.g. {"--noise", "2"}
     };
 
     SimulatorFixture();
@@ -78,8 +78,8 @@ public:
     QString channelInfo(int com, int key);
 
     struct ReceivedLine {
-        qint64 simMs;  // the simulator's clock when the line arrived
-        QString line;  // without its line end
+        qint64 simMs; // the simulator's clock when the line arrived
+        QString line; // without its line end
     };
     QList<ReceivedLine> received(int com);
     bool clearReceived(int com);

@@ -10,8 +10,7 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    if (argc != 2)
-        return 2;
+    if (argc != 2) return 2;
     orvex::SerialPortControl control;
     control.setCommPort(std::atoi(argv[1]));
     control.setSettings(QStringLiteral("19200,n,8,1"));

@@ -62,7 +62,7 @@ TEST_F(SerialControlTest, OpenOutcomesGiveTheirStateTexts) {
     struct Case {
         const char* what;
         int com;
-        QString mapEntry;  // empty: no entry
+        QString mapEntry; // empty: no entry
     };
     const Case missing[] = {
         {"map entry to a missing device", 22, dir.filePath("no-such-device")},
@@ -70,8 +70,7 @@ TEST_F(SerialControlTest, OpenOutcomesGiveTheirStateTexts) {
         {"port number 0", 0, QString()},
     };
     for (const Case& c : missing) {
-        if (!c.mapEntry.isEmpty())
-            ComPortMap::setDevicePath(c.com, c.mapEntry);
+        if (!c.mapEntry.isEmpty()) ComPortMap::setDevicePath(c.com, c.mapEntry);
         SerialPortControl other;
         EXPECT_FALSE(openControl(other, c.com)) << c.what;
         EXPECT_EQ(other.stateText(), "Port not found") << c.what;
@@ -101,8 +100,8 @@ TEST_F(SerialControlTest, SettingsTextsAreReadOrRefused) {
     for (const char* good : {"19200,n,8,1", "9600,E,7,2", "115200,o,8,1.5", "300,m,5,1", "1200,s,6,1"})
         EXPECT_TRUE(control.setSettings(good)) << good;
     EXPECT_EQ(control.settings(), "1200,s,6,1");
-    for (const char* bad : {"", "19200", "19200,n,8", "19200,x,8,1", "19200,n,9,1", "19200,n,8,3", "fast,n,8,1",
-                            "-9600,n,8,1", "19200,n,8,1,1"})
+    for (const char* bad : {"", "19200", "19200,n,8", "19200,x,8,1", "19200,n,9,1", "19200,n,8,3",
+                            "fast,n,8,1", "-9600,n,8,1", "19200,n,8,1,1"})
         EXPECT_FALSE(control.setSettings(bad)) << bad;
     EXPECT_EQ(control.settings(), "1200,s,6,1") << "a refused text changes nothing";
 }
@@ -126,7 +125,7 @@ TEST_F(SerialControlTest, TextGoesOutAndComesInByteForByte) {
 }
 
 TEST_F(SerialControlTest, AFreshOpenStartsWithEmptyBuffers) {
-    peer.write("0n0000010000002710000001\r\n");  // left over from an earlier user
+    peer.write("0n0000010000002710000001\r\n"); // left over from an earlier user
     SerialPortControl control;
     ASSERT_TRUE(openControl(control));
     orvex::waitFor(100);
