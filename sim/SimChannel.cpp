@@ -115,6 +115,22 @@ void SimChannel::stop() {
     m_injected = 0;
 }
 
+bool SimChannel::primeNow(int64_t nowMs) {
+    advanceState(nowMs);
+    if (m_state != State::Unprimed) return false;
+    m_state = State::Primed;
+    return true;
+}
+
+bool SimChannel::flowNow(int64_t nowMs) {
+    advanceState(nowMs);
+    if (m_state != State::Armed) return false;
+    m_state = State::Running;
+    m_autoStarted = true;
+    m_runStart = nowMs;
+    return true;
+}
+
 bool SimChannel::triggerBolus(int64_t nowMs) {
     advanceState(nowMs);
     if (m_type != TestType::Pca || m_state != State::Running) return false;

@@ -40,6 +40,10 @@ public:
     bool configure(TestType type, double parameter, int64_t nowMs);
     bool start(TestType type, bool autoStart, int64_t nowMs);
     void stop();
+    // For tests that hold a channel in a state with long prime or auto-start times: the channel
+    // is primed now, or an armed channel sees flow now. False when it is not in that state.
+    bool primeNow(int64_t nowMs);
+    bool flowNow(int64_t nowMs);
     bool triggerBolus(int64_t nowMs);
 
     // The letter that the next record carries instead of its own.

@@ -135,6 +135,12 @@ QString Simulator::control(const QString& line, bool* quit) {
         a->model().channel(key).injectEvent(args[3][0].toLatin1());
         return QStringLiteral("OK");
     }
+    if ((cmd == "prime" || cmd == "flow") && args.size() == 3 && keyAt(2, &key)) {
+        SimChannel& c = a->model().channel(key);
+        const bool done = cmd == "prime" ? c.primeNow(now) : c.flowNow(now);
+        return done ? QStringLiteral("OK")
+                    : QStringLiteral("ERR channel is %1").arg(SimChannel::stateName(c.state(now)));
+    }
     if (cmd == "pressure" && args.size() == 4 && keyAt(2, &key)) {
         const double v = args[3].toDouble(&ok);
         if (!ok || v < -32768 || v > 32767) return QStringLiteral("ERR bad pressure");

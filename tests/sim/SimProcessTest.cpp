@@ -197,3 +197,33 @@ TEST(SimulatorProcess, RegistryCanBeHandedToProgramsTheBusStarts) {
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
     EXPECT_TRUE(sim.publishToBusActivation());
 }
+
+TEST(SimulatorProcess, ChannelsHeldUnprimedOrArmedMoveOnWhenTold) {
+    SimulatorFixture::Options o;
+    o.extraArguments = {"--configure-time", "0", "--prime-time", "3600", "--autostart-delay", "3600"};
+    SimulatorFixture sim(o);
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    SerialLine line(3);
+    ASSERT_TRUE(line.open());
+    ASSERT_EQ(line.exchange("[C1F,123456,Brenk,100]"), "[OK]\r\n");
+    ASSERT_EQ(line.exchange("[C2F,123456,Brenk,100]"), "[OK]\r\n");
+    EXPECT_EQ(sim.statusLetters(3), "PP  ");
+    EXPECT_FALSE(sim.flowNow(3, 1)) << "not armed";
+    EXPECT_TRUE(sim.primeNow(3, 1));
+    EXPECT_FALSE(sim.primeNow(3, 3)) << "not configured";
+    EXPECT_EQ(sim.statusLetters(3), " P  ");
+
+    ASSERT_EQ(line.exchange("[C1FA]"), "[OK]\r\n");
+    orvex::waitFor(300);
+    EXPECT_EQ(sim.statusLetters(3), "FP  ");
+    EXPECT_TRUE(line.collect(100).isEmpty()) << "no records while waiting for flow";
+    const qint64 before = sim.simulatedMs();
+    EXPECT_TRUE(sim.flowNow(3, 1));
+    EXPECT_EQ(sim.statusLetters(3), "vP  ");
+    EXPECT_GE(sim.simulatedMs(), before);
+    ASSERT_TRUE(orvex::waitUntil([&] { return line.control.inBufferCount() >= 25; }, 3000));
+    const auto r = LiveRecord::parse(line.control.input().left(23).toLatin1());
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->key, 1);
+    EXPECT_EQ(r->ticks, 256) << "the run begins when flow is seen";
+}

@@ -211,6 +211,19 @@ QString SimulatorFixture::reappear(int com) {
     return reply.mid(3);
 }
 
+bool SimulatorFixture::primeNow(int com, int key) {
+    return ok(QStringLiteral("prime %1 %2").arg(com).arg(key));
+}
+
+bool SimulatorFixture::flowNow(int com, int key) {
+    return ok(QStringLiteral("flow %1 %2").arg(com).arg(key));
+}
+
+qint64 SimulatorFixture::simulatedMs() {
+    const QString reply = command(QStringLiteral("time"));
+    return reply.startsWith(QLatin1String("OK ")) ? reply.section(' ', 1, 1).toLongLong() : -1;
+}
+
 QString SimulatorFixture::statusLetters(int com) {
     const QString reply = command(QStringLiteral("status %1").arg(com));
     return reply.startsWith(QLatin1String("OK ")) ? reply.mid(3).replace('_', ' ') : QString();

@@ -72,6 +72,11 @@ public:
     bool vanish(int com);
     // A new device for a vanished port (and its new port-map entry); empty on failure.
     QString reappear(int com);
+    // A configured channel primes now; an armed auto-start channel sees flow now.
+    bool primeNow(int com, int key);
+    bool flowNow(int com, int key);
+    // The simulator's clock in simulated milliseconds; -1 when it does not answer.
+    qint64 simulatedMs();
     // The four status letters, blanks as " ".
     QString statusLetters(int com);
     // "state=... letter=... type=... records=... volume=... pressure=..."
