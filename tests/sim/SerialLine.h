@@ -4,6 +4,7 @@
 #include "platform/serial/SerialPortControl.h"
 
 #include <QString>
+#include <functional>
 
 // A test's end of an analyzer port through the serial control, with the reply rule the link
 // server uses: a "[GETPARAMS]" reply is complete at "AMEND]" CR LF, any other at a read that
@@ -31,6 +32,17 @@ public:
             },
             timeoutMs);
         return reply;
+    }
+    // What arrives until `enough` holds for the text so far, or the time is up.
+    QString collectUntil(const std::function<bool(const QString&)>& enough, int timeoutMs) {
+        QString text;
+        orvex::waitUntil(
+            [&] {
+                text += control.input();
+                return enough(text);
+            },
+            timeoutMs);
+        return text;
     }
     // Everything that arrives within the time.
     QString collect(int ms) {

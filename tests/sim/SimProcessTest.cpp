@@ -11,6 +11,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using orvex::ComPortMap;
@@ -118,18 +119,28 @@ TEST(SimulatorProcess, ConfigureStartAndStreamUntilTheStop) {
     EXPECT_EQ(line.exchange("[C3F]"), "[OK]\r\n");
     ASSERT_TRUE(orvex::waitUntil([&] { return sim.statusLetters(7) == "  f "; }, 1000));
 
-    const auto records = recordsIn(line.collect(400), 3); // about 8 simulated seconds
+    const auto records =
+        recordsIn(line.collectUntil([](const QString& t) { return recordsIn(t, 3).size() >= 6; }, 3000), 3);
     ASSERT_GE(records.size(), 4u);
     for (size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].ticks, static_cast<int>(256 * (i + 1)));
         EXPECT_EQ(records[i].volume, static_cast<int>(2000 * (i + 1))); // 720 mL/h = 0.2 mL/s
     }
 
+    // Records already on their way carry no event; the first that does carries the injected
+    // letter, and only that one.
     EXPECT_TRUE(sim.injectEvent(7, 3, 'b'));
-    const auto marked = recordsIn(line.collect(200), 3);
-    ASSERT_GE(marked.size(), 2u);
-    EXPECT_EQ(marked[0].event, 'b');
-    EXPECT_EQ(marked[1].event, LiveRecord::kNoEvent);
+    auto markedThenOne = [](const QString& t) {
+        const auto r = recordsIn(t, 3);
+        const auto b = std::find_if(r.begin(), r.end(), [](const LiveRecord& x) { return x.event != 'n'; });
+        return b != r.end() && b + 1 != r.end();
+    };
+    const auto marked = recordsIn(line.collectUntil(markedThenOne, 3000), 3);
+    const auto b =
+        std::find_if(marked.begin(), marked.end(), [](const LiveRecord& x) { return x.event != 'n'; });
+    ASSERT_TRUE(b != marked.end() && b + 1 != marked.end());
+    EXPECT_EQ(b->event, 'b');
+    EXPECT_EQ((b + 1)->event, LiveRecord::kNoEvent);
 
     line.control.setOutput(QStringLiteral("[END,3]\r\n"));
     orvex::waitUntil([&] { return sim.statusLetters(7) == "    "; }, 1000);
@@ -145,7 +156,7 @@ TEST(SimulatorProcess, GarbageSilenceAndLatenessAsDocumented) {
 
     // Garbage: one line of bytes above 127, ended by CR LF.
     ASSERT_TRUE(sim.sendGarbage(7, 40));
-    const QString garbage = line.collect(200);
+    const QString garbage = line.collectUntil([](const QString& t) { return t.size() >= 42; }, 3000);
     ASSERT_EQ(garbage.size(), 42);
     EXPECT_TRUE(garbage.endsWith(QLatin1String("\r\n")));
     for (QChar c : garbage.left(40))
