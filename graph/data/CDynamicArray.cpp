@@ -46,6 +46,17 @@ QString flagText(bool value) {
 
 } // namespace
 
+// The printouts registered by the drawing side of the library.
+static CDynamicArray::FlowPrinter& flowPrinter() {
+    static CDynamicArray::FlowPrinter printer;
+    return printer;
+}
+
+static CDynamicArray::TrumpetPrinter& trumpetPrinter() {
+    static CDynamicArray::TrumpetPrinter printer;
+    return printer;
+}
+
 CDynamicArray::CDynamicArray() {
     resetSamples();
 }
@@ -69,6 +80,17 @@ QStringList CDynamicArray::StringElements() const {
     for (int32_t i = 0; i <= m_lastIndex; ++i)
         texts.append(rt::singleText(m_samples[static_cast<size_t>(i)]));
     return texts;
+}
+
+void CDynamicArray::grow(size_t size, float fill) {
+    if (size > m_samples.capacity()) {
+        // Double the capacity and write all of it now: later seconds then go to memory that is
+        // already in place, so one more second costs the same at any length of run.
+        const size_t capacity = std::max(size, m_samples.capacity() * 2);
+        m_samples.reserve(capacity);
+        m_samples.resize(capacity, fill);
+    }
+    m_samples.resize(size, fill);
 }
 
 void CDynamicArray::setWaveformType(int32_t type) {
@@ -96,10 +118,8 @@ void CDynamicArray::Add(float rVal, int32_t sTime) {
         const bool wasEmpty = m_lastIndex < 0;
         const bool differs = wasEmpty || rVal != m_samples[static_cast<size_t>(m_lastIndex)];
         m_lastIndex = sTime;
-        // Seconds skipped since the end of the array take the value at that end. The vector
-        // keeps spare capacity, so one more second costs the same at any length of run.
-        if (sTime > upper)
-            m_samples.resize(static_cast<size_t>(sTime) + 1, m_samples[static_cast<size_t>(upper)]);
+        // Seconds skipped since the end of the array take the value at that end.
+        if (sTime > upper) grow(static_cast<size_t>(sTime) + 1, m_samples[static_cast<size_t>(upper)]);
         m_samples[static_cast<size_t>(sTime)] = rVal;
 
         if (!m_recalculating && m_calculateTC && m_trumpetCurve) {
@@ -353,5 +373,29 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
         }
     } catch (...) {
         raiseWaveformError();
+    }
+}
+
+void CDynamicArray::setFlowPrinter(FlowPrinter printer) {
+    flowPrinter() = std::move(printer);
+}
+
+void CDynamicArray::setTrumpetPrinter(TrumpetPrinter printer) {
+    trumpetPrinter() = std::move(printer);
+}
+
+void CDynamicArray::PrintReport(const std::shared_ptr<orvex::IReport>& iarReport,
+                                const std::shared_ptr<orvex::ITestSetup>& itsSetup,
+                                const PrintReportOptions& options) {
+    Q_UNUSED(itsSetup);
+    if (!iarReport) return;
+    try {
+        if (m_flowCurveOnReport && flowPrinter()) flowPrinter()(*this, iarReport, options);
+    } catch (...) {
+    }
+    try {
+        if (options.blnTrump && (!options.blnAvgFlow || m_trumpetCurveOnReport) && trumpetPrinter())
+            trumpetPrinter()(*this, iarReport, options.sChannelName);
+    } catch (...) {
     }
 }

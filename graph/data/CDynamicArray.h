@@ -6,12 +6,15 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace orvex {
 class ILimit;
 class IProgressLog;
+class IReport;
+class ITestSetup;
 class IStandard;
 class IXmlDocument;
 class IXmlElement;
@@ -20,6 +23,19 @@ class CGraphSettings;
 class CTrumpetCurve;
 class CTrumpetCurveSetting;
 class IGraphPipeline;
+
+// The optional arguments of CDynamicArray::PrintReport; omitted flags are False, an omitted text
+// is empty and an omitted curve type 0.
+struct PrintReportOptions {
+    bool blnOcclTest = false;
+    QString msPressUnit;
+    bool blnAvgFlow = false;
+    bool blnTrump = false;
+    bool blnBasal = false;
+    bool blnDual = false;
+    QString sChannelName;
+    int32_t lCurveType = 0;
+};
 
 // The waveform of one analyzer channel: single-precision samples indexed by elapsed seconds
 // since the start of the run, the set rate it is judged against, its limit band and overall
@@ -85,6 +101,23 @@ public:
     void LoadAnother(const std::shared_ptr<orvex::IXmlElement>& ixeIn,
                      const std::shared_ptr<orvex::IProgressLog>& iprLog);
 
+    // Prints the flow (or pressure) graph when FlowCurveOnReport, and the trumpet curve when
+    // blnTrump and either not blnAvgFlow or TrumpetCurveOnReport. A printout that fails is
+    // skipped; nothing is reported. itsSetup is not used.
+    void PrintReport(const std::shared_ptr<orvex::IReport>& iarReport,
+                     const std::shared_ptr<orvex::ITestSetup>& itsSetup,
+                     const PrintReportOptions& options = {});
+
+    // The two printouts register themselves here when the library loads, so that the buffer
+    // needs no knowledge of how a graph is drawn on the report.
+    using FlowPrinter =
+        std::function<void(CDynamicArray& buffer, const std::shared_ptr<orvex::IReport>& report,
+                           const PrintReportOptions& options)>;
+    using TrumpetPrinter = std::function<void(
+        CDynamicArray& buffer, const std::shared_ptr<orvex::IReport>& report, const QString& sChannelName)>;
+    static void setFlowPrinter(FlowPrinter printer);
+    static void setTrumpetPrinter(TrumpetPrinter printer);
+
     // For the library's graph panels, pipelines and printouts.
     std::shared_ptr<CTrumpetCurve> TrumpetCurve() const { return m_trumpetCurve; }
     float OverallPctError() const { return m_overallError; }
@@ -107,6 +140,7 @@ private:
                                                     const QString& tag, bool another);
     void loadElement(const std::shared_ptr<orvex::IXmlElement>& element, const QString& tag);
     void resetSamples();
+    void grow(size_t size, float fill);
 
     std::vector<float> m_samples;
     int32_t m_lastIndex = -1;

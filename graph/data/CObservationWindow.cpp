@@ -19,20 +19,8 @@ void CObservationWindow::Reset() {
     m_maxSum = 0;
 }
 
-void CObservationWindow::AddSample(const std::vector<float>& samples, int64_t k, int64_t s) {
-    if (k < 0 || k >= static_cast<int64_t>(samples.size())) orvex::raise(orvex::err::SubscriptOutOfRange);
-    const int64_t fullAt = s + m_count - 1;
-    if (k > fullAt && k - m_count < 0) orvex::raise(orvex::err::SubscriptOutOfRange);
-    // The sums stay in single precision, as the stored figures were always computed.
-    m_runningSum = m_runningSum + samples[static_cast<size_t>(k)];
-    if (k == fullAt) {
-        m_minSum = m_runningSum;
-        m_maxSum = m_runningSum;
-    } else if (k > fullAt) {
-        m_runningSum = m_runningSum - samples[static_cast<size_t>(k - m_count)];
-        if (m_runningSum < m_minSum) m_minSum = m_runningSum;
-        if (m_runningSum > m_maxSum) m_maxSum = m_runningSum;
-    }
+void CObservationWindow::outOfRange() {
+    orvex::raise(orvex::err::SubscriptOutOfRange);
 }
 
 float CObservationWindow::percentOf(float sum) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,11 +20,28 @@ public:
     void Setup(int32_t length, int32_t dT, float setRate);
     void Reset();
     // Feeds sample k of a run whose window starts at index s; samples are expected once each,
-    // in order, from s on. An index outside the array raises.
-    void AddSample(const std::vector<float>& samples, int64_t k, int64_t s);
+    // in order, from s on. An index outside the array raises. Inline: a recalculation of a long
+    // run calls it for every sample and window.
+    void AddSample(const std::vector<float>& samples, int64_t k, int64_t s) {
+        const int64_t size = static_cast<int64_t>(samples.size());
+        const int64_t fullAt = s + m_count - 1;
+        const int64_t leaving = k - m_count;
+        if (k < 0 || k >= size || (k > fullAt && leaving < 0)) outOfRange();
+        // The sums stay in single precision, as the stored figures were always computed.
+        m_runningSum = m_runningSum + samples[static_cast<size_t>(k)];
+        if (k == fullAt) {
+            m_minSum = m_runningSum;
+            m_maxSum = m_runningSum;
+        } else if (k > fullAt) {
+            m_runningSum = m_runningSum - samples[static_cast<size_t>(leaving)];
+            if (m_runningSum < m_minSum) m_minSum = m_runningSum;
+            if (m_runningSum > m_maxSum) m_maxSum = m_runningSum;
+        }
+    }
 
 private:
     float percentOf(float sum) const;
+    [[noreturn]] static void outOfRange();
 
     int32_t m_length = 0;
     int32_t m_count = 0;

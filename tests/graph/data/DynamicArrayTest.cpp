@@ -318,4 +318,70 @@ TEST(DynamicArray, FeedsGapFilledSecondsOnce) {
     EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Max(), 2);
 }
 
+// Which graphs go into the report, by the buffer's flags and the caller's.
+class PrintDispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CDynamicArray::setFlowPrinter([this](CDynamicArray&, const std::shared_ptr<orvex::IReport>&,
+                                             const PrintReportOptions& options) {
+            printed << "flow " + options.sChannelName + " " + options.msPressUnit +
+                           QString(" %1").arg(options.lCurveType);
+            if (failFlow) throw std::runtime_error("printer failed");
+        });
+        CDynamicArray::setTrumpetPrinter([this](CDynamicArray&, const std::shared_ptr<orvex::IReport>&,
+                                                const QString& channel) { printed << "trumpet " + channel; });
+    }
+    void TearDown() override {
+        CDynamicArray::setFlowPrinter(nullptr);
+        CDynamicArray::setTrumpetPrinter(nullptr);
+    }
+
+    QStringList printed;
+    bool failFlow = false;
+};
+
+TEST_F(PrintDispatch, FlagsChooseTheGraphs) {
+    struct Case {
+        bool flowOnReport, trumpetOnReport;
+        bool avgFlow, trump;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {false, true, false, true, {"trumpet CH1"}},
+        {true, false, true, true, {"flow CH1  0"}},
+        {true, true, false, false, {"flow CH1  0"}},
+        {true, true, true, true, {"flow CH1  0", "trumpet CH1"}},
+        {true, false, false, true, {"flow CH1  0", "trumpet CH1"}},
+        {false, false, true, true, {}},
+    };
+    auto report = std::make_shared<FakeReport>();
+    for (const Case& c : cases) {
+        printed.clear();
+        CDynamicArray buffer;
+        buffer.setFlowCurveOnReport(c.flowOnReport);
+        buffer.setTrumpetCurveOnReport(c.trumpetOnReport);
+        PrintReportOptions options;
+        options.blnAvgFlow = c.avgFlow;
+        options.blnTrump = c.trump;
+        options.sChannelName = "CH1";
+        buffer.PrintReport(report, nullptr, options);
+        EXPECT_EQ(printed, c.expected) << c.flowOnReport << c.trumpetOnReport << c.avgFlow << c.trump;
+    }
+}
+
+TEST_F(PrintDispatch, NoReportPrintsNothingAndAFailedPrintoutIsSkipped) {
+    CDynamicArray buffer;
+    buffer.PrintReport(nullptr, nullptr, {});
+    EXPECT_TRUE(printed.isEmpty());
+
+    failFlow = true;
+    PrintReportOptions options;
+    options.blnOcclTest = true;
+    options.msPressUnit = "mmHg";
+    options.lCurveType = 1;
+    options.blnTrump = true;
+    EXPECT_NO_THROW(buffer.PrintReport(std::make_shared<FakeReport>(), nullptr, options));
+    EXPECT_EQ(printed, QStringList({"flow  mmHg 1", "trumpet "}));
+}
+
 } // namespace
