@@ -13,7 +13,7 @@ namespace orvex::sim {
 struct SimOptions {
     int analyzers = 1;
     int firstCom = 3;
-    std::optional<double> scale; // unset: the clock's scale (ORVEX_TIME_SCALE)
+    std::optional<double> scale; // unset: ORVEX_TIME_SCALE; set: stands for that setting
     quint32 seed = 1;
     QStringList serials; // one per analyzer, at most 5 characters, no blanks
     QString firmware = QStringLiteral("2.10");

@@ -27,11 +27,18 @@ QString channelText(SimChannel& c, int64_t now) {
 
 } // namespace
 
-Simulator::Simulator(const SimOptions& options, QObject* parent)
-    : QObject(parent), m_options(options), m_clock(options.scale ? *options.scale : Clock::scale()) {
+Simulator::Simulator(const SimOptions& options, QObject* parent) : QObject(parent), m_options(options) {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &Simulator::tick);
+}
+
+int64_t Simulator::nowMs() {
+    return Clock::elapsedMs();
+}
+
+double Simulator::scale() {
+    return Clock::scale();
 }
 
 Simulator::~Simulator() {
@@ -41,7 +48,7 @@ Simulator::~Simulator() {
 bool Simulator::start(QTextStream& out, QString* error) {
     for (int i = 0; i < m_options.analyzers; ++i) {
         const int com = m_options.firstCom + i;
-        auto a = std::make_unique<SimulatedAnalyzer>(com, i, m_options, [this] { return m_clock.nowMs(); });
+        auto a = std::make_unique<SimulatedAnalyzer>(com, i, m_options, [] { return Simulator::nowMs(); });
         QString why;
         if (!a->open(&why)) {
             if (error) *error = QStringLiteral("COM%1: %2").arg(com).arg(why);
@@ -90,7 +97,7 @@ SimulatedAnalyzer* Simulator::analyzer(int com) const {
 }
 
 void Simulator::tick() {
-    const int64_t now = m_clock.nowMs();
+    const int64_t now = nowMs();
     for (const auto& a : m_analyzers)
         a->tick(now);
 }
@@ -99,7 +106,7 @@ QString Simulator::control(const QString& line, bool* quit) {
     const QStringList args = line.split(' ', Qt::SkipEmptyParts);
     if (args.isEmpty()) return QStringLiteral("ERR empty command");
     const QString cmd = args[0].toLower();
-    const int64_t now = m_clock.nowMs();
+    const int64_t now = nowMs();
 
     if (cmd == "quit") {
         *quit = true;
@@ -112,7 +119,7 @@ QString Simulator::control(const QString& line, bool* quit) {
                                                                               : QStringLiteral("-"));
         return QStringLiteral("OK ") + parts.join(' ');
     }
-    if (cmd == "time") return QStringLiteral("OK %1 %2").arg(now).arg(m_clock.scale());
+    if (cmd == "time") return QStringLiteral("OK %1 %2").arg(now).arg(Clock::scale());
 
     // Every other command names a port first.
     bool ok = false;

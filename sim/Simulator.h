@@ -1,6 +1,5 @@
 #pragma once
 
-#include "sim/SimClock.h"
 #include "sim/SimOptions.h"
 #include "sim/SimulatedAnalyzer.h"
 
@@ -28,8 +27,9 @@ public:
     // Removes the port-map entries and closes every port. Runs once; the destructor calls it.
     void shutdown();
 
-    int64_t nowMs() const { return m_clock.nowMs(); }
-    double scale() const { return m_clock.scale(); }
+    // The simulated time: the system clock (common/Clock.h), which runs at ORVEX_TIME_SCALE.
+    static int64_t nowMs();
+    static double scale();
     SimulatedAnalyzer* analyzer(int com) const;
     const std::vector<std::unique_ptr<SimulatedAnalyzer>>& analyzers() const { return m_analyzers; }
 
@@ -43,7 +43,6 @@ private:
     void tick();
 
     SimOptions m_options;
-    SimClock m_clock;
     std::vector<std::unique_ptr<SimulatedAnalyzer>> m_analyzers;
     std::unique_ptr<ControlServer> m_control;
     QTimer m_timer;

@@ -39,6 +39,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // The option stands for the setting: the clock reads it at its first use, below.
+    if (options->scale) qputenv("ORVEX_TIME_SCALE", QByteArray::number(*options->scale, 'g', 17));
+
     // Termination signals end the event loop, so that the port-map entries are removed.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
         err << "quelo4-sim: socketpair failed\n";
