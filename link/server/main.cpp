@@ -1,6 +1,50 @@
+// OrvexQueloLink: the one process that owns the analyzers' serial ports and shares them between
+// client processes over the session bus. Started by bus activation on first use; ends when its
+// last client has gone.
+#include "link/client/LinkBus.h"
+#include "link/server/GGlobals.h"
+#include "link/server/LinkFactory.h"
+#include "link/server/MModuleMain.h"
+#include "link/server/ObjectDirectory.h"
+
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTimer>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return 0;
+    auto& module = linkserver::MModuleMain::instance();
+    module.Main();
+
+    // The bus sets these for a program it starts; a start by hand ends here, silently.
+    if (qEnvironmentVariableIsEmpty("DBUS_STARTER_BUS_TYPE") &&
+        qEnvironmentVariableIsEmpty("DBUS_STARTER_ADDRESS"))
+        ::_exit(0);
+
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::ActivationBus, QStringLiteral("orvex-link"));
+    if (!bus.isConnected()) ::_exit(1);
+
+    linkserver::ObjectDirectory::instance().setConnection(bus);
+    module.setConnection(bus);
+    linkserver::GGlobals globals;
+    linkserver::LinkFactory factory;
+    const auto exports = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                         QDBusConnection::ExportAllProperties;
+    bus.registerObject(QString::fromLatin1(OrvexQueloLink::LinkBus::kGGlobalsPath), &globals, exports);
+    bus.registerObject(QString::fromLatin1(OrvexQueloLink::LinkBus::kFactoryPath), &factory, exports);
+
+    // Another server already serves this name: the clients are its, not ours.
+    if (!bus.registerService(OrvexQueloLink::LinkBus::serviceName())) ::_exit(0);
+
+    // Without its bus the server has no clients left to serve.
+    QTimer busCheck;
+    QObject::connect(&busCheck, &QTimer::timeout, [&bus] {
+        if (!bus.isConnected()) ::_exit(0);
+    });
+    busCheck.start(1000);
+
+    return app.exec();
 }

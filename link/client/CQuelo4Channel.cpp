@@ -1,0 +1,148 @@
+#include "link/client/CQuelo4Channel.h"
+
+#include "common/Clock.h"
+#include "link/client/CChannelInfo.h"
+#include "link/client/LinkBus.h"
+#include "link/client/LinkConnection.h"
+
+#include <QMetaMethod>
+
+namespace OrvexQueloLink {
+
+namespace {
+// How long the bus may take to bring the answer of a call that waits on the analyzer: the
+// call's own time (clock time) plus the pacing of its lines, and half a minute on top.
+int busTimeoutMs(int64_t clockMs, const QString& text = QString()) {
+    const int64_t lines = text.count(QStringLiteral("\r\n")) + 1;
+    return orvex::Clock::toRealMs(clockMs + lines * 250 + 10000) + 30000;
+}
+} // namespace
+
+CQuelo4Channel::CQuelo4Channel(QString server, QString path)
+    : LinkRemoteObject(std::move(server), std::move(path), LinkBus::kChannelInterface) {}
+
+std::shared_ptr<CQuelo4Channel> CQuelo4Channel::create() {
+    QString server;
+    const QDBusMessage reply = LinkConnection::callServer(LinkBus::kFactoryPath, LinkBus::kFactoryInterface,
+                                                          "CreateCQuelo4Channel", {}, &server);
+    return adopt<CQuelo4Channel>(server, qvariant_cast<QDBusObjectPath>(LinkConnection::first(reply)));
+}
+
+bool CQuelo4Channel::mblnReadFlag() const {
+    return get("mblnReadFlag").toBool();
+}
+void CQuelo4Channel::mblnReadFlag(bool value) {
+    set("mblnReadFlag", value);
+}
+int16_t CQuelo4Channel::Port() const {
+    return static_cast<int16_t>(get("Port").toInt());
+}
+ECommsStatus CQuelo4Channel::Status() const {
+    return static_cast<ECommsStatus>(get("Status").toInt());
+}
+
+void CQuelo4Channel::ClosePort() {
+    invoke("ClosePort", {}, true, busTimeoutMs(2000));
+}
+
+void CQuelo4Channel::OpenPort(int16_t iPort, const QString& sCommSetup) {
+    invoke("OpenPort", {QVariant::fromValue(static_cast<short>(iPort)), sCommSetup}, true,
+           busTimeoutMs(2000));
+}
+
+QString CQuelo4Channel::RetrieveMsg(const QString& sTx, int32_t lTimeOut) {
+    return LinkConnection::first(
+               invoke("RetrieveMsg", {sTx, static_cast<int>(lTimeOut)}, true, busTimeoutMs(lTimeOut)))
+        .toString();
+}
+
+QString CQuelo4Channel::Transmit(const QString& sTx, int32_t lTimeOut, bool fSkipRece) {
+    return LinkConnection::first(invoke("Transmit", {sTx, static_cast<int>(lTimeOut), fSkipRece}, true,
+                                        busTimeoutMs(lTimeOut, sTx)))
+        .toString();
+}
+
+bool CQuelo4Channel::OpenChannel(int32_t lPort) {
+    return LinkConnection::first(invoke("OpenChannel", {static_cast<int>(lPort)}, true, busTimeoutMs(3000)))
+        .toBool();
+}
+
+void CQuelo4Channel::StopTestFlag(bool fStopTest) {
+    set("StopTestFlag", fStopTest);
+}
+void CQuelo4Channel::PortScan(bool fScan) {
+    set("PortScan", fScan);
+}
+void CQuelo4Channel::RunningChannels(const QString& sChns) {
+    set("RunningChannels", sChns);
+}
+
+std::shared_ptr<CChannelInfo> CQuelo4Channel::ChannelInfo() const {
+    return adopt<CChannelInfo>(server(),
+                               qvariant_cast<QDBusObjectPath>(LinkConnection::first(invoke("ChannelInfo"))));
+}
+
+void CQuelo4Channel::ChannelInfo(const std::shared_ptr<CChannelInfo>& ccinfo) {
+    invoke("SetChannelInfo", {QVariant::fromValue(pathOf(ccinfo.get()))});
+}
+
+std::optional<int32_t> CQuelo4Channel::MsgColl() const {
+    const int count = LinkConnection::first(invoke("MsgColl")).toInt();
+    if (count < 0) return std::nullopt;
+    return count;
+}
+
+void CQuelo4Channel::IncRefCount() {
+    invoke("IncRefCount");
+}
+void CQuelo4Channel::AssignEventComm() {
+    invoke("AssignEventComm");
+}
+
+QStringList CQuelo4Channel::retrieve(int32_t lChnNumber) {
+    return LinkConnection::first(invoke("RetrieveData", {static_cast<int>(lChnNumber)})).toStringList();
+}
+
+void CQuelo4Channel::RetrieveData(int32_t lChnNumber, orvex::Collection<QString>& nColl) {
+    for (const QString& line : retrieve(lChnNumber))
+        nColl.Add(line);
+}
+
+void CQuelo4Channel::RetrieveData(int32_t lChnNumber, orvex::Collection<orvex::Variant>& nColl) {
+    for (const QString& line : retrieve(lChnNumber))
+        nColl.Add(orvex::Variant(line));
+}
+
+int32_t CQuelo4Channel::RefCount() const {
+    return get("RefCount").toInt();
+}
+void CQuelo4Channel::ReceiveThreshold(bool fFlag) {
+    set("ReceiveThreshold", fFlag);
+}
+bool CQuelo4Channel::ReceiveThreshold() const {
+    return get("ReceiveThreshold").toBool();
+}
+QString CQuelo4Channel::PrimeStatusString() const {
+    return get("PrimeStatusString").toString();
+}
+void CQuelo4Channel::PrimeStatusString(const QString& sVal) {
+    set("PrimeStatusString", sVal);
+}
+void CQuelo4Channel::RemoveFIFoData(int32_t lChannelNumber) {
+    invoke("RemoveFIFoData", {static_cast<int>(lChannelNumber)});
+}
+
+void CQuelo4Channel::connectNotify(const QMetaMethod& signal) {
+    // The bus delivers the event only to clients that listen for it.
+    if (!m_listening && signal == QMetaMethod::fromSignal(&CQuelo4Channel::RunProgressbar)) {
+        m_listening = LinkConnection::bus().connect(
+            server(), path(), QString::fromLatin1(LinkBus::kChannelInterface),
+            QStringLiteral("RunProgressbar"), this, SLOT(onRunProgressbar(bool)));
+    }
+}
+
+void CQuelo4Channel::onRunProgressbar(bool fBool) {
+    emit RunProgressbar(fBool);
+}
+
+} // namespace OrvexQueloLink

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "link/client/ECommsStatus.h"
+#include "link/client/LinkRemoteObject.h"
+#include "platform/automation/Collection.h"
+#include "platform/automation/Variant.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace OrvexQueloLink {
+
+class CChannelInfo;
+
+// A port object of the link server, as a client sees it: one analyzer serial port, opened once
+// and shared by every client. Every member is a call into the server; a failed call raises the
+// runtime's error 462. The members that wait on the analyzer (OpenPort, ClosePort, Transmit,
+// RetrieveMsg, OpenChannel) keep this process's event loop running until the server answers.
+class CQuelo4Channel : public LinkRemoteObject {
+    Q_OBJECT
+public:
+    CQuelo4Channel(QString server, QString path);
+
+    // A new, private port object in the server (starts the server when none runs).
+    static std::shared_ptr<CQuelo4Channel> create();
+
+    bool mblnReadFlag() const;
+    void mblnReadFlag(bool value);
+    int16_t Port() const;
+    ECommsStatus Status() const;
+    void ClosePort();
+    void OpenPort(int16_t iPort, const QString& sCommSetup);
+    QString RetrieveMsg(const QString& sTx = QString(), int32_t lTimeOut = 1000);
+    QString Transmit(const QString& sTx, int32_t lTimeOut = 1000, bool fSkipRece = false);
+    bool OpenChannel(int32_t lPort);
+    void StopTestFlag(bool fStopTest);
+    void PortScan(bool fScan);
+    void RunningChannels(const QString& sChns);
+    // Empty after the port's last close.
+    std::shared_ptr<CChannelInfo> ChannelInfo() const;
+    void ChannelInfo(const std::shared_ptr<CChannelInfo>& ccinfo);
+    // The queue: its count of lines; no value (an empty reference) after the port's last close.
+    std::optional<int32_t> MsgColl() const;
+    void IncRefCount();
+    void AssignEventComm();
+    // Appends the channel's queued lines to nColl, oldest first, and removes them from the queue.
+    void RetrieveData(int32_t lChnNumber, orvex::Collection<QString>& nColl);
+    void RetrieveData(int32_t lChnNumber, orvex::Collection<orvex::Variant>& nColl);
+    int32_t RefCount() const;
+    void ReceiveThreshold(bool fFlag);
+    bool ReceiveThreshold() const;
+    QString PrimeStatusString() const;
+    void PrimeStatusString(const QString& sVal);
+    void RemoveFIFoData(int32_t lChannelNumber);
+
+signals:
+    // Raised True when a reply wait on this object starts and False when it ends.
+    void RunProgressbar(bool fBool);
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
+private slots:
+    void onRunProgressbar(bool fBool);
+
+private:
+    QStringList retrieve(int32_t lChnNumber);
+    bool m_listening = false;
+};
+
+} // namespace OrvexQueloLink

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace OrvexQueloLink {
+
+class CQuelo4Channel;
+
+// The link server's global object. A client calls its members without naming an object: the
+// first call creates this process's instance in the server (it counts as one client there),
+// and the instance is released when this process leaves the bus. Every member is a call into
+// the server; a failed call raises the runtime's error 462.
+class GGlobals {
+public:
+    GGlobals() = delete;
+
+    // The port object at index lIndex, none outside 0 to ArrayCount.
+    static std::shared_ptr<CQuelo4Channel> QueloChannel(int32_t lIndex);
+    // The shared port array, indexes 0 to ArrayCount.
+    static std::vector<std::shared_ptr<CQuelo4Channel>> QueloArray();
+    static int32_t ArrayCount();
+    static void ArrayCount(int32_t n);
+    // The server takes the process id from the bus; lHwnd is a window id of this process
+    // (QWindow::winId), whose closing this process reports to the server.
+    static void RegisterInstances(int32_t lPID, int32_t lHwnd, const QString& sPorts);
+    static void UnRegisterInstance(int32_t lPID, int32_t lHwnd);
+
+    // The server this process's instance lives in (empty before the first call).
+    static QString server();
+};
+
+} // namespace OrvexQueloLink

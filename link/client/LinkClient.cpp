@@ -1,1 +1,0 @@
-// Client proxy of the link server.

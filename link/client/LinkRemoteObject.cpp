@@ -1,0 +1,62 @@
+#include "link/client/LinkRemoteObject.h"
+
+#include "link/client/LinkBus.h"
+#include "link/client/LinkConnection.h"
+
+#include <QCoreApplication>
+
+namespace OrvexQueloLink {
+
+LinkRemoteObject::LinkRemoteObject(QString server, QString path, const char* interface)
+    : m_server(std::move(server)), m_path(std::move(path)), m_interface(interface) {}
+
+LinkRemoteObject::~LinkRemoteObject() {
+    cache().erase({m_server, m_path});
+    // Nobody waits for this: a server that has gone needs no release.
+    if (QCoreApplication::instance())
+        LinkConnection::post(m_server, QString::fromLatin1(LinkBus::kFactoryPath), LinkBus::kFactoryInterface,
+                             "Release", {QVariant::fromValue(QDBusObjectPath(m_path))});
+}
+
+QDBusObjectPath LinkRemoteObject::pathOf(const LinkRemoteObject* object) {
+    return QDBusObjectPath(object ? object->m_path : QString::fromLatin1(LinkBus::kNoObjectPath));
+}
+
+bool LinkRemoteObject::isNoObject(const QDBusObjectPath& path) {
+    return path.path().isEmpty() || path.path() == QLatin1String(LinkBus::kNoObjectPath);
+}
+
+std::map<std::pair<QString, QString>, std::weak_ptr<QObject>>& LinkRemoteObject::cache() {
+    static std::map<std::pair<QString, QString>, std::weak_ptr<QObject>> proxies;
+    return proxies;
+}
+
+std::shared_ptr<QObject> LinkRemoteObject::cached(const QString& server, const QString& path) {
+    auto it = cache().find({server, path});
+    return it == cache().end() ? nullptr : it->second.lock();
+}
+
+void LinkRemoteObject::remember(const QString& server, const QString& path,
+                                const std::shared_ptr<QObject>& proxy) {
+    cache()[{server, path}] = proxy;
+}
+
+void LinkRemoteObject::releaseExtra(const QString& server, const QString& path) {
+    LinkConnection::post(server, QString::fromLatin1(LinkBus::kFactoryPath), LinkBus::kFactoryInterface,
+                         "Release", {QVariant::fromValue(QDBusObjectPath(path))});
+}
+
+QVariant LinkRemoteObject::get(const char* name) const {
+    return LinkConnection::property(m_server, m_path, m_interface, name);
+}
+
+void LinkRemoteObject::set(const char* name, const QVariant& value) const {
+    LinkConnection::setProperty(m_server, m_path, m_interface, name, value);
+}
+
+QDBusMessage LinkRemoteObject::invoke(const char* method, const QVariantList& args, bool pumping,
+                                      int timeoutMs) const {
+    return LinkConnection::call(m_server, m_path, m_interface, method, args, pumping, timeoutMs);
+}
+
+} // namespace OrvexQueloLink

@@ -1,0 +1,346 @@
+#include "link/server/CQuelo4Channel.h"
+
+#include "common/Clock.h"
+#include "common/Guard.h"
+#include "common/Trace.h"
+#include "common/Wait.h"
+#include "link/client/LinkBus.h"
+#include "link/server/CChannelInfo.h"
+#include "link/server/MModuleMain.h"
+#include "link/server/ObjectDirectory.h"
+#include "link/server/SerialLine.h"
+
+#include <QDBusMessage>
+#include <QTimer>
+#include <algorithm>
+
+namespace linkserver {
+
+using OrvexQueloLink::ecsErrorReadingPort;
+using OrvexQueloLink::ecsIllegalPort;
+using OrvexQueloLink::ecsOK;
+using OrvexQueloLink::ecsPortBusy;
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr const char* kWhere = "OrvexQueloLink.CQuelo4Channel.";
+
+std::string where(const char* member) {
+    return std::string(kWhere) + member;
+}
+
+// How long the output of `chars` characters may take to leave the port: 19200 baud moves about
+// two characters a millisecond; allow four times that and a second on top, in real time.
+int drainBoundMs(qsizetype chars) {
+    const double realMs = 1000.0 + 2.0 * static_cast<double>(chars);
+    return static_cast<int>(std::min(realMs * orvex::Clock::scale(), 2.0e9));
+}
+} // namespace
+
+CQuelo4Channel::CQuelo4Channel() = default;
+
+CQuelo4Channel::~CQuelo4Channel() {
+    if (!m_path.isEmpty()) ObjectDirectory::instance().remove(m_path);
+    // A port object that goes away closes its port, whoever still counted on it.
+    orvex::guarded(where("Class_Terminate").c_str(), [&] {
+        m_refCount = 0;
+        closingSteps();
+    });
+}
+
+std::shared_ptr<CQuelo4Channel> CQuelo4Channel::create() {
+    auto port = std::make_shared<CQuelo4Channel>();
+    port->m_channelInfo = CChannelInfo::create();
+    port->m_path = ObjectDirectory::instance().add(port, OrvexQueloLink::LinkBus::kChannelPathPrefix);
+    return port;
+}
+
+QString CQuelo4Channel::caller() const {
+    return calledFromDBus() ? message().service() : QString();
+}
+
+// ---- opening, sharing, closing
+
+bool CQuelo4Channel::openPort(int16_t iPort, const QString& sCommSetup) {
+    return orvex::guarded(
+        where("OpenPort").c_str(),
+        [&] {
+            // An object that serves one port cannot be opened for another: that would hand the
+            // caller someone else's analyzer.
+            if (m_refCount > 0 && m_port != 0 && m_port != iPort) {
+                m_status = ecsPortBusy;
+                mTrace::Trace(QStringLiteral("Open Port refused, open on COM") + QString::number(m_port) +
+                              QStringLiteral(" :: ") + QString::number(iPort));
+                return false;
+            }
+            m_status = ecsOK;
+            ++m_refCount;
+            mTrace::Trace(QStringLiteral("Open Port RefCount::") + QString::number(m_refCount));
+            if (m_refCount <= 1) {
+                m_rx.openQueue();
+                // A stop requested on an earlier use of the port must not cut the new one short.
+                m_stopTestFlag = false;
+                m_serial = SerialLine::create();
+                connect(m_serial.get(), &SerialLine::Receive, this, &CQuelo4Channel::onReceive);
+                m_serial->setCommPort(iPort);
+                m_serial->setSettings(sCommSetup);
+                m_serial->setRThreshold(0);
+                m_serial->setPortOpen(true);
+                checkCommStatus();
+                m_port = iPort;
+            }
+            if (m_status != ecsOK) {
+                const int32_t failed = m_status;
+                closePort();
+                m_status = failed;
+                return false;
+            }
+            return true;
+        },
+        false);
+}
+
+void CQuelo4Channel::checkCommStatus() {
+    const QString state = m_serial ? m_serial->stateText() : QString();
+    if (state == QLatin1String("Connected"))
+        m_status = ecsOK;
+    else if (state == QLatin1String("Port unavailable"))
+        m_status = ecsPortBusy;
+    else if (state == QLatin1String("Port not found"))
+        m_status = ecsIllegalPort;
+    else
+        m_status = ecsErrorReadingPort;
+}
+
+void CQuelo4Channel::closePort() {
+    orvex::guarded(where("ClosePort").c_str(), [&] {
+        // Never below 0: a close without a user has nothing to give back.
+        m_refCount = std::max(0, m_refCount - 1);
+        mTrace::Trace(QStringLiteral("Close Port FinalRefCount::") + QString::number(m_refCount));
+        if (m_refCount > 0) return;
+        closingSteps();
+    });
+}
+
+void CQuelo4Channel::closingSteps() {
+    m_rx.dropQueue();
+    if (m_serial && m_serial->portOpen()) transmit(QStringLiteral("[BYE]"), 1000, true);
+    if (!m_serial) return;
+    if (m_serial->portOpen()) {
+        m_serial->setPortOpen(false);
+        mblnReadFlag = true;
+    }
+    m_channelInfo.reset();
+    m_serial->disconnect(this);
+    m_serial.reset();
+    m_port = 0;
+}
+
+void CQuelo4Channel::incRefCount() {
+    orvex::guarded(where("IncRefCount").c_str(), [&] {
+        ++m_refCount;
+        mTrace::Trace(QStringLiteral("IncRefCount::") + QString::number(m_refCount));
+    });
+}
+
+// ---- sending and reply waits
+
+void CQuelo4Channel::write(const QString& text) {
+    if (m_serial) m_serial->output(text);
+}
+
+void CQuelo4Channel::drainOutput() {
+    const int chars = m_serial ? m_serial->outBufferCount() : 0;
+    // Bounded: an output that stalls (a vanished device) must not hold the server forever.
+    orvex::waitUntil([this] { return !m_serial || !m_serial->portOpen() || m_serial->outBufferCount() == 0; },
+                     drainBoundMs(chars));
+}
+
+void CQuelo4Channel::paceWait(int ms) {
+    if (m_stopTestFlag) {
+        orvex::pumpEvents();
+        return;
+    }
+    orvex::waitUntil([this] { return m_stopTestFlag; }, ms);
+}
+
+QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSkipRece) {
+    auto self = weak_from_this().lock(); // none while the object is being destroyed
+    return orvex::guarded(
+        where("Transmit").c_str(),
+        [&] {
+            m_status = ecsOK;
+            if (sTx.endsWith(kCrLf)) {
+                if (sTx.contains(QLatin1String("[END,")) || sTx.contains(QLatin1String("[C,"))) {
+                    const QStringList pieces = sTx.split(kCrLf);
+                    for (qsizetype k = 0; k + 1 < pieces.size(); ++k) {
+                        paceWait(kLinePacingMs);
+                        if (m_serial) {
+                            write(pieces.at(k) + kCrLf);
+                            drainOutput();
+                        }
+                    }
+                } else {
+                    write(sTx);
+                }
+            } else if (m_serial) {
+                write(sTx + kCrLf);
+                if (sTx.contains(QLatin1String("[BYE]"))) drainOutput();
+            }
+            if (fSkipRece) return QString();
+            return retrieveMsg(sTx, lTimeOut);
+        },
+        QString());
+}
+
+QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
+    auto self = weak_from_this().lock();
+    return orvex::guarded(
+        where("RetrieveMsg").c_str(),
+        [&] {
+            QString reply;
+            const bool params = sTx.contains(QLatin1String("[GETPARAMS]"), Qt::CaseInsensitive);
+            auto complete = [&] {
+                if (params) return reply.contains(QLatin1String("AMEND]\r\n"), Qt::CaseInsensitive);
+                if (!sTx.isEmpty()) return reply.endsWith(kCrLf);
+                return false;
+            };
+            emit RunProgressbar(true);
+            // This wait has its own deadline: a wait nested inside it cannot take its time-out away.
+            orvex::waitUntil(
+                [&] {
+                    if (m_serial && m_serial->inBufferCount() > 0) reply += m_serial->input();
+                    return complete() || m_stopTestFlag;
+                },
+                lTimeOut);
+            emit RunProgressbar(false);
+            return reply;
+        },
+        QString());
+}
+
+bool CQuelo4Channel::openChannel(int32_t lPort) {
+    auto self = weak_from_this().lock();
+    orvex::guarded(where("OpenChannel").c_str(), [&] {
+        const bool opened = openPort(static_cast<int16_t>(lPort), QStringLiteral("19200,n,8,1"));
+        transmit(QStringLiteral("[GETPARAMS]"), 1000, false);
+        // Give back only the use this call added.
+        if (opened) closePort();
+    });
+    return false;
+}
+
+// ---- receive path
+
+bool CQuelo4Channel::ReceiveThreshold() const {
+    return !(m_serial && m_serial->rThreshold() == 0);
+}
+
+void CQuelo4Channel::setReceiveThreshold(bool fFlag) {
+    orvex::guarded(where("ReceiveThreshold").c_str(), [&] {
+        if (!m_serial) return;
+        m_serial->setRThreshold(fFlag ? 1 : 0);
+        if (fFlag && m_serial->inBufferCount() > 0) QTimer::singleShot(0, this, &CQuelo4Channel::onReceive);
+    });
+}
+
+void CQuelo4Channel::assignEventComm() {
+    setReceiveThreshold(true);
+}
+
+void CQuelo4Channel::onReceive() {
+    orvex::guarded(where("msxChannel_Receive").c_str(), [&] {
+        if (!m_serial || m_serial->rThreshold() == 0 || m_inReceive) return;
+        m_inReceive = true;
+        m_serial->setRThreshold(0);
+        takeInput();
+        if (m_serial) m_serial->setRThreshold(1);
+        m_inReceive = false;
+    });
+    m_inReceive = false;
+}
+
+void CQuelo4Channel::takeInput() {
+    const QString text = m_serial->input();
+    m_rx.receive(text);
+}
+
+QStringList CQuelo4Channel::retrieveData(int32_t lChnNumber) {
+    return orvex::guarded(
+        where("RetrieveData").c_str(), [&] { return m_rx.RetrieveData(lChnNumber); }, QStringList());
+}
+
+void CQuelo4Channel::removeFIFoData(int32_t lChannelNumber) {
+    orvex::guarded(where("RemoveFIFoData").c_str(), [&] {
+        for (const QString& line : m_rx.RemoveFIFoData(lChannelNumber))
+            mTrace::Trace(QStringLiteral("MESSAGE DATA :: ") + line);
+    });
+}
+
+// ---- the bus members
+
+void CQuelo4Channel::ClosePort() {
+    const QString peer = caller();
+    auto self = shared_from_this();
+    auto& module = MModuleMain::instance();
+    if (!peer.isEmpty() && !module.takeOpen(peer, this)) {
+        // Only a client that opened or shared the port can leave it.
+        mTrace::Trace(QStringLiteral("Close Port refused, not a user :: ") + peer);
+        return;
+    }
+    closePort();
+}
+
+void CQuelo4Channel::OpenPort(short iPort, const QString& sCommSetup) {
+    const QString peer = caller();
+    auto self = shared_from_this();
+    MModuleMain::instance().notePeer(peer);
+    if (openPort(iPort, sCommSetup)) MModuleMain::instance().noteOpen(peer, self);
+}
+
+void CQuelo4Channel::IncRefCount() {
+    const QString peer = caller();
+    auto self = shared_from_this();
+    MModuleMain::instance().notePeer(peer);
+    incRefCount();
+    MModuleMain::instance().noteOpen(peer, self);
+}
+
+QString CQuelo4Channel::RetrieveMsg(const QString& sTx, int lTimeOut) {
+    return retrieveMsg(sTx, lTimeOut);
+}
+
+QString CQuelo4Channel::Transmit(const QString& sTx, int lTimeOut, bool fSkipRece) {
+    return transmit(sTx, lTimeOut, fSkipRece);
+}
+
+bool CQuelo4Channel::OpenChannel(int lPort) {
+    return openChannel(lPort);
+}
+
+QDBusObjectPath CQuelo4Channel::ChannelInfo() {
+    return ObjectDirectory::instance().hand(caller(), m_channelInfo);
+}
+
+void CQuelo4Channel::SetChannelInfo(const QDBusObjectPath& ccinfo) {
+    orvex::guarded(where("ChannelInfo").c_str(),
+                   [&] { m_channelInfo = ObjectDirectory::instance().find<CChannelInfo>(ccinfo.path()); });
+}
+
+int CQuelo4Channel::MsgColl() {
+    return m_rx.hasQueue() ? m_rx.count() : -1;
+}
+
+void CQuelo4Channel::AssignEventComm() {
+    assignEventComm();
+}
+
+QStringList CQuelo4Channel::RetrieveData(int lChnNumber) {
+    return retrieveData(lChnNumber);
+}
+
+void CQuelo4Channel::RemoveFIFoData(int lChannelNumber) {
+    removeFIFoData(lChannelNumber);
+}
+
+} // namespace linkserver

@@ -1,0 +1,114 @@
+#include "link/server/CReceivePath.h"
+
+#include "common/Clock.h"
+#include "common/Trace.h"
+
+namespace linkserver {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kStatusMarker = QStringLiteral("[STAT,");
+const QString kTwentyZeros(20, QLatin1Char('0'));
+} // namespace
+
+CReceivePath::CReceivePath() : now([] { return orvex::Clock::elapsedMs(); }) {}
+
+void CReceivePath::openQueue() {
+    m_rxBuffer.clear();
+    for (auto& q : m_queues)
+        q = ChannelQueue{};
+    m_count = 0;
+    m_hasQueue = true;
+}
+
+void CReceivePath::dropQueue() {
+    openQueue();
+    m_hasQueue = false;
+}
+
+bool CReceivePath::isDataLine(const QString& lineText) {
+    if (lineText.size() != 23) return false;
+    if (lineText.mid(2, 20) == kTwentyZeros) return false;
+    return lineText.indexOf(QLatin1Char(':'), 2) < 0;
+}
+
+int32_t CReceivePath::channelOf(const QString& lineText) {
+    if (lineText.isEmpty()) return 0;
+    const char16_t c = lineText.at(0).unicode();
+    if (c < u'0' || c > u'9') return 0;
+    return c - u'0' + 1;
+}
+
+void CReceivePath::receive(const QString& text) {
+    m_rxBuffer += text;
+    for (;;) {
+        const int end = m_rxBuffer.indexOf(kCrLf);
+        if (end < 0) break;
+        const int marker = m_rxBuffer.indexOf(kStatusMarker, 0, Qt::CaseInsensitive);
+        if (marker >= 0 && marker < end) {
+            // The status line runs from its marker through its CR LF; whatever stands before the
+            // marker stays and becomes the start of the next line.
+            const QString status = m_rxBuffer.mid(marker, end + 2 - marker);
+            PrimeStatusString = status;
+            mTrace::Trace(QStringLiteral("Status Value :: ") + status);
+            m_rxBuffer.remove(status, Qt::CaseInsensitive);
+            continue;
+        }
+        QString line = m_rxBuffer.left(end + 2);
+        m_rxBuffer.remove(0, end + 2);
+        int lead = 0;
+        while (lead < line.size() && line.at(lead) == QLatin1Char(' '))
+            ++lead;
+        line.remove(0, lead);
+        line.remove(QLatin1Char('\r'));
+        line.remove(QLatin1Char('\n'));
+        if (isDataLine(line)) enqueue(line);
+    }
+}
+
+bool CReceivePath::isClaimed(ChannelQueue& q) {
+    if (q.claimed && now() - q.lastRequestMs > kClaimLapseMs) q.claimed = false;
+    return q.claimed;
+}
+
+void CReceivePath::enqueue(const QString& lineText) {
+    if (!m_hasQueue) return;
+    ChannelQueue& q = m_queues[static_cast<size_t>(channelOf(lineText))];
+    q.lines.push_back(lineText);
+    ++m_count;
+    // Nobody takes this channel's lines out: keep only the newest few, so that they cannot pile
+    // up for the life of the port.
+    if (!isClaimed(q) && static_cast<int>(q.lines.size()) > kUnclaimedLimit) {
+        q.lines.pop_front();
+        --m_count;
+    }
+}
+
+QStringList CReceivePath::RetrieveData(int32_t lChnNumber) {
+    QStringList out;
+    if (!m_hasQueue || lChnNumber < 0 || lChnNumber >= kChannels) return out;
+    ChannelQueue& q = m_queues[static_cast<size_t>(lChnNumber)];
+    q.claimed = true;
+    q.lastRequestMs = now();
+    out.reserve(static_cast<qsizetype>(q.lines.size()));
+    for (auto& line : q.lines)
+        out.push_back(std::move(line));
+    m_count -= static_cast<int>(q.lines.size());
+    q.lines.clear();
+    return out;
+}
+
+QStringList CReceivePath::RemoveFIFoData(int32_t lChannelNumber) {
+    QStringList out;
+    if (!m_hasQueue || lChannelNumber < 0 || lChannelNumber >= kChannels) return out;
+    ChannelQueue& q = m_queues[static_cast<size_t>(lChannelNumber)];
+    // The channel has stopped: whatever it still sends is nobody's.
+    q.claimed = false;
+    for (auto& line : q.lines)
+        out.push_back(std::move(line));
+    m_count -= static_cast<int>(q.lines.size());
+    q.lines.clear();
+    return out;
+}
+
+} // namespace linkserver

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+namespace linkserver {
+
+// The receive side of one port: splits what the analyzer sends into lines, keeps the latest
+// status line, and queues the 23-character data lines per analyzer channel until a client takes
+// them out. Plain code, so the line rules can be tested from strings alone.
+class CReceivePath {
+public:
+    // Lines of a channel that no client is taking out are kept up to this many (the newest).
+    static constexpr int kUnclaimedLimit = 256;
+    // A channel counts as being taken out for this long (clock time) after its last RetrieveData.
+    static constexpr int64_t kClaimLapseMs = 60000;
+
+    CReceivePath();
+
+    // First open: empty buffer, new empty queue. Last close: empty buffer, no queue.
+    void openQueue();
+    void dropQueue();
+    bool hasQueue() const { return m_hasQueue; }
+
+    // The receive event's work on the characters just read from the port.
+    void receive(const QString& text);
+
+    // Number of queued lines (the queue's Count).
+    int count() const { return m_count; }
+    // Moves the channel's queued lines out, oldest first.
+    QStringList RetrieveData(int32_t lChnNumber);
+    // Drops the channel's queued lines and returns them (oldest first) for the trace.
+    QStringList RemoveFIFoData(int32_t lChannelNumber);
+
+    QString PrimeStatusString;
+    const QString& rxBuffer() const { return m_rxBuffer; }
+
+    // A line's text is queued when it is exactly 23 characters, characters 3 to 22 are not all
+    // "0", and no ":" stands at character 3 or later.
+    static bool isDataLine(const QString& lineText);
+    // The analyzer channel of a queued line: its first digit plus 1, 0 when it is not a digit.
+    static int32_t channelOf(const QString& lineText);
+
+    // The clock the claim lapse is measured on; tests replace it.
+    std::function<int64_t()> now;
+
+private:
+    static constexpr int kChannels = 11; // 0 (no digit) and 1..10
+    struct ChannelQueue {
+        std::deque<QString> lines;
+        bool claimed = false;
+        int64_t lastRequestMs = 0;
+    };
+    void enqueue(const QString& lineText);
+    bool isClaimed(ChannelQueue& q);
+
+    QString m_rxBuffer;
+    bool m_hasQueue = false;
+    int m_count = 0;
+    std::array<ChannelQueue, kChannels> m_queues;
+};
+
+} // namespace linkserver

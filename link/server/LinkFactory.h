@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDBusContext>
+#include <QDBusObjectPath>
+#include <QObject>
+
+namespace linkserver {
+
+// What the platform's object activation does for an out-of-process server (/Factory): creates
+// the GGlobals instance a client counts by, new port objects and records, and takes back the
+// client's references to them.
+class LinkFactory : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.brenk.OrvexQueloLink.Factory")
+
+public:
+    explicit LinkFactory(QObject* parent = nullptr);
+
+public slots:
+    uint CreateGGlobals();
+    void ReleaseGGlobals(uint id);
+    QDBusObjectPath CreateCQuelo4Channel();
+    QDBusObjectPath CreateCChannelInfo();
+    void Release(const QDBusObjectPath& object);
+
+private:
+    QString caller() const;
+};
+
+} // namespace linkserver

@@ -1,0 +1,203 @@
+// The port object over a scripted serial line: sharing, closing, framing and the reply waits.
+#include "FakeSerialLine.h"
+#include "QtApp.h"
+#include "common/Clock.h"
+#include "common/Wait.h"
+#include "link/client/ECommsStatus.h"
+#include "link/server/CChannelInfo.h"
+#include "link/server/CQuelo4Channel.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using linkserver::CQuelo4Channel;
+using linkserver::SerialLine;
+using namespace OrvexQueloLink; // the status names
+
+namespace {
+
+class PortObject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureQtApp();
+        orvex::Clock::setScaleForTest(1);
+        SerialLine::factoryForTest() = [this] { return std::make_unique<FakeSerialLine>(line); };
+        port = CQuelo4Channel::create();
+    }
+    void TearDown() override {
+        line.onWrite = nullptr;
+        port.reset();
+        SerialLine::factoryForTest() = nullptr;
+        orvex::Clock::setScaleForTest(1);
+    }
+    // The analyzer answers `reply` to every line that contains `command`.
+    void answer(const QString& command, const QString& reply) {
+        line.onWrite = [this, command, reply](const QString& text) {
+            if (text.contains(command))
+                QTimer::singleShot(5, &ctx, [this, reply] {
+                    if (line.line) line.line->arrive(reply);
+                });
+        };
+    }
+    QObject ctx; // timers of a test end with it
+    FakeSerialLine::Shared line;
+    std::shared_ptr<CQuelo4Channel> port;
+};
+
+TEST_F(PortObject, OpensOnceSharesAndClosesWithByeAtTheLastUser) {
+    EXPECT_TRUE(port->openPort(3, "19200,n,8,1"));
+    EXPECT_EQ(port->Status(), ecsOK);
+    EXPECT_EQ(port->Port(), 3);
+    EXPECT_TRUE(port->openPort(3, "19200,n,8,1"));
+    port->incRefCount();
+    EXPECT_EQ(port->RefCount(), 3);
+    EXPECT_EQ(line.opens, 1);
+    port->closePort();
+    port->closePort();
+    EXPECT_FALSE(line.written.contains("[BYE]"));
+    EXPECT_EQ(port->Port(), 3);
+    port->closePort();
+    EXPECT_EQ(line.written, QStringLiteral("[BYE]\r\n"));
+    EXPECT_EQ(line.closes, 1);
+    EXPECT_EQ(port->Port(), 0);
+    EXPECT_EQ(port->RefCount(), 0);
+    EXPECT_EQ(port->Status(), ecsOK);
+    EXPECT_TRUE(port->mblnReadFlag);
+    EXPECT_EQ(port->channelInfo(), nullptr);
+    EXPECT_FALSE(port->receivePath().hasQueue());
+    // Never below 0.
+    port->closePort();
+    EXPECT_EQ(port->RefCount(), 0);
+    EXPECT_EQ(line.written, QStringLiteral("[BYE]\r\n"));
+}
+
+TEST_F(PortObject, RefusesToOpenAnOpenObjectForAnotherPort) {
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    EXPECT_FALSE(port->openPort(4, "19200,n,8,1"));
+    EXPECT_EQ(port->Status(), ecsPortBusy);
+    EXPECT_EQ(port->RefCount(), 1);
+    EXPECT_EQ(port->Port(), 3);
+}
+
+struct OpenFailure {
+    const char* state;
+    int32_t status;
+};
+
+class FailedOpen : public PortObject, public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(FailedOpen, ReportsThroughStatusAndLeavesNothingOpen) {
+    line.stateText = GetParam().state;
+    EXPECT_FALSE(port->openPort(3, "19200,n,8,1"));
+    EXPECT_EQ(port->Status(), GetParam().status);
+    EXPECT_EQ(port->Port(), 0);
+    EXPECT_EQ(port->RefCount(), 0);
+    EXPECT_EQ(port->channelInfo(), nullptr);
+    EXPECT_FALSE(port->receivePath().hasQueue());
+    EXPECT_TRUE(line.written.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, FailedOpen,
+                         ::testing::Values(OpenFailure{"Port unavailable", ecsPortBusy},
+                                           OpenFailure{"Port not found", ecsIllegalPort},
+                                           OpenFailure{"Device gone", ecsErrorReadingPort}));
+
+TEST_F(PortObject, AFreshOpenClearsAStopLeftFromEarlierUse) {
+    port->setStopTestFlag(true);
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    EXPECT_FALSE(port->stopTestFlag());
+    answer("[GETSN]", "[SN ,12345 ]\r\n");
+    EXPECT_EQ(port->transmit("[GETSN]\r\n", 2000), QStringLiteral("[SN ,12345 ]\r\n"));
+}
+
+TEST_F(PortObject, BlocksGoOutLineByLineWithPacing) {
+    orvex::Clock::setScaleForTest(10);
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    const int64_t start = orvex::Clock::elapsedMs();
+    port->transmit("[C,1,F,500]\r\n[C,2,F,500]\r\n", 1000, true);
+    EXPECT_GE(orvex::Clock::elapsedMs() - start, 2 * CQuelo4Channel::kLinePacingMs);
+    EXPECT_EQ(line.writes, QStringList({"[C,1,F,500]\r\n", "[C,2,F,500]\r\n"}));
+    // A single command ending in CR LF goes out unchanged, one without gets its CR LF.
+    port->transmit("[STATUS]\r\n", 1000, true);
+    port->transmit("[STATUS]", 1000, true);
+    EXPECT_EQ(line.writes.mid(2), QStringList({"[STATUS]\r\n", "[STATUS]\r\n"}));
+}
+
+TEST_F(PortObject, ParameterReplyIsCompleteOnlyWithItsEnd) {
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    line.onWrite = [this](const QString&) {
+        QTimer::singleShot(5, &ctx, [this] { line.line->arrive("[P4,M,Quelo-4 Plus]\r\n"); });
+        QTimer::singleShot(40, &ctx, [this] { line.line->arrive("[XX]AMEND]\r\n"); });
+    };
+    EXPECT_EQ(port->transmit("[GETPARAMS]", 3000), QStringLiteral("[P4,M,Quelo-4 Plus]\r\n[XX]AMEND]\r\n"));
+}
+
+TEST_F(PortObject, ReplyWaitReturnsWhatCameWithinItsTime) {
+    orvex::Clock::setScaleForTest(10);
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    answer("[STATUS]", "[STAT,  "); // never completes
+    EXPECT_EQ(port->transmit("[STATUS]", 1000), QStringLiteral("[STAT,  "));
+}
+
+TEST_F(PortObject, NestedWaitsKeepTheirOwnDeadlines) {
+    orvex::Clock::setScaleForTest(10);
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    // A second client's exchange runs inside the first one's wait and ends before it: the outer
+    // wait must still end at its own time-out rather than wait for a reply forever.
+    bool innerDone = false;
+    QTimer::singleShot(orvex::Clock::toRealMs(100), &ctx, [&] {
+        port->transmit("[STATUS]", 200);
+        innerDone = true;
+    });
+    const int64_t start = orvex::Clock::elapsedMs();
+    port->transmit("[GETSN]", 1000);
+    const int64_t took = orvex::Clock::elapsedMs() - start;
+    EXPECT_TRUE(innerDone);
+    EXPECT_GE(took, 1000);
+    EXPECT_LT(took, 5000);
+}
+
+TEST_F(PortObject, AStalledOutputCannotHoldTheServer) {
+    orvex::Clock::setScaleForTest(50);
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    line.stallOutput = true;
+    QElapsedTimer real;
+    real.start();
+    port->closePort(); // "[BYE]" never drains
+    EXPECT_EQ(port->Port(), 0);
+    EXPECT_LT(real.elapsed(), 5000);
+}
+
+TEST_F(PortObject, StopFlagEndsWaitsAtOnce) {
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    port->setStopTestFlag(true);
+    QElapsedTimer real;
+    real.start();
+    port->transmit("[END,1]\r\n[END,2]\r\n", 6000);
+    EXPECT_LT(real.elapsed(), 1000);
+    EXPECT_EQ(line.writes.size(), 2);
+}
+
+TEST_F(PortObject, ReceiveEventsQueueLinesOnlyWhileSwitchedOn) {
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    line.line->arrive("0F00001200000A0000FFFE1\r\n");
+    orvex::pumpEvents();
+    EXPECT_EQ(port->receivePath().count(), 0);
+    port->assignEventComm();
+    orvex::waitUntil([&] { return port->receivePath().count() == 1; }, 1000);
+    line.line->arrive("1F00001200000A0000FFFE1\r\n[STAT,    ]\r\n");
+    EXPECT_EQ(port->receivePath().count(), 2);
+    EXPECT_EQ(port->PrimeStatusString(), QStringLiteral("[STAT,    ]\r\n"));
+    EXPECT_EQ(port->retrieveData(2), QStringList({"1F00001200000A0000FFFE1"}));
+    EXPECT_TRUE(port->ReceiveThreshold());
+}
+
+TEST_F(PortObject, OpenChannelGivesBackOnlyItsOwnUse) {
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    EXPECT_FALSE(port->openChannel(4)); // refused: the object serves COM3
+    EXPECT_EQ(port->RefCount(), 1);
+    EXPECT_EQ(port->Port(), 3);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// The receive path of a port: line splitting, status capture and the 23-character data lines.
+#include "link/server/CReceivePath.h"
+
+#include <gtest/gtest.h>
+
+using linkserver::CReceivePath;
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    QString line; // one line as it arrives, CR LF included
+    bool queued;
+    int channel;        // when queued
+    QString queuedText; // when queued
+};
+
+const QString kData = QStringLiteral("0F00001200000A0000FFFE1"); // 23 characters, channel 1
+
+class DataLineRules : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(DataLineRules, QueuesOnlyRealDataLines) {
+    const LineCase& c = GetParam();
+    CReceivePath rx;
+    rx.openQueue();
+    rx.receive(c.line);
+    ASSERT_EQ(rx.count(), c.queued ? 1 : 0) << c.name;
+    if (c.queued) {
+        const QStringList lines = rx.RetrieveData(c.channel);
+        ASSERT_EQ(lines.size(), 1) << c.name;
+        EXPECT_EQ(lines.first(), c.queuedText) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Part, DataLineRules,
+    ::testing::Values(
+        LineCase{"plain", kData + "\r\n", true, 1, kData},
+        LineCase{"22 characters", kData.left(22) + "\r\n", false, 0, {}},
+        LineCase{"24 characters", kData + "X\r\n", false, 0, {}},
+        LineCase{"leading blanks go", "   " + kData + "\r\n", true, 1, kData},
+        LineCase{"characters 3 to 22 all zero", QStringLiteral("0F00000000000000000000F\r\n"), false, 0, {}},
+        LineCase{"one non-zero among 3 to 22", QStringLiteral("0F00000000000000000001F\r\n"), true, 1,
+                 QStringLiteral("0F00000000000000000001F")},
+        LineCase{
+            "characters 1, 2, 23 take no part", QStringLiteral("9900000000000000000000Z\r\n"), false, 0, {}},
+        LineCase{"colon at 3 or later", QStringLiteral("0F:0001200000A0000FFFE1\r\n"), false, 0, {}},
+        LineCase{"colon at 23", QStringLiteral("0F00001200000A0000FFFE:\r\n"), false, 0, {}},
+        LineCase{"colon at 1 or 2 is fine", QStringLiteral(":F00001200000A0000FFFE1\r\n"), true, 0,
+                 QStringLiteral(":F00001200000A0000FFFE1")},
+        LineCase{"3 is channel 4", QStringLiteral("3F00001200000A0000FFFE1\r\n"), true, 4,
+                 QStringLiteral("3F00001200000A0000FFFE1")},
+        LineCase{"9 is channel 10", QStringLiteral("9F00001200000A0000FFFE1\r\n"), true, 10,
+                 QStringLiteral("9F00001200000A0000FFFE1")},
+        LineCase{"a letter is channel 0", QStringLiteral("AF00001200000A0000FFFE1\r\n"), true, 0,
+                 QStringLiteral("AF00001200000A0000FFFE1")},
+        LineCase{"a lone CR inside goes", QStringLiteral("0F00001200\r000A0000FFFE1\r\n"), true, 1, kData},
+        LineCase{
+            "a status line is never queued", QStringLiteral("[STAT,    ,0F00001200000]\r\n"), false, 0, {}}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST(ReceivePath, SplitsLinesAcrossEvents) {
+    CReceivePath rx;
+    rx.openQueue();
+    rx.receive(kData.left(10));
+    EXPECT_EQ(rx.count(), 0);
+    rx.receive(kData.mid(10) + "\r\n" + kData + "\r\n1F0");
+    EXPECT_EQ(rx.count(), 2);
+    EXPECT_EQ(rx.rxBuffer(), QStringLiteral("1F0"));
+}
+
+TEST(ReceivePath, CapturesStatusLinesAndRemovesTheirTwins) {
+    CReceivePath rx;
+    rx.openQueue();
+    const QString status = QStringLiteral("[STAT,  T ]\r\n");
+    rx.receive(kData + "\r\n" + status + status + kData + "\r\n");
+    EXPECT_EQ(rx.PrimeStatusString, status);
+    EXPECT_EQ(rx.RetrieveData(1).size(), 2);
+    EXPECT_TRUE(rx.rxBuffer().isEmpty());
+    // What stood before the marker becomes the start of the next line.
+    rx.receive("0F" + status + kData.mid(2) + "\r\n");
+    EXPECT_EQ(rx.RetrieveData(1), QStringList({kData}));
+}
+
+TEST(ReceivePath, HandsOutOneChannelInOrderAndKeepsTheOthers) {
+    CReceivePath rx;
+    rx.openQueue();
+    const QString a1 = QStringLiteral("0F00001200000A0000FFFE1"),
+                  b1 = QStringLiteral("1F00001200000A0000FFFE1");
+    const QString a2 = QStringLiteral("0F00001300000A0000FFFE1"),
+                  b2 = QStringLiteral("1F00001300000A0000FFFE1");
+    rx.receive(a1 + "\r\n" + b1 + "\r\n" + a2 + "\r\n" + b2 + "\r\n");
+    EXPECT_EQ(rx.RetrieveData(2), QStringList({b1, b2}));
+    EXPECT_EQ(rx.count(), 2);
+    EXPECT_EQ(rx.RetrieveData(2), QStringList());
+    EXPECT_EQ(rx.RemoveFIFoData(1), QStringList({a1, a2}));
+    EXPECT_EQ(rx.count(), 0);
+}
+
+TEST(ReceivePath, LinesOfChannelsNobodyTakesOutDoNotPileUp) {
+    CReceivePath rx;
+    int64_t now = 0;
+    rx.now = [&] { return now; };
+    rx.openQueue();
+    rx.RetrieveData(1); // channel 1 is being taken out, channel 2 is not
+    for (int k = 0; k < 1000; ++k)
+        rx.receive(QStringLiteral("0F%1A000FFFE1\r\n1F%1A000FFFE1\r\n").arg(k + 1, 12, 10, QLatin1Char('0')));
+    EXPECT_EQ(rx.RetrieveData(1).size(), 1000);
+    const QStringList kept = rx.RetrieveData(2);
+    ASSERT_EQ(kept.size(), CReceivePath::kUnclaimedLimit);
+    EXPECT_TRUE(kept.last().contains(QStringLiteral("000000001000"))); // the newest are kept
+    // A channel nobody asked for in a long time is bounded again.
+    now += CReceivePath::kClaimLapseMs + 1;
+    for (int k = 0; k < 1000; ++k)
+        rx.receive(QStringLiteral("0F%1A000FFFE1\r\n").arg(k + 1, 12, 10, QLatin1Char('0')));
+    EXPECT_EQ(rx.RetrieveData(1).size(), CReceivePath::kUnclaimedLimit);
+}
+
+TEST(ReceivePath, ClosedPortHasNoQueueButKeepsItsStatus) {
+    CReceivePath rx;
+    rx.openQueue();
+    rx.receive(QStringLiteral("[STAT,    ]\r\n") + kData + "\r\n0F");
+    rx.dropQueue();
+    EXPECT_FALSE(rx.hasQueue());
+    EXPECT_EQ(rx.count(), 0);
+    EXPECT_TRUE(rx.rxBuffer().isEmpty());
+    EXPECT_EQ(rx.PrimeStatusString, QStringLiteral("[STAT,    ]\r\n"));
+    rx.receive(kData + "\r\n");
+    EXPECT_EQ(rx.count(), 0);
+}
+
+} // namespace
