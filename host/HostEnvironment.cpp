@@ -11,10 +11,9 @@
 
 namespace orvex {
 
-namespace {
-const QString kSystemKey = QStringLiteral("Software\\Brenk\\Orvex\\Executive\\System");
-const QString kTestGuideSettings = QStringLiteral("Test guide settings");
-
+// The service's state lives behind a function with external linkage: every module that carries
+// this library then binds to one copy, the one of the program when it exports its symbols.
+namespace detail {
 struct EnvironmentState {
     QString installPath;
     QString guiLanguage;
@@ -22,10 +21,17 @@ struct EnvironmentState {
     std::function<bool()> confirmAbort;
 };
 
-EnvironmentState& state() {
+EnvironmentState& hostEnvironmentState() {
     static EnvironmentState s;
     return s;
 }
+} // namespace detail
+
+namespace {
+const QString kSystemKey = QStringLiteral("Software\\Brenk\\Orvex\\Executive\\System");
+const QString kTestGuideSettings = QStringLiteral("Test guide settings");
+
+detail::EnvironmentState& state() { return detail::hostEnvironmentState(); }
 
 QString withSlash(QString path) {
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))

@@ -5,17 +5,23 @@
 
 namespace orvex {
 
-namespace {
+// The service's state lives behind a function with external linkage: every module that carries
+// this library then binds to one copy, the one of the program when it exports its symbols.
+namespace detail {
 struct ErrorState {
     HostErrorService::Reporter reporter;
     std::optional<HostError> last;
     int count = 0;
 };
 
-ErrorState& state() {
+ErrorState& hostErrorState() {
     static ErrorState s;
     return s;
 }
+} // namespace detail
+
+namespace {
+detail::ErrorState& state() { return detail::hostErrorState(); }
 
 void report(const HostError& error) {
     auto& s = state();

@@ -15,17 +15,23 @@
 
 namespace orvex {
 
-namespace {
+// The service's state lives behind a function with external linkage: every module that carries
+// this library then binds to one copy, the one of the program when it exports its symbols.
+namespace detail {
 struct TranslatorState {
     QString language = QStringLiteral("English");
     // module key (case-folded) -> language (case-folded) -> key -> text
     QHash<QString, QHash<QString, QHash<QString, QString>>> tables;
 };
 
-TranslatorState& state() {
+TranslatorState& hostTranslatorState() {
     static TranslatorState s;
     return s;
 }
+} // namespace detail
+
+namespace {
+detail::TranslatorState& state() { return detail::hostTranslatorState(); }
 
 QString lookup(const QString& moduleKey, const QString& key) {
     const auto& tables = state().tables;

@@ -1,3 +1,4 @@
+#include "common/Guard.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
 #include "host/HostTranslator.h"
@@ -116,6 +117,28 @@ TEST(HostErrorService, RaiseErrorThrowsTheHostErrorAndReportsIt) {
     EXPECT_EQ(HostErrorService::lastError()->source(), "CPlugInQuelo4");
     EXPECT_EQ(reported.size(), 3u);
     HostErrorService::setReporter(nullptr);
+    HostErrorService::clear();
+}
+
+TEST(HostErrorService, AGuardTrapsTheRaisedErrorAndTheProcedureGoesOn) {
+    HostErrorService::clear();
+    int steps = 0;
+    const int result = guarded(
+        "OrvexQuelo4.CLimitData.Load",
+        [&] {
+            step("OrvexQuelo4.CLimitData.Load", [&] {
+                HostErrorService::RaiseError("", hosterr::BadLimitsTag, "CLimitData", 1);
+            });
+            ++steps; // the load goes on after the trapped error
+            HostErrorService::RaiseError("Quelo4", hosterr::ResultNotCreated, "CResultFlow", 4);
+            ++steps;
+            return 1;
+        },
+        -1);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(HostErrorService::errorCount(), 2);
+    EXPECT_EQ(HostErrorService::lastError()->code(), hosterr::ResultNotCreated);
     HostErrorService::clear();
 }
 

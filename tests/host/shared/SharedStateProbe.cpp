@@ -1,0 +1,12 @@
+// A module that carries the host library, as the deliverables do: it answers with what the host
+// services it sees hold.
+#include "host/HostErrorService.h"
+#include "host/HostTranslator.h"
+
+extern "C" __attribute__((visibility("default"))) void probeTranslate(const QString* text, QString* out) {
+    *out = orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), *text);
+}
+
+extern "C" __attribute__((visibility("default"))) int probeErrorCount() {
+    return orvex::HostErrorService::errorCount();
+}
