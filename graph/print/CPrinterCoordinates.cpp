@@ -6,7 +6,9 @@
 
 namespace {
 
-int32_t nearest(double value) { return orvex::rt::toLong(value); }
+int32_t nearest(double value) {
+    return orvex::rt::toLong(value);
+}
 
 // Smallest multiple of step not below value, and largest not above it (also for negatives).
 int32_t firstMultiple(int32_t value, int32_t step) {
@@ -23,7 +25,9 @@ int32_t lastMultiple(int32_t value, int32_t step) {
     return int32_t(m);
 }
 
-float round4(double value) { return orvex::rt::toSingle(orvex::rt::roundHalfEven(value, 4)); }
+float round4(double value) {
+    return orvex::rt::toSingle(orvex::rt::roundHalfEven(value, 4));
+}
 
 } // namespace
 
@@ -125,10 +129,10 @@ int32_t CPrinterCoordinates::TimeTickStep(int32_t span) {
         int32_t above;
         int32_t step;
     };
-    static constexpr Row rows[] = {{56600, 18000}, {28800, 7200}, {14400, 3600}, {7200, 1800}, {3600, 1200},
-                                   {2400, 600},    {1200, 300},   {900, 150},    {600, 120},   {400, 90},
-                                   {240, 60},      {120, 30},     {60, 20},      {30, 10},     {20, 5},
-                                   {10, 2}};
+    static constexpr Row rows[] = {{56600, 18000}, {28800, 7200}, {14400, 3600}, {7200, 1800},
+                                   {3600, 1200},   {2400, 600},   {1200, 300},   {900, 150},
+                                   {600, 120},     {400, 90},     {240, 60},     {120, 30},
+                                   {60, 20},       {30, 10},      {20, 5},       {10, 2}};
     for (const Row& row : rows)
         if (span > row.above) return row.step;
     return 1;

@@ -9,8 +9,8 @@ struct TPrintAxis {
     int32_t LastTick = 0;
     int32_t TickStep = 0;
     int32_t Divisor = 0;
-    int32_t Offset = 0;  // report coordinate of data value 0
-    float Scale = 0;     // report units per data unit
+    int32_t Offset = 0; // report coordinate of data value 0
+    float Scale = 0;    // report units per data unit
     int32_t X1 = 0;
     int32_t Y1 = 0;
     int32_t X2 = 0;

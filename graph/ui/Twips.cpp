@@ -1,5 +1,7 @@
 #include "graph/ui/Twips.h"
 
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QVariant>
 #include <QWidget>
 #include <cmath>
@@ -10,12 +12,25 @@ namespace {
 constexpr const char* kProperty = "orvexTwipsGeometry";
 }
 
-int toPixels(int twips) { return int(std::lround(double(twips) / PerPixel)); }
-int fromPixels(int pixels) { return pixels * PerPixel; }
+int toPixels(int twips) {
+    return int(std::lround(double(twips) / PerPixel));
+}
+int fromPixels(int pixels) {
+    return pixels * PerPixel;
+}
 
 void move(QWidget* widget, int left, int top, int width, int height) {
+    const QRect before = geometry(widget);
+    const QSize pixelsBefore = widget->size();
     widget->setProperty(kProperty, QRect(left, top, std::max(0, width), std::max(0, height)));
-    widget->setGeometry(toPixels(left), toPixels(top), toPixels(std::max(0, width)), toPixels(std::max(0, height)));
+    widget->setGeometry(toPixels(left), toPixels(top), toPixels(std::max(0, width)),
+                        toPixels(std::max(0, height)));
+    // A change of a few twips may round to the same pixels; the layouts, worked out in twips,
+    // still have to hear of it.
+    if (widget->size() == pixelsBefore && before.size() != QSize(std::max(0, width), std::max(0, height))) {
+        QResizeEvent event(widget->size(), widget->size());
+        QCoreApplication::sendEvent(widget, &event);
+    }
 }
 
 void resize(QWidget* widget, int width, int height) {
@@ -34,9 +49,17 @@ QRect geometry(const QWidget* widget) {
                  fromPixels(widget->height()));
 }
 
-int left(const QWidget* widget) { return geometry(widget).left(); }
-int top(const QWidget* widget) { return geometry(widget).top(); }
-int width(const QWidget* widget) { return geometry(widget).width(); }
-int height(const QWidget* widget) { return geometry(widget).height(); }
+int left(const QWidget* widget) {
+    return geometry(widget).left();
+}
+int top(const QWidget* widget) {
+    return geometry(widget).top();
+}
+int width(const QWidget* widget) {
+    return geometry(widget).width();
+}
+int height(const QWidget* widget) {
+    return geometry(widget).height();
+}
 
 } // namespace Twips

@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 
 namespace {
-constexpr uint32_t kDefaultBackColor = 0x8000000C;  // application workspace
+constexpr uint32_t kDefaultBackColor = 0x8000000C; // application workspace
 constexpr uint32_t kDefaultForeColor = 0x00FFFFFF;
 } // namespace
 
@@ -26,7 +26,8 @@ XGraphLegend::XGraphLegend(QWidget* parent)
     m_caption->setFont(font);
     m_caption->setText(QStringLiteral("Limits"));
     m_caption->adjustSize();
-    Twips::move(m_caption, 510, 30, Twips::fromPixels(m_caption->width()), Twips::fromPixels(m_caption->height()));
+    Twips::move(m_caption, 510, 30, Twips::fromPixels(m_caption->width()),
+                Twips::fromPixels(m_caption->height()));
     m_caption->installEventFilter(this);
     m_key->installEventFilter(this);
     m_check->setTristate(false);
@@ -46,7 +47,9 @@ void XGraphLegend::setForeColor(uint32_t oleColor) {
     emit PropertyChanged(QStringLiteral("ForeColor"));
 }
 
-QString XGraphLegend::Caption() const { return m_caption->text(); }
+QString XGraphLegend::Caption() const {
+    return m_caption->text();
+}
 
 void XGraphLegend::setCaption(const QString& caption) {
     m_caption->setText(caption);
@@ -59,16 +62,19 @@ void XGraphLegend::setCaption(const QString& caption) {
 
 int XGraphLegend::Value() const {
     switch (m_check->checkState()) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
     }
 }
 
 void XGraphLegend::setValue(int value) {
     const Qt::CheckState state = value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
     if (state == Qt::PartiallyChecked) m_check->setTristate(true);
-    m_check->setCheckState(state);  // raises Click through stateChanged when it differs
+    m_check->setCheckState(state); // raises Click through stateChanged when it differs
     emit PropertyChanged(QStringLiteral("Value"));
 }
 
@@ -123,7 +129,8 @@ void XGraphLegend::applyColors() {
     setAutoFillBackground(true);
     m_check->setAutoFillBackground(true);
     m_check->setPalette(pal);
-    m_key->setStyleSheet(QStringLiteral("background-color: %1; border: 2px solid %2;").arg(fore.name(), back.name()));
+    m_key->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 2px solid %2;").arg(fore.name(), back.name()));
     QPalette labelPal = m_caption->palette();
     labelPal.setColor(QPalette::WindowText, fore);
     m_caption->setPalette(labelPal);

@@ -50,5 +50,5 @@ private:
     QWidget* m_key;
     QLabel* m_caption;
     uint32_t m_backColor = 0x808080;
-    uint32_t m_foreColor = 0x0000C0;  // dark red as designed
+    uint32_t m_foreColor = 0x0000C0; // dark red as designed
 };

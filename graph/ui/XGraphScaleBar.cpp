@@ -11,19 +11,21 @@
 
 namespace {
 
-const char* const kTooltipsX[5] = {"20541::Zoom in", "20546::Scroll curve right", "20540::Toggle auto scaling",
-                                   "20545::Scroll curve left", "20542::Zoom out"};
+const char* const kTooltipsX[5] = {"20541::Zoom in", "20546::Scroll curve right",
+                                   "20540::Toggle auto scaling", "20545::Scroll curve left",
+                                   "20542::Zoom out"};
 const char* const kTooltipsY[5] = {"20541::Zoom in", "20543::Scroll data up", "20540::Toggle auto scaling",
                                    "20544::Scroll data down.", "20542::Zoom out"};
 
 } // namespace
 
-XGraphScaleBar::XGraphScaleBar(Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation) {
+XGraphScaleBar::XGraphScaleBar(Orientation orientation, QWidget* parent)
+    : QWidget(parent), m_orientation(orientation) {
     const bool horizontal = orientation == Orientation::Horizontal;
     for (int k = 0; k < 5; ++k) {
         auto* b = new ScaleButton(*this, k);
-        b->setToolTip(orvex::HostTranslator::Translate(QStringLiteral("Quelo4"),
-                                                       QString::fromLatin1(horizontal ? kTooltipsX[k] : kTooltipsY[k])));
+        b->setToolTip(orvex::HostTranslator::Translate(
+            QStringLiteral("Quelo4"), QString::fromLatin1(horizontal ? kTooltipsX[k] : kTooltipsY[k])));
         Twips::resize(b, horizontal ? 240 : 270, horizontal ? 270 : 240);
         m_buttons[size_t(k)] = b;
     }
@@ -58,7 +60,9 @@ void XGraphScaleBar::WriteProperties(PropertyBag& bag) const {
     bag.WriteProperty(QStringLiteral("AutoScale"), m_autoScale, true);
 }
 
-QPixmap XGraphScaleBar::picture(int index) const { return m_buttons[size_t(index)]->picture(); }
+QPixmap XGraphScaleBar::picture(int index) const {
+    return m_buttons[size_t(index)]->picture();
+}
 
 void XGraphScaleBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -66,7 +70,7 @@ void XGraphScaleBar::resizeEvent(QResizeEvent* event) {
 }
 
 void XGraphScaleBar::buttonClicked(int index) {
-    if (m_busy) return;  // dropped, not queued
+    if (m_busy) return; // dropped, not queued
     m_busy = true;
     if (index == 2) {
         m_autoScale = !m_autoScale;
@@ -77,7 +81,8 @@ void XGraphScaleBar::buttonClicked(int index) {
 }
 
 void XGraphScaleBar::showPictures() {
-    for (int k = 0; k < 5; ++k) m_buttons[size_t(k)]->setPicture(drawPicture(k, m_autoScale));
+    for (int k = 0; k < 5; ++k)
+        m_buttons[size_t(k)]->setPicture(drawPicture(k, m_autoScale));
 }
 
 void XGraphScaleBar::layoutButtons() {
@@ -125,8 +130,10 @@ QPixmap XGraphScaleBar::drawPicture(int index, bool automatic) const {
         p.drawRect(box);
         if (automatic) {
             p.setPen(QPen(Qt::red, 1.6));
-            p.drawLine(QPointF(box.left() + 1.5, box.center().y()), QPointF(box.center().x(), box.bottom() - 1.5));
-            p.drawLine(QPointF(box.center().x(), box.bottom() - 1.5), QPointF(box.right() - 1, box.top() + 1));
+            p.drawLine(QPointF(box.left() + 1.5, box.center().y()),
+                       QPointF(box.center().x(), box.bottom() - 1.5));
+            p.drawLine(QPointF(box.center().x(), box.bottom() - 1.5),
+                       QPointF(box.right() - 1, box.top() + 1));
         }
         return pm;
     }
@@ -144,8 +151,8 @@ QPixmap XGraphScaleBar::drawPicture(int index, bool automatic) const {
     p.setBrush(automatic ? QColor(0x90, 0x90, 0x90) : QColor(0xff, 0xe0, 0x00));
     p.drawPolygon(tri);
     if (index == 0 || index == 4) {
-        const QPointF c = tri.boundingRect().center() + QPointF(horizontal ? (forward ? -2 : 2) : 0,
-                                                                 horizontal ? 0 : (forward ? 2 : -2));
+        const QPointF c = tri.boundingRect().center() +
+                          QPointF(horizontal ? (forward ? -2 : 2) : 0, horizontal ? 0 : (forward ? 2 : -2));
         p.setPen(QPen(Qt::black, 1.4));
         p.drawLine(c - QPointF(2.5, 0), c + QPointF(2.5, 0));
         if (index == 0) p.drawLine(c - QPointF(0, 2.5), c + QPointF(0, 2.5));

@@ -8,11 +8,19 @@ namespace orvex {
 
 PlotAxis::PlotAxis(PlotControl& plot, QCPAxis* axis) : m_plot(plot), m_axis(axis) {}
 
-double PlotAxis::Min() const { return m_axis->range().lower; }
-double PlotAxis::Span() const { return m_axis->range().size(); }
+double PlotAxis::Min() const {
+    return m_axis->range().lower;
+}
+double PlotAxis::Span() const {
+    return m_axis->range().size();
+}
 
-void PlotAxis::setMin(double min) { setRange(min, Span()); }
-void PlotAxis::setSpan(double span) { setRange(Min(), span); }
+void PlotAxis::setMin(double min) {
+    setRange(min, Span());
+}
+void PlotAxis::setSpan(double span) {
+    setRange(Min(), span);
+}
 
 void PlotAxis::setRange(double min, double span) {
     const PlotControl::ProgrammaticChange guard(m_plot);
@@ -21,7 +29,9 @@ void PlotAxis::setRange(double min, double span) {
     m_plot.changed();
 }
 
-bool PlotAxis::Visible() const { return m_axis->visible(); }
+bool PlotAxis::Visible() const {
+    return m_axis->visible();
+}
 void PlotAxis::setVisible(bool visible) {
     m_axis->setVisible(visible);
     m_plot.changed();

@@ -16,8 +16,12 @@ PlotChannel::PlotChannel(PlotControl& plot, QCPGraph* graph) : m_plot(plot), m_g
     setColor(m_color);
 }
 
-QString PlotChannel::Title() const { return m_graph->name(); }
-void PlotChannel::setTitle(const QString& title) { m_graph->setName(title); }
+QString PlotChannel::Title() const {
+    return m_graph->name();
+}
+void PlotChannel::setTitle(const QString& title) {
+    m_graph->setName(title);
+}
 
 void PlotChannel::setColor(uint32_t oleColor) {
     m_color = oleColor;
@@ -27,7 +31,9 @@ void PlotChannel::setColor(uint32_t oleColor) {
     m_plot.changed();
 }
 
-bool PlotChannel::Visible() const { return m_graph->visible(); }
+bool PlotChannel::Visible() const {
+    return m_graph->visible();
+}
 void PlotChannel::setVisible(bool visible) {
     m_graph->setVisible(visible);
     m_plot.changed();
@@ -60,7 +66,7 @@ void PlotChannel::SetY(int index, double y) {
     it->value = y;
     if (m_rangeValid) {
         if (old == m_min || old == m_max) {
-            m_rangeValid = false;  // the old extreme may be gone; find it again when asked
+            m_rangeValid = false; // the old extreme may be gone; find it again when asked
         } else {
             m_min = std::min(m_min, y);
             m_max = std::max(m_max, y);
@@ -76,7 +82,9 @@ void PlotChannel::Clear() {
     m_plot.changed();
 }
 
-int PlotChannel::Count() const { return m_graph->data()->size(); }
+int PlotChannel::Count() const {
+    return m_graph->data()->size();
+}
 
 double PlotChannel::X(int index) const {
     checkIndex(index);

@@ -33,7 +33,8 @@ PlotControl::PlotControl(QWidget* parent) : QWidget(parent), m_plot(new QCustomP
     m_plot->xAxis->setTicker(QSharedPointer<PlotTicker>::create(*this, *m_xAxis, true));
     m_plot->yAxis->setTicker(QSharedPointer<PlotTicker>::create(*this, *m_yAxis, false));
 
-    for (int i = 0; i < 2; ++i) m_channels.emplace_back(*this, m_plot->addGraph(m_plot->xAxis, m_plot->yAxis));
+    for (int i = 0; i < 2; ++i)
+        m_channels.emplace_back(*this, m_plot->addGraph(m_plot->xAxis, m_plot->yAxis));
 
     connect(m_plot, &QCustomPlot::mousePress, this, &PlotControl::onMousePress);
     connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -66,12 +67,14 @@ PlotLimit& PlotControl::Limit(int index) {
 }
 
 int PlotControl::AddLimit() {
-    auto* item = new QCPItemRect(m_plot);  // owned by the plot
+    auto* item = new QCPItemRect(m_plot); // owned by the plot
     m_limits.emplace_back(*this, item);
     return int(m_limits.size()) - 1;
 }
 
-void PlotControl::BeginUpdate() { ++m_updateDepth; }
+void PlotControl::BeginUpdate() {
+    ++m_updateDepth;
+}
 
 void PlotControl::EndUpdate() {
     if (m_updateDepth > 0) --m_updateDepth;
@@ -88,7 +91,8 @@ void PlotControl::Replot() {
 
 void PlotControl::setDataViewMode(int mode) {
     m_dataViewMode = mode;
-    for (int i = 0; i < m_plot->graphCount(); ++i) m_plot->graph(i)->setAdaptiveSampling(mode != 0);
+    for (int i = 0; i < m_plot->graphCount(); ++i)
+        m_plot->graph(i)->setAdaptiveSampling(mode != 0);
     changed();
 }
 
@@ -125,9 +129,12 @@ void PlotControl::resizeEvent(QResizeEvent* event) {
 
 void PlotControl::onMousePress(QMouseEvent* event) {
     int button = 0;
-    if (event->button() == Qt::LeftButton) button = 1;
-    else if (event->button() == Qt::RightButton) button = 2;
-    else if (event->button() == Qt::MiddleButton) button = 4;
+    if (event->button() == Qt::LeftButton)
+        button = 1;
+    else if (event->button() == Qt::RightButton)
+        button = 2;
+    else if (event->button() == Qt::MiddleButton)
+        button = 4;
     int shift = 0;
     if (event->modifiers() & Qt::ShiftModifier) shift |= 1;
     if (event->modifiers() & Qt::ControlModifier) shift |= 2;

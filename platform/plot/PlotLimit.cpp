@@ -37,7 +37,9 @@ void PlotLimit::setPosition2(double y) {
     apply();
 }
 
-bool PlotLimit::Visible() const { return m_item->visible(); }
+bool PlotLimit::Visible() const {
+    return m_item->visible();
+}
 
 void PlotLimit::setVisible(bool visible) {
     m_item->setVisible(visible);
@@ -51,7 +53,9 @@ void PlotLimit::setLineSettings(int width, int style, int fill) {
     apply();
 }
 
-void PlotLimit::setEdgeSettings(int, int, int) { m_plot.changed(); }
+void PlotLimit::setEdgeSettings(int, int, int) {
+    m_plot.changed();
+}
 
 void PlotLimit::apply() {
     const QColor color = colorFromOle(m_color);

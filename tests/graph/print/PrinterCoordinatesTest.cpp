@@ -33,16 +33,19 @@ TEST_P(XTicks, StepAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(PrintTickSteps, XTicks,
                          ::testing::Values(XTickCase{0, 10, 1, 0, 10}, XTickCase{0, 11, 2, 0, 10},
-                                           XTickCase{0, 3600, 600, 0, 3600}, XTickCase{0, 56600, 7200, 0, 50400},
-                                           XTickCase{0, 56601, 18000, 0, 54000}, XTickCase{5, 125, 20, 20, 120},
-                                           XTickCase{-30, 30, 10, -30, 30}, XTickCase{-7, 13, 2, -6, 12}));
+                                           XTickCase{0, 3600, 600, 0, 3600},
+                                           XTickCase{0, 56600, 7200, 0, 50400},
+                                           XTickCase{0, 56601, 18000, 0, 54000},
+                                           XTickCase{5, 125, 20, 20, 120}, XTickCase{-30, 30, 10, -30, 30},
+                                           XTickCase{-7, 13, 2, -6, 12}));
 
 TEST(PrinterCoordinates, TimeTickStepRows) {
     const std::vector<std::pair<int32_t, int32_t>> rows = {
         {57600, 18000}, {56600, 7200}, {28801, 7200}, {28800, 3600}, {14400, 1800}, {7200, 1200}, {3600, 600},
-        {2400, 300},    {1200, 150},   {900, 120},    {600, 90},     {400, 60},     {240, 30},   {120, 20},
+        {2400, 300},    {1200, 150},   {900, 120},    {600, 90},     {400, 60},     {240, 30},    {120, 20},
         {60, 10},       {30, 5},       {20, 2},       {10, 1},       {0, 1}};
-    for (const auto& [span, step] : rows) EXPECT_EQ(CPrinterCoordinates::TimeTickStep(span), step) << span;
+    for (const auto& [span, step] : rows)
+        EXPECT_EQ(CPrinterCoordinates::TimeTickStep(span), step) << span;
 }
 
 TEST(PrinterCoordinates, ValueTicksWithDecimals) {
@@ -114,13 +117,13 @@ TEST_P(Clipping, CohenSutherland) {
     EXPECT_FLOAT_EQ(y2, t.ey2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Segments, Clipping,
-    ::testing::Values(ClipCase{10, 10, 20, 20, true, 10, 10, 20, 20},      // inside
-                      ClipCase{50, 50, 50, 150, true, 50, 50, 50, 100},     // cut at the top
-                      ClipCase{-20, 10, -5, 90, false, 0, 0, 0, 0},         // wholly left
-                      ClipCase{0, 0, 100, 100, true, 0, 0, 100, 100},       // edges are inside
-                      ClipCase{-50, 50, 150, 50, true, 0, 50, 100, 50},     // both ends cut
-                      ClipCase{90, 90, 110, 130, true, 90, 90, 95, 100}));  // corner region
+INSTANTIATE_TEST_SUITE_P(Segments, Clipping,
+                         ::testing::Values(ClipCase{10, 10, 20, 20, true, 10, 10, 20, 20},   // inside
+                                           ClipCase{50, 50, 50, 150, true, 50, 50, 50, 100}, // cut at the top
+                                           ClipCase{-20, 10, -5, 90, false, 0, 0, 0, 0},     // wholly left
+                                           ClipCase{0, 0, 100, 100, true, 0, 0, 100, 100}, // edges are inside
+                                           ClipCase{-50, 50, 150, 50, true, 0, 50, 100, 50}, // both ends cut
+                                           ClipCase{90, 90, 110, 130, true, 90, 90, 95,
+                                                    100})); // corner region
 
 } // namespace

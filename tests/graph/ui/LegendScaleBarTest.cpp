@@ -13,7 +13,9 @@
 
 namespace {
 
-QPoint centre(QWidget* w) { return w->rect().center(); }
+QPoint centre(QWidget* w) {
+    return w->rect().center();
+}
 
 // Left to right (X) or top to bottom (Y): the buttons in the order they stand.
 QList<int> order(XGraphScaleBar& bar, bool horizontal) {
@@ -23,7 +25,8 @@ QList<int> order(XGraphScaleBar& bar, bool horizontal) {
             placed << qMakePair(horizontal ? Twips::left(bar.button(k)) : Twips::top(bar.button(k)), k);
     std::sort(placed.begin(), placed.end());
     QList<int> out;
-    for (const auto& p : placed) out << p.second;
+    for (const auto& p : placed)
+        out << p.second;
     return out;
 }
 
@@ -38,7 +41,8 @@ TEST(ScaleBar, LaysOutFiveButtonsAndShrinksForHiddenOnes) {
     EXPECT_EQ(order(x, true), (QList<int>{4, 2, 0}));
     x.EnableButton(3, true);
     EXPECT_EQ(order(x, true), (QList<int>{4, 3, 2, 0}));
-    for (int k = 0; k < 5; ++k) x.EnableButton(k, false);
+    for (int k = 0; k < 5; ++k)
+        x.EnableButton(k, false);
     EXPECT_EQ(Twips::width(&x), 30);
     EXPECT_EQ(Twips::height(&x), 300);
 

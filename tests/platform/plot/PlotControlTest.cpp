@@ -19,7 +19,7 @@ protected:
             static int argc = 1;
             static char name[] = "platform_plot_tests";
             static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);  // lives for the whole test program
+            new QApplication(argc, argv); // lives for the whole test program
         }
     }
     void SetUp() override {
@@ -90,7 +90,8 @@ TEST_F(PlotControlTest, OneRepaintPerUpdateBlock) {
     const int before = plot.ReplotCount();
     plot.BeginUpdate();
     plot.BeginUpdate();
-    for (int i = 0; i < 100; ++i) plot.Channel(0).AddXY(i, i);
+    for (int i = 0; i < 100; ++i)
+        plot.Channel(0).AddXY(i, i);
     plot.XAxis(0).setSpan(100);
     plot.EndUpdate();
     QCoreApplication::processEvents();
@@ -125,7 +126,8 @@ TEST_F(PlotControlTest, OnlyUserAxisChangesAreReported) {
 
 TEST_F(PlotControlTest, MouseDownReportsButtonShiftAndPosition) {
     QSignalSpy spy(&plot, &PlotControl::MouseDown);
-    QTest::mouseClick(plot.customPlot(), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(40, 30));
+    QTest::mouseClick(plot.customPlot(), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier,
+                      QPoint(40, 30));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toInt(), 2);
     EXPECT_EQ(spy[0][1].toInt(), 3);
@@ -141,12 +143,13 @@ TEST_F(PlotControlTest, XLabelsComeFromTheOwnerAndNeverCrowd) {
     });
     PlotAxis& x = plot.XAxis(0);
     x.setMin(0);
-    x.setSpan(360000);  // a hundred hours
-    x.setLabelStep(1);  // one second: far too dense to label every step
+    x.setSpan(360000); // a hundred hours
+    x.setLabelStep(1); // one second: far too dense to label every step
     plot.Replot();
     EXPECT_FALSE(asked.isEmpty());
     EXPECT_LE(asked.size(), 14);
-    for (double v : asked) EXPECT_EQ(std::fmod(v, 1.0), 0.0);
+    for (double v : asked)
+        EXPECT_EQ(std::fmod(v, 1.0), 0.0);
 
     asked.clear();
     x.setSpan(120);
