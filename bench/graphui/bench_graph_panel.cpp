@@ -1,0 +1,90 @@
+// Cost of a live flow graph panel over a 100-hour run at one sample a second (360,000 samples):
+// one appended sample at the start of the run and at its end, and one full repaint of the plot
+// at the end. Run under the offscreen platform: QT_QPA_PLATFORM=offscreen.
+#include "graph/data/CDynamicArray.h"
+#include "graph/ui/Twips.h"
+#include "graph/ui/XGraph.h"
+#include "platform/plot/PlotControl.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int32_t RunSeconds = 100 * 3600;
+constexpr int32_t Measured = 1000;
+
+// A flow around 100 ml/h with two decimals of noise: nearly every sample differs.
+float sample(int32_t i) {
+    const uint32_t h = static_cast<uint32_t>(i) * 2654435761u;
+    return 100.0f + float(static_cast<int>(h >> 20) % 401 - 200) / 100.0f;
+}
+
+struct LivePanel {
+    LivePanel() {
+        Twips::resize(&panel, 11880, 5325);
+        panel.show();
+        buffer->Initialize(100, 1, RunSeconds, nullptr);
+        buffer->Add(0, 0);
+        panel.Initialize(egtFlowTime, buffer, "29536::Flow vs Time", 1);
+    }
+    void fill(int32_t from, int32_t to) {
+        for (int32_t i = from; i <= to; ++i)
+            buffer->Add(sample(i), i);
+    }
+    XGraph panel;
+    std::shared_ptr<CDynamicArray> buffer = std::make_shared<CDynamicArray>();
+};
+
+void BM_AppendAtStart(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        LivePanel live;
+        state.ResumeTiming();
+        live.fill(1, Measured);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Measured);
+}
+BENCHMARK(BM_AppendAtStart)->Unit(benchmark::kMicrosecond)->Iterations(5);
+
+void BM_AppendAtEnd(benchmark::State& state) {
+    LivePanel live;
+    live.fill(1, RunSeconds - Measured * 6);
+    QCoreApplication::processEvents();
+    int32_t next = RunSeconds - Measured * 6 + 1;
+    for (auto _ : state) {
+        live.fill(next, next + Measured - 1);
+        next += Measured;
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Measured);
+    state.counters["points"] = live.panel.Plot()->Channel(0).Count();
+}
+BENCHMARK(BM_AppendAtEnd)->Unit(benchmark::kMicrosecond)->Iterations(5);
+
+void BM_ReplotAtEnd(benchmark::State& state) {
+    LivePanel live;
+    live.fill(1, RunSeconds - 1);
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        live.panel.Plot()->Replot();
+    state.counters["points"] = live.panel.Plot()->Channel(0).Count();
+}
+BENCHMARK(BM_ReplotAtEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,143 @@
+#include "graph/print/CPrintFlow.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "graph/data/CGraphScale.h"
+#include "graph/data/CGraphSettings.h"
+#include "graph/print/CPrinterCoordinates.h"
+#include "host/HostTranslator.h"
+#include "host/IReport.h"
+#include "host/IReportCanvas.h"
+#include "platform/automation/Runtime.h"
+
+#include <algorithm>
+
+void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IReport>& report, bool blnOcclTest,
+                       const QString& msPressUnit, bool blnAvgFlow, bool blnBasal, bool blnDual,
+                       const QString& sChannelName, int32_t lCurveType) {
+    if (!report) return;
+    try {
+        Samples = buffer.Elements();
+        SampleInterval = buffer.dT();
+        if (!buffer.GraphSettings()) buffer.CreateGraphSettings();
+        const std::shared_ptr<CGraphSettings> settings = buffer.GraphSettings();
+        CGraphScale& scale = settings->FlowScale();
+
+        QString title = blnOcclTest ? QStringLiteral("20526::pressure vs time")
+                                    : QStringLiteral("20550::instant flow vs time");
+        if (blnAvgFlow) title = QStringLiteral("30003::Average flow vs Time");
+        if (blnBasal) title = QStringLiteral("29535::instant flow vs time");
+        if (blnDual) title = QStringLiteral("29536::flow vs time");
+        m_report = report;
+        Title = sChannelName + QStringLiteral(" ") + translate(title);
+        AxisTitle = blnOcclTest ? translate(msPressUnit) : translate(QStringLiteral("20551::ml/h"));
+
+        if (!attach(report)) return;
+        GraphRect = DrawFrame();
+        if (buffer.Count() < 2) {
+            DrawNoData();
+        } else {
+            CPrinterCoordinates coords;
+            coords.SetPageRect(GraphRect);
+            ApplyAutoScale(scale);
+            float xmin = scale.Xmin, ymin = scale.Ymin, xmax = scale.Xmax, ymax = scale.Ymax;
+            widenEmpty(xmin, ymin, xmax, ymax);
+            coords.SetDataRect(xmin, ymin, xmax, ymax);
+            coords.Calculate(1);
+            Canvas->SetLineStyle(0);
+            DrawTimeAxis(coords);
+            DrawValueAxis(coords);
+            Canvas->SetLineStyle(0);
+            DrawCurve(coords, lCurveType);
+            std::array<LegendEntry, 2> legend;
+            // A pressure graph has no set rate: neither line nor legend entry.
+            if (settings->ShowRate && !blnOcclTest) {
+                legend[0].lineStyle = 4;
+                legend[0].text = orvex::HostTranslator::Translate(QStringLiteral("Quelo4"),
+                                                                  QStringLiteral("20552::Set flow rate"));
+                DrawSetRateLine(coords, buffer.SetRate(), 2);
+            }
+            DrawLegend(legend);
+        }
+        Canvas->SetLineStyle(0);
+        m_report->SetCurrentY(GraphRect.Bottom + 700);
+    } catch (const std::exception&) {
+        // What was printed stays; the report position is not advanced.
+    }
+}
+
+void CPrintFlow::ApplyAutoScale(CGraphScale& scale) {
+    if (Samples.empty()) return;
+    if (scale.Xmin == scale.Xmax || scale.AutoScaleX) {
+        scale.Xmin = 0;
+        scale.Xmax = float(double(Samples.size()) * SampleInterval);
+    }
+    if (scale.Ymin == scale.Ymax || scale.AutoScaleY) {
+        const auto [lo, hi] = std::minmax_element(Samples.begin(), Samples.end());
+        float ymin = *lo;
+        float ymax = *hi;
+        if (ymin > 0) ymin = 0;
+        if (ymax < 0) ymax = 0;
+        const float m = (ymax - ymin) * 0.1f;
+        scale.Ymax = ymax + m;
+        scale.Ymin = ymin - m;
+    }
+}
+
+void CPrintFlow::DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType) {
+    try {
+        const size_t n = Samples.size();
+        const float dt = float(SampleInterval);
+        if (lCurveType != 0) {
+            for (size_t i = 0; i < n; ++i) {
+                const float next = i + 1 < n ? Samples[i + 1] : Samples[i];
+                drawSegment(coords, float(i) * dt, Samples[i], float(i + 1) * dt, next);
+            }
+            return;
+        }
+        // Only the points where the value changes are joined; the next segment starts at the true
+        // sample point, not at the clipped image of the last one.
+        float px = 0;
+        float py = n ? Samples[0] : 0;
+        for (size_t i = 0; i + 1 < n; ++i) {
+            if (Samples[i] == Samples[i + 1]) continue;
+            const float qx = float(i + 1) * dt;
+            const float qy = Samples[i + 1];
+            drawSegment(coords, px, py, qx, qy);
+            px = qx;
+            py = qy;
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+bool CPrintFlow::DrawSetRateLine(const CPrinterCoordinates& coords, float rate, long lineStyle) {
+    try {
+        Canvas->SetLineStyle(lineStyle);
+        return drawSegment(coords, coords.Xmin(), rate, coords.Xmax(), rate);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CPrintFlow::DrawLegend(const std::array<LegendEntry, 2>& legend) {
+    try {
+        SetFont(QStringLiteral("Arial"), 6, false, false, 0);
+        long widest = 0;
+        for (const LegendEntry& e : legend)
+            widest = std::max(widest, m_report->TextWidth(e.text));
+        const long W = widest + 120;
+        const long x = GraphRect.Right - W;
+        long y = GraphRect.Top - 450;
+        for (const LegendEntry& e : legend) {
+            if (e.text.isEmpty()) continue;
+            Canvas->SetLineStyle(e.lineStyle);
+            Canvas->Line(x, y, x + 400, y);
+            const long h = m_report->TextHeight(e.text);
+            y = orvex::rt::toLong(double(y) - double(h) / 2);
+            Canvas->TextBox(e.text, x + 500, y, W, 280, true, false, true);
+            y += 280;
+        }
+        m_report->SetTextAlign(1);
+    } catch (const std::exception&) {
+    }
+}

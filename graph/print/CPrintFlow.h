@@ -1,0 +1,36 @@
+#pragma once
+
+#include "graph/print/CPrintGraph.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CDynamicArray;
+class CGraphScale;
+
+// Prints one waveform as a flow or pressure curve over time: the graph box with channel name
+// and graph title, both axes, the curve and, when the graph settings show it, the set-rate line
+// with its legend entry. A buffer of fewer than two samples prints "No graph data present".
+class CPrintFlow : public CPrintGraph {
+public:
+    void Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IReport>& report, bool blnOcclTest,
+               const QString& msPressUnit, bool blnAvgFlow, bool blnBasal, bool blnDual,
+               const QString& sChannelName, int32_t lCurveType);
+
+    struct LegendEntry {
+        QString text;
+        long lineStyle = 0;
+    };
+
+private:
+    void ApplyAutoScale(CGraphScale& scale);
+    void DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType);
+    bool DrawSetRateLine(const CPrinterCoordinates& coords, float rate, long lineStyle);
+    void DrawLegend(const std::array<LegendEntry, 2>& legend);
+
+    std::vector<float> Samples;
+    int32_t SampleInterval = 0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "graph/print/TPrintRect.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class CPrinterCoordinates;
+namespace orvex {
+class IReport;
+class IReportCanvas;
+} // namespace orvex
+
+// What the printed flow graph and the printed trumpet curve share: the framed graph box with
+// its shadow and title, the time axis, the value axis with its rotated title, the "no data"
+// text and the font setting, all drawn on the report's drawing surface in report coordinates.
+class CPrintGraph {
+public:
+    virtual ~CPrintGraph() = default;
+
+protected:
+    // Takes the report and its drawing surface; false when the report offers none.
+    bool attach(const std::shared_ptr<orvex::IReport>& report);
+    QString translate(const QString& text) const;
+
+    TPrintRect DrawFrame();
+    void DrawTimeAxis(const CPrinterCoordinates& coords);
+    void DrawValueAxis(const CPrinterCoordinates& coords);
+    void DrawValueAxisTitle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    void DrawNoData();
+    void SetFont(const QString& name, float size, bool bold, bool italic, int alignment);
+    // Draws the clipped segment between two data points; false when none of it is visible.
+    bool drawSegment(const CPrinterCoordinates& coords, float x1, float y1, float x2, float y2);
+    // A data rectangle that has no width or height (an all-flat curve) is widened so that the
+    // mapping exists: one second across, one unit either side of the value up.
+    static void widenEmpty(float& xmin, float& ymin, float& xmax, float& ymax);
+
+    std::shared_ptr<orvex::IReport> m_report;
+    std::shared_ptr<orvex::IReportCanvas> Canvas;
+    QString Title;
+    QString AxisTitle;
+    TPrintRect GraphRect;
+};

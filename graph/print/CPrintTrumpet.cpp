@@ -1,0 +1,142 @@
+#include "graph/print/CPrintTrumpet.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "graph/data/CGraphScale.h"
+#include "graph/data/CGraphSettings.h"
+#include "graph/data/CObservationWindow.h"
+#include "graph/data/CTrumpetCurve.h"
+#include "graph/data/CTrumpetCurveRange.h"
+#include "graph/print/CPrinterCoordinates.h"
+#include "host/IReport.h"
+#include "host/IReportCanvas.h"
+#include "platform/automation/Runtime.h"
+
+#include <algorithm>
+
+bool CPrintTrumpet::usable(const CObservationWindow* w) const {
+    return w && w->Count() > 0 && w->Length() > 0;
+}
+
+bool CPrintTrumpet::fits(const CObservationWindow* w) const {
+    return usable(w) && int64_t(RangeStart) + w->Count() <= RangeEnd;
+}
+
+void CPrintTrumpet::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IReport>& report,
+                          const QString& sChannelName) {
+    if (!report) return;
+    try {
+        Curve = buffer.TrumpetCurve();
+        if (!buffer.GraphSettings()) buffer.CreateGraphSettings();
+        const std::shared_ptr<CGraphSettings> settings = buffer.GraphSettings();
+        CGraphScale& scale = settings->TrumpetScale();
+        m_report = report;
+        Title = sChannelName + QStringLiteral(" ") + translate(QStringLiteral("20570::Trumpet Curve"));
+        AxisTitle = translate(QStringLiteral("20571::Error [%]"));
+        if (!attach(report)) return;
+        GraphRect = DrawFrame();
+
+        // The curve needs two usable windows and more samples than the second of them takes.
+        const CObservationWindow* second = nullptr;
+        int usableCount = 0;
+        for (int32_t i = 1; Curve && i <= Curve->WindowCount() && usableCount < 2; ++i) {
+            if (!usable(Curve->Window(i))) continue;
+            if (++usableCount == 2) second = Curve->Window(i);
+        }
+        if (second && buffer.Count() > second->Count()) {
+            ApplyAutoScale(buffer, scale);
+            CPrinterCoordinates coords;
+            coords.SetPageRect(GraphRect);
+            float xmin = scale.Xmin, ymin = scale.Ymin, xmax = scale.Xmax, ymax = scale.Ymax;
+            widenEmpty(xmin, ymin, xmax, ymax);
+            coords.SetDataRect(xmin, ymin, xmax, ymax);
+            coords.Calculate(1);
+            Canvas->SetLineStyle(0);
+            DrawTimeAxis(coords);
+            DrawValueAxis(coords);
+            Canvas->SetLineStyle(0);
+            DrawSeries(coords, QStringLiteral("max"));
+            DrawSeries(coords, QStringLiteral("min"));
+            if (settings->ShowError) DrawOverallError(coords, buffer.OverallPctError());
+        } else {
+            DrawNoData();
+        }
+        Canvas->SetLineStyle(0);
+        m_report->SetCurrentY(GraphRect.Bottom + 700);
+    } catch (const std::exception&) {
+        // What was printed stays; the report position is not advanced.
+    }
+}
+
+void CPrintTrumpet::ApplyAutoScale(CDynamicArray& buffer, CGraphScale& scale) {
+    const int64_t dT = std::max<int32_t>(1, buffer.dT());
+    const int32_t count = buffer.Count();
+    const std::shared_ptr<CTrumpetCurveRange> range = Curve->Range();
+    RangeStart = range ? range->StartDT(dT) : 0;
+    RangeEnd = range ? range->EndDT(dT) : 0;
+    if (RangeEnd > RangeStart) {
+        // One past the last sample of the range, and never past the samples there are.
+        RangeEnd = std::min<int64_t>(int64_t(RangeEnd) + 1, count);
+    } else {
+        RangeStart = 0;
+        RangeEnd = count;
+    }
+    const bool autoX = scale.Xmin == scale.Xmax || scale.AutoScaleX;
+    const bool autoY = scale.Ymin == scale.Ymax || scale.AutoScaleY;
+    if (!autoX && !autoY) return;
+    float mn = 0;
+    float mx = 0;
+    int32_t longest = 0;
+    for (int32_t i = 1; i <= Curve->WindowCount(); ++i) {
+        const CObservationWindow* w = Curve->Window(i);
+        if (!fits(w)) continue;
+        longest = std::max(longest, w->Length());
+        if (i == 1) {
+            mn = w->Min();
+            mx = w->Max();
+        } else {
+            mn = std::min(mn, w->Min());
+            mx = std::max(mx, w->Max());
+        }
+    }
+    if (autoX) {
+        scale.Xmin = 0;
+        scale.Xmax = float(longest);
+    }
+    if (autoY) {
+        const float m = (mx - mn) * 0.05f;
+        scale.Ymax = mx + m;
+        scale.Ymin = mn - m;
+    }
+}
+
+void CPrintTrumpet::DrawSeries(const CPrinterCoordinates& coords, const QString& kind) {
+    try {
+        const bool max = kind == QLatin1String("max");
+        for (int32_t i = 2; i <= Curve->WindowCount(); ++i) {
+            const CObservationWindow* a = Curve->Window(i - 1);
+            const CObservationWindow* b = Curve->Window(i);
+            if (!fits(a) || !fits(b)) continue;
+            drawSegment(coords, float(a->Length()), max ? a->Max() : a->Min(), float(b->Length()),
+                        max ? b->Max() : b->Min());
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void CPrintTrumpet::DrawOverallError(const CPrinterCoordinates& coords, float pct) {
+    try {
+        Canvas->SetLineStyle(2);
+        if (!drawSegment(coords, coords.Xmin(), pct, coords.Xmax(), pct)) return;
+        const QString text = translate(QStringLiteral("20572::Overall percentage error"));
+        SetFont(QStringLiteral("Arial"), 6, false, false, 0);
+        const long W = m_report->TextWidth(text) + 120;
+        const long x = GraphRect.Right - W;
+        const long y = GraphRect.Top - 450;
+        Canvas->SetLineStyle(2);
+        Canvas->Line(x, y, x + 400, y);
+        Canvas->TextBox(text, x + 500, orvex::rt::toLong(double(y) - double(m_report->TextHeight(text)) / 2),
+                        W, 560, true, false, true);
+        m_report->SetTextAlign(1);
+    } catch (const std::exception&) {
+    }
+}

@@ -1,0 +1,526 @@
+#include "graph/ui/XGraph.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "graph/data/IGraphPipeline.h"
+#include "graph/ui/CPipelineFlow.h"
+#include "graph/ui/CPipelineTrumpet.h"
+#include "graph/ui/PropertyBag.h"
+#include "graph/ui/SkipStep.h"
+#include "graph/ui/Twips.h"
+#include "graph/ui/XGraphLegend.h"
+#include "graph/ui/XGraphScaleX.h"
+#include "graph/ui/XGraphScaleY.h"
+#include "graph/ui/XGraphSettings.h"
+#include "host/HostTranslator.h"
+#include "platform/automation/ClassFactory.h"
+#include "platform/automation/Runtime.h"
+#include "platform/automation/RuntimeError.h"
+#include "platform/plot/OleColor.h"
+#include "platform/plot/PlotControl.h"
+
+#include <QLabel>
+
+using orvex::rt::toLong;
+
+namespace {
+
+const QString kModule = QStringLiteral("Quelo4");
+constexpr const char* kDetailsPaneProgId = "OrvexTGCL2.XTgDetailsPane";
+constexpr uint32_t kActiveTitle = 0x80000002;
+constexpr uint32_t kTitleText = 0x80000009;
+constexpr uint32_t kInactiveTitle = 0x80000003;
+constexpr uint32_t kInactiveCaptionText = 0x80000013;
+constexpr uint32_t kWindowText = 0x80000008;
+
+QString translated(const QString& text) {
+    return orvex::HostTranslator::Translate(kModule, text);
+}
+
+} // namespace
+
+XGraph::Design XGraph::graphDesign() {
+    Design d;
+    d.size = QSize(11880, 5325);
+    d.title = QRect(0, 0, 8055, 375);
+    d.plot = QRect(30, 480, 11850, 4455);
+    d.legends = {QRect(840, 4920, 2625, 255), QRect(2400, 4920, 1935, 255), QRect(3840, 4920, 3810, 255)};
+    d.channelLabel = QRect(6615, 4920, 105, 195);
+    d.shadow = QRect(0, 4920, 11850, 375);
+    d.scaleX = QRect(10320, 4920, 1230, 300);
+    d.scaleY = QRect(60, 375, 300, 1230);
+    d.settings = QRect(7200, 360, 2415, 3015);
+    d.channelLabelShown = true;
+    d.forwardMouseDown = true;
+    return d;
+}
+
+XGraph::XGraph(QWidget* parent) : XGraph(parent, graphDesign()) {}
+
+XGraph::XGraph(QWidget* parent, const Design& design)
+    : QWidget(parent), m_design(design), m_title(new QLabel(this)), m_plot(new orvex::PlotControl(this)),
+      m_channelLabel(new QLabel(this)), m_shadow(new QWidget(this)), m_scaleX(new XGraphScaleX(this)),
+      m_scaleY(new XGraphScaleY(this)), m_settings(new XGraphSettings(this)) {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setAutoFillBackground(true);
+    Twips::resize(this, design.size.width(), design.size.height());
+
+    QFont titleFont(QStringLiteral("Arial Black"));
+    titleFont.setPointSizeF(14.25);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_title->setText(QStringLiteral("(rt)"));
+    Twips::move(m_title, design.title.x(), design.title.y(), design.title.width(), design.title.height());
+    Twips::move(m_plot, design.plot.x(), design.plot.y(), design.plot.width(), design.plot.height());
+
+    m_shadow->setAutoFillBackground(true);
+    QPalette shadowPalette = m_shadow->palette();
+    shadowPalette.setColor(QPalette::Window, orvex::colorFromOle(0x808080));
+    m_shadow->setPalette(shadowPalette);
+    Twips::move(m_shadow, design.shadow.x(), design.shadow.y(), design.shadow.width(),
+                design.shadow.height());
+
+    // The legend keys as designed: hidden, in use, grey, with their captions translated.
+    static const char* const captions[3] = {"20552::Set flow rate", "Limits",
+                                            "20572::Overall percentage error"};
+    for (int i = 0; i < 3; ++i) {
+        auto* key = new XGraphLegend(this);
+        PropertyBag designBag;
+        designBag.WriteProperty(QStringLiteral("BackColor"), 0x808080u);
+        designBag.WriteProperty(QStringLiteral("Caption"), translated(QString::fromLatin1(captions[i])));
+        key->ReadProperties(designBag);
+        const QRect& r = design.legends[size_t(i)];
+        Twips::move(key, r.x(), r.y(), r.width(), r.height());
+        key->hide();
+        connect(key, &XGraphLegend::Click, this, [this, i] { onLegendClick(i); });
+        m_legends[size_t(i)] = key;
+    }
+
+    QFont labelFont(QStringLiteral("MS Sans Serif"));
+    labelFont.setPointSizeF(8.25);
+    labelFont.setBold(true);
+    m_channelLabel->setFont(labelFont);
+    m_channelLabel->setAlignment(Qt::AlignCenter);
+    QPalette labelPalette = m_channelLabel->palette();
+    labelPalette.setColor(QPalette::WindowText, orvex::colorFromOle(0x0080FF80));
+    m_channelLabel->setPalette(labelPalette);
+    Twips::move(m_channelLabel, design.channelLabel.x(), design.channelLabel.y(), design.channelLabel.width(),
+                design.channelLabel.height());
+    m_channelLabel->hide();
+
+    Twips::move(m_scaleX, design.scaleX.x(), design.scaleX.y(), Twips::width(m_scaleX),
+                Twips::height(m_scaleX));
+    Twips::move(m_scaleY, design.scaleY.x(), design.scaleY.y(), Twips::width(m_scaleY),
+                Twips::height(m_scaleY));
+    Twips::move(m_settings, design.settings.x(), design.settings.y(), design.settings.width(),
+                design.settings.height());
+    m_settings->hide();
+
+    connect(m_scaleX, &XGraphScaleBar::ScaleAction, this, [this](int a) { onScaleAction(true, a); });
+    connect(m_scaleY, &XGraphScaleBar::ScaleAction, this, [this](int a) { onScaleAction(false, a); });
+    connect(m_settings, &XGraphSettings::RefreshObsWnd, this, &XGraph::onRefreshObsWnd);
+    if (design.forwardMouseDown) connect(m_plot, &orvex::PlotControl::MouseDown, this, &XGraph::MouseDown);
+
+    // Creation stops at its first failing step; the panel then works without a details pane.
+    skipStep([&] {
+        SetupPlot();
+        createDetailsPane();
+    });
+    applyColors();
+}
+
+XGraph::~XGraph() {
+    // The buffer belongs to the plug-in and lives on: it must not keep pushing into a pipeline
+    // whose plot is gone.
+    skipStep([&] { DropPipeline(); });
+}
+
+void XGraph::SetupPlot() {
+    static const char* const titles[2] = {"max", "min"};
+    for (int i = 0; i < 2; ++i) {
+        orvex::PlotChannel& ch = m_plot->Channel(i);
+        ch.setTitle(QString::fromLatin1(titles[i]));
+        ch.setColor(0xFFFFFF);
+        ch.setMarkers(false);
+        ch.setVisible(false);
+    }
+    // Limit 0 the set-rate line, 1 the limit band, 2 the overall percentage error.
+    struct LimitDesign {
+        uint32_t color;
+        int style;
+    };
+    static constexpr LimitDesign limits[3] = {{0xFF0000, 1}, {0x0000C0, 3}, {0xFFFF00, 1}};
+    for (const LimitDesign& ld : limits) {
+        orvex::PlotLimit& limit = m_plot->Limit(m_plot->AddLimit());
+        limit.setColor(ld.color);
+        limit.setStyle(ld.style);
+        limit.setLineSettings(2, 1, 1);
+        limit.setPosition1(0);
+        limit.setPosition2(0);
+        limit.setEdgeSettings(0, 0, 0);
+        limit.setVisible(false);
+    }
+    m_plot->XAxis(0).setLabelStyle(4);
+    m_plot->YAxis(0).setLabelStyle(0);
+    m_legends[0]->setForeColor(0xFF0000);
+    m_legends[1]->setForeColor(0x0000C0);
+    m_legends[2]->setForeColor(0xFFFF00);
+}
+
+void XGraph::createDetailsPane() {
+    const QString progId = QString::fromLatin1(kDetailsPaneProgId);
+    if (!orvex::ClassFactory::instance().hasControl(progId)) return;
+    m_details = orvex::ClassFactory::instance().createControl(progId, this);
+    if (!m_details) return;
+    m_details->setObjectName(QStringLiteral("xpd"));
+    m_details->hide();
+    m_details->setProperty("Setting", 2);
+    m_details->setProperty("Setting", 0);
+    m_details->setProperty("Expanded", false);
+    Twips::move(m_details, 9120, 960, 2535, 3255);
+    m_details->raise();
+    m_settings->raise();
+    // The pane's events arrive as the generic event of a control added at run time.
+    if (m_details->metaObject()->indexOfSignal("ControlEvent(QString)") >= 0)
+        connect(m_details, SIGNAL(ControlEvent(QString)), this, SLOT(onDetailsEvent(QString)));
+}
+
+bool XGraph::detailsExpanded() const {
+    return m_details && m_details->property("Expanded").toBool();
+}
+
+bool XGraph::Border() const {
+    return !m_title->isHidden();
+}
+
+void XGraph::setBorder(bool border) {
+    m_title->setVisible(border);
+    skipStep([&] { Layout(); });
+    emit PropertyChanged(QStringLiteral("Border"));
+}
+
+QString XGraph::Caption() const {
+    return m_title->text();
+}
+
+void XGraph::setCaption(const QString& caption) {
+    m_title->setText(caption);
+    emit PropertyChanged(QStringLiteral("Caption"));
+}
+
+void XGraph::setBackColor(uint32_t oleColor) {
+    m_backColor = oleColor;
+    applyColors();
+    emit PropertyChanged(QStringLiteral("BackColor"));
+}
+
+bool XGraph::HighLight() const {
+    return m_backColor == kActiveTitle;
+}
+
+void XGraph::setHighLight(bool on) {
+    m_backColor = on ? kActiveTitle : kInactiveTitle;
+    m_titleColor = on ? kTitleText : kInactiveCaptionText;
+    applyColors();
+    update();
+    emit PropertyChanged(QStringLiteral("HighLight"));
+}
+
+void XGraph::applyColors() {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, orvex::colorFromOle(m_backColor));
+    setPalette(pal);
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, orvex::colorFromOle(m_titleColor));
+    m_title->setPalette(titlePalette);
+}
+
+XGraphLegend* XGraph::Legend(int i) const {
+    if (i < 0 || i > 2) orvex::raise(orvex::err::SubscriptOutOfRange);
+    return m_legends[size_t(i)];
+}
+
+void XGraph::ShowLegend(int i, bool fVisible) {
+    XGraphLegend* key = Legend(i);
+    key->setVisible(fVisible);
+    m_legendInUse[size_t(i)] = fVisible;
+}
+
+void XGraph::ChannelName(const QString& sChannelName) {
+    m_channelLabel->setText(sChannelName);
+    m_channelLabel->adjustSize();
+}
+
+void XGraph::AnnotationRemove(int iIndex) {
+    XGraphLegend* key = Legend(iIndex);
+    if (key->Value() != 0)
+        key->setValue(0); // the key's Click runs the click handling
+    else
+        onLegendClick(iIndex);
+}
+
+void XGraph::Initialize(EQuelo4GraphType egtGraphType, const std::shared_ptr<CDynamicArray>& cdaDataStream,
+                        const QString& GraphTitle, int32_t lChannelNo) {
+    DropPipeline();
+    m_graphType = egtGraphType;
+    if (egtGraphType != egtFlowTime) {
+        m_title->setText(translated(QStringLiteral("20570::Trumpet Curve")));
+        ShowSettingsPane();
+        BindPipeline(std::make_shared<CPipelineTrumpet>());
+        m_settings->Initialize(cdaDataStream);
+    } else {
+        m_title->setText(translated(GraphTitle));
+        if (m_details) m_details->hide();
+        m_settings->hide();
+        BindPipeline(std::make_shared<CPipelineFlow>());
+    }
+    if (m_design.channelLabelShown)
+        ChannelName(lChannelNo != 0 ? QStringLiteral("Ch #") + QString::number(lChannelNo) : QString());
+    if (cdaDataStream) {
+        m_buffer = cdaDataStream;
+        m_buffer->AttachPipeline(m_pipeline);
+    }
+    Layout();
+}
+
+void XGraph::BindPipeline(const std::shared_ptr<IGraphPipeline>& pipeline) {
+    // The plot's axis and label events reach the pipeline only while one is bound.
+    m_plotEvents << connect(m_plot, &orvex::PlotControl::XAxisChanged, this, [this] { onXAxisChanged(); });
+    m_plotEvents << connect(m_plot, &orvex::PlotControl::YAxisChanged, this, [this] { onYAxisChanged(); });
+    m_plotEvents << connect(m_plot, &orvex::PlotControl::XLabelRequest, this,
+                            [this](double value, QString* text) {
+                                if (m_pipeline) skipStep([&] { *text = m_pipeline->GetXLabel(value); });
+                            });
+    m_pipeline = pipeline;
+    m_pipeline->Initialize(this);
+}
+
+void XGraph::DropPipeline() {
+    if (m_buffer) m_buffer->DetachPipeline();
+    m_pipeline.reset();
+    for (const auto& c : m_plotEvents)
+        disconnect(c);
+    m_plotEvents.clear();
+}
+
+void XGraph::ShowSettingsPane() {
+    if (m_details) {
+        m_details->show();
+        m_settings->setVisible(detailsExpanded());
+    } else {
+        m_settings->show();
+    }
+}
+
+void XGraph::onScaleAction(bool xAxis, int action) {
+    if (!m_pipeline) return;
+    skipStep([&] {
+        bool autoScale = false;
+        if (xAxis) {
+            orvex::PlotAxis& axis = m_plot->XAxis(0);
+            double min = toLong(axis.Min());
+            double span = toLong(axis.Span());
+            switch (action) {
+            case 0:
+                span = toLong(span * 0.9);
+                break;
+            case 1:
+                min -= span;
+                break;
+            case 2:
+                autoScale = m_scaleX->AutoScale();
+                break;
+            case 3:
+                min += span;
+                break;
+            case 4:
+                span = toLong(span * 1.1);
+                break;
+            default:
+                break;
+            }
+            m_pipeline->SetXScale(toLong(min), toLong(span), autoScale);
+            m_scaleX->setAutoScale(autoScale);
+        } else {
+            orvex::PlotAxis& axis = m_plot->YAxis(0);
+            double min = axis.Min();
+            double span = axis.Span();
+            const double margin = 0.1 * span;
+            switch (action) {
+            case 0:
+                span = span * 0.8;
+                min = min + margin;
+                break;
+            case 1:
+                min -= span;
+                break;
+            case 2:
+                autoScale = m_scaleY->AutoScale();
+                break;
+            case 3:
+                min += span;
+                break;
+            case 4:
+                span = span * 1.2;
+                min = min - margin;
+                break;
+            default:
+                break;
+            }
+            m_pipeline->SetYScale(min, span, autoScale);
+            m_scaleY->setAutoScale(autoScale);
+        }
+    });
+    emit Change();
+}
+
+void XGraph::onLegendClick(int index) {
+    if (!m_pipeline) return;
+    skipStep([&] { m_pipeline->LegendChange(index, m_legends[size_t(index)]->Value() == 1); });
+    emit Change();
+}
+
+void XGraph::onXAxisChanged() {
+    if (!m_pipeline) return;
+    skipStep([&] {
+        orvex::PlotAxis& axis = m_plot->XAxis(0);
+        const bool tracking = axis.Tracking();
+        m_scaleX->setAutoScale(tracking);
+        m_pipeline->SetXScale(toLong(axis.Min()), toLong(axis.Span()), tracking);
+    });
+}
+
+void XGraph::onYAxisChanged() {
+    if (!m_pipeline) return;
+    skipStep([&] {
+        orvex::PlotAxis& axis = m_plot->YAxis(0);
+        const bool tracking = axis.Tracking();
+        m_scaleY->setAutoScale(tracking);
+        m_pipeline->SetYScale(axis.Min(), axis.Span(), tracking);
+    });
+}
+
+void XGraph::onRefreshObsWnd(const std::shared_ptr<CTrumpetCurveSetting>& cts) {
+    if (m_graphType != egtTrumpetCurve || !m_buffer) return;
+    skipStep([&] { m_buffer->RecalculateTrumpetCurve(cts); });
+    emit Change();
+}
+
+void XGraph::onDetailsEvent(const QString& name) {
+    if (name != QLatin1String("ExpandCollapse")) return;
+    skipStep([&] { m_settings->setVisible(detailsExpanded()); });
+    skipStep([&] { Layout(); });
+}
+
+void XGraph::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    skipStep([&] { Layout(); });
+}
+
+void XGraph::Layout() {
+    if (m_laying) return;
+    m_laying = true;
+    int W = Twips::width(this);
+    int H = Twips::height(this);
+    const bool fShow = H > 2500;
+    ShowControls(fShow);
+    skipStep([&] { Twips::move(m_title, 0, 0, W, Twips::height(m_title)); });
+    int m = 0;
+    int t = 0;
+    if (!m_title->isHidden()) {
+        m = 30;
+        t = Twips::height(m_title);
+    }
+    if (m_graphType == egtTrumpetCurve) {
+        skipStep([&] {
+            if (m_details) {
+                const int paneWidth = Twips::width(m_details);
+                Twips::move(m_details, W - paneWidth, t, paneWidth, H - t);
+                W -= paneWidth;
+                if (detailsExpanded()) {
+                    Twips::move(m_settings, W + 45, t + 15, m_details->property("ContentWidth").toInt() - 60,
+                                m_details->property("ContentHeight").toInt() - 30);
+                    W -= 120;
+                }
+            } else {
+                Twips::move(m_settings, W - 2535, t, 2535, H - t);
+                W = W - 2535 - 120;
+            }
+        });
+    }
+    W -= 2 * m;
+    H -= t;
+    if (fShow) H -= 255;
+    skipStep([&] { Twips::move(m_plot, m, t, W, H); });
+    if (fShow) {
+        skipStep([&] { Twips::move(m_shadow, m, t + H, W, 255 - m); });
+        skipStep([&] {
+            Twips::move(m_scaleX, W - Twips::width(m_scaleX) - 300,
+                        Twips::height(this) - Twips::height(m_scaleX) - m, Twips::width(m_scaleX),
+                        Twips::height(m_scaleX));
+        });
+        skipStep(
+            [&] { Twips::move(m_scaleY, 60, t + 120, Twips::width(m_scaleY), Twips::height(m_scaleY)); });
+        skipStep([&] { ArrangeLegendBar(); });
+    }
+    m_laying = false;
+}
+
+void XGraph::ShowControls(bool fShow) {
+    skipStep([&] {
+        m_plot->XAxis(0).setVisible(fShow);
+        m_plot->YAxis(0).setVisible(fShow);
+        m_scaleX->setVisible(fShow);
+        m_scaleY->setVisible(fShow);
+        for (int i = 0; i < 3; ++i)
+            m_legends[size_t(i)]->setVisible(fShow && m_legendInUse[size_t(i)]);
+        m_shadow->setVisible(fShow);
+    });
+}
+
+void XGraph::ArrangeLegendBar() {
+    const bool hasText = !m_channelLabel->text().isEmpty();
+    int x = hasText ? 100 : 1000;
+    const int y = Twips::top(m_shadow) - 90;
+    for (int i = 0; i < 3; ++i) {
+        XGraphLegend* key = m_legends[size_t(i)];
+        Twips::move(key, x, y, Twips::width(key), Twips::height(key));
+        if (m_legendInUse[size_t(i)]) x += Twips::width(key) + 225;
+    }
+    if (!m_design.channelLabelShown) return;
+    if (!hasText) {
+        m_channelLabel->hide();
+        return;
+    }
+    const int labelWidth = Twips::width(m_channelLabel);
+    const int gap = toLong(Twips::left(m_scaleX) - x);
+    if (Twips::left(m_scaleX) > x + labelWidth) {
+        const int left = toLong(x + gap / 2.0 - labelWidth) + 50;
+        Twips::move(m_channelLabel, left, y + 60, labelWidth, Twips::height(m_shadow));
+        m_channelLabel->show();
+    } else {
+        m_channelLabel->hide();
+    }
+    m_channelLabel->raise();
+}
+
+void XGraph::InitProperties() {
+    m_title->setText(objectName());
+}
+
+void XGraph::ReadProperties(const PropertyBag& bag) {
+    skipStep([&] { setBorder(bag.ReadProperty(QStringLiteral("Border"), true).toBool()); });
+    skipStep([&] { m_title->setText(bag.ReadProperty(QStringLiteral("Caption"), QString()).toString()); });
+    skipStep([&] {
+        const QVariant back = bag.ReadProperty(QStringLiteral("BackColor"));
+        if (back.isValid()) {
+            m_backColor = back.toUInt();
+            applyColors();
+        }
+    });
+}
+
+void XGraph::WriteProperties(PropertyBag& bag) const {
+    bag.WriteProperty(QStringLiteral("Border"), Border(), true);
+    bag.WriteProperty(QStringLiteral("Caption"), Caption(), QString());
+    bag.WriteProperty(QStringLiteral("BackColor"), m_backColor);
+}

@@ -1,0 +1,32 @@
+#include "graph/ui/XGraphChannel.h"
+
+#include "graph/ui/Twips.h"
+#include "graph/ui/XGraphLegend.h"
+
+XGraph::Design XGraphChannel::channelDesign() {
+    Design d;
+    d.size = QSize(11880, 5760);
+    d.title = QRect(0, 480, 8055, 375);
+    d.plot = QRect(30, 960, 11850, 4455);
+    d.legends = {QRect(840, 5400, 2625, 255), QRect(2400, 5400, 1935, 255), QRect(3840, 5400, 3810, 255)};
+    d.channelLabel = QRect(0, 0, 0, 0);
+    d.shadow = QRect(30, 5400, 11850, 375);
+    d.scaleX = QRect(10320, 5400, 1230, 300);
+    d.scaleY = QRect(60, 855, 300, 1230);
+    d.settings = QRect(7200, 840, 2415, 3015);
+    d.channelLabelShown = false;
+    d.forwardMouseDown = false;
+    return d;
+}
+
+XGraphChannel::XGraphChannel(QWidget* parent) : XGraph(parent, channelDesign()) {}
+
+void XGraphChannel::ArrangeLegendBar() {
+    int x = 1000;
+    const int y = Twips::top(Shadow()) - 90;
+    for (int i = 0; i < 3; ++i) {
+        XGraphLegend* key = Legend(i);
+        Twips::move(key, x, y, Twips::width(key), Twips::height(key));
+        if (LegendInUse(i)) x += Twips::width(key) + 225;
+    }
+}

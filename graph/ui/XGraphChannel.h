@@ -1,0 +1,23 @@
+#pragma once
+
+#include "graph/ui/XGraph.h"
+
+// The second graph panel of the library, a near twin of XGraph: a taller design, no channel
+// label (the legend keys always start at the same place) and no mouse-down event. The
+// pipelines bind to it as to a graph panel, so it is one.
+class XGraphChannel : public XGraph {
+    Q_OBJECT
+public:
+    explicit XGraphChannel(QWidget* parent = nullptr);
+
+    void Initialize(EQuelo4GraphType egtGraphType, const std::shared_ptr<CDynamicArray>& cdaDataStream,
+                    const QString& GraphTitle) {
+        XGraph::Initialize(egtGraphType, cdaDataStream, GraphTitle, 0);
+    }
+
+protected:
+    void ArrangeLegendBar() override;
+
+private:
+    static Design channelDesign();
+};

@@ -1,0 +1,227 @@
+#include "graph/ui/XGraphSettings.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "graph/data/CTrumpetCurve.h"
+#include "graph/data/CTrumpetCurveRange.h"
+#include "graph/data/MUtils.h"
+#include "graph/ui/GraphPictures.h"
+#include "graph/ui/ParseMessages.h"
+#include "graph/ui/PropertyBag.h"
+#include "graph/ui/SkipStep.h"
+#include "graph/ui/Twips.h"
+#include "graph/ui/XTrumpetCurveSettings.h"
+#include "host/HostTranslator.h"
+#include "platform/automation/Runtime.h"
+#include "platform/plot/OleColor.h"
+
+#include <QActionGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+
+namespace {
+
+const QString kModule = QStringLiteral("Quelo4");
+constexpr uint32_t kBack = 0x00F7DFD6;
+constexpr uint32_t kCaption = 0x00B24801;
+
+QString translated(const QString& text, const QStringList& parameters = {}) {
+    return orvex::HostTranslator::Translate(kModule, text, parameters);
+}
+
+void setColors(QWidget* w, uint32_t back, uint32_t text) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, orvex::colorFromOle(back));
+    pal.setColor(QPalette::Base, orvex::colorFromOle(back));
+    pal.setColor(QPalette::WindowText, orvex::colorFromOle(text));
+    pal.setColor(QPalette::Text, orvex::colorFromOle(text));
+    w->setPalette(pal);
+}
+
+QLabel* captionLabel(QWidget* parent, const QString& text, int left, int top) {
+    auto* label = new QLabel(parent);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    label->setFont(font);
+    label->setText(text);
+    label->adjustSize();
+    setColors(label, kBack, kCaption);
+    Twips::move(label, left, top, Twips::fromPixels(label->width()), Twips::fromPixels(label->height()));
+    return label;
+}
+
+void fitLabel(QLabel* label) {
+    label->adjustSize();
+    Twips::move(label, Twips::left(label), Twips::top(label), Twips::fromPixels(label->width()),
+                Twips::fromPixels(label->height()));
+}
+
+} // namespace
+
+XGraphSettings::XGraphSettings(QWidget* parent)
+    : QWidget(parent),
+      m_dTLabel(captionLabel(this, translated(QStringLiteral("20575::Interrogation time [dT]:")), 0, 0)),
+      m_dT(new QLineEdit(this)),
+      m_rangeLabel(captionLabel(this, translated(QStringLiteral("20574::Range %%1:")), 0, 600)),
+      m_popUp(new QLabel(this)), m_rangeText(new QLineEdit(this)), m_refresh(new QToolButton(this)),
+      m_tcLabel(captionLabel(this, translated(QStringLiteral("20576::Trumpet Curve Settings:")), 0, 1320)),
+      m_timeSpans(new XTrumpetCurveSettings(this)), m_menu(new QMenu(this)) {
+    setAutoFillBackground(true);
+    setColors(this, kBack, 0x80000008);
+    Twips::resize(this, 2340, 3180);
+    m_dT->setReadOnly(true);
+    setColors(m_dT, kBack, 0x80000008);
+    Twips::move(m_dT, 0, 240, 2295, 300);
+    m_popUp->setPixmap(GraphPictures::dropDown());
+    Twips::move(m_popUp, 1440, 675, 135, 75);
+    Twips::move(m_rangeText, 0, 840, 2055, 300);
+    m_refresh->setIcon(GraphPictures::refresh());
+    m_refresh->setToolTip(translated(QStringLiteral("20578::Redraw graph with new settings.")));
+    m_refresh->setEnabled(false);
+    Twips::move(m_refresh, 2040, 840, 270, 300);
+
+    // The embedded time-span panel as designed: its own refresh button shown.
+    PropertyBag bag;
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    bag.WriteProperty(QStringLiteral("Font"), font.toString());
+    bag.WriteProperty(QStringLiteral("ShowRefreshButton"), true, false);
+    m_timeSpans->ReadProperties(bag);
+    Twips::move(m_timeSpans, 0, 1560, 2295, 1575);
+
+    auto* group = new QActionGroup(m_menu);
+    group->setExclusive(true);
+    static const char* const items[3] = {"20303::[dT]", "20304::[minutes]", "20305::[hh:mm]"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = m_menu->addAction(translated(QString::fromLatin1(items[i])));
+        a->setCheckable(true);
+        a->setChecked(i == 2);
+        a->setData(i);
+        group->addAction(a);
+    }
+
+    m_rangeLabel->installEventFilter(this);
+    m_popUp->installEventFilter(this);
+    connect(m_rangeText, &QLineEdit::textChanged, this, [this] {
+        if (!m_busy) skipStep([&] { validateRange(); });
+    });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { skipStep([&] { refresh(); }); });
+    connect(m_timeSpans, &XTrumpetCurveSettings::ObsWndChange, this,
+            [this](std::shared_ptr<CTrumpetCurveSetting> cts) { emit RefreshObsWnd(cts); });
+    placePopUp();
+    layoutControls();
+}
+
+void XGraphSettings::Initialize(const std::shared_ptr<CDynamicArray>& cdaGraphData) {
+    m_busy = true;
+    const std::shared_ptr<CTrumpetCurve> curve = cdaGraphData ? cdaGraphData->TrumpetCurve() : nullptr;
+    if (curve) {
+        skipStep([&] { m_timeSpans->Initialize(curve->Setting()); });
+        skipStep([&] { m_range = curve->Range(); });
+        skipStep([&] { m_rangeText->setText(m_range->RangeString()); });
+        skipStep([&] { m_rangeUnit = m_range->Unit(); });
+    }
+    if (cdaGraphData) {
+        skipStep([&] {
+            m_dT->setText(translated(QStringLiteral("20573::%%1 seconds"),
+                                     {orvex::rt::format(cdaGraphData->dT(), "# ##0")}));
+        });
+    }
+    skipStep([&] { setRangeCaption(m_rangeUnit); });
+    m_busy = false;
+}
+
+void XGraphSettings::setRangeCaption(int unit) {
+    m_rangeLabel->setText(translated(QStringLiteral("20574::Range %%1:"), {MUtils::TimeUnitCaption(unit)}));
+    fitLabel(m_rangeLabel);
+    placePopUp();
+}
+
+void XGraphSettings::placePopUp() {
+    Twips::move(m_popUp, Twips::left(m_rangeLabel) + Twips::width(m_rangeLabel) + 15,
+                Twips::top(m_rangeLabel) + 75, Twips::width(m_popUp), Twips::height(m_popUp));
+}
+
+void XGraphSettings::validateRange() {
+    CTrumpetCurveRange check;
+    const EParseStatus status = check.Parse(ETCTimeUnit(m_rangeUnit), m_rangeText->text());
+    if (status == epsSuccess) {
+        m_refresh->setEnabled(true);
+        setColors(m_rangeText, 0x80000005, 0x80000008);
+        m_rangeText->setToolTip(QString());
+    } else {
+        m_refresh->setEnabled(false);
+        setColors(m_rangeText, 0x80000005, 0x000000FF);
+        const QString message = parseStatusMessage(status);
+        m_rangeText->setToolTip(message.isEmpty() ? QString() : translated(message));
+    }
+}
+
+void XGraphSettings::refresh() {
+    if (!m_range) return;
+    if (m_range->Parse(ETCTimeUnit(m_rangeUnit), m_rangeText->text()) == epsSuccess)
+        emit RefreshObsWnd(nullptr);
+}
+
+int XGraphSettings::SelectRangeUnit(int unit, int x, int y) {
+    for (QAction* a : m_menu->actions()) {
+        a->setChecked(a->data().toInt() == unit);
+        a->setEnabled(true);
+    }
+    const QSize size = m_menu->sizeHint();
+    m_menu->exec(mapToGlobal(QPoint(Twips::toPixels(x) - size.width(), Twips::toPixels(y))));
+    for (QAction* a : m_menu->actions())
+        if (a->isChecked()) return a->data().toInt();
+    return 0;
+}
+
+void XGraphSettings::chooseUnit() {
+    const int x = Twips::left(m_popUp) + Twips::width(m_popUp);
+    const int y = Twips::top(m_rangeLabel) + Twips::height(m_rangeLabel);
+    const int u = SelectRangeUnit(m_rangeUnit, x, y);
+    if (u == m_rangeUnit) return;
+    setRangeCaption(u);
+    m_rangeUnit = u;
+    validateRange();
+}
+
+bool XGraphSettings::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && (watched == m_rangeLabel || watched == m_popUp)) {
+        skipStep([&] { chooseUnit(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void XGraphSettings::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    skipStep([&] { layoutControls(); });
+}
+
+void XGraphSettings::layoutControls() {
+    const int W = Twips::width(this);
+    const int H = Twips::height(this);
+    int y = 0;
+    if (H >= 2880) {
+        m_dTLabel->show();
+        m_dT->show();
+        y = Twips::top(m_dT) + Twips::height(m_dT) + 60;
+    } else {
+        m_dTLabel->hide();
+        m_dT->hide();
+    }
+    Twips::move(m_dT, Twips::left(m_dT), Twips::top(m_dT), W, Twips::height(m_dT));
+    Twips::move(m_rangeLabel, 0, y, Twips::width(m_rangeLabel), Twips::height(m_rangeLabel));
+    Twips::move(m_popUp, Twips::width(m_rangeLabel) + 15, y + 75, Twips::width(m_popUp),
+                Twips::height(m_popUp));
+    const int r = y + Twips::height(m_rangeLabel) + 45;
+    Twips::move(m_refresh, W - 270, r, 270, 300);
+    Twips::move(m_rangeText, 0, r, W - 270, 300);
+    const int t = r + Twips::height(m_rangeText) + 180;
+    Twips::move(m_tcLabel, 0, t, W, Twips::height(m_tcLabel));
+    const int s = t + Twips::height(m_tcLabel) + 45;
+    Twips::move(m_timeSpans, 0, s, W, H - s);
+}

@@ -1,0 +1,63 @@
+#include "GraphTestSupport.h"
+
+#include "graph/ui/Twips.h"
+#include "graph/ui/XGraph.h"
+#include "graph/ui/XGraphLegend.h"
+#include "graph/ui/XGraphSettings.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Saves what the panel shows, for review, under the build tree.
+QString save(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/graph";
+    QDir().mkpath(dir);
+    const QString path = dir + "/" + name + ".png";
+    w.grab().save(path);
+    return path;
+}
+
+// A flow graph panel and a trumpet-curve panel fed a simulated hour of samples, live.
+TEST(Screenshots, FlowAndTrumpetPanelsAfterAnHour) {
+    const std::vector<float> hour = simulatedHour();
+    // A buffer binds one pipeline: each panel shows its own copy of the waveform.
+    auto buffer = makeBuffer(100);
+    auto trumpetBuffer = makeBuffer(100, spans(etu_Minutes, "2,5,11,19,31"));
+    auto limit = std::make_shared<FakeLimit>(true, 110, true, 90);
+
+    QWidget window;
+    window.resize(Twips::toPixels(11880) + 20, Twips::toPixels(5325) * 2 + 30);
+    XGraph flow(&window);
+    XGraph trumpet(&window);
+    Twips::move(&flow, 150, 150, 11880, 5325);
+    Twips::move(&trumpet, 150, 5625, 11880, 5325);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    buffer->Add(0, 0);
+    trumpetBuffer->Add(0, 0);
+    flow.Initialize(egtFlowTime, buffer, "29536::Flow vs Time", 1);
+    trumpet.Initialize(egtTrumpetCurve, trumpetBuffer, "");
+    for (int i = 1; i < int(hour.size()); ++i) {
+        buffer->Add(hour[size_t(i)], i);
+        trumpetBuffer->Add(hour[size_t(i)], i);
+    }
+    flow.Pipeline()->SetLimit(limit, 100);
+    trumpetBuffer->UpdateOverallError(100.4f);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(flow.Legend(0)->Value(), 1);
+    EXPECT_TRUE(flow.Plot()->Limit(1).Visible());
+    EXPECT_GT(flow.Plot()->Channel(0).Count(), 3000);
+    EXPECT_EQ(trumpet.Plot()->Channel(0).Count(), 5);
+    EXPECT_FALSE(trumpet.SettingsPanel()->isHidden());
+    flow.Plot()->Replot();
+    trumpet.Plot()->Replot();
+    const QString path = save(window, "flow-and-trumpet-panels");
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "GraphTestSupport.h"
+
+#include "graph/ui/PropertyBag.h"
+
+#include "graph/ui/Twips.h"
+#include "graph/ui/XGraph.h"
+#include "graph/ui/XGraphChannel.h"
+#include "graph/ui/XGraphLegend.h"
+#include "graph/ui/XGraphScaleX.h"
+#include "graph/ui/XGraphScaleY.h"
+#include "graph/ui/XGraphSettings.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+namespace {
+
+struct ScaleCase {
+    bool xAxis;
+    int action;
+    double min, span;       // the axis before
+    double newMin, newSpan; // what the pipeline is asked for
+    bool autoScale;
+};
+
+class ScaleActions : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleActions, ZoomScrollAndAuto) {
+    const ScaleCase& c = GetParam();
+    XGraph panel;
+    auto recorder = std::make_shared<RecordingPipeline>();
+    panel.BindPipeline(recorder);
+    orvex::PlotAxis& axis = c.xAxis ? panel.Plot()->XAxis(0) : panel.Plot()->YAxis(0);
+    axis.setMin(c.min);
+    axis.setSpan(c.span);
+    XGraphScaleBar* bar = c.xAxis ? static_cast<XGraphScaleBar*>(panel.ScaleX()) : panel.ScaleY();
+    bar->setAutoScale(false);
+    QSignalSpy change(&panel, &XGraph::Change);
+    panel.show();
+    QTest::mouseClick(bar->button(c.action), Qt::LeftButton);
+    const auto& asked = c.xAxis ? recorder->xScales : recorder->yScales;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_NEAR(asked[0].min, c.newMin, 1e-9);
+    EXPECT_NEAR(asked[0].span, c.newSpan, 1e-9);
+    EXPECT_EQ(asked[0].autoScale, c.autoScale);
+    EXPECT_EQ(bar->AutoScale(), c.autoScale);
+    EXPECT_EQ(change.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScaleActions,
+    ::testing::Values(
+        ScaleCase{true, 0, 0, 100, 0, 90, false}, ScaleCase{true, 4, 0, 100, 0, 110, false},
+        ScaleCase{true, 0, 0, 1, 0, 1, false}, ScaleCase{true, 4, 0, 1, 0, 1, false},
+        ScaleCase{true, 0, 0, 4, 0, 4, false}, ScaleCase{true, 4, 0, 4, 0, 4, false},
+        ScaleCase{true, 1, 200, 100, 100, 100, false}, ScaleCase{true, 3, 200, 100, 300, 100, false},
+        ScaleCase{true, 2, 10, 100, 10, 100, true}, ScaleCase{false, 0, 0, 100, 10, 80, false},
+        ScaleCase{false, 4, 0, 100, -10, 120, false}, ScaleCase{false, 1, 0, 100, -100, 100, false},
+        ScaleCase{false, 3, 0, 100, 100, 100, false}, ScaleCase{false, 2, 0, 100, 0, 100, true}));
+
+TEST(XGraphPanel, WithoutAPipelineClicksDoNothing) {
+    XGraph panel;
+    panel.show();
+    QSignalSpy change(&panel, &XGraph::Change);
+    QTest::mouseClick(panel.ScaleX()->button(0), Qt::LeftButton);
+    panel.Legend(0)->setValue(1);
+    EXPECT_EQ(change.count(), 0);
+}
+
+TEST(XGraphPanel, TrumpetTitleAndSettingsPane) {
+    XGraph panel;
+    panel.Initialize(egtTrumpetCurve, makeBuffer(100, spans(etu_dT, "10")), "29536::Flow vs Time");
+    EXPECT_EQ(panel.Caption(), "Trumpet Curve");
+    EXPECT_FALSE(panel.SettingsPanel()->isHidden())
+        << "without a details pane the settings stand at the right";
+    EXPECT_EQ(Twips::width(panel.SettingsPanel()), 2535);
+    panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
+    EXPECT_EQ(panel.Caption(), "Flow vs Time");
+    EXPECT_TRUE(panel.SettingsPanel()->isHidden());
+}
+
+TEST(XGraphPanel, ChannelLabelAndLegendStrip) {
+    XGraph panel;
+    Twips::resize(&panel, 11880, 5325);
+    panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
+    EXPECT_TRUE(panel.ChannelLabel()->isHidden());
+    EXPECT_EQ(Twips::left(panel.Legend(0)), 1000);
+    panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time", 3);
+    EXPECT_EQ(panel.ChannelLabel()->text(), "Ch #3");
+    EXPECT_EQ(Twips::left(panel.Legend(0)), 100);
+    EXPECT_FALSE(panel.ChannelLabel()->isHidden());
+    EXPECT_EQ(Twips::top(panel.Legend(0)), Twips::top(panel.Shadow()) - 90);
+
+    panel.ChannelName(QString(200, QLatin1Char('W'))); // wider than the room left
+    panel.Layout();
+    EXPECT_TRUE(panel.ChannelLabel()->isHidden());
+}
+
+TEST(XGraphPanel, LowPanelHidesAxesBarsAndStrip) {
+    XGraph panel;
+    panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
+    Twips::resize(&panel, 11880, 2500);
+    panel.Layout();
+    EXPECT_FALSE(panel.Plot()->XAxis(0).Visible());
+    EXPECT_TRUE(panel.ScaleX()->isHidden());
+    EXPECT_TRUE(panel.ScaleY()->isHidden());
+    EXPECT_TRUE(panel.Legend(0)->isHidden());
+    EXPECT_TRUE(panel.Shadow()->isHidden());
+    EXPECT_EQ(Twips::height(panel.Plot()), 2500 - 375) << "the plot takes the full height below the title";
+    Twips::resize(&panel, 11880, 2501);
+    panel.Layout();
+    EXPECT_FALSE(panel.ScaleX()->isHidden());
+    EXPECT_FALSE(panel.Legend(0)->isHidden());
+}
+
+TEST(XGraphPanel, WithoutBorderThePlotStartsAtTheTop) {
+    XGraph panel;
+    Twips::resize(&panel, 11880, 5325);
+    panel.setBorder(false);
+    EXPECT_TRUE(panel.TitleLabel()->isHidden());
+    EXPECT_EQ(Twips::top(panel.Plot()), 0);
+    EXPECT_EQ(Twips::left(panel.Plot()), 0);
+    EXPECT_EQ(Twips::height(panel.Shadow()), 255);
+}
+
+TEST(XGraphPanel, RefreshActsOnlyOnATrumpetGraphWithABuffer) {
+    XGraph panel;
+    panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
+    QSignalSpy change(&panel, &XGraph::Change);
+    emit panel.SettingsPanel()->RefreshObsWnd(nullptr);
+    EXPECT_EQ(change.count(), 0);
+    XGraph fresh;
+    fresh.Initialize(egtTrumpetCurve, nullptr, "");
+    QSignalSpy freshChange(&fresh, &XGraph::Change);
+    emit fresh.SettingsPanel()->RefreshObsWnd(nullptr);
+    EXPECT_EQ(freshChange.count(), 0) << "a trumpet graph that never had a buffer";
+}
+
+TEST(XGraphPanel, MouseDownOnlyOnTheGraphPanel) {
+    XGraph panel;
+    XGraphChannel channel;
+    panel.show();
+    channel.show();
+    QSignalSpy down(&panel, &XGraph::MouseDown);
+    QSignalSpy channelDown(&channel, &XGraph::MouseDown);
+    QTest::mouseClick(panel.Plot()->customPlot(), Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseClick(channel.Plot()->customPlot(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(down.count(), 1);
+    EXPECT_EQ(channelDown.count(), 0);
+}
+
+TEST(XGraphPanel, ChannelPanelKeysStartAtTheSamePlace) {
+    XGraphChannel channel;
+    EXPECT_EQ(Twips::height(&channel), 5760);
+    auto buffer = makeBuffer(100);
+    channel.Initialize(egtFlowTime, buffer, "29536::Flow vs Time");
+    channel.ChannelName("Ch #9");
+    channel.Layout();
+    EXPECT_EQ(Twips::left(channel.Legend(0)), 1000);
+    QSignalSpy change(&channel, &XGraph::Change);
+    channel.show();
+    QTest::mouseClick(channel.ScaleX()->button(0), Qt::LeftButton);
+    EXPECT_EQ(change.count(), 1);
+}
+
+TEST(XGraphPanel, AnnotationRemoveUnticksAndReportsOnce) {
+    XGraph panel;
+    auto recorder = std::make_shared<RecordingPipeline>();
+    panel.BindPipeline(recorder);
+    panel.Legend(0)->setValue(1);
+    recorder->legendChanges.clear();
+    QSignalSpy change(&panel, &XGraph::Change);
+    panel.AnnotationRemove(0);
+    EXPECT_EQ(panel.Legend(0)->Value(), 0);
+    EXPECT_EQ(recorder->legendChanges, (QList<QPair<int, bool>>{{0, false}}));
+    EXPECT_EQ(change.count(), 1);
+}
+
+// The buffer belongs to the plug-in and outlives the panels that showed it.
+TEST(XGraphPanel, BufferOutlivesItsPanel) {
+    auto buffer = makeBuffer(100, spans(etu_dT, "5"));
+    {
+        XGraph panel;
+        panel.Initialize(egtFlowTime, buffer, "29536::Flow vs Time");
+        buffer->Add(1, 0);
+    }
+    {
+        XGraph panel;
+        panel.Initialize(egtTrumpetCurve, buffer, "");
+    }
+    for (int i = 1; i < 20; ++i)
+        buffer->Add(float(i), i);
+    buffer->RecalculateTrumpetCurve(nullptr);
+    EXPECT_EQ(buffer->Count(), 20);
+}
+
+TEST(XGraphPanel, PropertyBag) {
+    XGraph panel;
+    panel.setObjectName("xgrFlow");
+    panel.InitProperties();
+    EXPECT_EQ(panel.Caption(), "xgrFlow");
+    PropertyBag bag;
+    panel.setBorder(false);
+    panel.setCaption("Flow");
+    panel.WriteProperties(bag);
+    XGraph reloaded;
+    reloaded.ReadProperties(bag);
+    EXPECT_FALSE(reloaded.Border());
+    EXPECT_EQ(reloaded.Caption(), "Flow");
+    EXPECT_EQ(reloaded.BackColor(), 0x00F7DFD6u);
+    reloaded.setHighLight(true);
+    EXPECT_TRUE(reloaded.HighLight());
+    reloaded.setHighLight(false);
+    EXPECT_FALSE(reloaded.HighLight());
+}
+
+} // namespace
