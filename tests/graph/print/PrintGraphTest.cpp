@@ -1,0 +1,288 @@
+#include "RecordingReport.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "graph/data/CGraphSettings.h"
+#include "graph/data/CObservationWindow.h"
+#include "graph/data/CTrumpetCurve.h"
+#include "graph/data/CTrumpetCurveRange.h"
+#include "graph/data/CTrumpetCurveSetting.h"
+#include "graph/print/CPrinterCoordinates.h"
+#include "host/Report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+PrintReportOptions options(bool occl, const QString& unit, bool avg, bool trump, bool basal, bool dual,
+                           const QString& name, int32_t curveType) {
+    PrintReportOptions o;
+    o.blnOcclTest = occl;
+    o.msPressUnit = unit;
+    o.blnAvgFlow = avg;
+    o.blnTrump = trump;
+    o.blnBasal = basal;
+    o.blnDual = dual;
+    o.sChannelName = name;
+    o.lCurveType = curveType;
+    return o;
+}
+
+std::shared_ptr<CDynamicArray> bufferOf(const std::vector<float>& samples, float rate = 0,
+                                        const QString& spanText = QString(), ETCTimeUnit unit = etu_dT) {
+    auto b = std::make_shared<CDynamicArray>();
+    std::shared_ptr<CTrumpetCurveSetting> setting;
+    if (!spanText.isEmpty()) {
+        setting = std::make_shared<CTrumpetCurveSetting>();
+        setting->setUnit(unit);
+        setting->Parse(spanText);
+    }
+    b->Initialize(rate, 1, 0, setting);
+    b->setCalculateTC(true);
+    for (size_t i = 0; i < samples.size(); ++i)
+        b->Add(samples[i], int32_t(i));
+    return b;
+}
+
+// The plot area a graph box gets when it starts at the recorder's position.
+TPrintRect plotArea(long currentY) {
+    const long top = currentY + 280;
+    return TPrintRect{1694 + 980, int32_t(top + 560), 9652 - 560, int32_t(top + 3360 - 700)};
+}
+
+CPrinterCoordinates coordsFor(const TPrintRect& area, const CGraphScale& scale) {
+    CPrinterCoordinates c;
+    c.SetPageRect(area);
+    c.SetDataRect(scale.Xmin, scale.Ymin, scale.Xmax, scale.Ymax);
+    c.Calculate(1);
+    return c;
+}
+
+RecordingReport::Drawn mappedLine(const CPrinterCoordinates& c, float x1, float y1, float x2, float y2,
+                                  long style = 0) {
+    return {c.MapX(x1), c.MapY(y1), c.MapX(x2), c.MapY(y2), style};
+}
+
+void printFlow(CDynamicArray& b, const std::shared_ptr<RecordingReport>& report, int curveType = 0,
+               bool occl = false) {
+    b.setTrumpetCurveOnReport(false);
+    b.PrintReport(report, nullptr,
+                  options(occl, occl ? "mmHg" : "", false, false, false, false, "Ch 1", curveType));
+}
+
+TEST(PrintFlow, FlowCurveJoinsOnlyChangesOfValue) {
+    auto b = bufferOf({0, 10, 10, 10, 20});
+    auto report = std::make_shared<RecordingReport>();
+    printFlow(*b, report);
+    const CGraphScale& scale = b->GraphSettings()->FlowScale();
+    EXPECT_FLOAT_EQ(scale.Xmax, 5);
+    EXPECT_FLOAT_EQ(scale.Ymin, -2);
+    EXPECT_FLOAT_EQ(scale.Ymax, 22);
+    const CPrinterCoordinates c = coordsFor(plotArea(2000), scale);
+    EXPECT_TRUE(report->hasLine(mappedLine(c, 0, 0, 1, 10)));
+    EXPECT_TRUE(report->hasLine(mappedLine(c, 1, 10, 4, 20)));
+    EXPECT_FALSE(report->hasLine(mappedLine(c, 1, 10, 2, 10)));
+    EXPECT_EQ(report->y, 2000 + 280 + 3360) << "the report goes on below the box";
+    EXPECT_TRUE(report->hasText("Ch 1 instant flow vs time"));
+    EXPECT_TRUE(report->hasText("ml/h"));
+}
+
+TEST(PrintFlow, PressureCurveDrawsEverySampleAndALevelEnd) {
+    auto b = bufferOf({0, 10, 10});
+    auto report = std::make_shared<RecordingReport>();
+    printFlow(*b, report, 1, true);
+    const CPrinterCoordinates c = coordsFor(plotArea(2000), b->GraphSettings()->FlowScale());
+    EXPECT_TRUE(report->hasLine(mappedLine(c, 0, 0, 1, 10)));
+    EXPECT_TRUE(report->hasLine(mappedLine(c, 1, 10, 2, 10)));
+    EXPECT_TRUE(report->hasLine(mappedLine(c, 2, 10, 3, 10)));
+    EXPECT_TRUE(report->hasText("Ch 1 pressure vs time"));
+    EXPECT_TRUE(report->hasText("mmHg"));
+    EXPECT_FALSE(report->hasText("Set flow rate")) << "a pressure graph has no set rate";
+}
+
+TEST(PrintFlow, SetRateLineAndLegend) {
+    auto b = bufferOf({0, 10, 20}, 15);
+    auto report = std::make_shared<RecordingReport>();
+    printFlow(*b, report);
+    const TPrintRect area = plotArea(2000);
+    const CPrinterCoordinates c = coordsFor(area, b->GraphSettings()->FlowScale());
+    EXPECT_TRUE(report->hasLine({area.Left, c.MapY(15), area.Right, c.MapY(15), 2}));
+    EXPECT_TRUE(report->hasText("Set flow rate"));
+
+    b->GraphSettings()->ShowRate = false;
+    auto quiet = std::make_shared<RecordingReport>();
+    printFlow(*b, quiet);
+    EXPECT_FALSE(quiet->hasText("Set flow rate"));
+}
+
+TEST(PrintFlow, FewerThanTwoSamplesPrintNoData) {
+    for (const auto& samples : {std::vector<float>{}, std::vector<float>{5}}) {
+        auto b = bufferOf(samples);
+        auto report = std::make_shared<RecordingReport>();
+        printFlow(*b, report);
+        EXPECT_TRUE(report->hasText("No graph data present"));
+        EXPECT_EQ(report->lines.size(), 1) << "only the rule beside the box";
+        EXPECT_EQ(report->y, 2000 + 280 + 3360);
+    }
+}
+
+TEST(PrintFlow, AllZeroCurveStillGetsAxes) {
+    auto b = bufferOf({0, 0, 0, 0});
+    auto report = std::make_shared<RecordingReport>();
+    printFlow(*b, report);
+    EXPECT_GT(report->lines.size(), 5) << "axes and ticks around a flat line";
+    EXPECT_TRUE(report->hasText("0"));
+}
+
+TEST(PrintFrame, NewPageOnlyWhenTheBoxDoesNotFit) {
+    auto b = bufferOf({1, 2});
+    auto fits = std::make_shared<RecordingReport>();
+    fits->y = fits->bottom - 3920;
+    printFlow(*b, fits);
+    EXPECT_EQ(fits->newPages, 0);
+    auto breaks = std::make_shared<RecordingReport>();
+    breaks->y = breaks->bottom - 3919;
+    printFlow(*b, breaks);
+    EXPECT_EQ(breaks->newPages, 1);
+    EXPECT_EQ(breaks->y, 1134 + 280 + 3360);
+}
+
+TEST(PrintFrame, ValueAxisLabelsWithDecimals) {
+    auto b = bufferOf({0.2f, 2.1f, -0.3f});
+    b->CreateGraphSettings();
+    CGraphScale& scale = b->GraphSettings()->FlowScale();
+    scale.AutoScaleY = false;
+    scale.Ymin = -0.5f;
+    scale.Ymax = 2.3f;
+    auto report = std::make_shared<RecordingReport>();
+    printFlow(*b, report);
+    for (const char* label : {"-0.5", "0.0", "0.5", "1.0", "1.5", "2.0"})
+        EXPECT_TRUE(report->hasText(label)) << label;
+    bool rotated = false;
+    for (const auto& t : report->texts)
+        rotated |= t.text == "ml/h" && t.angle == 900;
+    EXPECT_TRUE(rotated);
+    EXPECT_EQ(report->angle, 0) << "the text angle is restored";
+}
+
+TEST(PrintTrumpet, OneWindowPrintsNoData) {
+    auto b = bufferOf(std::vector<float>(50, 100.0f), 100, "5");
+    auto report = std::make_shared<RecordingReport>();
+    b->PrintReport(report, nullptr, options(false, "", false, true, false, false, "Ch 2", 0));
+    EXPECT_TRUE(report->hasText("Ch 2 Trumpet Curve"));
+    EXPECT_TRUE(report->hasText("No graph data present"));
+}
+
+TEST(PrintTrumpet, SeriesJoinFittingWindows) {
+    std::vector<float> samples(40);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 100.0f + float(int(i * 7) % 11) - 5.0f;
+    auto b = bufferOf(samples, 100, "2,5,10,60");
+    b->setFlowCurveOnReport(false);
+    auto report = std::make_shared<RecordingReport>();
+    b->PrintReport(report, nullptr, options(false, "", false, true, false, false, "Ch 2", 0));
+    EXPECT_FALSE(report->hasText("Ch 2 instant flow vs time")) << "only the trumpet curve";
+    const CTrumpetCurve& curve = *b->TrumpetCurve();
+    const CGraphScale& scale = b->GraphSettings()->TrumpetScale();
+    EXPECT_FLOAT_EQ(scale.Xmax, 10) << "the window of 60 does not fit 40 samples";
+    const CPrinterCoordinates c = coordsFor(plotArea(2000), scale);
+    for (int i = 2; i <= 3; ++i) {
+        const CObservationWindow* a = curve.Window(i - 1);
+        const CObservationWindow* w = curve.Window(i);
+        EXPECT_TRUE(
+            report->hasLine(mappedLine(c, float(a->Length()), a->Max(), float(w->Length()), w->Max())));
+        EXPECT_TRUE(
+            report->hasLine(mappedLine(c, float(a->Length()), a->Min(), float(w->Length()), w->Min())));
+    }
+    const float lo = std::min({curve.Window(1)->Min(), curve.Window(2)->Min(), curve.Window(3)->Min()});
+    const float hi = std::max({curve.Window(1)->Max(), curve.Window(2)->Max(), curve.Window(3)->Max()});
+    EXPECT_FLOAT_EQ(scale.Ymin, lo - (hi - lo) * 0.05f);
+    EXPECT_FLOAT_EQ(scale.Ymax, hi + (hi - lo) * 0.05f);
+}
+
+TEST(PrintTrumpet, OverallErrorLineOnlyWhenVisible) {
+    std::vector<float> samples(30);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = i % 2 ? 104.0f : 96.0f;
+    auto inside = bufferOf(samples, 100, "1,2,3");
+    inside->setFlowCurveOnReport(false);
+    inside->UpdateOverallError(100);
+    auto report = std::make_shared<RecordingReport>();
+    inside->PrintReport(report, nullptr, options(false, "", false, true, false, false, "", 0));
+    EXPECT_TRUE(report->hasText("Overall percentage error"));
+
+    auto outside = bufferOf(samples, 100, "1,2,3");
+    outside->setFlowCurveOnReport(false);
+    outside->UpdateOverallError(150);
+    auto quiet = std::make_shared<RecordingReport>();
+    outside->PrintReport(quiet, nullptr, options(false, "", false, true, false, false, "", 0));
+    EXPECT_FALSE(quiet->hasText("Overall percentage error"));
+}
+
+TEST(PrintReportDispatch, FlagsChooseTheGraphs) {
+    auto b = bufferOf({1, 2, 3}, 2, "1,2");
+    auto report = std::make_shared<RecordingReport>();
+    b->PrintReport(report, nullptr, options(false, "", true, true, false, false, "A", 0));
+    EXPECT_TRUE(report->hasText("A Average flow vs Time"));
+    EXPECT_TRUE(report->hasText("A Trumpet Curve"));
+
+    b->setTrumpetCurveOnReport(false);
+    auto avg = std::make_shared<RecordingReport>();
+    b->PrintReport(avg, nullptr, options(false, "", true, true, false, false, "A", 0));
+    EXPECT_FALSE(avg->hasText("A Trumpet Curve")) << "the averaged waveform prints its curve only when asked";
+
+    auto plain = std::make_shared<RecordingReport>();
+    b->PrintReport(plain, nullptr);
+    EXPECT_EQ(plain->rectangles, 2) << "at most the flow graph";
+
+    b->PrintReport(nullptr, nullptr); // no report writer: nothing happens
+}
+
+QString tool(const char* name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+// The printed graphs on a real report page, rendered for review.
+TEST(PrintPdf, FlowAndTrumpetOnOnePage) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("graphs.pdf");
+    std::vector<float> hour(3600);
+    for (size_t i = 0; i < hour.size(); ++i)
+        hour[i] = 100.0f + 3.0f * std::sin(float(i) / 300.0f) + float(int(i * 37) % 9) * 0.5f - 2.0f;
+    auto flow = bufferOf(hour, 100, "2,5,11,19,31", etu_Minutes);
+    flow->UpdateOverallError(100.4f);
+    auto empty = bufferOf({}, 100, "2,5", etu_Minutes);
+    {
+        auto report = std::make_shared<orvex::Report>(pdf);
+        flow->PrintReport(report, nullptr, options(false, "", false, true, false, false, "Ch 1", 0));
+        empty->setFlowCurveOnReport(false);
+        empty->PrintReport(report, nullptr, options(false, "", false, true, false, false, "Ch 2", 0));
+        ASSERT_TRUE(report->finish());
+    }
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "poppler tools not installed";
+    QProcess text;
+    text.start(tool("pdftotext"), {"-raw", pdf, "-"});
+    text.waitForFinished(30000);
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(content.contains("Ch 1 instant flow vs time"));
+    EXPECT_TRUE(content.contains("Ch 1 Trumpet Curve"));
+    EXPECT_TRUE(content.contains("No graph data present"));
+    EXPECT_TRUE(content.contains("01:00:00"));
+
+    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/graph";
+    QDir().mkpath(review);
+    QFile::remove(review + "/printed-graphs.pdf");
+    QFile::copy(pdf, review + "/printed-graphs.pdf");
+    QProcess png;
+    png.start(tool("pdftoppm"), {"-png", "-r", "72", pdf, review + "/printed-graphs"});
+    png.waitForFinished(30000);
+    EXPECT_TRUE(QFile::exists(review + "/printed-graphs-1.png") ||
+                QFile::exists(review + "/printed-graphs-01.png"));
+}
+
+} // namespace

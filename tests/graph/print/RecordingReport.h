@@ -1,0 +1,111 @@
+#pragma once
+
+#include "host/HostTranslator.h"
+#include "host/IReport.h"
+#include "host/IReportCanvas.h"
+#include "host/IReportFont.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+// A report writer that records what the printouts draw: lines with their style, text boxes,
+// rectangles and page breaks. Text is measured at 60 a character and 200 high.
+class RecordingFont : public orvex::IReportFont {
+public:
+    QString Name() const override { return name; }
+    void SetName(const QString& n) override { name = n; }
+    float Size() const override { return size; }
+    void SetSize(float s) override { size = s; }
+    bool Bold() const override { return bold; }
+    void SetBold(bool b) override { bold = b; }
+    bool Italic() const override { return italic; }
+    void SetItalic(bool i) override { italic = i; }
+    QString name;
+    float size = 10;
+    bool bold = false;
+    bool italic = false;
+};
+
+class RecordingReport : public orvex::IReport, public orvex::IReportCanvas {
+public:
+    struct Drawn {
+        long x1, y1, x2, y2, style;
+        bool operator==(const Drawn& o) const {
+            return x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 && style == o.style;
+        }
+    };
+    struct Text {
+        QString text;
+        long x, y, width, height;
+        bool clip, frame, centre;
+        long angle;
+    };
+
+    QList<Drawn> lines;
+    QList<Text> texts;
+    int rectangles = 0;
+    int newPages = 0;
+    long y = 2000;
+    long bottom = 15704;
+    long lineStyle = 0;
+    long angle = 0;
+    std::shared_ptr<RecordingFont> font = std::make_shared<RecordingFont>();
+
+    bool hasText(const QString& t) const {
+        for (const Text& x : texts)
+            if (x.text == t) return true;
+        return false;
+    }
+    bool hasLine(const Drawn& l) const { return lines.contains(l); }
+
+    QString Translate(const QString& moduleKey, const QString& text,
+                      const QStringList& parameters = {}) override {
+        return orvex::HostTranslator::Translate(moduleKey, text, parameters);
+    }
+    void AddTable(const QString&, const QString&, const QString&, long, long, long) override {}
+    long PageWidth(int area) const override { return PageRight(area) - PageLeft(area); }
+    long PageLeft(int area) const override { return area == 7 ? 1694 : 1134; }
+    long PageRight(int area) const override { return area == 7 ? 10212 : 10772; }
+    long PageTop(int) const override { return 1134; }
+    long PageBottom(int) const override { return bottom; }
+    long CurrentX() const override { return 0; }
+    long CurrentY() const override { return y; }
+    void SetCurrentY(long v) override { y = v; }
+    void NewPage() override {
+        ++newPages;
+        y = 1134;
+    }
+    long ContentFlags() const override { return 0; }
+    long ReportMode() const override { return 0; }
+    void DrawFrame(long, long, long, long) override {}
+    long TableStyle() const override { return 0; }
+    void SetTableStyle(long) override {}
+    int16_t TableMode() const override { return 0; }
+    void SetTableMode(int16_t) override {}
+    long TableLevel() const override { return 0; }
+    void SetTableLevel(long) override {}
+    int16_t TableFlags() const override { return 0; }
+    void SetTableFlags(int16_t) override {}
+    std::shared_ptr<orvex::IReportFont> Font() const override { return font; }
+    int TextAlign() const override { return align; }
+    void SetTextAlign(int a) override { align = a; }
+    long TextHeight(const QString&) const override { return 200; }
+    long TextWidth(const QString& text) const override { return 60 * text.size(); }
+
+    void SetFillColor(long) override {}
+    void SetFillStyle(int) override {}
+    void SetLineStyle(long style) override { lineStyle = style; }
+    void SetLineColor(long) override {}
+    long TextAngle() const override { return angle; }
+    void SetTextAngle(long tenths) override { angle = tenths; }
+    void Line(long x1, long y1, long x2, long y2) override { lines << Drawn{x1, y1, x2, y2, lineStyle}; }
+    void Rectangle(long, long, long, long, long, long) override { ++rectangles; }
+    void TextBox(const QString& text, long x, long yy, long width, long height, bool clip, bool frame,
+                 bool centre) override {
+        texts << Text{text, x, yy, width, height, clip, frame, centre, angle};
+    }
+
+private:
+    int align = 0;
+};
