@@ -25,7 +25,7 @@ void PlotChannel::setTitle(const QString& title) {
 
 void PlotChannel::setColor(uint32_t oleColor) {
     m_color = oleColor;
-    m_graph->setPen(QPen(colorFromOle(oleColor), 1.5));
+    m_graph->setPen(QPen(colorFromOle(oleColor), 1));
     m_graph->setScatterStyle(m_markers ? QCPScatterStyle(QCPScatterStyle::ssDisc, colorFromOle(oleColor), 4)
                                        : QCPScatterStyle());
     m_plot.changed();
