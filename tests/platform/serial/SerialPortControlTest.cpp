@@ -166,10 +166,12 @@ TEST_F(SerialControlTest, ADeviceThatVanishesWhileOpenClosesThePortAndKeepsWhatA
     int events = 0;
     QObject::connect(&control, &SerialPortControl::receive, [&] { ++events; });
     peer.write("[OK]\r\n");
-    ASSERT_TRUE(waitUntil([&] { return events > 0; }, 2000));
+    // Generous bounds: the waits end as soon as the condition holds, and a loaded machine may
+    // deliver the line in pieces.
+    ASSERT_TRUE(waitUntil([&] { return events > 0 && control.inBufferCount() == 6; }, 10000));
 
     peer.close();
-    ASSERT_TRUE(waitUntil([&] { return !control.portOpen(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !control.portOpen(); }, 10000));
     EXPECT_EQ(control.stateText(), "Device removed");
     EXPECT_EQ(control.input(), "[OK]\r\n");
     EXPECT_FALSE(control.setOutput(QStringLiteral("[BYE]\r\n")));
