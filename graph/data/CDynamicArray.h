@@ -131,6 +131,8 @@ public:
     // Binds a pipeline and pushes everything stored to it.
     void AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeline);
     void DetachPipeline();
+    // The pipeline bound now (none when none is), so a panel detaches only its own.
+    std::shared_ptr<IGraphPipeline> Pipeline() const { return m_pipeline; }
     // Rebuilds the windows from a new setting (none: keeps the windows and resets them) and
     // refeeds the stored samples of the evaluation range.
     void RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveSetting>& cts);

@@ -295,7 +295,8 @@ void XGraph::BindPipeline(const std::shared_ptr<IGraphPipeline>& pipeline) {
 }
 
 void XGraph::DropPipeline() {
-    if (m_buffer) m_buffer->DetachPipeline();
+    // Another panel may have bound the buffer since: leave its pipeline alone.
+    if (m_buffer && m_pipeline && m_buffer->Pipeline() == m_pipeline) m_buffer->DetachPipeline();
     m_pipeline.reset();
     for (const auto& c : m_plotEvents)
         disconnect(c);

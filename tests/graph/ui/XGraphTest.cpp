@@ -197,6 +197,20 @@ TEST(XGraphPanel, BufferOutlivesItsPanel) {
     EXPECT_EQ(buffer->Count(), 20);
 }
 
+// Two panels on one buffer: the later one draws it, and the earlier one going away leaves it so.
+TEST(XGraphPanel, PanelDetachesOnlyItsOwnPipeline) {
+    auto buffer = makeBuffer(100);
+    XGraph later;
+    {
+        XGraph earlier;
+        earlier.Initialize(egtFlowTime, buffer, "29536::Flow vs Time");
+        later.Initialize(egtFlowTime, buffer, "29536::Flow vs Time");
+    }
+    buffer->Add(1, 0);
+    buffer->Add(2, 1);
+    EXPECT_EQ(later.Plot()->Channel(0).Count(), 2);
+}
+
 TEST(XGraphPanel, PropertyBag) {
     XGraph panel;
     panel.setObjectName("xgrFlow");
