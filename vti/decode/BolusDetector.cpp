@@ -125,6 +125,11 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
 }
 
 QString BolusDetector::text(const ChannelHistory& s, double referenceRate) {
+    const Parts p = textParts(s, referenceRate);
+    return p.committed % p.last % p.counts;
+}
+
+BolusDetector::Parts BolusDetector::textParts(const ChannelHistory& s, double referenceRate) {
     const int64_t n = s.highest();
     if (n < m_committedUpTo)
         reset();
@@ -139,8 +144,9 @@ QString BolusDetector::text(const ChannelHistory& s, double referenceRate) {
     if (n >= 1)
         evaluate(last, s, n, n, referenceRate, tail);
     m_lastBolusNumber = last.bolusNumber;
-    return m_committedText % tail % QStringLiteral("^^") % QString::number(last.started) % QStringLiteral("^^") %
-           QString::number(last.completed);
+    return Parts{m_committedText, tail,
+                 QStringLiteral("^^") % QString::number(last.started) % QStringLiteral("^^") %
+                     QString::number(last.completed)};
 }
 
 void BolusDetector::reset() {

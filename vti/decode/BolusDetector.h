@@ -24,6 +24,14 @@ public:
     // "^^started^^completed" ("^^0^^0" without a bolus). Call it with the same history as it grows;
     // reset() when the history restarts.
     QString text(const ChannelHistory& samples, double referenceRate);
+    // The same text in three parts (entries committed for good, the entry of the last sample,
+    // "^^started^^completed"), so that a record can take it in with one copy.
+    struct Parts {
+        const QString& committed;
+        QString last;
+        QString counts;
+    };
+    Parts textParts(const ChannelHistory& samples, double referenceRate);
     void reset();
 
     // Number of the last completed bolus of the last text.

@@ -111,9 +111,9 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
     }
     if (ctx.testId == QLatin1String("400")) {
         const QString instant = instantRate();
-        const QString bolusText = run.bolus().text(s, ctx.referenceRate);
+        const auto bolus = run.bolus().textParts(s, ctx.referenceRate);
         return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed % bar %
-               bolusText % bar % instant % bar % lastSampleSeconds() % u';';
+               bolus.committed % bolus.last % bolus.counts % bar % instant % bar % lastSampleSeconds() % u';';
     }
     return QString();
 }

@@ -1,0 +1,299 @@
+// The access object against the analyzer simulator through the real link server on the session
+// bus: identification, a Flow run over two analyzers, the stop sequence, Occlusion without
+// priming, a PCA bolus, and the faults a run must survive.
+#include "PrivateLinkServer.h"
+#include "common/Clock.h"
+#include "common/Wait.h"
+#include "link/client/CChannelInfo.h"
+#include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/SimulatorFixture.h"
+#include "vti/CQuelo4VTI.h"
+#include "vti/HandedInAnswers.h"
+#include "vti/VtiGlobals.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <csignal>
+
+namespace {
+
+constexpr double kScale = 20;
+using Choice = HandedInAnswers::Choice;
+using PrimeAnswer = IChannelAnswers::PrimeAnswer;
+
+class AccessSimulator : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        orvex::Clock::setScaleForTest(kScale);
+        orvex::test::SimulatorFixture::Options o;
+        o.analyzers = 2;
+        o.firstCom = 3;
+        o.scale = kScale;
+        sim = new orvex::test::SimulatorFixture(o);
+        ASSERT_TRUE(sim->start()) << sim->errorText().toStdString();
+        link = new PrivateLinkServer(kScale);
+    }
+    static void TearDownTestSuite() {
+        delete link;
+        link = nullptr;
+        delete sim;
+        sim = nullptr;
+        orvex::Clock::setScaleForTest(1);
+    }
+    void SetUp() override {
+        vti::VtiGlobals::resetForTest();
+        for (int com : {3, 4}) {
+            sim->setSilent(com, false);
+            sim->clearReceived(com);
+        }
+    }
+
+    // An access object with handed-in answers, its channels chosen and the run's rows given.
+    std::shared_ptr<CQuelo4VTI> choose(std::vector<Choice> channels, const QStringList& rows,
+                                       PrimeAnswer prime = PrimeAnswer::Start) {
+        HandedInAnswers::Settings s;
+        s.scanPorts = {3, 4};
+        s.channels = std::move(channels);
+        s.primeAnswer = prime;
+        answers = std::make_shared<HandedInAnswers>(s);
+        auto vti = std::make_shared<CQuelo4VTI>();
+        vti->setAnswers(answers);
+        grid = std::make_shared<vti::GridDetails>();
+        for (const auto& r : rows)
+            grid->Add(r);
+        vti->AllowFewerChannel(1);
+        vti->TotalChannelsSelCustomSet(static_cast<int32_t>(rows.size()));
+        EXPECT_EQ(vti->InitVTI(false), 1) << answers->errorText().toStdString();
+        return vti;
+    }
+
+    // Collects for the given clock time; returns how many passes delivered data.
+    int collect(CQuelo4VTI& vti, int ms) {
+        int passes = 0;
+        const int64_t end = orvex::Clock::elapsedMs() + ms;
+        while (orvex::Clock::elapsedMs() < end) {
+            orvex::waitFor(1000);
+            if (vti.GetResult())
+                ++passes;
+        }
+        return passes;
+    }
+
+    static QString lastRecord(const CChannelRun& c) {
+        QStringList records = c.StoreData().split(u';', Qt::SkipEmptyParts);
+        return records.isEmpty() ? QString() : records.last();
+    }
+
+    static inline orvex::test::SimulatorFixture* sim = nullptr;
+    static inline PrivateLinkServer* link = nullptr;
+    std::shared_ptr<HandedInAnswers> answers;
+    std::shared_ptr<vti::GridDetails> grid;
+};
+
+TEST_F(AccessSimulator, IdentifyFillsTheListsOfBothAnalyzers) {
+    CQuelo4VTI vti;
+    EXPECT_EQ(vti.QueryPort(3, emtQuelo4, true), 1);
+    EXPECT_EQ(vti.QueryPort(4, emtQuelo4, true), 1);
+    const auto info = vti.ChannelsInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->StatusOfChannels().size(), 8);
+    EXPECT_EQ(info->SerNumOfChannels().count(QStringLiteral("SN #")), 8);
+    EXPECT_EQ(info->Quelo4SerNo(), QStringLiteral("SN #10001,SN #10002,"));
+    EXPECT_EQ(info->StoreFWVersion(), QStringLiteral("FW:V2.10,FW:V2.10,"));
+    EXPECT_EQ(info->PollChannels(), QStringLiteral("1,1,1,1,1,1,1,1,"));
+    EXPECT_EQ(vti.QueryMTI(3).Status, 1);
+}
+
+TEST_F(AccessSimulator, RejectedAnalyzerAddsNothingToTheLists) {
+    CQuelo4VTI vti;
+    ASSERT_EQ(vti.QueryPort(3, emtQuelo4, true), 1);
+    sim->setSilent(4, true);
+    EXPECT_EQ(vti.QueryPort(4, emtQuelo4, true), 3);
+    EXPECT_EQ(vti.ChannelsInfo()->Quelo4SerNo(), QStringLiteral("SN #10001,"));
+    EXPECT_EQ(vti.ChannelsInfo()->StatusOfChannels().size(), 4);
+}
+
+TEST_F(AccessSimulator, ChannelsAreFoundByEachOfTheirNumbers) {
+    auto vti = choose({{4, 1, 7}, {3, 3, 2}}, {QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100"),
+                                              QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100"),
+                                              QStringLiteral("100")});
+    ASSERT_EQ(vti->ChnMeasurementCount(), 2);
+    EXPECT_FALSE(vti->ChannelData(0));
+    const auto first = vti->ChannelData(1);
+    const auto second = vti->ChannelData(2);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->OrgChnNumber(), 2);  // records go in the order of analyzers and keys
+    EXPECT_EQ(second->OrgChnNumber(), 7);
+    EXPECT_EQ(vti->Channel(QStringLiteral("3")), first);   // analyzer 1, key 3
+    EXPECT_EQ(vti->Channel(QStringLiteral("5")), second);  // analyzer 2, key 1
+    EXPECT_FALSE(vti->Channel(QStringLiteral("05")));
+    EXPECT_EQ(vti->Channel(QStringLiteral("2"), false, true), second);
+    EXPECT_FALSE(vti->Channel(QStringLiteral("0"), false, true));
+    EXPECT_EQ(vti->Channel(QStringLiteral("7"), true), second);
+    EXPECT_EQ(vti->ChannelsInfo()->SelectedChannelsTag(), QStringLiteral("0,0,3,0,1,0,0,0,"));
+    EXPECT_EQ(vti->ChannelsInfo()->StorePorts(), QStringLiteral("3,4,"));
+    EXPECT_EQ(vti->PortCount(), 2);
+    vti->DestroyVTI(false);
+}
+
+TEST_F(AccessSimulator, FlowRunOverTwoAnalyzersGrowsAtTheSetRates) {
+    std::vector<Choice> chosen;
+    QStringList rows;
+    for (int n = 1; n <= 8; ++n) {
+        chosen.push_back({n <= 4 ? 3 : 4, (n - 1) % 4 + 1, n});
+        rows << QStringLiteral("%1#20#0#00:00:00").arg(n * 100);
+    }
+    auto vti = choose(chosen, rows);
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    EXPECT_EQ(answers->primeRequests(), 1);
+    EXPECT_GT(collect(*vti, 30000), 5);
+    for (int n = 1; n <= 8; ++n) {
+        const auto c = vti->Channel(QString::number(n), true);
+        ASSERT_TRUE(c) << n;
+        const QStringList f = lastRecord(*c).split(u'|');
+        ASSERT_EQ(f.size(), 6) << c->StoreData().toStdString();
+        // Average rate within 1 % of the set rate; volume = rate x elapsed.
+        const double average = f[1].toDouble();
+        EXPECT_NEAR(average, n * 100, n) << "channel " << n;
+        const QStringList hms = f[4].split(u':');
+        const double seconds = hms[0].toInt() * 3600 + hms[1].toInt() * 60 + hms[2].toInt();
+        EXPECT_GT(seconds, 10);
+        EXPECT_NEAR(f[2].toDouble(), n * 100 * seconds / 3600, 0.02 + n * 0.01) << "channel " << n;
+    }
+    // Every channel's records arrive under its own test channel number.
+    EXPECT_EQ(vti->RejectedLines(), 0);
+
+    vti->DestroyVTI(false);
+    EXPECT_TRUE(vti->StopAllChannels());
+    for (int com : {3, 4}) {
+        QList<qint64> ends;
+        bool bye = false;
+        for (const auto& line : sim->received(com)) {
+            if (line.line.startsWith(QStringLiteral("[END,")))
+                ends << line.simMs;
+            if (line.line == QStringLiteral("[BYE]"))
+                bye = true;
+        }
+        ASSERT_EQ(ends.size(), 4) << "COM" << com;
+        for (int i = 1; i < ends.size(); ++i)
+            EXPECT_GE(ends[i] - ends[i - 1], 240) << "COM" << com;
+        EXPECT_TRUE(bye) << "COM" << com;
+    }
+}
+
+TEST_F(AccessSimulator, OcclusionNeverAsksForPriming) {
+    auto vti = choose({{3, 1, 1}}, {QStringLiteral("100")});
+    CTestParams params;
+    params.SetOcclTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    EXPECT_EQ(answers->primeRequests(), 0);
+    collect(*vti, 5000);
+    const auto c = vti->Channel(QStringLiteral("1"), true);
+    EXPECT_TRUE(lastRecord(*c).startsWith(QStringLiteral("0|00:00:00|"))) << c->StoreData().toStdString();
+    vti->DestroyVTI(false);
+}
+
+TEST_F(AccessSimulator, PcaTriggerGivesOneBolusEntry) {
+    auto vti = choose({{4, 2, 1}}, {QStringLiteral("1#10#01:00#10#5#0#0#00:00:00")});
+    CTestParams params;
+    params.SetPCATestParams(1, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 5000);
+    vti->StartPCATrigger(1);
+    // 5 mL at 300 mL/h take a minute, then the lockout pause and basal flow again.
+    collect(*vti, 90000);
+    const auto c = vti->Channel(QStringLiteral("1"), true);
+    const QStringList f = lastRecord(*c).split(u'|');
+    ASSERT_EQ(f.size(), 8) << c->StoreData().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^1@[^@#]+@[^@#]+@[^@#]+##\\^\\^1\\^\\^1$")).match(f[5]).hasMatch())
+        << f[5].toStdString();
+    vti->DestroyVTI(false);
+}
+
+TEST_F(AccessSimulator, RowThatIsNoNumberSendsNothing) {
+    auto vti = choose({{3, 1, 1}}, {QStringLiteral("5]\r\n[BYE#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    EXPECT_FALSE(vti->StartTest(params));
+    EXPECT_FALSE(vti->LastErrorText().isEmpty());
+    for (const auto& line : sim->received(3))
+        EXPECT_FALSE(line.line.startsWith(QStringLiteral("[C"))) << line.line.toStdString();
+    vti->DestroyVTI(false);
+}
+
+TEST_F(AccessSimulator, SilentAnalyzerEndsTheStartWithAnError) {
+    auto vti = choose({{3, 1, 1}}, {QStringLiteral("100#20#0#00:00:00")});
+    sim->setSilent(3, true);
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    EXPECT_FALSE(vti->StartTest(params));
+    EXPECT_EQ(vti->LastErrorText(), CVTIError::textOf(ecsTimedOut));
+    sim->setSilent(3, false);
+    vti->DestroyVTI(false);
+    EXPECT_TRUE(vti->StopAllChannels());
+}
+
+// The command-line driver: a run prints every channel's live data string per pass, ends with
+// an error message when the analyzer goes quiet, and never hangs.
+class ProbeRunner : public AccessSimulator {
+protected:
+    QProcess probe;
+    void start(const QStringList& args) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(kScale));
+        probe.setProcessEnvironment(env);
+        probe.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + QStringLiteral("/bin/quelo4-probe"), args);
+        ASSERT_TRUE(probe.waitForStarted());
+    }
+    bool waitForOutput(const QString& text, int ms) {
+        const auto deadline = QDeadlineTimer(ms);
+        while (!deadline.hasExpired()) {
+            if (probe.readAllStandardOutput().contains(text.toUtf8()))
+                return true;
+            probe.waitForReadyRead(200);
+        }
+        return false;
+    }
+};
+
+TEST_F(ProbeRunner, IdentifyAnswersOne) {
+    start({QStringLiteral("identify"), QStringLiteral("3,4")});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+    EXPECT_EQ(probe.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("COM3 1 Quelo-4 Plus")));
+    EXPECT_TRUE(out.contains(QStringLiteral("Quelo4SerNo SN #10001,SN #10002,")));
+}
+
+TEST_F(ProbeRunner, SilentAnalyzerEndsTheRunWithAnErrorMessage) {
+    start({QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("100"), QStringLiteral("--ports"),
+           QStringLiteral("3"), QStringLiteral("--channels"), QStringLiteral("3:1=1")});
+    ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
+    sim->setSilent(3, true);
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    sim->setSilent(3, false);
+    EXPECT_EQ(probe.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(probe.readAllStandardError()).contains(QStringLiteral("no live data")));
+}
+
+TEST_F(ProbeRunner, InterruptStopsTheRunCleanly) {
+    start({QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("100"), QStringLiteral("--ports"),
+           QStringLiteral("4"), QStringLiteral("--channels"), QStringLiteral("4:3=1")});
+    ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
+    ::kill(static_cast<pid_t>(probe.processId()), SIGINT);
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    bool end = false, bye = false;
+    for (const auto& line : sim->received(4)) {
+        end = end || line.line == QStringLiteral("[END,3]");
+        bye = bye || line.line == QStringLiteral("[BYE]");
+    }
+    EXPECT_TRUE(end);
+    EXPECT_TRUE(bye);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "host/IOrvexMLCQuery.h"
+#include "platform/automation/Variant.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4Result.h"
+#include "vti/CTestParams.h"
+#include "vti/CVTIError.h"
+#include "vti/IChannelAnswers.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace OrvexQueloLink {
+class CQuelo4Channel;
+class CChannelInfo;
+} // namespace OrvexQueloLink
+
+namespace orvex {
+class IMti;
+}
+
+enum EMtiType : int32_t { emtUnknown = -1, emtQuelo4 = 0 };
+enum EQuelo4Channel : int32_t { elcNotSpecified = -1, elcFirst = 1, elcTwleve = 12 };
+enum EPressureUnit : int32_t { epu_MMHG = 1, epu_KPA = 2, epu_PSI = 3 };
+
+struct TMTIInfo {
+    int32_t PressureUnit = 0;
+};
+
+// The analyzer access object: one run of a test element on the analyzers. It has the user
+// choose the channels, identifies the analyzers, configures, primes, starts, triggers and stops
+// the channels through the link server, and decodes their live records into each channel's
+// live data string.
+//
+// Time bounds (clock time) that the original polls lacked: the start poll gives up after
+// kStartPollLimitMs; one status poll asks an analyzer at most kStatusTries times.
+class CQuelo4VTI : public QObject, public orvex::IOrvexMLCQuery {
+    Q_OBJECT
+public:
+    using PortObject = OrvexQueloLink::CQuelo4Channel;
+    using ChannelInfoObject = OrvexQueloLink::CChannelInfo;
+    using PortPtr = std::shared_ptr<PortObject>;
+    using InfoPtr = std::shared_ptr<ChannelInfoObject>;
+
+    static constexpr int kStartPollLimitMs = 60000;
+    static constexpr int kStatusTries = 5;
+
+    explicit CQuelo4VTI(QObject* parent = nullptr);
+    ~CQuelo4VTI() override;
+
+    // --- fields and simple members ---
+    bool mbPrimeCancel() const { return m_primeCancel; }
+    void setMbPrimeCancel(bool v) { m_primeCancel = v; }
+    int32_t mlTestID() const { return m_testId; }
+    void setMlTestID(int32_t v) { m_testId = v; }
+    std::shared_ptr<orvex::IMti> MTIData() const { return m_mtiData; }
+    TMTIInfo MTIInfo() const { return m_mtiInfo; }
+    orvex::Variant SetAutoStart(bool mbAuto);
+    int16_t SetChannelSelected(int16_t iChannelSelected);
+    int16_t TotalChannelsSelCustomSet(int32_t itotch = 0);
+    bool AllowFewerChannel(int32_t mAllowFewer);
+    bool SetPrimeCancelled(bool mblnPrime);
+    bool PrimeStatusCancelled() const { return m_primeCancel; }
+    void setGetChannel(int32_t v) { m_getChannel = v; }
+    void setChannelSerNum(const QString& v) { m_channelSerNum = v; }
+    void setStorePorts(const QString& v) { m_storePorts = v; }
+    bool StopAllChannels() const { return m_stopAllChannels; }
+    void setStopAllChannels(bool v) { m_stopAllChannels = v; }
+    void setTotalChSelectedForTest(int32_t v);
+    void setTotalChannelsSelCustomSetup(int32_t v);
+    InfoPtr ChannelsInfo() const { return m_info; }
+    void setChannelsInfo(InfoPtr info) { m_info = std::move(info); }
+    int32_t TestGuideHwnd() const { return m_testGuideHwnd; }
+    void setTestGuideHwnd(int32_t v) { m_testGuideHwnd = v; }
+    bool ChannelSelectCancelled() const { return m_channelSelectCancelled; }
+
+    // --- channel selection ---
+    int32_t InitVTI(bool fDisplayVersionError);
+    void InitializeTheChannel(int32_t lBoundValue);
+    std::shared_ptr<CChannelRun> ChannelData(int32_t lArrayValue) const;
+
+    // --- identification ---
+    void Disconnect();
+    // 1 when the analyzer confirmed the model, 3 when not.
+    int32_t QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect);
+    QString RequestMTI(const QString& sTx, const PortPtr& cqcChannel = nullptr);
+
+    // --- run ---
+    bool StartTest(CTestParams& ctp);
+    bool StartPCATrigger(int32_t iChNum);
+    void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
+    std::shared_ptr<CQuelo4Result> GetResult();
+    bool StopTest(bool bFrmShow = false);
+    bool StopTestOnCondition(const QString& mChannels, int32_t lChannelValue = 0, int32_t mQuelo4loopStop = 0);
+    bool StopChannel(int32_t lChannelValue);
+    bool StartChannel(int32_t lChannelValue, int32_t lTestID);
+    bool StopErrorChannel(int32_t lChannelValue);
+    bool CheckAllChannelStatus(int32_t lChannelValue);
+    void DestroyVTI(bool bFrmShow = false);
+
+    // --- lookup ---
+    int32_t ChnMeasurementCount() const;
+    std::shared_ptr<CChannelRun> Channel(const QString& sKeyValue, bool fOrgChnNumber = false, bool fIndex = false,
+                                         bool fInstrumentSeq = false) const;
+
+    // --- the host's analyzer query ---
+    QString FWVersion() const override { return QString(); }
+    QString MtiType() const override { return QString(); }
+    QString SerialNo() const override { return QString(); }
+    orvex::MLCQueryRecord QueryMTI(long port) override;
+
+    // --- library ---
+    int32_t PortCount() const { return m_portCount; }
+    void setPortCount(int32_t v) { m_portCount = v; }
+    QString CheckPrimeStatusOfEachChannel(bool fEnableCancel);
+    bool CheckStatusString(bool fPrimeCheck, bool fStartCheck, CChannelRun* crChannel, bool fFlowCheck);
+    static bool CheckCharacter(const QString& sLetter, bool fPrimeCheck, bool fStartCheck, bool fFlowCheck);
+    int32_t ErrorChannel() const { return m_errorChannel; }
+    void setErrorChannel(int32_t v) { m_errorChannel = v; }
+    // The answers of the channel dialogs this object asks (the default factory's at creation).
+    void setAnswers(std::shared_ptr<IChannelAnswers> answers) { m_answers = std::move(answers); }
+    const std::shared_ptr<IChannelAnswers>& answers() const { return m_answers; }
+    // The message of the last communication failure of a run start (a port that would not open,
+    // analyzers that did not report, a settings row that cannot be sent); empty when none.
+    const QString& LastErrorText() const { return m_lastError; }
+    // Live data lines that were not records, over the object's life.
+    int RejectedLines() const { return m_rejectedLines; }
+    // The run's port objects (index 0 the link server's spare one).
+    const std::vector<PortPtr>& ports() const { return m_ports; }
+
+signals:
+    // Declared for the plug-in; never raised.
+    void ShowProgressBar(bool fFlag, int32_t lHwnd, int32_t lLeft, int32_t lTop);
+    void UpdateTextStatus();
+
+private:
+    bool checkTheDetails();
+    void connectPort(int32_t port, EMtiType type);
+    void wait(int ms);
+    void waitNoAbort(int ms);
+    void onRunProgressbar(bool fBool);
+    void storeMTIData();
+    int32_t portIndexOf(int32_t port) const;
+    bool checkThePort(int32_t channelIndex, int32_t port) const;
+    void updateChannelStatus(const PortPtr& port, const CChannelRun& channel, bool tags);
+    void sendStop(const CChannelRun& channel, int32_t portIndex);
+    void releasePort(int32_t portIndex, const QString& traceText);
+    void closeThePort();
+    void removeRunPortsWithoutChannels(bool trace);
+    void startWaitingChannel(int32_t channelIndex, int32_t portIndex);
+    QString pollStatus(const PortPtr& port, bool noAbort);
+    void reportError(const QString& text);
+    void abandonRun(const std::vector<bool>& opened);
+    void applyPrimeAnswer(IChannelAnswers::PrimeAnswer answer);
+    int32_t analyzerIndexOfPort(int32_t port) const;
+    std::shared_ptr<CChannelRun> channelAt(int32_t index) const;
+
+    bool m_primeCancel = false;
+    int32_t m_testId = 0;
+    QString m_channelSerNum;
+    int32_t m_testGuideHwnd = 0;
+    std::vector<PortPtr> m_ports;
+    std::shared_ptr<orvex::IMti> m_mtiData;
+    TMTIInfo m_mtiInfo;
+    bool m_abort = false;
+    int16_t m_channelSelected = 0;
+    bool m_autoStart = false;
+    int32_t m_getChannel = elcFirst;
+    int32_t m_portUBound = 0;
+    QString m_storePorts;
+    bool m_stopAllChannels = false;
+    InfoPtr m_info;
+    std::vector<std::shared_ptr<CChannelRun>> m_channels;  // index 0 holds none
+    int32_t m_portCount = 0;
+    bool m_channelSelectCancelled = false;
+    PortPtr m_ownPort;
+
+    QString m_runPorts;
+    bool m_restarting = false;
+    bool m_primeHeld = false;  // a priming that ended without Start: later ones show nothing
+    bool m_stopDialogCreated = false;
+    bool m_resultBusy = false;
+    int32_t m_runCancelled = 0;
+    int32_t m_errorChannel = 0;
+    int64_t m_pollDeadline = 0;  // clock time at which the running start poll gives up; 0 none
+    QString m_lastError;
+    int m_rejectedLines = 0;
+    std::shared_ptr<IChannelAnswers> m_answers;
+};

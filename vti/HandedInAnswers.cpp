@@ -1,0 +1,251 @@
+#include "vti/HandedInAnswers.h"
+
+#include "common/Clock.h"
+#include "common/Guard.h"
+#include "common/MConstants.h"
+#include "common/Wait.h"
+#include "link/client/CChannelInfo.h"
+#include "link/client/CQuelo4Channel.h"
+#include "link/client/GGlobals.h"
+#include "platform/automation/Runtime.h"
+#include "vti/CQuelo4VTI.h"
+#include "vti/VtiGlobals.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <set>
+
+using OrvexQueloLink::CChannelInfo;
+using OrvexQueloLink::GGlobals;
+namespace rt = orvex::rt;
+
+namespace {
+constexpr const char* kWhere = "OrvexQuelo4vti.HandedInAnswers";
+constexpr int kLastComPort = 256;
+
+QStringList entries(const QString& list) {
+    QStringList e = list.split(u',');
+    if (!e.isEmpty())
+        e.removeLast();
+    return e;
+}
+
+// Letters of a channel that runs on the analyzer (in another test or on the analyzer itself).
+bool isBusyLetter(const QString& letter) {
+    return letter == QLatin1String("O") || letter.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0 ||
+           letter == QLatin1String("d") || letter == QLatin1String("p") ||
+           letter.compare(QLatin1String("v"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+HandedInAnswers::HandedInAnswers(Settings settings) : m_settings(std::move(settings)) {}
+
+bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
+    orvex::guarded(kWhere, [&] {
+        m_found.clear();
+        if (!vti.ChannelsInfo())
+            vti.setChannelsInfo(CChannelInfo::create());
+        const auto info = vti.ChannelsInfo();
+        info->ResetStoredData();
+        vti.setPortCount(0);
+        QString ports;
+        std::set<int> held;
+        // Ports the link server holds already: their stored records, without asking the analyzer.
+        orvex::step(kWhere, [&] {
+            const auto array = GGlobals::QueloArray();
+            for (const auto& object : array) {
+                if (!object)
+                    continue;
+                orvex::step(kWhere, [&] {
+                    const int port = object->Port();
+                    if (port == 0)
+                        return;
+                    const auto record = object->ChannelInfo();
+                    if (!record)
+                        return;
+                    auto copy = CChannelInfo::create();
+                    record->Clone(copy);
+                    info->ConCatenateData(copy);
+                    held.insert(port);
+                    ports += QString::number(port) + u',';
+                    m_found.push_back(port);
+                });
+            }
+        });
+        std::vector<int> candidates = m_settings.scanPorts;
+        if (candidates.empty())
+            for (int p = 1; p <= kLastComPort; ++p)
+                if (MConstants::CommPortExists(p))
+                    candidates.push_back(p);
+        for (int port : candidates) {
+            if (held.count(port))
+                continue;
+            if (vti.QueryPort(static_cast<int16_t>(port), emtQuelo4, true) == 1) {
+                ports += QString::number(port) + u',';
+                m_found.push_back(port);
+            }
+        }
+        info->TempPorts(ports);
+        vti.setPortCount(static_cast<int32_t>(m_found.size()));
+    });
+    return false;
+}
+
+bool HandedInAnswers::refuse(CQuelo4VTI& vti, const QString& text) {
+    m_error = text;
+    orvex::step(kWhere, [&] {
+        if (vti.ChannelsInfo())
+            vti.ChannelsInfo()->ResetStoredData();
+    });
+    auto& g = vti::globals();
+    if (g.gblnAgainRunTest) {
+        g.gblnAgainRunTest = false;
+        g.gblnTestStopped = true;
+        g.glTotalChannelsRemaining = 0;
+    }
+    g.gblnSelectionCancelled = true;
+    g.gblnTestCancelled = true;
+    return true;
+}
+
+bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
+    // A choice handed in once cannot be given again after a refusal.
+    if (!firstShow)
+        return refuse(vti, m_error.isEmpty() ? QStringLiteral("The channel choice was refused") : m_error);
+    return orvex::guarded(
+        kWhere,
+        [&]() -> bool {
+            m_error.clear();
+            const auto info = vti.ChannelsInfo();
+            const QStringList temp = entries(info->TempPorts());
+            const QString status = info->StatusOfChannels();
+            const QStringList poll = entries(info->PollChannels());
+            const QStringList serials = entries(info->SerNumOfChannels());
+            const QStringList firmware = entries(info->StoreFWVersion());
+
+            struct Picked {
+                int analyzer;  // position in TempPorts, from 0
+                Choice choice;
+            };
+            std::vector<Picked> picked;
+            std::set<int> numbers;
+            std::set<std::pair<int, int>> cells;
+            for (const Choice& c : m_settings.channels) {
+                int analyzer = -1;
+                for (int i = 0; i < temp.size(); ++i)
+                    if (static_cast<int>(rt::leadingNumber(temp.at(i))) == c.comPort)
+                        analyzer = i;
+                if (analyzer < 0)
+                    return refuse(vti, QStringLiteral("No analyzer was found on COM%1").arg(c.comPort));
+                if (c.key < 1 || c.key > 4)
+                    return refuse(vti, QStringLiteral("COM%1 has no channel %2").arg(c.comPort).arg(c.key));
+                if (c.testChannel < 1 || !numbers.insert(c.testChannel).second)
+                    return refuse(vti, QStringLiteral("Test channel %1 is not a new number from 1").arg(c.testChannel));
+                if (!cells.insert({analyzer, c.key}).second)
+                    return refuse(vti, QStringLiteral("COM%1 channel %2 is chosen twice").arg(c.comPort).arg(c.key));
+                const int at = analyzer * 4 + c.key - 1;
+                if (isBusyLetter(status.mid(at, 1)))
+                    return refuse(vti, QStringLiteral("COM%1 channel %2 is running in another test").arg(c.comPort).arg(c.key));
+                const QString value = poll.value(at);
+                if (!value.isEmpty() && rt::leadingNumber(value) == 0)
+                    return refuse(vti, QStringLiteral("COM%1 channel %2 is not functional").arg(c.comPort).arg(c.key));
+                picked.push_back({analyzer, c});
+            }
+            // Channel records in the order of the analyzers and their keys, as the grid lists them.
+            std::sort(picked.begin(), picked.end(), [](const Picked& a, const Picked& b) {
+                return a.analyzer != b.analyzer ? a.analyzer < b.analyzer : a.choice.key < b.choice.key;
+            });
+            QString tags, marks, storePorts, used, connected;
+            for (int a = 0; a < temp.size(); ++a) {
+                bool inUse = false;
+                for (int key = 1; key <= 4; ++key) {
+                    const auto it = std::find_if(picked.begin(), picked.end(), [&](const Picked& p) {
+                        return p.analyzer == a && p.choice.key == key;
+                    });
+                    if (it != picked.end()) {
+                        tags += QString::number(key) + u',';
+                        marks += u'|';
+                        inUse = true;
+                    } else {
+                        tags += QStringLiteral("0,");
+                        marks += u' ';
+                    }
+                }
+                if (inUse)
+                    storePorts += temp.at(a).trimmed() + u',';
+            }
+            int32_t n = 0;
+            for (const Picked& p : picked) {
+                ++n;
+                vti.InitializeTheChannel(n);
+                const auto run = vti.ChannelData(n);
+                const QString chName = QStringLiteral("Ch #") + QString::number(p.choice.testChannel);
+                const QString serial = serials.value(p.analyzer * 4 + p.choice.key - 1);
+                const QString fw = firmware.value(p.analyzer);
+                run->setOrgChName(chName);
+                run->setChnSerialNumber(serial);
+                run->setConnectedPort(p.choice.comPort);
+                run->setKey(QString::number(p.choice.key));
+                run->setName(QStringLiteral("Channel #") + QString::number(p.choice.testChannel) + u' ' + serial);
+                run->setInstrumentNumber(p.analyzer + 1);
+                run->setCOMIndex(p.analyzer + 1);
+                run->setOrgChnNumber(p.choice.testChannel);
+                run->setFWVersion(fw);
+                run->setTestGuideCaption(QStringLiteral("Quelo-4 Plus #") + QString::number(p.analyzer + 1) +
+                                         QStringLiteral(" (") + serial + QStringLiteral("), (") + chName +
+                                         QStringLiteral("), ") + fw);
+                used += u'%' + QString::number(p.choice.testChannel) + QStringLiteral("%\\");
+                connected += QStringLiteral("Channel #") + QString::number(p.choice.testChannel) + u'|' + serial + u'%';
+            }
+            info->ConnectedChannels(connected);
+            info->SelectedChannels(n);
+            info->SelectedChannelsTag(tags);
+            info->StatusOfChannels(marks);
+            info->StorePorts(storePorts);
+            vti.setPortCount(static_cast<int32_t>(entries(storePorts).size()));
+            info->UsedChannels(used);
+            auto& g = vti::globals();
+            g.glTotalChSelectedForTest = n;
+            // A run without a window of its own has nothing the server could watch close; the
+            // server still notices the process going.
+            if (vti.TestGuideHwnd() != 0)
+                orvex::step(kWhere, [&] {
+                    GGlobals::RegisterInstances(static_cast<int32_t>(QCoreApplication::applicationPid()),
+                                                vti.TestGuideHwnd(), storePorts + u'@' + marks);
+                });
+            g.gblnSelectionCancelled = false;
+            if (n == 0)
+                m_error = QStringLiteral("No channel was chosen");
+            return false;
+        },
+        true);
+}
+
+IChannelAnswers::PrimeAnswer HandedInAnswers::primeChannels(CQuelo4VTI& vti, bool enableCancel) {
+    ++m_primeRequests;
+    if (m_settings.primeAnswer == PrimeAnswer::Cancel && enableCancel)
+        return PrimeAnswer::Cancel;
+    const int64_t deadline = orvex::Clock::elapsedMs() + m_settings.primeTimeoutMs;
+    while (orvex::Clock::elapsedMs() < deadline) {
+        if (vti.CheckStatusString(true, false, nullptr, false)) {
+            if (m_settings.primeAnswer == PrimeAnswer::AutoStart && vti::globals().gblnAutoStart)
+                return PrimeAnswer::AutoStart;
+            return PrimeAnswer::Start;
+        }
+        if (vti.mbPrimeCancel())
+            return PrimeAnswer::Closed;
+        orvex::waitFor(500);
+    }
+    m_error = QStringLiteral("The channels did not report primed in time");
+    return PrimeAnswer::Closed;
+}
+
+bool HandedInAnswers::chooseChannelsToStop(CQuelo4VTI& vti) {
+    ++m_stopRequests;
+    if (m_settings.cancelStop)
+        return true;
+    for (int32_t i = 1; i <= vti.ChnMeasurementCount(); ++i)
+        if (const auto c = vti.ChannelData(i); c && !c->EndTest())
+            c->setTestStopStatus(true);
+    return false;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "vti/IChannelAnswers.h"
+
+#include <QString>
+#include <vector>
+
+// Answers handed in before a run, for runs without windows (the command-line driver, the host
+// program's headless mode, tests): which analyzer channels take part under which test channel
+// numbers, what the priming answer is and whether a stop choice is cancelled. Everything the
+// channel dialogs write into the access object on OK is written here from the handed-in choice.
+class HandedInAnswers : public IChannelAnswers {
+public:
+    struct Choice {
+        int comPort = 0;      // the analyzer's COM port
+        int key = 0;          // the channel on the analyzer, 1..4
+        int testChannel = 0;  // the test channel number the user gives it
+    };
+    struct Settings {
+        // COM ports to identify; empty: every COM port that exists (1 to 256).
+        std::vector<int> scanPorts;
+        std::vector<Choice> channels;
+        // Start, AutoStart (taken as Start unless the run allows auto-start) or Cancel.
+        PrimeAnswer primeAnswer = PrimeAnswer::Start;
+        // Priming that has not finished within this clock time closes without an answer.
+        int primeTimeoutMs = 120000;
+        // A stop choice stops every running channel, or is cancelled.
+        bool cancelStop = false;
+    };
+
+    explicit HandedInAnswers(Settings settings);
+
+    bool scanChannels(CQuelo4VTI& vti) override;
+    bool chooseChannels(CQuelo4VTI& vti, bool firstShow) override;
+    PrimeAnswer primeChannels(CQuelo4VTI& vti, bool enableCancel) override;
+    bool chooseChannelsToStop(CQuelo4VTI& vti) override;
+
+    // Why the handed-in choice could not be taken; empty when it was.
+    const QString& errorText() const { return m_error; }
+    // How often priming was asked.
+    int primeRequests() const { return m_primeRequests; }
+    int stopRequests() const { return m_stopRequests; }
+    // The analyzer ports the last scan found, in scan order.
+    const std::vector<int>& foundPorts() const { return m_found; }
+
+private:
+    bool refuse(CQuelo4VTI& vti, const QString& text);
+
+    Settings m_settings;
+    QString m_error;
+    std::vector<int> m_found;
+    int m_primeRequests = 0;
+    int m_stopRequests = 0;
+};
