@@ -280,6 +280,39 @@ TEST_F(ProbeRunner, SilentAnalyzerEndsTheRunWithAnErrorMessage) {
     EXPECT_TRUE(QString::fromUtf8(probe.readAllStandardError()).contains(QStringLiteral("no live data")));
 }
 
+TEST_F(ProbeRunner, VanishedPortEndsTheRunWithAnErrorMessage) {
+    start({QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("100"), QStringLiteral("--ports"),
+           QStringLiteral("3"), QStringLiteral("--channels"), QStringLiteral("3:2=1")});
+    ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
+    ASSERT_TRUE(sim->vanish(3));
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    EXPECT_EQ(probe.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(probe.readAllStandardError()).startsWith(QStringLiteral("error: ")));
+    ASSERT_FALSE(sim->reappear(3).isEmpty());
+}
+
+// Garbage from the analyzer is a line of its own that the link server's record filter drops:
+// the run goes on and no record is lost or corrupted.
+TEST_F(AccessSimulator, GarbageBetweenRecordsLosesNothing) {
+    auto vti = choose({{4, 4, 1}}, {QStringLiteral("360#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(360, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 3000);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(sim->sendGarbage(4, i == 0 ? 21 : 40));
+        collect(*vti, 2000);
+    }
+    const auto c = vti->Channel(QStringLiteral("1"), true);
+    const auto& h = c->history();
+    ASSERT_GT(h.highest(), 8);
+    for (int64_t k = 2; k <= h.highest(); ++k)
+        EXPECT_EQ(h.time(k) - h.time(k - 1), 256) << "record " << k;
+    EXPECT_EQ(vti->RejectedLines(), 0);
+    EXPECT_NEAR(lastRecord(*c).split(u'|').value(1).toDouble(), 360, 4);
+    vti->DestroyVTI(false);
+}
+
 TEST_F(ProbeRunner, InterruptStopsTheRunCleanly) {
     start({QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("100"), QStringLiteral("--ports"),
            QStringLiteral("4"), QStringLiteral("--channels"), QStringLiteral("4:3=1")});
