@@ -214,6 +214,61 @@ TEST_F(AccessSimulator, PcaTriggerGivesOneBolusEntry) {
     vti->DestroyVTI(false);
 }
 
+TEST_F(AccessSimulator, CancelledStopChoiceLetsEveryAnalyzerDeliver) {
+    HandedInAnswers::Settings s;
+    s.scanPorts = {3, 4};
+    s.channels = {{3, 1, 1}, {4, 1, 2}};
+    s.cancelStop = true;
+    answers = std::make_shared<HandedInAnswers>(s);
+    auto vti = std::make_shared<CQuelo4VTI>();
+    vti->setAnswers(answers);
+    grid = std::make_shared<vti::GridDetails>();
+    grid->Add(QStringLiteral("100#20#0#00:00:00"));
+    grid->Add(QStringLiteral("200#20#0#00:00:00"));
+    vti->TotalChannelsSelCustomSet(2);
+    ASSERT_EQ(vti->InitVTI(false), 1);
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 3000);
+    EXPECT_TRUE(vti->StopTest());
+    EXPECT_EQ(answers->stopRequests(), 1);
+    EXPECT_FALSE(vti->StopAllChannels());
+    // Both analyzers go on delivering after the cancelled choice.
+    const int64_t before = vti->Channel(QStringLiteral("2"), true)->history().highest();
+    collect(*vti, 4000);
+    EXPECT_GT(vti->Channel(QStringLiteral("2"), true)->history().highest(), before + 1);
+    const auto stopAll = std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{});
+    vti->setAnswers(stopAll);
+    vti->DestroyVTI(false);
+    EXPECT_TRUE(vti->StopAllChannels());
+}
+
+// Answers that stop the run while the refused choice is asked again.
+class StopWhileAskedAgain : public HandedInAnswers {
+public:
+    using HandedInAnswers::HandedInAnswers;
+    bool chooseChannels(CQuelo4VTI& vti, bool firstShow) override {
+        if (firstShow)
+            return HandedInAnswers::chooseChannels(vti, true);
+        vti.StopTest();
+        return false;
+    }
+};
+
+TEST_F(AccessSimulator, RefusedChoiceCountsForNothingWhenAStopEndsTheAsking) {
+    HandedInAnswers::Settings s;
+    s.scanPorts = {3};
+    s.channels = {{3, 2, 1}};
+    auto refusing = std::make_shared<StopWhileAskedAgain>(s);
+    CQuelo4VTI vti;
+    vti.setAnswers(refusing);
+    vti.AllowFewerChannel(0);
+    vti.TotalChannelsSelCustomSet(3);  // one channel against three rows, fewer not allowed
+    EXPECT_EQ(vti.InitVTI(false), 0);
+    EXPECT_FALSE(vti.ChannelSelectCancelled());
+}
+
 TEST_F(AccessSimulator, RowThatIsNoNumberSendsNothing) {
     auto vti = choose({{3, 1, 1}}, {QStringLiteral("5]\r\n[BYE#20#0#00:00:00")});
     CTestParams params;
