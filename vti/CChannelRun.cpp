@@ -17,8 +17,7 @@ QString CChannelRun::zeroRecord(int32_t testId) {
 
 void CChannelRun::AddDumyData(int32_t lTestID) {
     const QString zero = zeroRecord(lTestID);
-    if (!zero.isEmpty())
-        m_storeData = zero;
+    if (!zero.isEmpty()) m_storeData = zero;
 }
 
 void CChannelRun::setStoreRAWData(const QStringList& v) {

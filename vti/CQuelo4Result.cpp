@@ -18,7 +18,9 @@ using vti::globals;
 namespace {
 constexpr const char* kWhere = "OrvexQuelo4vti.CQuelo4Result.";
 
-std::string where(const char* procedure) { return std::string(kWhere) + procedure; }
+std::string where(const char* procedure) {
+    return std::string(kWhere) + procedure;
+}
 
 const vti::ChannelHistory& currentSamples() {
     static const vti::ChannelHistory empty;
@@ -29,8 +31,7 @@ const vti::ChannelHistory& currentSamples() {
 
 double CQuelo4Result::referenceRate(const CChannelRun& run) const {
     QString field;
-    if (!vti::gridRowField0(run.OrgChnNumber(), field))
-        return 0;
+    if (!vti::gridRowField0(run.OrgChnNumber(), field)) return 0;
     return orvex::rt::leadingNumber(field);
 }
 
@@ -39,28 +40,26 @@ orvex::Variant CQuelo4Result::ExecuteLoop(int32_t iloop, bool fArrLength) {
         where("ExecuteLoop").c_str(),
         [&]() -> orvex::Variant {
             auto run = m_lookup ? m_lookup(iloop) : nullptr;
-            if (fArrLength)
-                return run ? static_cast<int>(std::max<int64_t>(run->history().highest(), 0)) : 0;
-            if (run)
-                globals().currentChannel = run;
+            if (fArrLength) return run ? static_cast<int>(std::max<int64_t>(run->history().highest(), 0)) : 0;
+            if (run) globals().currentChannel = run;
             return 0;
         },
         orvex::Variant());
 }
 
 int32_t CQuelo4Result::LShiftLong(double value, int16_t Shift) {
-    return orvex::guarded(where("LShiftLong").c_str(), [&] { return vti::FlowArithmetic::LShiftLong(value, Shift); },
-                          0);
+    return orvex::guarded(
+        where("LShiftLong").c_str(), [&] { return vti::FlowArithmetic::LShiftLong(value, Shift); }, 0);
 }
 
 int32_t CQuelo4Result::RShiftLong(double value, int16_t Shift) {
-    return orvex::guarded(where("RShiftLong").c_str(), [&] { return vti::FlowArithmetic::RShiftLong(value, Shift); },
-                          0);
+    return orvex::guarded(
+        where("RShiftLong").c_str(), [&] { return vti::FlowArithmetic::RShiftLong(value, Shift); }, 0);
 }
 
 double CQuelo4Result::ulFlowRate(double Time, double vol) {
-    return orvex::guarded(where("ulFlowRate").c_str(), [&] { return vti::FlowArithmetic::ulFlowRate(Time, vol); },
-                          0.0);
+    return orvex::guarded(
+        where("ulFlowRate").c_str(), [&] { return vti::FlowArithmetic::ulFlowRate(Time, vol); }, 0.0);
 }
 
 double CQuelo4Result::ulInstFlowRateGraph(int64_t nIndex, int64_t nStep) {
@@ -97,17 +96,20 @@ void CQuelo4Result::DrawPCATextView(QString& sBolusValue) {
     });
 }
 
-QString CQuelo4Result::RunningChannels() const { return globals().gsRunningChannels; }
-void CQuelo4Result::setRunningChannels(const QString& v) { globals().gsRunningChannels = v; }
+QString CQuelo4Result::RunningChannels() const {
+    return globals().gsRunningChannels;
+}
+void CQuelo4Result::setRunningChannels(const QString& v) {
+    globals().gsRunningChannels = v;
+}
 
-bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& routing, const ChannelLookup& lookup,
-                          int* rejected) {
+bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& routing,
+                          const ChannelLookup& lookup, int* rejected) {
     return orvex::guarded(
         where("Parse").c_str(),
         [&] {
             m_lookup = lookup;
-            if (lines.isEmpty())
-                return false;
+            if (lines.isEmpty()) return false;
             std::array<bool, 4> firstDone{};
             auto& g = globals();
             for (const QString& line : lines) {
@@ -116,23 +118,19 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                 const auto record = vti::LiveRecord::parse(line);
                 if (!record || record->digit < '0' || record->digit > '3') {
                     mTrace::Trace(QStringLiteral("Rejected live data line :: ") + line);
-                    if (rejected)
-                        ++*rejected;
+                    if (rejected) ++*rejected;
                     continue;
                 }
                 const int digit = record->digit - '0';
                 const int ch = routing.testWideNumber(digit + 1);
                 auto run = ch > 0 ? lookup(ch) : nullptr;
                 orvex::step(where("Parse").c_str(), [&] {
-                    if (!run)
-                        return;
-                    if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID))
-                        return;
+                    if (!run) return;
+                    if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID)) return;
                     vti::RecordDecoder::Context ctx{g.gsTestID, &g.gsPressureUnit, referenceRate(*run)};
                     const QString text = vti::RecordDecoder::decode(*run, *record, ctx);
                     g.currentChannel = run;
-                    if (text.isEmpty())
-                        return;
+                    if (text.isEmpty()) return;
                     vti::RecordDecoder::fallingEdgeCheck(*run);
                     if (!firstDone[digit]) {
                         run->setStoreData(text);
@@ -144,8 +142,7 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                 });
                 // Exact entries: channel 1 must still be listed when channel 12 already is.
                 const QString number = QString::number(ch);
-                if (!g.gsRunningChannels.split(u',').contains(number))
-                    g.gsRunningChannels += number + u',';
+                if (!g.gsRunningChannels.split(u',').contains(number)) g.gsRunningChannels += number + u',';
             }
             return true;
         },

@@ -37,7 +37,9 @@ public:
     void setRunningChannels(const QString& v);
     // Nothing writes it: always empty.
     QString SelectedChannels() const { return m_selectedChannels; }
-    void setChannelCollection(std::shared_ptr<orvex::Collection<orvex::Variant>> c) { m_channelCollection = c; }
+    void setChannelCollection(std::shared_ptr<orvex::Collection<orvex::Variant>> c) {
+        m_channelCollection = c;
+    }
 
     // Library: decodes the lines gathered from one analyzer (channel by channel in key order).
     // False when there was nothing to decode. `rejected` counts lines that were not records.

@@ -39,19 +39,19 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Decimal port numbers of a port list ("3,5,"); the empty entry after the last "," is no entry.
 QStringList portEntries(const QString& list) {
     QStringList entries = list.split(u',');
-    if (!entries.isEmpty())
-        entries.removeLast();
+    if (!entries.isEmpty()) entries.removeLast();
     return entries;
 }
 
 int32_t portNumberAt(const QString& list, int32_t position) {
     const QStringList entries = portEntries(list);
-    if (position < 0 || position >= entries.size())
-        return 0;
+    if (position < 0 || position >= entries.size()) return 0;
     return static_cast<int32_t>(rt::leadingNumber(entries.at(position)));
 }
 
-int32_t keyOf(const CChannelRun& c) { return static_cast<int32_t>(rt::leadingNumber(c.Key())); }
+int32_t keyOf(const CChannelRun& c) {
+    return static_cast<int32_t>(rt::leadingNumber(c.Key()));
+}
 
 } // namespace
 
@@ -98,8 +98,12 @@ bool CQuelo4VTI::SetPrimeCancelled(bool mblnPrime) {
     return false;
 }
 
-void CQuelo4VTI::setTotalChSelectedForTest(int32_t v) { globals().glTotalChSelectedForTest = v; }
-void CQuelo4VTI::setTotalChannelsSelCustomSetup(int32_t v) { globals().glTotalChannelsSelCustomSetup = v; }
+void CQuelo4VTI::setTotalChSelectedForTest(int32_t v) {
+    globals().glTotalChSelectedForTest = v;
+}
+void CQuelo4VTI::setTotalChannelsSelCustomSetup(int32_t v) {
+    globals().glTotalChannelsSelCustomSetup = v;
+}
 
 void CQuelo4VTI::reportError(const QString& text) {
     m_lastError = text;
@@ -116,29 +120,32 @@ void CQuelo4VTI::wait(int ms) {
     orvex::waitUntil([this] { return m_abort; }, ms);
 }
 
-void CQuelo4VTI::waitNoAbort(int ms) { orvex::waitFor(ms); }
+void CQuelo4VTI::waitNoAbort(int ms) {
+    orvex::waitFor(ms);
+}
 
-void CQuelo4VTI::onRunProgressbar(bool) { wait(150); }
+void CQuelo4VTI::onRunProgressbar(bool) {
+    wait(150);
+}
 
 // ---------------------------------------------------------------- channel selection
 
 void CQuelo4VTI::InitializeTheChannel(int32_t lBoundValue) {
     orvex::guarded(VTI_WHERE("InitializeTheChannel"), [&] {
-        if (lBoundValue < 0)
-            orvex::raise(orvex::err::SubscriptOutOfRange);
+        if (lBoundValue < 0) orvex::raise(orvex::err::SubscriptOutOfRange);
         m_channels.resize(static_cast<size_t>(lBoundValue) + 1);
-        if (lBoundValue > 0)
-            m_channels[static_cast<size_t>(lBoundValue)] = std::make_shared<CChannelRun>();
+        if (lBoundValue > 0) m_channels[static_cast<size_t>(lBoundValue)] = std::make_shared<CChannelRun>();
     });
 }
 
 std::shared_ptr<CChannelRun> CQuelo4VTI::channelAt(int32_t index) const {
-    if (index < 1 || index >= static_cast<int32_t>(m_channels.size()))
-        return nullptr;
+    if (index < 1 || index >= static_cast<int32_t>(m_channels.size())) return nullptr;
     return m_channels[static_cast<size_t>(index)];
 }
 
-std::shared_ptr<CChannelRun> CQuelo4VTI::ChannelData(int32_t lArrayValue) const { return channelAt(lArrayValue); }
+std::shared_ptr<CChannelRun> CQuelo4VTI::ChannelData(int32_t lArrayValue) const {
+    return channelAt(lArrayValue);
+}
 
 bool CQuelo4VTI::checkTheDetails() {
     return orvex::guarded(
@@ -150,20 +157,16 @@ bool CQuelo4VTI::checkTheDetails() {
             const bool fewer = globals().gblnAllowFewer;
             const auto answers = m_answers;
             auto tell = [&](M message) { return answers ? answers->selectionMessage(message, n, r) : false; };
-            if (n == 0)
-                return tell(M::NoChannel), false;
-            if (n > r && !fewer)
-                return tell(M::TooMany), false;
-            if (n < r && !fewer)
-                return tell(M::TooFew), false;
+            if (n == 0) return tell(M::NoChannel), false;
+            if (n > r && !fewer) return tell(M::TooMany), false;
+            if (n < r && !fewer) return tell(M::TooFew), false;
             if (n < r && fewer && !globals().gblnAgainRunTest) {
                 if (!tell(M::FewerQuestion)) {
                     globals().gsPreviousSelection.clear();
                     return false;
                 }
             }
-            if (n > r && fewer)
-                return tell(M::TooMany), false;
+            if (n > r && fewer) return tell(M::TooMany), false;
             return true;
         },
         false);
@@ -177,13 +180,13 @@ int32_t CQuelo4VTI::InitVTI(bool) {
             m_portUBound = 0;
             const auto answers = m_answers;
             bool autoSelected = false;
-            orvex::step(VTI_WHERE("InitVTI"), [&] { autoSelected = answers && answers->scanChannels(*this); });
+            orvex::step(VTI_WHERE("InitVTI"),
+                        [&] { autoSelected = answers && answers->scanChannels(*this); });
             bool cancelled = globals().gblnSelectionCancelled;
             if (!autoSelected && !m_abort)
                 orvex::step(VTI_WHERE("InitVTI"),
                             [&] { cancelled = answers ? answers->chooseChannels(*this, true) : true; });
-            if (!answers)
-                cancelled = true;
+            if (!answers) cancelled = true;
             m_channelSelectCancelled = cancelled;
             bool accepted = true;
             if (!cancelled && !m_abort) {
@@ -191,14 +194,12 @@ int32_t CQuelo4VTI::InitVTI(bool) {
                 while (!accepted && !m_abort) {
                     bool again = true;
                     orvex::step(VTI_WHERE("InitVTI"), [&] { again = answers->chooseChannels(*this, false); });
-                    if (again)
-                        break;
+                    if (again) break;
                     accepted = checkTheDetails();
                 }
             }
             // A selection that was refused does not count, also when a stop ended the asking.
-            if (!accepted)
-                return 0;
+            if (!accepted) return 0;
             return m_info && m_info->SelectedChannels() > 0 ? 1 : 0;
         },
         0);
@@ -212,17 +213,16 @@ void CQuelo4VTI::connectPort(int32_t port, EMtiType type) {
         if (!m_ownPort) {
             m_ownPort = CQuelo4Channel::create();
             if (m_ownPort)
-                connect(m_ownPort.get(), &CQuelo4Channel::RunProgressbar, this, &CQuelo4VTI::onRunProgressbar);
+                connect(m_ownPort.get(), &CQuelo4Channel::RunProgressbar, this,
+                        &CQuelo4VTI::onRunProgressbar);
         }
-        if (!settings.isEmpty() && m_ownPort)
-            m_ownPort->OpenPort(static_cast<int16_t>(port), settings);
+        if (!settings.isEmpty() && m_ownPort) m_ownPort->OpenPort(static_cast<int16_t>(port), settings);
     });
 }
 
 void CQuelo4VTI::Disconnect() {
     orvex::guarded(VTI_WHERE("Disconnect"), [&] {
-        if (!m_ownPort)
-            return;
+        if (!m_ownPort) return;
         orvex::step(VTI_WHERE("Disconnect"), [&] {
             const int port = m_ownPort->Port();
             if (port != 0) {
@@ -241,8 +241,7 @@ QString CQuelo4VTI::RequestMTI(const QString& sTx, const PortPtr& cqcChannel) {
         VTI_WHERE("RequestMTI"),
         [&]() -> QString {
             const PortPtr port = cqcChannel ? cqcChannel : m_ownPort;
-            if (!port || port->Port() == 0)
-                return QString();
+            if (!port || port->Port() == 0) return QString();
             const int timeout = cqcChannel ? 6000 : 1000;
             const QString text = sTx.endsWith(kCrLf) ? sTx : sTx + kCrLf;
             return port->Transmit(text, timeout, false);
@@ -255,15 +254,13 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
         VTI_WHERE("QueryPort"),
         [&]() -> int32_t {
             int32_t result = 3;
-            if (fConnect)
-                connectPort(iPort, emtExpected);
+            if (fConnect) connectPort(iPort, emtExpected);
             // What identification finds is kept apart until the analyzer is accepted: the lists
             // of a rejected analyzer must not shift the entries of the next one.
             QString status, poll, serials, analyzerSerial, firmware;
             bool identified = false;
             orvex::step(VTI_WHERE("QueryPort"), [&] {
-                if (!m_info)
-                    return;
+                if (!m_info) return;
                 if (m_ownPort && m_ownPort->Status() == OrvexQueloLink::ecsPortBusy)
                     m_info->PortBusyData(m_info->PortBusyData() + QString::number(iPort) + u'%');
                 QString reply = RequestMTI(QStringLiteral("[GETPARAMS]"));
@@ -273,13 +270,10 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                         globals().gsPressureUnit = *unit;
                     }
                 }
-                if (AnalyzerReplies::isBadCommand(reply))
-                    reply = RequestMTI(QStringLiteral("[STATUS]"));
-                if (!AnalyzerReplies::confirmsModel(reply))
-                    return;
+                if (AnalyzerReplies::isBadCommand(reply)) reply = RequestMTI(QStringLiteral("[STATUS]"));
+                if (!AnalyzerReplies::confirmsModel(reply)) return;
                 const auto letters = AnalyzerReplies::channelStatus(RequestMTI(QStringLiteral("[STATUS]")));
-                if (!letters)
-                    return;
+                if (!letters) return;
                 status = *letters;
                 poll = AnalyzerReplies::pollValues(RequestMTI(QStringLiteral("[POLL]"))) + u',';
                 for (int i = 1; i <= 4; ++i) {
@@ -295,8 +289,7 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 identified = true;
             });
             orvex::step(VTI_WHERE("QueryPort"), [&] {
-                if (AnalyzerReplies::confirmsModel(RequestMTI(QStringLiteral("[GETPARAMS]"))))
-                    result = 1;
+                if (AnalyzerReplies::confirmsModel(RequestMTI(QStringLiteral("[GETPARAMS]")))) result = 1;
             });
             if (identified && result == 1) {
                 orvex::step(VTI_WHERE("QueryPort"), [&] {
@@ -307,8 +300,7 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                     m_info->StoreFWVersion(m_info->StoreFWVersion() + firmware);
                 });
             }
-            if (fConnect)
-                Disconnect();
+            if (fConnect) Disconnect();
             return result;
         },
         3);
@@ -320,11 +312,9 @@ orvex::MLCQueryRecord CQuelo4VTI::QueryMTI(long port) {
         long status = 0;
         if (port > 0) {
             status = QueryPort(static_cast<int16_t>(port), emtQuelo4, true);
-            if (status != 0)
-                record.Name = QStringLiteral("Quelo-4 Plus");
+            if (status != 0) record.Name = QStringLiteral("Quelo-4 Plus");
         }
-        if (status == 3)
-            status = 0;
+        if (status == 3) status = 0;
         record.Status = status;
     });
     return record;
@@ -332,8 +322,7 @@ orvex::MLCQueryRecord CQuelo4VTI::QueryMTI(long port) {
 
 void CQuelo4VTI::storeMTIData() {
     orvex::guarded(VTI_WHERE("StoreMTIData"), [&] {
-        if (!m_info)
-            return;
+        if (!m_info) return;
         QString firmware = m_info->StoreFWVersion();
         firmware.remove(QStringLiteral("FW:V"));
         QString serials = m_info->Quelo4SerNo();
@@ -361,16 +350,16 @@ void CQuelo4VTI::MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCm
     orvex::guarded(VTI_WHERE("MakeCommandStrings"), [&] {
         for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
             const auto c = channelAt(i);
-            if (!c || c->ConnectedPort() != lPort)
-                continue;
+            if (!c || c->ConnectedPort() != lPort) continue;
             orvex::step(VTI_WHERE("MakeCommandStrings"), [&] {
                 QString field;
                 if (!vti::gridRowField0(c->OrgChnNumber(), field))
                     orvex::raise(orvex::err::SubscriptOutOfRange);
                 const auto parameter = AnalyzerCommands::parameter(lTestID, field);
                 if (!parameter)
-                    orvex::raise(orvex::err::InvalidProcedureCall,
-                                 QStringLiteral("Settings row %1 holds no valid parameter").arg(c->OrgChnNumber()));
+                    orvex::raise(
+                        orvex::err::InvalidProcedureCall,
+                        QStringLiteral("Settings row %1 holds no valid parameter").arg(c->OrgChnNumber()));
                 const QString configure = AnalyzerCommands::configure(c->Key(), lTestID, *parameter);
                 c->setStartCommand(configure);
                 sCmd += configure + kCrLf;
@@ -386,11 +375,9 @@ void CQuelo4VTI::MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCm
 bool CQuelo4VTI::StartPCATrigger(int32_t iChNum) {
     orvex::guarded(VTI_WHERE("StartPCATrigger"), [&] {
         const auto c = Channel(QString::number(iChNum), true);
-        if (!c)
-            return;
+        if (!c) return;
         const int32_t k = portIndexOf(c->ConnectedPort());
-        if (k <= 0)
-            return;
+        if (k <= 0) return;
         RequestMTI(AnalyzerCommands::pcaTrigger(keyOf(*c)), m_ports[static_cast<size_t>(k)]);
     });
     return false;
@@ -404,15 +391,13 @@ bool CQuelo4VTI::CheckCharacter(const QString& sLetter, bool fPrimeCheck, bool f
 
 int32_t CQuelo4VTI::analyzerIndexOfPort(int32_t port) const {
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
-        if (const auto c = channelAt(i); c && c->ConnectedPort() == port)
-            return c->InstrumentNumber() - 1;
+        if (const auto c = channelAt(i); c && c->ConnectedPort() == port) return c->InstrumentNumber() - 1;
     return -1;
 }
 
 QString CQuelo4VTI::pollStatus(const PortPtr& port, bool noAbort) {
     const bool direct = port->RefCount() == 1 && !m_restarting;
-    if (direct)
-        return RequestMTI(QStringLiteral("[STATUS]"), port);
+    if (direct) return RequestMTI(QStringLiteral("[STATUS]"), port);
     port->Transmit(QStringLiteral("[STATUS]"), 1000, true);
     if (noAbort)
         waitNoAbort(100);
@@ -427,8 +412,7 @@ bool CQuelo4VTI::CheckStatusString(bool fPrimeCheck, bool fStartCheck, CChannelR
         [&] {
             for (int32_t i = 1; i <= m_portCount && i < static_cast<int32_t>(m_ports.size()); ++i) {
                 const PortPtr port = m_ports[static_cast<size_t>(i)];
-                if (!port)
-                    continue;
+                if (!port) continue;
                 orvex::step(VTI_WHERE("CheckStatusString"), [&] {
                     QString reply;
                     // An analyzer that does not answer is asked a bounded number of times.
@@ -436,23 +420,20 @@ bool CQuelo4VTI::CheckStatusString(bool fPrimeCheck, bool fStartCheck, CChannelR
                         orvex::pumpEvents();
                         wait(350);
                         reply = pollStatus(port, false);
-                        if (reply.contains(QStringLiteral("[STAT,")) || m_primeCancel || m_abort)
-                            break;
-                        if (m_pollDeadline > 0 && orvex::Clock::elapsedMs() >= m_pollDeadline)
-                            break;
+                        if (reply.contains(QStringLiteral("[STAT,")) || m_primeCancel || m_abort) break;
+                        if (m_pollDeadline > 0 && orvex::Clock::elapsedMs() >= m_pollDeadline) break;
                     }
                     port->PrimeStatusString(QString());
                     const QString letters = AnalyzerCommands::statusLetters(reply);
-                    const int32_t portNumber = port->Port() != 0 ? port->Port() : portNumberAt(m_info->StorePorts(), i - 1);
+                    const int32_t portNumber =
+                        port->Port() != 0 ? port->Port() : portNumberAt(m_info->StorePorts(), i - 1);
                     // Letters go to the channels of the analyzer that sent them, key by key.
                     for (int k = 0; k < letters.size() && k < 4; ++k) {
                         const QString letter = letters.mid(k, 1);
-                        if (!CheckCharacter(letter, fPrimeCheck, fStartCheck, fFlowCheck))
-                            continue;
+                        if (!CheckCharacter(letter, fPrimeCheck, fStartCheck, fFlowCheck)) continue;
                         for (int32_t c = 1; c <= ChnMeasurementCount(); ++c) {
                             const auto ch = channelAt(c);
-                            if (!ch || ch->ConnectedPort() != portNumber || keyOf(*ch) != k + 1)
-                                continue;
+                            if (!ch || ch->ConnectedPort() != portNumber || keyOf(*ch) != k + 1) continue;
                             if (fPrimeCheck)
                                 ch->setPrimeStatus(true);
                             else if (fStartCheck)
@@ -463,12 +444,9 @@ bool CQuelo4VTI::CheckStatusString(bool fPrimeCheck, bool fStartCheck, CChannelR
             }
             for (int32_t c = 1; c <= ChnMeasurementCount(); ++c) {
                 const auto ch = channelAt(c);
-                if (!ch)
-                    continue;
-                if (fPrimeCheck && !ch->PrimeStatus())
-                    return false;
-                if (!fPrimeCheck && fStartCheck && !ch->StartStatus())
-                    return false;
+                if (!ch) continue;
+                if (fPrimeCheck && !ch->PrimeStatus()) return false;
+                if (!fPrimeCheck && fStartCheck && !ch->StartStatus()) return false;
             }
             return true;
         },
@@ -477,14 +455,12 @@ bool CQuelo4VTI::CheckStatusString(bool fPrimeCheck, bool fStartCheck, CChannelR
 
 void CQuelo4VTI::applyPrimeAnswer(IChannelAnswers::PrimeAnswer answer) {
     using A = IChannelAnswers::PrimeAnswer;
-    if (answer == A::Closed)
-        return;
+    if (answer == A::Closed) return;
     const bool autoStart = answer == A::AutoStart;
     globals().gblnAutoStart = autoStart;
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
         const auto c = channelAt(i);
-        if (!c)
-            continue;
+        if (!c) continue;
         if (answer == A::Cancel || m_errorChannel == 0 || c->OrgChnNumber() == m_errorChannel)
             c->setAutoStart(autoStart);
     }
@@ -502,12 +478,10 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
             A answer = A::Closed;
             if (!m_primeHeld && !m_abort) {
                 const auto answers = m_answers;
-                if (answers)
-                    answer = answers->primeChannels(*this, fEnableCancel);
+                if (answers) answer = answers->primeChannels(*this, fEnableCancel);
                 applyPrimeAnswer(answer);
             }
-            if (answer == A::Start || answer == A::AutoStart)
-                return QString();
+            if (answer == A::Start || answer == A::AutoStart) return QString();
 
             // Priming ended without Start: wind the run down.
             m_primeHeld = true;
@@ -520,18 +494,15 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
             auto pass = [&](bool second) {
                 for (int32_t u = 1; u <= m_portCount && u < static_cast<int32_t>(m_ports.size()); ++u) {
                     const PortPtr port = m_ports[static_cast<size_t>(u)];
-                    if (!port)
-                        continue;
+                    if (!port) continue;
                     orvex::step(VTI_WHERE("CheckPrimeStatusOfEachChannel"), [&] {
                         QString stops, starts;
                         const int32_t portNumber = port->Port();
                         for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
                             const auto c = channelAt(i);
-                            if (!c)
-                                continue;
+                            if (!c) continue;
                             c->setPrimeStatus(false);
-                            if (c->ConnectedPort() != portNumber)
-                                continue;
+                            if (c->ConnectedPort() != portNumber) continue;
                             updateChannelStatus(port, *c, false);
                             stops += c->StopCommand();
                             starts += c->ShortCommand();
@@ -558,8 +529,7 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                 const int64_t deadline = orvex::Clock::elapsedMs() + kStartPollLimitMs;
                 while (!m_abort && orvex::Clock::elapsedMs() < deadline) {
                     orvex::pumpEvents();
-                    if (CheckStatusString(true, false, nullptr, true))
-                        break;
+                    if (CheckStatusString(true, false, nullptr, true)) break;
                 }
             }
             pass(true);
@@ -578,25 +548,21 @@ void CQuelo4VTI::abandonRun(const std::vector<bool>& opened) {
     // released once, so that the link server keeps no user for it.
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
         const auto c = channelAt(i);
-        if (!c)
-            continue;
+        if (!c) continue;
         orvex::step(VTI_WHERE("StartTest"), [&] {
             const int32_t k = portIndexOf(c->ConnectedPort());
             if (k > 0 && !c->StopCommand().isEmpty())
                 RequestMTI(c->StopCommand(), m_ports[static_cast<size_t>(k)]);
-            if (k > 0)
-                updateChannelStatus(m_ports[static_cast<size_t>(k)], *c, true);
+            if (k > 0) updateChannelStatus(m_ports[static_cast<size_t>(k)], *c, true);
         });
         c->setTestStopStatus(true);
         c->setEndTest(true);
     }
     for (size_t j = 1; j < m_ports.size() && j < opened.size(); ++j) {
-        if (!opened[j] || !m_ports[j])
-            continue;
+        if (!opened[j] || !m_ports[j]) continue;
         orvex::step(VTI_WHERE("StartTest"), [&] {
             m_ports[j]->ClosePort();
-            if (m_ports[j]->RefCount() <= 0)
-                m_ports[j].reset();
+            if (m_ports[j]->RefCount() <= 0) m_ports[j].reset();
         });
     }
     m_stopAllChannels = true;
@@ -614,10 +580,10 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
             // Every channel's settings row must give a valid parameter before anything is sent.
             for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
                 const auto c = channelAt(i);
-                if (!c)
-                    continue;
+                if (!c) continue;
                 QString field;
-                if (!vti::gridRowField0(c->OrgChnNumber(), field) || !AnalyzerCommands::parameter(testId, field)) {
+                if (!vti::gridRowField0(c->OrgChnNumber(), field) ||
+                    !AnalyzerCommands::parameter(testId, field)) {
                     reportError(QStringLiteral("Channel %1: the settings row holds no valid rate \"%2\"")
                                     .arg(c->OrgChnNumber())
                                     .arg(field));
@@ -625,8 +591,7 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                 }
             }
 
-            if (GGlobals::ArrayCount() <= m_portCount)
-                GGlobals::ArrayCount(m_portCount);
+            if (GGlobals::ArrayCount() <= m_portCount) GGlobals::ArrayCount(m_portCount);
             m_ports = GGlobals::QueloArray();
             std::vector<bool> shared(static_cast<size_t>(m_portCount) + 1, false);
             std::vector<bool> opened(static_cast<size_t>(m_portCount) + 1, false);
@@ -634,17 +599,16 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
 
             for (int32_t i = 1; i <= m_portCount && i < static_cast<int32_t>(m_ports.size()); ++i) {
                 const PortPtr port = m_ports[static_cast<size_t>(i)];
-                if (!port)
-                    continue;
+                if (!port) continue;
                 orvex::step(VTI_WHERE("StartTest"), [&] {
                     QString kept;
-                    if (const auto old = port->ChannelInfo())
-                        kept = old->StatusOfChannels();
+                    if (const auto old = port->ChannelInfo()) kept = old->StatusOfChannels();
                     const auto record = CChannelInfo::create();
                     record->StatusOfChannels(kept);
                     // The per-channel lists are in the order of the scan's ports, so the
                     // analyzer is found there by its port number, open or not.
-                    const int32_t portNumber = port->Port() == 0 ? portNumberAt(storePorts, i - 1) : port->Port();
+                    const int32_t portNumber =
+                        port->Port() == 0 ? portNumberAt(storePorts, i - 1) : port->Port();
                     m_info->IndividualPortData(record, portNumber, false, true);
                     port->ChannelInfo(record);
                 });
@@ -656,16 +620,18 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
 
             const bool fewer = globals().gblnAllowFewer;
             if (ctp.AgainRunTest())
-                ctp.setTotalChannelsRemaining(fewer ? ctp.TotalChannelsRemaining() - ctp.TotalChSelectedForTest() : 0);
+                ctp.setTotalChannelsRemaining(
+                    fewer ? ctp.TotalChannelsRemaining() - ctp.TotalChSelectedForTest() : 0);
             else
-                ctp.setTotalChannelsRemaining(fewer ? ctp.TotalChannelsSelCustomSetup() - ctp.TotalChSelectedForTest()
-                                                    : 0);
+                ctp.setTotalChannelsRemaining(
+                    fewer ? ctp.TotalChannelsSelCustomSetup() - ctp.TotalChSelectedForTest() : 0);
             storeMTIData();
 
             QStringList startBlocks;
             m_runPorts.clear();
             for (int32_t j = 1; j <= m_portCount; ++j) {
-                const PortPtr port = j < static_cast<int32_t>(m_ports.size()) ? m_ports[static_cast<size_t>(j)] : nullptr;
+                const PortPtr port =
+                    j < static_cast<int32_t>(m_ports.size()) ? m_ports[static_cast<size_t>(j)] : nullptr;
                 QString sCmd, sShort;
                 if (port) {
                     if (port->Port() == 0) {
@@ -684,8 +650,7 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     } else {
                         port->IncRefCount();
                         shared[static_cast<size_t>(j)] = true;
-                        if (port->RefCount() > 1)
-                            port->AssignEventComm();
+                        if (port->RefCount() > 1) port->AssignEventComm();
                     }
                     opened[static_cast<size_t>(j)] = true;
                     m_runPorts += u'|' + QString::number(port->Port()) + QStringLiteral("|,");
@@ -701,8 +666,7 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     }
                 }
                 startBlocks << sShort;
-                if (m_abort)
-                    return false;
+                if (m_abort) return false;
             }
 
             wait(2000);
@@ -715,13 +679,11 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     started = true;
                     break;
                 }
-                if (orvex::Clock::elapsedMs() >= deadline)
-                    break;
+                if (orvex::Clock::elapsedMs() >= deadline) break;
             }
             m_pollDeadline = 0;
             // A stop during the start sends nothing more.
-            if (m_abort)
-                return false;
+            if (m_abort) return false;
             if (!started) {
                 reportError(CVTIError::textOf(ecsTimedOut));
                 abandonRun(opened);
@@ -734,23 +696,19 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     return false;
                 }
                 // Closed without an answer: the run was wound down, nothing is left to start.
-                if (!primed.isEmpty() || m_abort)
-                    return false;
+                if (!primed.isEmpty() || m_abort) return false;
             }
             wait(1000);
-            if (m_abort)
-                return false;
+            if (m_abort) return false;
             for (int32_t j = 1; j <= m_portCount && j < static_cast<int32_t>(m_ports.size()); ++j) {
                 const PortPtr port = m_ports[static_cast<size_t>(j)];
-                if (!port)
-                    continue;
+                if (!port) continue;
                 orvex::step(VTI_WHERE("StartTest"), [&] {
                     QString block = startBlocks.value(j - 1);
                     if ((testId == 100 || testId == 300) && globals().gblnAutoStart)
                         block = AnalyzerCommands::autoStart(block);
                     RequestMTI(block, port);
-                    if (!shared[static_cast<size_t>(j)])
-                        port->AssignEventComm();
+                    if (!shared[static_cast<size_t>(j)]) port->AssignEventComm();
                 });
             }
             return m_runCancelled != -1;
@@ -761,36 +719,28 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
 bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
     orvex::guarded(VTI_WHERE("StartChannel"), [&] {
         const auto c = Channel(QString::number(lChannelValue), true);
-        if (!c)
-            return;
+        if (!c) return;
         const int32_t k = portIndexOf(c->ConnectedPort());
         const PortPtr port = k > 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
         c->ResetForTest(lTestID);
         emit UpdateTextStatus();
         wait(2000);
-        if (port)
-            RequestMTI(c->StartCommand(), port);
+        if (port) RequestMTI(c->StartCommand(), port);
         wait(1000);
         m_restarting = true;
-        if (m_stopDialogCreated)
-            m_abort = false;
+        if (m_stopDialogCreated) m_abort = false;
         const int64_t deadline = orvex::Clock::elapsedMs() + kStartPollLimitMs;
         while (!m_abort && orvex::Clock::elapsedMs() < deadline) {
             orvex::pumpEvents();
-            if (CheckStatusString(false, true, nullptr, false))
-                break;
+            if (CheckStatusString(false, true, nullptr, false)) break;
         }
         c->setPrimeStatus(false);
-        if (lTestID != 200)
-            CheckPrimeStatusOfEachChannel(false);
-        if (port)
-            port->RemoveFIFoData(keyOf(*c));
+        if (lTestID != 200) CheckPrimeStatusOfEachChannel(false);
+        if (port) port->RemoveFIFoData(keyOf(*c));
         m_restarting = false;
         wait(1000);
-        if (port)
-            RequestMTI(c->ShortCommand(), port);
-        if (port)
-            port->RemoveFIFoData(keyOf(*c));
+        if (port) RequestMTI(c->ShortCommand(), port);
+        if (port) port->RemoveFIFoData(keyOf(*c));
     });
     return true;
 }
@@ -799,8 +749,7 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
 
 std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
     m_portUBound = static_cast<int32_t>(m_ports.size()) - 1;
-    if (m_resultBusy)
-        return nullptr;
+    if (m_resultBusy) return nullptr;
     m_resultBusy = true;
     std::shared_ptr<CQuelo4Result> result;
     orvex::guarded(VTI_WHERE("GetResult"), [&] {
@@ -810,27 +759,23 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
         const auto lookup = [this](int n) { return Channel(QString::number(n)); };
         for (int32_t i = 1; i <= m_portUBound; ++i) {
             orvex::pumpEvents();
-            if (i >= static_cast<int32_t>(m_ports.size()))
-                break;
+            if (i >= static_cast<int32_t>(m_ports.size())) break;
             const PortPtr port = m_ports[static_cast<size_t>(i)];
             orvex::step(VTI_WHERE("GetResult"), [&] {
-                if (!port || port->Port() == 0)
-                    return;
+                if (!port || port->Port() == 0) return;
                 const auto queued = port->MsgColl();
-                if (!queued || *queued == 0)
-                    return;
-                const vti::RecordRouting routing(m_info->SelectedChannelsTag(), analyzerIndexOfPort(port->Port()));
+                if (!queued || *queued == 0) return;
+                const vti::RecordRouting routing(m_info->SelectedChannelsTag(),
+                                                 analyzerIndexOfPort(port->Port()));
                 orvex::Collection<QString> gathered;
                 for (int key : routing.keys())
                     port->RetrieveData(key, gathered);
                 QStringList lines;
                 for (const QString& line : gathered)
                     lines << line;
-                if (pass->Parse(lines, routing, lookup, &m_rejectedLines))
-                    result = pass;
+                if (pass->Parse(lines, routing, lookup, &m_rejectedLines)) result = pass;
             });
-            if (m_abort)
-                break;
+            if (m_abort) break;
         }
     });
     m_resultBusy = false;
@@ -844,30 +789,28 @@ int32_t CQuelo4VTI::ChnMeasurementCount() const {
 }
 
 std::shared_ptr<CChannelRun> CQuelo4VTI::Channel(const QString& sKeyValue, bool fOrgChnNumber, bool fIndex,
-                                                  bool fInstrumentSeq) const {
+                                                 bool fInstrumentSeq) const {
     return orvex::guarded(
         VTI_WHERE("Channel"),
         [&]() -> std::shared_ptr<CChannelRun> {
             if (fIndex) {
-                if (!rt::isNumeric(sKeyValue))
-                    return nullptr;
+                if (!rt::isNumeric(sKeyValue)) return nullptr;
                 return channelAt(static_cast<int32_t>(rt::toLong(rt::parseNumber(sKeyValue))));
             }
             for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
                 const auto c = channelAt(i);
-                if (!c)
-                    continue;
+                if (!c) continue;
                 QString text;
                 if (fOrgChnNumber) {
                     text = QString::number(c->OrgChnNumber());
                 } else {
                     int32_t s = c->InstrumentNumber() - 1;
                     if (fInstrumentSeq && m_info)
-                        s = MConstants::PortIndexInList(m_info->StorePorts(), QString::number(c->ConnectedPort()));
+                        s = MConstants::PortIndexInList(m_info->StorePorts(),
+                                                        QString::number(c->ConnectedPort()));
                     text = QString::number(s * 4 + keyOf(*c));
                 }
-                if (text == sKeyValue)
-                    return c;
+                if (text == sKeyValue) return c;
             }
             return nullptr;
         },
@@ -876,32 +819,27 @@ std::shared_ptr<CChannelRun> CQuelo4VTI::Channel(const QString& sKeyValue, bool 
 
 int32_t CQuelo4VTI::portIndexOf(int32_t port) const {
     for (size_t i = 1; i < m_ports.size(); ++i)
-        if (m_ports[i] && m_ports[i]->Port() == port)
-            return static_cast<int32_t>(i);
+        if (m_ports[i] && m_ports[i]->Port() == port) return static_cast<int32_t>(i);
     return 0;
 }
 
 bool CQuelo4VTI::checkThePort(int32_t channelIndex, int32_t port) const {
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
         const auto c = channelAt(i);
-        if (i != channelIndex && c && !c->EndTest() && c->ConnectedPort() == port)
-            return false;
+        if (i != channelIndex && c && !c->EndTest() && c->ConnectedPort() == port) return false;
     }
     return true;
 }
 
 void CQuelo4VTI::updateChannelStatus(const PortPtr& port, const CChannelRun& channel, bool tags) {
     orvex::guarded(VTI_WHERE("UpdateChannelStatus"), [&] {
-        if (!port)
-            return;
+        if (!port) return;
         const int32_t key = keyOf(channel);
         if (const auto record = port->ChannelInfo()) {
             const QString s = record->StatusOfChannels();
-            if (key >= 1 && key <= s.size())
-                record->StatusOfChannels(s.left(key - 1) + u' ' + s.mid(key));
+            if (key >= 1 && key <= s.size()) record->StatusOfChannels(s.left(key - 1) + u' ' + s.mid(key));
         }
-        if (!tags || !m_info)
-            return;
+        if (!tags || !m_info) return;
         // The selection tags are numbered by the analyzer's place in the run, the index the
         // record routing uses.
         QStringList entries = m_info->SelectedChannelsTag().split(u',');
@@ -916,15 +854,13 @@ void CQuelo4VTI::updateChannelStatus(const PortPtr& port, const CChannelRun& cha
 // ---------------------------------------------------------------- stopping
 
 void CQuelo4VTI::sendStop(const CChannelRun& channel, int32_t portIndex) {
-    if (portIndex <= 0 || portIndex >= static_cast<int32_t>(m_ports.size()))
-        return;
+    if (portIndex <= 0 || portIndex >= static_cast<int32_t>(m_ports.size())) return;
     RequestMTI(channel.StopCommand(), m_ports[static_cast<size_t>(portIndex)]);
 }
 
 void CQuelo4VTI::releasePort(int32_t k, const QString& traceText) {
     const PortPtr port = m_ports[static_cast<size_t>(k)];
-    if (!port)
-        return;
+    if (!port) return;
     mTrace::Trace(traceText + QString::number(port->RefCount()));
     port->ClosePort();
     if (port->RefCount() <= 0) {
@@ -935,11 +871,9 @@ void CQuelo4VTI::releasePort(int32_t k, const QString& traceText) {
 
 void CQuelo4VTI::startWaitingChannel(int32_t channelIndex, int32_t portIndex) {
     const auto c = channelAt(channelIndex);
-    if (!c || !c->AutoStart() || portIndex <= 0)
-        return;
+    if (!c || !c->AutoStart() || portIndex <= 0) return;
     const PortPtr port = m_ports[static_cast<size_t>(portIndex)];
-    if (!port)
-        return;
+    if (!port) return;
     const int key = keyOf(*c);
     auto letterOf = [&](QString reply) {
         reply.remove(QStringLiteral("[STAT,"));
@@ -950,36 +884,32 @@ void CQuelo4VTI::startWaitingChannel(int32_t channelIndex, int32_t portIndex) {
         orvex::pumpEvents();
         waitNoAbort(500);
         reply = pollStatus(port, true);
-        if (reply.contains(QStringLiteral("[STAT,")))
-            break;
+        if (reply.contains(QStringLiteral("[STAT,"))) break;
     }
-    if (letterOf(reply).toLower() != QLatin1String("f"))
-        return;
+    if (letterOf(reply).toLower() != QLatin1String("f")) return;
     RequestMTI(c->ShortCommand(), port);
     for (int i = 0; i < 5; ++i) {
         orvex::pumpEvents();
         waitNoAbort(500);
-        if (letterOf(pollStatus(port, true)).toLower() == QLatin1String("v"))
-            break;
+        if (letterOf(pollStatus(port, true)).toLower() == QLatin1String("v")) break;
     }
 }
 
 void CQuelo4VTI::removeRunPortsWithoutChannels(bool trace) {
     QString rest = m_runPorts;
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
-        if (const auto c = channelAt(i))
-            rest.remove(u'|' + QString::number(c->ConnectedPort()) + u'|');
+        if (const auto c = channelAt(i)) rest.remove(u'|' + QString::number(c->ConnectedPort()) + u'|');
     rest.remove(u'|');
     const QStringList parts = rest.split(u',');
     for (int32_t j = 1; j <= m_portCount && j < static_cast<int32_t>(m_ports.size()); ++j) {
         const PortPtr port = m_ports[static_cast<size_t>(j)];
-        if (!port)
-            continue;
+        if (!port) continue;
         for (const QString& part : parts) {
             const double value = rt::leadingNumber(part);
             if (value != 0 && value == port->Port()) {
                 if (trace)
-                    releasePort(j, QStringLiteral("3)RefCount in Stop Test function before calling close port::"));
+                    releasePort(
+                        j, QStringLiteral("3)RefCount in Stop Test function before calling close port::"));
                 else
                     releasePort(j, QString());
                 break;
@@ -991,15 +921,14 @@ void CQuelo4VTI::removeRunPortsWithoutChannels(bool trace) {
 void CQuelo4VTI::closeThePort() {
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
         const auto c = channelAt(i);
-        if (!c)
-            continue;
+        if (!c) continue;
         const int32_t k = portIndexOf(c->ConnectedPort());
-        if (k == 0)
-            continue;
+        if (k == 0) continue;
         updateChannelStatus(m_ports[static_cast<size_t>(k)], *c, true);
         const PortPtr port = m_ports[static_cast<size_t>(k)];
         if (checkThePort(i, c->ConnectedPort()) && port) {
-            mTrace::Trace(QStringLiteral("RefCount in CloseThePort Function:: ") + QString::number(port->RefCount()));
+            mTrace::Trace(QStringLiteral("RefCount in CloseThePort Function:: ") +
+                          QString::number(port->RefCount()));
             if (port->RefCount() <= 0) {
                 port->ClosePort();
                 port->StopTestFlag(true);
@@ -1013,8 +942,7 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
     return orvex::guarded(
         VTI_WHERE("StopTest"),
         [&]() -> bool {
-            if (bFrmShow)
-                return false;
+            if (bFrmShow) return false;
             m_abort = true;
             const int32_t n = ChnMeasurementCount();
             if (n == 0) {
@@ -1037,24 +965,27 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
                 const int32_t k = portIndexOf(c->ConnectedPort());
                 if (k != 0 && m_ports[static_cast<size_t>(k)]) {
                     orvex::step(VTI_WHERE("StopTest"), [&] {
-                        if (c->AutoStart())
-                            startWaitingChannel(last, k);
+                        if (c->AutoStart()) startWaitingChannel(last, k);
                     });
                     orvex::step(VTI_WHERE("StopTest"), [&] { sendStop(*c, k); });
                     updateChannelStatus(m_ports[static_cast<size_t>(k)], *c, true);
-                    orvex::step(VTI_WHERE("StopTest"), [&] { m_ports[static_cast<size_t>(k)]->RemoveFIFoData(keyOf(*c)); });
+                    orvex::step(VTI_WHERE("StopTest"),
+                                [&] { m_ports[static_cast<size_t>(k)]->RemoveFIFoData(keyOf(*c)); });
                     c->setTestStopStatus(true);
                     c->setEndTest(true);
                     if (m_abort)
                         orvex::step(VTI_WHERE("StopTest"), [&] {
-                            releasePort(k, QStringLiteral("1)RefCount in Stop Test function before calling close port::"));
+                            releasePort(k,
+                                        QStringLiteral(
+                                            "1)RefCount in Stop Test function before calling close port::"));
                         });
                 }
             } else {
                 m_stopDialogCreated = true;
                 bool cancelled = true;
                 const auto answers = m_answers;
-                orvex::step(VTI_WHERE("StopTest"), [&] { cancelled = !answers || answers->chooseChannelsToStop(*this); });
+                orvex::step(VTI_WHERE("StopTest"),
+                            [&] { cancelled = !answers || answers->chooseChannelsToStop(*this); });
                 if (cancelled) {
                     m_stopAllChannels = false;
                     // The user went on with the run: waits and collection must not stay cut short.
@@ -1063,36 +994,34 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
                 }
                 for (int32_t i = 1; i <= n; ++i) {
                     const auto c = channelAt(i);
-                    if (!c || !c->TestStopStatus() || c->EndTest())
-                        continue;
+                    if (!c || !c->TestStopStatus() || c->EndTest()) continue;
                     const int32_t k = portIndexOf(c->ConnectedPort());
-                    if (k == 0 || !m_ports[static_cast<size_t>(k)])
-                        continue;
+                    if (k == 0 || !m_ports[static_cast<size_t>(k)]) continue;
                     orvex::step(VTI_WHERE("StopTest"), [&] {
-                        if (c->AutoStart())
-                            startWaitingChannel(i, k);
+                        if (c->AutoStart()) startWaitingChannel(i, k);
                     });
                     orvex::step(VTI_WHERE("StopTest"), [&] { sendStop(*c, k); });
                     updateChannelStatus(m_ports[static_cast<size_t>(k)], *c, true);
-                    orvex::step(VTI_WHERE("StopTest"), [&] { m_ports[static_cast<size_t>(k)]->RemoveFIFoData(keyOf(*c)); });
+                    orvex::step(VTI_WHERE("StopTest"),
+                                [&] { m_ports[static_cast<size_t>(k)]->RemoveFIFoData(keyOf(*c)); });
                     c->setEndTest(true);
                     if (checkThePort(i, c->ConnectedPort()) && m_abort && m_ports[static_cast<size_t>(k)])
                         orvex::step(VTI_WHERE("StopTest"), [&] {
-                            releasePort(k, QStringLiteral("2)RefCount in Stop Test function before calling close port::"));
+                            releasePort(k,
+                                        QStringLiteral(
+                                            "2)RefCount in Stop Test function before calling close port::"));
                         });
                 }
             }
             bool all = true;
             for (int32_t i = 1; i <= n; ++i)
-                if (const auto c = channelAt(i); c && !c->TestStopStatus())
-                    all = false;
+                if (const auto c = channelAt(i); c && !c->TestStopStatus()) all = false;
             if (all && m_portCount != 1)
                 orvex::step(VTI_WHERE("StopTest"), [&] { removeRunPortsWithoutChannels(true); });
             if (m_ownPort && m_abort)
                 orvex::step(VTI_WHERE("StopTest"), [&] { m_ownPort->StopTestFlag(true); });
             globals().gblnAutoStart = false;
-            if (all)
-                orvex::step(VTI_WHERE("StopTest"), [&] { closeThePort(); });
+            if (all) orvex::step(VTI_WHERE("StopTest"), [&] { closeThePort(); });
             m_stopAllChannels = all;
             return all;
         },
@@ -1103,16 +1032,13 @@ bool CQuelo4VTI::StopTestOnCondition(const QString&, int32_t lChannelValue, int3
     return orvex::guarded(
         VTI_WHERE("StopTestOnCondition"),
         [&]() -> bool {
-            if (const auto c = Channel(QString::number(lChannelValue), true))
-                c->setTestStopStatus(true);
+            if (const auto c = Channel(QString::number(lChannelValue), true)) c->setTestStopStatus(true);
             const int32_t n = ChnMeasurementCount();
             for (int32_t i = 1; i <= n; ++i) {
                 const auto c = channelAt(i);
-                if (!c || !c->TestStopStatus() || c->EndTest())
-                    continue;
+                if (!c || !c->TestStopStatus() || c->EndTest()) continue;
                 const int32_t k = portIndexOf(c->ConnectedPort());
-                if (k == 0 || !m_ports[static_cast<size_t>(k)])
-                    continue;
+                if (k == 0 || !m_ports[static_cast<size_t>(k)]) continue;
                 const PortPtr port = m_ports[static_cast<size_t>(k)];
                 orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { sendStop(*c, k); });
                 updateChannelStatus(port, *c, true);
@@ -1122,17 +1048,17 @@ bool CQuelo4VTI::StopTestOnCondition(const QString&, int32_t lChannelValue, int3
                     const auto record = port->ChannelInfo();
                     const bool taken = record && record->StatusOfChannels().contains(u'|');
                     if (checkThePort(i, c->ConnectedPort()) && !taken && m_ports[static_cast<size_t>(k)])
-                        releasePort(k, QStringLiteral("RefCount in  StopTestOnCondiation function before calling close port::"));
+                        releasePort(
+                            k, QStringLiteral(
+                                   "RefCount in  StopTestOnCondiation function before calling close port::"));
                 });
             }
             bool all = true;
             for (int32_t i = 1; i <= n; ++i)
-                if (const auto c = channelAt(i); c && !c->TestStopStatus())
-                    all = false;
+                if (const auto c = channelAt(i); c && !c->TestStopStatus()) all = false;
             if (all && m_portCount != 1)
                 orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { removeRunPortsWithoutChannels(false); });
-            if (all)
-                orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { closeThePort(); });
+            if (all) orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { closeThePort(); });
             m_stopAllChannels = all;
             return all;
         },
@@ -1142,12 +1068,12 @@ bool CQuelo4VTI::StopTestOnCondition(const QString&, int32_t lChannelValue, int3
 bool CQuelo4VTI::StopChannel(int32_t lChannelValue) {
     orvex::guarded(VTI_WHERE("StopChannel"), [&] {
         const auto c = Channel(QString::number(lChannelValue), true);
-        if (!c)
-            orvex::raise(orvex::err::ObjectRequired);
+        if (!c) orvex::raise(orvex::err::ObjectRequired);
         const int32_t k = portIndexOf(c->ConnectedPort());
         orvex::step(VTI_WHERE("StopChannel"), [&] { sendStop(*c, k); });
         if (k != 0)
-            orvex::step(VTI_WHERE("StopChannel"), [&] { m_ports[static_cast<size_t>(k)]->RemoveFIFoData(keyOf(*c)); });
+            orvex::step(VTI_WHERE("StopChannel"),
+                        [&] { m_ports[static_cast<size_t>(k)]->RemoveFIFoData(keyOf(*c)); });
         c->setStartStatus(false);
         c->setPrimeStatus(false);
     });
@@ -1187,7 +1113,8 @@ bool CQuelo4VTI::CheckAllChannelStatus(int32_t lChannelValue) {
         VTI_WHERE("CheckAllChannelStatus"),
         [&] {
             for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
-                if (const auto c = channelAt(i); c && !c->TestStopStatus() && c->OrgChnNumber() != lChannelValue)
+                if (const auto c = channelAt(i);
+                    c && !c->TestStopStatus() && c->OrgChnNumber() != lChannelValue)
                     return false;
             return true;
         },
@@ -1197,8 +1124,7 @@ bool CQuelo4VTI::CheckAllChannelStatus(int32_t lChannelValue) {
 void CQuelo4VTI::DestroyVTI(bool bFrmShow) {
     orvex::guarded(VTI_WHERE("DestroyVTI"), [&] {
         StopTest(bFrmShow);
-        if (!m_stopAllChannels)
-            return;
+        if (!m_stopAllChannels) return;
         if (m_ownPort) {
             orvex::step(VTI_WHERE("DestroyVTI"), [&] { m_ownPort->ClosePort(); });
             disconnect(m_ownPort.get(), nullptr, this, nullptr);
@@ -1207,7 +1133,8 @@ void CQuelo4VTI::DestroyVTI(bool bFrmShow) {
         Disconnect();
         if (m_testGuideHwnd != 0)
             orvex::step(VTI_WHERE("DestroyVTI"), [&] {
-                GGlobals::UnRegisterInstance(static_cast<int32_t>(QCoreApplication::applicationPid()), m_testGuideHwnd);
+                GGlobals::UnRegisterInstance(static_cast<int32_t>(QCoreApplication::applicationPid()),
+                                             m_testGuideHwnd);
             });
     });
 }

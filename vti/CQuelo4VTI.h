@@ -95,7 +95,8 @@ public:
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     std::shared_ptr<CQuelo4Result> GetResult();
     bool StopTest(bool bFrmShow = false);
-    bool StopTestOnCondition(const QString& mChannels, int32_t lChannelValue = 0, int32_t mQuelo4loopStop = 0);
+    bool StopTestOnCondition(const QString& mChannels, int32_t lChannelValue = 0,
+                             int32_t mQuelo4loopStop = 0);
     bool StopChannel(int32_t lChannelValue);
     bool StartChannel(int32_t lChannelValue, int32_t lTestID);
     bool StopErrorChannel(int32_t lChannelValue);
@@ -104,8 +105,8 @@ public:
 
     // --- lookup ---
     int32_t ChnMeasurementCount() const;
-    std::shared_ptr<CChannelRun> Channel(const QString& sKeyValue, bool fOrgChnNumber = false, bool fIndex = false,
-                                         bool fInstrumentSeq = false) const;
+    std::shared_ptr<CChannelRun> Channel(const QString& sKeyValue, bool fOrgChnNumber = false,
+                                         bool fIndex = false, bool fInstrumentSeq = false) const;
 
     // --- the host's analyzer query ---
     QString FWVersion() const override { return QString(); }
@@ -174,19 +175,19 @@ private:
     QString m_storePorts;
     bool m_stopAllChannels = false;
     InfoPtr m_info;
-    std::vector<std::shared_ptr<CChannelRun>> m_channels;  // index 0 holds none
+    std::vector<std::shared_ptr<CChannelRun>> m_channels; // index 0 holds none
     int32_t m_portCount = 0;
     bool m_channelSelectCancelled = false;
     PortPtr m_ownPort;
 
     QString m_runPorts;
     bool m_restarting = false;
-    bool m_primeHeld = false;  // a priming that ended without Start: later ones show nothing
+    bool m_primeHeld = false; // a priming that ended without Start: later ones show nothing
     bool m_stopDialogCreated = false;
     bool m_resultBusy = false;
     int32_t m_runCancelled = 0;
     int32_t m_errorChannel = 0;
-    int64_t m_pollDeadline = 0;  // clock time at which the running start poll gives up; 0 none
+    int64_t m_pollDeadline = 0; // clock time at which the running start poll gives up; 0 none
     QString m_lastError;
     int m_rejectedLines = 0;
     std::shared_ptr<IChannelAnswers> m_answers;

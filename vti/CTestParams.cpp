@@ -25,17 +25,43 @@ void CTestParams::SetOcclTestParams(float, std::shared_ptr<GridDetails> GridDeta
     keep(200, std::move(GridDetails));
 }
 
-QString CTestParams::ToString() const { return QString::number(m_testId); }
+QString CTestParams::ToString() const {
+    return QString::number(m_testId);
+}
 
-int32_t CTestParams::TotalChSelectedForTest() const { return globals().glTotalChSelectedForTest; }
-void CTestParams::setTotalChSelectedForTest(int32_t v) { globals().glTotalChSelectedForTest = v; }
-int32_t CTestParams::TotalChannelsSelCustomSetup() const { return globals().glTotalChannelsSelCustomSetup; }
-void CTestParams::setTotalChannelsSelCustomSetup(int32_t v) { globals().glTotalChannelsSelCustomSetup = v; }
-int32_t CTestParams::TotalChannelsRemaining() const { return globals().glTotalChannelsRemaining; }
-void CTestParams::setTotalChannelsRemaining(int32_t v) { globals().glTotalChannelsRemaining = v; }
-bool CTestParams::AgainRunTest() const { return globals().gblnAgainRunTest; }
-void CTestParams::setAgainRunTest(bool v) { globals().gblnAgainRunTest = v; }
-void CTestParams::setAgainRunTestStarted(bool v) { globals().gblnAgainRunTestStarted = v; }
-bool CTestParams::TestStopped() const { return globals().gblnTestStopped; }
-void CTestParams::setTestStopped(bool v) { globals().gblnTestStopped = v; }
-bool CTestParams::SetTestCancelled() const { return globals().gblnTestCancelled; }
+int32_t CTestParams::TotalChSelectedForTest() const {
+    return globals().glTotalChSelectedForTest;
+}
+void CTestParams::setTotalChSelectedForTest(int32_t v) {
+    globals().glTotalChSelectedForTest = v;
+}
+int32_t CTestParams::TotalChannelsSelCustomSetup() const {
+    return globals().glTotalChannelsSelCustomSetup;
+}
+void CTestParams::setTotalChannelsSelCustomSetup(int32_t v) {
+    globals().glTotalChannelsSelCustomSetup = v;
+}
+int32_t CTestParams::TotalChannelsRemaining() const {
+    return globals().glTotalChannelsRemaining;
+}
+void CTestParams::setTotalChannelsRemaining(int32_t v) {
+    globals().glTotalChannelsRemaining = v;
+}
+bool CTestParams::AgainRunTest() const {
+    return globals().gblnAgainRunTest;
+}
+void CTestParams::setAgainRunTest(bool v) {
+    globals().gblnAgainRunTest = v;
+}
+void CTestParams::setAgainRunTestStarted(bool v) {
+    globals().gblnAgainRunTestStarted = v;
+}
+bool CTestParams::TestStopped() const {
+    return globals().gblnTestStopped;
+}
+void CTestParams::setTestStopped(bool v) {
+    globals().gblnTestStopped = v;
+}
+bool CTestParams::SetTestCancelled() const {
+    return globals().gblnTestCancelled;
+}

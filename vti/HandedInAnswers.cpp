@@ -25,8 +25,7 @@ constexpr int kLastComPort = 256;
 
 QStringList entries(const QString& list) {
     QStringList e = list.split(u',');
-    if (!e.isEmpty())
-        e.removeLast();
+    if (!e.isEmpty()) e.removeLast();
     return e;
 }
 
@@ -43,8 +42,7 @@ HandedInAnswers::HandedInAnswers(Settings settings) : m_settings(std::move(setti
 bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
     orvex::guarded(kWhere, [&] {
         m_found.clear();
-        if (!vti.ChannelsInfo())
-            vti.setChannelsInfo(CChannelInfo::create());
+        if (!vti.ChannelsInfo()) vti.setChannelsInfo(CChannelInfo::create());
         const auto info = vti.ChannelsInfo();
         info->ResetStoredData();
         vti.setPortCount(0);
@@ -54,15 +52,12 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
         orvex::step(kWhere, [&] {
             const auto array = GGlobals::QueloArray();
             for (const auto& object : array) {
-                if (!object)
-                    continue;
+                if (!object) continue;
                 orvex::step(kWhere, [&] {
                     const int port = object->Port();
-                    if (port == 0)
-                        return;
+                    if (port == 0) return;
                     const auto record = object->ChannelInfo();
-                    if (!record)
-                        return;
+                    if (!record) return;
                     auto copy = CChannelInfo::create();
                     record->Clone(copy);
                     info->ConCatenateData(copy);
@@ -75,11 +70,9 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
         std::vector<int> candidates = m_settings.scanPorts;
         if (candidates.empty())
             for (int p = 1; p <= kLastComPort; ++p)
-                if (MConstants::CommPortExists(p))
-                    candidates.push_back(p);
+                if (MConstants::CommPortExists(p)) candidates.push_back(p);
         for (int port : candidates) {
-            if (held.count(port))
-                continue;
+            if (held.count(port)) continue;
             if (vti.QueryPort(static_cast<int16_t>(port), emtQuelo4, true) == 1) {
                 ports += QString::number(port) + u',';
                 m_found.push_back(port);
@@ -94,8 +87,7 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
 bool HandedInAnswers::refuse(CQuelo4VTI& vti, const QString& text) {
     m_error = text;
     orvex::step(kWhere, [&] {
-        if (vti.ChannelsInfo())
-            vti.ChannelsInfo()->ResetStoredData();
+        if (vti.ChannelsInfo()) vti.ChannelsInfo()->ResetStoredData();
     });
     auto& g = vti::globals();
     if (g.gblnAgainRunTest) {
@@ -124,7 +116,7 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
             const QStringList firmware = entries(info->StoreFWVersion());
 
             struct Picked {
-                int analyzer;  // position in TempPorts, from 0
+                int analyzer; // position in TempPorts, from 0
                 Choice choice;
             };
             std::vector<Picked> picked;
@@ -133,22 +125,26 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
             for (const Choice& c : m_settings.channels) {
                 int analyzer = -1;
                 for (int i = 0; i < temp.size(); ++i)
-                    if (static_cast<int>(rt::leadingNumber(temp.at(i))) == c.comPort)
-                        analyzer = i;
+                    if (static_cast<int>(rt::leadingNumber(temp.at(i))) == c.comPort) analyzer = i;
                 if (analyzer < 0)
                     return refuse(vti, QStringLiteral("No analyzer was found on COM%1").arg(c.comPort));
                 if (c.key < 1 || c.key > 4)
                     return refuse(vti, QStringLiteral("COM%1 has no channel %2").arg(c.comPort).arg(c.key));
                 if (c.testChannel < 1 || !numbers.insert(c.testChannel).second)
-                    return refuse(vti, QStringLiteral("Test channel %1 is not a new number from 1").arg(c.testChannel));
+                    return refuse(
+                        vti, QStringLiteral("Test channel %1 is not a new number from 1").arg(c.testChannel));
                 if (!cells.insert({analyzer, c.key}).second)
-                    return refuse(vti, QStringLiteral("COM%1 channel %2 is chosen twice").arg(c.comPort).arg(c.key));
+                    return refuse(
+                        vti, QStringLiteral("COM%1 channel %2 is chosen twice").arg(c.comPort).arg(c.key));
                 const int at = analyzer * 4 + c.key - 1;
                 if (isBusyLetter(status.mid(at, 1)))
-                    return refuse(vti, QStringLiteral("COM%1 channel %2 is running in another test").arg(c.comPort).arg(c.key));
+                    return refuse(vti, QStringLiteral("COM%1 channel %2 is running in another test")
+                                           .arg(c.comPort)
+                                           .arg(c.key));
                 const QString value = poll.value(at);
                 if (!value.isEmpty() && rt::leadingNumber(value) == 0)
-                    return refuse(vti, QStringLiteral("COM%1 channel %2 is not functional").arg(c.comPort).arg(c.key));
+                    return refuse(
+                        vti, QStringLiteral("COM%1 channel %2 is not functional").arg(c.comPort).arg(c.key));
                 picked.push_back({analyzer, c});
             }
             // Channel records in the order of the analyzers and their keys, as the grid lists them.
@@ -171,8 +167,7 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                         marks += u' ';
                     }
                 }
-                if (inUse)
-                    storePorts += temp.at(a).trimmed() + u',';
+                if (inUse) storePorts += temp.at(a).trimmed() + u',';
             }
             int32_t n = 0;
             for (const Picked& p : picked) {
@@ -186,7 +181,8 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                 run->setChnSerialNumber(serial);
                 run->setConnectedPort(p.choice.comPort);
                 run->setKey(QString::number(p.choice.key));
-                run->setName(QStringLiteral("Channel #") + QString::number(p.choice.testChannel) + u' ' + serial);
+                run->setName(QStringLiteral("Channel #") + QString::number(p.choice.testChannel) + u' ' +
+                             serial);
                 run->setInstrumentNumber(p.analyzer + 1);
                 run->setCOMIndex(p.analyzer + 1);
                 run->setOrgChnNumber(p.choice.testChannel);
@@ -195,7 +191,8 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                                          QStringLiteral(" (") + serial + QStringLiteral("), (") + chName +
                                          QStringLiteral("), ") + fw);
                 used += u'%' + QString::number(p.choice.testChannel) + QStringLiteral("%\\");
-                connected += QStringLiteral("Channel #") + QString::number(p.choice.testChannel) + u'|' + serial + u'%';
+                connected += QStringLiteral("Channel #") + QString::number(p.choice.testChannel) + u'|' +
+                             serial + u'%';
             }
             info->ConnectedChannels(connected);
             info->SelectedChannels(n);
@@ -214,8 +211,7 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                                                 vti.TestGuideHwnd(), storePorts + u'@' + marks);
                 });
             g.gblnSelectionCancelled = false;
-            if (n == 0)
-                m_error = QStringLiteral("No channel was chosen");
+            if (n == 0) m_error = QStringLiteral("No channel was chosen");
             return false;
         },
         true);
@@ -223,8 +219,7 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
 
 IChannelAnswers::PrimeAnswer HandedInAnswers::primeChannels(CQuelo4VTI& vti, bool enableCancel) {
     ++m_primeRequests;
-    if (m_settings.primeAnswer == PrimeAnswer::Cancel && enableCancel)
-        return PrimeAnswer::Cancel;
+    if (m_settings.primeAnswer == PrimeAnswer::Cancel && enableCancel) return PrimeAnswer::Cancel;
     const int64_t deadline = orvex::Clock::elapsedMs() + m_settings.primeTimeoutMs;
     while (orvex::Clock::elapsedMs() < deadline) {
         if (vti.CheckStatusString(true, false, nullptr, false)) {
@@ -232,8 +227,7 @@ IChannelAnswers::PrimeAnswer HandedInAnswers::primeChannels(CQuelo4VTI& vti, boo
                 return PrimeAnswer::AutoStart;
             return PrimeAnswer::Start;
         }
-        if (vti.mbPrimeCancel())
-            return PrimeAnswer::Closed;
+        if (vti.mbPrimeCancel()) return PrimeAnswer::Closed;
         orvex::waitFor(500);
     }
     m_error = QStringLiteral("The channels did not report primed in time");
@@ -242,10 +236,8 @@ IChannelAnswers::PrimeAnswer HandedInAnswers::primeChannels(CQuelo4VTI& vti, boo
 
 bool HandedInAnswers::chooseChannelsToStop(CQuelo4VTI& vti) {
     ++m_stopRequests;
-    if (m_settings.cancelStop)
-        return true;
+    if (m_settings.cancelStop) return true;
     for (int32_t i = 1; i <= vti.ChnMeasurementCount(); ++i)
-        if (const auto c = vti.ChannelData(i); c && !c->EndTest())
-            c->setTestStopStatus(true);
+        if (const auto c = vti.ChannelData(i); c && !c->EndTest()) c->setTestStopStatus(true);
     return false;
 }

@@ -12,9 +12,9 @@
 class HandedInAnswers : public IChannelAnswers {
 public:
     struct Choice {
-        int comPort = 0;      // the analyzer's COM port
-        int key = 0;          // the channel on the analyzer, 1..4
-        int testChannel = 0;  // the test channel number the user gives it
+        int comPort = 0;     // the analyzer's COM port
+        int key = 0;         // the channel on the analyzer, 1..4
+        int testChannel = 0; // the test channel number the user gives it
     };
     struct Settings {
         // COM ports to identify; empty: every COM port that exists (1 to 256).

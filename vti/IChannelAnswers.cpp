@@ -7,7 +7,9 @@ IChannelAnswers::Factory& defaultFactory() {
 }
 } // namespace
 
-void IChannelAnswers::setDefaultFactory(Factory factory) { defaultFactory() = std::move(factory); }
+void IChannelAnswers::setDefaultFactory(Factory factory) {
+    defaultFactory() = std::move(factory);
+}
 
 std::shared_ptr<IChannelAnswers> IChannelAnswers::createDefault() {
     const auto& f = defaultFactory();

@@ -54,10 +54,10 @@ public:
     // --- priming ---
 
     enum class PrimeAnswer {
-        Start,      // the user pressed Start once every channel was primed
-        AutoStart,  // the same, pressing Autostart
-        Cancel,     // the user cancelled priming
-        Closed,     // the priming closed without an answer (Esc, or no answer in time)
+        Start,     // the user pressed Start once every channel was primed
+        AutoStart, // the same, pressing Autostart
+        Cancel,    // the user cancelled priming
+        Closed,    // the priming closed without an answer (Esc, or no answer in time)
     };
 
     // Shows the priming of the run's channels until the user answers. While it waits it polls the

@@ -41,7 +41,9 @@ struct VtiGlobals {
     static void resetForTest();
 };
 
-inline VtiGlobals& globals() { return VtiGlobals::instance(); }
+inline VtiGlobals& globals() {
+    return VtiGlobals::instance();
+}
 
 // Field 0 (the text before the first "#") of the settings row at the 1-based position, or
 // nothing when there is no such row.

@@ -7,8 +7,8 @@
 #include "vti/decode/LiveRecord.h"
 #include "vti/decode/RecordDecoder.h"
 
-#include <benchmark/benchmark.h>
 #include <array>
+#include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
@@ -57,18 +57,35 @@ void DecodeAtHour(benchmark::State& state, const char* testId, bool boluses) {
     for (auto _ : state)
         run.decodeSecond();
     state.SetItemsProcessed(state.iterations() * kChannels);
-    state.counters["ns_per_record"] = benchmark::Counter(static_cast<double>(state.iterations() * kChannels),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_record"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kChannels),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
 
 // Timed over one hour of records after the untimed lead-in.
-BENCHMARK_CAPTURE(DecodeAtHour, Flow, "100", false)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(3600);
-BENCHMARK_CAPTURE(DecodeAtHour, DualFlow, "300", false)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(3600);
-BENCHMARK_CAPTURE(DecodeAtHour, PcaBasal, "400", false)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(3600);
+BENCHMARK_CAPTURE(DecodeAtHour, Flow, "100", false)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3600);
+BENCHMARK_CAPTURE(DecodeAtHour, DualFlow, "300", false)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3600);
+BENCHMARK_CAPTURE(DecodeAtHour, PcaBasal, "400", false)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3600);
 // Every completed bolus lengthens the bolus text that each PCA record carries (600 entries by
 // hour 100), so the record itself grows; the detection work per record does not.
-BENCHMARK_CAPTURE(DecodeAtHour, PcaBoluses, "400", true)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(3600);
+BENCHMARK_CAPTURE(DecodeAtHour, PcaBoluses, "400", true)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3600);
 
 BENCHMARK_MAIN();

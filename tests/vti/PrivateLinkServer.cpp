@@ -8,7 +8,9 @@
 
 namespace {
 int g_serial = 0;
-QString buildDir() { return qEnvironmentVariable("ORVEX_BUILD_DIR"); }
+QString buildDir() {
+    return qEnvironmentVariable("ORVEX_BUILD_DIR");
+}
 } // namespace
 
 PrivateLinkServer::PrivateLinkServer(double timeScale) {
@@ -36,8 +38,7 @@ qint64 PrivateLinkServer::serverPid() const {
 }
 
 PrivateLinkServer::~PrivateLinkServer() {
-    if (const qint64 pid = serverPid(); pid > 0)
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    if (const qint64 pid = serverPid(); pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
     QFile::remove(m_serviceFile);
     if (m_savedBusName.isNull())
         qunsetenv("ORVEX_LINK_BUS_NAME");

@@ -14,8 +14,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -75,8 +75,7 @@ protected:
         const int64_t end = orvex::Clock::elapsedMs() + ms;
         while (orvex::Clock::elapsedMs() < end) {
             orvex::waitFor(1000);
-            if (vti.GetResult())
-                ++passes;
+            if (vti.GetResult()) ++passes;
         }
         return passes;
     }
@@ -116,18 +115,19 @@ TEST_F(AccessSimulator, RejectedAnalyzerAddsNothingToTheLists) {
 }
 
 TEST_F(AccessSimulator, ChannelsAreFoundByEachOfTheirNumbers) {
-    auto vti = choose({{4, 1, 7}, {3, 3, 2}}, {QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100"),
-                                              QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100"),
-                                              QStringLiteral("100")});
+    auto vti =
+        choose({{4, 1, 7}, {3, 3, 2}},
+               {QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100"),
+                QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100")});
     ASSERT_EQ(vti->ChnMeasurementCount(), 2);
     EXPECT_FALSE(vti->ChannelData(0));
     const auto first = vti->ChannelData(1);
     const auto second = vti->ChannelData(2);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->OrgChnNumber(), 2);  // records go in the order of analyzers and keys
+    EXPECT_EQ(first->OrgChnNumber(), 2); // records go in the order of analyzers and keys
     EXPECT_EQ(second->OrgChnNumber(), 7);
-    EXPECT_EQ(vti->Channel(QStringLiteral("3")), first);   // analyzer 1, key 3
-    EXPECT_EQ(vti->Channel(QStringLiteral("5")), second);  // analyzer 2, key 1
+    EXPECT_EQ(vti->Channel(QStringLiteral("3")), first);  // analyzer 1, key 3
+    EXPECT_EQ(vti->Channel(QStringLiteral("5")), second); // analyzer 2, key 1
     EXPECT_FALSE(vti->Channel(QStringLiteral("05")));
     EXPECT_EQ(vti->Channel(QStringLiteral("2"), false, true), second);
     EXPECT_FALSE(vti->Channel(QStringLiteral("0"), false, true));
@@ -173,10 +173,8 @@ TEST_F(AccessSimulator, FlowRunOverTwoAnalyzersGrowsAtTheSetRates) {
         QList<qint64> ends;
         bool bye = false;
         for (const auto& line : sim->received(com)) {
-            if (line.line.startsWith(QStringLiteral("[END,")))
-                ends << line.simMs;
-            if (line.line == QStringLiteral("[BYE]"))
-                bye = true;
+            if (line.line.startsWith(QStringLiteral("[END,"))) ends << line.simMs;
+            if (line.line == QStringLiteral("[BYE]")) bye = true;
         }
         ASSERT_EQ(ends.size(), 4) << "COM" << com;
         for (int i = 1; i < ends.size(); ++i)
@@ -209,7 +207,8 @@ TEST_F(AccessSimulator, PcaTriggerGivesOneBolusEntry) {
     const auto c = vti->Channel(QStringLiteral("1"), true);
     const QStringList f = lastRecord(*c).split(u'|');
     ASSERT_EQ(f.size(), 8) << c->StoreData().toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^1@[^@#]+@[^@#]+@[^@#]+##\\^\\^1\\^\\^1$")).match(f[5]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^1@[^@#]+@[^@#]+@[^@#]+##\\^\\^1\\^\\^1$")).match(f[5]).hasMatch())
         << f[5].toStdString();
     vti->DestroyVTI(false);
 }
@@ -249,8 +248,7 @@ class StopWhileAskedAgain : public HandedInAnswers {
 public:
     using HandedInAnswers::HandedInAnswers;
     bool chooseChannels(CQuelo4VTI& vti, bool firstShow) override {
-        if (firstShow)
-            return HandedInAnswers::chooseChannels(vti, true);
+        if (firstShow) return HandedInAnswers::chooseChannels(vti, true);
         vti.StopTest();
         return false;
     }
@@ -264,7 +262,7 @@ TEST_F(AccessSimulator, RefusedChoiceCountsForNothingWhenAStopEndsTheAsking) {
     CQuelo4VTI vti;
     vti.setAnswers(refusing);
     vti.AllowFewerChannel(0);
-    vti.TotalChannelsSelCustomSet(3);  // one channel against three rows, fewer not allowed
+    vti.TotalChannelsSelCustomSet(3); // one channel against three rows, fewer not allowed
     EXPECT_EQ(vti.InitVTI(false), 0);
     EXPECT_FALSE(vti.ChannelSelectCancelled());
 }
@@ -307,8 +305,7 @@ protected:
     bool waitForOutput(const QString& text, int ms) {
         const auto deadline = QDeadlineTimer(ms);
         while (!deadline.hasExpired()) {
-            if (probe.readAllStandardOutput().contains(text.toUtf8()))
-                return true;
+            if (probe.readAllStandardOutput().contains(text.toUtf8())) return true;
             probe.waitForReadyRead(200);
         }
         return false;

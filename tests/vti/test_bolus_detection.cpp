@@ -30,7 +30,7 @@ struct EdgeCase {
     const char* name;
     double referenceRate;
     uint32_t r2, r1, r0;
-    bool last;  // sample n is the last one (its own rate then counts as 1)
+    bool last; // sample n is the last one (its own rate then counts as 1)
     int expected;
 };
 
@@ -39,8 +39,7 @@ class EdgeTest : public ::testing::TestWithParam<EdgeCase> {};
 TEST_P(EdgeTest, ClassifiesTheSample) {
     const auto& c = GetParam();
     std::vector<uint32_t> rates{1000, c.r2, c.r1, c.r0};
-    if (!c.last)
-        rates.push_back(1000);
+    if (!c.last) rates.push_back(1000);
     const auto h = historyOfRates(rates);
     EXPECT_EQ(BolusDetector::BolusStartEnds(h, 4, c.referenceRate), c.expected);
 }
@@ -72,7 +71,8 @@ TEST(BolusText, OneCompletedBolus) {
 
 TEST(BolusText, BolusOfOneSampleIsDropped) {
     BolusDetector d;
-    EXPECT_EQ(d.text(historyOfRates({1000, 1000, 1000, 10000, 1000, 1000, 1000}), 10), QStringLiteral("^^1^^0"));
+    EXPECT_EQ(d.text(historyOfRates({1000, 1000, 1000, 10000, 1000, 1000, 1000}), 10),
+              QStringLiteral("^^1^^0"));
 }
 
 TEST(BolusText, SlowRiseStartsNoBolus) {

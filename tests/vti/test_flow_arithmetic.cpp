@@ -25,12 +25,12 @@ TEST_P(UlFlowRate, GivesFlowInHundredthsOfMlPerHour) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UlFlowRate,
-    ::testing::Values(FlowCase{3600.0 * 256, 10000, 100},    // one hour, 1 mL: divided by whole seconds
-                      FlowCase{2560, 2778, 10000.8},          // fraction kept
-                      FlowCase{200.0 * 256, 300000, 54000},   // product above 2^31, still unsigned 32-bit
-                      FlowCase{0, 5, 0},                      // no time
-                      FlowCase{256, 0, 0},                    // no volume
-                      FlowCase{512, 500000, 500000.0 * 36 / 2},  // large volume: divided by whole seconds
+    ::testing::Values(FlowCase{3600.0 * 256, 10000, 100},       // one hour, 1 mL: divided by whole seconds
+                      FlowCase{2560, 2778, 10000.8},            // fraction kept
+                      FlowCase{200.0 * 256, 300000, 54000},     // product above 2^31, still unsigned 32-bit
+                      FlowCase{0, 5, 0},                        // no time
+                      FlowCase{256, 0, 0},                      // no volume
+                      FlowCase{512, 500000, 500000.0 * 36 / 2}, // large volume: divided by whole seconds
                       FlowCase{1024, 120000000, 120000000.0 / 4 * 36}));
 
 struct ShiftCase {
@@ -48,12 +48,12 @@ TEST_P(Shifts, WorkOnThe32BitPattern) {
     EXPECT_EQ(FlowArithmetic::RShiftLong(c.value, c.shift), c.right);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Shifts,
-                         ::testing::Values(ShiftCase{-1, 8, -256, 16777215},
-                                           ShiftCase{9000000, 8, static_cast<int32_t>(2304000000LL - 4294967296LL),
-                                                     35156},
-                                           ShiftCase{921600, 8, 235929600, 3600},
-                                           ShiftCase{2.5, 1, 4, 1}));  // halves to even before shifting
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Shifts,
+    ::testing::Values(ShiftCase{-1, 8, -256, 16777215},
+                      ShiftCase{9000000, 8, static_cast<int32_t>(2304000000LL - 4294967296LL), 35156},
+                      ShiftCase{921600, 8, 235929600, 3600},
+                      ShiftCase{2.5, 1, 4, 1})); // halves to even before shifting
 
 ChannelHistory historyOf(std::initializer_list<std::pair<uint32_t, uint32_t>> samples) {
     ChannelHistory h;

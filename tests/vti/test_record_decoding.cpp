@@ -46,27 +46,31 @@ TEST_P(OneRecord, BecomesTheLiveDataRecordOfItsTestType) {
 // One second (256 ticks) and 1 mL (10000 units): 3600 mL/h on average and instantaneously.
 INSTANTIATE_TEST_SUITE_P(
     Layouts, OneRecord,
-    ::testing::Values(
-        OneRecordCase{"Flow", "100", recordText(0, 'F', 0x100, 0x2710, 5), "5|3600.000|1.00|m|00:00:01|3600;"},
-        OneRecordCase{"Occlusion", "200", recordText(0, 'O', 0x100, 0x2710, 300), "0|00:00:00|300||00:00:01;"},
-        OneRecordCase{"DualFlowPrimary", "300", recordText(0, 'D', 0x100, 0x2710, 5),
-                      "5|||m|00:00:01|3600.000|1.00|3600.000|1.00|True|3600;"},
-        OneRecordCase{"Pca", "400", recordText(0, 'P', 0x100, 0x2710, 5),
-                      "5|3600.000|1.00|m|00:00:01|^^0^^0|3600|1;"},
-        OneRecordCase{"UnknownType", "500", recordText(0, 'F', 0x100, 0x2710, 5), ""},
-        OneRecordCase{"NegativePressure", "100", recordText(0, 'F', 0x100, 0x2710, 0xFFFE),
-                      "-2|3600.000|1.00|m|00:00:01|3600;"},
-        OneRecordCase{"MostNegativePressure", "100", recordText(0, 'F', 0x100, 0x2710, 0x8000),
-                      "-32768|3600.000|1.00|m|00:00:01|3600;"},
-        OneRecordCase{"LargestPressure", "100", recordText(0, 'F', 0x100, 0x2710, 0x7FFF),
-                      "32767|3600.000|1.00|m|00:00:01|3600;"},
-        OneRecordCase{"HalfSecondRoundsToEvenDown", "100", recordText(0, 'F', 640, 0, 0), "0|0.000|0.00|m|00:00:02|0;"},
-        OneRecordCase{"HalfSecondRoundsToEvenUp", "100", recordText(0, 'F', 896, 0, 0), "0|0.000|0.00|m|00:00:04|0;"},
-        OneRecordCase{"ZeroTimeLeavesAverageAtZero", "100", recordText(0, 'F', 0, 0x2710, 0), "0|0|1.00|m|00:00:00|0;"},
-        OneRecordCase{"SmallVolume", "100", recordText(0, 'F', 3600 * 256, 100, 0),
-                      "0|0.010|0.01|m|01:00:00|0.01;"},
-        OneRecordCase{"HundredHours", "100", recordText(0, 'F', 360000u * 256, 1000000, 0),
-                      "0|1.000|100.00|m|100:00:00|1;"}),
+    ::testing::Values(OneRecordCase{"Flow", "100", recordText(0, 'F', 0x100, 0x2710, 5),
+                                    "5|3600.000|1.00|m|00:00:01|3600;"},
+                      OneRecordCase{"Occlusion", "200", recordText(0, 'O', 0x100, 0x2710, 300),
+                                    "0|00:00:00|300||00:00:01;"},
+                      OneRecordCase{"DualFlowPrimary", "300", recordText(0, 'D', 0x100, 0x2710, 5),
+                                    "5|||m|00:00:01|3600.000|1.00|3600.000|1.00|True|3600;"},
+                      OneRecordCase{"Pca", "400", recordText(0, 'P', 0x100, 0x2710, 5),
+                                    "5|3600.000|1.00|m|00:00:01|^^0^^0|3600|1;"},
+                      OneRecordCase{"UnknownType", "500", recordText(0, 'F', 0x100, 0x2710, 5), ""},
+                      OneRecordCase{"NegativePressure", "100", recordText(0, 'F', 0x100, 0x2710, 0xFFFE),
+                                    "-2|3600.000|1.00|m|00:00:01|3600;"},
+                      OneRecordCase{"MostNegativePressure", "100", recordText(0, 'F', 0x100, 0x2710, 0x8000),
+                                    "-32768|3600.000|1.00|m|00:00:01|3600;"},
+                      OneRecordCase{"LargestPressure", "100", recordText(0, 'F', 0x100, 0x2710, 0x7FFF),
+                                    "32767|3600.000|1.00|m|00:00:01|3600;"},
+                      OneRecordCase{"HalfSecondRoundsToEvenDown", "100", recordText(0, 'F', 640, 0, 0),
+                                    "0|0.000|0.00|m|00:00:02|0;"},
+                      OneRecordCase{"HalfSecondRoundsToEvenUp", "100", recordText(0, 'F', 896, 0, 0),
+                                    "0|0.000|0.00|m|00:00:04|0;"},
+                      OneRecordCase{"ZeroTimeLeavesAverageAtZero", "100", recordText(0, 'F', 0, 0x2710, 0),
+                                    "0|0|1.00|m|00:00:00|0;"},
+                      OneRecordCase{"SmallVolume", "100", recordText(0, 'F', 3600 * 256, 100, 0),
+                                    "0|0.010|0.01|m|01:00:00|0.01;"},
+                      OneRecordCase{"HundredHours", "100", recordText(0, 'F', 360000u * 256, 1000000, 0),
+                                    "0|1.000|100.00|m|100:00:00|1;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordDecoding, OcclusionEmptiesTheUnitLetterAndKeepsNoHistory) {
@@ -159,8 +163,9 @@ INSTANTIATE_TEST_SUITE_P(Letters, EventLetters,
                                            LetterCase{"100", 'F', true, false, false, false, false}));
 
 TEST(RecordDecoding, GarbageLinesAreNotRecords) {
-    for (const QString& bad : {QStringLiteral("0F00000100000027100005"), QStringLiteral("0F0000010X000027100005X"),
-                               QStringLiteral("0F00000100000027100005\x01"), QString()})
+    for (const QString& bad :
+         {QStringLiteral("0F00000100000027100005"), QStringLiteral("0F0000010X000027100005X"),
+          QStringLiteral("0F00000100000027100005\x01"), QString()})
         EXPECT_FALSE(vti::LiveRecord::parse(bad).has_value()) << bad.toStdString();
     EXPECT_TRUE(vti::LiveRecord::parse(QStringLiteral("0f000001000000271000a5x")).has_value());
 }
@@ -178,8 +183,7 @@ protected:
 
     std::shared_ptr<CChannelRun> channel(int testWide) {
         auto& c = runs[testWide];
-        if (!c)
-            c = std::make_shared<CChannelRun>();
+        if (!c) c = std::make_shared<CChannelRun>();
         return c;
     }
     CQuelo4Result::ChannelLookup lookup() {
@@ -193,7 +197,8 @@ TEST_F(ParsePass, FirstRecordOfAPassReplacesLaterOnesAppend) {
     ch->setStoreData(QStringLiteral("old;"));
     CQuelo4Result result;
     const vti::RecordRouting routing(QStringLiteral("1,0,0,0,"), 0);
-    const QStringList lines{recordText(0, 'F', 256, 100), recordText(0, 'F', 512, 200), recordText(0, 'F', 768, 300)};
+    const QStringList lines{recordText(0, 'F', 256, 100), recordText(0, 'F', 512, 200),
+                            recordText(0, 'F', 768, 300)};
     ASSERT_TRUE(result.Parse(lines, routing, lookup()));
     EXPECT_EQ(ch->StoreData().count(u';'), 3);
     EXPECT_TRUE(ch->StoreData().startsWith(QStringLiteral("0|36.000|0.01|")));
@@ -216,8 +221,8 @@ TEST_F(ParsePass, NothingQueuedChangesNothing) {
 TEST_F(ParsePass, BubbleRecordIsNotStoredButTheChannelRuns) {
     auto ch = channel(2);
     CQuelo4Result result;
-    ASSERT_TRUE(result.Parse({recordText(1, 'b', 256, 100)}, vti::RecordRouting(QStringLiteral("0,2,0,0,"), 0),
-                             lookup()));
+    ASSERT_TRUE(result.Parse({recordText(1, 'b', 256, 100)},
+                             vti::RecordRouting(QStringLiteral("0,2,0,0,"), 0), lookup()));
     EXPECT_TRUE(ch->BubbleDetected());
     EXPECT_TRUE(ch->StoreData().isEmpty());
     EXPECT_TRUE(ch->history().isEmpty());
@@ -229,8 +234,8 @@ TEST_F(ParsePass, RunningChannelsMatchWholeNumbers) {
     channel(1);
     vti::globals().gsRunningChannels = QStringLiteral("12,");
     CQuelo4Result result;
-    ASSERT_TRUE(result.Parse({recordText(0, 'F', 256, 100)}, vti::RecordRouting(QStringLiteral("1,0,0,0,"), 0),
-                             lookup()));
+    ASSERT_TRUE(result.Parse({recordText(0, 'F', 256, 100)},
+                             vti::RecordRouting(QStringLiteral("1,0,0,0,"), 0), lookup()));
     EXPECT_EQ(result.RunningChannels(), QStringLiteral("12,1,"));
     CQuelo4Result again;
     again.Parse({recordText(0, 'F', 512, 200)}, vti::RecordRouting(QStringLiteral("1,0,0,0,"), 0), lookup());

@@ -45,7 +45,8 @@ TEST(ChannelRun, ResetKeepsBubbleAndAirLockButClearsTheRest) {
     run.setEndTest(true);
     run.setTestStopStatus(true);
     run.setPrimaryVolumeTime(QStringLiteral("1$2"));
-    run.setStoreRAWData({QStringLiteral("0:000000000000000000001"), QStringLiteral("0F0000010000002710000A0")});
+    run.setStoreRAWData(
+        {QStringLiteral("0:000000000000000000001"), QStringLiteral("0F0000010000002710000A0")});
     ASSERT_EQ(run.history().highest(), 1);
     run.ResetForTest(100);
     EXPECT_TRUE(run.BubbleDetected());
@@ -142,16 +143,18 @@ TEST(Commands, ConfigureStartStop) {
         EXPECT_EQ(configure, QString::fromLatin1(c.configure));
         EXPECT_EQ(AnalyzerCommands::start(configure, c.testId), QString::fromLatin1(c.start));
     }
-    EXPECT_EQ(AnalyzerCommands::autoStart(QStringLiteral("[C1F]\r\n[C3F]\r\n")), QStringLiteral("[C1FA]\r\n[C3FA]\r\n"));
+    EXPECT_EQ(AnalyzerCommands::autoStart(QStringLiteral("[C1F]\r\n[C3F]\r\n")),
+              QStringLiteral("[C1FA]\r\n[C3FA]\r\n"));
     EXPECT_EQ(AnalyzerCommands::stop(QStringLiteral("2")), QStringLiteral("[END,2]"));
     EXPECT_EQ(AnalyzerCommands::pcaTrigger(2), QStringLiteral("[PCATRIG,2]"));
 }
 
 TEST(Commands, ParameterIsANumberInRange) {
     const std::tuple<int, const char*, const char*> cases[] = {
-        {100, "500", "500"},  {100, " 2000.5 ", "2000.5"}, {100, "0", "0"},         {400, "50", "50"},
-        {100, "2001", nullptr}, {400, "51", nullptr},      {100, "-1", nullptr},     {100, "", nullptr},
-        {100, "5]\r\n[BYE", nullptr}, {100, "1e3", nullptr}, {100, "&H10", nullptr}, {100, "12abc", nullptr},
+        {100, "500", "500"},   {100, " 2000.5 ", "2000.5"}, {100, "0", "0"},
+        {400, "50", "50"},     {100, "2001", nullptr},      {400, "51", nullptr},
+        {100, "-1", nullptr},  {100, "", nullptr},          {100, "5]\r\n[BYE", nullptr},
+        {100, "1e3", nullptr}, {100, "&H10", nullptr},      {100, "12abc", nullptr},
     };
     for (auto [id, field, expected] : cases) {
         const auto p = AnalyzerCommands::parameter(id, QString::fromLatin1(field));
@@ -167,9 +170,9 @@ TEST(Commands, ParameterIsANumberInRange) {
 TEST(Commands, StatusLetterVerdicts) {
     // letter, prime, start, flow -> verdict
     const std::tuple<const char*, bool, bool, bool, bool> cases[] = {
-        {" ", true, false, false, true},  {" ", false, true, false, true},  {" ", false, false, true, false},
-        {"T", true, true, true, false},   {"t", false, true, false, true},  {"F", true, false, false, false},
-        {"f", false, false, true, true},  {"V", false, false, true, true},  {"O", false, true, false, true},
+        {" ", true, false, false, true},  {" ", false, true, false, true}, {" ", false, false, true, false},
+        {"T", true, true, true, false},   {"t", false, true, false, true}, {"F", true, false, false, false},
+        {"f", false, false, true, true},  {"V", false, false, true, true}, {"O", false, true, false, true},
         {"O", false, false, true, false},
     };
     for (auto [letter, prime, start, flow, verdict] : cases)
@@ -180,16 +183,19 @@ TEST(Commands, StatusLetterVerdicts) {
 }
 
 TEST(Replies, Identification) {
-    EXPECT_EQ(AnalyzerReplies::pressureUnit(QStringLiteral("[PARAMS,P4,m,Quelo-4 Plus]")), QStringLiteral("m"));
+    EXPECT_EQ(AnalyzerReplies::pressureUnit(QStringLiteral("[PARAMS,P4,m,Quelo-4 Plus]")),
+              QStringLiteral("m"));
     EXPECT_FALSE(AnalyzerReplies::pressureUnit(QStringLiteral("[PARAMS,Quelo-4 Plus]")).has_value());
     EXPECT_TRUE(AnalyzerReplies::confirmsModel(QStringLiteral("[X,Quelo-4 Plus]\r\n")));
     EXPECT_FALSE(AnalyzerReplies::confirmsModel(QStringLiteral("[X,quelo-4 plus]")));
     EXPECT_TRUE(AnalyzerReplies::isBadCommand(QStringLiteral("[BADCMD,GETPARAMS]")));
-    EXPECT_EQ(AnalyzerReplies::channelStatus(QStringLiteral("[STAT,1234 F  T,00]\r\n")), QStringLiteral(" F  "));
+    EXPECT_EQ(AnalyzerReplies::channelStatus(QStringLiteral("[STAT,1234 F  T,00]\r\n")),
+              QStringLiteral(" F  "));
     EXPECT_FALSE(AnalyzerReplies::channelStatus(QStringLiteral("[STAT,    ]\r\n")).has_value());
     EXPECT_EQ(AnalyzerReplies::pollValues(QStringLiteral("[POLL,1,1,1,1]\r\n")), QStringLiteral("1,1,1,1"));
     EXPECT_EQ(AnalyzerReplies::channelSerial(QStringLiteral("[SN ,12345]\r\n")), QStringLiteral("12345"));
-    EXPECT_EQ(AnalyzerReplies::analyzerSerial(QStringLiteral("[SN ,Q4001 VER 1.23]")), QStringLiteral("Q4001"));
+    EXPECT_EQ(AnalyzerReplies::analyzerSerial(QStringLiteral("[SN ,Q4001 VER 1.23]")),
+              QStringLiteral("Q4001"));
     EXPECT_FALSE(AnalyzerReplies::analyzerSerial(QStringLiteral("[SN,X]")).has_value());
     EXPECT_EQ(AnalyzerReplies::firmware(QStringLiteral("[SN ,Q4001 VER 1.23]")), QStringLiteral("1.23"));
 }

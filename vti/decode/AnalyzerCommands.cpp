@@ -24,17 +24,14 @@ QString AnalyzerCommands::typeLetters(int32_t testId) {
 }
 
 std::optional<QString> AnalyzerCommands::parameter(int32_t testId, const QString& rowField0) {
-    if (!rt::isNumeric(rowField0))
-        return std::nullopt;
+    if (!rt::isNumeric(rowField0)) return std::nullopt;
     // Only digits, blanks and one "." may form the number: no exponent, sign or "&H" prefix.
     for (QChar c : rowField0)
-        if (!(c.isDigit() || c == u'.' || c == u' '))
-            return std::nullopt;
+        if (!(c.isDigit() || c == u'.' || c == u' ')) return std::nullopt;
     const double value = rt::parseNumber(rowField0);
     // The configuration editors allow flow rates below 2001 mL/h and loading doses below 51 mL.
     const double limit = testId == 400 ? 51 : 2001;
-    if (!std::isfinite(value) || value < 0 || value >= limit)
-        return std::nullopt;
+    if (!std::isfinite(value) || value < 0 || value >= limit) return std::nullopt;
     return rt::doubleText(value);
 }
 
@@ -52,25 +49,26 @@ QString AnalyzerCommands::autoStart(const QString& startLines) {
     return s.replace(QStringLiteral("]"), QStringLiteral("A]"));
 }
 
-QString AnalyzerCommands::stop(const QString& key) { return QStringLiteral("[END,") + key + u']'; }
+QString AnalyzerCommands::stop(const QString& key) {
+    return QStringLiteral("[END,") + key + u']';
+}
 
-QString AnalyzerCommands::pcaTrigger(int key) { return QStringLiteral("[PCATRIG,") + QString::number(key) + u']'; }
+QString AnalyzerCommands::pcaTrigger(int key) {
+    return QStringLiteral("[PCATRIG,") + QString::number(key) + u']';
+}
 
-bool AnalyzerCommands::CheckCharacter(const QString& letter, bool fPrimeCheck, bool fStartCheck, bool fFlowCheck) {
-    if (letter == QLatin1String(" ") && fPrimeCheck)
-        return true;
-    if (letter != QLatin1String("T") && fStartCheck)
-        return true;
+bool AnalyzerCommands::CheckCharacter(const QString& letter, bool fPrimeCheck, bool fStartCheck,
+                                      bool fFlowCheck) {
+    if (letter == QLatin1String(" ") && fPrimeCheck) return true;
+    if (letter != QLatin1String("T") && fStartCheck) return true;
     const QString l = letter.toLower();
     return fFlowCheck && (l == QLatin1String("f") || l == QLatin1String("v"));
 }
 
 QString AnalyzerCommands::statusLetters(const QString& reply) {
-    if (reply.isEmpty())
-        return QString();
+    if (reply.isEmpty()) return QString();
     const int at = rt::inStr(reply, QStringLiteral("[STAT,"));
-    if (at > 0)
-        return rt::mid(reply, at + 6, 4);
+    if (at > 0) return rt::mid(reply, at + 6, 4);
     return rt::mid(reply, 6, 4);
 }
 

@@ -17,14 +17,12 @@ constexpr double kEdgeFactor = 2;
 // even), remainder dropped; a divisor that rounds to 0 counts as an infinitely large quotient.
 bool quotientAtLeast(double a, double b, double k) {
     const double rb = orvex::rt::roundHalfEven(b);
-    if (rb == 0)
-        return true;
+    if (rb == 0) return true;
     return std::trunc(orvex::rt::roundHalfEven(a) / rb) >= k;
 }
 bool quotientAbove(double a, double b, double k) {
     const double rb = orvex::rt::roundHalfEven(b);
-    if (rb == 0)
-        return true;
+    if (rb == 0) return true;
     return std::trunc(orvex::rt::roundHalfEven(a) / rb) > k;
 }
 
@@ -32,7 +30,9 @@ double inst(const ChannelHistory& s, int64_t index, int64_t step) {
     return FlowArithmetic::instFlowRate(s, index, step, true);
 }
 
-QString number(double v) { return orvex::rt::doubleText(v); }
+QString number(double v) {
+    return orvex::rt::doubleText(v);
+}
 
 } // namespace
 
@@ -41,41 +41,31 @@ int BolusDetector::BolusStartEnds(const ChannelHistory& s, int64_t n, double ref
     double r0 = inst(s, n, 0);
     double r1 = inst(s, n - 1, 0);
     double r2 = inst(s, n - 2, 0);
-    if (r0 == 0)
-        r0 = 1;
-    if (r1 == 0)
-        r1 = 1;
-    if (r2 == 0)
-        r2 = 1;
+    if (r0 == 0) r0 = 1;
+    if (r1 == 0) r1 = 1;
+    if (r2 == 0) r2 = 1;
     const double threshold = 100 * kEdgeFactor * r;
     if (r0 > threshold) {
-        if (quotientAtLeast(r0, r1, kEdgeFactor))
-            return 1;
-        if (quotientAtLeast(r0, r2, kEdgeFactor) && (orvex::rt::roundHalfEven(r2) == 0 || r0 > r1))
-            return 1;
+        if (quotientAtLeast(r0, r1, kEdgeFactor)) return 1;
+        if (quotientAtLeast(r0, r2, kEdgeFactor) && (orvex::rt::roundHalfEven(r2) == 0 || r0 > r1)) return 1;
     }
-    if (n >= 1 && n - 1 <= s.highest() && s.volume(n - 1) == 0 && r0 >= threshold)
-        return 1;
-    if (r > 0.0001)
-        return r0 < threshold ? -1 : 0;
+    if (n >= 1 && n - 1 <= s.highest() && s.volume(n - 1) == 0 && r0 >= threshold) return 1;
+    if (r > 0.0001) return r0 < threshold ? -1 : 0;
     if (quotientAbove(r1, r0, kEdgeFactor) || quotientAbove(r2, r0, kEdgeFactor) ||
         quotientAbove(r2, r1, kEdgeFactor))
         return -1;
     return 0;
 }
 
-void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int64_t n, double r, QString& text) {
-    if (s.time(i) - s.time(i - 1) < 256 || s.time(i) == 0)
-        return;
+void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int64_t n, double r,
+                             QString& text) {
+    if (s.time(i) - s.time(i - 1) < 256 || s.time(i) == 0) return;
     st.previousRate = st.rate;
     st.rate = inst(s, i, i - st.lastRateIndex);
-    if (st.rate != 0)
-        st.lastRateIndex = i;
+    if (st.rate != 0) st.lastRateIndex = i;
     if (st.state <= 0 && st.fallIndex >= 0) {
-        if (st.rate == 0 && i < n && st.state < -1)
-            return;
-        if (st.previousRate == 0 && st.rate > 0)
-            st.rate = inst(s, i, i - st.fallIndex + 1);
+        if (st.rate == 0 && i < n && st.state < -1) return;
+        if (st.previousRate == 0 && st.rate > 0) st.rate = inst(s, i, i - st.fallIndex + 1);
         if (st.state == -1) {
             st.state = -2;
             st.endIndex = i;
@@ -115,8 +105,7 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
         int64_t x = st.fallIndex;
         while (x >= 0 && inst(s, x, 0) == 0)
             --x;
-        if (x < 0)
-            x = st.fallIndex;
+        if (x < 0) x = st.fallIndex;
         const double duration = static_cast<double>(s.time(x) - s.time(st.riseIndex)) / 256;
         const double rate = inst(s, x, x - st.riseIndex + 1) / 100;
         text += QString::number(st.bolusNumber) + u'@' + number(volume) + u'@' + number(duration) + u'@' +
@@ -131,18 +120,15 @@ QString BolusDetector::text(const ChannelHistory& s, double referenceRate) {
 
 BolusDetector::Parts BolusDetector::textParts(const ChannelHistory& s, double referenceRate) {
     const int64_t n = s.highest();
-    if (n < m_committedUpTo)
-        reset();
+    if (n < m_committedUpTo) reset();
     // Samples before the last keep their verdict for good.
     for (int64_t i = m_committedUpTo + 1; i < n; ++i)
         evaluate(m_committed, s, i, n, referenceRate, m_committedText);
-    if (n - 1 > m_committedUpTo)
-        m_committedUpTo = n - 1;
+    if (n - 1 > m_committedUpTo) m_committedUpTo = n - 1;
     // The last sample is judged as the last one, on a copy.
     State last = m_committed;
     QString tail;
-    if (n >= 1)
-        evaluate(last, s, n, n, referenceRate, tail);
+    if (n >= 1) evaluate(last, s, n, n, referenceRate, tail);
     m_lastBolusNumber = last.bolusNumber;
     return Parts{m_committedText, tail,
                  QStringLiteral("^^") % QString::number(last.started) % QStringLiteral("^^") %

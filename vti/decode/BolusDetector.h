@@ -39,7 +39,7 @@ public:
 
 private:
     struct State {
-        int64_t state = 0;  // 0 idle; >0 inside a bolus; -1 falling edge seen; -2 waiting for flow
+        int64_t state = 0; // 0 idle; >0 inside a bolus; -1 falling edge seen; -2 waiting for flow
         int64_t started = 0;
         int64_t completed = 0;
         int64_t bolusNumber = 0;
@@ -56,7 +56,7 @@ private:
 
     State m_committed;
     QString m_committedText;
-    int64_t m_committedUpTo = 0;  // samples 1..m_committedUpTo are committed
+    int64_t m_committedUpTo = 0; // samples 1..m_committedUpTo are committed
     int64_t m_lastBolusNumber = 0;
 };
 

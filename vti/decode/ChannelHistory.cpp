@@ -3,8 +3,7 @@
 namespace vti {
 
 void ChannelHistory::append(const LiveRecord& record) {
-    if (m_records.empty())
-        m_records.push_back(LiveRecord::startMarker(record.digit));
+    if (m_records.empty()) m_records.push_back(LiveRecord::startMarker(record.digit));
     m_records.push_back(record);
 }
 
@@ -23,8 +22,7 @@ QStringList ChannelHistory::toTexts() const {
 void ChannelHistory::setTexts(const QStringList& texts) {
     m_records.clear();
     for (const auto& t : texts)
-        if (auto r = LiveRecord::parse(t))
-            m_records.push_back(*r);
+        if (auto r = LiveRecord::parse(t)) m_records.push_back(*r);
 }
 
 } // namespace vti

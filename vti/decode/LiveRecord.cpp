@@ -29,16 +29,13 @@ QString hex(uint32_t value, int width) {
 } // namespace
 
 std::optional<LiveRecord> LiveRecord::parse(const QString& line) {
-    if (line.size() != kLength)
-        return std::nullopt;
+    if (line.size() != kLength) return std::nullopt;
     for (QChar c : line)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            return std::nullopt;
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return std::nullopt;
     const auto time = hexField(line, 2, 8);
     const auto volume = hexField(line, 10, 8);
     const auto pressure = hexField(line, 18, 4);
-    if (!time || !volume || !pressure)
-        return std::nullopt;
+    if (!time || !volume || !pressure) return std::nullopt;
     LiveRecord r;
     r.digit = static_cast<char>(line.at(0).unicode());
     r.letter = static_cast<char>(line.at(1).unicode());
@@ -61,8 +58,7 @@ QString LiveRecord::text() const {
 }
 
 QString LiveRecord::pressureText() const {
-    if (pressure & 0x8000)
-        return QStringLiteral("-") + QString::number((pressure ^ 0xFFFFu) + 1u);
+    if (pressure & 0x8000) return QStringLiteral("-") + QString::number((pressure ^ 0xFFFFu) + 1u);
     return QString::number(pressure);
 }
 

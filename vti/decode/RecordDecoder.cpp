@@ -35,8 +35,7 @@ bool RecordDecoder::applyEventLetter(CChannelRun& run, char letter, const QStrin
 }
 
 void RecordDecoder::searchPrimaryEnd(CChannelRun& run, double referenceRate) {
-    if (!run.Vol2Flag())
-        return;
+    if (!run.Vol2Flag()) return;
     const ChannelHistory& s = run.history();
     const int64_t n = s.highest();
     int64_t& searched = run.primarySearchedUpTo();
@@ -49,14 +48,13 @@ void RecordDecoder::searchPrimaryEnd(CChannelRun& run, double referenceRate) {
             break;
         }
     }
-    if (found < 0 && n >= 3 && BolusDetector::BolusStartEnds(s, n, referenceRate) == 1)
-        found = n;
-    if (found < 0)
-        return;
+    if (found < 0 && n >= 3 && BolusDetector::BolusStartEnds(s, n, referenceRate) == 1) found = n;
+    if (found < 0) return;
     mTrace::Trace(QStringLiteral("------------------------- Bolus start end  --------------------"));
     run.setVol2Flag(false);
     const float ml = rt::toSingle(static_cast<double>(s.volume(found)) / 10000);
-    run.setPrimaryVolumeTime(rt::singleText(ml) + u'$' + rt::doubleText(static_cast<double>(s.time(found)) / 256));
+    run.setPrimaryVolumeTime(rt::singleText(ml) + u'$' +
+                             rt::doubleText(static_cast<double>(s.time(found)) / 256));
 }
 
 QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Context& ctx) {
@@ -64,14 +62,12 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
     const QString elapsed = SecondsToTimeString(static_cast<int64_t>(rt::roundHalfEven(elapsedSeconds)));
 
     const bool occlusion = ctx.testId == QLatin1String("200");
-    if (!occlusion)
-        run.history().append(record);
+    if (!occlusion) run.history().append(record);
 
     const float hours = rt::toSingle(elapsedSeconds / 3600);
     const float volume = rt::toSingle(static_cast<double>(record.volume) / 10000);
     QString averageRate = QStringLiteral("0");
-    if (hours != 0)
-        averageRate = rt::format(static_cast<double>(volume / hours), QStringLiteral("###0.000"));
+    if (hours != 0) averageRate = rt::format(static_cast<double>(volume / hours), QStringLiteral("###0.000"));
     const QString volumeText = rt::format(static_cast<double>(volume), QStringLiteral("##0.00"));
 
     searchPrimaryEnd(run, ctx.referenceRate);
@@ -80,8 +76,7 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
     const ChannelHistory& s = run.history();
     const int64_t n = s.highest();
     auto instantRate = [&] {
-        if (n < 0)
-            return QStringLiteral("0");
+        if (n < 0) return QStringLiteral("0");
         const QString t = rt::doubleText(FlowArithmetic::instFlowRate(s, n, 0, false) / 100);
         return t.isEmpty() ? QStringLiteral("0") : t;
     };
@@ -92,8 +87,8 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
 
     if (ctx.testId == QLatin1String("100")) {
         const QString instant = n < 1 ? averageRate : instantRate();
-        return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed % bar %
-               instant % u';';
+        return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed %
+               bar % instant % u';';
     }
     if (occlusion) {
         ctx.pressureUnit->clear();
@@ -106,25 +101,24 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
         if (run.Vol2Flag())
             return head % bar % bar % unitElapsed % averageRate % bar % volumeText % bar % averageRate % bar %
                    volumeText % QStringLiteral("|True|") % instant % u';';
-        return head % instant % bar % volumeText % bar % unitElapsed % QStringLiteral("0|0|") % instant % bar %
-               volumeText % QStringLiteral("|False|") % instant % u';';
+        return head % instant % bar % volumeText % bar % unitElapsed % QStringLiteral("0|0|") % instant %
+               bar % volumeText % QStringLiteral("|False|") % instant % u';';
     }
     if (ctx.testId == QLatin1String("400")) {
         const QString instant = instantRate();
         const auto bolus = run.bolus().textParts(s, ctx.referenceRate);
-        return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed % bar %
-               bolus.committed % bolus.last % bolus.counts % bar % instant % bar % lastSampleSeconds() % u';';
+        return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed %
+               bar % bolus.committed % bolus.last % bolus.counts % bar % instant % bar % lastSampleSeconds() %
+               u';';
     }
     return QString();
 }
 
 void RecordDecoder::fallingEdgeCheck(CChannelRun& run) {
-    if (!run.BolusRaisingEdgeDetected())
-        return;
+    if (!run.BolusRaisingEdgeDetected()) return;
     const ChannelHistory& s = run.history();
     const int64_t n = s.highest();
-    if (n < 1)
-        return;
+    if (n < 1) return;
     const LiveRecord& last = s.record(n);
     const LiveRecord& before = s.record(n - 1);
     if (std::tolower(static_cast<unsigned char>(last.letter)) == 't' || last.volume == before.volume) {

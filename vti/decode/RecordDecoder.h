@@ -14,9 +14,9 @@ struct LiveRecord;
 class RecordDecoder {
 public:
     struct Context {
-        QString testId;         // "100", "200", "300" or "400"
-        QString* pressureUnit;  // the unit letter written into records; the occlusion record empties it
-        double referenceRate;   // field 0 of the channel's settings row (mL/h)
+        QString testId;        // "100", "200", "300" or "400"
+        QString* pressureUnit; // the unit letter written into records; the occlusion record empties it
+        double referenceRate;  // field 0 of the channel's settings row (mL/h)
     };
 
     // Sets the channel's event flag for the record's letter. Returns false when the channel now

@@ -7,25 +7,21 @@
 namespace vti {
 
 RecordRouting::RecordRouting(const QString& selectedChannelsTag, int analyzerIndex) {
-    if (analyzerIndex < 0)
-        return;
+    if (analyzerIndex < 0) return;
     m_analyzerIndex = analyzerIndex;
     const QStringList entries = selectedChannelsTag.split(u',');
     // The entry after the last "," is never an entry of its own.
     const int usable = static_cast<int>(entries.size()) - 1;
     for (int key = 1; key <= 4; ++key) {
         const int at = analyzerIndex * 4 + key - 1;
-        if (at >= usable)
-            break;
+        if (at >= usable) break;
         const int value = static_cast<int>(orvex::rt::leadingNumber(entries.at(at)));
-        if (value == key)
-            m_keys.push_back(key);
+        if (value == key) m_keys.push_back(key);
     }
 }
 
 int RecordRouting::testWideNumber(int key) const {
-    if (std::find(m_keys.begin(), m_keys.end(), key) == m_keys.end())
-        return -1;
+    if (std::find(m_keys.begin(), m_keys.end(), key) == m_keys.end()) return -1;
     return m_analyzerIndex * 4 + key;
 }
 

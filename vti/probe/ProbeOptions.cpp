@@ -8,8 +8,7 @@ bool parseNumberList(const QString& text, std::vector<int>& out) {
     for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int value = part.trimmed().toInt(&ok);
-        if (!ok || value < 1 || value > 256)
-            return false;
+        if (!ok || value < 1 || value > 256) return false;
         out.push_back(value);
     }
     return !out.empty();
@@ -84,8 +83,7 @@ std::optional<ProbeOptions> ProbeOptions::parse(const QStringList& arguments, QS
         if (arg == QLatin1String("--autostart")) {
             o.autoStart = true;
         } else if (arg == QLatin1String("--type")) {
-            if (!value(v))
-                return std::nullopt;
+            if (!value(v)) return std::nullopt;
             o.testType = v.toInt();
             if (o.testType != 100 && o.testType != 200 && o.testType != 300 && o.testType != 400) {
                 error = QStringLiteral("--type must be 100, 200, 300 or 400");
@@ -97,8 +95,7 @@ std::optional<ProbeOptions> ProbeOptions::parse(const QStringList& arguments, QS
                 return std::nullopt;
             }
         } else if (arg == QLatin1String("--channels")) {
-            if (!value(v))
-                return std::nullopt;
+            if (!value(v)) return std::nullopt;
             for (const QString& part : v.split(u',', Qt::SkipEmptyParts)) {
                 const auto m = channelPattern.match(part.trimmed());
                 if (!m.hasMatch()) {
@@ -108,12 +105,10 @@ std::optional<ProbeOptions> ProbeOptions::parse(const QStringList& arguments, QS
                 o.channels.push_back({m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()});
             }
         } else if (arg == QLatin1String("--rows")) {
-            if (!value(v))
-                return std::nullopt;
+            if (!value(v)) return std::nullopt;
             o.rows = v.split(u',');
         } else if (arg == QLatin1String("--seconds")) {
-            if (!value(v))
-                return std::nullopt;
+            if (!value(v)) return std::nullopt;
             bool ok = false;
             o.seconds = v.toInt(&ok);
             if (!ok || o.seconds < 1) {
@@ -121,8 +116,7 @@ std::optional<ProbeOptions> ProbeOptions::parse(const QStringList& arguments, QS
                 return std::nullopt;
             }
         } else if (arg == QLatin1String("--trigger")) {
-            if (!value(v))
-                return std::nullopt;
+            if (!value(v)) return std::nullopt;
             for (const QString& part : v.split(u',', Qt::SkipEmptyParts)) {
                 const auto m = triggerPattern.match(part.trimmed());
                 if (!m.hasMatch()) {

@@ -25,7 +25,7 @@ struct ProbeOptions {
     std::vector<HandedInAnswers::Choice> channels;
     QStringList rows;
     bool autoStart = false;
-    int seconds = 0;  // 0: until Ctrl-C or every channel has stopped
+    int seconds = 0; // 0: until Ctrl-C or every channel has stopped
     std::vector<Trigger> triggers;
 
     // Nothing, with `error` set, when the command line is not understood.

@@ -18,13 +18,11 @@ ProbeRun::~ProbeRun() = default;
 int ProbeRun::ports(QTextStream& out) {
     int found = 0;
     for (int p = 1; p <= 256; ++p) {
-        if (!MConstants::CommPortExists(p))
-            continue;
+        if (!MConstants::CommPortExists(p)) continue;
         out << "COM" << p << ' ' << orvex::ComPortMap::devicePath(p) << '\n';
         ++found;
     }
-    if (found == 0)
-        out << "no COM port\n";
+    if (found == 0) out << "no COM port\n";
     out.flush();
     return 0;
 }
@@ -40,9 +38,9 @@ int ProbeRun::identify() {
     QStringList missing;
     for (int port : m_options.ports) {
         const int32_t status = m_vti->QueryPort(static_cast<int16_t>(port), emtQuelo4, true);
-        m_out << "COM" << port << ' ' << status << (status == 1 ? " Quelo-4 Plus" : " no analyzer confirmed") << '\n';
-        if (status != 1)
-            missing << QStringLiteral("COM%1").arg(port);
+        m_out << "COM" << port << ' ' << status << (status == 1 ? " Quelo-4 Plus" : " no analyzer confirmed")
+              << '\n';
+        if (status != 1) missing << QStringLiteral("COM%1").arg(port);
     }
     if (const auto info = m_vti->ChannelsInfo()) {
         m_out << "StatusOfChannels [" << info->StatusOfChannels() << "]\n";
@@ -66,8 +64,7 @@ bool ProbeRun::checkData() {
     }
     for (int32_t i = 1; i <= m_vti->ChnMeasurementCount(); ++i) {
         const auto c = m_vti->ChannelData(i);
-        if (!c)
-            continue;
+        if (!c) continue;
         const auto& h = c->history();
         int64_t& from = m_checkedUpTo[i];
         for (int64_t k = std::max<int64_t>(from, 2); k <= h.highest(); ++k) {
@@ -98,20 +95,17 @@ bool ProbeRun::tick(int64_t elapsedMs) {
         m_lastDataMs = now;
         for (int32_t i = 1; i <= m_vti->ChnMeasurementCount(); ++i) {
             const auto c = m_vti->ChannelData(i);
-            if (!c)
-                continue;
-            if (c->StoreData().isEmpty())
-                c->AddDumyData(m_options.testType);
-            m_out << QString::number(static_cast<double>(elapsedMs) / 1000, 'f', 1) << " ch" << c->OrgChnNumber()
-                  << ' ' << c->StoreData() << '\n';
+            if (!c) continue;
+            if (c->StoreData().isEmpty()) c->AddDumyData(m_options.testType);
+            m_out << QString::number(static_cast<double>(elapsedMs) / 1000, 'f', 1) << " ch"
+                  << c->OrgChnNumber() << ' ' << c->StoreData() << '\n';
             c->setDataUpdated(false);
         }
         m_out.flush();
         // Stop rules a test element applies to the analyzer's events.
         for (int32_t i = 1; i <= m_vti->ChnMeasurementCount(); ++i) {
             const auto c = m_vti->ChannelData(i);
-            if (!c || c->EndTest())
-                continue;
+            if (!c || c->EndTest()) continue;
             QString event;
             if (c->BubbleDetected())
                 event = QStringLiteral("air bubble");
@@ -119,15 +113,12 @@ bool ProbeRun::tick(int64_t elapsedMs) {
                 event = QStringLiteral("air lock");
             else if (c->OverPressureDetected())
                 event = QStringLiteral("over pressure");
-            if (event.isEmpty())
-                continue;
+            if (event.isEmpty()) continue;
             m_out << "ch" << c->OrgChnNumber() << ' ' << event << ": channel stopped\n";
-            if (m_vti->StopTestOnCondition(QString(), c->OrgChnNumber()))
-                return false;
+            if (m_vti->StopTestOnCondition(QString(), c->OrgChnNumber())) return false;
         }
     }
-    if (!checkData())
-        return false;
+    if (!checkData()) return false;
     if (now - m_lastDataMs > kSilenceLimitMs) {
         m_error = QStringLiteral("no live data from the analyzers for %1 s").arg(kSilenceLimitMs / 1000);
         return false;
@@ -177,10 +168,10 @@ int ProbeRun::run() {
     m_out.flush();
     if (!m_vti->StartTest(params)) {
         QString why = m_vti->LastErrorText();
+        if (why.isEmpty()) why = m_answers->errorText();
         if (why.isEmpty())
-            why = m_answers->errorText();
-        if (why.isEmpty())
-            why = m_stop ? QStringLiteral("stopped during the start") : QStringLiteral("the run did not start");
+            why =
+                m_stop ? QStringLiteral("stopped during the start") : QStringLiteral("the run did not start");
         m_vti->DestroyVTI(false);
         return fail(why);
     }
@@ -194,21 +185,18 @@ int ProbeRun::run() {
     bool ok = true;
     while (!m_stop) {
         orvex::waitUntil([&] { return m_stop || orvex::Clock::elapsedMs() >= nextTick; }, -1);
-        if (m_stop)
-            break;
+        if (m_stop) break;
         nextTick += 1000;
         const int64_t elapsed = orvex::Clock::elapsedMs() - startMs;
         if (!tick(elapsed)) {
             ok = m_error.isEmpty();
             break;
         }
-        if (m_options.seconds > 0 && elapsed >= int64_t{m_options.seconds} * 1000)
-            break;
+        if (m_options.seconds > 0 && elapsed >= int64_t{m_options.seconds} * 1000) break;
     }
     m_vti->DestroyVTI(false);
     m_out << "stopped\n";
     m_out.flush();
-    if (!ok)
-        return fail(m_error);
+    if (!ok) return fail(m_error);
     return 0;
 }

@@ -46,6 +46,6 @@ private:
     QString m_error;
     int64_t m_lastDataMs = 0;
     int m_rejectedSeen = 0;
-    std::map<int, int64_t> m_checkedUpTo;  // per channel index: history checked for gaps
+    std::map<int, int64_t> m_checkedUpTo; // per channel index: history checked for gaps
     std::vector<bool> m_fired;
 };

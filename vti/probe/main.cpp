@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
         err << "error: " << error << '\n' << ProbeOptions::usage();
         return 2;
     }
-    if (options->command == ProbeOptions::Command::Ports)
-        return ProbeRun::ports(out);
+    if (options->command == ProbeOptions::Command::Ports) return ProbeRun::ports(out);
 
     ProbeRun probe(*options, out, err);
     // Ctrl-C and SIGTERM end a run at its next tick, so the channels are stopped and the ports
@@ -45,7 +44,6 @@ int main(int argc, char** argv) {
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
     }
-    if (options->command == ProbeOptions::Command::Identify)
-        return probe.identify();
+    if (options->command == ProbeOptions::Command::Identify) return probe.identify();
     return probe.run();
 }
