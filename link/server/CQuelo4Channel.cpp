@@ -170,6 +170,12 @@ QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSki
         where("Transmit").c_str(),
         [&] {
             m_status = ecsOK;
+            // A device that went away while open is a failure, not an empty success.
+            if (m_serial && !m_serial->portOpen()) {
+                m_status = ecsErrorReadingPort;
+                mTrace::Trace(QStringLiteral("Port lost :: COM") + QString::number(m_port) +
+                              QStringLiteral(" ") + m_serial->stateText());
+            }
             if (sTx.endsWith(kCrLf)) {
                 if (sTx.contains(QLatin1String("[END,")) || sTx.contains(QLatin1String("[C,"))) {
                     const QStringList pieces = sTx.split(kCrLf);

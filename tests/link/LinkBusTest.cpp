@@ -1,5 +1,6 @@
 // The link server as a process on the bus: activation, the count of client processes, the
 // records, and the end of the server.
+#include "LinkClientProcess.h"
 #include "LinkServerFixture.h"
 #include "QtApp.h"
 #include "link/client/CChannelInfo.h"
@@ -16,50 +17,6 @@
 using namespace OrvexQueloLink;
 
 namespace {
-
-QString clientProgram() {
-    return qEnvironmentVariable("ORVEX_BUILD_DIR") + "/tests/link_test_client";
-}
-
-// A client process running the given steps.
-class Client {
-public:
-    Client(const LinkServerFixture& server, const QStringList& steps) {
-        m_process.setProcessEnvironment(server.env());
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(clientProgram(), steps);
-    }
-    ~Client() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    // Waits for an output line that starts with `prefix`; returns it (empty after `ms`).
-    QString waitFor(const QString& prefix, int ms = 15000) {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                m_lines << line;
-                if (line.startsWith(prefix)) return line;
-            }
-            if (timer.elapsed() > ms || !m_process.waitForReadyRead(static_cast<int>(ms - timer.elapsed())))
-                if (!m_process.canReadLine()) return QString();
-        }
-    }
-    void kill() {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(5000);
-    }
-    void finish() { m_process.waitForFinished(15000); }
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    QProcess m_process;
-    QStringList m_lines;
-};
 
 class LinkBus : public ::testing::Test {
 protected:
@@ -119,10 +76,10 @@ TEST_F(LinkBus, RecordsLiveInTheServerAndDoNotCountAsClients) {
 
 TEST_F(LinkBus, CountsClientProcessesAndEndsWithTheLast) {
     LinkServerFixture server;
-    Client a(server, {"globals", "hold"});
+    LinkClientProcess a(server, {"globals", "hold"});
     ASSERT_FALSE(a.waitFor("holding").isEmpty());
     EXPECT_TRUE(server.waitForTrace("IncRefCount :: 1"));
-    Client b(server, {"globals", "hold"});
+    LinkClientProcess b(server, {"globals", "hold"});
     ASSERT_FALSE(b.waitFor("holding").isEmpty());
     EXPECT_TRUE(server.waitForTrace("IncRefCount :: 2"));
     b.kill();

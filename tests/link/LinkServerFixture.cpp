@@ -23,7 +23,7 @@ QString LinkServerFixture::serverProgram() {
     return buildDir() + QStringLiteral("/bin/OrvexQueloLink");
 }
 
-LinkServerFixture::LinkServerFixture(double timeScale) {
+LinkServerFixture::LinkServerFixture(double timeScale) : m_scale(timeScale) {
     m_busName = QStringLiteral("com.brenk.OrvexQueloLink.test%1x%2").arg(::getpid()).arg(++g_serial);
     m_savedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
     m_savedBusName = qgetenv("ORVEX_LINK_BUS_NAME");
@@ -66,6 +66,7 @@ QProcessEnvironment LinkServerFixture::env() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
     env.insert(QStringLiteral("ORVEX_LINK_BUS_NAME"), m_busName);
+    env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(m_scale));
     return env;
 }
 

@@ -35,6 +35,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    double m_scale = 1.0;
     QString m_busName;
     QString m_serviceFile;
     QByteArray m_savedRuntimeDir;

@@ -1,12 +1,14 @@
 // A client process for the link server's tests: runs the steps named on its command line
 // through the client proxy and reports each on standard output, one line a step.
 //   globals | array:N | open:SLOT:COM | events:SLOT | send:SLOT:TEXT | collect:SLOT:CH:COUNT
-//   window | register:PORTS | unregister | closewindow | close:SLOT | sleep:MS | hold
+//   window | register:PORTS | unregister | closewindow | close:SLOT | sleep:MS | waitfile:PATH
+//   status:SLOT | hold
 #include "common/Wait.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
 #include "platform/automation/RuntimeError.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QWindow>
 #include <cstdio>
@@ -90,6 +92,13 @@ int main(int argc, char** argv) {
             } else if (p[0] == "sleep") {
                 orvex::waitFor(p[1].toInt());
                 say("slept");
+            } else if (p[0] == "waitfile") {
+                const QString path = p.mid(1).join(':');
+                while (!QFileInfo::exists(path))
+                    orvex::waitFor(20);
+                say("gate");
+            } else if (p[0] == "status") {
+                say(QStringLiteral("status %1").arg(GGlobals::QueloChannel(p[1].toInt())->Status()));
             } else if (p[0] == "hold") {
                 say("holding");
                 return app.exec();

@@ -1,0 +1,171 @@
+// The link server end to end: client processes, the real server process started by the bus,
+// and the analyzer simulator on pseudo-terminals.
+#include "LinkClientProcess.h"
+#include "LinkServerFixture.h"
+#include "QtApp.h"
+#include "tests/support/SimulatorFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double kScale = 10; // one simulated second every 100 ms
+constexpr int kCom = 3;
+
+class LinkEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureQtApp();
+        orvex::test::SimulatorFixture::Options options;
+        options.scale = kScale;
+        sim = std::make_unique<orvex::test::SimulatorFixture>(options);
+        ASSERT_TRUE(sim->start()) << sim->errorText().toStdString();
+        // After the simulator: the server's environment carries its port map.
+        server = std::make_unique<LinkServerFixture>(kScale);
+    }
+    void TearDown() override {
+        server.reset();
+        sim.reset();
+    }
+    // The commands the analyzer received, in order.
+    // Waits (up to a second) until the analyzer has received `command` `times` times.
+    bool wireHas(const QString& command, int times = 1) {
+        QElapsedTimer timer;
+        timer.start();
+        while (wire().count(command) < times && timer.elapsed() < 1000)
+            QThread::msleep(20);
+        return wire().count(command) == times;
+    }
+    QStringList wire() {
+        QStringList lines;
+        for (const auto& received : sim->received(kCom))
+            lines << received.line;
+        return lines;
+    }
+    // A file a client waits for before its next step.
+    QString gate(const QString& name) const { return dir.path() + "/" + name; }
+    void open(const QString& path) const {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    static QStringList channelSteps(const QString& key, int lines) {
+        return {"send:1:[C" + key + "F,123456,Brenk,500]", "sleep:1500", "send:1:[C" + key + "F]",
+                QStringLiteral("collect:1:%1:%2").arg(key.toInt()).arg(lines)};
+    }
+    // The lines a client printed for a channel: only its own, oldest first, none twice.
+    static void expectOwnLinesInOrder(const QStringList& output, int channel, int atLeast) {
+        QString last;
+        int count = 0;
+        for (const QString& line : output) {
+            if (!line.startsWith("line ")) continue;
+            const QStringList parts = line.split(' ');
+            ASSERT_EQ(parts.value(1).toInt(), channel) << line.toStdString();
+            const QString record = parts.value(2);
+            ASSERT_EQ(record.size(), 23);
+            EXPECT_EQ(record.at(0).unicode() - '0' + 1, channel) << record.toStdString();
+            const QString elapsed = record.mid(2, 8);
+            EXPECT_GT(elapsed, last) << record.toStdString(); // fixed-width hex: text order is time order
+            last = elapsed;
+            ++count;
+        }
+        EXPECT_GE(count, atLeast);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<orvex::test::SimulatorFixture> sim;
+    std::unique_ptr<LinkServerFixture> server;
+};
+
+TEST_F(LinkEndToEnd, TwoClientsShareOneAnalyzer) {
+    QStringList a = {"array:1", "open:1:3", "send:1:[GETSN]", "events:1", "window", "register:3,@"};
+    a << channelSteps("1", 5) << "waitfile:" + gate("a-close") << "close:1"
+      << "sleep:300";
+    LinkClientProcess first(*server, a);
+    ASSERT_FALSE(first.waitFor("registered").isEmpty());
+    QStringList b = {"open:1:3", "events:1", "window", "register:3,@"};
+    b << channelSteps("2", 5) << "close:1";
+    LinkClientProcess second(*server, b);
+    EXPECT_TRUE(second.waitFor("open").contains("refcount 2"));
+    ASSERT_FALSE(second.waitFor("collected").isEmpty());
+    ASSERT_FALSE(first.waitFor("collected").isEmpty());
+    second.finish();
+    EXPECT_FALSE(wire().contains("[BYE]")); // the first client still uses the port
+    open(gate("a-close"));
+    first.finish();
+    expectOwnLinesInOrder(first.lines(), 1, 5);
+    expectOwnLinesInOrder(second.lines(), 2, 5);
+
+    EXPECT_TRUE(server->waitForTrace("TeriminateApplication :: "));
+    EXPECT_TRUE(server->waitForServerGone(2000));
+    EXPECT_TRUE(wireHas("[BYE]"));
+    const QStringList sent = wire();
+    EXPECT_EQ(sent.count("[GETSN]"), 1);
+    EXPECT_EQ(sent.count("[BYE]"), 1);
+    EXPECT_EQ(sent.last(), "[BYE]");
+    for (const QString& line : {"IncRefCount :: 1", "IncRefCount :: 2", "DecRefCount :: 0"})
+        EXPECT_EQ(server->countTrace(line), 1) << line.toStdString();
+}
+
+TEST_F(LinkEndToEnd, AKilledClientIsReleasedAndTheOtherRunGoesOn) {
+    QStringList a = {"array:1", "open:1:3", "events:1", "window", "register:3,@"};
+    a << channelSteps("1", 3) << "hold";
+    LinkClientProcess first(*server, a);
+    ASSERT_FALSE(first.waitFor("collected").isEmpty());
+    QStringList b = {"open:1:3", "events:1", "window", "register:3,@"};
+    b << channelSteps("2", 3) << "waitfile:" + gate("b-more") << "collect:1:2:5"
+      << "hold";
+    LinkClientProcess second(*server, b);
+    ASSERT_FALSE(second.waitFor("collected").isEmpty());
+
+    first.kill();
+    EXPECT_TRUE(server->waitForTrace("Close Port FinalRefCount::1"));
+    EXPECT_TRUE(server->waitForTrace("DecRefCount :: 1"));
+    open(gate("b-more"));
+    ASSERT_FALSE(second.waitFor("collected").isEmpty()); // five more lines after the kill
+    expectOwnLinesInOrder(second.lines(), 2, 8);
+    EXPECT_FALSE(wire().contains("[BYE]"));
+
+    QElapsedTimer sinceKill;
+    second.kill();
+    sinceKill.start();
+    EXPECT_TRUE(server->waitForServerGone(1000));
+    EXPECT_LT(sinceKill.elapsed(), 1000);
+    EXPECT_TRUE(wireHas("[BYE]")); // the last user's close
+    EXPECT_TRUE(server->waitForTrace("TeriminateApplication :: ", 1000));
+}
+
+TEST_F(LinkEndToEnd, AClosedWindowReleasesOnlyItsClientsPortUse) {
+    QStringList a = {"array:1",     "open:1:3",     "events:1",
+                     "window",      "register:3,@", "waitfile:" + gate("a-close"),
+                     "closewindow", "hold"};
+    LinkClientProcess first(*server, a);
+    ASSERT_FALSE(first.waitFor("registered").isEmpty());
+    LinkClientProcess second(*server, {"open:1:3", "events:1", "hold"});
+    ASSERT_FALSE(second.waitFor("holding").isEmpty());
+    open(gate("a-close"));
+    EXPECT_TRUE(server->waitForTrace("Close Port FinalRefCount::1", 1000));
+    server->collectTraces(300);
+    EXPECT_EQ(server->countTrace("Close Port FinalRefCount::0"), 0);
+    EXPECT_FALSE(wire().contains("[BYE]"));
+}
+
+TEST_F(LinkEndToEnd, AVanishedAnalyzerGivesAnErrorStatusAndNothingHangs) {
+    LinkClientProcess client(*server, {"array:1", "open:1:3", "send:1:[STATUS]", "waitfile:" + gate("gone"),
+                                       "send:1:[STATUS]", "status:1", "close:1"});
+    EXPECT_TRUE(client.waitFor("reply").contains("[STAT,"));
+    ASSERT_TRUE(sim->vanish(kCom));
+    open(gate("gone"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(client.waitFor("reply"), "reply");     // nothing came
+    EXPECT_EQ(client.waitFor("status"), "status 8"); // ecsErrorReadingPort
+    client.finish();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(client.lines().contains("end"));
+}
+
+} // namespace
