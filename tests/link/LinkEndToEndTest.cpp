@@ -106,8 +106,8 @@ TEST_F(LinkEndToEnd, TwoClientsShareOneAnalyzer) {
     EXPECT_EQ(sent.count("[GETSN]"), 1);
     EXPECT_EQ(sent.count("[BYE]"), 1);
     EXPECT_EQ(sent.last(), "[BYE]");
-    for (const QString& line : {"IncRefCount :: 1", "IncRefCount :: 2", "DecRefCount :: 0"})
-        EXPECT_EQ(server->countTrace(line), 1) << line.toStdString();
+    for (const char* line : {"IncRefCount :: 1", "IncRefCount :: 2", "DecRefCount :: 0"})
+        EXPECT_EQ(server->countTrace(line), 1) << line;
 }
 
 TEST_F(LinkEndToEnd, AKilledClientIsReleasedAndTheOtherRunGoesOn) {
