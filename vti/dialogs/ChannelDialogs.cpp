@@ -1,0 +1,347 @@
+#include "vti/dialogs/ChannelDialogs.h"
+
+#include "common/Guard.h"
+#include "common/MConstants.h"
+#include "link/client/CChannelInfo.h"
+#include "link/client/CQuelo4Channel.h"
+#include "link/client/GGlobals.h"
+#include "platform/automation/Runtime.h"
+#include "vti/CQuelo4VTI.h"
+#include "vti/VtiGlobals.h"
+#include "vti/dialogs/DialogTexts.h"
+#include "vti/dialogs/FPrime.h"
+#include "vti/dialogs/FSelectChannel.h"
+#include "vti/dialogs/FStopTestChannels.h"
+#include "vti/dialogs/SelectionGrid.h"
+#include "vti/dialogs/SelectionState.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+using OrvexQueloLink::CChannelInfo;
+using OrvexQueloLink::GGlobals;
+using vti::dialogs::tr;
+namespace rt = orvex::rt;
+
+namespace {
+
+constexpr int kLastComPort = 256;
+
+// Windows go with deleteLater: a window may still be on the call stack (a nested wait) when
+// its owner lets it go.
+void dropWindow(FSelectChannel* window) {
+    if (window) window->deleteLater();
+}
+
+} // namespace
+
+ChannelDialogs::ChannelDialogs() : m_select(nullptr, &dropWindow) {}
+
+ChannelDialogs::~ChannelDialogs() = default;
+
+void ChannelDialogs::install() {
+    IChannelAnswers::setDefaultFactory([] { return std::make_shared<ChannelDialogs>(); });
+}
+
+FSelectChannel* ChannelDialogs::selectionWindow() const {
+    return m_select.get();
+}
+
+ChannelLists ChannelDialogs::listsOf(const CQuelo4VTI& vti) {
+    ChannelLists lists;
+    const auto info = vti.ChannelsInfo();
+    if (!info) return lists;
+    lists.TempPorts = info->TempPorts();
+    lists.StorePorts = info->StorePorts();
+    lists.StatusOfChannels = info->StatusOfChannels();
+    lists.PollChannels = info->PollChannels();
+    lists.SerNumOfChannels = info->SerNumOfChannels();
+    lists.Quelo4SerNo = info->Quelo4SerNo();
+    lists.StoreFWVersion = info->StoreFWVersion();
+    return lists;
+}
+
+std::vector<RunGrid::RunView> ChannelDialogs::runsOf(const CQuelo4VTI& vti) {
+    std::vector<RunGrid::RunView> runs;
+    for (int32_t i = 1; i <= vti.ChnMeasurementCount(); ++i) {
+        const auto run = vti.ChannelData(i);
+        if (!run) continue;
+        runs.push_back({run->InstrumentNumber(), run->Key(), run->ConnectedPort(), run->OrgChnNumber(),
+                        run->OrgChName(), run->PrimeStatus(), run->TestStopStatus()});
+    }
+    return runs;
+}
+
+// ------------------------------------------------------------------------------ channel choice
+
+bool ChannelDialogs::scanChannels(CQuelo4VTI& vti) {
+    return orvex::guarded(
+        "OrvexQuelo4vti.FSelectChannel.DisplayChannelDetails",
+        [&] {
+            // A new window for every choice; the previous one (hidden after its OK) goes.
+            m_select.reset(new FSelectChannel);
+            QPointer<CQuelo4VTI> access(&vti);
+            FSelectChannel* window = m_select.get();
+            QObject::connect(window, &FSelectChannel::rescanRequested, window, [this, access] {
+                vti::globals().gblnSelectionCancelled = false;
+                if (access) DisplayChannelDetails(*access);
+            });
+            QObject::connect(window, &FSelectChannel::okRequested, window, [this, access] {
+                if (access) btnOk_Click(*access);
+            });
+            QObject::connect(window, &FSelectChannel::cancelRequested, window, [this, access] {
+                if (access) btnCancel_Click(*access);
+            });
+            DisplayChannelDetails(vti);
+            return m_autoSelected;
+        },
+        false);
+}
+
+void ChannelDialogs::DisplayChannelDetails(CQuelo4VTI& vti) {
+    const char* where = "OrvexQuelo4vti.FSelectChannel.DisplayChannelDetails";
+    m_autoSelected = false;
+    auto& g = vti::globals();
+    orvex::step(where, [&] {
+        if (!vti.ChannelsInfo()) vti.setChannelsInfo(CChannelInfo::create());
+        vti.ChannelsInfo()->ResetStoredData();
+    });
+    vti.setPortCount(0);
+    if (!g.gblnAgainRunTest) SelectionState::instance().msUsedChannelHistory.clear();
+
+    // Ports the link server already holds are shown with what was stored when they were opened:
+    // no command reaches an analyzer that another run uses.
+    QString ports;
+    int analyzers = 0;
+    std::vector<int> held;
+    orvex::step(where, [&] {
+        const auto array = GGlobals::QueloArray();
+        const int32_t count = GGlobals::ArrayCount();
+        if (count <= 0) return;
+        for (int32_t i = 0; i <= count && i < static_cast<int32_t>(array.size()); ++i) {
+            const auto& object = array[static_cast<size_t>(i)];
+            if (!object) continue;
+            orvex::step(where, [&] {
+                const int port = object->Port();
+                if (port == 0) return;
+                held.push_back(port);
+                auto copy = CChannelInfo::create();
+                object->ChannelInfo()->Clone(copy);
+                vti.ChannelsInfo()->ConCatenateData(copy);
+                ports += QString::number(port) + ",";
+                ++analyzers;
+            });
+        }
+    });
+    for (int port = 1; port <= kLastComPort; ++port) {
+        if (std::find(held.begin(), held.end(), port) != held.end()) continue;
+        bool exists = false;
+        orvex::step(where, [&] { exists = MConstants::CommPortExists(port) != 0; });
+        if (!exists) continue;
+        orvex::step(where, [&] {
+            if (vti.QueryPort(static_cast<int16_t>(port), emtQuelo4, true) == 1) {
+                ports += QString::number(port) + ",";
+                ++analyzers;
+            }
+        });
+        if (!m_select) return; // the window went while an analyzer was asked
+    }
+    orvex::step(where, [&] { vti.ChannelsInfo()->TempPorts(ports); });
+    vti.setPortCount(analyzers);
+    if (m_select) m_select->showChannels(listsOf(vti), g.glTotalChannelsSelCustomSetup);
+}
+
+bool ChannelDialogs::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
+    (void)vti;
+    if (!m_select) return true;
+    if (firstShow)
+        m_select->SelectChannel(MConstants::TestGuideSetting());
+    else
+        m_select->SelectChannel(false);
+    return vti::globals().gblnSelectionCancelled;
+}
+
+void ChannelDialogs::btnOk_Click(CQuelo4VTI& vti) {
+    const char* where = "OrvexQuelo4vti.FSelectChannel.btnOk_Click";
+    orvex::guarded(where, [&] {
+        if (!m_select) return;
+        FSelectChannel* window = m_select.get();
+        auto& state = SelectionState::instance();
+        auto& g = vti::globals();
+        const auto info = vti.ChannelsInfo();
+        QString firmware;
+        orvex::step(where, [&] { firmware = info->StoreFWVersion(); });
+        const SelectionGrid::Outcome out = SelectionGrid::collect(*window->grid(), firmware);
+
+        state.msChannelAssignment = out.channelAssignment;
+        for (size_t i = 0; i < out.runs.size(); ++i) {
+            orvex::step(where, [&] {
+                const auto& r = out.runs[i];
+                const int32_t n = static_cast<int32_t>(i) + 1;
+                vti.InitializeTheChannel(n);
+                const auto run = vti.ChannelData(n);
+                run->setOrgChName(r.OrgChName);
+                run->setChnSerialNumber(r.ChnSerialNumber);
+                run->setConnectedPort(r.ConnectedPort);
+                run->setKey(r.Key);
+                run->setName(r.Name);
+                run->setInstrumentNumber(r.InstrumentNumber);
+                run->setCOMIndex(r.COMIndex);
+                run->setOrgChnNumber(r.OrgChnNumber);
+                run->setFWVersion(r.FWVersion);
+                run->setTestGuideCaption(r.TestGuideCaption);
+            });
+        }
+        if (out.busyAnalyzer > 0) {
+            vti::dialogs::showMessage(window, QMessageBox::Warning,
+                                      "21012::Please stop all tests which are running in Quelo-4 Plus #%%1",
+                                      {QString::number(out.busyAnalyzer)});
+            return;
+        }
+
+        orvex::step(where, [&] { info->ConnectedChannels(out.ConnectedChannels); });
+        orvex::step(where, [&] { info->SelectedChannels(out.SelectedChannels); });
+        orvex::step(where, [&] { info->SelectedChannelsTag(out.SelectedChannelsTag); });
+        orvex::step(where, [&] { info->StatusOfChannels(out.StatusOfChannels); });
+        orvex::step(where, [&] { info->StorePorts(out.StorePorts); });
+        vti.setPortCount(out.PortCount);
+        orvex::step(where, [&] { info->UsedChannels(out.UsedChannels); });
+        state.msUsedChannelHistory += out.usedHistory;
+        g.glTotalChSelectedForTest = out.SelectedChannels;
+        g.gblnSelectionCancelled = false;
+        state.msLastAssignment = state.msChannelAssignment;
+
+        if (out.SelectedChannels == 0) {
+            vti::dialogs::showMessage(window, QMessageBox::Information,
+                                      "29545::Please select any channel to test");
+            return;
+        }
+        if (g.gblnAgainRunTest && out.SelectedChannels > g.glTotalChannelsRemaining) {
+            vti::dialogs::showMessage(window, QMessageBox::Warning,
+                                      "29544::There are not enough channels data available to test.Please "
+                                      "select from custom setup");
+            return;
+        }
+
+        // Only a selection that holds is registered, with the run's own ports; a later OK from
+        // the same window replaces what an earlier one registered.
+        orvex::step(where, [&] {
+            const int32_t pid = static_cast<int32_t>(QCoreApplication::applicationPid());
+            const QString text = out.StorePorts + "@" + QString(out.StatusOfChannels).replace("\\", " ");
+            GGlobals::UnRegisterInstance(pid, vti.TestGuideHwnd());
+            GGlobals::RegisterInstances(pid, vti.TestGuideHwnd(), text);
+        });
+        window->confirmAndHide();
+    });
+}
+
+void ChannelDialogs::btnCancel_Click(CQuelo4VTI& vti) {
+    const char* where = "OrvexQuelo4vti.FSelectChannel.btnCancel_Click";
+    orvex::step(where, [&] {
+        if (vti.ChannelsInfo()) vti.ChannelsInfo()->ResetStoredData();
+    });
+    auto& g = vti::globals();
+    if (g.gblnAgainRunTest) {
+        g.gblnAgainRunTest = false;
+        g.gblnTestStopped = true;
+        g.glTotalChannelsRemaining = 0;
+    }
+    g.gblnSelectionCancelled = true;
+    g.gblnTestCancelled = true;
+}
+
+bool ChannelDialogs::selectionMessage(SelectionMessage message, int selected, int rows) {
+    return orvex::guarded(
+        "OrvexQuelo4vti.CQuelo4VTI.CheckTheDetails",
+        [&] {
+            QWidget* parent = m_select.get();
+            switch (message) {
+            case SelectionMessage::NoChannel:
+                vti::dialogs::showMessage(parent, QMessageBox::Information,
+                                          "29545::Please select any channel to test");
+                return false;
+            case SelectionMessage::TooMany:
+                vti::dialogs::showMessage(
+                    parent, QMessageBox::Warning,
+                    "29544::There are not enough channels data available to test.Please "
+                    "select from custom setup");
+                return false;
+            case SelectionMessage::TooFew:
+                vti::dialogs::showMessage(
+                    parent, QMessageBox::Warning,
+                    "29514::There are not enough channels available. Please connect another "
+                    "Quelo-4 Plus unit.");
+                return false;
+            case SelectionMessage::FewerQuestion: {
+                const QString text = tr("21016::You have selected only %%1 channels to test against %%2",
+                                        {QString::number(selected), QString::number(rows)}) +
+                                     ".\r\n" + tr("21017::Cilck 'OK' - To continue with selected channels.") +
+                                     "\r\n" + tr("21018::Click 'Cancel' - To connect more channels.");
+                QMessageBox box(QMessageBox::Information, tr("20952::Orvex Quelo-4 Plus Plug-In"), text,
+                                QMessageBox::Ok | QMessageBox::Cancel, parent);
+                return box.exec() == QMessageBox::Ok;
+            }
+            }
+            return false;
+        },
+        false);
+}
+
+// ------------------------------------------------------------------------------------ priming
+
+IChannelAnswers::PrimeAnswer ChannelDialogs::primeChannels(CQuelo4VTI& vti, bool enableCancel) {
+    return orvex::guarded(
+        "OrvexQuelo4vti.FPrime.Show",
+        [&] {
+            FPrime window;
+            QPointer<CQuelo4VTI> access(&vti);
+            FPrime::Run run;
+            run.allPrimed = [access] {
+                return access && access->CheckStatusString(true, false, nullptr, false);
+            };
+            run.channels = [access] { return access ? runsOf(*access) : std::vector<RunGrid::RunView>{}; };
+            run.autoStart = [] { return vti::globals().gblnAutoStart; };
+            run.cancelled = [access] {
+                if (access) access->SetPrimeCancelled(true);
+            };
+            run.testId = vti.mlTestID();
+            window.Initialize(listsOf(vti), runsOf(vti), vti::globals().glTotalChannelsSelCustomSetup, run);
+            window.EnableCancel(enableCancel);
+            switch (window.showModal(MConstants::TestGuideSetting())) {
+            case FPrime::PrimeAnswer::Start:
+                return PrimeAnswer::Start;
+            case FPrime::PrimeAnswer::AutoStart:
+                return PrimeAnswer::AutoStart;
+            case FPrime::PrimeAnswer::Cancel:
+                return PrimeAnswer::Cancel;
+            case FPrime::PrimeAnswer::Closed:
+                break;
+            }
+            return PrimeAnswer::Closed;
+        },
+        PrimeAnswer::Closed);
+}
+
+// ------------------------------------------------------------------------------------ stopping
+
+bool ChannelDialogs::chooseChannelsToStop(CQuelo4VTI& vti) {
+    return orvex::guarded(
+        "OrvexQuelo4vti.FStopTestChannels.StopChannel",
+        [&] {
+            FStopTestChannels window;
+            QPointer<CQuelo4VTI> access(&vti);
+            window.Initialize(listsOf(vti), runsOf(vti), [access](int number) {
+                if (!access) return;
+                if (const auto run = access->Channel(QString::number(number), true))
+                    run->setTestStopStatus(true);
+            });
+            window.StopChannel(MConstants::TestGuideSetting());
+            return window.CancelClicked();
+        },
+        true);
+}
+
+namespace {
+// The library's own dialogs answer every access object unless a caller hands answers in.
+[[maybe_unused]] const bool dialogsInstalled = (ChannelDialogs::install(), true);
+} // namespace
