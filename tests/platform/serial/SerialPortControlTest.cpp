@@ -9,6 +9,7 @@
 #include "tests/support/CoreAppEnvironment.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -182,7 +183,10 @@ TEST_F(SerialControlTest, ADeviceThatVanishesWhileOpenClosesThePortAndKeepsWhatA
     orvex::waitFor(200);
     EXPECT_EQ(events, after);
 
-    // Opening again finds no device.
-    control.setPortOpen(true);
-    EXPECT_EQ(control.stateText(), "Port not found");
+    // Opening again finds no device. Tests running side by side may already have been given the
+    // same terminal number again; then the device is theirs and is left alone.
+    if (!QFileInfo::exists(ComPortMap::devicePath(kCom))) {
+        control.setPortOpen(true);
+        EXPECT_EQ(control.stateText(), "Port not found");
+    }
 }
