@@ -1,24 +1,14 @@
 #pragma once
 
+#include "link/client/ECommsStatus.h"
+
 #include <QString>
 #include <cstdint>
 
-// Communication status of the link server and the instrument library.
-enum ECommsStatus : int32_t {
-    ecsPerformed = 1,
-    ecsUnknownMsg = 2,
-    ecsClientAborted = 3,
-    ecsTimedOut = 4,
-    ecsIllegalPort = 5,
-    ecsMTINotFound = 6,
-    ecsMTINotReady = 7,
-    ecsErrorReadingPort = 8,
-    ecsPortBusy = 9,
-    ecsOperationAborted = 10,
-    ecsOK = 11,
-    ecsUnexpectedReply = 12,
-    ecsErrorUnknown = 99,
-};
+// Communication status of the link server and the instrument library: one type, the one the
+// port objects report, so a status passes from the link to the caller unchanged.
+using ECommsStatus = OrvexQueloLink::ECommsStatus;
+using enum OrvexQueloLink::ECommsStatus;
 
 // The message text of each communication status, in translatable form ("number::English").
 class CVTIError {
