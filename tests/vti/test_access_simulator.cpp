@@ -1,11 +1,11 @@
 // The access object against the analyzer simulator through the real link server on the session
 // bus: identification, a Flow run over two analyzers, the stop sequence, Occlusion without
 // priming, a PCA bolus, and the faults a run must survive.
-#include "PrivateLinkServer.h"
 #include "common/Clock.h"
 #include "common/Wait.h"
 #include "link/client/CChannelInfo.h"
 #include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/PrivateLinkServer.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/HandedInAnswers.h"

@@ -1,4 +1,4 @@
-#include "PrivateLinkServer.h"
+#include "tests/support/PrivateLinkServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
