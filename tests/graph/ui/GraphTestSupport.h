@@ -3,8 +3,11 @@
 #include "graph/data/CDynamicArray.h"
 #include "graph/data/CTrumpetCurveSetting.h"
 #include "graph/data/IGraphPipeline.h"
+#include "host/DetailsPane.h"
 #include "host/ICalculatedLimit.h"
 #include "host/ILimit.h"
+#include "platform/automation/ClassFactory.h"
+#include "platform/automation/RuntimeError.h"
 #include "platform/plot/PlotControl.h"
 
 #include <QList>
@@ -12,6 +15,25 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+// While it lives, creating the host's details pane fails, as on a host whose control library
+// offers none; afterwards the host's pane is back.
+class WithoutDetailsPane {
+public:
+    WithoutDetailsPane() {
+        orvex::ClassFactory::instance().registerControl(
+            progId(), [](QWidget*) -> QWidget* { orvex::raise(orvex::err::ClassNotRegistered); });
+    }
+    ~WithoutDetailsPane() {
+        orvex::ClassFactory::instance().registerControl(
+            progId(), [](QWidget* parent) -> QWidget* { return new orvex::DetailsPane(parent); });
+    }
+    WithoutDetailsPane(const WithoutDetailsPane&) = delete;
+    WithoutDetailsPane& operator=(const WithoutDetailsPane&) = delete;
+
+private:
+    static QString progId() { return QString::fromLatin1(orvex::DetailsPane::kProgId); }
+};
 
 // A limit with fixed high and low values, whatever the set rate.
 class FakeLimit : public orvex::ILimit, public orvex::ICalculatedLimit {

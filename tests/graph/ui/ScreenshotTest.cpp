@@ -5,8 +5,11 @@
 #include "graph/ui/XGraphLegend.h"
 #include "graph/ui/XGraphSettings.h"
 
+#include "host/DetailsPane.h"
+
 #include <QDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,11 +56,43 @@ TEST(Screenshots, FlowAndTrumpetPanelsAfterAnHour) {
     EXPECT_TRUE(flow.Plot()->Limit(1).Visible());
     EXPECT_GT(flow.Plot()->Channel(0).Count(), 3000);
     EXPECT_EQ(trumpet.Plot()->Channel(0).Count(), 5);
+    // The settings show in the details pane once it is expanded.
+    auto* pane = qobject_cast<orvex::DetailsPane*>(trumpet.DetailsPane());
+    ASSERT_NE(pane, nullptr);
+    QTest::mouseClick(pane->headerButton(), Qt::LeftButton);
     EXPECT_FALSE(trumpet.SettingsPanel()->isHidden());
     flow.Plot()->Replot();
     trumpet.Plot()->Replot();
     const QString path = save(window, "flow-and-trumpet-panels");
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// A trumpet-curve panel with its details pane, collapsed and expanded.
+TEST(Screenshots, TrumpetPanelWithItsDetailsPane) {
+    const std::vector<float> hour = simulatedHour();
+    auto buffer = makeBuffer(100, spans(etu_Minutes, "2,5,11,19,31"));
+    XGraph trumpet;
+    Twips::resize(&trumpet, 11880, 5325);
+    trumpet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trumpet));
+    buffer->Add(0, 0);
+    trumpet.Initialize(egtTrumpetCurve, buffer, "");
+    for (int i = 1; i < int(hour.size()); ++i)
+        buffer->Add(hour[size_t(i)], i);
+    buffer->UpdateOverallError(100.4f);
+    auto* pane = qobject_cast<orvex::DetailsPane*>(trumpet.DetailsPane());
+    ASSERT_NE(pane, nullptr);
+
+    QCoreApplication::processEvents();
+    trumpet.Plot()->Replot();
+    EXPECT_TRUE(trumpet.SettingsPanel()->isHidden());
+    EXPECT_TRUE(QFile::exists(save(trumpet, "trumpet-panel-collapsed")));
+
+    QTest::mouseClick(pane->headerButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    trumpet.Plot()->Replot();
+    EXPECT_FALSE(trumpet.SettingsPanel()->isHidden());
+    EXPECT_TRUE(QFile::exists(save(trumpet, "trumpet-panel-expanded")));
 }
 
 } // namespace

@@ -71,7 +71,9 @@ TEST(XGraphPanel, WithoutAPipelineClicksDoNothing) {
 }
 
 TEST(XGraphPanel, TrumpetTitleAndSettingsPane) {
+    const WithoutDetailsPane noPane;
     XGraph panel;
+    EXPECT_EQ(panel.DetailsPane(), nullptr);
     panel.Initialize(egtTrumpetCurve, makeBuffer(100, spans(etu_dT, "10")), "29536::Flow vs Time");
     EXPECT_EQ(panel.Caption(), "Trumpet Curve");
     EXPECT_FALSE(panel.SettingsPanel()->isHidden())

@@ -1,0 +1,72 @@
+#include "host/DetailsPane.h"
+
+#include "platform/automation/ClassFactory.h"
+#include "platform/grid/Twips.h"
+
+#include <QFrame>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <algorithm>
+
+namespace orvex {
+
+DetailsPane::DetailsPane(QWidget* parent)
+    : QWidget(parent), m_content(new QFrame(this)), m_header(new QFrame(this)),
+      m_button(new QToolButton(m_header)) {
+    // Only the strip and, expanded, the content area are drawn; the rest shows the container.
+    m_content->setFrameShape(QFrame::StyledPanel);
+    m_content->setFrameShadow(QFrame::Sunken);
+    m_content->setAutoFillBackground(true);
+    m_content->setBackgroundRole(QPalette::Window);
+    m_header->setFrameShape(QFrame::StyledPanel);
+    m_header->setFrameShadow(QFrame::Raised);
+    m_header->setAutoFillBackground(true);
+    m_header->setBackgroundRole(QPalette::Mid);
+    m_button->setObjectName(QStringLiteral("expandCollapse"));
+    m_button->setAutoRaise(true);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    connect(m_button, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
+    arrange();
+}
+
+DetailsPane::~DetailsPane() = default;
+
+void DetailsPane::registerClass() {
+    if (!ClassFactory::instance().hasControl(QString::fromLatin1(kProgId)))
+        ClassFactory::instance().registerControl(
+            QString::fromLatin1(kProgId),
+            [](QWidget* parent) -> QWidget* { return new DetailsPane(parent); });
+}
+
+void DetailsPane::setExpanded(bool expanded) {
+    if (expanded == m_expanded) return;
+    m_expanded = expanded;
+    arrange();
+    emit ControlEvent(QString::fromLatin1(kExpandCollapse));
+}
+
+int DetailsPane::ContentWidth() const {
+    return std::max(0, twips::geometryOf(this).width() - kHeaderWidth);
+}
+
+int DetailsPane::ContentHeight() const {
+    return twips::geometryOf(this).height();
+}
+
+void DetailsPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void DetailsPane::arrange() {
+    const int header = twips::toPixelsX(kHeaderWidth);
+    const int contentWidth = std::max(0, width() - header);
+    m_header->setGeometry(contentWidth, 0, header, height());
+    m_button->setGeometry(0, 0, header, std::min(height(), 2 * header));
+    // The arrow points the way the pane will go.
+    m_button->setArrowType(m_expanded ? Qt::RightArrow : Qt::LeftArrow);
+    m_content->setGeometry(0, 0, contentWidth, height());
+    m_content->setVisible(m_expanded);
+}
+
+} // namespace orvex
