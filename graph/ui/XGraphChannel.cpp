@@ -2,6 +2,7 @@
 
 #include "graph/ui/Twips.h"
 #include "graph/ui/XGraphLegend.h"
+#include "platform/grid/GridControl.h"
 
 XGraph::Design XGraphChannel::channelDesign() {
     Design d;
@@ -19,7 +20,16 @@ XGraph::Design XGraphChannel::channelDesign() {
     return d;
 }
 
-XGraphChannel::XGraphChannel(QWidget* parent) : XGraph(parent, channelDesign()) {}
+XGraphChannel::XGraphChannel(QWidget* parent)
+    : XGraph(parent, channelDesign()), m_gridDetView(new orvex::GridControl(this)) {
+    m_gridDetView->setObjectName(QStringLiteral("vbalGridDetView"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    m_gridDetView->setFont(font);
+    m_gridDetView->setImageList({});
+    Twips::move(m_gridDetView, 0, 960, 11775, 3975);
+    m_gridDetView->hide();
+}
 
 void XGraphChannel::ArrangeLegendBar() {
     int x = 1000;

@@ -9,6 +9,7 @@
 #include "graph/ui/XGraphScaleX.h"
 #include "graph/ui/XGraphScaleY.h"
 #include "graph/ui/XGraphSettings.h"
+#include "platform/grid/GridControl.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -166,6 +167,31 @@ TEST(XGraphPanel, ChannelPanelKeysStartAtTheSamePlace) {
     channel.show();
     QTest::mouseClick(channel.ScaleX()->button(0), Qt::LeftButton);
     EXPECT_EQ(change.count(), 1);
+}
+
+// The channel panel carries a detail grid that nothing uses: it stays hidden whatever the panel
+// shows, and the panel lays out and draws around it.
+TEST(XGraphPanel, ChannelPanelDetailGridStaysHidden) {
+    XGraphChannel channel;
+    orvex::GridControl* grid = channel.DetailGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->objectName(), "vbalGridDetView");
+    EXPECT_EQ(Twips::geometry(grid), QRect(0, 960, 11775, 3975));
+    EXPECT_EQ(grid->font().family(), "MS Sans Serif");
+    EXPECT_DOUBLE_EQ(grid->font().pointSizeF(), 8.25);
+    EXPECT_TRUE(grid->imageList().isEmpty());
+    channel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&channel));
+    auto buffer = makeBuffer(100, spans(etu_dT, "10"));
+    for (int i = 0; i < 30; ++i)
+        buffer->Add(100.0f + float(i % 3), i);
+    channel.Initialize(egtTrumpetCurve, buffer, "");
+    EXPECT_NE(channel.DetailsPane(), nullptr);
+    channel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
+    EXPECT_TRUE(grid->isHidden());
+    EXPECT_EQ(Twips::width(channel.Plot()), Twips::width(&channel) - 2 * 30);
+    EXPECT_EQ(Twips::top(channel.Legend(0)), Twips::top(channel.Shadow()) - 90);
+    EXPECT_FALSE(channel.grab().isNull());
 }
 
 TEST(XGraphPanel, AnnotationRemoveUnticksAndReportsOnce) {
