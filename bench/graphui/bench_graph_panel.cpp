@@ -2,13 +2,15 @@
 // one appended sample at the start of the run and at its end, and one full repaint of the plot
 // at the end. Run under the offscreen platform: QT_QPA_PLATFORM=offscreen.
 #include "graph/data/CDynamicArray.h"
-#include "graph/ui/Twips.h"
 #include "graph/ui/XGraph.h"
+#include "platform/grid/Twips.h"
 #include "platform/plot/PlotControl.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <memory>
+
+namespace twips = orvex::twips;
 
 namespace {
 
@@ -23,7 +25,7 @@ float sample(int32_t i) {
 
 struct LivePanel {
     LivePanel() {
-        Twips::resize(&panel, 11880, 5325);
+        twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 5325)));
         panel.show();
         buffer->Initialize(100, 1, RunSeconds, nullptr);
         buffer->Add(0, 0);

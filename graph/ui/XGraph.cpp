@@ -6,7 +6,6 @@
 #include "graph/ui/CPipelineTrumpet.h"
 #include "graph/ui/PropertyBag.h"
 #include "graph/ui/SkipStep.h"
-#include "graph/ui/Twips.h"
 #include "graph/ui/XGraphLegend.h"
 #include "graph/ui/XGraphScaleX.h"
 #include "graph/ui/XGraphScaleY.h"
@@ -15,10 +14,13 @@
 #include "platform/automation/ClassFactory.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
+#include "platform/grid/Twips.h"
 #include "platform/plot/OleColor.h"
 #include "platform/plot/PlotControl.h"
 
 #include <QLabel>
+
+namespace twips = orvex::twips;
 
 using orvex::rt::toLong;
 
@@ -62,22 +64,21 @@ XGraph::XGraph(QWidget* parent, const Design& design)
       m_scaleY(new XGraphScaleY(this)), m_settings(new XGraphSettings(this)) {
     setAttribute(Qt::WA_StyledBackground, true);
     setAutoFillBackground(true);
-    Twips::resize(this, design.size.width(), design.size.height());
+    twips::placeAndNotify(this, QRect(twips::geometryOf(this).topLeft(), design.size));
 
     QFont titleFont(QStringLiteral("Arial Black"));
     titleFont.setPointSizeF(14.25);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_title->setText(QStringLiteral("(rt)"));
-    Twips::move(m_title, design.title.x(), design.title.y(), design.title.width(), design.title.height());
-    Twips::move(m_plot, design.plot.x(), design.plot.y(), design.plot.width(), design.plot.height());
+    twips::placeAndNotify(m_title, design.title);
+    twips::placeAndNotify(m_plot, design.plot);
 
     m_shadow->setAutoFillBackground(true);
     QPalette shadowPalette = m_shadow->palette();
     shadowPalette.setColor(QPalette::Window, orvex::colorFromOle(0x808080));
     m_shadow->setPalette(shadowPalette);
-    Twips::move(m_shadow, design.shadow.x(), design.shadow.y(), design.shadow.width(),
-                design.shadow.height());
+    twips::placeAndNotify(m_shadow, design.shadow);
 
     // The legend keys as designed: hidden, in use, grey, with their captions translated.
     static const char* const captions[3] = {"20552::Set flow rate", "Limits",
@@ -89,7 +90,7 @@ XGraph::XGraph(QWidget* parent, const Design& design)
         designBag.WriteProperty(QStringLiteral("Caption"), translated(QString::fromLatin1(captions[i])));
         key->ReadProperties(designBag);
         const QRect& r = design.legends[size_t(i)];
-        Twips::move(key, r.x(), r.y(), r.width(), r.height());
+        twips::placeAndNotify(key, r);
         key->hide();
         connect(key, &XGraphLegend::Click, this, [this, i] { onLegendClick(i); });
         m_legends[size_t(i)] = key;
@@ -103,16 +104,16 @@ XGraph::XGraph(QWidget* parent, const Design& design)
     QPalette labelPalette = m_channelLabel->palette();
     labelPalette.setColor(QPalette::WindowText, orvex::colorFromOle(0x0080FF80));
     m_channelLabel->setPalette(labelPalette);
-    Twips::move(m_channelLabel, design.channelLabel.x(), design.channelLabel.y(), design.channelLabel.width(),
-                design.channelLabel.height());
+    twips::placeAndNotify(m_channelLabel, design.channelLabel);
     m_channelLabel->hide();
 
-    Twips::move(m_scaleX, design.scaleX.x(), design.scaleX.y(), Twips::width(m_scaleX),
-                Twips::height(m_scaleX));
-    Twips::move(m_scaleY, design.scaleY.x(), design.scaleY.y(), Twips::width(m_scaleY),
-                Twips::height(m_scaleY));
-    Twips::move(m_settings, design.settings.x(), design.settings.y(), design.settings.width(),
-                design.settings.height());
+    twips::placeAndNotify(m_scaleX,
+                          QRect(design.scaleX.x(), design.scaleX.y(), twips::geometryOf(m_scaleX).width(),
+                                twips::geometryOf(m_scaleX).height()));
+    twips::placeAndNotify(m_scaleY,
+                          QRect(design.scaleY.x(), design.scaleY.y(), twips::geometryOf(m_scaleY).width(),
+                                twips::geometryOf(m_scaleY).height()));
+    twips::placeAndNotify(m_settings, design.settings);
     m_settings->hide();
 
     connect(m_scaleX, &XGraphScaleBar::ScaleAction, this, [this](int a) { onScaleAction(true, a); });
@@ -176,7 +177,7 @@ void XGraph::createDetailsPane() {
     m_details->setProperty("Setting", 2);
     m_details->setProperty("Setting", 0);
     m_details->setProperty("Expanded", false);
-    Twips::move(m_details, 9120, 960, 2535, 3255);
+    twips::placeAndNotify(m_details, QRect(9120, 960, 2535, 3255));
     m_details->raise();
     m_settings->raise();
     // The pane's events arrive as the generic event of a control added at run time.
@@ -420,30 +421,31 @@ void XGraph::resizeEvent(QResizeEvent* event) {
 void XGraph::Layout() {
     if (m_laying) return;
     m_laying = true;
-    int W = Twips::width(this);
-    int H = Twips::height(this);
+    int W = twips::geometryOf(this).width();
+    int H = twips::geometryOf(this).height();
     const bool fShow = H > 2500;
     ShowControls(fShow);
-    skipStep([&] { Twips::move(m_title, 0, 0, W, Twips::height(m_title)); });
+    skipStep([&] { twips::placeAndNotify(m_title, QRect(0, 0, W, twips::geometryOf(m_title).height())); });
     int m = 0;
     int t = 0;
     if (!m_title->isHidden()) {
         m = 30;
-        t = Twips::height(m_title);
+        t = twips::geometryOf(m_title).height();
     }
     if (m_graphType == egtTrumpetCurve) {
         skipStep([&] {
             if (m_details) {
-                const int paneWidth = Twips::width(m_details);
-                Twips::move(m_details, W - paneWidth, t, paneWidth, H - t);
+                const int paneWidth = twips::geometryOf(m_details).width();
+                twips::placeAndNotify(m_details, QRect(W - paneWidth, t, paneWidth, H - t));
                 W -= paneWidth;
                 if (detailsExpanded()) {
-                    Twips::move(m_settings, W + 45, t + 15, m_details->property("ContentWidth").toInt() - 60,
-                                m_details->property("ContentHeight").toInt() - 30);
+                    twips::placeAndNotify(
+                        m_settings, QRect(W + 45, t + 15, m_details->property("ContentWidth").toInt() - 60,
+                                          m_details->property("ContentHeight").toInt() - 30));
                     W -= 120;
                 }
             } else {
-                Twips::move(m_settings, W - 2535, t, 2535, H - t);
+                twips::placeAndNotify(m_settings, QRect(W - 2535, t, 2535, H - t));
                 W = W - 2535 - 120;
             }
         });
@@ -451,16 +453,19 @@ void XGraph::Layout() {
     W -= 2 * m;
     H -= t;
     if (fShow) H -= 255;
-    skipStep([&] { Twips::move(m_plot, m, t, W, H); });
+    skipStep([&] { twips::placeAndNotify(m_plot, QRect(m, t, W, H)); });
     if (fShow) {
-        skipStep([&] { Twips::move(m_shadow, m, t + H, W, 255 - m); });
+        skipStep([&] { twips::placeAndNotify(m_shadow, QRect(m, t + H, W, 255 - m)); });
         skipStep([&] {
-            Twips::move(m_scaleX, W - Twips::width(m_scaleX) - 300,
-                        Twips::height(this) - Twips::height(m_scaleX) - m, Twips::width(m_scaleX),
-                        Twips::height(m_scaleX));
+            twips::placeAndNotify(
+                m_scaleX, QRect(W - twips::geometryOf(m_scaleX).width() - 300,
+                                twips::geometryOf(this).height() - twips::geometryOf(m_scaleX).height() - m,
+                                twips::geometryOf(m_scaleX).width(), twips::geometryOf(m_scaleX).height()));
         });
-        skipStep(
-            [&] { Twips::move(m_scaleY, 60, t + 120, Twips::width(m_scaleY), Twips::height(m_scaleY)); });
+        skipStep([&] {
+            twips::placeAndNotify(m_scaleY, QRect(60, t + 120, twips::geometryOf(m_scaleY).width(),
+                                                  twips::geometryOf(m_scaleY).height()));
+        });
         skipStep([&] { ArrangeLegendBar(); });
     }
     m_laying = false;
@@ -481,22 +486,24 @@ void XGraph::ShowControls(bool fShow) {
 void XGraph::ArrangeLegendBar() {
     const bool hasText = !m_channelLabel->text().isEmpty();
     int x = hasText ? 100 : 1000;
-    const int y = Twips::top(m_shadow) - 90;
+    const int y = twips::geometryOf(m_shadow).top() - 90;
     for (int i = 0; i < 3; ++i) {
         XGraphLegend* key = m_legends[size_t(i)];
-        Twips::move(key, x, y, Twips::width(key), Twips::height(key));
-        if (m_legendInUse[size_t(i)]) x += Twips::width(key) + 225;
+        twips::placeAndNotify(key,
+                              QRect(x, y, twips::geometryOf(key).width(), twips::geometryOf(key).height()));
+        if (m_legendInUse[size_t(i)]) x += twips::geometryOf(key).width() + 225;
     }
     if (!m_design.channelLabelShown) return;
     if (!hasText) {
         m_channelLabel->hide();
         return;
     }
-    const int labelWidth = Twips::width(m_channelLabel);
-    const int gap = toLong(Twips::left(m_scaleX) - x);
-    if (Twips::left(m_scaleX) > x + labelWidth) {
+    const int labelWidth = twips::geometryOf(m_channelLabel).width();
+    const int gap = toLong(twips::geometryOf(m_scaleX).left() - x);
+    if (twips::geometryOf(m_scaleX).left() > x + labelWidth) {
         const int left = toLong(x + gap / 2.0 - labelWidth) + 50;
-        Twips::move(m_channelLabel, left, y + 60, labelWidth, Twips::height(m_shadow));
+        twips::placeAndNotify(m_channelLabel,
+                              QRect(left, y + 60, labelWidth, twips::geometryOf(m_shadow).height()));
         m_channelLabel->show();
     } else {
         m_channelLabel->hide();

@@ -1,8 +1,10 @@
 #include "graph/ui/XGraphChannel.h"
 
-#include "graph/ui/Twips.h"
 #include "graph/ui/XGraphLegend.h"
 #include "platform/grid/GridControl.h"
+#include "platform/grid/Twips.h"
+
+namespace twips = orvex::twips;
 
 XGraph::Design XGraphChannel::channelDesign() {
     Design d;
@@ -27,16 +29,17 @@ XGraphChannel::XGraphChannel(QWidget* parent)
     font.setPointSizeF(8.25);
     m_gridDetView->setFont(font);
     m_gridDetView->setImageList({});
-    Twips::move(m_gridDetView, 0, 960, 11775, 3975);
+    twips::placeAndNotify(m_gridDetView, QRect(0, 960, 11775, 3975));
     m_gridDetView->hide();
 }
 
 void XGraphChannel::ArrangeLegendBar() {
     int x = 1000;
-    const int y = Twips::top(Shadow()) - 90;
+    const int y = twips::geometryOf(Shadow()).top() - 90;
     for (int i = 0; i < 3; ++i) {
         XGraphLegend* key = Legend(i);
-        Twips::move(key, x, y, Twips::width(key), Twips::height(key));
-        if (LegendInUse(i)) x += Twips::width(key) + 225;
+        twips::placeAndNotify(key,
+                              QRect(x, y, twips::geometryOf(key).width(), twips::geometryOf(key).height()));
+        if (LegendInUse(i)) x += twips::geometryOf(key).width() + 225;
     }
 }

@@ -1,12 +1,14 @@
 #include "graph/ui/XGraphLegend.h"
 
 #include "graph/ui/PropertyBag.h"
-#include "graph/ui/Twips.h"
+#include "platform/grid/Twips.h"
 #include "platform/plot/OleColor.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+
+namespace twips = orvex::twips;
 
 namespace {
 constexpr uint32_t kDefaultBackColor = 0x8000000C; // application workspace
@@ -16,9 +18,9 @@ constexpr uint32_t kDefaultForeColor = 0x00FFFFFF;
 XGraphLegend::XGraphLegend(QWidget* parent)
     : QWidget(parent), m_check(new QCheckBox(this)), m_key(new QWidget(this)), m_caption(new QLabel(this)) {
     setAttribute(Qt::WA_StyledBackground, true);
-    Twips::resize(this, 2235, 255);
-    Twips::move(m_check, 0, 0, 255, 255);
-    Twips::move(m_key, 240, 15, 255, 255);
+    twips::placeAndNotify(this, QRect(twips::geometryOf(this).topLeft(), QSize(2235, 255)));
+    twips::placeAndNotify(m_check, QRect(0, 0, 255, 255));
+    twips::placeAndNotify(m_key, QRect(240, 15, 255, 255));
     m_key->setAttribute(Qt::WA_StyledBackground, true);
     QFont font(QStringLiteral("Verdana"));
     font.setPointSizeF(9);
@@ -26,8 +28,8 @@ XGraphLegend::XGraphLegend(QWidget* parent)
     m_caption->setFont(font);
     m_caption->setText(QStringLiteral("Limits"));
     m_caption->adjustSize();
-    Twips::move(m_caption, 510, 30, Twips::fromPixels(m_caption->width()),
-                Twips::fromPixels(m_caption->height()));
+    twips::placeAndNotify(m_caption, QRect(510, 30, twips::fromPixelsX(m_caption->width()),
+                                           twips::fromPixelsY(m_caption->height())));
     m_caption->installEventFilter(this);
     m_key->installEventFilter(this);
     m_check->setTristate(false);
@@ -54,9 +56,10 @@ QString XGraphLegend::Caption() const {
 void XGraphLegend::setCaption(const QString& caption) {
     m_caption->setText(caption);
     m_caption->adjustSize();
-    const int labelWidth = Twips::fromPixels(m_caption->width());
-    Twips::move(m_caption, 510, 30, labelWidth, Twips::fromPixels(m_caption->height()));
-    Twips::resize(this, 510 + labelWidth, Twips::height(this));
+    const int labelWidth = twips::fromPixelsX(m_caption->width());
+    twips::placeAndNotify(m_caption, QRect(510, 30, labelWidth, twips::fromPixelsY(m_caption->height())));
+    twips::placeAndNotify(this, QRect(twips::geometryOf(this).topLeft(),
+                                      QSize(510 + labelWidth, twips::geometryOf(this).height())));
     emit PropertyChanged(QStringLiteral("Caption"));
 }
 

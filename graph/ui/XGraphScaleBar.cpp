@@ -1,13 +1,15 @@
 #include "graph/ui/XGraphScaleBar.h"
 
 #include "graph/ui/PropertyBag.h"
-#include "graph/ui/Twips.h"
 #include "host/HostTranslator.h"
 #include "platform/automation/RuntimeError.h"
+#include "platform/grid/Twips.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+namespace twips = orvex::twips;
 
 namespace {
 
@@ -26,7 +28,8 @@ XGraphScaleBar::XGraphScaleBar(Orientation orientation, QWidget* parent)
         auto* b = new ScaleButton(*this, k);
         b->setToolTip(orvex::HostTranslator::Translate(
             QStringLiteral("Quelo4"), QString::fromLatin1(horizontal ? kTooltipsX[k] : kTooltipsY[k])));
-        Twips::resize(b, horizontal ? 240 : 270, horizontal ? 270 : 240);
+        twips::placeAndNotify(
+            b, QRect(twips::geometryOf(b).topLeft(), QSize(horizontal ? 240 : 270, horizontal ? 270 : 240)));
         m_buttons[size_t(k)] = b;
     }
     showPictures();
@@ -94,18 +97,22 @@ void XGraphScaleBar::layoutButtons() {
         for (int k = 4; k >= 0; --k) {
             ScaleButton* b = m_buttons[size_t(k)];
             if (!ButtonShown(k)) continue;
-            Twips::move(b, pos, 0, Twips::width(b), Twips::height(b));
-            pos += Twips::width(b);
+            twips::placeAndNotify(b,
+                                  QRect(pos, 0, twips::geometryOf(b).width(), twips::geometryOf(b).height()));
+            pos += twips::geometryOf(b).width();
         }
-        Twips::resize(this, pos + 30, Twips::height(m_buttons[0]) + 30);
+        twips::placeAndNotify(this, QRect(twips::geometryOf(this).topLeft(),
+                                          QSize(pos + 30, twips::geometryOf(m_buttons[0]).height() + 30)));
     } else {
         for (int k = 0; k <= 4; ++k) {
             ScaleButton* b = m_buttons[size_t(k)];
             if (!ButtonShown(k)) continue;
-            Twips::move(b, 0, pos, Twips::width(b), Twips::height(b));
-            pos += Twips::height(b);
+            twips::placeAndNotify(b,
+                                  QRect(0, pos, twips::geometryOf(b).width(), twips::geometryOf(b).height()));
+            pos += twips::geometryOf(b).height();
         }
-        Twips::resize(this, Twips::width(m_buttons[0]) + 30, pos + 30);
+        twips::placeAndNotify(this, QRect(twips::geometryOf(this).topLeft(),
+                                          QSize(twips::geometryOf(m_buttons[0]).width() + 30, pos + 30)));
     }
     m_laying = false;
 }

@@ -8,10 +8,10 @@
 #include "graph/ui/ParseMessages.h"
 #include "graph/ui/PropertyBag.h"
 #include "graph/ui/SkipStep.h"
-#include "graph/ui/Twips.h"
 #include "graph/ui/XTrumpetCurveSettings.h"
 #include "host/HostTranslator.h"
 #include "platform/automation/Runtime.h"
+#include "platform/grid/Twips.h"
 #include "platform/plot/OleColor.h"
 
 #include <QActionGroup>
@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
+
+namespace twips = orvex::twips;
 
 namespace {
 
@@ -49,14 +51,16 @@ QLabel* captionLabel(QWidget* parent, const QString& text, int left, int top) {
     label->setText(text);
     label->adjustSize();
     setColors(label, kBack, kCaption);
-    Twips::move(label, left, top, Twips::fromPixels(label->width()), Twips::fromPixels(label->height()));
+    twips::placeAndNotify(
+        label, QRect(left, top, twips::fromPixelsX(label->width()), twips::fromPixelsY(label->height())));
     return label;
 }
 
 void fitLabel(QLabel* label) {
     label->adjustSize();
-    Twips::move(label, Twips::left(label), Twips::top(label), Twips::fromPixels(label->width()),
-                Twips::fromPixels(label->height()));
+    twips::placeAndNotify(label,
+                          QRect(twips::geometryOf(label).left(), twips::geometryOf(label).top(),
+                                twips::fromPixelsX(label->width()), twips::fromPixelsY(label->height())));
 }
 
 } // namespace
@@ -71,17 +75,17 @@ XGraphSettings::XGraphSettings(QWidget* parent)
       m_timeSpans(new XTrumpetCurveSettings(this)), m_menu(new QMenu(this)) {
     setAutoFillBackground(true);
     setColors(this, kBack, 0x80000008);
-    Twips::resize(this, 2340, 3180);
+    twips::placeAndNotify(this, QRect(twips::geometryOf(this).topLeft(), QSize(2340, 3180)));
     m_dT->setReadOnly(true);
     setColors(m_dT, kBack, 0x80000008);
-    Twips::move(m_dT, 0, 240, 2295, 300);
+    twips::placeAndNotify(m_dT, QRect(0, 240, 2295, 300));
     m_popUp->setPixmap(GraphPictures::dropDown());
-    Twips::move(m_popUp, 1440, 675, 135, 75);
-    Twips::move(m_rangeText, 0, 840, 2055, 300);
+    twips::placeAndNotify(m_popUp, QRect(1440, 675, 135, 75));
+    twips::placeAndNotify(m_rangeText, QRect(0, 840, 2055, 300));
     m_refresh->setIcon(GraphPictures::refresh());
     m_refresh->setToolTip(translated(QStringLiteral("20578::Redraw graph with new settings.")));
     m_refresh->setEnabled(false);
-    Twips::move(m_refresh, 2040, 840, 270, 300);
+    twips::placeAndNotify(m_refresh, QRect(2040, 840, 270, 300));
 
     // The embedded time-span panel as designed: its own refresh button shown.
     PropertyBag bag;
@@ -90,7 +94,7 @@ XGraphSettings::XGraphSettings(QWidget* parent)
     bag.WriteProperty(QStringLiteral("Font"), font.toString());
     bag.WriteProperty(QStringLiteral("ShowRefreshButton"), true, false);
     m_timeSpans->ReadProperties(bag);
-    Twips::move(m_timeSpans, 0, 1560, 2295, 1575);
+    twips::placeAndNotify(m_timeSpans, QRect(0, 1560, 2295, 1575));
 
     auto* group = new QActionGroup(m_menu);
     group->setExclusive(true);
@@ -141,8 +145,10 @@ void XGraphSettings::setRangeCaption(int unit) {
 }
 
 void XGraphSettings::placePopUp() {
-    Twips::move(m_popUp, Twips::left(m_rangeLabel) + Twips::width(m_rangeLabel) + 15,
-                Twips::top(m_rangeLabel) + 75, Twips::width(m_popUp), Twips::height(m_popUp));
+    twips::placeAndNotify(
+        m_popUp, QRect(twips::geometryOf(m_rangeLabel).left() + twips::geometryOf(m_rangeLabel).width() + 15,
+                       twips::geometryOf(m_rangeLabel).top() + 75, twips::geometryOf(m_popUp).width(),
+                       twips::geometryOf(m_popUp).height()));
 }
 
 void XGraphSettings::validateRange() {
@@ -172,15 +178,15 @@ int XGraphSettings::SelectRangeUnit(int unit, int x, int y) {
         a->setEnabled(true);
     }
     const QSize size = m_menu->sizeHint();
-    m_menu->exec(mapToGlobal(QPoint(Twips::toPixels(x) - size.width(), Twips::toPixels(y))));
+    m_menu->exec(mapToGlobal(QPoint(twips::toPixelsX(x) - size.width(), twips::toPixelsY(y))));
     for (QAction* a : m_menu->actions())
         if (a->isChecked()) return a->data().toInt();
     return 0;
 }
 
 void XGraphSettings::chooseUnit() {
-    const int x = Twips::left(m_popUp) + Twips::width(m_popUp);
-    const int y = Twips::top(m_rangeLabel) + Twips::height(m_rangeLabel);
+    const int x = twips::geometryOf(m_popUp).left() + twips::geometryOf(m_popUp).width();
+    const int y = twips::geometryOf(m_rangeLabel).top() + twips::geometryOf(m_rangeLabel).height();
     const int u = SelectRangeUnit(m_rangeUnit, x, y);
     if (u == m_rangeUnit) return;
     setRangeCaption(u);
@@ -202,26 +208,29 @@ void XGraphSettings::resizeEvent(QResizeEvent* event) {
 }
 
 void XGraphSettings::layoutControls() {
-    const int W = Twips::width(this);
-    const int H = Twips::height(this);
+    const int W = twips::geometryOf(this).width();
+    const int H = twips::geometryOf(this).height();
     int y = 0;
     if (H >= 2880) {
         m_dTLabel->show();
         m_dT->show();
-        y = Twips::top(m_dT) + Twips::height(m_dT) + 60;
+        y = twips::geometryOf(m_dT).top() + twips::geometryOf(m_dT).height() + 60;
     } else {
         m_dTLabel->hide();
         m_dT->hide();
     }
-    Twips::move(m_dT, Twips::left(m_dT), Twips::top(m_dT), W, Twips::height(m_dT));
-    Twips::move(m_rangeLabel, 0, y, Twips::width(m_rangeLabel), Twips::height(m_rangeLabel));
-    Twips::move(m_popUp, Twips::width(m_rangeLabel) + 15, y + 75, Twips::width(m_popUp),
-                Twips::height(m_popUp));
-    const int r = y + Twips::height(m_rangeLabel) + 45;
-    Twips::move(m_refresh, W - 270, r, 270, 300);
-    Twips::move(m_rangeText, 0, r, W - 270, 300);
-    const int t = r + Twips::height(m_rangeText) + 180;
-    Twips::move(m_tcLabel, 0, t, W, Twips::height(m_tcLabel));
-    const int s = t + Twips::height(m_tcLabel) + 45;
-    Twips::move(m_timeSpans, 0, s, W, H - s);
+    twips::placeAndNotify(m_dT, QRect(twips::geometryOf(m_dT).left(), twips::geometryOf(m_dT).top(), W,
+                                      twips::geometryOf(m_dT).height()));
+    twips::placeAndNotify(m_rangeLabel, QRect(0, y, twips::geometryOf(m_rangeLabel).width(),
+                                              twips::geometryOf(m_rangeLabel).height()));
+    twips::placeAndNotify(m_popUp,
+                          QRect(twips::geometryOf(m_rangeLabel).width() + 15, y + 75,
+                                twips::geometryOf(m_popUp).width(), twips::geometryOf(m_popUp).height()));
+    const int r = y + twips::geometryOf(m_rangeLabel).height() + 45;
+    twips::placeAndNotify(m_refresh, QRect(W - 270, r, 270, 300));
+    twips::placeAndNotify(m_rangeText, QRect(0, r, W - 270, 300));
+    const int t = r + twips::geometryOf(m_rangeText).height() + 180;
+    twips::placeAndNotify(m_tcLabel, QRect(0, t, W, twips::geometryOf(m_tcLabel).height()));
+    const int s = t + twips::geometryOf(m_tcLabel).height() + 45;
+    twips::placeAndNotify(m_timeSpans, QRect(0, s, W, H - s));
 }

@@ -6,8 +6,8 @@
 #include "graph/ui/ParseMessages.h"
 #include "graph/ui/PropertyBag.h"
 #include "graph/ui/SkipStep.h"
-#include "graph/ui/Twips.h"
 #include "host/HostTranslator.h"
+#include "platform/grid/Twips.h"
 #include "platform/plot/OleColor.h"
 #include "platform/registry/RegistryKey.h"
 
@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QToolButton>
+
+namespace twips = orvex::twips;
 
 namespace {
 
@@ -56,20 +58,20 @@ XTrumpetCurveSettings::XTrumpetCurveSettings(QWidget* parent)
     setAutoFillBackground(true);
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
-    Twips::move(m_combo, 0, 0, 2055, 315);
+    twips::placeAndNotify(m_combo, QRect(0, 0, 2055, 315));
     m_refresh->setIcon(GraphPictures::refresh());
     m_refresh->setToolTip(translated(QStringLiteral("20578::Redraw graph with new settings.")));
-    Twips::move(m_refresh, 2025, 0, 270, 300);
+    twips::placeAndNotify(m_refresh, QRect(2025, 0, 270, 300));
     m_refresh->hide();
     m_spanLabel->setText(translated(QStringLiteral("20577::Time spans %%1:")));
     m_spanLabel->adjustSize();
-    Twips::move(m_spanLabel, 0, 360, Twips::fromPixels(m_spanLabel->width()),
-                Twips::fromPixels(m_spanLabel->height()));
+    twips::placeAndNotify(m_spanLabel, QRect(0, 360, twips::fromPixelsX(m_spanLabel->width()),
+                                             twips::fromPixelsY(m_spanLabel->height())));
     m_spanLabel->installEventFilter(this);
     m_popUp->installEventFilter(this);
-    Twips::move(m_popUp, 1905, 435, 135, 75);
-    Twips::move(m_spans, 0, 600, 2295, 285);
-    Twips::move(m_description, 0, 960, 2295, 645);
+    twips::placeAndNotify(m_popUp, QRect(1905, 435, 135, 75));
+    twips::placeAndNotify(m_spans, QRect(0, 600, 2295, 285));
+    twips::placeAndNotify(m_description, QRect(0, 960, 2295, 645));
     m_description->setReadOnly(true);
     setBackground(m_spans, kDefaultBackColor);
     setBackground(m_description, kDefaultBackColor);
@@ -247,10 +249,14 @@ void XTrumpetCurveSettings::setSpanCaption(int unit) {
 }
 
 void XTrumpetCurveSettings::placePopUp() {
-    Twips::move(m_spanLabel, Twips::left(m_spanLabel), Twips::top(m_spanLabel),
-                Twips::fromPixels(m_spanLabel->width()), Twips::fromPixels(m_spanLabel->height()));
-    Twips::move(m_popUp, Twips::left(m_spanLabel) + Twips::width(m_spanLabel) + 15,
-                Twips::top(m_spanLabel) + 75, Twips::width(m_popUp), Twips::height(m_popUp));
+    twips::placeAndNotify(m_spanLabel,
+                          QRect(twips::geometryOf(m_spanLabel).left(), twips::geometryOf(m_spanLabel).top(),
+                                twips::fromPixelsX(m_spanLabel->width()),
+                                twips::fromPixelsY(m_spanLabel->height())));
+    twips::placeAndNotify(
+        m_popUp, QRect(twips::geometryOf(m_spanLabel).left() + twips::geometryOf(m_spanLabel).width() + 15,
+                       twips::geometryOf(m_spanLabel).top() + 75, twips::geometryOf(m_popUp).width(),
+                       twips::geometryOf(m_popUp).height()));
 }
 
 void XTrumpetCurveSettings::checkSpans() {
@@ -276,7 +282,7 @@ int XTrumpetCurveSettings::SelectTimeUnit(int unit, int x, int y) {
         a->setEnabled(enabled);
     }
     const QSize size = m_menu->sizeHint();
-    m_menu->exec(mapToGlobal(QPoint(Twips::toPixels(x) - size.width(), Twips::toPixels(y))));
+    m_menu->exec(mapToGlobal(QPoint(twips::toPixelsX(x) - size.width(), twips::toPixelsY(y))));
     for (QAction* a : m_menu->actions())
         if (a->isChecked()) return a->data().toInt();
     return 0;
@@ -284,8 +290,8 @@ int XTrumpetCurveSettings::SelectTimeUnit(int unit, int x, int y) {
 
 void XTrumpetCurveSettings::chooseUnit() {
     if (!m_setting || m_updateDepth > 0) return;
-    const int x = Twips::left(m_popUp) + Twips::width(m_popUp);
-    const int y = Twips::top(m_spanLabel) + Twips::height(m_spanLabel);
+    const int x = twips::geometryOf(m_popUp).left() + twips::geometryOf(m_popUp).width();
+    const int y = twips::geometryOf(m_spanLabel).top() + twips::geometryOf(m_spanLabel).height();
     const int u = SelectTimeUnit(m_setting->Unit(), x, y);
     if (u == m_setting->Unit()) return;
     setSpanCaption(u);
@@ -308,17 +314,19 @@ void XTrumpetCurveSettings::resizeEvent(QResizeEvent* event) {
 }
 
 void XTrumpetCurveSettings::layoutControls() {
-    const int W = Twips::width(this);
-    const int H = Twips::height(this);
-    const int refreshLeft = W - Twips::width(m_refresh);
-    Twips::move(m_refresh, refreshLeft, Twips::top(m_refresh), Twips::width(m_refresh),
-                Twips::height(m_refresh));
-    Twips::move(m_combo, 0, 0, m_showRefresh ? refreshLeft : W, Twips::height(m_combo));
+    const int W = twips::geometryOf(this).width();
+    const int H = twips::geometryOf(this).height();
+    const int refreshLeft = W - twips::geometryOf(m_refresh).width();
+    twips::placeAndNotify(m_refresh,
+                          QRect(refreshLeft, twips::geometryOf(m_refresh).top(),
+                                twips::geometryOf(m_refresh).width(), twips::geometryOf(m_refresh).height()));
+    twips::placeAndNotify(m_combo,
+                          QRect(0, 0, m_showRefresh ? refreshLeft : W, twips::geometryOf(m_combo).height()));
     placePopUp();
-    const int spansTop = Twips::top(m_spanLabel) + Twips::height(m_spanLabel) + 30;
-    Twips::move(m_spans, 0, spansTop, W, Twips::height(m_spans));
-    const int descriptionTop = spansTop + Twips::height(m_spans) + 75;
-    Twips::move(m_description, 0, descriptionTop, W, H - descriptionTop);
+    const int spansTop = twips::geometryOf(m_spanLabel).top() + twips::geometryOf(m_spanLabel).height() + 30;
+    twips::placeAndNotify(m_spans, QRect(0, spansTop, W, twips::geometryOf(m_spans).height()));
+    const int descriptionTop = spansTop + twips::geometryOf(m_spans).height() + 75;
+    twips::placeAndNotify(m_description, QRect(0, descriptionTop, W, H - descriptionTop));
 }
 
 void XTrumpetCurveSettings::ReadProperties(const PropertyBag& bag) {

@@ -1,6 +1,8 @@
 #include "platform/grid/Twips.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -76,6 +78,17 @@ QRect geometryOf(const QWidget* widget) {
         if (toPixels(r) == widget->geometry()) return r;
     }
     return fromPixels(widget->geometry());
+}
+
+void placeAndNotify(QWidget* widget, const QRect& twipsRect) {
+    const QRect r(twipsRect.topLeft(), twipsRect.size().expandedTo(QSize(0, 0)));
+    const QSize twipsBefore = geometryOf(widget).size();
+    const QSize pixelsBefore = widget->size();
+    place(widget, r);
+    if (widget->size() == pixelsBefore && twipsBefore != r.size()) {
+        QResizeEvent event(widget->size(), widget->size());
+        QCoreApplication::sendEvent(widget, &event);
+    }
 }
 
 void setPerPixelForTest(int perPixel) {

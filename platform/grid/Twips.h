@@ -27,6 +27,11 @@ void place(QWidget* widget, const QRect& twipsRect);
 // The twips rectangle last given to place(), else the widget's geometry in twips.
 QRect geometryOf(const QWidget* widget);
 
+// place() for layouts worked out from a widget's size in twips: a negative width or height
+// places it empty, and a change of size that rounds to the same pixels still reaches the widget
+// as a resize event, so that it lays itself out again.
+void placeAndNotify(QWidget* widget, const QRect& twipsRect);
+
 // For tests: force a ratio (0 goes back to the screen's).
 void setPerPixelForTest(int perPixel);
 

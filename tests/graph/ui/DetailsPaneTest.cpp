@@ -1,15 +1,17 @@
 #include "GraphTestSupport.h"
 
-#include "graph/ui/Twips.h"
 #include "graph/ui/XGraph.h"
 #include "graph/ui/XGraphSettings.h"
 #include "host/DetailsPane.h"
+#include "platform/grid/Twips.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+namespace twips = orvex::twips;
 
 namespace {
 
@@ -19,16 +21,17 @@ constexpr int kPanelHeight = 5325;
 class TrumpetPanelWithPane : public ::testing::Test {
 protected:
     void SetUp() override {
-        Twips::resize(&panel, kPanelWidth, kPanelHeight);
+        twips::placeAndNotify(&panel,
+                              QRect(twips::geometryOf(&panel).topLeft(), QSize(kPanelWidth, kPanelHeight)));
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
         panel.Initialize(egtTrumpetCurve, makeBuffer(100, spans(etu_dT, "10,20")), "");
         pane = qobject_cast<orvex::DetailsPane*>(panel.DetailsPane());
         ASSERT_NE(pane, nullptr) << "the host's details pane is registered with the graph library";
-        titleHeight = Twips::height(panel.TitleLabel());
+        titleHeight = twips::geometryOf(panel.TitleLabel()).height();
     }
 
-    int paneLeft() const { return kPanelWidth - Twips::width(pane); }
+    int paneLeft() const { return kPanelWidth - twips::geometryOf(pane).width(); }
 
     XGraph panel;
     orvex::DetailsPane* pane = nullptr;
@@ -41,9 +44,9 @@ TEST_F(TrumpetPanelWithPane, StartsCollapsedBesideThePlot) {
     EXPECT_FALSE(pane->Expanded());
     EXPECT_EQ(pane->Setting(), 0);
     EXPECT_TRUE(panel.SettingsPanel()->isHidden()) << "a collapsed pane hides the settings";
-    EXPECT_EQ(Twips::geometry(pane),
-              QRect(paneLeft(), titleHeight, Twips::width(pane), kPanelHeight - titleHeight));
-    EXPECT_EQ(Twips::width(panel.Plot()), paneLeft() - 2 * 30);
+    EXPECT_EQ(twips::geometryOf(pane),
+              QRect(paneLeft(), titleHeight, twips::geometryOf(pane).width(), kPanelHeight - titleHeight));
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), paneLeft() - 2 * 30);
 }
 
 TEST_F(TrumpetPanelWithPane, HeaderClicksExpandAndCollapse) {
@@ -58,21 +61,21 @@ TEST_F(TrumpetPanelWithPane, HeaderClicksExpandAndCollapse) {
     const int contentWidth = pane->property("ContentWidth").toInt();
     const int contentHeight = pane->property("ContentHeight").toInt();
     EXPECT_EQ(contentHeight, kPanelHeight - titleHeight);
-    EXPECT_EQ(Twips::geometry(panel.SettingsPanel()),
+    EXPECT_EQ(twips::geometryOf(panel.SettingsPanel()),
               QRect(paneLeft() + 45, titleHeight + 15, contentWidth - 60, contentHeight - 30));
     // The settings stand inside the content area and leave the header button free.
     const QRect settings = panel.SettingsPanel()->geometry();
     const QRect button(pane->headerButton()->mapTo(&panel, QPoint(0, 0)), pane->headerButton()->size());
     EXPECT_TRUE(pane->geometry().contains(settings));
     EXPECT_FALSE(settings.intersects(button));
-    EXPECT_EQ(Twips::width(panel.Plot()), paneLeft() - 120 - 2 * 30);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), paneLeft() - 120 - 2 * 30);
     EXPECT_EQ(change.count(), 0) << "expanding changes no graph setting";
 
     QTest::mouseClick(pane->headerButton(), Qt::LeftButton);
     EXPECT_EQ(events.count(), 2);
     EXPECT_FALSE(pane->Expanded());
     EXPECT_TRUE(panel.SettingsPanel()->isHidden());
-    EXPECT_EQ(Twips::width(panel.Plot()), paneLeft() - 2 * 30);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), paneLeft() - 2 * 30);
 }
 
 TEST_F(TrumpetPanelWithPane, FlowGraphHidesThePaneAndGivesThePlotItsRoom) {
@@ -80,7 +83,7 @@ TEST_F(TrumpetPanelWithPane, FlowGraphHidesThePaneAndGivesThePlotItsRoom) {
     panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
     EXPECT_TRUE(pane->isHidden());
     EXPECT_TRUE(panel.SettingsPanel()->isHidden());
-    EXPECT_EQ(Twips::width(panel.Plot()), kPanelWidth - 2 * 30);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), kPanelWidth - 2 * 30);
     panel.Initialize(egtTrumpetCurve, makeBuffer(100, spans(etu_dT, "10")), "");
     EXPECT_FALSE(pane->isHidden());
     EXPECT_FALSE(panel.SettingsPanel()->isHidden()) << "the pane kept its expanded state";
@@ -90,7 +93,7 @@ TEST_F(TrumpetPanelWithPane, FlowGraphHidesThePaneAndGivesThePlotItsRoom) {
 TEST(DetailsPaneControl, StateAndContentSize) {
     orvex::DetailsPane pane;
     QSignalSpy events(&pane, &orvex::DetailsPane::ControlEvent);
-    Twips::move(&pane, 9120, 960, 2535, 3255);
+    twips::placeAndNotify(&pane, QRect(9120, 960, 2535, 3255));
     EXPECT_EQ(pane.property("ContentWidth").toInt(), 2535 - orvex::DetailsPane::kHeaderWidth);
     EXPECT_EQ(pane.property("ContentHeight").toInt(), 3255);
     pane.setProperty("Setting", 2);

@@ -1,15 +1,17 @@
 #include "graph/ui/PropertyBag.h"
-#include "graph/ui/Twips.h"
 #include "graph/ui/XGraphLegend.h"
 #include "graph/ui/XGraphScaleX.h"
 #include "graph/ui/XGraphScaleY.h"
 #include "platform/automation/RuntimeError.h"
+#include "platform/grid/Twips.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+namespace twips = orvex::twips;
 
 namespace {
 
@@ -22,7 +24,9 @@ QList<int> order(XGraphScaleBar& bar, bool horizontal) {
     QList<QPair<int, int>> placed;
     for (int k = 0; k < 5; ++k)
         if (bar.ButtonShown(k))
-            placed << qMakePair(horizontal ? Twips::left(bar.button(k)) : Twips::top(bar.button(k)), k);
+            placed << qMakePair(horizontal ? twips::geometryOf(bar.button(k)).left()
+                                           : twips::geometryOf(bar.button(k)).top(),
+                                k);
     std::sort(placed.begin(), placed.end());
     QList<int> out;
     for (const auto& p : placed)
@@ -32,30 +36,30 @@ QList<int> order(XGraphScaleBar& bar, bool horizontal) {
 
 TEST(ScaleBar, LaysOutFiveButtonsAndShrinksForHiddenOnes) {
     XGraphScaleX x;
-    EXPECT_EQ(Twips::width(&x), 1230);
-    EXPECT_EQ(Twips::height(&x), 300);
+    EXPECT_EQ(twips::geometryOf(&x).width(), 1230);
+    EXPECT_EQ(twips::geometryOf(&x).height(), 300);
     EXPECT_EQ(order(x, true), (QList<int>{4, 3, 2, 1, 0}));
     x.EnableButton(3, false);
     x.EnableButton(1, false);
-    EXPECT_EQ(Twips::width(&x), 750);
+    EXPECT_EQ(twips::geometryOf(&x).width(), 750);
     EXPECT_EQ(order(x, true), (QList<int>{4, 2, 0}));
     x.EnableButton(3, true);
     EXPECT_EQ(order(x, true), (QList<int>{4, 3, 2, 0}));
     for (int k = 0; k < 5; ++k)
         x.EnableButton(k, false);
-    EXPECT_EQ(Twips::width(&x), 30);
-    EXPECT_EQ(Twips::height(&x), 300);
+    EXPECT_EQ(twips::geometryOf(&x).width(), 30);
+    EXPECT_EQ(twips::geometryOf(&x).height(), 300);
 
     XGraphScaleY y;
-    EXPECT_EQ(Twips::width(&y), 300);
-    EXPECT_EQ(Twips::height(&y), 1230);
+    EXPECT_EQ(twips::geometryOf(&y).width(), 300);
+    EXPECT_EQ(twips::geometryOf(&y).height(), 1230);
     EXPECT_EQ(order(y, false), (QList<int>{0, 1, 2, 3, 4}));
 }
 
 TEST(ScaleBar, ButtonNumberOutsideTheBarFailsBeforeAnyChange) {
     XGraphScaleX x;
     EXPECT_THROW(x.EnableButton(5, false), orvex::RuntimeError);
-    EXPECT_EQ(Twips::width(&x), 1230);
+    EXPECT_EQ(twips::geometryOf(&x).width(), 1230);
 }
 
 TEST(ScaleBar, AutoButtonTogglesBeforeTheActionIsRaised) {
@@ -141,7 +145,7 @@ TEST(Legend, GreyKeyBecomesUntickedOnACaptionClick) {
 TEST(Legend, CaptionLetEndsTheStripAtTheText) {
     XGraphLegend key;
     key.setCaption("Overall percentage error");
-    EXPECT_EQ(Twips::width(&key), 510 + Twips::width(key.captionLabel()));
+    EXPECT_EQ(twips::geometryOf(&key).width(), 510 + twips::geometryOf(key.captionLabel()).width());
 }
 
 TEST(Legend, PropertyBagDefaults) {

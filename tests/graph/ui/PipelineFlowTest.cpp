@@ -2,19 +2,21 @@
 
 #include "graph/data/CGraphSettings.h"
 #include "graph/ui/CPipelineFlow.h"
-#include "graph/ui/Twips.h"
 #include "graph/ui/XGraph.h"
 #include "graph/ui/XGraphLegend.h"
+#include "platform/grid/Twips.h"
 
 #include <gtest/gtest.h>
 #include <random>
+
+namespace twips = orvex::twips;
 
 namespace {
 
 class FlowPipeline : public ::testing::Test {
 protected:
     void SetUp() override {
-        Twips::resize(&panel, 11880, 5325);
+        twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 5325)));
         panel.show();
         panel.BindPipeline(pipeline);
     }

@@ -5,10 +5,12 @@
 #include "graph/data/CTrumpetCurve.h"
 #include "graph/data/CTrumpetCurveRange.h"
 #include "graph/ui/CPipelineTrumpet.h"
-#include "graph/ui/Twips.h"
 #include "graph/ui/XGraph.h"
+#include "platform/grid/Twips.h"
 
 #include <gtest/gtest.h>
+
+namespace twips = orvex::twips;
 
 namespace {
 
@@ -16,7 +18,7 @@ class TrumpetPipeline : public ::testing::Test {
 protected:
     void start(const QString& spanText, ETCTimeUnit unit = etu_dT) {
         buffer = makeBuffer(100, spans(unit, spanText));
-        Twips::resize(&panel, 11880, 5325);
+        twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 5325)));
         panel.show();
         panel.Initialize(egtTrumpetCurve, buffer, "20570::Trumpet Curve");
         pipeline = dynamic_cast<CPipelineTrumpet*>(panel.Pipeline().get());

@@ -1,9 +1,9 @@
 #include "GraphTestSupport.h"
 
-#include "graph/ui/Twips.h"
 #include "graph/ui/XGraph.h"
 #include "graph/ui/XGraphLegend.h"
 #include "graph/ui/XGraphSettings.h"
+#include "platform/grid/Twips.h"
 
 #include "host/DetailsPane.h"
 
@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+namespace twips = orvex::twips;
 
 namespace {
 
@@ -32,11 +34,11 @@ TEST(Screenshots, FlowAndTrumpetPanelsAfterAnHour) {
     auto limit = std::make_shared<FakeLimit>(true, 110, true, 90);
 
     QWidget window;
-    window.resize(Twips::toPixels(11880) + 20, Twips::toPixels(5325) * 2 + 30);
+    window.resize(twips::toPixelsX(11880) + 20, twips::toPixelsY(5325) * 2 + 30);
     XGraph flow(&window);
     XGraph trumpet(&window);
-    Twips::move(&flow, 150, 150, 11880, 5325);
-    Twips::move(&trumpet, 150, 5625, 11880, 5325);
+    twips::placeAndNotify(&flow, QRect(150, 150, 11880, 5325));
+    twips::placeAndNotify(&trumpet, QRect(150, 5625, 11880, 5325));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -72,7 +74,7 @@ TEST(Screenshots, TrumpetPanelWithItsDetailsPane) {
     const std::vector<float> hour = simulatedHour();
     auto buffer = makeBuffer(100, spans(etu_Minutes, "2,5,11,19,31"));
     XGraph trumpet;
-    Twips::resize(&trumpet, 11880, 5325);
+    twips::placeAndNotify(&trumpet, QRect(twips::geometryOf(&trumpet).topLeft(), QSize(11880, 5325)));
     trumpet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&trumpet));
     buffer->Add(0, 0);

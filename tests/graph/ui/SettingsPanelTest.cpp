@@ -2,10 +2,10 @@
 
 #include "graph/data/CTrumpetCurve.h"
 #include "graph/data/CTrumpetCurveRange.h"
-#include "graph/ui/Twips.h"
 #include "graph/ui/XGraphSettings.h"
 #include "graph/ui/XTrumpetCurveSettings.h"
 #include "platform/automation/ClassFactory.h"
+#include "platform/grid/Twips.h"
 #include "platform/registry/RegistryKey.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+namespace twips = orvex::twips;
 
 namespace {
 
@@ -56,7 +58,7 @@ protected:
         writePreset("1", "Standard", etu_Minutes, "2,5,11,19,31");
         writePreset("2", "Broken", etu_Minutes, "5;;10");
         writePreset("3", "Short", etu_dT, "10-12");
-        Twips::resize(&panel, 2295, 1575);
+        twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(2295, 1575)));
         host.resize(400, 400);
         host.show();
     }
@@ -170,11 +172,11 @@ TEST_F(TimeSpanPanel, LockedPanelRefusesEdits) {
 }
 
 TEST_F(TimeSpanPanel, RefreshButtonTakesRoomFromTheCombo) {
-    Twips::resize(&panel, 3000, 1575);
+    twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(3000, 1575)));
     panel.setShowRefreshButton(false);
-    EXPECT_EQ(Twips::width(panel.combo()), 3000);
+    EXPECT_EQ(twips::geometryOf(panel.combo()).width(), 3000);
     panel.setShowRefreshButton(true);
-    EXPECT_EQ(Twips::width(panel.combo()), 3000 - 270);
+    EXPECT_EQ(twips::geometryOf(panel.combo()).width(), 3000 - 270);
     QSignalSpy refresh(&panel, &XTrumpetCurveSettings::ObsWndChange);
     QTest::mouseClick(panel.refreshButton(), Qt::LeftButton);
     EXPECT_EQ(refresh.count(), 1);
@@ -226,10 +228,10 @@ TEST_F(GraphSettingsPanel, EmbeddedRefreshPassesItsSetting) {
 }
 
 TEST_F(GraphSettingsPanel, InterrogationTimeNeedsRoom) {
-    Twips::resize(&panel, 2340, 2879);
+    twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(2340, 2879)));
     EXPECT_TRUE(panel.dTText()->isHidden());
-    EXPECT_EQ(Twips::top(panel.rangeLabel()), 0);
-    Twips::resize(&panel, 2340, 2880);
+    EXPECT_EQ(twips::geometryOf(panel.rangeLabel()).top(), 0);
+    twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(2340, 2880)));
     EXPECT_FALSE(panel.dTText()->isHidden());
 }
 

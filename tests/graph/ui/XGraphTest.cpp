@@ -2,7 +2,6 @@
 
 #include "graph/ui/PropertyBag.h"
 
-#include "graph/ui/Twips.h"
 #include "graph/ui/XGraph.h"
 #include "graph/ui/XGraphChannel.h"
 #include "graph/ui/XGraphLegend.h"
@@ -10,12 +9,15 @@
 #include "graph/ui/XGraphScaleY.h"
 #include "graph/ui/XGraphSettings.h"
 #include "platform/grid/GridControl.h"
+#include "platform/grid/Twips.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
+
+namespace twips = orvex::twips;
 
 namespace {
 
@@ -79,7 +81,7 @@ TEST(XGraphPanel, TrumpetTitleAndSettingsPane) {
     EXPECT_EQ(panel.Caption(), "Trumpet Curve");
     EXPECT_FALSE(panel.SettingsPanel()->isHidden())
         << "without a details pane the settings stand at the right";
-    EXPECT_EQ(Twips::width(panel.SettingsPanel()), 2535);
+    EXPECT_EQ(twips::geometryOf(panel.SettingsPanel()).width(), 2535);
     panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
     EXPECT_EQ(panel.Caption(), "Flow vs Time");
     EXPECT_TRUE(panel.SettingsPanel()->isHidden());
@@ -87,15 +89,15 @@ TEST(XGraphPanel, TrumpetTitleAndSettingsPane) {
 
 TEST(XGraphPanel, ChannelLabelAndLegendStrip) {
     XGraph panel;
-    Twips::resize(&panel, 11880, 5325);
+    twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 5325)));
     panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
     EXPECT_TRUE(panel.ChannelLabel()->isHidden());
-    EXPECT_EQ(Twips::left(panel.Legend(0)), 1000);
+    EXPECT_EQ(twips::geometryOf(panel.Legend(0)).left(), 1000);
     panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time", 3);
     EXPECT_EQ(panel.ChannelLabel()->text(), "Ch #3");
-    EXPECT_EQ(Twips::left(panel.Legend(0)), 100);
+    EXPECT_EQ(twips::geometryOf(panel.Legend(0)).left(), 100);
     EXPECT_FALSE(panel.ChannelLabel()->isHidden());
-    EXPECT_EQ(Twips::top(panel.Legend(0)), Twips::top(panel.Shadow()) - 90);
+    EXPECT_EQ(twips::geometryOf(panel.Legend(0)).top(), twips::geometryOf(panel.Shadow()).top() - 90);
 
     panel.ChannelName(QString(200, QLatin1Char('W'))); // wider than the room left
     panel.Layout();
@@ -105,28 +107,44 @@ TEST(XGraphPanel, ChannelLabelAndLegendStrip) {
 TEST(XGraphPanel, LowPanelHidesAxesBarsAndStrip) {
     XGraph panel;
     panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
-    Twips::resize(&panel, 11880, 2500);
+    twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 2500)));
     panel.Layout();
     EXPECT_FALSE(panel.Plot()->XAxis(0).Visible());
     EXPECT_TRUE(panel.ScaleX()->isHidden());
     EXPECT_TRUE(panel.ScaleY()->isHidden());
     EXPECT_TRUE(panel.Legend(0)->isHidden());
     EXPECT_TRUE(panel.Shadow()->isHidden());
-    EXPECT_EQ(Twips::height(panel.Plot()), 2500 - 375) << "the plot takes the full height below the title";
-    Twips::resize(&panel, 11880, 2501);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).height(), 2500 - 375)
+        << "the plot takes the full height below the title";
+    twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 2501)));
     panel.Layout();
     EXPECT_FALSE(panel.ScaleX()->isHidden());
     EXPECT_FALSE(panel.Legend(0)->isHidden());
 }
 
+// The layout works in twips: a change of size too small to move a pixel still lays it out again,
+// and a panel too small for its children places them empty.
+TEST(XGraphPanel, LaysOutAgainOnAChangeOfAFewTwips) {
+    XGraph panel;
+    panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
+    twips::placeAndNotify(&panel, QRect(0, 0, 11880, 5325));
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).height(), 5325 - 375 - 255);
+    twips::placeAndNotify(&panel, QRect(0, 0, 11880, 5330));
+    EXPECT_EQ(panel.height(), twips::toPixelsY(5325)) << "the same pixels";
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).height(), 5330 - 375 - 255);
+    twips::placeAndNotify(&panel, QRect(0, 0, 40, 5325)); // narrower than the margins
+    panel.Layout();                                       // a hidden panel hears of no resize
+    EXPECT_EQ(twips::geometryOf(panel.Shadow()).width(), 0);
+}
+
 TEST(XGraphPanel, WithoutBorderThePlotStartsAtTheTop) {
     XGraph panel;
-    Twips::resize(&panel, 11880, 5325);
+    twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 5325)));
     panel.setBorder(false);
     EXPECT_TRUE(panel.TitleLabel()->isHidden());
-    EXPECT_EQ(Twips::top(panel.Plot()), 0);
-    EXPECT_EQ(Twips::left(panel.Plot()), 0);
-    EXPECT_EQ(Twips::height(panel.Shadow()), 255);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).top(), 0);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).left(), 0);
+    EXPECT_EQ(twips::geometryOf(panel.Shadow()).height(), 255);
 }
 
 TEST(XGraphPanel, RefreshActsOnlyOnATrumpetGraphWithABuffer) {
@@ -157,12 +175,12 @@ TEST(XGraphPanel, MouseDownOnlyOnTheGraphPanel) {
 
 TEST(XGraphPanel, ChannelPanelKeysStartAtTheSamePlace) {
     XGraphChannel channel;
-    EXPECT_EQ(Twips::height(&channel), 5760);
+    EXPECT_EQ(twips::geometryOf(&channel).height(), 5760);
     auto buffer = makeBuffer(100);
     channel.Initialize(egtFlowTime, buffer, "29536::Flow vs Time");
     channel.ChannelName("Ch #9");
     channel.Layout();
-    EXPECT_EQ(Twips::left(channel.Legend(0)), 1000);
+    EXPECT_EQ(twips::geometryOf(channel.Legend(0)).left(), 1000);
     QSignalSpy change(&channel, &XGraph::Change);
     channel.show();
     QTest::mouseClick(channel.ScaleX()->button(0), Qt::LeftButton);
@@ -176,7 +194,7 @@ TEST(XGraphPanel, ChannelPanelDetailGridStaysHidden) {
     orvex::GridControl* grid = channel.DetailGrid();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->objectName(), "vbalGridDetView");
-    EXPECT_EQ(Twips::geometry(grid), QRect(0, 960, 11775, 3975));
+    EXPECT_EQ(twips::geometryOf(grid), QRect(0, 960, 11775, 3975));
     EXPECT_EQ(grid->font().family(), "MS Sans Serif");
     EXPECT_DOUBLE_EQ(grid->font().pointSizeF(), 8.25);
     EXPECT_TRUE(grid->imageList().isEmpty());
@@ -189,8 +207,8 @@ TEST(XGraphPanel, ChannelPanelDetailGridStaysHidden) {
     EXPECT_NE(channel.DetailsPane(), nullptr);
     channel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
     EXPECT_TRUE(grid->isHidden());
-    EXPECT_EQ(Twips::width(channel.Plot()), Twips::width(&channel) - 2 * 30);
-    EXPECT_EQ(Twips::top(channel.Legend(0)), Twips::top(channel.Shadow()) - 90);
+    EXPECT_EQ(twips::geometryOf(channel.Plot()).width(), twips::geometryOf(&channel).width() - 2 * 30);
+    EXPECT_EQ(twips::geometryOf(channel.Legend(0)).top(), twips::geometryOf(channel.Shadow()).top() - 90);
     EXPECT_FALSE(channel.grab().isNull());
 }
 
