@@ -5,6 +5,7 @@
 #include "graph/data/CTrumpetCurve.h"
 #include "graph/data/CTrumpetCurveRange.h"
 #include "graph/data/MUtils.h"
+#include "graph/ui/PipelineAxes.h"
 #include "graph/ui/SkipStep.h"
 #include "graph/ui/XGraph.h"
 #include "graph/ui/XGraphLegend.h"
@@ -101,16 +102,10 @@ void CPipelineTrumpet::ApplyScaleX(CGraphScale& scale) {
         m_x->setScrollMax(m_x->Span());
     } else {
         m_autoX = false;
-        m_x->setMin(scale.Xmin);
-        m_x->setSpan(double(scale.Xmax) - double(m_x->Min()));
-        m_x->setScrollMax(scale.Xmax);
+        PipelineAxes::applyManualX(*m_x, scale);
     }
     m_panel->ScaleX()->setAutoScale(m_autoX);
-    m_x->setLabelStep(LabelStep(m_x->Span()));
-    m_x->setMargins(0, 0);
-    m_x->setEndCaps(true);
-    m_x->setScrollMin(0);
-    m_x->setScrollRangeEnabled(true);
+    PipelineAxes::finishX(*m_x, LabelStep(m_x->Span()));
 }
 
 void CPipelineTrumpet::ApplyScaleY(CGraphScale& scale) {
@@ -120,8 +115,7 @@ void CPipelineTrumpet::ApplyScaleY(CGraphScale& scale) {
     if (m_autoY) {
         FitYAxis();
     } else {
-        m_y->setMin(scale.Ymin);
-        m_y->setSpan(double(scale.Ymax) - double(m_y->Min()));
+        PipelineAxes::applyManualY(*m_y, scale);
     }
 }
 
@@ -257,29 +251,14 @@ void CPipelineTrumpet::SetXScale(int32_t iMin, int32_t iSpan, bool fAutoScale) {
             min = 0;
             span = m_lastX;
         } else {
-            span = iSpan;
-            if (span < m_interval)
-                span = m_interval;
-            else if (span > m_x->ScrollMax())
-                span = toLong(m_x->ScrollMax());
-            min = iMin;
-            const double highest = toLong(m_x->ScrollMax() - m_x->Span());
-            if (min < m_x->ScrollMin())
-                min = m_x->ScrollMin();
-            else if (min > highest)
-                min = highest;
+            PipelineAxes::clampXWindow(*m_x, m_interval, iMin, iSpan, min, span);
         }
         m_plot->BeginUpdate();
         skipStep([&] {
             if (span != m_x->Span()) m_x->setSpan(span);
             if (min != m_x->Min()) m_x->setMin(min);
             m_x->setLabelStep(LabelStep(span));
-            if (m_settings) {
-                CGraphScale& scale = m_settings->TrumpetScale();
-                scale.AutoScaleX = m_autoX;
-                scale.Xmin = float(m_x->Min());
-                scale.Xmax = float(m_x->End());
-            }
+            if (m_settings) PipelineAxes::storeX(m_settings->TrumpetScale(), m_autoX, *m_x);
         });
         m_plot->EndUpdate();
     });
@@ -299,12 +278,7 @@ void CPipelineTrumpet::SetYScale(double rMin, double rSpan, bool fAutoScale) {
             m_y->setMin(rMin);
             m_y->setSpan(rSpan);
         }
-        if (m_settings) {
-            CGraphScale& scale = m_settings->TrumpetScale();
-            scale.AutoScaleY = fAutoScale;
-            scale.Ymin = float(m_y->Min());
-            scale.Ymax = float(m_y->End());
-        }
+        if (m_settings) PipelineAxes::storeY(m_settings->TrumpetScale(), fAutoScale, *m_y);
     });
     m_plot->EndUpdate();
     m_runningY = false;

@@ -14,10 +14,8 @@
 #include "platform/grid/Twips.h"
 #include "platform/plot/OleColor.h"
 
-#include <QActionGroup>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 
@@ -72,7 +70,7 @@ XGraphSettings::XGraphSettings(QWidget* parent)
       m_rangeLabel(captionLabel(this, translated(QStringLiteral("20574::Range %%1:")), 0, 600)),
       m_popUp(new QLabel(this)), m_rangeText(new QLineEdit(this)), m_refresh(new QToolButton(this)),
       m_tcLabel(captionLabel(this, translated(QStringLiteral("20576::Trumpet Curve Settings:")), 0, 1320)),
-      m_timeSpans(new XTrumpetCurveSettings(this)), m_menu(new QMenu(this)) {
+      m_timeSpans(new XTrumpetCurveSettings(this)), m_menu(new TimeUnitMenu(this)) {
     setAutoFillBackground(true);
     setColors(this, kBack, 0x80000008);
     twips::placeAndNotify(this, QRect(twips::geometryOf(this).topLeft(), QSize(2340, 3180)));
@@ -96,16 +94,7 @@ XGraphSettings::XGraphSettings(QWidget* parent)
     m_timeSpans->ReadProperties(bag);
     twips::placeAndNotify(m_timeSpans, QRect(0, 1560, 2295, 1575));
 
-    auto* group = new QActionGroup(m_menu);
-    group->setExclusive(true);
-    static const char* const items[3] = {"20303::[dT]", "20304::[minutes]", "20305::[hh:mm]"};
-    for (int i = 0; i < 3; ++i) {
-        QAction* a = m_menu->addAction(translated(QString::fromLatin1(items[i])));
-        a->setCheckable(true);
-        a->setChecked(i == 2);
-        a->setData(i);
-        group->addAction(a);
-    }
+    m_menu->actions()[2]->setChecked(true);
 
     m_rangeLabel->installEventFilter(this);
     m_popUp->installEventFilter(this);
@@ -173,15 +162,7 @@ void XGraphSettings::refresh() {
 }
 
 int XGraphSettings::SelectRangeUnit(int unit, int x, int y) {
-    for (QAction* a : m_menu->actions()) {
-        a->setChecked(a->data().toInt() == unit);
-        a->setEnabled(true);
-    }
-    const QSize size = m_menu->sizeHint();
-    m_menu->exec(mapToGlobal(QPoint(twips::toPixelsX(x) - size.width(), twips::toPixelsY(y))));
-    for (QAction* a : m_menu->actions())
-        if (a->isChecked()) return a->data().toInt();
-    return 0;
+    return m_menu->Select(unit, x, y, true);
 }
 
 void XGraphSettings::chooseUnit() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graph/ui/TimeUnitMenu.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -8,7 +10,6 @@ class CTrumpetCurveRange;
 class CTrumpetCurveSetting;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QToolButton;
 class XTrumpetCurveSettings;
 
@@ -60,7 +61,7 @@ private:
     QToolButton* m_refresh;
     QLabel* m_tcLabel;
     XTrumpetCurveSettings* m_timeSpans;
-    QMenu* m_menu;
+    TimeUnitMenu* m_menu;
 
     std::shared_ptr<CTrumpetCurveRange> m_range;
     int m_rangeUnit = 2;

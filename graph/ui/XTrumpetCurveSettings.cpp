@@ -11,11 +11,9 @@
 #include "platform/plot/OleColor.h"
 #include "platform/registry/RegistryKey.h"
 
-#include <QActionGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -54,7 +52,7 @@ void setTextColor(QWidget* w, uint32_t oleColor) {
 XTrumpetCurveSettings::XTrumpetCurveSettings(QWidget* parent)
     : QWidget(parent), m_combo(new QComboBox(this)), m_refresh(new QToolButton(this)),
       m_spanLabel(new QLabel(this)), m_popUp(new QLabel(this)), m_spans(new QLineEdit(this)),
-      m_description(new QPlainTextEdit(this)), m_menu(new QMenu(this)) {
+      m_description(new QPlainTextEdit(this)), m_menu(new TimeUnitMenu(this)) {
     setAutoFillBackground(true);
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
@@ -75,16 +73,6 @@ XTrumpetCurveSettings::XTrumpetCurveSettings(QWidget* parent)
     m_description->setReadOnly(true);
     setBackground(m_spans, kDefaultBackColor);
     setBackground(m_description, kDefaultBackColor);
-
-    auto* group = new QActionGroup(m_menu);
-    group->setExclusive(true);
-    static const char* const items[3] = {"20303::[dT]", "20304::[minutes]", "20305::[hh:mm]"};
-    for (int i = 0; i < 3; ++i) {
-        QAction* a = m_menu->addAction(translated(QString::fromLatin1(items[i])));
-        a->setCheckable(true);
-        a->setData(i);
-        group->addAction(a);
-    }
 
     connect(m_combo, &QComboBox::activated, this, [this](int) {
         if (!m_setting || m_updateDepth > 0) return;
@@ -276,16 +264,7 @@ void XTrumpetCurveSettings::checkSpans() {
 }
 
 int XTrumpetCurveSettings::SelectTimeUnit(int unit, int x, int y) {
-    const bool enabled = !(m_setting && m_setting->Locked());
-    for (QAction* a : m_menu->actions()) {
-        a->setChecked(a->data().toInt() == unit);
-        a->setEnabled(enabled);
-    }
-    const QSize size = m_menu->sizeHint();
-    m_menu->exec(mapToGlobal(QPoint(twips::toPixelsX(x) - size.width(), twips::toPixelsY(y))));
-    for (QAction* a : m_menu->actions())
-        if (a->isChecked()) return a->data().toInt();
-    return 0;
+    return m_menu->Select(unit, x, y, !(m_setting && m_setting->Locked()));
 }
 
 void XTrumpetCurveSettings::chooseUnit() {

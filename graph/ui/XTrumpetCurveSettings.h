@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graph/ui/TimeUnitMenu.h"
+
 #include <QFont>
 #include <QPixmap>
 #include <QWidget>
@@ -12,7 +14,6 @@ class PropertyBag;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPlainTextEdit;
 class QToolButton;
 
@@ -83,7 +84,7 @@ private:
     QLabel* m_popUp;
     QLineEdit* m_spans;
     QPlainTextEdit* m_description;
-    QMenu* m_menu;
+    TimeUnitMenu* m_menu;
 
     std::shared_ptr<CTrumpetCurveSetting> m_setting;
     std::vector<std::shared_ptr<CTrumpetCurveSetting>> m_presets;
