@@ -1,3 +1,4 @@
+#include "HostErrorOf.h"
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/IMeasurement.h"
@@ -15,15 +16,6 @@
 using namespace orvex;
 
 namespace {
-uint32_t hostErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const HostError& e) {
-        return e.code();
-    }
-    return 0;
-}
-
 std::shared_ptr<Limit> limit(const QString& key, const QString& unit, std::optional<float> high,
                              std::optional<float> low, const QString& expression) {
     auto l = std::make_shared<Limit>();

@@ -1,3 +1,4 @@
+#include "HostErrorOf.h"
 #include "host/BaseTestElement.h"
 #include "host/CallBack.h"
 #include "host/HostEnvironment.h"
@@ -29,15 +30,6 @@
 using namespace orvex;
 
 namespace {
-uint32_t hostErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const HostError& e) {
-        return e.code();
-    }
-    return 0;
-}
-
 // Stand-ins for the plug-in's objects: they record what the base element asks of them.
 struct Calls {
     QStringList log;

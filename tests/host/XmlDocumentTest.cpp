@@ -1,3 +1,4 @@
+#include "HostErrorOf.h"
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostXmlValues.h"
@@ -12,15 +13,6 @@
 using namespace orvex;
 
 namespace {
-uint32_t hostErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const HostError& e) {
-        return e.code();
-    }
-    return 0;
-}
-
 QStringList tags(const std::shared_ptr<IXmlElement>& element) {
     QStringList out;
     auto children = element->ChildNodes();
