@@ -58,11 +58,8 @@ void ModalDriver::tick() {
 }
 
 void ModalDriver::closeEverything() {
-    for (QWidget* w : topLevels()) {
-        if (!isShown(w)) continue;
-        if (auto* box = qobject_cast<QMessageBox*>(w))
-            box->done(QMessageBox::Cancel);
-        else if (auto* dialog = qobject_cast<QDialog*>(w))
-            dialog->close();
-    }
+    // Each window is left the way Esc leaves it: the windows' own cancel paths run, so that a
+    // caller that shows a window again after a plain close does not keep doing so.
+    for (QWidget* w : topLevels())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && isShown(w)) dialog->reject();
 }

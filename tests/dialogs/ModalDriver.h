@@ -17,8 +17,8 @@ class QWidget;
 // goes on inside any loop that the act opens.
 //
 // The watchdog: once `limitMs` of real time have passed, the test fails naming the step it was
-// waiting for, and every tick from then on closes every visible window, so that the calls under
-// test return instead of hanging.
+// waiting for, and every tick from then on cancels every visible window (as Esc does), so that
+// the calls under test return instead of hanging.
 class ModalDriver : public QObject {
     Q_OBJECT
 public:
