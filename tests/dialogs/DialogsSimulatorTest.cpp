@@ -91,14 +91,18 @@ struct SeenMessage {
 class DialogsOnSimulator : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        orvex::Clock::setScaleForTest(kScale);
-        orvex::test::SimulatorFixture::Options o;
-        o.analyzers = 2;
-        o.firstCom = 3;
-        o.scale = kScale;
         // Channels prime and auto-started channels see flow only when a test says so, so that
         // the priming window can be watched channel by channel.
-        o.extraArguments = {"--prime-time", "3600", "--autostart-delay", "3600"};
+        startLab(2, {"--prime-time", "3600", "--autostart-delay", "3600"});
+    }
+    // The simulator with its analyzers on COM3 onwards, and the link server.
+    static void startLab(int analyzers, const QStringList& simulatorOptions) {
+        orvex::Clock::setScaleForTest(kScale);
+        orvex::test::SimulatorFixture::Options o;
+        o.analyzers = analyzers;
+        o.firstCom = 3;
+        o.scale = kScale;
+        o.extraArguments = simulatorOptions;
         sim = new orvex::test::SimulatorFixture(o);
         ASSERT_TRUE(sim->start()) << sim->errorText().toStdString();
         // The scan asks every COM port whose device exists: serial devices of this machine must
@@ -119,7 +123,7 @@ protected:
     void SetUp() override {
         vti::VtiGlobals::resetForTest();
         SelectionState::resetForTest();
-        for (int com : {3, 4}) {
+        for (int com : sim->comPorts()) {
             sim->setSilent(com, false);
             sim->clearReceived(com);
         }
@@ -141,7 +145,7 @@ protected:
         return isModal(w) && w->grid()->rows() > 0;
     }
 
-    // Answers the next message box and records it; `owner` is the window that must stay.
+    // Answers the next message box with OK and records it; `owner` is the window that must stay.
     static void expectMessage(ModalDriver& driver, SeenMessage& seen, std::function<QWidget*()> owner) {
         driver.then(
             "message box",
@@ -156,7 +160,8 @@ protected:
                 return true;
             },
             [] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             });
     }
 
@@ -587,4 +592,52 @@ TEST_F(DialogsOnSimulator, NoAnalyzerAnsweringShowsTheNoticeAndNoOk) {
     EXPECT_EQ(ports, "");
     EXPECT_EQ(portCount, 0);
     EXPECT_TRUE(vti->ChannelSelectCancelled());
+}
+
+namespace {
+
+// One analyzer whose channels 2 to 4 do not work: channel 1 is the only one a test can have.
+class OneWorkingChannel : public DialogsOnSimulator {
+protected:
+    static void SetUpTestSuite() { startLab(1, {"--non-functional", "3:2,3:3,3:4"}); }
+};
+
+} // namespace
+
+TEST_F(OneWorkingChannel, OneRowIsConfirmedWithoutShowingTheWindow) {
+    auto vti = access(1);
+    ModalDriver driver;
+    bool windowShown = false;
+    driver.then(
+        "selection window (not expected)", [&] { return windowShown = selectionShown(); },
+        [] { QTest::mouseClick(ModalDriver::shown<FSelectChannel>()->okButton(), Qt::LeftButton); });
+    EXPECT_EQ(vti->InitVTI(false), 1);
+    EXPECT_FALSE(windowShown);
+    EXPECT_FALSE(vti->ChannelSelectCancelled());
+    const auto info = vti->ChannelsInfo();
+    EXPECT_EQ(info->SelectedChannels(), 1);
+    EXPECT_EQ(info->SelectedChannelsTag(), "1,0,0,0,");
+    EXPECT_EQ(info->ConnectedChannels(), "Channel #1|SN #00011%");
+    EXPECT_EQ(info->StorePorts(), "3,");
+    EXPECT_EQ(SelectionState::instance().msLastAssignment, "1,0,0,0,");
+    ASSERT_TRUE(vti->ChannelData(1));
+    EXPECT_EQ(vti->ChannelData(1)->OrgChnNumber(), 1);
+    destroy(*vti);
+}
+
+TEST_F(OneWorkingChannel, TwoRowsShowTheWindowAndAskAboutFewerChannels) {
+    auto vti = access(2, true);
+    ModalDriver driver;
+    SeenMessage question;
+    driver.then(
+        "selection window", [] { return selectionShown(); },
+        [] { QTest::mouseClick(ModalDriver::shown<FSelectChannel>()->okButton(), Qt::LeftButton); });
+    expectMessage(driver, question, [] { return ModalDriver::shown<FSelectChannel>(); });
+    EXPECT_EQ(vti->InitVTI(false), 1);
+    EXPECT_TRUE(driver.finished()) << driver.pendingStep().toStdString();
+    EXPECT_EQ(question.text, "You have selected only 1 channels to test against 2.\r\n"
+                             "Cilck 'OK' - To continue with selected channels.\r\n"
+                             "Click 'Cancel' - To connect more channels.");
+    EXPECT_EQ(vti->ChannelsInfo()->SelectedChannelsTag(), "1,0,0,0,");
+    destroy(*vti);
 }

@@ -321,3 +321,43 @@ TEST_F(TranslatedTexts, TheGridHoldsAndComparesTheTranslatedTexts) {
     EXPECT_EQ(out.ConnectedChannels, "Kanal #1|SN #10003%");
     EXPECT_EQ(SelectionGrid::channelEntries(2, "", ""), (QStringList{"Frei", "Kan #1", "Kan #2"}));
 }
+
+TEST_F(SelectionFill, ScanConfirmsByItselfOnlyWhenTheProposalIsTheOnlyChoice) {
+    struct Case {
+        const char* name;
+        QString ports, letters, polls;
+        int N, remaining;
+        bool againRun, allowFewer;
+        QString assignment, history; // of the last OK
+        bool confirms;
+    } cases[] = {
+        {"one working channel for one row", "3,", "    ", "1,0,0,0,", 1, 0, false, false, "", "", true},
+        {"two working channels", "3,", "    ", "1,1,0,0,", 1, 0, false, false, "", "", false},
+        {"two rows offer two numbers", "3,", "    ", "1,0,0,0,", 2, 0, false, true, "", "", false},
+        {"rows less remaining is not 1", "3,", "    ", "1,0,0,0,", 1, 1, false, false, "", "", false},
+        {"the analyzer runs a test of its own", "3,", "F   ", "1,1,0,0,", 1, 0, false, false, "", "", false},
+        {"a channel busy in another client's run", "3,", "|   ", "1,1,0,0,", 1, 0, false, false, "", "",
+         true},
+        {"the working channel on the second analyzer", "3,4,", "        ", "1,0,0,0,0,0,0,0,", 1, 0, false,
+         false, "", "", true},
+        // A channel that does not work uses the number up: the proposal leaves the working one out.
+        {"the proposal misses the working channel", "3,4,", "        ", "0,0,0,0,0,0,1,0,", 1, 0, false,
+         false, "", "", false},
+        {"further run: the one number left on the one channel", "3,", "    ", "1,0,0,0,", 2, 1, true, true,
+         "1,0,0,0,", "1\\", true},
+        {"further run of a configuration that wants every row", "3,", "    ", "1,0,0,0,", 2, 1, true, false,
+         "1,0,0,0,", "1\\", false},
+        {"further run with nothing remaining", "3,", "    ", "1,0,0,0,", 1, 0, true, true, "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const ChannelLists l = lists(c.ports, c.letters, c.polls);
+        const QStringList entries = SelectionGrid::channelEntries(c.N, c.assignment, c.history);
+        ASSERT_TRUE(SelectionGrid::fill(*grid, l, c.N, c.assignment));
+        SelectionGrid::carryOver(*grid, entries, c.assignment);
+        EXPECT_EQ(
+            SelectionGrid::confirmsItself(*grid, entries, l, {c.N, c.remaining, c.againRun, c.allowFewer}),
+            c.confirms);
+    }
+}

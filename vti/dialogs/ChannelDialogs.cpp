@@ -93,6 +93,19 @@ bool ChannelDialogs::scanChannels(CQuelo4VTI& vti) {
                 if (access) btnCancel_Click(*access);
             });
             DisplayChannelDetails(vti);
+            // Only the scan before the first display confirms by itself: after a Refresh the user
+            // is at the window and confirms with OK.
+            if (m_select && !m_select->isUnloaded()) {
+                const auto& g = vti::globals();
+                SelectionGrid::AutoConfirm run;
+                run.N = g.glTotalChannelsSelCustomSetup;
+                run.remaining = g.glTotalChannelsRemaining;
+                run.againRun = g.gblnAgainRunTest;
+                run.allowFewer = g.gblnAllowFewer;
+                if (SelectionGrid::confirmsItself(*m_select->grid(), m_select->channelEntries(), listsOf(vti),
+                                                  run))
+                    m_autoSelected = btnOk_Click(vti);
+            }
             return m_autoSelected;
         },
         false);
@@ -161,78 +174,84 @@ bool ChannelDialogs::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
     return vti::globals().gblnSelectionCancelled;
 }
 
-void ChannelDialogs::btnOk_Click(CQuelo4VTI& vti) {
+bool ChannelDialogs::btnOk_Click(CQuelo4VTI& vti) {
     const char* where = "OrvexQuelo4vti.FSelectChannel.btnOk_Click";
-    orvex::guarded(where, [&] {
-        if (!m_select) return;
-        FSelectChannel* window = m_select.get();
-        auto& state = SelectionState::instance();
-        auto& g = vti::globals();
-        const auto info = vti.ChannelsInfo();
-        QString firmware;
-        orvex::step(where, [&] { firmware = info->StoreFWVersion(); });
-        const SelectionGrid::Outcome out = SelectionGrid::collect(*window->grid(), firmware);
+    return orvex::guarded(
+        where,
+        [&] {
+            if (!m_select) return false;
+            FSelectChannel* window = m_select.get();
+            auto& state = SelectionState::instance();
+            auto& g = vti::globals();
+            const auto info = vti.ChannelsInfo();
+            QString firmware;
+            orvex::step(where, [&] { firmware = info->StoreFWVersion(); });
+            const SelectionGrid::Outcome out = SelectionGrid::collect(*window->grid(), firmware);
 
-        state.msChannelAssignment = out.channelAssignment;
-        for (size_t i = 0; i < out.runs.size(); ++i) {
+            state.msChannelAssignment = out.channelAssignment;
+            for (size_t i = 0; i < out.runs.size(); ++i) {
+                orvex::step(where, [&] {
+                    const auto& r = out.runs[i];
+                    const int32_t n = static_cast<int32_t>(i) + 1;
+                    vti.InitializeTheChannel(n);
+                    const auto run = vti.ChannelData(n);
+                    run->setOrgChName(r.OrgChName);
+                    run->setChnSerialNumber(r.ChnSerialNumber);
+                    run->setConnectedPort(r.ConnectedPort);
+                    run->setKey(r.Key);
+                    run->setName(r.Name);
+                    run->setInstrumentNumber(r.InstrumentNumber);
+                    run->setCOMIndex(r.COMIndex);
+                    run->setOrgChnNumber(r.OrgChnNumber);
+                    run->setFWVersion(r.FWVersion);
+                    run->setTestGuideCaption(r.TestGuideCaption);
+                });
+            }
+            if (out.busyAnalyzer > 0) {
+                vti::dialogs::showMessage(
+                    window, QMessageBox::Warning,
+                    "21012::Please stop all tests which are running in Quelo-4 Plus #%%1",
+                    {QString::number(out.busyAnalyzer)});
+                return false;
+            }
+
+            orvex::step(where, [&] { info->ConnectedChannels(out.ConnectedChannels); });
+            orvex::step(where, [&] { info->SelectedChannels(out.SelectedChannels); });
+            orvex::step(where, [&] { info->SelectedChannelsTag(out.SelectedChannelsTag); });
+            orvex::step(where, [&] { info->StatusOfChannels(out.StatusOfChannels); });
+            orvex::step(where, [&] { info->StorePorts(out.StorePorts); });
+            vti.setPortCount(out.PortCount);
+            orvex::step(where, [&] { info->UsedChannels(out.UsedChannels); });
+            state.msUsedChannelHistory += out.usedHistory;
+            g.glTotalChSelectedForTest = out.SelectedChannels;
+            g.gblnSelectionCancelled = false;
+            state.msLastAssignment = state.msChannelAssignment;
+
+            if (out.SelectedChannels == 0) {
+                vti::dialogs::showMessage(window, QMessageBox::Information,
+                                          "29545::Please select any channel to test");
+                return false;
+            }
+            if (g.gblnAgainRunTest && out.SelectedChannels > g.glTotalChannelsRemaining) {
+                vti::dialogs::showMessage(
+                    window, QMessageBox::Warning,
+                    "29544::There are not enough channels data available to test.Please "
+                    "select from custom setup");
+                return false;
+            }
+
+            // Only a selection that holds is registered, with the run's own ports; a later OK from
+            // the same window replaces what an earlier one registered.
             orvex::step(where, [&] {
-                const auto& r = out.runs[i];
-                const int32_t n = static_cast<int32_t>(i) + 1;
-                vti.InitializeTheChannel(n);
-                const auto run = vti.ChannelData(n);
-                run->setOrgChName(r.OrgChName);
-                run->setChnSerialNumber(r.ChnSerialNumber);
-                run->setConnectedPort(r.ConnectedPort);
-                run->setKey(r.Key);
-                run->setName(r.Name);
-                run->setInstrumentNumber(r.InstrumentNumber);
-                run->setCOMIndex(r.COMIndex);
-                run->setOrgChnNumber(r.OrgChnNumber);
-                run->setFWVersion(r.FWVersion);
-                run->setTestGuideCaption(r.TestGuideCaption);
+                const int32_t pid = static_cast<int32_t>(QCoreApplication::applicationPid());
+                const QString text = out.StorePorts + "@" + QString(out.StatusOfChannels).replace("\\", " ");
+                GGlobals::UnRegisterInstance(pid, vti.TestGuideHwnd());
+                GGlobals::RegisterInstances(pid, vti.TestGuideHwnd(), text);
             });
-        }
-        if (out.busyAnalyzer > 0) {
-            vti::dialogs::showMessage(window, QMessageBox::Warning,
-                                      "21012::Please stop all tests which are running in Quelo-4 Plus #%%1",
-                                      {QString::number(out.busyAnalyzer)});
-            return;
-        }
-
-        orvex::step(where, [&] { info->ConnectedChannels(out.ConnectedChannels); });
-        orvex::step(where, [&] { info->SelectedChannels(out.SelectedChannels); });
-        orvex::step(where, [&] { info->SelectedChannelsTag(out.SelectedChannelsTag); });
-        orvex::step(where, [&] { info->StatusOfChannels(out.StatusOfChannels); });
-        orvex::step(where, [&] { info->StorePorts(out.StorePorts); });
-        vti.setPortCount(out.PortCount);
-        orvex::step(where, [&] { info->UsedChannels(out.UsedChannels); });
-        state.msUsedChannelHistory += out.usedHistory;
-        g.glTotalChSelectedForTest = out.SelectedChannels;
-        g.gblnSelectionCancelled = false;
-        state.msLastAssignment = state.msChannelAssignment;
-
-        if (out.SelectedChannels == 0) {
-            vti::dialogs::showMessage(window, QMessageBox::Information,
-                                      "29545::Please select any channel to test");
-            return;
-        }
-        if (g.gblnAgainRunTest && out.SelectedChannels > g.glTotalChannelsRemaining) {
-            vti::dialogs::showMessage(window, QMessageBox::Warning,
-                                      "29544::There are not enough channels data available to test.Please "
-                                      "select from custom setup");
-            return;
-        }
-
-        // Only a selection that holds is registered, with the run's own ports; a later OK from
-        // the same window replaces what an earlier one registered.
-        orvex::step(where, [&] {
-            const int32_t pid = static_cast<int32_t>(QCoreApplication::applicationPid());
-            const QString text = out.StorePorts + "@" + QString(out.StatusOfChannels).replace("\\", " ");
-            GGlobals::UnRegisterInstance(pid, vti.TestGuideHwnd());
-            GGlobals::RegisterInstances(pid, vti.TestGuideHwnd(), text);
-        });
-        window->confirmAndHide();
-    });
+            window->confirmAndHide();
+            return true;
+        },
+        false);
 }
 
 void ChannelDialogs::btnCancel_Click(CQuelo4VTI& vti) {

@@ -36,7 +36,8 @@ public:
 
 private:
     void DisplayChannelDetails(CQuelo4VTI& vti);
-    void btnOk_Click(CQuelo4VTI& vti);
+    // True when the choice held and the window was hidden.
+    bool btnOk_Click(CQuelo4VTI& vti);
     void btnCancel_Click(CQuelo4VTI& vti);
 
     std::unique_ptr<FSelectChannel, void (*)(FSelectChannel*)> m_select;

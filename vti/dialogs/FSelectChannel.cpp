@@ -307,6 +307,13 @@ void FSelectChannel::DisplayProgressBar(bool show) {
     });
 }
 
+QStringList FSelectChannel::channelEntries() const {
+    QStringList entries;
+    for (int i = 0; i < m_cmbChannels->count(); ++i)
+        entries << m_cmbChannels->itemText(i);
+    return entries;
+}
+
 XPrGBar* FSelectChannel::searchBar() const {
     return m_searchBar;
 }

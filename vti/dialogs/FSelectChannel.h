@@ -40,6 +40,8 @@ public:
 
     orvex::GridControl* grid() const { return m_grid; }
     QComboBox* channelList() const { return m_cmbChannels; }
+    // The entries of the list of test channel numbers.
+    QStringList channelEntries() const;
     QPushButton* okButton() const { return m_btnOk; }
     QPushButton* cancelButton() const { return m_btnCancel; }
     QPushButton* refreshButton() const { return m_btnRefresh; }

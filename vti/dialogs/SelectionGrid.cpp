@@ -241,3 +241,24 @@ SelectionGrid::Outcome SelectionGrid::collect(const GridControl& grid, const QSt
     out.usedHistory = QString(out.UsedChannels).remove("%");
     return out;
 }
+
+bool SelectionGrid::confirmsItself(const GridControl& grid, const QStringList& entries,
+                                   const ChannelLists& lists, const AutoConfirm& run) {
+    if (entries.size() != 2) return false;
+    int open = 0;
+    for (int i = 0; i < 4 * ChannelGrid::entryCount(lists.TempPorts); ++i)
+        if (!ChannelGrid::isRunningLetter(ChannelGrid::statusLetter(lists, i)) &&
+            !ChannelGrid::isNotFunctional(lists, i))
+            ++open;
+    if (open != 1 || run.N - run.remaining != 1) return false;
+    // The proposal must be a choice OK takes as it stands: that one channel with the number, on
+    // an analyzer that runs no test of its own.
+    const Outcome out = collect(grid, lists.StoreFWVersion);
+    if (out.busyAnalyzer != 0 || out.SelectedChannels != 1 || out.runs.size() != 1 ||
+        out.runs.front().OrgChName != entries.at(1))
+        return false;
+    if (run.againRun && out.SelectedChannels > run.remaining) return false;
+    // One channel against the rows: taken silently when it is all the configuration asks for, or
+    // when it is what a further run of the remaining channels may take.
+    return run.N == 1 || (run.allowFewer && run.againRun);
+}

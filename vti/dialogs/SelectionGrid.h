@@ -68,6 +68,21 @@ public:
 
     static Outcome collect(const orvex::GridControl& grid, const QString& storeFWVersion);
 
+    // The run values that decide whether the scan may confirm a choice by itself.
+    struct AutoConfirm {
+        int N = 0;               // test channels the configuration asks for
+        int remaining = 0;       // channels left for a further run
+        bool againRun = false;   // a further run of the remaining channels is under way
+        bool allowFewer = false; // a run may take fewer channels than the configuration has rows
+    };
+    // Whether the proposal on the grid is the only choice there is, so that the scan may confirm
+    // it on the user's behalf: the list offers one test channel number; of all analyzers'
+    // channels exactly one is free and functional, and the proposal gives it that number; the
+    // configuration's rows less the remaining channels is 1; and OK and the access object's
+    // judgement take that one channel without a message or a question.
+    static bool confirmsItself(const orvex::GridControl& grid, const QStringList& entries,
+                               const ChannelLists& lists, const AutoConfirm& run);
+
     // Some element but the last of values (a list split after every entry) is lValue + 1.
     static bool CheckValueExists(const QStringList& values, long lValue);
     // The index of the entry "Ch #" + lChannel, 0 ("Not used") when there is none.
