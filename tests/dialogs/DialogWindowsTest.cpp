@@ -161,6 +161,18 @@ TEST_F(SelectWindow, ClosingTheWindowOtherwiseCountsAsCancel) {
     EXPECT_EQ(cancels, 1);
 }
 
+TEST_F(SelectWindow, ClosingCountsAsCancelEachTimeTheWindowIsShown) {
+    // The access object shows the same window again after a refused selection; a close of that
+    // second display must end the asking as the first one would.
+    int cancels = 0;
+    QObject::connect(window.get(), &FSelectChannel::cancelRequested, [&] { ++cancels; });
+    for (int shown = 1; shown <= 2; ++shown) {
+        QTimer::singleShot(0, window.get(), [&] { window->close(); });
+        window->SelectChannel(false);
+        EXPECT_EQ(cancels, shown);
+    }
+}
+
 TEST_F(SelectWindow, EnterConfirms) {
     window->showChannels(twoAnalyzers(), 4);
     int oks = 0;

@@ -166,6 +166,8 @@ void FSelectChannel::SelectChannel(bool topMost) {
     orvex::guarded("OrvexQuelo4vti.FSelectChannel.SelectChannel", [&] {
         if (topMost) MConstants::MakeTopMostForm(this);
         m_unloaded = false;
+        // Every display starts open: a close of this display, not only of the first, is a Cancel.
+        m_closingState = 0;
         exec();
         m_closingState = 2;
     });
