@@ -39,6 +39,9 @@ function(orvex_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
   set(env "QT_QPA_PLATFORM=offscreen;ORVEX_BUILD_DIR=${CMAKE_BINARY_DIR};ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # The same leak suppressions as the run script's, so a test started by ctest alone (and the
+  # programs it starts) judges leaks as the full run does.
+  list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   list(APPEND env ${T_ENV})
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
 endfunction()

@@ -371,7 +371,7 @@ TEST_F(ProbeRunner, InterruptStopsTheRunCleanly) {
     ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
     ::kill(static_cast<pid_t>(probe.processId()), SIGINT);
     ASSERT_TRUE(probe.waitForFinished(60000));
-    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     bool end = false, bye = false;
     for (const auto& line : sim->received(4)) {
         end = end || line.line == QStringLiteral("[END,3]");
