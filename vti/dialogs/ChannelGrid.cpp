@@ -13,6 +13,22 @@ namespace ole = orvex::ole;
 namespace twips = orvex::twips;
 namespace rt = orvex::rt;
 
+ChannelGrid::Band ChannelGrid::createBand(QWidget* dialog, const QRect& bandTwips, const char* labelName) {
+    auto* band = new QWidget(dialog);
+    band->setObjectName("picChannel");
+    band->setAutoFillBackground(true);
+    QPalette face = band->palette();
+    face.setColor(QPalette::Window, ole::toColor(ole::SysButtonFace));
+    band->setPalette(face);
+    twips::place(band, bandTwips);
+    auto* label = new QLabel("21010::Channels", band);
+    label->setObjectName(labelName);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    twips::place(label, QRect(240, 120, 1200, 195));
+    band->hide();
+    return {band, label};
+}
+
 void ChannelGrid::initHeaders(GridControl& grid, Dialog dialog, QWidget* band, QLabel* bandLabel) {
     grid.setRedraw(false);
     grid.addColumn("INST", vti::dialogs::tr("21009::Instrument"), 0, InstrumentWidth, true);

@@ -26,6 +26,14 @@ public:
     // Columns, display settings and the band (images: the prime and stop dialogs' icons).
     static void initHeaders(orvex::GridControl& grid, Dialog dialog, QWidget* band, QLabel* bandLabel);
 
+    // The "Channels" band of a dialog, hidden until initHeaders places it over the headers: a
+    // button-face strip at bandTwips holding the label named labelName.
+    struct Band {
+        QWidget* band;
+        QLabel* label;
+    };
+    static Band createBand(QWidget* dialog, const QRect& bandTwips, const char* labelName);
+
     // Where the band goes, in twips of the dialog, for a grid at gridTwips with the given column
     // offset and header height in pixels; nothing when the grid is too narrow for it.
     static std::optional<QRect> bandGeometry(const QRect& gridTwips, int columnOffsetPx, int headerHeightPx);

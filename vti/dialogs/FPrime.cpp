@@ -105,18 +105,11 @@ FPrime::FPrime(QWidget* parent)
     m_grid->setHeaderDragReorder(false);
     m_grid->setHeaderHotTrack(false);
 
-    m_picChannel = new QWidget(this);
-    m_picChannel->setObjectName("picChannel");
-    m_picChannel->setAutoFillBackground(true);
-    QPalette face = m_picChannel->palette();
+    const auto band = ChannelGrid::createBand(this, QRect(0, 0, 1935, 495), "lblChannels");
+    m_picChannel = band.band;
+    m_lblChannels = band.label;
+    QPalette face = palette();
     face.setColor(QPalette::Window, ole::toColor(ole::SysButtonFace));
-    m_picChannel->setPalette(face);
-    twips::place(m_picChannel, QRect(0, 0, 1935, 495));
-    m_lblChannels = new QLabel("21010::Channels", m_picChannel);
-    m_lblChannels->setObjectName("lblChannels");
-    m_lblChannels->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    twips::place(m_lblChannels, QRect(240, 120, 1200, 195));
-    m_picChannel->hide();
 
     m_shpGray = new QWidget(this);
     m_shpGray->setObjectName("shpGray");

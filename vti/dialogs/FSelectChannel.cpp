@@ -46,15 +46,9 @@ FSelectChannel::FSelectChannel(QWidget* parent)
     m_grid->setHeaderDragReorder(false);
     m_grid->setHeaderHotTrack(false);
 
-    m_picChannel = new QWidget(this);
-    m_picChannel->setObjectName("picChannel");
-    paint(m_picChannel, ole::SysButtonFace);
-    m_picChannel->setGeometry(twips::toPixels(QRect(7800, 5880, 1935, 495)));
-    m_lblChannel = new QLabel("21010::Channels", m_picChannel);
-    m_lblChannel->setObjectName("lblChannel");
-    m_lblChannel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_lblChannel->setGeometry(twips::toPixels(QRect(240, 120, 1200, 195)));
-    m_picChannel->hide();
+    const auto band = ChannelGrid::createBand(this, QRect(7800, 5880, 1935, 495), "lblChannel");
+    m_picChannel = band.band;
+    m_lblChannel = band.label;
 
     m_cmbChannels = new QComboBox(this);
     m_cmbChannels->setObjectName("cmbChannels");
