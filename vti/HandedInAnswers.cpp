@@ -86,17 +86,7 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
 
 bool HandedInAnswers::refuse(CQuelo4VTI& vti, const QString& text) {
     m_error = text;
-    orvex::step(kWhere, [&] {
-        if (vti.ChannelsInfo()) vti.ChannelsInfo()->ResetStoredData();
-    });
-    auto& g = vti::globals();
-    if (g.gblnAgainRunTest) {
-        g.gblnAgainRunTest = false;
-        g.gblnTestStopped = true;
-        g.glTotalChannelsRemaining = 0;
-    }
-    g.gblnSelectionCancelled = true;
-    g.gblnTestCancelled = true;
+    cancelSelection(vti, kWhere);
     return true;
 }
 

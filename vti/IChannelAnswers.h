@@ -83,4 +83,10 @@ public:
     // answers: the choice counts as cancelled, priming as closed and a stop choice as cancelled.
     static void setDefaultFactory(Factory factory);
     static std::shared_ptr<IChannelAnswers> createDefault();
+
+protected:
+    // What a cancelled channel choice leaves behind, whoever answers: the stored data of
+    // vti.ChannelsInfo() cleared, a further run of remaining channels ended, and the selection
+    // and the test marked cancelled. `where` names the caller in the trace of a failure.
+    static void cancelSelection(CQuelo4VTI& vti, const char* where);
 };

@@ -255,18 +255,7 @@ bool ChannelDialogs::btnOk_Click(CQuelo4VTI& vti) {
 }
 
 void ChannelDialogs::btnCancel_Click(CQuelo4VTI& vti) {
-    const char* where = "OrvexQuelo4vti.FSelectChannel.btnCancel_Click";
-    orvex::step(where, [&] {
-        if (vti.ChannelsInfo()) vti.ChannelsInfo()->ResetStoredData();
-    });
-    auto& g = vti::globals();
-    if (g.gblnAgainRunTest) {
-        g.gblnAgainRunTest = false;
-        g.gblnTestStopped = true;
-        g.glTotalChannelsRemaining = 0;
-    }
-    g.gblnSelectionCancelled = true;
-    g.gblnTestCancelled = true;
+    cancelSelection(vti, "OrvexQuelo4vti.FSelectChannel.btnCancel_Click");
 }
 
 bool ChannelDialogs::selectionMessage(SelectionMessage message, int selected, int rows) {
