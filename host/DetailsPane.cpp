@@ -41,12 +41,33 @@ void DetailsPane::registerClass() {
 void DetailsPane::setExpanded(bool expanded) {
     if (expanded == m_expanded) return;
     m_expanded = expanded;
+    if (expanded && m_openWidth > 0) resize(m_openWidth, height());
+    narrowWhenCollapsed();
     arrange();
     emit ControlEvent(QString::fromLatin1(kExpandCollapse));
 }
 
+void DetailsPane::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (visible) narrowWhenCollapsed();
+}
+
+int DetailsPane::headerPixels() const {
+    return twips::toPixelsX(kHeaderWidth);
+}
+
+int DetailsPane::openWidthPixels() const {
+    return width() == headerPixels() && m_openWidth > 0 ? m_openWidth : width();
+}
+
+void DetailsPane::narrowWhenCollapsed() {
+    if (m_expanded || !isVisible() || width() == headerPixels()) return;
+    m_openWidth = width();
+    resize(headerPixels(), height());
+}
+
 int DetailsPane::ContentWidth() const {
-    return std::max(0, twips::geometryOf(this).width() - kHeaderWidth);
+    return std::max(0, twips::fromPixelsX(openWidthPixels()) - kHeaderWidth);
 }
 
 int DetailsPane::ContentHeight() const {
@@ -55,6 +76,9 @@ int DetailsPane::ContentHeight() const {
 
 void DetailsPane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (m_expanded) m_openWidth = width();
+    // A width given while collapsed is the width to open to.
+    narrowWhenCollapsed();
     arrange();
 }
 

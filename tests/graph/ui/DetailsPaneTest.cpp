@@ -46,6 +46,8 @@ TEST_F(TrumpetPanelWithPane, StartsCollapsedBesideThePlot) {
     EXPECT_TRUE(panel.SettingsPanel()->isHidden()) << "a collapsed pane hides the settings";
     EXPECT_EQ(twips::geometryOf(pane),
               QRect(paneLeft(), titleHeight, twips::geometryOf(pane).width(), kPanelHeight - titleHeight));
+    EXPECT_EQ(twips::geometryOf(pane).width(), orvex::DetailsPane::kHeaderWidth)
+        << "collapsed, only the strip takes room from the plot";
     EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), paneLeft() - 2 * 30);
 }
 
@@ -68,6 +70,7 @@ TEST_F(TrumpetPanelWithPane, HeaderClicksExpandAndCollapse) {
     const QRect button(pane->headerButton()->mapTo(&panel, QPoint(0, 0)), pane->headerButton()->size());
     EXPECT_TRUE(pane->geometry().contains(settings));
     EXPECT_FALSE(settings.intersects(button));
+    EXPECT_EQ(twips::geometryOf(pane).width(), 2535) << "opens to the width it was given";
     EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), paneLeft() - 120 - 2 * 30);
     EXPECT_EQ(change.count(), 0) << "expanding changes no graph setting";
 
@@ -75,7 +78,16 @@ TEST_F(TrumpetPanelWithPane, HeaderClicksExpandAndCollapse) {
     EXPECT_EQ(events.count(), 2);
     EXPECT_FALSE(pane->Expanded());
     EXPECT_TRUE(panel.SettingsPanel()->isHidden());
-    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), paneLeft() - 2 * 30);
+    EXPECT_EQ(twips::geometryOf(pane).width(), orvex::DetailsPane::kHeaderWidth);
+    EXPECT_EQ(pane->property("ContentWidth").toInt(), contentWidth);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(),
+              kPanelWidth - orvex::DetailsPane::kHeaderWidth - 2 * 30);
+
+    // Open again: the same width as before.
+    QTest::mouseClick(pane->headerButton(), Qt::LeftButton);
+    EXPECT_EQ(twips::geometryOf(pane).width(), 2535);
+    EXPECT_EQ(twips::geometryOf(panel.SettingsPanel()),
+              QRect(paneLeft() + 45, titleHeight + 15, contentWidth - 60, contentHeight - 30));
 }
 
 TEST_F(TrumpetPanelWithPane, FlowGraphHidesThePaneAndGivesThePlotItsRoom) {
@@ -103,6 +115,26 @@ TEST(DetailsPaneControl, StateAndContentSize) {
     pane.setProperty("Expanded", true);
     EXPECT_TRUE(pane.property("Expanded").toBool());
     EXPECT_EQ(events.count(), 1);
+}
+
+// Shown and collapsed, the pane is its strip; the width given to it is the width it opens to,
+// also when the container gives it while the pane is collapsed.
+TEST(DetailsPaneControl, ShownCollapsedItIsOnlyItsStrip) {
+    QWidget container;
+    twips::placeAndNotify(&container, QRect(0, 0, 12000, 4500));
+    auto* pane = new orvex::DetailsPane(&container);
+    pane->hide();
+    twips::placeAndNotify(pane, QRect(9120, 960, 2535, 3255));
+    EXPECT_EQ(twips::geometryOf(pane).width(), 2535) << "hidden, it keeps what it was given";
+    container.show();
+    pane->show();
+    EXPECT_EQ(twips::geometryOf(pane).width(), orvex::DetailsPane::kHeaderWidth);
+    EXPECT_EQ(pane->ContentWidth(), 2535 - orvex::DetailsPane::kHeaderWidth);
+    twips::placeAndNotify(pane, QRect(9000, 960, 3000, 3255));
+    EXPECT_EQ(twips::geometryOf(pane).width(), orvex::DetailsPane::kHeaderWidth);
+    pane->setExpanded(true);
+    EXPECT_EQ(twips::geometryOf(pane).width(), 3000);
+    EXPECT_EQ(pane->ContentWidth(), 3000 - orvex::DetailsPane::kHeaderWidth);
 }
 
 } // namespace
