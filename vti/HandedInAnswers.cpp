@@ -10,6 +10,8 @@
 #include "platform/automation/Runtime.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/VtiGlobals.h"
+#include "vti/dialogs/ChannelGrid.h"
+#include "vti/dialogs/DialogTexts.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -29,12 +31,6 @@ QStringList entries(const QString& list) {
     return e;
 }
 
-// Letters of a channel that runs on the analyzer (in another test or on the analyzer itself).
-bool isBusyLetter(const QString& letter) {
-    return letter == QLatin1String("O") || letter.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0 ||
-           letter == QLatin1String("d") || letter == QLatin1String("p") ||
-           letter.compare(QLatin1String("v"), Qt::CaseInsensitive) == 0;
-}
 } // namespace
 
 HandedInAnswers::HandedInAnswers(Settings settings) : m_settings(std::move(settings)) {}
@@ -127,7 +123,9 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                     return refuse(
                         vti, QStringLiteral("COM%1 channel %2 is chosen twice").arg(c.comPort).arg(c.key));
                 const int at = analyzer * 4 + c.key - 1;
-                if (isBusyLetter(status.mid(at, 1)))
+                // The same rule as the selection window's, which knows the busy mark "|" of a
+                // channel another run holds through the link server.
+                if (ChannelGrid::isRunningLetter(status.mid(at, 1).trimmed()))
                     return refuse(vti, QStringLiteral("COM%1 channel %2 is running in another test")
                                            .arg(c.comPort)
                                            .arg(c.key));
@@ -164,25 +162,25 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                 ++n;
                 vti.InitializeTheChannel(n);
                 const auto run = vti.ChannelData(n);
-                const QString chName = QStringLiteral("Ch #") + QString::number(p.choice.testChannel);
+                const QString chName = vti::dialogs::tr("21006::Ch #") + QString::number(p.choice.testChannel);
                 const QString serial = serials.value(p.analyzer * 4 + p.choice.key - 1);
                 const QString fw = firmware.value(p.analyzer);
                 run->setOrgChName(chName);
                 run->setChnSerialNumber(serial);
                 run->setConnectedPort(p.choice.comPort);
                 run->setKey(QString::number(p.choice.key));
-                run->setName(QStringLiteral("Channel #") + QString::number(p.choice.testChannel) + u' ' +
-                             serial);
+                run->setName(vti::dialogs::tr("21002::Channel #") + QString::number(p.choice.testChannel) +
+                             u' ' + serial);
                 run->setInstrumentNumber(p.analyzer + 1);
                 run->setCOMIndex(p.analyzer + 1);
                 run->setOrgChnNumber(p.choice.testChannel);
                 run->setFWVersion(fw);
-                run->setTestGuideCaption(QStringLiteral("Quelo-4 Plus #") + QString::number(p.analyzer + 1) +
-                                         QStringLiteral(" (") + serial + QStringLiteral("), (") + chName +
-                                         QStringLiteral("), ") + fw);
+                run->setTestGuideCaption(vti::dialogs::tr("21005::Quelo-4 Plus #") +
+                                         QString::number(p.analyzer + 1) + QStringLiteral(" (") + serial +
+                                         QStringLiteral("), (") + chName + QStringLiteral("), ") + fw);
                 used += u'%' + QString::number(p.choice.testChannel) + QStringLiteral("%\\");
-                connected += QStringLiteral("Channel #") + QString::number(p.choice.testChannel) + u'|' +
-                             serial + u'%';
+                connected += vti::dialogs::tr("21002::Channel #") + QString::number(p.choice.testChannel) +
+                             u'|' + serial + u'%';
             }
             info->ConnectedChannels(connected);
             info->SelectedChannels(n);
