@@ -227,18 +227,9 @@ bool ChannelDialogs::btnOk_Click(CQuelo4VTI& vti) {
             g.gblnSelectionCancelled = false;
             state.msLastAssignment = state.msChannelAssignment;
 
-            if (out.SelectedChannels == 0) {
-                vti::dialogs::showMessage(window, QMessageBox::Information,
-                                          "29545::Please select any channel to test");
-                return false;
-            }
-            if (g.gblnAgainRunTest && out.SelectedChannels > g.glTotalChannelsRemaining) {
-                vti::dialogs::showMessage(
-                    window, QMessageBox::Warning,
-                    "29544::There are not enough channels data available to test.Please "
-                    "select from custom setup");
-                return false;
-            }
+            if (out.SelectedChannels == 0) return selectionMessage(SelectionMessage::NoChannel, 0, 0);
+            if (g.gblnAgainRunTest && out.SelectedChannels > g.glTotalChannelsRemaining)
+                return selectionMessage(SelectionMessage::TooMany, 0, 0);
 
             // Only a selection that holds is registered, with the run's own ports; a later OK from
             // the same window replaces what an earlier one registered.

@@ -3,7 +3,6 @@
 #include "common/Guard.h"
 #include "common/MConstants.h"
 #include "platform/grid/GridControl.h"
-#include "platform/grid/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "vti/dialogs/ChannelGrid.h"
 #include "vti/dialogs/ChannelIcons.h"
@@ -14,7 +13,6 @@
 #include <QPushButton>
 
 using orvex::GridControl;
-namespace ole = orvex::ole;
 namespace twips = orvex::twips;
 
 FStopTestChannels::FStopTestChannels(QWidget* parent)
