@@ -243,6 +243,28 @@ TEST_F(AccessSimulator, CancelledStopChoiceLetsEveryAnalyzerDeliver) {
     EXPECT_TRUE(vti->StopAllChannels());
 }
 
+TEST_F(AccessSimulator, HeadlessChoiceRefusesAChannelAnotherRunHolds) {
+    auto first = choose({{3, 1, 1}}, {QStringLiteral("100#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(first->StartTest(params)) << first->LastErrorText().toStdString();
+
+    // A second run in the same process sees COM3 through the link server with the first run's
+    // channel marked busy.
+    HandedInAnswers::Settings s;
+    s.scanPorts = {3, 4};
+    s.channels = {{3, 1, 1}};
+    const auto second = std::make_shared<HandedInAnswers>(s);
+    auto other = std::make_shared<CQuelo4VTI>();
+    other->setAnswers(second);
+    other->TotalChannelsSelCustomSet(1);
+    EXPECT_EQ(other->InitVTI(false), 0);
+    EXPECT_EQ(second->errorText(), QStringLiteral("COM3 channel 1 is running in another test"));
+
+    first->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
+    first->DestroyVTI(false);
+}
+
 // Answers that stop the run while the refused choice is asked again.
 class StopWhileAskedAgain : public HandedInAnswers {
 public:
