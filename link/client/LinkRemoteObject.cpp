@@ -13,9 +13,7 @@ LinkRemoteObject::LinkRemoteObject(QString server, QString path, const char* int
 LinkRemoteObject::~LinkRemoteObject() {
     cache().erase({m_server, m_path});
     // Nobody waits for this: a server that has gone needs no release.
-    if (QCoreApplication::instance())
-        LinkConnection::post(m_server, QString::fromLatin1(LinkBus::kFactoryPath), LinkBus::kFactoryInterface,
-                             "Release", {QVariant::fromValue(QDBusObjectPath(m_path))});
+    if (QCoreApplication::instance()) releaseExtra(m_server, m_path);
 }
 
 QDBusObjectPath LinkRemoteObject::pathOf(const LinkRemoteObject* object) {
