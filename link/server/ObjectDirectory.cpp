@@ -13,20 +13,14 @@ void ObjectDirectory::setConnection(const QDBusConnection& bus) {
     m_bus = bus;
     // Objects made before the bus was there (the spare port object of start-up) are exported now.
     for (const auto& [path, weak] : m_objects)
-        if (auto object = weak.lock())
-            m_bus->registerObject(path, object.get(),
-                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                      QDBusConnection::ExportAllProperties);
+        if (auto object = weak.lock()) m_bus->registerObject(path, object.get(), kExports);
 }
 
 QString ObjectDirectory::add(const std::shared_ptr<QObject>& object, const char* prefix) {
     const QString path = QString::fromLatin1(prefix) + QString::number(m_nextId++);
     m_objects[path] = object;
     m_paths[object.get()] = path;
-    if (m_bus)
-        m_bus->registerObject(path, object.get(),
-                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                  QDBusConnection::ExportAllProperties);
+    if (m_bus) m_bus->registerObject(path, object.get(), kExports);
     return path;
 }
 

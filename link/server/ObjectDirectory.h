@@ -17,6 +17,11 @@ class ObjectDirectory {
 public:
     static ObjectDirectory& instance();
 
+    // What every server object shows on the bus, the directory's objects and the fixed ones alike.
+    static constexpr QDBusConnection::RegisterOptions kExports = QDBusConnection::ExportAllSlots |
+                                                                 QDBusConnection::ExportAllSignals |
+                                                                 QDBusConnection::ExportAllProperties;
+
     // The connection objects are exported on; without one (unit tests) nothing is exported.
     void setConnection(const QDBusConnection& bus);
     std::optional<QDBusConnection> connection() const { return m_bus; }

@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
     module.setConnection(bus);
     linkserver::GGlobals globals;
     linkserver::LinkFactory factory;
-    const auto exports = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                         QDBusConnection::ExportAllProperties;
-    bus.registerObject(QString::fromLatin1(OrvexQueloLink::LinkBus::kGGlobalsPath), &globals, exports);
-    bus.registerObject(QString::fromLatin1(OrvexQueloLink::LinkBus::kFactoryPath), &factory, exports);
+    bus.registerObject(QString::fromLatin1(OrvexQueloLink::LinkBus::kGGlobalsPath), &globals,
+                       linkserver::ObjectDirectory::kExports);
+    bus.registerObject(QString::fromLatin1(OrvexQueloLink::LinkBus::kFactoryPath), &factory,
+                       linkserver::ObjectDirectory::kExports);
 
     // Another server already serves this name: the clients are its, not ours.
     if (!bus.registerService(OrvexQueloLink::LinkBus::serviceName())) ::_exit(0);
