@@ -9,6 +9,7 @@
 #include "link/server/MModuleMain.h"
 #include "link/server/ObjectDirectory.h"
 #include "link/server/SerialLine.h"
+#include "platform/serial/SerialPortControl.h"
 
 #include <QDBusMessage>
 #include <QTimer>
@@ -102,11 +103,12 @@ bool CQuelo4Channel::openPort(int16_t iPort, const QString& sCommSetup) {
 
 void CQuelo4Channel::checkCommStatus() {
     const QString state = m_serial ? m_serial->stateText() : QString();
-    if (state == QLatin1String("Connected"))
+    using orvex::SerialPortControl;
+    if (state == SerialPortControl::connectedText())
         m_status = ecsOK;
-    else if (state == QLatin1String("Port unavailable"))
+    else if (state == SerialPortControl::unavailableText())
         m_status = ecsPortBusy;
-    else if (state == QLatin1String("Port not found"))
+    else if (state == SerialPortControl::notFoundText())
         m_status = ecsIllegalPort;
     else
         m_status = ecsErrorReadingPort;
