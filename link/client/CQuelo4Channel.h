@@ -6,6 +6,7 @@
 #include "platform/automation/Variant.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +49,8 @@ public:
     // Appends the channel's queued lines to nColl, oldest first, and removes them from the queue.
     void RetrieveData(int32_t lChnNumber, orvex::Collection<QString>& nColl);
     void RetrieveData(int32_t lChnNumber, orvex::Collection<orvex::Variant>& nColl);
+    // The same, as a list of its own.
+    QStringList retrieve(int32_t lChnNumber);
     int32_t RefCount() const;
     void ReceiveThreshold(bool fFlag);
     bool ReceiveThreshold() const;
@@ -66,7 +69,6 @@ private slots:
     void onRunProgressbar(bool fBool);
 
 private:
-    QStringList retrieve(int32_t lChnNumber);
     bool m_listening = false;
 };
 
