@@ -5,6 +5,7 @@
 #include "common/MConstants.h"
 #include "common/Trace.h"
 #include "common/Wait.h"
+#include "host/MtiRecord.h"
 #include "link/client/CChannelInfo.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
@@ -13,11 +14,6 @@
 #include "vti/decode/AnalyzerCommands.h"
 #include "vti/decode/AnalyzerReplies.h"
 #include "vti/decode/RecordRouting.h"
-
-#if __has_include("host/MtiRecord.h")
-#include "host/MtiRecord.h"
-#define VTI_HAVE_MTI_RECORD 1
-#endif
 
 #include <QCoreApplication>
 
@@ -329,7 +325,6 @@ void CQuelo4VTI::storeMTIData() {
         // The English text of the serial prefix; the host's translation of it is the same.
         serials.remove(QStringLiteral("SN #"));
         serials.chop(1);
-#ifdef VTI_HAVE_MTI_RECORD
         auto record = std::make_shared<orvex::MtiRecord>();
         m_mtiData = record;
         record->SetOwner(QStringLiteral("Quelo4"), 0);
@@ -338,7 +333,6 @@ void CQuelo4VTI::storeMTIData() {
         record->SetProperty(QStringLiteral("n"), channels);
         record->SetProperty(QStringLiteral("WORKCHA"), channels);
         record->SetProperty(QStringLiteral("RUNCHA"), serials);
-#endif
     });
 }
 
