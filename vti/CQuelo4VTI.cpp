@@ -632,11 +632,8 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                         const int32_t wanted = portNumberAt(storePorts, j - 1);
                         port->OpenPort(static_cast<int16_t>(wanted), kSettings);
                         if (port->Port() == 0) {
-                            CVTIError error;
-                            error.setErrorNumber(port->Status());
-                            const QString text = error.errorDescription().isEmpty()
-                                                     ? CVTIError::textOf(ecsErrorUnknown)
-                                                     : error.errorDescription();
+                            const QString known = CVTIError::textOf(port->Status());
+                            const QString text = known.isEmpty() ? CVTIError::textOf(ecsErrorUnknown) : known;
                             reportError(QStringLiteral("COM%1: ").arg(wanted) + text);
                             abandonRun(opened);
                             return false;
