@@ -753,17 +753,16 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
             if (i >= static_cast<int32_t>(m_ports.size())) break;
             const PortPtr port = m_ports[static_cast<size_t>(i)];
             orvex::step(VTI_WHERE("GetResult"), [&] {
-                if (!port || port->Port() == 0) return;
+                if (!port) return;
+                const int32_t portNumber = port->Port();
+                if (portNumber == 0) return;
                 const auto queued = port->MsgColl();
                 if (!queued || *queued == 0) return;
                 const vti::RecordRouting routing(m_info->SelectedChannelsTag(),
-                                                 analyzerIndexOfPort(port->Port()));
-                orvex::Collection<QString> gathered;
-                for (int key : routing.keys())
-                    port->RetrieveData(key, gathered);
+                                                 analyzerIndexOfPort(portNumber));
                 QStringList lines;
-                for (const QString& line : gathered)
-                    lines << line;
+                for (int key : routing.keys())
+                    lines += port->retrieve(key);
                 if (pass->Parse(lines, routing, lookup, &m_rejectedLines)) result = pass;
             });
             if (m_abort) break;
