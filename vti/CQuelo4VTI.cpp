@@ -16,6 +16,8 @@
 #include "vti/decode/RecordRouting.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <vector>
 
 using OrvexQueloLink::CChannelInfo;
 using OrvexQueloLink::CQuelo4Channel;
@@ -419,8 +421,9 @@ bool CQuelo4VTI::CheckStatusString(bool fPrimeCheck, bool fStartCheck, CChannelR
                     }
                     port->PrimeStatusString(QString());
                     const QString letters = AnalyzerCommands::statusLetters(reply);
+                    const int32_t current = port->Port();
                     const int32_t portNumber =
-                        port->Port() != 0 ? port->Port() : portNumberAt(m_info->StorePorts(), i - 1);
+                        current != 0 ? current : portNumberAt(m_info->StorePorts(), i - 1);
                     // Letters go to the channels of the analyzer that sent them, key by key.
                     for (int k = 0; k < letters.size() && k < 4; ++k) {
                         const QString letter = letters.mid(k, 1);
@@ -601,8 +604,8 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     record->StatusOfChannels(kept);
                     // The per-channel lists are in the order of the scan's ports, so the
                     // analyzer is found there by its port number, open or not.
-                    const int32_t portNumber =
-                        port->Port() == 0 ? portNumberAt(storePorts, i - 1) : port->Port();
+                    const int32_t current = port->Port();
+                    const int32_t portNumber = current == 0 ? portNumberAt(storePorts, i - 1) : current;
                     m_info->IndividualPortData(record, portNumber, false, true);
                     port->ChannelInfo(record);
                 });
@@ -644,11 +647,12 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                         if (port->RefCount() > 1) port->AssignEventComm();
                     }
                     opened[static_cast<size_t>(j)] = true;
-                    m_runPorts += u'|' + QString::number(port->Port()) + QStringLiteral("|,");
-                    mTrace::Trace(QStringLiteral("Port :: ") + QString::number(port->Port()) +
+                    const int32_t portNumber = port->Port();
+                    m_runPorts += u'|' + QString::number(portNumber) + QStringLiteral("|,");
+                    mTrace::Trace(QStringLiteral("Port :: ") + QString::number(portNumber) +
                                   QStringLiteral(" RefCount :: ") + QString::number(port->RefCount()));
-                    MakeCommandStrings(port->Port(), testId, sCmd, sShort);
-                    if (port->Port() != 0) {
+                    MakeCommandStrings(portNumber, testId, sCmd, sShort);
+                    if (portNumber != 0) {
                         if (!shared[static_cast<size_t>(j)]) {
                             RequestMTI(QStringLiteral("[GETSN]"), port);
                             RequestMTI(QStringLiteral("[LOG]"), port);
@@ -890,21 +894,19 @@ void CQuelo4VTI::removeRunPortsWithoutChannels(bool trace) {
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
         if (const auto c = channelAt(i)) rest.remove(u'|' + QString::number(c->ConnectedPort()) + u'|');
     rest.remove(u'|');
-    const QStringList parts = rest.split(u',');
+    std::vector<double> left;
+    for (const QString& part : rest.split(u','))
+        if (const double value = rt::leadingNumber(part); value != 0) left.push_back(value);
+    if (left.empty()) return;
     for (int32_t j = 1; j <= m_portCount && j < static_cast<int32_t>(m_ports.size()); ++j) {
         const PortPtr port = m_ports[static_cast<size_t>(j)];
         if (!port) continue;
-        for (const QString& part : parts) {
-            const double value = rt::leadingNumber(part);
-            if (value != 0 && value == port->Port()) {
-                if (trace)
-                    releasePort(
-                        j, QStringLiteral("3)RefCount in Stop Test function before calling close port::"));
-                else
-                    releasePort(j, QString());
-                break;
-            }
-        }
+        const int32_t portNumber = port->Port();
+        if (std::find(left.begin(), left.end(), portNumber) == left.end()) continue;
+        if (trace)
+            releasePort(j, QStringLiteral("3)RefCount in Stop Test function before calling close port::"));
+        else
+            releasePort(j, QString());
     }
 }
 
