@@ -2,7 +2,7 @@
 // records, and the end of the server.
 #include "LinkClientProcess.h"
 #include "LinkServerFixture.h"
-#include "QtApp.h"
+#include "tests/support/CoreAppEnvironment.h"
 #include "link/client/CChannelInfo.h"
 #include "link/client/GGlobals.h"
 
@@ -20,7 +20,6 @@ namespace {
 
 class LinkBus : public ::testing::Test {
 protected:
-    void SetUp() override { ensureQtApp(); }
 };
 
 TEST_F(LinkBus, AServerStartedByHandEndsAtOnceWithoutATrace) {

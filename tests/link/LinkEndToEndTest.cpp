@@ -2,7 +2,7 @@
 // and the analyzer simulator on pseudo-terminals.
 #include "LinkClientProcess.h"
 #include "LinkServerFixture.h"
-#include "QtApp.h"
+#include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/SimulatorFixture.h"
 
 #include <QElapsedTimer>
@@ -19,7 +19,6 @@ constexpr int kCom = 3;
 class LinkEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureQtApp();
         orvex::test::SimulatorFixture::Options options;
         options.scale = kScale;
         sim = std::make_unique<orvex::test::SimulatorFixture>(options);

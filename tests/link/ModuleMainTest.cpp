@@ -1,7 +1,7 @@
 // Process-wide state of the server: the count of client instances, registrations and the
 // watchdog's release of what a client held.
 #include "FakeSerialLine.h"
-#include "QtApp.h"
+#include "tests/support/CoreAppEnvironment.h"
 #include "link/server/CQuelo4Channel.h"
 #include "link/server/MModuleMain.h"
 #include "link/server/ObjectDirectory.h"
@@ -17,7 +17,6 @@ namespace {
 class Module : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureQtApp();
         SerialLine::factoryForTest() = [this] {
             lines.push_back(std::make_unique<FakeSerialLine::Shared>());
             return std::make_unique<FakeSerialLine>(*lines.back());

@@ -1,6 +1,6 @@
 // The port object over a scripted serial line: sharing, closing, framing and the reply waits.
 #include "FakeSerialLine.h"
-#include "QtApp.h"
+#include "tests/support/CoreAppEnvironment.h"
 #include "common/Clock.h"
 #include "common/Wait.h"
 #include "link/client/ECommsStatus.h"
@@ -20,7 +20,6 @@ namespace {
 class PortObject : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureQtApp();
         orvex::Clock::setScaleForTest(1);
         SerialLine::factoryForTest() = [this] { return std::make_unique<FakeSerialLine>(line); };
         port = CQuelo4Channel::create();
