@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-// Text helpers of the graph library.
+// Text and time-label helpers of the graph library.
 namespace MUtils {
 
 // "hh:mm:ss" of the absolute value; hours are not wrapped (100 hours give "100:00:00").
@@ -14,5 +14,7 @@ QString SecondsToTime(int64_t seconds);
 QString TimeUnitCaption(int32_t unit);
 // A leading "0" below 10.
 QString PadTwoDigits(int64_t n);
+// Seconds between two time labels on an axis spanning `span` seconds, on screen and on paper.
+int32_t TimeLabelStep(double span);
 
 } // namespace MUtils

@@ -1,5 +1,7 @@
 #include "graph/print/CPrinterCoordinates.h"
 
+#include "graph/data/MUtils.h"
+
 #include "platform/automation/Runtime.h"
 
 #include <cmath>
@@ -125,17 +127,7 @@ bool CPrinterCoordinates::ClipLine(float& x1, float& y1, float& x2, float& y2) c
 }
 
 int32_t CPrinterCoordinates::TimeTickStep(int32_t span) {
-    struct Row {
-        int32_t above;
-        int32_t step;
-    };
-    static constexpr Row rows[] = {{56600, 18000}, {28800, 7200}, {14400, 3600}, {7200, 1800},
-                                   {3600, 1200},   {2400, 600},   {1200, 300},   {900, 150},
-                                   {600, 120},     {400, 90},     {240, 60},     {120, 30},
-                                   {60, 20},       {30, 10},      {20, 5},       {10, 2}};
-    for (const Row& row : rows)
-        if (span > row.above) return row.step;
-    return 1;
+    return MUtils::TimeLabelStep(span);
 }
 
 void CPrinterCoordinates::SetXTicks(int32_t first, int32_t last, int32_t divisor) {

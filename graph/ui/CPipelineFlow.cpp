@@ -127,17 +127,7 @@ void CPipelineFlow::ApplyScaleY(CGraphScale& scale) {
 }
 
 int32_t CPipelineFlow::LabelStep(double span) {
-    struct Row {
-        double above;
-        int32_t step;
-    };
-    static constexpr Row rows[] = {{56600, 18000}, {28800, 7200}, {14400, 3600}, {7200, 1800},
-                                   {3600, 1200},   {2400, 600},   {1200, 300},   {900, 150},
-                                   {600, 120},     {400, 90},     {240, 60},     {120, 30},
-                                   {60, 20},       {30, 10},      {20, 5},       {10, 2}};
-    for (const Row& row : rows)
-        if (span > row.above) return row.step;
-    return 1;
+    return MUtils::TimeLabelStep(span);
 }
 
 void CPipelineFlow::FitYAxis() {
