@@ -199,12 +199,7 @@ void CPipelineFlow::DrawBuffer(const std::vector<float>& arBuffer, int32_t iCoun
             m_drawnTo = last;
             m_valueAtDrawnTo = arBuffer[size_t(last)];
         }
-        if (m_autoX) {
-            m_x->setMin(0);
-            m_x->setSpan(m_nextX);
-        }
-        m_x->setScrollMax(m_nextX);
-        if (m_autoY) FitYAxis();
+        finishDraw();
     });
     m_plot->EndUpdate();
 }
