@@ -10,6 +10,7 @@
 #include "graph/ui/XGraphScaleX.h"
 #include "graph/ui/XGraphScaleY.h"
 #include "graph/ui/XGraphSettings.h"
+#include "host/DetailsPane.h"
 #include "host/HostTranslator.h"
 #include "platform/automation/ClassFactory.h"
 #include "platform/automation/Runtime.h"
@@ -27,7 +28,6 @@ using orvex::rt::toLong;
 namespace {
 
 const QString kModule = QStringLiteral("Quelo4");
-constexpr const char* kDetailsPaneProgId = "OrvexTGCL2.XTgDetailsPane";
 constexpr uint32_t kActiveTitle = 0x80000002;
 constexpr uint32_t kTitleText = 0x80000009;
 constexpr uint32_t kInactiveTitle = 0x80000003;
@@ -168,7 +168,7 @@ void XGraph::SetupPlot() {
 }
 
 void XGraph::createDetailsPane() {
-    const QString progId = QString::fromLatin1(kDetailsPaneProgId);
+    const QString progId = QString::fromLatin1(orvex::DetailsPane::kProgId);
     if (!orvex::ClassFactory::instance().hasControl(progId)) return;
     m_details = orvex::ClassFactory::instance().createControl(progId, this);
     if (!m_details) return;
@@ -408,7 +408,7 @@ void XGraph::onRefreshObsWnd(const std::shared_ptr<CTrumpetCurveSetting>& cts) {
 }
 
 void XGraph::onDetailsEvent(const QString& name) {
-    if (name != QLatin1String("ExpandCollapse")) return;
+    if (name != QLatin1String(orvex::DetailsPane::kExpandCollapse)) return;
     skipStep([&] { m_settings->setVisible(detailsExpanded()); });
     skipStep([&] { Layout(); });
 }
