@@ -485,7 +485,8 @@ void XGraph::ShowControls(bool fShow) {
 
 void XGraph::ArrangeLegendBar() {
     const bool hasText = !m_channelLabel->text().isEmpty();
-    int x = hasText ? 100 : 1000;
+    // Without a channel label in the design the keys always start at the same place.
+    int x = m_design.channelLabelShown && hasText ? 100 : 1000;
     const int y = twips::geometryOf(m_shadow).top() - 90;
     for (int i = 0; i < 3; ++i) {
         XGraphLegend* key = m_legends[size_t(i)];

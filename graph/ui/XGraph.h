@@ -115,7 +115,7 @@ protected:
     XGraph(QWidget* parent, const Design& design);
 
     void resizeEvent(QResizeEvent* event) override;
-    virtual void ArrangeLegendBar();
+    void ArrangeLegendBar();
 
 private:
     static Design graphDesign();

@@ -1,6 +1,5 @@
 #include "graph/ui/XGraphChannel.h"
 
-#include "graph/ui/XGraphLegend.h"
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 
@@ -31,15 +30,4 @@ XGraphChannel::XGraphChannel(QWidget* parent)
     m_gridDetView->setImageList({});
     twips::placeAndNotify(m_gridDetView, QRect(0, 960, 11775, 3975));
     m_gridDetView->hide();
-}
-
-void XGraphChannel::ArrangeLegendBar() {
-    int x = 1000;
-    const int y = twips::geometryOf(Shadow()).top() - 90;
-    for (int i = 0; i < 3; ++i) {
-        XGraphLegend* key = Legend(i);
-        twips::placeAndNotify(key,
-                              QRect(x, y, twips::geometryOf(key).width(), twips::geometryOf(key).height()));
-        if (LegendInUse(i)) x += twips::geometryOf(key).width() + 225;
-    }
 }

@@ -22,9 +22,6 @@ public:
     // The detail grid of the design ("vbalGridDetView"); it stays hidden.
     orvex::GridControl* DetailGrid() const { return m_gridDetView; }
 
-protected:
-    void ArrangeLegendBar() override;
-
 private:
     static Design channelDesign();
 
