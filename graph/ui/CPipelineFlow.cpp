@@ -17,12 +17,9 @@
 
 using orvex::rt::toLong;
 
-namespace {
-// Limit markers shared with the panel: 0 the set-rate line, 1 the limit band, 2 the overall error.
-constexpr int kRateLine = 0;
-constexpr int kLimitBand = 1;
-constexpr int kErrorLine = 2;
-} // namespace
+using PipelineAxes::kErrorLine;
+using PipelineAxes::kLimitBand;
+using PipelineAxes::kRateLine;
 
 bool CPipelineFlow::bound() const {
     return m_panel && m_plot;

@@ -18,9 +18,11 @@
 
 using orvex::rt::toLong;
 
-namespace {
-constexpr int kErrorLine = 2;
+using PipelineAxes::kErrorLine;
+using PipelineAxes::kLimitBand;
+using PipelineAxes::kRateLine;
 
+namespace {
 struct DrawnWindow {
     int32_t index;
     int32_t length;
@@ -51,8 +53,8 @@ void CPipelineTrumpet::Initialize(XGraph* xgrGraph) {
         m_x = &m_plot->XAxis(0);
         m_y = &m_plot->YAxis(0);
         m_plot->setAntialiased(false);
-        m_plot->Limit(0).setVisible(false);
-        m_plot->Limit(1).setVisible(false);
+        m_plot->Limit(kRateLine).setVisible(false);
+        m_plot->Limit(kLimitBand).setVisible(false);
         m_panel->ScaleX()->EnableButton(3, true);
         m_panel->ScaleX()->EnableButton(1, true);
         m_panel->ShowLegend(0, false);

@@ -11,6 +11,12 @@ class PlotAxis;
 // scale of their graph settings.
 namespace PipelineAxes {
 
+// The plot's limit markers, shared with the panel: the set-rate line, the limit band and the
+// overall error line.
+constexpr int kRateLine = 0;
+constexpr int kLimitBand = 1;
+constexpr int kErrorLine = 2;
+
 // The manual X scale of the settings on the axis: from Xmin to Xmax, scrolling up to Xmax.
 void applyManualX(orvex::PlotAxis& x, const CGraphScale& scale);
 // The manual Y scale of the settings on the axis: from Ymin to Ymax.
