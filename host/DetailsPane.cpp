@@ -83,7 +83,7 @@ void DetailsPane::resizeEvent(QResizeEvent* event) {
 }
 
 void DetailsPane::arrange() {
-    const int header = twips::toPixelsX(kHeaderWidth);
+    const int header = headerPixels();
     const int contentWidth = std::max(0, width() - header);
     m_header->setGeometry(contentWidth, 0, header, height());
     m_button->setGeometry(0, 0, header, std::min(height(), 2 * header));
