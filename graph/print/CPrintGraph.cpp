@@ -10,13 +10,12 @@
 
 #include <cmath>
 
+using orvex::rt::toLong;
+
 namespace {
 const QString kModule = QStringLiteral("Quelo4");
 constexpr long rgb(int r, int g, int b) {
     return long(r) + 256L * g + 65536L * b;
-}
-int32_t nearest(double v) {
-    return orvex::rt::toLong(v);
 }
 
 // Decimal places of a tick distance (0.5 gives 1, 0.25 gives 2, 0.002 gives 3).
@@ -109,7 +108,7 @@ void CPrintGraph::DrawValueAxis(const CPrinterCoordinates& coords) {
         const double v = double(t) / double(a.Divisor);
         const long y = coords.MapY(float(v));
         Canvas->Line(a.X1 - 60, y, a.X1 + 60, y);
-        Canvas->TextBox(orvex::rt::format(v, pattern), a.X1 - 750, nearest(double(y) - double(H) / 2), 550,
+        Canvas->TextBox(orvex::rt::format(v, pattern), a.X1 - 750, toLong(double(y) - double(H) / 2), 550,
                         200, true, false, false);
     }
 }
@@ -127,8 +126,8 @@ void CPrintGraph::DrawNoData() {
     const QString text = translate(QStringLiteral("28506::No graph data present"));
     SetFont(QStringLiteral("Arial"), 14, true, false, 1);
     const TPrintRect& r = GraphRect;
-    const long x = nearest(double(r.Right - r.Left - m_report->TextWidth(text)) / 2 + r.Left - 840);
-    const long y = nearest(double(r.Bottom - r.Top - m_report->TextHeight(text)) / 2 + r.Top);
+    const long x = toLong(double(r.Right - r.Left - m_report->TextWidth(text)) / 2 + r.Left - 840);
+    const long y = toLong(double(r.Bottom - r.Top - m_report->TextHeight(text)) / 2 + r.Top);
     Canvas->TextBox(text, x, y, r.Right - r.Left, r.Bottom - r.Top, false, false, false);
 }
 

@@ -6,11 +6,9 @@
 
 #include <cmath>
 
-namespace {
+using orvex::rt::toLong;
 
-int32_t nearest(double value) {
-    return orvex::rt::toLong(value);
-}
+namespace {
 
 // Smallest multiple of step not below value, and largest not above it (also for negatives).
 int32_t firstMultiple(int32_t value, int32_t step) {
@@ -55,21 +53,21 @@ void CPrinterCoordinates::SetDataRect(float xmin, float ymin, float xmax, float 
 bool CPrinterCoordinates::Calculate(int32_t divisor) {
     if (double(m_xmax) - double(m_xmin) == 0) return false;
     m_xAxis.Scale = float(double(m_pageRect.Right - m_pageRect.Left) / (double(m_xmax) - double(m_xmin)));
-    m_xAxis.Offset = nearest(double(m_pageRect.Left) - double(m_xAxis.Scale) * double(m_xmin));
+    m_xAxis.Offset = toLong(double(m_pageRect.Left) - double(m_xAxis.Scale) * double(m_xmin));
     if (double(m_ymax) - double(m_ymin) == 0) return false;
     m_yAxis.Scale = float(double(m_pageRect.Bottom - m_pageRect.Top) / (double(m_ymax) - double(m_ymin)));
-    m_yAxis.Offset = nearest(double(m_yAxis.Scale) * double(m_ymin) + double(m_pageRect.Bottom));
-    SetXTicks(nearest(m_xmin), nearest(m_xmax), divisor);
+    m_yAxis.Offset = toLong(double(m_yAxis.Scale) * double(m_ymin) + double(m_pageRect.Bottom));
+    SetXTicks(toLong(m_xmin), toLong(m_xmax), divisor);
     SetYTicks(m_ymin, m_ymax);
     return true;
 }
 
 int32_t CPrinterCoordinates::MapX(float x) const {
-    return nearest(double(x) * double(m_xAxis.Scale) + double(m_xAxis.Offset));
+    return toLong(double(x) * double(m_xAxis.Scale) + double(m_xAxis.Offset));
 }
 
 int32_t CPrinterCoordinates::MapY(float y) const {
-    return nearest(double(m_yAxis.Offset) - double(y) * double(m_yAxis.Scale));
+    return toLong(double(m_yAxis.Offset) - double(y) * double(m_yAxis.Scale));
 }
 
 uint8_t CPrinterCoordinates::OutCode(float x, float y) const {
@@ -147,8 +145,8 @@ void CPrinterCoordinates::SetYTicks(float ymin, float ymax) {
         range = round4(double(range) * 10);
         m_yAxis.Divisor *= 10;
     }
-    const int32_t lo = nearest(double(ymin) * m_yAxis.Divisor);
-    const int32_t hi = nearest(double(ymax) * m_yAxis.Divisor);
+    const int32_t lo = toLong(double(ymin) * m_yAxis.Divisor);
+    const int32_t hi = toLong(double(ymax) * m_yAxis.Divisor);
     m_yAxis.TickStep = NiceStep(hi - lo, 11);
     m_yAxis.FirstTick = firstMultiple(lo, m_yAxis.TickStep);
     m_yAxis.LastTick = lastMultiple(hi, m_yAxis.TickStep);
