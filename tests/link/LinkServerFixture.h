@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/trace/TraceTransport.h"
+#include "tests/support/PrivateLinkServer.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -16,7 +17,7 @@ public:
     explicit LinkServerFixture(double timeScale = 1.0);
     ~LinkServerFixture();
 
-    QString busName() const { return m_busName; }
+    QString busName() const { return m_server->busName(); }
     QProcessEnvironment env() const;
 
     // The trace lines seen so far (without their TAB).
@@ -36,10 +37,9 @@ public:
 private:
     QTemporaryDir m_dir;
     double m_scale = 1.0;
-    QString m_busName;
-    QString m_serviceFile;
     QByteArray m_savedRuntimeDir;
-    QByteArray m_savedBusName;
     orvex::TraceListener m_listener;
+    // Made once the runtime folder is this test's, so the server traces into it.
+    std::unique_ptr<PrivateLinkServer> m_server;
     QStringList m_traces;
 };

@@ -14,7 +14,7 @@ QString buildDir() {
 } // namespace
 
 PrivateLinkServer::PrivateLinkServer(double timeScale) {
-    m_busName = QStringLiteral("com.brenk.OrvexQueloLink.vti%1x%2").arg(::getpid()).arg(++g_serial);
+    m_busName = QStringLiteral("com.brenk.OrvexQueloLink.test%1x%2").arg(::getpid()).arg(++g_serial);
     m_savedBusName = qgetenv("ORVEX_LINK_BUS_NAME");
     qputenv("ORVEX_LINK_BUS_NAME", m_busName.toUtf8());
     QStringList vars{QStringLiteral("ORVEX_TIME_SCALE=") + QString::number(timeScale, 'g', 10)};

@@ -4,7 +4,8 @@
 
 // A link server of this test alone: a bus name of its own (ORVEX_LINK_BUS_NAME) whose
 // activation file hands the server this test's registry file, time scale and runtime folder, so
-// that it finds the simulator's ports. The server is ended with the fixture.
+// that it finds the simulator's ports and traces where the test listens. The server is ended
+// with the fixture.
 class PrivateLinkServer {
 public:
     explicit PrivateLinkServer(double timeScale);
