@@ -15,17 +15,20 @@ template <class T> class Collection {
 public:
     int Count() const { return static_cast<int>(m_items.size()); }
 
-    // Adds at the end, or before the item at the 1-based position `before` when it is > 0.
-    void Add(const T& item, const QString& key = QString(), int before = 0) {
+    // Adds at the end, or before the item at the 1-based position `before` when it is > 0, or
+    // after the item at the position `after` when that is > 0 (not both).
+    void Add(const T& item, const QString& key = QString(), int before = 0, int after = 0) {
         if (!key.isEmpty() && m_index.contains(fold(key)))
             raise(err::DuplicateKey);
-        if (before < 0 || before > Count())
+        if (before < 0 || before > Count() || after < 0 || after > Count() || (before > 0 && after > 0))
             raise(err::InvalidProcedureCall);
         Entry e{item, key};
-        if (before == 0)
-            m_items.push_back(std::move(e));
-        else
+        if (before > 0)
             m_items.insert(m_items.begin() + (before - 1), std::move(e));
+        else if (after > 0)
+            m_items.insert(m_items.begin() + after, std::move(e));
+        else
+            m_items.push_back(std::move(e));
         reindex();
     }
 
@@ -50,6 +53,11 @@ public:
     // Not part of the original collection, but it saves callers a trapped error.
     bool Contains(const QString& key) const { return m_index.contains(fold(key)); }
     QString KeyAt(int index) const { return m_items.at(position(index)).key; }
+    // The 1-based position of the item with that key (any letter case), 0 when there is none.
+    int IndexOf(const QString& key) const {
+        auto it = m_index.constFind(fold(key));
+        return it == m_index.constEnd() ? 0 : static_cast<int>(*it) + 1;
+    }
 
     auto begin() { return ItemIterator<typename std::vector<Entry>::iterator, T>{m_items.begin()}; }
     auto end() { return ItemIterator<typename std::vector<Entry>::iterator, T>{m_items.end()}; }

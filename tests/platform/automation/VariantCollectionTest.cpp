@@ -61,6 +61,24 @@ TEST(Collection, OneBasedWithOptionalKeys) {
     EXPECT_EQ(seen, (QStringList{"first", "b", "c"}));
 }
 
+TEST(Collection, InsertsAfterAnItemFoundByItsKey) {
+    Collection<QString> c;
+    c.Add("head", "CHNAME1");
+    c.Add("tail", "VOL1");
+    EXPECT_EQ(c.IndexOf("vol1"), 2);
+    EXPECT_EQ(c.IndexOf("MISSING"), 0);
+    c.Add("middle", "MEBN1", 0, c.IndexOf("CHNAME1"));
+    c.Add("last", "MEBN2", 0, c.IndexOf("VOL1"));
+    QStringList seen;
+    for (const auto& s : c)
+        seen << s;
+    EXPECT_EQ(seen, (QStringList{"head", "middle", "tail", "last"}));
+    EXPECT_EQ(c.IndexOf("MEBN2"), 4);
+    EXPECT_EQ(errorOf([&] { c.Add("x", "X", 1, 1); }), err::InvalidProcedureCall);
+    EXPECT_EQ(errorOf([&] { c.Add("x", "X", 0, 5); }), err::InvalidProcedureCall);
+    EXPECT_EQ(c.Count(), 4);
+}
+
 TEST(Collection, ErrorsForDuplicateAndMissingKeysAndBadIndexes) {
     Collection<int> c;
     c.Add(1, "one");
