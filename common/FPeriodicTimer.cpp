@@ -15,8 +15,11 @@ void FPeriodicTimer::StartTimer(int iTimeOut) {
         orvex::traceError("OrvexQuelo4.FTimer.StartTimer", QStringLiteral("Invalid property value"), __LINE__);
     else
         m_interval = iTimeOut;
+    // An interval of 0 is a timer that never ticks, also when it was running before.
     if (m_interval > 0)
         m_timer.start(orvex::Clock::toRealMs(m_interval));
+    else
+        m_timer.stop();
 }
 
 void FPeriodicTimer::StopTimer() { m_timer.stop(); }

@@ -80,6 +80,15 @@ TEST(FPeriodicTimer, TicksEveryIntervalUntilStopped) {
     timer.StartTimer(-5);
     EXPECT_EQ(timer.interval(), 40);
     EXPECT_TRUE(timer.isRunning());
+    // A second start while running takes the new period.
+    timer.StartTimer(400);
+    ticks = 0;
+    waitFor(200);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(waitUntil([&] { return ticks == 1; }, 3000));
+    // An interval of 0 never ticks, also when the timer was running.
+    timer.StartTimer(0);
+    EXPECT_FALSE(timer.isRunning());
     timer.StopTimer();
 }
 
