@@ -276,8 +276,10 @@ TEST(CallBack, EventsBothWays) {
     cb->raiseEvent("StandardSelectionChange", {"ISO", "IEC 60601-2-24", hostArg(owner)});
     ASSERT_EQ(sent.count(), 1);
     EXPECT_EQ(sent.at(0).at(0).toString(), "Change");
-    ASSERT_EQ(received.count(), 1);
-    const QVariantList data = received.at(0).at(1).toList();
+    // The page's own event reaches the listeners of the object too.
+    ASSERT_EQ(received.count(), 2);
+    EXPECT_EQ(received.at(0).at(0).toString(), "Change");
+    const QVariantList data = received.at(1).at(1).toList();
     EXPECT_EQ(hostArgObject<ITestElement>(data.at(2)), owner);
 }
 
