@@ -39,9 +39,10 @@ function(orvex_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
   set(env "QT_QPA_PLATFORM=offscreen;ORVEX_BUILD_DIR=${CMAKE_BINARY_DIR};ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  # The same leak suppressions as the run script's, so a test started by ctest alone (and the
-  # programs it starts) judges leaks as the full run does.
+  # The same sanitizer suppressions as the run script's, so a test started by ctest alone (and
+  # the programs it starts) is judged as the full run judges it.
   list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:suppressions=${CMAKE_SOURCE_DIR}/tests/asan.supp")
   list(APPEND env ${T_ENV})
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
 endfunction()
