@@ -1,0 +1,89 @@
+#pragma once
+
+#include "host/IMeasurement.h"
+#include "platform/automation/Variant.h"
+
+#include <QString>
+#include <cstdint>
+
+// One measured quantity of one analyzer channel in a result, or the channel's header row
+// ("CHNAME..."). Only the plug-in creates it; the host sees it as IMeasurement.
+//
+// Where the plug-in's own accessor and the host interface's member share a name but not a
+// meaning, the host's keeps the name (IMeasurement::Value answers the mean value for the
+// keys "ALPR", "ALTI", "BOLU" and "STPR"; IMeasurement::PresetValue is Empty without a preset)
+// and the plug-in's is StoredValue / StoredPresetValue.
+class CMeasurement : public orvex::IMeasurement {
+public:
+    enum ValueTypes : int32_t { VtNumber = 1, VtTime = 4, VtText = 5 };
+
+    CMeasurement() = default;
+
+    // Set once, right after creation.
+    void Initialize(const QString& key, const QString& description, const QString& unit, int32_t valueType);
+
+    const orvex::Variant& StoredValue() const { return m_value; }
+    void setValue(const orvex::Variant& value) { m_value = value; }
+    const orvex::Variant& MaxValue() const { return m_maxValue; }
+    void setMaxValue(const orvex::Variant& value) { m_maxValue = value; }
+    const orvex::Variant& MeanValue() const { return m_meanValue; }
+    void setMeanValue(const orvex::Variant& value) { m_meanValue = value; }
+    void setStatus(int32_t status) { m_status = status; }
+    void setUnit(const QString& unit) { m_unit = unit; }
+    void setValueType(int32_t valueType) { m_valueType = valueType; }
+    float StoredPresetValue() const { return m_presetValue; }
+    // Setting a preset marks the measurement as having one (a preset of 0 too).
+    void setPresetValue(float preset) {
+        m_presetValue = preset;
+        m_hasPresetValue = true;
+    }
+    bool HasPresetValue() const { return m_hasPresetValue; }
+    // Clearing the flag keeps the stored preset, so setting it again brings the preset back.
+    void setHasPresetValue(bool has) { m_hasPresetValue = has; }
+    void setValueFormat(const QString& format) { m_valueFormat = format; }
+    // The text of the row as stored: already translated, or the resource form; the results
+    // append and remove the channel's alarm marks here.
+    const QString& DescriptionText() const { return m_description; }
+    void setDescriptionText(const QString& text) { m_description = text; }
+    // Kept only for the host's status writer and reader.
+    const QString& StatusText() const { return m_statusText; }
+    void setStatusText(const QString& text) { m_statusText = text; }
+
+    // 100 x (value - preset) / preset with the ratio rounded to four decimal places (halves to
+    // even), in single precision; 0 without a preset or when the value is no number.
+    float ErrorPct() const;
+
+    // A number text in the system's form ("1 234,5" -> "1234.5"; no leading number -> "0");
+    // an empty text or a time text (holding ":") is returned unchanged.
+    static QString NormalizeNumberText(const QString& text);
+
+    // IMeasurement
+    QString Description() const override;
+    QString Key() const override { return m_key; }
+    QString LimitKey() const override { return m_key; }
+    long Status() const override { return m_status; }
+    QString Unit() const override { return m_unit; }
+    orvex::Variant Value() const override;
+    orvex::Variant PresetValue() const override;
+    long ValueType() const override { return m_valueType; }
+    QString ValueFormat() const override { return m_valueFormat; }
+    QString Flags() const override { return QString(); }
+    QString ToolTipText() const override { return QString(); }
+    void Load(const std::shared_ptr<orvex::IXmlElement>& element,
+              const std::shared_ptr<orvex::IProgressLog>& log) override;
+    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner) override;
+
+private:
+    QString m_key;
+    QString m_description;
+    orvex::Variant m_value;
+    orvex::Variant m_maxValue;
+    orvex::Variant m_meanValue;
+    int32_t m_valueType = 0;
+    int32_t m_status = 0;
+    QString m_unit;
+    QString m_statusText;
+    float m_presetValue = 0;
+    QString m_valueFormat;
+    bool m_hasPresetValue = false;
+};
