@@ -1,0 +1,123 @@
+// The run state against the analyzer simulator through the real link server: a headless Flow
+// run on two analyzers fills the live collections, registers its analyzers with the host and
+// places each channel on its analyzer; a one-analyzer run registers its one analyzer.
+#include "host/IMtiProperties.h"
+#include "host/MtiList.h"
+#include "host/TestSetup.h"
+#include "plugin/foundation/ChannelKey.h"
+#include "plugin/foundation/MUtils.h"
+#include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/HeadlessRun.h"
+#include "tests/support/SimulatorFixture.h"
+#include "vti/CQuelo4VTI.h"
+
+#include <gtest/gtest.h>
+
+using namespace OrvexQuelo4;
+using orvex::test::HeadlessRun;
+
+namespace {
+
+class RunStateSimulator : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        analyzers = new orvex::test::SimulatedAnalyzers(2);
+        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete analyzers;
+        analyzers = nullptr;
+    }
+    void SetUp() override { MUtils::resetRunStateForTest(); }
+    void TearDown() override { MUtils::resetRunStateForTest(); }
+
+    static HeadlessRun::Options flowOn(const QList<int>& ports, int channels) {
+        HeadlessRun::Options o;
+        o.testId = 100;
+        o.channels = HeadlessRun::channelsInOrder(ports, channels);
+        for (int n = 1; n <= channels; ++n)
+            o.rows << HeadlessRun::defaultRow(100, 100 * n);
+        o.scanPorts.assign(ports.begin(), ports.end());
+        return o;
+    }
+
+    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
+};
+
+} // namespace
+
+TEST_F(RunStateSimulator, FlowRunOnTwoAnalyzersFillsTheRunState) {
+    const QList<int> ports = analyzers->comPorts();
+    ASSERT_EQ(ports.size(), 2);
+    HeadlessRun run(ports, flowOn(ports, 8));
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+    MUtils::setGlobalVTIObj(run.vti());
+    EXPECT_GT(run.takePasses(4), 0);
+
+    // Eight live data strings keyed by test channel number, and their stop flags.
+    MUtils::TextCollectionPtr data;
+    MUtils::FlagCollectionPtr stop;
+    MUtils::UpdateTheCollection(data, stop, false);
+    ASSERT_TRUE(data && stop);
+    ASSERT_EQ(data->Count(), 8);
+    ASSERT_EQ(stop->Count(), 8);
+    for (int n = 1; n <= 8; ++n) {
+        const QString k = QString::number(n);
+        EXPECT_EQ(data->KeyAt(n), k);
+        EXPECT_EQ(data->Item(k), run.vti()->Channel(k, true)->StoreData());
+        EXPECT_EQ(data->Item(k).section(u';', 0, 0).count(u'|'), 5) << data->Item(k).toStdString();
+        EXPECT_FALSE(stop->Item(k)) << n;
+    }
+    // A second pass replaces every channel's entries with the newest.
+    const QString before = data->Item("8");
+    run.takePasses(2);
+    MUtils::UpdateTheCollection(data, stop, false);
+    EXPECT_EQ(data->Count(), 8);
+    EXPECT_EQ(data->Item("8"), run.vti()->Channel("8", true)->StoreData());
+    EXPECT_NE(data->Item("8"), before);
+    // The full-screen grid's call keeps its own stop collection as it is.
+    MUtils::FlagCollectionPtr none;
+    MUtils::UpdateTheCollection(data, none, true);
+    EXPECT_FALSE(none);
+
+    // The run's analyzers are registered with the host and each channel is placed on its own.
+    auto setup = std::make_shared<orvex::TestSetup>();
+    ASSERT_TRUE(run.vti()->MTIData());
+    EXPECT_EQ(MUtils::StoreMtiData(setup, run.vti()->MTIData()), 2);
+    const auto records = setup->Mtis()->Items();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->Name(), "Quelo-4 Plus #1");
+    EXPECT_EQ(records[0]->SerialNumber(), "10001");
+    EXPECT_EQ(records[1]->Name(), "Quelo-4 Plus #2");
+    EXPECT_EQ(records[1]->SerialNumber(), "10002");
+    EXPECT_EQ(records[1]->ID(), 2);
+    for (int n : {1, 4, 5, 8}) {
+        const auto channel = run.vti()->Channel(QString::number(n), true);
+        ASSERT_TRUE(channel);
+        const QString header = channelKey("CHNAME", n, channel->Name());
+        EXPECT_EQ(MUtils::ReturnInstrumentNo(setup, header), n <= 4 ? 1 : 2) << header.toStdString();
+    }
+
+    run.stop();
+    // A stopped channel says so in the next update.
+    MUtils::UpdateTheCollection(data, stop, false);
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_TRUE(stop->Item(QString::number(n))) << n;
+}
+
+TEST_F(RunStateSimulator, OneAnalyzerRunRegistersOneRecord) {
+    const QList<int> ports = analyzers->comPorts().mid(0, 1);
+    HeadlessRun run(ports, flowOn(ports, 2));
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+    auto setup = std::make_shared<orvex::TestSetup>();
+    ASSERT_TRUE(run.vti()->MTIData());
+    EXPECT_EQ(run.vti()->MTIData()->SerialNumber(), "10001") << "the list comes without a closing comma";
+    EXPECT_EQ(MUtils::StoreMtiData(setup, run.vti()->MTIData()), 1);
+    ASSERT_EQ(setup->Mtis()->Count(), 1);
+    EXPECT_EQ(setup->Mtis()->Items()[0]->Name(), "Quelo-4 Plus #1");
+    EXPECT_EQ(setup->Mtis()->Items()[0]->SerialNumber(), "10001");
+    const auto channel = run.vti()->Channel("2", true);
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(MUtils::ReturnInstrumentNo(setup, channelKey("CHNAME", 2, channel->Name())), 1);
+    run.stop();
+}
