@@ -4,10 +4,10 @@
 #include "host/HostTranslator.h"
 #include "host/ITestElement.h"
 #include "host/ITestInfo.h"
+#include "platform/messagebox/MessageBox.h"
 #include "platform/registry/RegistryKey.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 
 namespace orvex {
 
@@ -54,9 +54,10 @@ QString HostEnvironment::TestTitle(const std::shared_ptr<ITestElement>& element)
 bool HostEnvironment::ConfirmAbort() {
     if (state().confirmAbort)
         return state().confirmAbort();
-    return QMessageBox::question(nullptr, QStringLiteral("Orvex"),
-                                 QStringLiteral("Do you really want to abort the running test?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    // Through the message box service, so that a headless run's recorder answers it too.
+    return msgbox::show(QStringLiteral("Do you really want to abort the running test?"),
+                        msgbox::YesNo + msgbox::Question + msgbox::DefaultButton2,
+                        QStringLiteral("Orvex")) == msgbox::Yes;
 }
 
 std::shared_ptr<IHostSettings> HostEnvironment::Settings() { return std::make_shared<HostSettings>(); }

@@ -21,6 +21,7 @@
 #include "host/TestGuideSettings.h"
 #include "host/TestSetup.h"
 #include "host/XmlDocument.h"
+#include "platform/messagebox/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,16 @@ TEST(HostEnvironment, SettingsTitleAndTestGuideValue) {
     HostEnvironment::setConfirmAbortHandler([] { return true; });
     EXPECT_TRUE(HostEnvironment::ConfirmAbort());
     HostEnvironment::setConfirmAbortHandler(nullptr);
+    {
+        // Without a handler the question is a message box; its default is No.
+        msgbox::MessageBoxRecorder boxes;
+        EXPECT_FALSE(HostEnvironment::ConfirmAbort());
+        boxes.queueAnswer(msgbox::Yes);
+        EXPECT_TRUE(HostEnvironment::ConfirmAbort());
+        ASSERT_EQ(boxes.requests().size(), 2);
+        EXPECT_EQ(boxes.requests().at(0).icon(), msgbox::Question);
+        EXPECT_EQ(boxes.requests().at(0).buttons(), msgbox::YesNo);
+    }
     EXPECT_FALSE(HostPictures::Picture(101).isNull());
     EXPECT_TRUE(HostPictures::Picture(1).isNull());
 }

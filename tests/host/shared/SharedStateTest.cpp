@@ -1,5 +1,7 @@
 #include "host/HostErrorService.h"
 #include "host/HostTranslator.h"
+#include "platform/messagebox/BeepRecorder.h"
+#include "platform/messagebox/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,4 +34,23 @@ TEST(HostSharedState, ALoadedModuleSeesTheProgramsServices) {
     EXPECT_EQ(errorCount(), 1);
     HostTranslator::clearTables();
     HostErrorService::clear();
+}
+
+// The message box and beep handlers a headless program installs answer the loaded module's boxes
+// and tones too.
+TEST(HostSharedState, ALoadedModulesMessageBoxesAndTonesReachTheProgramsRecorders) {
+    QLibrary probe(QStringLiteral(ORVEX_PROBE_PATH));
+    ASSERT_TRUE(probe.load()) << probe.errorString().toStdString();
+    using Show = int (*)(const QString*);
+    auto show = reinterpret_cast<Show>(probe.resolve("probeMessageBox"));
+    ASSERT_TRUE(show);
+    msgbox::MessageBoxRecorder boxes;
+    BeepRecorder beeps;
+    boxes.queueAnswer(msgbox::No);
+    const QString text = "Do you want to test the remaining channels?";
+    EXPECT_EQ(show(&text), msgbox::No);
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(boxes.requests().at(0).text, text);
+    EXPECT_EQ(boxes.requests().at(0).title, "Probe");
+    EXPECT_EQ(beeps.tones(), (QList<std::pair<int, int>>{{3000, 400}}));
 }
