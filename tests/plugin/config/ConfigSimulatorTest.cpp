@@ -3,6 +3,7 @@
 // analyzer receives, and a row that is not a number never reaches it.
 #include "host/XmlDocument.h"
 #include "plugin/config/CConfigFlow.h"
+#include "plugin/config/CConfigPCA.h"
 #include "plugin/foundation/MUtils.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
@@ -89,4 +90,15 @@ TEST_F(ConfigSimulator, RowBeginningWithABracketLoadsAsTextAndIsNeverSent) {
     QString error;
     runWith(100, *config, error);
     EXPECT_TRUE(configureCommands().isEmpty()) << configureCommands().join(' ').toStdString();
+}
+
+TEST_F(ConfigSimulator, LoadedPcaRowSendsItsLoadingDose) {
+    auto config = std::make_shared<CConfigPCA>();
+    config->Load(stored("<PlugInData PlugIn=\"Quelo4\"><TotalChannels>1</TotalChannels>"
+                        "<Data>2#10#01:00#10#5#0#0#00:00:00</Data><BolusCount>0,</BolusCount></PlugInData>"),
+                 nullptr);
+    ASSERT_EQ(ConfigFrame::textsOf(config->GridDetails()), QStringList{"2#10#01:00#10#5#0#0#00:00:00"});
+    QString error;
+    ASSERT_TRUE(runWith(400, *config, error)) << error.toStdString();
+    EXPECT_EQ(configureCommands(), QStringList{"[C1PCA,240512,Brenk,2]"});
 }
