@@ -14,6 +14,8 @@
 #include "platform/registry/RegistryKey.h"
 #include "plugin/foundation/FDialogWrapper.h"
 
+#include <algorithm>
+
 namespace rt = orvex::rt;
 
 namespace OrvexQuelo4 {
@@ -273,11 +275,15 @@ void ConfigFrame::loadRows(const std::shared_ptr<orvex::IXmlElement>& element, i
     if (dashAsHash) text.replace(QLatin1Char('-'), QLatin1Char('#'));
     const QStringList pieces = rt::split(text, QStringLiteral("XX"));
     auto rows = std::make_shared<GridRows>();
-    for (int32_t k = 1; k <= count; ++k)
+    const int32_t present = std::min<int32_t>(count, static_cast<int32_t>(pieces.size()));
+    for (int32_t k = 1; k <= present; ++k)
+        loadStep([&] { rows->Add(pieces.at(k - 1)); });
+    // Pieces the text does not have add no row. They are traced once, not once each: a count
+    // of two thousand million in a damaged document must not keep the load going for hours.
+    if (count > present)
         loadStep([&] {
-            // A piece the text does not have is one failure and no row.
-            if (k > pieces.size()) orvex::raise(orvex::err::SubscriptOutOfRange);
-            rows->Add(pieces.at(k - 1));
+            orvex::raise(orvex::err::SubscriptOutOfRange,
+                         QStringLiteral("\"Data\" holds %1 of %2 rows").arg(present).arg(count));
         });
     // The rows held so far stay as they are for a clone that shares them.
     m_gridDetails = std::move(rows);
