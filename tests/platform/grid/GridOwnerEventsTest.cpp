@@ -5,12 +5,15 @@
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 
+#include <QEventLoop>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -82,6 +85,21 @@ struct EventLog {
 };
 
 using Strings = std::vector<std::string>;
+
+// Runs a handler when the watched widget loses the keyboard focus.
+class FocusOutHook : public QObject {
+public:
+    FocusOutHook(QWidget* watched, std::function<void()> handler) : m_handler(std::move(handler)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) m_handler();
+        return false;
+    }
+
+private:
+    std::function<void()> m_handler;
+};
 
 } // namespace
 
@@ -258,4 +276,24 @@ TEST_F(GridOnPage, BroughtToACellOutsideARequestTheGridShowsItAndEndsAnotherEdit
 
     EXPECT_THROW(grid->goToCell(22, 1), RuntimeError);
     EXPECT_THROW(grid->goToCell(1, 6), RuntimeError);
+}
+
+TEST_F(GridOnPage, AnEditorsFocusLossRunsBeforeTheClickedCellIsRequested) {
+    // The page's number editor validates when it loses the focus and may show a message box (a
+    // nested message loop) before the click that took the focus reaches the grid.
+    EventLog log(grid);
+    FocusOutHook hook(edit, [&] {
+        log.seen.push_back("editor left");
+        QEventLoop messageBox;
+        QTimer::singleShot(0, &messageBox, &QEventLoop::quit);
+        messageBox.exec();
+        log.seen.push_back("message closed");
+    });
+    edit->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(edit->hasFocus());
+    log.seen.clear();
+    click(3, 2);
+    EXPECT_EQ(log.seen, (Strings{"editor left", "message closed", "request 3,2"}));
+    EXPECT_EQ(grid->editRow(), 3);
+    EXPECT_EQ(grid->editCol(), 2);
 }
