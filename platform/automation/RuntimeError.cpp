@@ -17,6 +17,10 @@ static QString standardText(long number) {
     case err::DuplicateKey:
         return QStringLiteral("This key is already associated with an element of this collection");
     case err::ClassNotRegistered: return QStringLiteral("ActiveX component can't create object");
+    case err::FileNotFound: return QStringLiteral("File not found");
+    case err::ListIndexOutOfBounds: return QStringLiteral("Index out of bounds");
+    case err::ListElementNotFound: return QStringLiteral("Element not found");
+    case err::ListKeyNotUnique: return QStringLiteral("Key is not unique in collection");
     default: return QStringLiteral("Application-defined or object-defined error");
     }
 }

@@ -34,6 +34,11 @@ constexpr long TypeMismatch = 13;         // "Type mismatch"
 constexpr long ObjectRequired = 424;      // "Object required"
 constexpr long DuplicateKey = 457;        // "This key is already associated with an element of this collection"
 constexpr long ClassNotRegistered = 429;  // "ActiveX component can't create object"
+constexpr long FileNotFound = 53;         // "File not found"
+// The list view's own errors.
+constexpr long ListIndexOutOfBounds = 35600; // "Index out of bounds"
+constexpr long ListElementNotFound = 35601;  // "Element not found"
+constexpr long ListKeyNotUnique = 35602;     // "Key is not unique in collection"
 } // namespace err
 
 [[noreturn]] void raise(long number, std::source_location where = std::source_location::current());

@@ -1,0 +1,53 @@
+#include "host/TgStatusPanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace orvex {
+
+TgStatusPanel::TgStatusPanel(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    m_text = new QLabel(this);
+    m_text->setObjectName("statusText");
+    m_text->setTextFormat(Qt::PlainText);
+    m_judgement = new QLabel(this);
+    m_judgement->setObjectName("judgement");
+    m_judgement->setAlignment(Qt::AlignCenter);
+    m_judgement->setMinimumWidth(70);
+    QFont bold = m_judgement->font();
+    bold.setBold(true);
+    m_judgement->setFont(bold);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_judgement);
+}
+
+QString TgStatusPanel::Text() const {
+    return m_text->text();
+}
+void TgStatusPanel::setText(const QString& text) {
+    m_text->setText(text);
+}
+
+void TgStatusPanel::setResult(long result) {
+    m_result = result;
+    static const struct {
+        const char* text;
+        QColor back;
+    } looks[] = {{"", QColor()},
+                 {"Passed", QColor(0, 160, 0)},
+                 {"Failed", QColor(210, 0, 0)},
+                 {"Aborted", QColor(128, 128, 128)}};
+    const bool judged = result >= 1 && result <= 3;
+    m_judgement->setText(judged ? QString::fromLatin1(looks[result].text) : QString());
+    m_judgement->setStyleSheet(
+        judged ? QStringLiteral("color: white; background: %1;").arg(looks[result].back.name()) : QString());
+}
+
+QString TgStatusPanel::resultText() const {
+    return m_judgement->text();
+}
+
+} // namespace orvex

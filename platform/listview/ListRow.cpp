@@ -1,0 +1,123 @@
+#include "platform/listview/ListRow.h"
+#include "platform/automation/RuntimeError.h"
+#include "platform/grid/OleColor.h"
+#include "platform/listview/ListView.h"
+
+namespace orvex {
+namespace {
+
+// The OLE colour a cell was given, kept beside the brush it shows.
+constexpr int ForeColorRole = Qt::UserRole + 1;
+
+uint32_t foreColorOf(const QTreeWidgetItem* item, int column) {
+    return item->data(column, ForeColorRole).toUInt();
+}
+
+void setForeColorOf(QTreeWidgetItem* item, int column, uint32_t ole) {
+    item->setData(column, ForeColorRole, ole);
+    item->setForeground(column, ole::toColor(ole));
+}
+
+void setBoldOf(QTreeWidgetItem* item, int column, bool bold) {
+    QFont font = item->font(column);
+    if (font.bold() == bold && item->data(column, Qt::FontRole).isValid()) return;
+    font.setBold(bold);
+    item->setFont(column, font);
+}
+
+} // namespace
+
+QString ListCell::key() const {
+    return m_row->m_cellKeys.at(m_column - 1);
+}
+QString ListCell::text() const {
+    return m_row->QTreeWidgetItem::text(m_column);
+}
+void ListCell::setText(const QString& text) {
+    m_row->QTreeWidgetItem::setText(m_column, text);
+}
+uint32_t ListCell::foreColor() const {
+    return foreColorOf(m_row, m_column);
+}
+void ListCell::setForeColor(uint32_t ole) {
+    setForeColorOf(m_row, m_column, ole);
+}
+bool ListCell::bold() const {
+    return m_row->font(m_column).bold();
+}
+void ListCell::setBold(bool bold) {
+    setBoldOf(m_row, m_column, bold);
+}
+QString ListCell::toolTip() const {
+    return m_row->QTreeWidgetItem::toolTip(m_column);
+}
+void ListCell::setToolTip(const QString& text) {
+    m_row->QTreeWidgetItem::setToolTip(m_column, text);
+}
+
+ListRow::ListRow(ListView* view, const QString& key) : m_key(key) {
+    setForeColorOf(this, 0, view->foreColor());
+    if (view->checkBoxes()) {
+        setFlags(flags() | Qt::ItemIsUserCheckable);
+        setCheckState(0, Qt::Unchecked);
+    }
+}
+
+ListView* ListRow::view() const {
+    return static_cast<ListView*>(treeWidget());
+}
+
+int ListRow::index() const {
+    auto* tree = treeWidget();
+    return tree ? tree->indexOfTopLevelItem(const_cast<ListRow*>(this)) + 1 : 0;
+}
+
+uint32_t ListRow::foreColor() const {
+    return foreColorOf(this, 0);
+}
+void ListRow::setForeColor(uint32_t ole) {
+    setForeColorOf(this, 0, ole);
+}
+bool ListRow::bold() const {
+    return font(0).bold();
+}
+void ListRow::setBold(bool bold) {
+    setBoldOf(this, 0, bold);
+}
+
+void ListRow::setChecked(bool checked) {
+    // The remembered tick is changed first, so the change the item reports is not taken for the
+    // user's.
+    m_checked = checked;
+    if (flags() & Qt::ItemIsUserCheckable) setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+ListCell ListRow::addCell(const QString& key, const QString& text) {
+    if (!key.isEmpty() && m_cellKeys.contains(key)) orvex::raise(err::ListKeyNotUnique);
+    m_cellKeys.append(key);
+    const int column = cellCount();
+    if (auto* list = view()) {
+        setTextAlignment(column, list->m_columnAlign.value(column, Qt::AlignLeft) | Qt::AlignVCenter);
+        setForeColorOf(this, column, foreColor());
+    }
+    QTreeWidgetItem::setText(column, text);
+    return ListCell(this, column);
+}
+
+ListCell ListRow::cell(const QString& key) {
+    const qsizetype at = key.isEmpty() ? -1 : m_cellKeys.indexOf(key);
+    if (at < 0) orvex::raise(err::ListElementNotFound);
+    return ListCell(this, static_cast<int>(at) + 1);
+}
+
+ListCell ListRow::cellAt(int n) {
+    if (n < 1 || n > cellCount()) orvex::raise(err::ListIndexOutOfBounds);
+    return ListCell(this, n);
+}
+
+bool ListRow::operator<(const QTreeWidgetItem& other) const {
+    const int column = view() ? view()->sortKey() - 1 : 0;
+    return QTreeWidgetItem::text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+}
+
+} // namespace orvex

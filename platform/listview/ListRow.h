@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QStringList>
+#include <QTreeWidgetItem>
+#include <any>
+#include <cstdint>
+
+namespace orvex {
+
+class ListView;
+class ListRow;
+
+// One cell of a row: column 1 is the row's own text, the cells keyed by the row's caller follow
+// in the order they were added. A handle: valid while its row is in the list.
+class ListCell {
+public:
+    QString key() const;
+    QString text() const;
+    void setText(const QString& text);
+    // OLE colour values (system colours included), as the row's fore colour.
+    uint32_t foreColor() const;
+    void setForeColor(uint32_t ole);
+    bool bold() const;
+    void setBold(bool bold);
+    QString toolTip() const;
+    void setToolTip(const QString& text);
+
+private:
+    friend class ListRow;
+    ListCell(ListRow* row, int column) : m_row(row), m_column(column) {}
+    ListRow* m_row;
+    int m_column;
+};
+
+// A row of the list view: a key (empty for a row that is never looked up), its text, its cells,
+// a Tag for the caller's object and, in a list with check boxes, its tick.
+class ListRow : public QTreeWidgetItem {
+public:
+    const QString& key() const { return m_key; }
+    // 1 for the first row.
+    int index() const;
+
+    QString text() const { return QTreeWidgetItem::text(0); }
+    void setText(const QString& text) { QTreeWidgetItem::setText(0, text); }
+    uint32_t foreColor() const;
+    void setForeColor(uint32_t ole);
+    bool bold() const;
+    void setBold(bool bold);
+    QString toolTip() const { return QTreeWidgetItem::toolTip(0); }
+    void setToolTip(const QString& text) { QTreeWidgetItem::setToolTip(0, text); }
+
+    // The caller's object; empty until set. Setting it raises no event.
+    const std::any& tag() const { return m_tag; }
+    void setTag(std::any tag) { m_tag = std::move(tag); }
+    // The Tag as T, or `fallback` when it is empty or of another type (an empty Tag reads as 0).
+    template <class T> T tagAs(T fallback = T{}) const {
+        if (const T* value = std::any_cast<T>(&m_tag)) return *value;
+        return fallback;
+    }
+
+    // Ticking by code raises no check event: only the user's tick does.
+    bool checked() const { return m_checked; }
+    void setChecked(bool checked);
+    bool selected() const { return isSelected(); }
+
+    // Appends a cell in the next column; a key this row already uses fails with 35602.
+    ListCell addCell(const QString& key, const QString& text);
+    // The cell of that key; a key the row does not have fails with 35601.
+    ListCell cell(const QString& key);
+    // The n-th cell (1 for the first after the row's text); 35600 outside the cells.
+    ListCell cellAt(int n);
+    int cellCount() const { return static_cast<int>(m_cellKeys.size()); }
+
+    bool operator<(const QTreeWidgetItem& other) const override;
+
+private:
+    friend class ListView;
+    friend class ListCell;
+    ListRow(ListView* view, const QString& key);
+    ListView* view() const;
+
+    QString m_key;
+    std::any m_tag;
+    QStringList m_cellKeys;
+    bool m_checked = false;
+};
+
+} // namespace orvex

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/listview/ListRow.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QTreeWidget>
+#include <cstdint>
+
+namespace orvex {
+
+// The list view in report view: columns with captions, rows found by key through an index (no
+// scan), cells with text, fore colour, bold and tooltip. Errors are the original control's:
+// 35600 a position out of range, 35601 a key without a row (or cell), 35602 a key in use.
+// Keys compare exactly (case included).
+//
+// With check boxes on, the list raises itemCheck when the user changes a tick (mouse or space
+// bar), never for a tick, a text or a Tag set by code; itemClick comes for the user's click on a
+// row (not on its check box) and for a row the keyboard moves to.
+class ListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit ListView(QWidget* parent = nullptr);
+    ~ListView() override;
+
+    // Columns: the first is the rows' own text; the others show the cells in order. Widths are
+    // twips.
+    void addColumn(const QString& key, const QString& caption, int widthTwips,
+                   Qt::Alignment align = Qt::AlignLeft);
+    int columns() const { return static_cast<int>(m_columnKeys.size()); }
+    // 1-based; 35600 outside the columns.
+    QString columnKey(int column) const;
+    int columnWidthTwips(int column) const;
+    void setColumnWidthTwips(int column, int twips);
+    void clearColumns();
+
+    // Adds a row before the row at the 1-based `position`, or at the end for 0 (or count + 1).
+    // An empty key is allowed; a key in use fails with 35602, a position past the end with 35600.
+    ListRow* addRow(const QString& key, const QString& text = QString(), int position = 0);
+    // 35601 when no row has the key.
+    ListRow* row(const QString& key) const;
+    // Null when no row has the key.
+    ListRow* findRow(const QString& key) const;
+    // 1-based; 35600 outside the rows.
+    ListRow* rowAt(int position) const;
+    int rowCount() const { return topLevelItemCount(); }
+    // The rows below move up by one.
+    void removeRow(const QString& key);
+    void removeRowAt(int position);
+    void clearRows();
+
+    ListRow* selectedRow() const;
+    // Selects (and makes current) the row, or nothing for null; raises no click.
+    void setSelectedRow(ListRow* row);
+
+    // New rows start in this colour.
+    uint32_t foreColor() const { return m_foreColor; }
+    void setForeColor(uint32_t ole);
+
+    bool checkBoxes() const { return m_checkBoxes; }
+    void setCheckBoxes(bool on);
+
+    // While sorted, the rows stand in ascending order of the sort column's text (compared without
+    // regard to case); rows added meanwhile take their place in that order.
+    bool sorted() const { return m_sorted; }
+    void setSorted(bool on);
+    // 1-based column.
+    int sortKey() const { return m_sortKey; }
+    void setSortKey(int column);
+
+    void refresh();
+
+signals:
+    // Button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt; x, y in twips.
+    void mouseDown(int button, int shift, int x, int y);
+    // Key codes of the original control: 45 Insert, 46 Delete, 13 Enter, 27 Esc, 32 space,
+    // 33..40 paging and arrows, digits and capital letters as their characters, 112.. F1..; others 0.
+    void keyDown(int keyCode, int shift);
+    void itemClick(orvex::ListRow* row);
+    void itemCheck(orvex::ListRow* row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class ListRow;
+    void onItemChanged(QTreeWidgetItem* item, int column);
+    void onItemClicked(QTreeWidgetItem* item, int column);
+    void sortNow();
+    QList<QTreeWidgetItem*> takeTopLevelItems();
+
+    QStringList m_columnKeys;
+    QList<Qt::Alignment> m_columnAlign;
+    QHash<QString, ListRow*> m_rows;
+    uint32_t m_foreColor;
+    bool m_checkBoxes = false;
+    bool m_sorted = false;
+    int m_sortKey = 1;
+    bool m_tickedByPointer = false;
+};
+
+} // namespace orvex

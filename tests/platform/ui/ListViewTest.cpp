@@ -1,0 +1,204 @@
+#include "platform/listview/ListView.h"
+#include "platform/automation/RuntimeError.h"
+#include "platform/grid/OleColor.h"
+#include "platform/grid/Twips.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace orvex;
+
+namespace {
+
+long errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RuntimeError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+QStringList keysInOrder(const ListView& list) {
+    QStringList keys;
+    for (int i = 1; i <= list.rowCount(); ++i)
+        keys << list.rowAt(i)->key();
+    return keys;
+}
+
+// A report view with the result grid's five columns, shown offscreen.
+class ReportView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        twips::setPerPixelForTest(15);
+        list.resize(600, 300);
+        list.addColumn("", "Measurement", 2295);
+        for (const char* key : {"pre", "val", "hi", "lo"})
+            list.addColumn(key, key, 1440, Qt::AlignRight);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+    void TearDown() override { twips::setPerPixelForTest(0); }
+
+    ListRow* addMeasurement(const QString& key, int position = 0) {
+        ListRow* row = list.addRow(key, key + " text", position);
+        for (const char* cell : {"pre", "val", "hi", "lo"})
+            row->addCell(cell, " ");
+        return row;
+    }
+
+    ListView list;
+};
+
+TEST_F(ReportView, ColumnsKeepTheirKeysAndTwipsWidths) {
+    EXPECT_EQ(list.columns(), 5);
+    EXPECT_EQ(list.columnKey(3), "val");
+    EXPECT_EQ(list.columnWidthTwips(1), 2295);
+    EXPECT_EQ(list.columnWidthTwips(5), 1440);
+    list.setColumnWidthTwips(1, 3000);
+    EXPECT_EQ(list.columnWidth(0), 200);
+}
+
+TEST_F(ReportView, RowsGoInAtTheirOneBasedPositionAndAreFoundByKey) {
+    addMeasurement("H1");
+    addMeasurement("A1");
+    addMeasurement("H2");
+    addMeasurement("B1", 3); // before H2
+    addMeasurement("T0", 1); // first
+    addMeasurement("Z9", 6); // count + 1: the end
+    EXPECT_EQ(keysInOrder(list), (QStringList{"T0", "H1", "A1", "B1", "H2", "Z9"}));
+    EXPECT_EQ(list.row("B1")->index(), 4);
+    EXPECT_EQ(list.row("B1")->text(), "B1 text");
+    EXPECT_EQ(list.findRow("nothing"), nullptr);
+}
+
+TEST_F(ReportView, RemovingARowMovesTheRowsBelowUpAndKeepsTheirKeys) {
+    for (const char* key : {"H1", "A1", "EMPTY1", "H2", "A2"})
+        addMeasurement(key);
+    list.removeRow("EMPTY1");
+    EXPECT_EQ(keysInOrder(list), (QStringList{"H1", "A1", "H2", "A2"}));
+    EXPECT_EQ(list.row("H2")->index(), 3);
+    EXPECT_EQ(list.row("A2")->cell("val").text(), " ");
+    // The whole key is compared: a key that only begins another one removes nothing.
+    EXPECT_EQ(errorOf([&] { list.removeRow("A"); }), err::ListElementNotFound);
+    EXPECT_EQ(list.rowCount(), 4);
+    // A removed key can be used again.
+    addMeasurement("EMPTY1", 3);
+    EXPECT_EQ(keysInOrder(list), (QStringList{"H1", "A1", "EMPTY1", "H2", "A2"}));
+    list.clearRows();
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(list.findRow("H1"), nullptr);
+}
+
+TEST_F(ReportView, KeysAndPositionsTheListRefusesFailWithTheOriginalErrors) {
+    ListRow* row = addMeasurement("H1");
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        long error;
+    };
+    const Case cases[] = {
+        {"missing row", [&] { list.row("X"); }, err::ListElementNotFound},
+        {"missing row removed", [&] { list.removeRow("X"); }, err::ListElementNotFound},
+        {"taken row key", [&] { list.addRow("H1", "again"); }, err::ListKeyNotUnique},
+        {"position past the end", [&] { list.addRow("N", "", 3); }, err::ListIndexOutOfBounds},
+        {"negative position", [&] { list.addRow("N", "", -1); }, err::ListIndexOutOfBounds},
+        {"row 0", [&] { list.rowAt(0); }, err::ListIndexOutOfBounds},
+        {"missing cell", [&] { row->cell("unit"); }, err::ListElementNotFound},
+        {"taken cell key", [&] { row->addCell("val", "x"); }, err::ListKeyNotUnique},
+        {"cell past the last", [&] { row->cellAt(5); }, err::ListIndexOutOfBounds},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf(c.call), c.error) << c.what;
+    // A refused row leaves the list as it was.
+    EXPECT_EQ(keysInOrder(list), QStringList{"H1"});
+    EXPECT_EQ(list.row("H1")->text(), "H1 text");
+}
+
+TEST_F(ReportView, CellsCarryTextColourBoldAndTooltip) {
+    ListRow* row = addMeasurement("MAVGFR");
+    // New rows and their cells start in the list's colour, not bold.
+    EXPECT_EQ(row->foreColor(), ole::SysWindowText);
+    EXPECT_EQ(row->cell("hi").foreColor(), ole::SysWindowText);
+    EXPECT_FALSE(row->bold());
+
+    row->setForeColor(ole::Red);
+    row->setBold(true);
+    ListCell hi = row->cell("hi");
+    hi.setText("110.00");
+    hi.setForeColor(ole::Red);
+    hi.setBold(true);
+    hi.setToolTip("IEC 60601-2-24");
+
+    EXPECT_EQ(row->foreColor(), ole::Red);
+    EXPECT_TRUE(row->bold());
+    EXPECT_EQ(hi.key(), "hi");
+    EXPECT_EQ(row->cell("hi").text(), "110.00");
+    EXPECT_EQ(row->cell("hi").toolTip(), "IEC 60601-2-24");
+    EXPECT_TRUE(row->cell("hi").bold());
+    EXPECT_FALSE(row->cell("lo").bold());
+    // What the screen shows: the cell's brush and font in its column.
+    EXPECT_EQ(row->foreground(3).color(), QColor(255, 0, 0));
+    EXPECT_TRUE(row->font(3).bold());
+    EXPECT_EQ(row->foreground(4).color(), ole::toColor(ole::SysWindowText));
+    EXPECT_EQ(row->QTreeWidgetItem::toolTip(3), "IEC 60601-2-24");
+    // Value columns are right-aligned as their columns are.
+    EXPECT_TRUE(row->textAlignment(2) & Qt::AlignRight);
+}
+
+TEST_F(ReportView, TheTagHoldsTheCallersObjectAndAnEmptyTagReadsAsZero) {
+    ListRow* row = addMeasurement("flc1");
+    EXPECT_FALSE(row->tag().has_value());
+    EXPECT_EQ(row->tagAs<long>(), 0);
+    auto object = std::make_shared<QString>("measurement");
+    row->setTag(object);
+    EXPECT_EQ(row->tagAs<std::shared_ptr<QString>>(), object);
+    EXPECT_EQ(row->tagAs<long>(-1), -1); // another type is not converted
+    row->setTag(3L);
+    EXPECT_EQ(row->tagAs<long>(), 3);
+}
+
+TEST_F(ReportView, AMouseDownReportsButtonShiftAndPlaceInTwips) {
+    addMeasurement("H1");
+    QSignalSpy down(&list, &ListView::mouseDown);
+    const QPoint at = list.visualItemRect(list.rowAt(1)).center();
+    QTest::mouseClick(list.viewport(), Qt::RightButton, Qt::ShiftModifier, at);
+    ASSERT_EQ(down.count(), 1);
+    EXPECT_EQ(down.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(down.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(down.at(0).at(2).toInt(), at.x() * 15);
+    EXPECT_EQ(down.at(0).at(3).toInt(), at.y() * 15);
+}
+
+TEST_F(ReportView, ASortedListOrdersByTheSortColumnAsTextAndKeepsNewRowsInOrder) {
+    for (const char* order : {"2", "10", "1"})
+        list.addRow(QString("k%1").arg(order), order);
+    list.setSelectedRow(list.row("k2"));
+    list.setSortKey(1);
+    list.setSorted(true);
+    EXPECT_EQ(keysInOrder(list), (QStringList{"k1", "k10", "k2"}));
+    EXPECT_EQ(list.selectedRow(), list.row("k2"));
+    list.addRow("k15", "15");
+    EXPECT_EQ(keysInOrder(list), (QStringList{"k1", "k10", "k15", "k2"}));
+    // Swapping two order texts and sorting again moves the rows, as the preset list does.
+    list.row("k1")->setText("10");
+    list.row("k10")->setText("1");
+    list.setSorted(true);
+    EXPECT_EQ(keysInOrder(list), (QStringList{"k10", "k1", "k15", "k2"}));
+}
+
+TEST_F(ReportView, KeysReachTheCallerWithTheOriginalKeyCodes) {
+    addMeasurement("H1");
+    QSignalSpy keys(&list, &ListView::keyDown);
+    QTest::keyClick(&list, Qt::Key_Insert);
+    QTest::keyClick(&list, Qt::Key_Delete);
+    QTest::keyClick(&list, Qt::Key_F1);
+    ASSERT_EQ(keys.count(), 3);
+    EXPECT_EQ(keys.at(0).at(0).toInt(), 45);
+    EXPECT_EQ(keys.at(1).at(0).toInt(), 46);
+    EXPECT_EQ(keys.at(2).at(0).toInt(), 112);
+}
+
+} // namespace
