@@ -343,12 +343,6 @@ void FTestGuide::InitToolbar(const std::shared_ptr<orvex::ITestElement>& iteTest
                                  QString::number(config->TimeReachedMins()) + QStringLiteral(":00");
             panel->TimeRemaining(QString::number(MUtils::TimeStringToSeconds(stop)));
         });
-    } else if (type == 400) {
-        // The PCA trigger belongs to the PCA test whatever its configuration says.
-        orvex::step(where, [&] {
-            m_toolbar->AddButton(kPcaTriggerButton, QStringLiteral("PCA Trigger"));
-            m_toolbar->Item(kPcaTriggerButton)->setEnabled(false);
-        });
     }
     orvex::step(where, [&] {
         m_toolbar->AddButton(kFourChannelButton, tr4(QStringLiteral("29547::4-Channel View")));

@@ -291,6 +291,37 @@ TEST_F(RunFlags, CaptionIsTheHostTitleOrTestGuideWithTheText) {
     orvex::HostEnvironment::setTestTitleProvider(nullptr);
 }
 
+TEST_F(RunFlags, TimersTabSelectionAndAWindowWithoutElement) {
+    FTestGuide& w = open(100);
+    w.StartTimer(1000);
+    w.tmrLockoutTime()->StartTimer(1000);
+    EXPECT_TRUE(w.tmrResultTimer()->isRunning());
+    callLog().clear();
+    w.StopTimer();
+    EXPECT_FALSE(w.tmrResultTimer()->isRunning());
+    EXPECT_TRUE(w.tmrLockoutTime()->isRunning()) << "the lock-out timer is the PCA element's";
+    EXPECT_EQ(callLog(), QStringList{"full.DisableTimer()"});
+
+    // The tab selection asks again only for a graph page.
+    element->result->addChannel(1, "A", 10);
+    QWidget* page = nullptr;
+    w.xcpContents_RequestPage(5, page);
+    element->result->requests.clear();
+    w.ContentsTabSelection();
+    EXPECT_EQ(element->result->requests, QStringList{"CHNAME1 avg"});
+
+    // Full screen needs the run's channels; without them the mode stays.
+    w.SetDisplayMode(1);
+    EXPECT_EQ(w.displayMode(), 2);
+    EXPECT_FALSE(w.xfvFullscreen()->isVisible());
+
+    FTestGuide bare;
+    bare.Initialize(nullptr, nullptr);
+    EXPECT_EQ(bare.displayMode(), 0);
+    EXPECT_EQ(bare.mfrmMenu(), nullptr);
+    EXPECT_FALSE(bare.xtbToolbar()->hasButton(1001));
+}
+
 // ------------------------------------------------------------------ toolbar
 
 using Toolbar = GuideTest;
