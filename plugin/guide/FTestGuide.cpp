@@ -204,6 +204,10 @@ void FTestGuide::unload() {
     });
 }
 
+FMenu* FTestGuide::mfrmMenu() const {
+    return m_menu.data();
+}
+
 long FTestGuide::testId() const {
     return miteTest ? miteTest->TestID() : 0;
 }

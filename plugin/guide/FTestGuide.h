@@ -125,7 +125,7 @@ public:
     XHtmlHelp* xhthHelp() const { return m_help; }
     XText* xtAlert() const { return m_alert; }
     IFullscreenView* xfvFullscreen() const { return m_fullscreen; }
-    FMenu* mfrmMenu() const { return m_menu; }
+    FMenu* mfrmMenu() const;
     FPeriodicTimer* tmrResultTimer() const { return m_resultTimer; }
     FPeriodicTimer* tmrLockoutTime() const { return m_lockoutTimer; }
     // The live panel and result grid of a test type (100, 200, 300, 400), else null.
