@@ -5,6 +5,7 @@
 #include "host/XmlElement.h"
 
 #include <QFile>
+#include <algorithm>
 #include <sstream>
 
 namespace orvex {
@@ -16,6 +17,30 @@ const char* const kHolderName = "orvex-unplaced";
 const QString kHostModule = QStringLiteral("Orvex");
 
 std::string utf8(const QString& text) { return text.toStdString(); }
+
+// The deepest element level below the node (its children are level 1), counted without
+// recursion; stops counting once the limit is passed.
+int elementDepth(const pugi::xml_node& top, int limit) {
+    int depth = 0, deepest = 0;
+    pugi::xml_node node = top.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            deepest = std::max(deepest, depth + 1);
+            if (deepest > limit) return deepest;
+            if (node.first_child()) {
+                node = node.first_child();
+                ++depth;
+                continue;
+            }
+        }
+        while (!node.next_sibling() && depth > 0) {
+            node = node.parent();
+            --depth;
+        }
+        node = node.next_sibling();
+    }
+    return deepest;
+}
 } // namespace
 
 XmlDocument::XmlDocument() { m_holder = m_doc.append_child(kHolderName); }
@@ -35,6 +60,10 @@ std::shared_ptr<XmlDocument> XmlDocument::parse(const QString& text) {
         HostErrorService::RaiseError(kHostModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
                                      {QString::fromUtf8(result.description()),
                                       QString::number(static_cast<qlonglong>(result.offset))});
+    if (elementDepth(parsed, kMaxDepth) > kMaxDepth)
+        HostErrorService::RaiseError(
+            kHostModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
+            {QStringLiteral("Elements nested deeper than %1 levels").arg(kMaxDepth)});
     bool hasElement = false;
     for (pugi::xml_node child : parsed.children()) {
         if (child.type() == pugi::node_declaration)

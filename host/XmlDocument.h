@@ -14,8 +14,15 @@ namespace orvex {
 // the document itself.
 class XmlDocument : public IXmlDocument, public std::enable_shared_from_this<XmlDocument> {
 public:
+    // The deepest nesting of elements a parsed document may have. Every document this system
+    // stores is a few levels deep; a text nested deeper is refused, so that nothing that reads or
+    // writes a document costs more than linear time and memory in its size (indentation alone
+    // grows with the square of the depth).
+    static constexpr int kMaxDepth = 256;
+
     static std::shared_ptr<XmlDocument> create();
-    // Parses a document text; raises the host error XmlNotWellFormed for a text that is not XML.
+    // Parses a document text; raises the host error XmlNotWellFormed for a text that is not XML
+    // or that nests elements deeper than kMaxDepth.
     static std::shared_ptr<XmlDocument> parse(const QString& text);
     // Reads a document file; raises XmlFileError when it cannot be read, XmlNotWellFormed when
     // it is not XML.

@@ -17,12 +17,21 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 
 bool isText(const pugi::xml_node& n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
 
-void collectText(const pugi::xml_node& node, std::string& out) {
-    for (pugi::xml_node child : node.children()) {
-        if (isText(child))
-            out += child.value();
-        else if (child.type() == pugi::node_element)
-            collectText(child, out);
+// Text of the element and of every element below it, in document order. The walk is a loop,
+// not a recursion: an element built by a program may be nested any depth.
+void collectText(const pugi::xml_node& top, std::string& out) {
+    pugi::xml_node node = top.first_child();
+    while (node) {
+        if (isText(node))
+            out += node.value();
+        else if (node.type() == pugi::node_element && node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (!node.next_sibling() && node != top)
+            node = node.parent();
+        if (node == top) break;
+        node = node.next_sibling();
     }
 }
 

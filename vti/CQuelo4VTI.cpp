@@ -504,17 +504,20 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                             stops += c->StopCommand();
                             starts += c->ShortCommand();
                         }
+                        // After a stop nothing is started again: only the stops and the close
+                        // go out.
+                        const bool startAgain = !m_abort;
                         if (!second) {
-                            RequestMTI(starts, port);
+                            if (startAgain) RequestMTI(starts, port);
                             wait(2000);
                             return;
                         }
-                        if (g.gblnAutoStart) {
+                        if (g.gblnAutoStart && startAgain) {
                             wait(2000);
                             RequestMTI(starts, port);
                         }
                         wait(2000);
-                        RequestMTI(starts, port);
+                        if (startAgain) RequestMTI(starts, port);
                         wait(2000);
                         RequestMTI(stops, port);
                         port->ClosePort();
@@ -1083,6 +1086,9 @@ bool CQuelo4VTI::StopErrorChannel(int32_t lChannelValue) {
         };
         if (c) {
             orvex::step(VTI_WHERE("StopErrorChannel"), [&] { sendStop(*c, k); });
+            // The ended channel no longer holds its analyzer channel, so that the stop of the last
+            // running channel can release the port.
+            if (k != 0) updateChannelStatus(m_ports[static_cast<size_t>(k)], *c, true);
             dropQueued();
             c->setStartStatus(false);
             c->setEndTest(true);

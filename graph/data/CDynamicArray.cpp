@@ -357,10 +357,21 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
         if (std::shared_ptr<orvex::IXmlElement> values = element->FindChild(QStringLiteral("Values"))) {
             const QString text = values->Text();
             if (!text.isEmpty()) {
-                const QStringList parts = text.split(QLatin1Char('|'));
-                m_samples.reserve(static_cast<size_t>(parts.size()));
-                for (qsizetype i = 0; i < parts.size(); ++i)
-                    Add(rt::toSingle(rt::leadingNumber(parts[i])), static_cast<int32_t>(i));
+                // One pass over the text into the buffer, one sample at a time: a list of the
+                // sample texts took many times the size of the text itself.
+                const qsizetype count = text.count(QLatin1Char('|')) + 1;
+                if (count > kMaxStoredSamples) orvex::raise(orvex::err::Overflow);
+                m_samples.reserve(static_cast<size_t>(count));
+                QString field;
+                qsizetype from = 0;
+                for (int32_t i = 0; i < count; ++i) {
+                    qsizetype to = text.indexOf(QLatin1Char('|'), from);
+                    if (to < 0) to = text.size();
+                    field.resize(0);
+                    field.append(QStringView(text).sliced(from, to - from));
+                    Add(rt::toSingle(rt::leadingNumber(field)), i);
+                    from = to + 1;
+                }
             }
         }
         Trunc();

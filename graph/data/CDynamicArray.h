@@ -93,6 +93,11 @@ public:
     // Shrinks the array to indexes 0 to the last index.
     void Trunc();
 
+    // The most samples a stored "Values" text may hold: 4,000,000 seconds are over 1,100 hours
+    // at one sample a second (16 MB of samples). A longer text is refused with the waveform
+    // error rather than read into memory without bound.
+    static constexpr int32_t kMaxStoredSamples = 4'000'000;
+
     // "WaveformData" and "WaveformData1"; no element for an empty buffer.
     std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner);
     std::shared_ptr<orvex::IXmlElement> SaveAnother(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner);

@@ -15,8 +15,8 @@
 #include "platform/automation/ClassFactory.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
-#include "platform/plot/OleColor.h"
 #include "platform/plot/PlotControl.h"
 
 #include <QLabel>
@@ -76,7 +76,7 @@ XGraph::XGraph(QWidget* parent, const Design& design)
 
     m_shadow->setAutoFillBackground(true);
     QPalette shadowPalette = m_shadow->palette();
-    shadowPalette.setColor(QPalette::Window, orvex::colorFromOle(0x808080));
+    shadowPalette.setColor(QPalette::Window, orvex::ole::toColor(0x808080));
     m_shadow->setPalette(shadowPalette);
     twips::placeAndNotify(m_shadow, design.shadow);
 
@@ -102,7 +102,7 @@ XGraph::XGraph(QWidget* parent, const Design& design)
     m_channelLabel->setFont(labelFont);
     m_channelLabel->setAlignment(Qt::AlignCenter);
     QPalette labelPalette = m_channelLabel->palette();
-    labelPalette.setColor(QPalette::WindowText, orvex::colorFromOle(0x0080FF80));
+    labelPalette.setColor(QPalette::WindowText, orvex::ole::toColor(0x0080FF80));
     m_channelLabel->setPalette(labelPalette);
     twips::placeAndNotify(m_channelLabel, design.channelLabel);
     m_channelLabel->hide();
@@ -228,10 +228,10 @@ void XGraph::setHighLight(bool on) {
 
 void XGraph::applyColors() {
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, orvex::colorFromOle(m_backColor));
+    pal.setColor(QPalette::Window, orvex::ole::toColor(m_backColor));
     setPalette(pal);
     QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(QPalette::WindowText, orvex::colorFromOle(m_titleColor));
+    titlePalette.setColor(QPalette::WindowText, orvex::ole::toColor(m_titleColor));
     m_title->setPalette(titlePalette);
 }
 

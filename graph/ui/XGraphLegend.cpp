@@ -1,8 +1,8 @@
 #include "graph/ui/XGraphLegend.h"
 
 #include "graph/ui/PropertyBag.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
-#include "platform/plot/OleColor.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -123,8 +123,8 @@ void XGraphLegend::toggleFromCode() {
 }
 
 void XGraphLegend::applyColors() {
-    const QColor back = orvex::colorFromOle(m_backColor);
-    const QColor fore = orvex::colorFromOle(m_foreColor);
+    const QColor back = orvex::ole::toColor(m_backColor);
+    const QColor fore = orvex::ole::toColor(m_foreColor);
     setStyleSheet(QString());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, back);

@@ -11,8 +11,8 @@
 #include "graph/ui/XTrumpetCurveSettings.h"
 #include "host/HostTranslator.h"
 #include "platform/automation/Runtime.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
-#include "platform/plot/OleColor.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,10 +33,10 @@ QString translated(const QString& text, const QStringList& parameters = {}) {
 
 void setColors(QWidget* w, uint32_t back, uint32_t text) {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, orvex::colorFromOle(back));
-    pal.setColor(QPalette::Base, orvex::colorFromOle(back));
-    pal.setColor(QPalette::WindowText, orvex::colorFromOle(text));
-    pal.setColor(QPalette::Text, orvex::colorFromOle(text));
+    pal.setColor(QPalette::Window, orvex::ole::toColor(back));
+    pal.setColor(QPalette::Base, orvex::ole::toColor(back));
+    pal.setColor(QPalette::WindowText, orvex::ole::toColor(text));
+    pal.setColor(QPalette::Text, orvex::ole::toColor(text));
     w->setPalette(pal);
 }
 

@@ -7,8 +7,8 @@
 #include "graph/ui/PropertyBag.h"
 #include "graph/ui/SkipStep.h"
 #include "host/HostTranslator.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
-#include "platform/plot/OleColor.h"
 #include "platform/registry/RegistryKey.h"
 
 #include <QComboBox>
@@ -35,15 +35,15 @@ QString translated(const QString& text, const QStringList& parameters = {}) {
 
 void setBackground(QWidget* w, uint32_t oleColor) {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, orvex::colorFromOle(oleColor));
-    pal.setColor(QPalette::Window, orvex::colorFromOle(oleColor));
+    pal.setColor(QPalette::Base, orvex::ole::toColor(oleColor));
+    pal.setColor(QPalette::Window, orvex::ole::toColor(oleColor));
     w->setPalette(pal);
 }
 
 void setTextColor(QWidget* w, uint32_t oleColor) {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Text, orvex::colorFromOle(oleColor));
-    pal.setColor(QPalette::WindowText, orvex::colorFromOle(oleColor));
+    pal.setColor(QPalette::Text, orvex::ole::toColor(oleColor));
+    pal.setColor(QPalette::WindowText, orvex::ole::toColor(oleColor));
     w->setPalette(pal);
 }
 

@@ -1,7 +1,7 @@
 #include "platform/grid/GridControl.h"
 
 #include "platform/automation/RuntimeError.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 
 #include <QHeaderView>

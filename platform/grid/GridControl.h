@@ -12,7 +12,7 @@
 namespace orvex {
 
 // The editable grid control of the dialogs and editor pages. Rows and columns count from 1;
-// colours are OLE colour values (see OleColor.h); widths, indents and the header height are
+// colours are OLE colour values (see platform/color/OleColor.h); widths, indents and the header height are
 // screen pixels; cell boundaries are twips relative to the grid.
 //
 // Editing is the owner's business: when the user starts to edit a cell (a click on it, F2 or

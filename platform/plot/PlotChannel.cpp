@@ -1,7 +1,7 @@
 #include "platform/plot/PlotChannel.h"
 
 #include "platform/automation/RuntimeError.h"
-#include "platform/plot/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/plot/PlotControl.h"
 
 #include <qcustomplot.h>
@@ -25,8 +25,8 @@ void PlotChannel::setTitle(const QString& title) {
 
 void PlotChannel::setColor(uint32_t oleColor) {
     m_color = oleColor;
-    m_graph->setPen(QPen(colorFromOle(oleColor), 1));
-    m_graph->setScatterStyle(m_markers ? QCPScatterStyle(QCPScatterStyle::ssDisc, colorFromOle(oleColor), 4)
+    m_graph->setPen(QPen(ole::toColor(oleColor), 1));
+    m_graph->setScatterStyle(m_markers ? QCPScatterStyle(QCPScatterStyle::ssDisc, ole::toColor(oleColor), 4)
                                        : QCPScatterStyle());
     m_plot.changed();
 }

@@ -1,6 +1,6 @@
 #include "platform/plot/PlotLimit.h"
 
-#include "platform/plot/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/plot/PlotControl.h"
 
 #include <qcustomplot.h>
@@ -58,7 +58,7 @@ void PlotLimit::setEdgeSettings(int, int, int) {
 }
 
 void PlotLimit::apply() {
-    const QColor color = colorFromOle(m_color);
+    const QColor color = ole::toColor(m_color);
     QPen pen(color, std::max(1, m_width));
     pen.setStyle(m_lineStyle == 2 ? Qt::DashLine : m_lineStyle == 3 ? Qt::DotLine : Qt::SolidLine);
     m_item->setPen(pen);

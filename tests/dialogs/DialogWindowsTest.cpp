@@ -1,6 +1,6 @@
 #include "DialogsFixture.h"
 #include "host/HostTranslator.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "vti/dialogs/FPrime.h"
 #include "vti/dialogs/FSelectChannel.h"

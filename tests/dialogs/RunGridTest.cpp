@@ -1,6 +1,6 @@
 #include "vti/dialogs/RunGrid.h"
 #include "DialogsFixture.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 
 namespace ole = orvex::ole;
 using RunView = RunGrid::RunView;

@@ -1,7 +1,7 @@
 #include "vti/dialogs/SelectionGrid.h"
 #include "DialogsFixture.h"
 #include "host/HostTranslator.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 
 namespace ole = orvex::ole;
 

@@ -136,6 +136,55 @@ TEST(XmlElement, ChildrenTextAndLookups) {
     EXPECT_EQ(x->Text(), "1"); // an element taken out of the content stays usable
 }
 
+// A stored document is refused when it nests elements deeper than the host reads; at the limit
+// it reads, writes and reads back. The files are the shape of a damaged "TCSettings" that once
+// crashed the loader, cut down to the limit.
+TEST(XmlDocument, NestingBeyondTheLimitIsRefused) {
+    const QString folder = qEnvironmentVariable("ORVEX_SOURCE_DIR") + QStringLiteral("/tests/host/fuzz/");
+    EXPECT_EQ(hostErrorOf([&] { XmlDocument::load(folder + "nested-too-deep.xml"); }),
+              hosterr::XmlNotWellFormed);
+
+    auto doc = XmlDocument::load(folder + "nested-at-limit.xml");
+    EXPECT_EQ(doc->documentElement()->Text(), "2,5");
+    const QString written = doc->xml();
+    EXPECT_EQ(XmlDocument::parse(written)->xml(), written);
+    // Indentation grows with the depth, so the written text stays within a bound set by the limit.
+    EXPECT_LT(written.size(), XmlDocument::kMaxDepth * (XmlDocument::kMaxDepth * 2 + 30) * 2);
+
+    // The document that found it: 60,000 levels (420 KB) overflowed the stack when its text was
+    // read, and writing 20,000 levels took gigabytes. Now it is refused, whatever is asked of it.
+    QString deep = "<TCSettings>";
+    for (int i = 0; i < 60000; ++i)
+        deep += "<TimeSpans>";
+    for (int i = 0; i < 60000; ++i)
+        deep += "</TimeSpans>";
+    deep += "</TCSettings>";
+    EXPECT_EQ(hostErrorOf([&] {
+                  auto parsed = XmlDocument::parse(deep);
+                  parsed->documentElement()->Text();
+                  parsed->xml();
+              }),
+              hosterr::XmlNotWellFormed);
+}
+
+// The text of an element is collected from every level below it, in document order, without
+// recursion: an element a program builds may be nested any depth.
+TEST(XmlElement, TextOfNestedElementsInDocumentOrder) {
+    auto doc = XmlDocument::parse("<R><X>1<Z>a<W/></Z>b</X>text<Y/><V><U>c</U></V></R>");
+    EXPECT_EQ(doc->documentElement()->Text(), "1abtextc");
+    EXPECT_EQ(doc->documentElement()->FindChild("X")->Text(), "1ab");
+
+    auto built = XmlDocument::create();
+    std::shared_ptr<IXmlElement> inner = built->CreateElement("Level");
+    inner->SetText("deep");
+    for (int i = 0; i < 100000; ++i) {
+        auto outer = built->CreateElement("Level");
+        outer->AppendChild(inner);
+        inner = outer;
+    }
+    EXPECT_EQ(inner->Text(), "deep");
+}
+
 TEST(XmlDocument, InvalidNamesAndTexts) {
     auto doc = XmlDocument::create();
     for (const char* bad : {"", "1abc", "a b", "a<b", "-x"})

@@ -45,7 +45,7 @@ TEST_P(IndividualPortDataCases, CopiesOneAnalyzer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, IndividualPortDataCases,
+    PortLayouts, IndividualPortDataCases,
     ::testing::Values(PortCase{"second analyzer by port", 5, false, false, "", "1,0,1,1,",
                                "SN #B1,SN #B2,SN #B3,SN #B4,", " |  ", "FW:V2.00,", "SN #222,", "5,"},
                       PortCase{"held channel stays held in a known record", 3, false, false, "||||",

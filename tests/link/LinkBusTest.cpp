@@ -86,9 +86,9 @@ TEST_F(LinkBus, CountsClientProcessesAndEndsWithTheLast) {
     server.collectTraces(300);
     EXPECT_GT(server.serverPid(), 0);
     a.kill();
-    EXPECT_TRUE(server.waitForTrace("DecRefCount :: 0", 1000));
-    EXPECT_TRUE(server.waitForTrace("TeriminateApplication :: ", 1000));
-    EXPECT_TRUE(server.waitForServerGone(1000));
+    EXPECT_TRUE(server.waitForTrace("DecRefCount :: 0"));
+    EXPECT_TRUE(server.waitForTrace("TeriminateApplication :: "));
+    EXPECT_TRUE(server.waitForServerGone(10000));
     EXPECT_EQ(server.countTrace("DecRefCount :: 0"), 1);
 }
 

@@ -1,5 +1,7 @@
 #include "LinkClientProcess.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <QElapsedTimer>
 #include <csignal>
 
@@ -12,6 +14,7 @@ QString clientProgram() {
 LinkClientProcess::LinkClientProcess(const LinkServerFixture& server, const QStringList& steps) {
     m_process.setProcessEnvironment(server.env());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    orvex::test::endWithThisProcess(m_process);
     m_process.start(clientProgram(), steps);
 }
 

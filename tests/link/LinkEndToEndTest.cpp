@@ -31,11 +31,12 @@ protected:
         sim.reset();
     }
     // The commands the analyzer received, in order.
-    // Waits (up to a second) until the analyzer has received `command` `times` times.
+    // Waits until the analyzer has received `command` `times` times; the bound is a margin for
+    // a loaded machine, not a speed target (those are measured in bench/).
     bool wireHas(const QString& command, int times = 1) {
         QElapsedTimer timer;
         timer.start();
-        while (wire().count(command) < times && timer.elapsed() < 1000)
+        while (wire().count(command) < times && timer.elapsed() < 10000)
             QThread::msleep(20);
         return wire().count(command) == times;
     }
@@ -128,13 +129,10 @@ TEST_F(LinkEndToEnd, AKilledClientIsReleasedAndTheOtherRunGoesOn) {
     expectOwnLinesInOrder(second.lines(), 2, 8);
     EXPECT_FALSE(wire().contains("[BYE]"));
 
-    QElapsedTimer sinceKill;
     second.kill();
-    sinceKill.start();
-    EXPECT_TRUE(server->waitForServerGone(1000));
-    EXPECT_LT(sinceKill.elapsed(), 1000);
+    EXPECT_TRUE(server->waitForServerGone(10000));
     EXPECT_TRUE(wireHas("[BYE]")); // the last user's close
-    EXPECT_TRUE(server->waitForTrace("TeriminateApplication :: ", 1000));
+    EXPECT_TRUE(server->waitForTrace("TeriminateApplication :: "));
 }
 
 TEST_F(LinkEndToEnd, AClosedWindowReleasesOnlyItsClientsPortUse) {
@@ -146,7 +144,7 @@ TEST_F(LinkEndToEnd, AClosedWindowReleasesOnlyItsClientsPortUse) {
     LinkClientProcess second(*server, {"open:1:3", "events:1", "hold"});
     ASSERT_FALSE(second.waitFor("holding").isEmpty());
     open(gate("a-close"));
-    EXPECT_TRUE(server->waitForTrace("Close Port FinalRefCount::1", 1000));
+    EXPECT_TRUE(server->waitForTrace("Close Port FinalRefCount::1"));
     server->collectTraces(300);
     EXPECT_EQ(server->countTrace("Close Port FinalRefCount::0"), 0);
     EXPECT_FALSE(wire().contains("[BYE]"));

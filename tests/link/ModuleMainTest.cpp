@@ -87,7 +87,7 @@ TEST_P(RegistrationText, PortsBeforeTheAt) {
     EXPECT_EQ(MModuleMain::portsOfText(GetParam().text), GetParam().ports);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, RegistrationText,
+INSTANTIATE_TEST_SUITE_P(PortTexts, RegistrationText,
                          ::testing::Values(PortsText{"3,5,", {3, 5}}, PortsText{"3,5", {3}},
                                            PortsText{"3,5,@| |  ,7,", {3, 5}}, PortsText{"@3,", {}},
                                            PortsText{"", {}}, PortsText{"3,3,@", {3, 3}}));

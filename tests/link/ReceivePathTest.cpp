@@ -33,7 +33,7 @@ TEST_P(DataLineRules, QueuesOnlyRealDataLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, DataLineRules,
+    ReceivedLines, DataLineRules,
     ::testing::Values(
         LineCase{"plain", kData + "\r\n", true, 1, kData},
         LineCase{"22 characters", kData.left(22) + "\r\n", false, 0, {}},

@@ -8,8 +8,17 @@
 
 #include "platform/registry/ComPortMap.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 #include <algorithm>
 #include <csignal>
@@ -142,10 +151,15 @@ TEST(SimulatorProcess, ConfigureStartAndStreamUntilTheStop) {
     EXPECT_EQ(b->event, 'b');
     EXPECT_EQ((b + 1)->event, LiveRecord::kNoEvent);
 
+    // Records sent before the stop arrive before its reply; none may follow the reply.
     line.control.setOutput(QStringLiteral("[END,3]\r\n"));
-    orvex::waitUntil([&] { return sim.statusLetters(7) == "    "; }, 1000);
-    line.collect(100);
-    EXPECT_TRUE(recordsIn(line.collect(300), 3).empty()) << "no records after the stop";
+    const QString untilStopped =
+        line.collectUntil([](const QString& t) { return t.contains(QLatin1String("[OK]\r\n")); }, 10000);
+    ASSERT_TRUE(untilStopped.contains(QLatin1String("[OK]\r\n"))) << untilStopped.toStdString();
+    EXPECT_EQ(sim.statusLetters(7), "    ");
+    const QString after =
+        untilStopped.mid(untilStopped.indexOf(QLatin1String("[OK]\r\n")) + 6) + line.collect(300);
+    EXPECT_TRUE(recordsIn(after, 3).empty()) << "no records after the stop";
 }
 
 TEST(SimulatorProcess, GarbageSilenceAndLatenessAsDocumented) {
@@ -177,6 +191,33 @@ TEST(SimulatorProcess, GarbageSilenceAndLatenessAsDocumented) {
     EXPECT_EQ(line.exchange("[LOG]"), "[OK]\r\n");
 }
 
+// Holds a pseudo-terminal of the given device path when it is free, for as long as it lives.
+class TerminalNumberHolder {
+public:
+    explicit TerminalNumberHolder(const QString& path) {
+        std::vector<int> others;
+        for (int i = 0; i < 64 && m_fd < 0; ++i) {
+            const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (fd < 0) break;
+            char name[64];
+            if (::ptsname_r(fd, name, sizeof name) == 0 && path == QLatin1String(name))
+                m_fd = fd;
+            else
+                others.push_back(fd);
+        }
+        for (int fd : others)
+            ::close(fd);
+    }
+    ~TerminalNumberHolder() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    TerminalNumberHolder(const TerminalNumberHolder&) = delete;
+    TerminalNumberHolder& operator=(const TerminalNumberHolder&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 TEST(SimulatorProcess, AVanishedPortIsReportedAndComesBackOnAnotherDevice) {
     SimulatorFixture sim(twoAnalyzers());
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
@@ -193,13 +234,16 @@ TEST(SimulatorProcess, AVanishedPortIsReportedAndComesBackOnAnotherDevice) {
     EXPECT_FALSE(again.open());
     EXPECT_EQ(again.control.stateText(), SerialPortControl::notFoundText());
 
+    // The kernel gives a new terminal the lowest free number, which may well be the one that
+    // just went away: hold that number, so that the analyzer has to come back on another one.
+    const TerminalNumberHolder holder(before);
     const QString device = sim.reappear(7);
     ASSERT_FALSE(device.isEmpty());
+    EXPECT_NE(device, before);
     EXPECT_EQ(ComPortMap::devicePath(7), device);
     SerialLine back(7);
     ASSERT_TRUE(back.open()) << back.control.stateText().toStdString();
     EXPECT_TRUE(back.exchange("[STATUS]").startsWith(QLatin1String("[STAT,")));
-    Q_UNUSED(before);
 }
 
 TEST(SimulatorProcess, RegistryCanBeHandedToProgramsTheBusStarts) {
@@ -225,8 +269,8 @@ TEST(SimulatorProcess, ChannelsHeldUnprimedOrArmedMoveOnWhenTold) {
     EXPECT_EQ(sim.statusLetters(3), " P  ");
 
     ASSERT_EQ(line.exchange("[C1FA]"), "[OK]\r\n");
-    orvex::waitFor(300);
-    EXPECT_EQ(sim.statusLetters(3), "FP  ");
+    EXPECT_TRUE(orvex::waitUntil([&] { return sim.statusLetters(3) == "FP  "; }, 10000))
+        << sim.statusLetters(3).toStdString();
     EXPECT_TRUE(line.collect(100).isEmpty()) << "no records while waiting for flow";
     const qint64 before = sim.simulatedMs();
     EXPECT_TRUE(sim.flowNow(3, 1));
@@ -238,3 +282,45 @@ TEST(SimulatorProcess, ChannelsHeldUnprimedOrArmedMoveOnWhenTold) {
     EXPECT_EQ(r->key, 1);
     EXPECT_EQ(r->ticks, 256) << "the run begins when flow is seen";
 }
+
+namespace {
+
+// Run in a program of its own by the test below: starts a simulator and dies at once, as a test
+// program does on a failed sanitizer check or when its time runs out, without running the
+// fixture's destructor.
+TEST(SimulatorProcess, DiesWhileItsSimulatorRuns) {
+    if (!qEnvironmentVariableIsSet("ORVEX_DIE_WITH_SIMULATOR")) GTEST_SKIP() << "run by the test below";
+    auto* sim = new SimulatorFixture();
+    if (!sim->start()) std::_Exit(2);
+    std::printf("SIMULATOR %lld\n", static_cast<long long>(sim->processId()));
+    std::fflush(stdout);
+    ::kill(::getpid(), SIGKILL);
+}
+
+// True while the process runs (an ended one that nobody has reaped yet is a zombie, "Z").
+bool processRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+TEST(SimulatorProcess, ATestProgramThatDiesLeavesNoSimulatorBehind) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVEX_DIE_WITH_SIMULATOR"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SimulatorProcess.DiesWhileItsSimulatorRuns")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("SIMULATOR (\\d+)")).match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString() << child.readAllStandardError().toStdString();
+    const qint64 pid = m.captured(1).toLongLong();
+    ASSERT_GT(pid, 0);
+    const bool ended = orvex::waitUntil([&] { return !processRuns(pid); }, 10000);
+    if (!ended) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    EXPECT_TRUE(ended) << "the simulator outlived the test program that started it";
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/SimulatorFixture.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -89,6 +91,7 @@ bool SimulatorFixture::start() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVEX_REGISTRY"), registryPath());
     m_process->setProcessEnvironment(env);
+    endWithThisProcess(*m_process);
     m_process->start(simulatorProgram(), args);
     if (!m_process->waitForStarted(kStartMs))
         return fail(QStringLiteral("cannot start %1").arg(simulatorProgram()));

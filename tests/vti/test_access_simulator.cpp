@@ -4,6 +4,9 @@
 #include "common/Clock.h"
 #include "common/Wait.h"
 #include "link/client/CChannelInfo.h"
+#include "link/client/CQuelo4Channel.h"
+#include "link/client/GGlobals.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/PrivateLinkServer.h"
 #include "tests/support/SimulatorFixture.h"
@@ -57,7 +60,10 @@ protected:
         s.scanPorts = {3, 4};
         s.channels = std::move(channels);
         s.primeAnswer = prime;
-        answers = std::make_shared<HandedInAnswers>(s);
+        return choose(std::make_shared<HandedInAnswers>(s), rows);
+    }
+    std::shared_ptr<CQuelo4VTI> choose(std::shared_ptr<HandedInAnswers> given, const QStringList& rows) {
+        answers = std::move(given);
         auto vti = std::make_shared<CQuelo4VTI>();
         vti->setAnswers(answers);
         grid = std::make_shared<vti::GridDetails>();
@@ -265,6 +271,155 @@ TEST_F(AccessSimulator, HeadlessChoiceRefusesAChannelAnotherRunHolds) {
     first->DestroyVTI(false);
 }
 
+// The channel controls the test elements' stop rules stand on, one channel at a time on one
+// analyzer: a stop ends only its channel, a start brings it back, an error stop marks it ended,
+// and the run ends when the last running channel meets its stop condition.
+TEST_F(AccessSimulator, ChannelsStopAndStartOneAtATime) {
+    auto vti = choose({{3, 1, 1}, {3, 2, 2}},
+                      {QStringLiteral("360#20#0#00:00:00"), QStringLiteral("720#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 3000);
+    const auto first = vti->Channel(QStringLiteral("1"), true);
+    const auto second = vti->Channel(QStringLiteral("2"), true);
+    ASSERT_TRUE(first && second);
+    auto sent = [&](const QString& line) {
+        int n = 0;
+        for (const auto& r : sim->received(3))
+            n += r.line == line;
+        return n;
+    };
+    const int byesBefore = sent(QStringLiteral("[BYE]")); // the identification closed the port
+    // Nothing is stopped: each channel still has the other one running.
+    EXPECT_FALSE(vti->CheckAllChannelStatus(1));
+    EXPECT_FALSE(vti->CheckAllChannelStatus(2));
+
+    // A stop ends channel 1 only; channel 2 goes on delivering.
+    EXPECT_FALSE(vti->StopChannel(1));
+    EXPECT_EQ(sent(QStringLiteral("[END,1]")), 1);
+    EXPECT_FALSE(first->StartStatus());
+    EXPECT_FALSE(first->PrimeStatus());
+    collect(*vti, 2000);
+    const int64_t stoppedAt = first->history().highest();
+    const int64_t secondAt = second->history().highest();
+    collect(*vti, 3000);
+    EXPECT_EQ(first->history().highest(), stoppedAt) << "no records after the stop";
+    EXPECT_GT(second->history().highest(), secondAt);
+
+    // A start configures and starts it again; it delivers again.
+    auto starts = [&] {
+        int n = 0;
+        for (const auto& r : sim->received(3))
+            n += r.line.startsWith(QStringLiteral("[C1F"));
+        return n;
+    };
+    const int startsBefore = starts();
+    EXPECT_TRUE(vti->StartChannel(1, 100));
+    EXPECT_EQ(starts(), startsBefore + 2) << "configure, then start";
+    EXPECT_TRUE(orvex::waitUntil(
+        [&] {
+            vti->GetResult();
+            return first->history().highest() > 1;
+        },
+        20000));
+
+    // An error stop ends channel 2 for good and names it; channel 1 is then the only one running.
+    EXPECT_FALSE(vti->StopErrorChannel(2));
+    EXPECT_EQ(sent(QStringLiteral("[END,2]")), 1);
+    EXPECT_TRUE(second->EndTest());
+    EXPECT_TRUE(second->TestStopStatus());
+    EXPECT_FALSE(second->AutoStart());
+    EXPECT_EQ(vti->ErrorChannel(), 2);
+    EXPECT_TRUE(vti->CheckAllChannelStatus(1));
+    EXPECT_FALSE(vti->CheckAllChannelStatus(2));
+
+    // The last running channel meets its stop condition: the run ends and the port closes.
+    EXPECT_TRUE(vti->StopTestOnCondition(QString(), 1));
+    EXPECT_EQ(sent(QStringLiteral("[END,1]")), 2);
+    EXPECT_TRUE(first->EndTest());
+    EXPECT_TRUE(vti->StopAllChannels());
+    EXPECT_TRUE(orvex::waitUntil([&] { return sent(QStringLiteral("[BYE]")) == byesBefore + 1; }, 10000));
+    vti->DestroyVTI(false);
+    // The error stop left no hold on the port: the run's last stop released it.
+    for (const auto& port : OrvexQueloLink::GGlobals::QueloArray()) {
+        if (port) {
+            EXPECT_EQ(port->Port(), 0) << "refcount " << port->RefCount();
+        }
+    }
+}
+
+// A stop condition of one channel among several ends that channel only; the run goes on.
+TEST_F(AccessSimulator, StopConditionOfOneChannelLeavesTheOthersRunning) {
+    auto vti = choose({{4, 1, 1}, {4, 3, 2}},
+                      {QStringLiteral("360#20#0#00:00:00"), QStringLiteral("360#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 2000);
+    sim->clearReceived(4);
+    EXPECT_FALSE(vti->StopTestOnCondition(QString(), 2));
+    EXPECT_TRUE(vti->Channel(QStringLiteral("2"), true)->EndTest());
+    EXPECT_FALSE(vti->Channel(QStringLiteral("1"), true)->TestStopStatus());
+    EXPECT_FALSE(vti->StopAllChannels());
+    const auto first = vti->Channel(QStringLiteral("1"), true);
+    const int64_t before = first->history().highest();
+    collect(*vti, 3000);
+    EXPECT_GT(first->history().highest(), before);
+    bool bye = false, endThree = false;
+    for (const auto& r : sim->received(4)) {
+        bye = bye || r.line == QStringLiteral("[BYE]");
+        endThree = endThree || r.line == QStringLiteral("[END,3]");
+    }
+    EXPECT_TRUE(endThree);
+    EXPECT_FALSE(bye) << "the port stays open for the running channel";
+    vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
+    vti->DestroyVTI(false);
+}
+
+// Answers that stop the run while priming is shown, as a user's stop in the test guide does.
+class StopWhilePriming : public HandedInAnswers {
+public:
+    using HandedInAnswers::HandedInAnswers;
+    PrimeAnswer primeChannels(CQuelo4VTI& vti, bool) override {
+        vti.StopTest();
+        return PrimeAnswer::Closed;
+    }
+};
+
+TEST_F(AccessSimulator, StopWhilePrimingStartsNothing) {
+    HandedInAnswers::Settings s;
+    s.scanPorts = {3, 4};
+    s.channels = {{3, 1, 1}};
+    auto vti = choose(std::make_shared<StopWhilePriming>(s), {QStringLiteral("100#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    EXPECT_FALSE(vti->StartTest(params));
+    // The configure command went out; the start command never does.
+    QStringList sent;
+    for (const auto& line : sim->received(3))
+        sent << line.line;
+    EXPECT_EQ(sent.filter(QStringLiteral("[C1F,")).size(), 1) << sent.join(u' ').toStdString();
+    EXPECT_FALSE(sent.contains(QStringLiteral("[C1F]"))) << sent.join(u' ').toStdString();
+    vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
+    vti->DestroyVTI(false);
+}
+
+// A port that cannot be opened at the start ends it with the port's own error text.
+TEST_F(AccessSimulator, PortThatFailsToOpenReportsItsErrorText) {
+    auto vti = choose({{3, 1, 1}}, {QStringLiteral("100#20#0#00:00:00")});
+    ASSERT_TRUE(sim->vanish(3));
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    EXPECT_FALSE(vti->StartTest(params));
+    ASSERT_FALSE(sim->reappear(3).isEmpty());
+    const QString text = vti->LastErrorText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("COM3: "))) << text.toStdString();
+    EXPECT_NE(text, QStringLiteral("COM3: ") + CVTIError::textOf(ecsErrorUnknown)) << "the port says why";
+    EXPECT_FALSE(text.mid(6).isEmpty());
+    vti->DestroyVTI(false);
+}
+
 // Answers that stop the run while the refused choice is asked again.
 class StopWhileAskedAgain : public HandedInAnswers {
 public:
@@ -321,6 +476,7 @@ protected:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(kScale));
         probe.setProcessEnvironment(env);
+        orvex::test::endWithThisProcess(probe);
         probe.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + QStringLiteral("/bin/quelo4-probe"), args);
         ASSERT_TRUE(probe.waitForStarted());
     }

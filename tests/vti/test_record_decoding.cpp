@@ -7,6 +7,7 @@
 #include "vti/decode/RecordRouting.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -250,6 +251,60 @@ TEST_F(ParsePass, GarbageIsCountedAndSkipped) {
                              vti::RecordRouting(QStringLiteral("1,0,0,0,"), 0), lookup(), &rejected));
     EXPECT_EQ(rejected, 1);
     EXPECT_EQ(ch->history().highest(), 1);
+}
+
+// A stream of one channel with one corrupt record (one wrong hex digit in its time field, as
+// found by fuzzing the decoder). The record whose arithmetic meets it may fail on its own; every
+// later record is decoded, whatever the test type that keeps a history.
+TEST_F(ParsePass, OneCorruptRecordCostsNoLaterRecord) {
+    QFile file(qEnvironmentVariable("ORVEX_SOURCE_DIR") +
+               QStringLiteral("/tests/vti/fuzz/pca-corrupt-time.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 20);
+    constexpr int corrupt = 7;
+    for (const char* testId : {"100", "300", "400"}) {
+        vti::VtiGlobals::resetForTest();
+        vti::globals().gsTestID = QString::fromLatin1(testId);
+        vti::globals().gsPressureUnit = QStringLiteral("m");
+        runs.clear();
+        auto ch = channel(1);
+        const vti::RecordRouting routing(QStringLiteral("1,0,0,0,"), 0);
+        std::vector<int> lost;
+        for (int i = 0; i < lines.size(); ++i) {
+            ch->setStoreData(QString());
+            CQuelo4Result pass;
+            ASSERT_TRUE(pass.Parse({lines[i]}, routing, lookup())) << testId;
+            if (ch->StoreData().isEmpty()) lost.push_back(i);
+        }
+        EXPECT_LE(lost.size(), 1u) << testId;
+        for (int i : lost)
+            EXPECT_EQ(i, corrupt + 1) << testId << ": only the record right after the corrupt one may fail";
+        EXPECT_EQ(ch->history().highest(), lines.size()) << testId;
+        EXPECT_TRUE(ch->StoreData().contains(QStringLiteral("|00:00:20|"))) << testId;
+    }
+}
+
+// Selection-tag entries come back from the link server, which any client on the bus can write:
+// an entry out of the range of a key selects nothing and breaks nothing (one such entry, a
+// serial-number-like "10104000001", once overflowed the conversion).
+TEST(Routing, EntriesOutOfRangeSelectNothing) {
+    const struct {
+        const char* tags;
+        std::vector<int> keys;
+    } cases[] = {
+        {"10104000001,2,0,0,", {2}}, {"-10104000001,0,3,0,", {3}}, {"1e300,0,0,4,", {4}},
+        {"&HFFFFFFFF,2,0,0,", {2}},  {"4294967297,0,0,0,", {}},    {"1.5,2,0,0,", {1, 2}},
+        {"1,2,3,4,", {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vti::RecordRouting(QString::fromLatin1(c.tags), 0).keys(), c.keys) << c.tags;
+
+    QFile found(qEnvironmentVariable("ORVEX_SOURCE_DIR") +
+                QStringLiteral("/tests/vti/fuzz/selection-tag-overflow.txt"));
+    ASSERT_TRUE(found.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(vti::RecordRouting(QString::fromLatin1(found.readAll()).trimmed(), 0).keys(),
+              std::vector<int>{2});
 }
 
 TEST(Routing, SecondAnalyzerKeysBecomeTestWideNumbers) {

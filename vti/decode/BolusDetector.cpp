@@ -1,5 +1,6 @@
 #include "vti/decode/BolusDetector.h"
 
+#include "common/Trace.h"
 #include "platform/automation/Runtime.h"
 #include "vti/decode/ChannelHistory.h"
 #include "vti/decode/FlowArithmetic.h"
@@ -121,14 +122,30 @@ QString BolusDetector::text(const ChannelHistory& s, double referenceRate) {
 BolusDetector::Parts BolusDetector::textParts(const ChannelHistory& s, double referenceRate) {
     const int64_t n = s.highest();
     if (n < m_committedUpTo) reset();
-    // Samples before the last keep their verdict for good.
-    for (int64_t i = m_committedUpTo + 1; i < n; ++i)
-        evaluate(m_committed, s, i, n, referenceRate, m_committedText);
-    if (n - 1 > m_committedUpTo) m_committedUpTo = n - 1;
-    // The last sample is judged as the last one, on a copy.
+    // Samples before the last keep their verdict for good. A sample whose arithmetic fails (a
+    // corrupt record beside it) takes no part: the walk goes on past it, so one bad record
+    // cannot stop every later record of the channel at the same sample.
+    for (int64_t i = m_committedUpTo + 1; i < n; ++i) {
+        const State before = m_committed;
+        try {
+            evaluate(m_committed, s, i, n, referenceRate, m_committedText);
+        } catch (...) {
+            m_committed = before;
+            mTrace::Trace(QStringLiteral("Bolus walk skipped sample :: ") + QString::number(i));
+        }
+        m_committedUpTo = i;
+    }
+    // The last sample is judged as the last one, on a copy; when that fails, it adds nothing.
     State last = m_committed;
     QString tail;
-    if (n >= 1) evaluate(last, s, n, n, referenceRate, tail);
+    if (n >= 1) {
+        try {
+            evaluate(last, s, n, n, referenceRate, tail);
+        } catch (...) {
+            last = m_committed;
+            tail.clear();
+        }
+    }
     m_lastBolusNumber = last.bolusNumber;
     return Parts{m_committedText, tail,
                  QStringLiteral("^^") % QString::number(last.started) % QStringLiteral("^^") %

@@ -40,15 +40,25 @@ void RecordDecoder::searchPrimaryEnd(CChannelRun& run, double referenceRate) {
     const int64_t n = s.highest();
     int64_t& searched = run.primarySearchedUpTo();
     int64_t found = -1;
+    // An edge test whose arithmetic fails (a corrupt record near the sample) finds no edge there;
+    // the search goes on with the next sample rather than failing every later record.
+    auto isRise = [&](int64_t a) {
+        try {
+            return BolusDetector::BolusStartEnds(s, a, referenceRate) == 1;
+        } catch (...) {
+            mTrace::Trace(QStringLiteral("Primary end search skipped sample :: ") + QString::number(a));
+            return false;
+        }
+    };
     // Samples before the last keep their verdict; the last one is judged as the last each time.
     for (int64_t a = searched + 1; a < n; ++a) {
         searched = a;
-        if (BolusDetector::BolusStartEnds(s, a, referenceRate) == 1) {
+        if (isRise(a)) {
             found = a;
             break;
         }
     }
-    if (found < 0 && n >= 3 && BolusDetector::BolusStartEnds(s, n, referenceRate) == 1) found = n;
+    if (found < 0 && n >= 3 && isRise(n)) found = n;
     if (found < 0) return;
     mTrace::Trace(QStringLiteral("------------------------- Bolus start end  --------------------"));
     run.setVol2Flag(false);

@@ -15,8 +15,10 @@ RecordRouting::RecordRouting(const QString& selectedChannelsTag, int analyzerInd
     for (int key = 1; key <= 4; ++key) {
         const int at = analyzerIndex * 4 + key - 1;
         if (at >= usable) break;
-        const int value = static_cast<int>(orvex::rt::leadingNumber(entries.at(at)));
-        if (value == key) m_keys.push_back(key);
+        // The tags come back from the link server, which any client may have written: an entry
+        // outside the keys' range selects nothing (converting it to an int would overflow).
+        const double value = orvex::rt::leadingNumber(entries.at(at));
+        if (value >= 1 && value < 5 && static_cast<int>(value) == key) m_keys.push_back(key);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "vti/dialogs/ChannelGrid.h"
 
 #include "platform/automation/Runtime.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/GridControl.h"
-#include "platform/grid/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "vti/dialogs/DialogTexts.h"
 

@@ -2,8 +2,8 @@
 
 #include "common/Guard.h"
 #include "common/MConstants.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/GridControl.h"
-#include "platform/grid/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "vti/dialogs/ChannelGrid.h"
 #include "vti/dialogs/DialogTexts.h"

@@ -1,8 +1,8 @@
 #include "vti/dialogs/SelectionGrid.h"
 
 #include "platform/automation/Runtime.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/GridControl.h"
-#include "platform/grid/OleColor.h"
 #include "vti/dialogs/ChannelGrid.h"
 #include "vti/dialogs/DialogTexts.h"
 

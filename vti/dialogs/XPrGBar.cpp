@@ -1,6 +1,6 @@
 #include "vti/dialogs/XPrGBar.h"
 
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "vti/dialogs/DialogTexts.h"
 

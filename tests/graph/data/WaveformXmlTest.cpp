@@ -10,9 +10,18 @@
 #include "host/HostErrorService.h"
 #include "host/XmlDocument.h"
 
+#include <atomic>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator interface (not every compiler ships its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
+#endif
 
 using ::testing::ElementsAre;
 
@@ -227,6 +236,78 @@ TEST_F(WaveformXml, Errors) {
             EXPECT_EQ(source, "CDynamicArray") << c.name;
         sources.clear();
     }
+}
+
+// Bytes the heap holds at most, above what it held when the counting began, while a call runs.
+// Counted through the address sanitizer's allocation hooks; without the sanitizer nothing is
+// counted and the caller skips the check.
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<bool> countingHeap{false};
+std::atomic<int64_t> heapNow{0};
+std::atomic<int64_t> heapPeak{0};
+
+extern "C" void heapGrew(const volatile void*, size_t size) {
+    if (!countingHeap) return;
+    const int64_t now = heapNow += static_cast<int64_t>(size);
+    int64_t peak = heapPeak;
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+extern "C" void heapShrank(const volatile void* p) {
+    if (countingHeap) heapNow -= static_cast<int64_t>(__sanitizer_get_allocated_size(p));
+}
+
+template <class F> std::optional<int64_t> peakHeapGrowth(F&& call) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(heapGrew, heapShrank) != 0;
+    if (!installed) return std::nullopt;
+    heapNow = 0;
+    heapPeak = 0;
+    countingHeap = true;
+    call();
+    countingHeap = false;
+    return heapPeak.load();
+}
+#else
+template <class F> std::optional<int64_t> peakHeapGrowth(F&& call) {
+    call();
+    return std::nullopt;
+}
+#endif
+
+// A long run's stored samples are read in one pass: 10 MB of "Values" (two million samples)
+// take a few times the text in memory, not the thirty-odd times a list of sample texts took.
+TEST_F(WaveformXml, LongValuesTextIsReadWithinAMemoryBound) {
+    constexpr int samples = 2'000'000;
+    QString values;
+    values.reserve(samples * 5);
+    for (int i = 0; i < samples; ++i)
+        values += i ? QStringLiteral("|12.5") : QStringLiteral("12.5");
+    const auto element = parseElement("<WaveformData><Values>" + values + "</Values></WaveformData>");
+    const int64_t textBytes = values.size();
+    values = QString();
+
+    CDynamicArray buffer;
+    const auto growth = peakHeapGrowth([&] { buffer.Load(element, nullptr); });
+    ASSERT_EQ(buffer.Count(), samples);
+    EXPECT_EQ(buffer.Elements().back(), 12.5f);
+    EXPECT_TRUE(codes.empty());
+    if (!growth) GTEST_SKIP() << "heap growth is counted in sanitized builds only";
+    // The text as UTF-8 and as UTF-16 while it is collected, and the samples themselves.
+    EXPECT_LT(*growth, 5 * textBytes) << "peak heap growth " << *growth << " for " << textBytes << " bytes";
+}
+
+// A text of more samples than a waveform may hold is refused with the waveform error, before any
+// of it is read into the buffer; a text at the cap would be read.
+TEST_F(WaveformXml, ValuesBeyondTheCapAreRefused) {
+    const QString tooMany(CDynamicArray::kMaxStoredSamples, QLatin1Char('|')); // one more empty sample
+    CDynamicArray buffer;
+    buffer.Add(3, 0);
+    EXPECT_EQ(raised([&] {
+                  buffer.Load(parseElement("<WaveformData><Values>" + tooMany + "</Values></WaveformData>"),
+                              nullptr);
+              }),
+              GraphErrors::WaveformOther);
+    EXPECT_EQ(buffer.Count(), 0);
 }
 
 TEST_F(WaveformXml, RangeElement) {

@@ -34,7 +34,8 @@ PrintReportOptions options(bool occl, const QString& unit, bool avg, bool trump,
 }
 
 std::shared_ptr<CDynamicArray> bufferOf(const std::vector<float>& samples, float rate = 0,
-                                        const QString& spanText = QString(), ETCTimeUnit unit = etu_dT) {
+                                        const QString& spanText = QString(), ETCTimeUnit unit = etu_dT,
+                                        int16_t dT = 1) {
     auto b = std::make_shared<CDynamicArray>();
     std::shared_ptr<CTrumpetCurveSetting> setting;
     if (!spanText.isEmpty()) {
@@ -42,7 +43,7 @@ std::shared_ptr<CDynamicArray> bufferOf(const std::vector<float>& samples, float
         setting->setUnit(unit);
         setting->Parse(spanText);
     }
-    b->Initialize(rate, 1, 0, setting);
+    b->Initialize(rate, dT, 0, setting);
     b->setCalculateTC(true);
     for (size_t i = 0; i < samples.size(); ++i)
         b->Add(samples[i], int32_t(i));
@@ -203,6 +204,31 @@ TEST(PrintTrumpet, SeriesJoinFittingWindows) {
     const float hi = std::max({curve.Window(1)->Max(), curve.Window(2)->Max(), curve.Window(3)->Max()});
     EXPECT_FLOAT_EQ(scale.Ymin, lo - (hi - lo) * 0.05f);
     EXPECT_FLOAT_EQ(scale.Ymax, hi + (hi - lo) * 0.05f);
+}
+
+// A window shorter than the interval holds no sample (1 minute at 120 s): it is left out of the
+// printed curve, which joins the windows that have samples.
+TEST(PrintTrumpet, AWindowOfNoSamplesIsLeftOut) {
+    std::vector<float> samples(1500);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 100.0f + float(int(i * 7) % 11) - 5.0f;
+    auto b = bufferOf(samples, 100, "1,5,10", etu_Minutes, 120);
+    b->setFlowCurveOnReport(false);
+    const CTrumpetCurve& curve = *b->TrumpetCurve();
+    ASSERT_EQ(curve.Window(1)->Count(), 0);
+    ASSERT_GT(curve.Window(2)->Count(), 0);
+    auto report = std::make_shared<RecordingReport>();
+    b->PrintReport(report, nullptr, options(false, "", false, true, false, false, "Ch 2", 0));
+    const CGraphScale& scale = b->GraphSettings()->TrumpetScale();
+    const CPrinterCoordinates c = coordsFor(plotArea(2000), scale);
+    const CObservationWindow* none = curve.Window(1);
+    const CObservationWindow* a = curve.Window(2);
+    const CObservationWindow* w = curve.Window(3);
+    EXPECT_TRUE(report->hasLine(mappedLine(c, float(a->Length()), a->Max(), float(w->Length()), w->Max())));
+    EXPECT_FALSE(
+        report->hasLine(mappedLine(c, float(none->Length()), none->Max(), float(a->Length()), a->Max())));
+    EXPECT_FALSE(
+        report->hasLine(mappedLine(c, float(none->Length()), none->Min(), float(a->Length()), a->Min())));
 }
 
 TEST(PrintTrumpet, OverallErrorLineOnlyWhenVisible) {

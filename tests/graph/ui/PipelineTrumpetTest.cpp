@@ -16,8 +16,9 @@ namespace {
 
 class TrumpetPipeline : public ::testing::Test {
 protected:
-    void start(const QString& spanText, ETCTimeUnit unit = etu_dT) {
+    void start(const QString& spanText, ETCTimeUnit unit = etu_dT, int16_t dT = 1) {
         buffer = makeBuffer(100, spans(unit, spanText));
+        if (dT != 1) buffer->Initialize(100, dT, 0, spans(unit, spanText));
         twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 5325)));
         panel.show();
         panel.Initialize(egtTrumpetCurve, buffer, "20570::Trumpet Curve");
@@ -67,6 +68,16 @@ TEST_F(TrumpetPipeline, EachPointBelongsToItsWindow) {
     const float hi = std::max(curve.Window(1)->Max(), curve.Window(2)->Max());
     EXPECT_NEAR(panel.Plot()->YAxis(0).Min(), lo - (hi - lo) * 0.05f, 1e-4);
     EXPECT_NEAR(panel.Plot()->YAxis(0).Span(), (hi - lo) * 1.1f, 1e-4);
+}
+
+// A window shorter than the interval holds no sample (1 minute at 120 s): it gets no point.
+TEST_F(TrumpetPipeline, AWindowOfNoSamplesGetsNoPoint) {
+    start("1,5", etu_Minutes, 120);
+    ASSERT_EQ(buffer->TrumpetCurve()->Window(1)->Count(), 0);
+    feed(0, 1000);
+    EXPECT_EQ(pipeline->PointWindows(), (std::vector<int32_t>{2}));
+    EXPECT_EQ(maxSeries().Count(), 1);
+    EXPECT_EQ(maxSeries().X(0), 300);
 }
 
 TEST_F(TrumpetPipeline, WindowsInsideTheRangeFillFromItsStart) {

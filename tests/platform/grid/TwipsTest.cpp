@@ -1,5 +1,5 @@
 #include "platform/grid/Twips.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -36,4 +36,9 @@ TEST(OleColor, PlainValuesHaveRedInTheLowestByteAndSystemValuesUseThePalette) {
     const QPalette p = QGuiApplication::palette();
     EXPECT_EQ(ole::toColor(ole::SysWindowBackground), p.color(QPalette::Active, QPalette::Base));
     EXPECT_EQ(ole::toColor(ole::SysGrayText), p.color(QPalette::Disabled, QPalette::Text));
+    // One table for the grid and the plot: the colours the plot's panels name come from it too.
+    EXPECT_EQ(ole::toColor(0x80000009), QColor(Qt::white));        // title bar text
+    EXPECT_EQ(ole::toColor(0x8000000C), QColor(0xab, 0xab, 0xab)); // application workspace
+    EXPECT_EQ(ole::toColor(0x8000000D), p.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(ole::toColor(0x800000FE), p.color(QPalette::Active, QPalette::Window)); // unknown index
 }

@@ -111,11 +111,11 @@ TEST_F(SerialControlTest, TextGoesOutAndComesInByteForByte) {
     SerialPortControl control;
     ASSERT_TRUE(openControl(control));
     EXPECT_TRUE(control.setOutput(QStringLiteral("[STATUS]\r\n")));
-    ASSERT_TRUE(waitUntil([&] { return control.outBufferCount() == 0 && fromControl.size() == 10; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return control.outBufferCount() == 0 && fromControl.size() == 10; }, 10000));
     EXPECT_EQ(fromControl, "[STATUS]\r\n");
 
     peer.write(QByteArray("[STAT,\xE9\x80]\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return control.inBufferCount() == 11; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return control.inBufferCount() == 11; }, 10000));
     const QString text = control.input();
     EXPECT_EQ(text, QString::fromLatin1("[STAT,\xE9\x80]\r\n"));
     EXPECT_EQ(control.inBufferCount(), 0) << "reading takes every character out";
@@ -129,8 +129,11 @@ TEST_F(SerialControlTest, AFreshOpenStartsWithEmptyBuffers) {
     peer.write("0n0000010000002710000001\r\n"); // left over from an earlier user
     SerialPortControl control;
     ASSERT_TRUE(openControl(control));
-    orvex::waitFor(100);
-    EXPECT_EQ(control.inBufferCount(), 0);
+    // Characters arrive in order: when the first one written after the open is in, anything
+    // left over would have come before it.
+    peer.write("!");
+    ASSERT_TRUE(waitUntil([&] { return control.inBufferCount() > 0; }, 10000));
+    EXPECT_EQ(control.input(), "!");
 }
 
 TEST_F(SerialControlTest, ReceiveEventsOnlyAtOrAboveTheThreshold) {
@@ -140,24 +143,24 @@ TEST_F(SerialControlTest, ReceiveEventsOnlyAtOrAboveTheThreshold) {
     QObject::connect(&control, &SerialPortControl::receive, [&] { ++events; });
 
     peer.write("abc");
-    ASSERT_TRUE(waitUntil([&] { return control.inBufferCount() == 3; }, 2000));
-    orvex::waitFor(50);
+    // The control counts what arrived and raises its event in one step, so once the count is
+    // in, an event would have come too.
+    ASSERT_TRUE(waitUntil([&] { return control.inBufferCount() == 3; }, 10000));
     EXPECT_EQ(events, 0) << "threshold 0: no events";
 
     // Switching events on raises one for what already waits, from the event loop.
     control.setReceiveThreshold(1);
     EXPECT_EQ(events, 0);
-    ASSERT_TRUE(waitUntil([&] { return events == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return events == 1; }, 10000));
     control.input();
 
     control.setReceiveThreshold(5);
     const int before = events;
     peer.write("12");
-    ASSERT_TRUE(waitUntil([&] { return control.inBufferCount() == 2; }, 2000));
-    orvex::waitFor(50);
+    ASSERT_TRUE(waitUntil([&] { return control.inBufferCount() == 2; }, 10000));
     EXPECT_EQ(events, before) << "2 characters are below a threshold of 5";
     peer.write("345");
-    EXPECT_TRUE(waitUntil([&] { return events > before; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return events > before; }, 10000));
 }
 
 TEST_F(SerialControlTest, ADeviceThatVanishesWhileOpenClosesThePortAndKeepsWhatArrived) {

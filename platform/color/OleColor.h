@@ -3,8 +3,9 @@
 #include <QColor>
 #include <cstdint>
 
-// Colours as the dialogs name them: OLE colour values, red in the lowest byte, and values with
-// the top bit set naming a system colour by its index.
+// Colours as the controls and dialogs name them: OLE colour values 0x00BBGGRR, red in the lowest
+// byte; a value with the top bit set names a system colour by its index in the low byte. The grid
+// and the plot both convert through here, so one number gives one colour everywhere.
 namespace orvex::ole {
 
 constexpr uint32_t Black = 0x00000000;
@@ -17,7 +18,8 @@ constexpr uint32_t SysWindowBackground = 0x80000005;
 constexpr uint32_t SysWindowText = 0x80000008;
 constexpr uint32_t SysGrayText = 0x80000011;
 
-// The screen colour of an OLE colour value; system colours come from the application palette.
+// The screen colour of an OLE colour value; system colours come from the application palette
+// where it has them, fixed colours otherwise, the window colour for an index it does not know.
 QColor toColor(uint32_t ole);
 
 } // namespace orvex::ole

@@ -1,0 +1,20 @@
+#include "tests/support/ChildProcess.h"
+
+#include <QProcess>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace orvex::test {
+
+void endWithThisProcess(QProcess& process) {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        // Runs in the child between fork and exec: only async-signal-safe calls.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have died before the line above took effect.
+        if (::getppid() != parent) ::_exit(1);
+    });
+}
+
+} // namespace orvex::test
