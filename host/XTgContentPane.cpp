@@ -1,5 +1,5 @@
 #include "host/XTgContentPane.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 
 #include <QBitmap>

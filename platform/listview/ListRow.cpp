@@ -1,6 +1,6 @@
 #include "platform/listview/ListRow.h"
 #include "platform/automation/RuntimeError.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/listview/ListView.h"
 
 namespace orvex {

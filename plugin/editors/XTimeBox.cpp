@@ -1,6 +1,6 @@
 #include "plugin/editors/XTimeBox.h"
 
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 
 XTimeBox::XTimeBox(QWidget* parent)
     : XTimeBoxBase(Design{.object = "XTimeBox",

@@ -4,7 +4,7 @@
 #include "common/TimeTexts.h"
 #include "graph/ui/PropertyBag.h"
 #include "platform/automation/Runtime.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "plugin/editors/EditorTextBox.h"
 #include "plugin/foundation/MUtils.h"

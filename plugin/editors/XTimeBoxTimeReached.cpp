@@ -1,6 +1,6 @@
 #include "plugin/editors/XTimeBoxTimeReached.h"
 
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 
 XTimeBoxTimeReached::XTimeBoxTimeReached(QWidget* parent)
     : XTimeBoxBase(Design{.object = "XTimeBoxTimeReached",

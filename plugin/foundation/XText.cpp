@@ -1,7 +1,7 @@
 #include "plugin/foundation/XText.h"
 
 #include "common/Guard.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/PluginWhere.h"
 

@@ -3,7 +3,7 @@
 #include "host/CallBack.h"
 #include "host/ICustomControl.h"
 #include "platform/automation/ClassFactory.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/FDialogWrapper.h"
 #include "plugin/foundation/ITestGuide.h"

@@ -1,6 +1,6 @@
 #include "platform/listview/ListView.h"
 #include "platform/automation/RuntimeError.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 
 #include <QSignalSpy>
