@@ -74,10 +74,20 @@ bool CQuelo4Channel::openPort(int16_t iPort, const QString& sCommSetup) {
                               QStringLiteral(" :: ") + QString::number(iPort));
                 return false;
             }
+            // A last close is still saying "[BYE]" (its drain lets this call in): the port can
+            // be taken up again only for the same COM port; the close then leaves it open.
+            if (m_closing > 0 && m_refCount <= 0 && m_serial && m_serial->portOpen() && m_port != iPort) {
+                m_status = ecsPortBusy;
+                mTrace::Trace(QStringLiteral("Open Port refused, closing COM") + QString::number(m_port) +
+                              QStringLiteral(" :: ") + QString::number(iPort));
+                return false;
+            }
             m_status = ecsOK;
             ++m_refCount;
             mTrace::Trace(QStringLiteral("Open Port RefCount::") + QString::number(m_refCount));
-            if (m_refCount <= 1) {
+            if (m_refCount <= 1 && m_closing > 0 && m_serial && m_serial->portOpen()) {
+                revive();
+            } else if (m_refCount <= 1) {
                 m_rx.openQueue();
                 // A stop requested on an earlier use of the port must not cut the new one short.
                 m_stopTestFlag = false;
@@ -126,7 +136,16 @@ void CQuelo4Channel::closePort() {
 
 void CQuelo4Channel::closingSteps() {
     m_rx.dropQueue();
-    if (m_serial && m_serial->portOpen()) transmit(QStringLiteral("[BYE]"), 1000, true);
+    if (m_serial && m_serial->portOpen()) {
+        // The drain of "[BYE]" lets other calls in; an open among them revives the port.
+        ++m_closing;
+        transmit(QStringLiteral("[BYE]"), 1000, true);
+        --m_closing;
+        if (m_refCount > 0) {
+            mTrace::Trace(QStringLiteral("Close Port left open, new user :: ") + QString::number(m_refCount));
+            return;
+        }
+    }
     if (!m_serial) return;
     if (m_serial->portOpen()) {
         m_serial->setPortOpen(false);
@@ -138,8 +157,18 @@ void CQuelo4Channel::closingSteps() {
     m_port = 0;
 }
 
+void CQuelo4Channel::revive() {
+    // The new user gets the line as a fresh open would leave it.
+    m_rx.openQueue();
+    m_stopTestFlag = false;
+    m_channelInfo.reset();
+    m_serial->setRThreshold(0);
+    mTrace::Trace(QStringLiteral("Open Port revives closing COM") + QString::number(m_port));
+}
+
 void CQuelo4Channel::incRefCount() {
     orvex::guarded(where("IncRefCount").c_str(), [&] {
+        if (m_refCount <= 0 && m_closing > 0 && m_serial && m_serial->portOpen()) revive();
         ++m_refCount;
         mTrace::Trace(QStringLiteral("IncRefCount::") + QString::number(m_refCount));
     });

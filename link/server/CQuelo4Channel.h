@@ -96,6 +96,8 @@ signals:
 private:
     QString caller() const;
     void closingSteps();
+    // An open or share while a last close drains "[BYE]": the port stays open for the new user.
+    void revive();
     void checkCommStatus();
     void write(const QString& text);
     void drainOutput();
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<SerialLine> m_serial;
     CReceivePath m_rx;
     bool m_inReceive = false;
+    int m_closing = 0; // a last close is draining its "[BYE]"
 };
 
 } // namespace linkserver

@@ -1,11 +1,11 @@
 // The port object over a scripted serial line: sharing, closing, framing and the reply waits.
 #include "FakeSerialLine.h"
-#include "tests/support/CoreAppEnvironment.h"
 #include "common/Clock.h"
 #include "common/Wait.h"
 #include "link/client/ECommsStatus.h"
 #include "link/server/CChannelInfo.h"
 #include "link/server/CQuelo4Channel.h"
+#include "tests/support/CoreAppEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -101,6 +101,51 @@ INSTANTIATE_TEST_SUITE_P(States, FailedOpen,
                          ::testing::Values(OpenFailure{"Port unavailable", ecsPortBusy},
                                            OpenFailure{"Port not found", ecsIllegalPort},
                                            OpenFailure{"Device gone", ecsErrorReadingPort}));
+
+// A last close lets other calls in while its "[BYE]" drains. A user that comes then must get a
+// working line: the close leaves the port open for it (and refuses it for another COM port).
+TEST_F(PortObject, OpenDuringTheLastCloseRevivesThePort) {
+    struct Case {
+        bool share;   // the newcomer shares (IncRefCount) instead of opening
+        int16_t port; // the COM port it asks for
+        bool revived;
+    };
+    for (const Case c : {Case{false, 3, true}, Case{true, 3, true}, Case{false, 4, false}}) {
+        SCOPED_TRACE(testing::Message() << "share " << c.share << " port " << c.port);
+        line = FakeSerialLine::Shared{};
+        ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+        port->assignEventComm();
+        line.stallOutput = true; // "[BYE]" takes its time to leave
+        bool opened = false;
+        QTimer::singleShot(20, &ctx, [&] {
+            if (c.share)
+                port->incRefCount(), opened = true;
+            else
+                opened = port->openPort(c.port, "19200,n,8,1");
+            line.stallOutput = false;
+        });
+        port->closePort();
+        EXPECT_EQ(opened, c.revived);
+        if (c.revived) {
+            EXPECT_EQ(port->Port(), 3);
+            EXPECT_EQ(port->RefCount(), 1);
+            ASSERT_NE(line.line, nullptr);
+            EXPECT_TRUE(line.line->portOpen());
+            EXPECT_EQ(line.closes, 0);
+            // As fresh as a new open: an empty queue, receive events off until switched on.
+            EXPECT_TRUE(port->receivePath().hasQueue());
+            EXPECT_FALSE(port->ReceiveThreshold());
+            port->transmit(QStringLiteral("[STATUS]"), 100, true);
+            EXPECT_TRUE(line.written.endsWith(QStringLiteral("[STATUS]\r\n")));
+            port->closePort();
+        } else {
+            EXPECT_EQ(port->Status(), ecsPortBusy);
+        }
+        EXPECT_EQ(port->Port(), 0);
+        EXPECT_EQ(port->RefCount(), 0);
+        EXPECT_EQ(line.closes, 1);
+    }
+}
 
 TEST_F(PortObject, AFreshOpenClearsAStopLeftFromEarlierUse) {
     port->setStopTestFlag(true);
