@@ -148,7 +148,6 @@ private:
     int32_t portIndexOf(int32_t port) const;
     bool checkThePort(int32_t channelIndex, int32_t port) const;
     void updateChannelStatus(const PortPtr& port, const CChannelRun& channel, bool tags);
-    void sendStop(const CChannelRun& channel, int32_t portIndex);
     void releasePort(int32_t portIndex, const QString& traceText);
     void closeThePort();
     void removeRunPortsWithoutChannels(bool trace);
@@ -156,6 +155,11 @@ private:
     QString pollStatus(const PortPtr& port, bool noAbort);
     void reportError(const QString& text);
     void abandonRun(const std::vector<bool>& opened);
+    // The object of the server's array for a COM port: the one open on it, else a closed one
+    // this run has not taken (the array grows when there is none).
+    PortPtr portObjectFor(int32_t port, const PortPtr& notThis = nullptr);
+    // Opens or shares the COM port for run position j; 0, or the status of a failed open.
+    int32_t takePort(int32_t j, int32_t wanted, bool& isShared);
     void applyPrimeAnswer(IChannelAnswers::PrimeAnswer answer);
     int32_t analyzerIndexOfPort(int32_t port) const;
     std::shared_ptr<CChannelRun> channelAt(int32_t index) const;

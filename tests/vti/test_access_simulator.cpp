@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -310,6 +311,23 @@ TEST_F(AccessSimulator, SilentAnalyzerEndsTheStartWithAnError) {
     sim->setSilent(3, false);
     vti->DestroyVTI(false);
     EXPECT_TRUE(vti->StopAllChannels());
+}
+
+// A stop nested in the stop's own waits (an event stop rule firing while StopTest waits on the
+// analyzer) releases the run's port; the outer stop must go on with the port it holds.
+TEST_F(AccessSimulator, StopNestedInAStopFindsItsPortGone) {
+    auto vti = choose({{3, 1, 1}}, {QStringLiteral("100#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 2000);
+    bool nested = false;
+    QTimer::singleShot(0, [&] { nested = vti->StopTestOnCondition(QString(), 1); });
+    EXPECT_TRUE(vti->StopTest(false));
+    EXPECT_TRUE(nested);
+    EXPECT_TRUE(vti->StopAllChannels());
+    vti->DestroyVTI(false);
+    EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=idle"));
 }
 
 // The command-line driver: a run prints every channel's live data string per pass, ends with
