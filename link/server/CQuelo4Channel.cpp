@@ -11,6 +11,7 @@
 #include "link/server/SerialLine.h"
 #include "platform/serial/SerialPortControl.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QTimer>
 #include <algorithm>
@@ -343,11 +344,26 @@ void CQuelo4Channel::IncRefCount() {
     MModuleMain::instance().noteOpen(peer, self);
 }
 
+bool CQuelo4Channel::callerHoldsUse(const char* member) {
+    const QString peer = caller();
+    if (peer.isEmpty() || MModuleMain::instance().opensOf(peer, this) > 0) return true;
+    // Another client's analyzer and lines are not this caller's to talk to or read.
+    mTrace::Trace(QString::fromLatin1(member) + QStringLiteral(" refused, not a user :: ") + peer);
+    sendErrorReply(QDBusError::AccessDenied,
+                   QString::fromLatin1(member) +
+                       QStringLiteral(" refused: the caller has not opened or shared this port"));
+    return false;
+}
+
 QString CQuelo4Channel::RetrieveMsg(const QString& sTx, int lTimeOut) {
+    auto self = shared_from_this();
+    if (!callerHoldsUse("RetrieveMsg")) return QString();
     return retrieveMsg(sTx, lTimeOut);
 }
 
 QString CQuelo4Channel::Transmit(const QString& sTx, int lTimeOut, bool fSkipRece) {
+    auto self = shared_from_this();
+    if (!callerHoldsUse("Transmit")) return QString();
     return transmit(sTx, lTimeOut, fSkipRece);
 }
 
@@ -373,10 +389,12 @@ void CQuelo4Channel::AssignEventComm() {
 }
 
 QStringList CQuelo4Channel::RetrieveData(int lChnNumber) {
+    if (!callerHoldsUse("RetrieveData")) return QStringList();
     return retrieveData(lChnNumber);
 }
 
 void CQuelo4Channel::RemoveFIFoData(int lChannelNumber) {
+    if (!callerHoldsUse("RemoveFIFoData")) return;
     removeFIFoData(lChannelNumber);
 }
 

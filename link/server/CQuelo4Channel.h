@@ -95,6 +95,9 @@ signals:
 
 private:
     QString caller() const;
+    // Data-path members are for clients that opened or shared the port (and the server
+    // itself); any other caller gets an error reply.
+    bool callerHoldsUse(const char* member);
     void closingSteps();
     // An open or share while a last close drains "[BYE]": the port stays open for the new user.
     void revive();
