@@ -27,15 +27,20 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr const char* kWhere = "OrvexQueloLink.CQuelo4Channel.";
 
+// A live data record: 23 characters before its CR LF and no bracket, which every reply has.
+bool isRecordLine(const QString& line) {
+    const QString text = line.trimmed();
+    return text.size() == 23 && !text.contains(QLatin1Char('[')) && !text.contains(QLatin1Char(']'));
+}
+
 std::string where(const char* member) {
     return std::string(kWhere) + member;
 }
 
-// How long the output of `chars` characters may take to leave the port: 19200 baud moves about
-// two characters a millisecond; allow four times that and a second on top, in real time.
+// How long the output of `chars` characters may take to leave the port, in real time: 19200
+// baud moves about two characters a millisecond; allow four times that and a second on top.
 int drainBoundMs(qsizetype chars) {
-    const double realMs = 1000.0 + 2.0 * static_cast<double>(chars);
-    return static_cast<int>(std::min(realMs * orvex::Clock::scale(), 2.0e9));
+    return static_cast<int>(std::min(1000.0 + 2.0 * static_cast<double>(chars), 2.0e9));
 }
 } // namespace
 
@@ -184,8 +189,9 @@ void CQuelo4Channel::write(const QString& text) {
 void CQuelo4Channel::drainOutput() {
     const int chars = m_serial ? m_serial->outBufferCount() : 0;
     // Bounded: an output that stalls (a vanished device) must not hold the server forever.
-    orvex::waitUntil([this] { return !m_serial || !m_serial->portOpen() || m_serial->outBufferCount() == 0; },
-                     drainBoundMs(chars));
+    orvex::waitUntilReal(
+        [this] { return !m_serial || !m_serial->portOpen() || m_serial->outBufferCount() == 0; },
+        drainBoundMs(chars));
 }
 
 void CQuelo4Channel::paceWait(int ms) {
@@ -193,7 +199,22 @@ void CQuelo4Channel::paceWait(int ms) {
         orvex::pumpEvents();
         return;
     }
-    orvex::waitUntil([this] { return m_stopTestFlag; }, ms);
+    // The analyzer needs this time between lines, whatever the time scale.
+    orvex::waitUntilReal([this] { return m_stopTestFlag; }, ms);
+}
+
+CQuelo4Channel::ExchangeScope::ExchangeScope(CQuelo4Channel* port, bool counts)
+    : m_port(counts ? port : nullptr) {
+    if (m_port) ++m_port->m_replyWaits;
+}
+
+CQuelo4Channel::ExchangeScope::~ExchangeScope() {
+    if (!m_port) return;
+    --m_port->m_replyWaits;
+    // What came meanwhile and is no reply goes the receive event's way again.
+    auto* serial = m_port->m_serial.get();
+    if (m_port->m_replyWaits == 0 && serial && serial->rThreshold() > 0 && serial->inBufferCount() > 0)
+        QTimer::singleShot(0, m_port, &CQuelo4Channel::onReceive);
 }
 
 QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSkipRece) {
@@ -201,6 +222,9 @@ QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSki
     return orvex::guarded(
         where("Transmit").c_str(),
         [&] {
+            // From the first line written, a reply that comes is this exchange's: the receive
+            // event leaves the input to the reply wait until it has read it.
+            const ExchangeScope exchange(this, !fSkipRece);
             m_status = ecsOK;
             // A device that went away while open is a failure, not an empty success.
             if (m_serial && !m_serial->portOpen()) {
@@ -238,19 +262,51 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
         [&] {
             QString reply;
             const bool params = sTx.contains(QLatin1String("[GETPARAMS]"), Qt::CaseInsensitive);
+            const bool status = sTx.contains(QLatin1String("[STATUS]"), Qt::CaseInsensitive);
             auto complete = [&] {
                 if (params) return reply.contains(QLatin1String("AMEND]\r\n"), Qt::CaseInsensitive);
                 if (!sTx.isEmpty()) return reply.endsWith(kCrLf);
                 return false;
             };
+            // The analyzer may be streaming records meanwhile (another client's run, or a run
+            // whose link server went away): the reply is told from them line by line. Records
+            // go to the queue, status lines also to the captured status, and only what is
+            // neither becomes the reply. The receive event leaves the input to this wait.
+            QString pending = m_rx.takeRxBuffer();
+            auto take = [&] {
+                if (m_serial && m_serial->inBufferCount() > 0) pending += m_serial->input();
+                for (qsizetype end; (end = pending.indexOf(kCrLf)) >= 0;) {
+                    const QString line = pending.left(end + 2);
+                    pending.remove(0, end + 2);
+                    if (isRecordLine(line)) {
+                        m_rx.receive(line);
+                    } else if (line.contains(QLatin1String("[STAT,"), Qt::CaseInsensitive)) {
+                        m_rx.receive(line);
+                        if (status) reply += line;
+                    } else {
+                        reply += line;
+                    }
+                }
+            };
+            const ExchangeScope exchange(this, true);
             emit RunProgressbar(true);
-            // This wait has its own deadline: a wait nested inside it cannot take its time-out away.
-            orvex::waitUntil(
+            // This wait has its own deadline: a wait nested inside it cannot take its time-out
+            // away. It is the analyzer's reply time, so it runs in real time at any time scale.
+            // A port whose device went away cannot bring a reply: the wait ends there.
+            orvex::waitUntilReal(
                 [&] {
-                    if (m_serial && m_serial->inBufferCount() > 0) reply += m_serial->input();
-                    return complete() || m_stopTestFlag;
+                    take();
+                    return complete() || m_stopTestFlag || (m_serial && !m_serial->portOpen());
                 },
                 lTimeOut);
+            // An unfinished line: the rest of a reply that ran out of time, or the start of
+            // what comes next.
+            if (!pending.isEmpty()) {
+                if (complete())
+                    m_rx.receive(pending);
+                else
+                    reply += pending;
+            }
             emit RunProgressbar(false);
             return reply;
         },
@@ -288,7 +344,7 @@ void CQuelo4Channel::assignEventComm() {
 
 void CQuelo4Channel::onReceive() {
     orvex::guarded(where("msxChannel_Receive").c_str(), [&] {
-        if (!m_serial || m_serial->rThreshold() == 0 || m_inReceive) return;
+        if (!m_serial || m_serial->rThreshold() == 0 || m_inReceive || m_replyWaits > 0) return;
         m_inReceive = true;
         m_serial->setRThreshold(0);
         takeInput();
@@ -303,9 +359,23 @@ void CQuelo4Channel::takeInput() {
     m_rx.receive(text);
 }
 
+void CQuelo4Channel::notePortLost() {
+    // The control closed a port whose device went away: its users learn it from Status at
+    // their next collection, not only at their next send.
+    if (!m_serial || m_serial->portOpen() || m_status == ecsErrorReadingPort) return;
+    m_status = ecsErrorReadingPort;
+    mTrace::Trace(QStringLiteral("Port lost :: COM") + QString::number(m_port) + QStringLiteral(" ") +
+                  m_serial->stateText());
+}
+
 QStringList CQuelo4Channel::retrieveData(int32_t lChnNumber) {
     return orvex::guarded(
-        where("RetrieveData").c_str(), [&] { return m_rx.RetrieveData(lChnNumber); }, QStringList());
+        where("RetrieveData").c_str(),
+        [&] {
+            notePortLost();
+            return m_rx.RetrieveData(lChnNumber);
+        },
+        QStringList());
 }
 
 void CQuelo4Channel::removeFIFoData(int32_t lChannelNumber) {
@@ -381,6 +451,7 @@ void CQuelo4Channel::SetChannelInfo(const QDBusObjectPath& ccinfo) {
 }
 
 int CQuelo4Channel::MsgColl() {
+    notePortLost();
     return m_rx.hasQueue() ? m_rx.count() : -1;
 }
 

@@ -102,6 +102,7 @@ private:
     // An open or share while a last close drains "[BYE]": the port stays open for the new user.
     void revive();
     void checkCommStatus();
+    void notePortLost();
     void write(const QString& text);
     void drainOutput();
     void paceWait(int ms);
@@ -119,7 +120,19 @@ private:
     std::unique_ptr<SerialLine> m_serial;
     CReceivePath m_rx;
     bool m_inReceive = false;
-    int m_closing = 0; // a last close is draining its "[BYE]"
+    // One exchange waiting for its reply (from its first write to the end of its wait).
+    class ExchangeScope {
+    public:
+        ExchangeScope(CQuelo4Channel* port, bool counts);
+        ~ExchangeScope();
+        ExchangeScope(const ExchangeScope&) = delete;
+        ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+    private:
+        CQuelo4Channel* m_port;
+    };
+    int m_closing = 0;    // a last close is draining its "[BYE]"
+    int m_replyWaits = 0; // reply waits running (nested ones count too)
 };
 
 } // namespace linkserver

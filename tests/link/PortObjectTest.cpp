@@ -156,11 +156,13 @@ TEST_F(PortObject, AFreshOpenClearsAStopLeftFromEarlierUse) {
 }
 
 TEST_F(PortObject, BlocksGoOutLineByLineWithPacing) {
-    orvex::Clock::setScaleForTest(10);
+    // The pacing is what the analyzer needs between lines: real time at any time scale.
+    orvex::Clock::setScaleForTest(1000);
     ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
-    const int64_t start = orvex::Clock::elapsedMs();
+    QElapsedTimer real;
+    real.start();
     port->transmit("[C,1,F,500]\r\n[C,2,F,500]\r\n", 1000, true);
-    EXPECT_GE(orvex::Clock::elapsedMs() - start, 2 * CQuelo4Channel::kLinePacingMs);
+    EXPECT_GE(real.elapsed(), 2 * CQuelo4Channel::kLinePacingMs);
     EXPECT_EQ(line.writes, QStringList({"[C,1,F,500]\r\n", "[C,2,F,500]\r\n"}));
     // A single command ending in CR LF goes out unchanged, one without gets its CR LF.
     port->transmit("[STATUS]\r\n", 1000, true);
@@ -184,19 +186,79 @@ TEST_F(PortObject, ReplyWaitReturnsWhatCameWithinItsTime) {
     EXPECT_EQ(port->transmit("[STATUS]", 1000), QStringLiteral("[STAT,  "));
 }
 
+// The reply time is the analyzer's: at a high time scale a reply that comes well within it is
+// still taken, while the clock-time bounds around it (here the claim window of a channel's
+// lines) shrink with the scale.
+TEST_F(PortObject, ReplyWaitsRunInRealTimeAndTheClaimWindowFollowsTheScale) {
+    orvex::Clock::setScaleForTest(1000);
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    line.onWrite = [this](const QString& text) {
+        if (text.contains("[GETSN]"))
+            QTimer::singleShot(200, &ctx, [this] {
+                if (line.line) line.line->arrive(QStringLiteral("[SN ,12345 FW:V2.10]\r\n"));
+            });
+    };
+    EXPECT_EQ(port->transmit("[GETSN]\r\n", 1000), QStringLiteral("[SN ,12345 FW:V2.10]\r\n"));
+
+    // 60 s of clock time are 60 ms here: a channel read once and then left for longer is no
+    // longer counted as read, so only its newest lines are kept.
+    port->assignEventComm();
+    EXPECT_TRUE(port->retrieveData(1).isEmpty());
+    orvex::waitUntilReal([] { return false; }, 150);
+    QString many;
+    for (int i = 0; i < linkserver::CReceivePath::kUnclaimedLimit + 10; ++i)
+        many += QStringLiteral("0n") + QString::number(i + 1, 16).toUpper().rightJustified(8, u'0') +
+                QStringLiteral("0000000000000\r\n");
+    line.line->arrive(many);
+    orvex::waitUntilReal([this] { return port->receivePath().count() > 0; }, 1000);
+    EXPECT_EQ(port->receivePath().count(), linkserver::CReceivePath::kUnclaimedLimit);
+}
+
+// An analyzer that streams records while it is asked (a run of another client, or one whose
+// link server went away): the reply is the answer alone, the records reach the queue, with
+// receive events off and on.
+TEST_F(PortObject, RepliesAreToldFromRecordsThatStreamMeanwhile) {
+    const QString record1 = QStringLiteral("0n000001000000011100001");
+    const QString record2 = QStringLiteral("1n000001000000022200002");
+    for (const bool events : {false, true}) {
+        SCOPED_TRACE(events);
+        line = FakeSerialLine::Shared{};
+        ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+        if (events) port->assignEventComm();
+        // The answer comes between records, the first record split across two reads.
+        line.onWrite = [&](const QString& text) {
+            if (!text.contains("[GETSN]")) return;
+            QTimer::singleShot(5, &ctx, [&] {
+                if (line.line) line.line->arrive(record1.left(10));
+            });
+            QTimer::singleShot(10, &ctx, [&] {
+                if (line.line)
+                    line.line->arrive(record1.mid(10) + "\r\n" + record2 + "\r\n[SN ,10001 FW:V2.10]\r\n" +
+                                      record2 + "\r\n");
+            });
+        };
+        EXPECT_EQ(port->transmit("[GETSN]\r\n", 1000), QStringLiteral("[SN ,10001 FW:V2.10]\r\n"));
+        orvex::waitUntilReal([] { return false; }, 20);
+        EXPECT_EQ(port->retrieveData(1), QStringList({record1}));
+        EXPECT_EQ(port->retrieveData(2), QStringList({record2, record2}));
+        port->closePort();
+    }
+}
+
 TEST_F(PortObject, NestedWaitsKeepTheirOwnDeadlines) {
     orvex::Clock::setScaleForTest(10);
     ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
     // A second client's exchange runs inside the first one's wait and ends before it: the outer
     // wait must still end at its own time-out rather than wait for a reply forever.
     bool innerDone = false;
-    QTimer::singleShot(orvex::Clock::toRealMs(100), &ctx, [&] {
+    QTimer::singleShot(100, &ctx, [&] {
         port->transmit("[STATUS]", 200);
         innerDone = true;
     });
-    const int64_t start = orvex::Clock::elapsedMs();
+    QElapsedTimer real;
+    real.start();
     port->transmit("[GETSN]", 1000);
-    const int64_t took = orvex::Clock::elapsedMs() - start;
+    const int64_t took = real.elapsed();
     EXPECT_TRUE(innerDone);
     EXPECT_GE(took, 1000);
     EXPECT_LT(took, 5000);
