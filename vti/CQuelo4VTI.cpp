@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 using OrvexQueloLink::CChannelInfo;
@@ -270,19 +271,35 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 }
                 if (AnalyzerReplies::isBadCommand(reply)) reply = RequestMTI(QStringLiteral("[STATUS]"));
                 if (!AnalyzerReplies::confirmsModel(reply)) return;
-                const auto letters = AnalyzerReplies::channelStatus(RequestMTI(QStringLiteral("[STATUS]")));
+                // Each answer is read at fixed places: one that does not begin as the request's
+                // answer does (nothing came, or something else came first) fails the
+                // identification rather than give shifted values.
+                auto answer = [&](const QString& request, const QString& head) -> std::optional<QString> {
+                    const QString r = RequestMTI(request);
+                    if (r.startsWith(head)) return r;
+                    mTrace::Trace(QStringLiteral("Unreadable answer to ") + request + QStringLiteral(" :: ") +
+                                  r);
+                    return std::nullopt;
+                };
+                const auto statusReply = answer(QStringLiteral("[STATUS]"), QStringLiteral("[STAT,"));
+                const auto letters =
+                    statusReply ? AnalyzerReplies::channelStatus(*statusReply) : std::nullopt;
                 if (!letters) return;
                 status = *letters;
-                poll = AnalyzerReplies::pollValues(RequestMTI(QStringLiteral("[POLL]"))) + u',';
+                const auto pollReply = answer(QStringLiteral("[POLL]"), QStringLiteral("[POLL,"));
+                if (!pollReply) return;
+                poll = AnalyzerReplies::pollValues(*pollReply) + u',';
                 for (int i = 1; i <= 4; ++i) {
-                    const QString r = RequestMTI(QStringLiteral("[GETSN,%1]").arg(i));
+                    const auto r = answer(QStringLiteral("[GETSN,%1]").arg(i), QStringLiteral("[SN "));
+                    if (!r) return;
                     wait(50);
-                    serials += QStringLiteral("SN #") + AnalyzerReplies::channelSerial(r) + u',';
+                    serials += QStringLiteral("SN #") + AnalyzerReplies::channelSerial(*r) + u',';
                 }
-                const QString sn = RequestMTI(QStringLiteral("[GETSN]"));
-                if (const auto s = AnalyzerReplies::analyzerSerial(sn))
+                const auto sn = answer(QStringLiteral("[GETSN]"), QStringLiteral("[SN "));
+                if (!sn || !sn->contains(QStringLiteral("FW:V"))) return;
+                if (const auto s = AnalyzerReplies::analyzerSerial(*sn))
                     analyzerSerial = QStringLiteral("SN #") + *s + u',';
-                firmware = QStringLiteral("FW:V") + AnalyzerReplies::firmware(sn) + u',';
+                firmware = QStringLiteral("FW:V") + AnalyzerReplies::firmware(*sn) + u',';
                 RequestMTI(QStringLiteral("[STATUS]"));
                 identified = true;
             });
@@ -771,6 +788,7 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     if (!shared[static_cast<size_t>(j)]) port->AssignEventComm();
                 });
             }
+            watchChannels();
             return m_runCancelled != -1;
         },
         false);
@@ -836,9 +854,60 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
             });
             if (m_abort) break;
         }
+        checkLostAnalyzers();
     });
     m_resultBusy = false;
     return result;
+}
+
+void CQuelo4VTI::watchChannels() {
+    m_watch.clear();
+    for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
+        if (const auto c = channelAt(i)) {
+            ChannelWatch& w = m_watch[i];
+            w.highest = c->history().highest();
+            w.sinceClockMs = orvex::Clock::elapsedMs();
+            w.sinceReal.start();
+        }
+    }
+}
+
+void CQuelo4VTI::checkLostAnalyzers() {
+    orvex::guarded(VTI_WHERE("GetResult"), [&] {
+        // Ports the link server found gone.
+        std::vector<int32_t> gone;
+        for (size_t j = 1; j < m_ports.size(); ++j) {
+            const PortPtr port = m_ports[j];
+            if (!port) continue;
+            orvex::step(VTI_WHERE("GetResult"), [&] {
+                const int32_t number = port->Port();
+                if (number != 0 && port->Status() == ecsErrorReadingPort) gone.push_back(number);
+            });
+        }
+        const int64_t now = orvex::Clock::elapsedMs();
+        for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
+            const auto c = channelAt(i);
+            if (!c || c->EndTest() || c->CommStatus() != 0) continue;
+            ChannelWatch& w = m_watch[i];
+            const int64_t highest = c->history().highest();
+            if (highest != w.highest || !w.sinceReal.isValid()) {
+                w.highest = highest;
+                w.sinceClockMs = now;
+                w.sinceReal.start();
+            }
+            int32_t status = 0;
+            if (std::find(gone.begin(), gone.end(), c->ConnectedPort()) != gone.end())
+                status = ecsErrorReadingPort;
+            else if (now - w.sinceClockMs > kChannelSilenceMs &&
+                     w.sinceReal.elapsed() > kChannelSilenceFloorRealMs)
+                status = ecsTimedOut;
+            if (status == 0) continue;
+            const QString text =
+                QStringLiteral("COM%1: ").arg(c->ConnectedPort()) + CVTIError::textOf(status);
+            c->setCommStatus(status, text);
+            reportError(QStringLiteral("Channel %1 lost, ").arg(c->OrgChnNumber()) + text);
+        }
+    });
 }
 
 // ---------------------------------------------------------------- lookup
@@ -1021,7 +1090,10 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
                     orvex::step(VTI_WHERE("StopTest"), [&] {
                         if (c->AutoStart()) startWaitingChannel(last, k);
                     });
-                    orvex::step(VTI_WHERE("StopTest"), [&] { RequestMTI(c->StopCommand(), port); });
+                    orvex::step(VTI_WHERE("StopTest"), [&] {
+                        // A lost analyzer answers nothing: its channels are only wound down here.
+                        if (c->CommStatus() == 0) RequestMTI(c->StopCommand(), port);
+                    });
                     updateChannelStatus(port, *c, true);
                     orvex::step(VTI_WHERE("StopTest"), [&] { port->RemoveFIFoData(keyOf(*c)); });
                     c->setTestStopStatus(true);
@@ -1054,7 +1126,10 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
                     orvex::step(VTI_WHERE("StopTest"), [&] {
                         if (c->AutoStart()) startWaitingChannel(i, k);
                     });
-                    orvex::step(VTI_WHERE("StopTest"), [&] { RequestMTI(c->StopCommand(), port); });
+                    orvex::step(VTI_WHERE("StopTest"), [&] {
+                        // A lost analyzer answers nothing: its channels are only wound down here.
+                        if (c->CommStatus() == 0) RequestMTI(c->StopCommand(), port);
+                    });
                     updateChannelStatus(port, *c, true);
                     orvex::step(VTI_WHERE("StopTest"), [&] { port->RemoveFIFoData(keyOf(*c)); });
                     c->setEndTest(true);
@@ -1093,7 +1168,9 @@ bool CQuelo4VTI::StopTestOnCondition(const QString&, int32_t lChannelValue, int3
                 const int32_t k = portIndexOf(c->ConnectedPort());
                 if (k == 0 || !m_ports[static_cast<size_t>(k)]) continue;
                 const PortPtr port = m_ports[static_cast<size_t>(k)];
-                orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { RequestMTI(c->StopCommand(), port); });
+                orvex::step(VTI_WHERE("StopTestOnCondition"), [&] {
+                    if (c->CommStatus() == 0) RequestMTI(c->StopCommand(), port);
+                });
                 updateChannelStatus(port, *c, true);
                 orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { port->RemoveFIFoData(keyOf(*c)); });
                 c->setEndTest(true);

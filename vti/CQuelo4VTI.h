@@ -8,9 +8,11 @@
 #include "vti/CVTIError.h"
 #include "vti/IChannelAnswers.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,10 @@ public:
     using InfoPtr = std::shared_ptr<ChannelInfoObject>;
 
     static constexpr int kStartPollLimitMs = 60000;
+    // A running channel without a new record for this long (clock time, and at least the floor
+    // in real time) has lost its analyzer; it sends one record a second.
+    static constexpr int kChannelSilenceMs = 5000;
+    static constexpr int kChannelSilenceFloorRealMs = 3000;
     static constexpr int kStatusTries = 5;
 
     explicit CQuelo4VTI(QObject* parent = nullptr);
@@ -163,6 +169,10 @@ private:
     void applyPrimeAnswer(IChannelAnswers::PrimeAnswer answer);
     int32_t analyzerIndexOfPort(int32_t port) const;
     std::shared_ptr<CChannelRun> channelAt(int32_t index) const;
+    // After a collection pass: the channels of a port that went away, and the channels that
+    // sent nothing for too long, get their communication status and message.
+    void checkLostAnalyzers();
+    void watchChannels();
 
     bool m_primeCancel = false;
     int32_t m_testId = 0;
@@ -195,4 +205,10 @@ private:
     QString m_lastError;
     int m_rejectedLines = 0;
     std::shared_ptr<IChannelAnswers> m_answers;
+    struct ChannelWatch {
+        int64_t highest = -1;
+        int64_t sinceClockMs = 0;
+        QElapsedTimer sinceReal;
+    };
+    std::map<int32_t, ChannelWatch> m_watch; // per channel index: when its last record came
 };

@@ -114,6 +114,20 @@ TEST_F(ProbeClients, RunsOnTwoAnalyzersEachUseTheirOwnPort) {
     }
 }
 
+// An identification of a port that a run holds: a clear failure, and the run loses nothing.
+TEST_F(ProbeClients, IdentifyingAPortARunHoldsFailsClearly) {
+    auto a = flowRun(3, 1, 100);
+    QThread::msleep(1500);
+    auto id = startProbe({QStringLiteral("identify"), QStringLiteral("3")});
+    const Finished fid = finish(*id);
+    const Finished fa = finish(*a);
+    EXPECT_EQ(fid.exitCode, 1);
+    EXPECT_TRUE(fid.err.contains(QStringLiteral("COM3 (29006::")))
+        << fid.err.toStdString() << fid.out.toStdString();
+    EXPECT_EQ(fa.exitCode, 0) << fa.err.toStdString();
+    EXPECT_NEAR(lastAverage(fa.out), 100, 3) << fa.out.toStdString();
+}
+
 TEST_F(ProbeClients, RunsSharingOneAnalyzerBothDeliver) {
     auto a = flowRun(3, 1, 100);
     QThread::msleep(1000);
