@@ -226,7 +226,14 @@ QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSki
             // event leaves the input to the reply wait until it has read it.
             const ExchangeScope exchange(this, !fSkipRece);
             m_status = ecsOK;
-            // A device that went away while open is a failure, not an empty success.
+            // A device that went away while open is opened anew when the port's device is
+            // there again (every send retries); until then a send is a failure, not an empty
+            // success.
+            if (m_serial && !m_serial->portOpen() && m_port != 0) {
+                m_serial->setPortOpen(true);
+                if (m_serial->portOpen())
+                    mTrace::Trace(QStringLiteral("Port reopened :: COM") + QString::number(m_port));
+            }
             if (m_serial && !m_serial->portOpen()) {
                 m_status = ecsErrorReadingPort;
                 mTrace::Trace(QStringLiteral("Port lost :: COM") + QString::number(m_port) +

@@ -147,6 +147,23 @@ TEST_F(PortObject, OpenDuringTheLastCloseRevivesThePort) {
     }
 }
 
+// A port whose device went away fails its sends until the device is back; then the next send
+// opens it anew and goes out.
+TEST_F(PortObject, AVanishedPortIsReopenedWhenItsDeviceReturns) {
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    line.stateText = QStringLiteral("Device removed");
+    line.line->setPortOpen(false);
+    port->transmit(QStringLiteral("[STATUS]"), 100, true);
+    EXPECT_EQ(port->Status(), ecsErrorReadingPort);
+    EXPECT_TRUE(line.written.isEmpty());
+    line.stateText = QStringLiteral("Connected");
+    port->transmit(QStringLiteral("[STATUS]"), 100, true);
+    EXPECT_EQ(port->Status(), ecsOK);
+    EXPECT_EQ(line.written, QStringLiteral("[STATUS]\r\n"));
+    EXPECT_EQ(line.opens, 2);
+    EXPECT_EQ(port->Port(), 3);
+}
+
 TEST_F(PortObject, AFreshOpenClearsAStopLeftFromEarlierUse) {
     port->setStopTestFlag(true);
     ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
