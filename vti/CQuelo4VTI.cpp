@@ -568,7 +568,7 @@ CQuelo4VTI::PortPtr CQuelo4VTI::portObjectFor(int32_t port, const PortPtr& notTh
             };
             // The object already open on this COM port is shared; the port must never be opened
             // twice, nor an object of another analyzer be taken for it.
-            for (size_t i = 1; i < array.size(); ++i)
+            for (size_t i = 1; i < array.size() && port != 0; ++i)
                 if (array[i] && array[i]->Port() == port) return array[i];
             for (size_t i = 1; i < array.size(); ++i)
                 if (array[i] && !taken(array[i]) && array[i]->Port() == 0) return array[i];
@@ -584,6 +584,7 @@ CQuelo4VTI::PortPtr CQuelo4VTI::portObjectFor(int32_t port, const PortPtr& notTh
 
 int32_t CQuelo4VTI::takePort(int32_t j, int32_t wanted, bool& isShared) {
     isShared = false;
+    if (wanted <= 0) return ecsIllegalPort;
     // Other clients open and close objects of the array meanwhile: an object that turns out to
     // serve another port by the time it is opened is given up for the next candidate.
     for (int attempt = 0; attempt < 8; ++attempt) {
