@@ -71,6 +71,15 @@ public:
     void setDataUpdated(bool v) { m_dataUpdated = v; }
     bool Vol2Flag() const { return m_vol2Flag; }
     void setVol2Flag(bool v) { m_vol2Flag = v; }
+    // The communication status of a channel whose analyzer was lost during the run (its port
+    // went away, or it sent no record for too long), with the message for the caller; 0 and
+    // empty while it delivers.
+    int32_t CommStatus() const { return m_commStatus; }
+    const QString& CommError() const { return m_commError; }
+    void setCommStatus(int32_t status, const QString& text) {
+        m_commStatus = status;
+        m_commError = text;
+    }
 
     // --- event flags (set by the decoder, cleared by the plug-in) ---
     bool BubbleDetected() const { return m_bubbleDetected; }
@@ -140,6 +149,8 @@ private:
     int32_t m_lockOutTimeDifference = 0;
 
     vti::ChannelHistory m_history;
+    int32_t m_commStatus = 0;
+    QString m_commError;
     vti::BolusDetector m_bolus;
     int64_t m_primarySearchedUpTo = 2;
 };

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 using OrvexQueloLink::CChannelInfo;
@@ -270,19 +271,35 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 }
                 if (AnalyzerReplies::isBadCommand(reply)) reply = RequestMTI(QStringLiteral("[STATUS]"));
                 if (!AnalyzerReplies::confirmsModel(reply)) return;
-                const auto letters = AnalyzerReplies::channelStatus(RequestMTI(QStringLiteral("[STATUS]")));
+                // Each answer is read at fixed places: one that does not begin as the request's
+                // answer does (nothing came, or something else came first) fails the
+                // identification rather than give shifted values.
+                auto answer = [&](const QString& request, const QString& head) -> std::optional<QString> {
+                    const QString r = RequestMTI(request);
+                    if (r.startsWith(head)) return r;
+                    mTrace::Trace(QStringLiteral("Unreadable answer to ") + request + QStringLiteral(" :: ") +
+                                  r);
+                    return std::nullopt;
+                };
+                const auto statusReply = answer(QStringLiteral("[STATUS]"), QStringLiteral("[STAT,"));
+                const auto letters =
+                    statusReply ? AnalyzerReplies::channelStatus(*statusReply) : std::nullopt;
                 if (!letters) return;
                 status = *letters;
-                poll = AnalyzerReplies::pollValues(RequestMTI(QStringLiteral("[POLL]"))) + u',';
+                const auto pollReply = answer(QStringLiteral("[POLL]"), QStringLiteral("[POLL,"));
+                if (!pollReply) return;
+                poll = AnalyzerReplies::pollValues(*pollReply) + u',';
                 for (int i = 1; i <= 4; ++i) {
-                    const QString r = RequestMTI(QStringLiteral("[GETSN,%1]").arg(i));
+                    const auto r = answer(QStringLiteral("[GETSN,%1]").arg(i), QStringLiteral("[SN "));
+                    if (!r) return;
                     wait(50);
-                    serials += QStringLiteral("SN #") + AnalyzerReplies::channelSerial(r) + u',';
+                    serials += QStringLiteral("SN #") + AnalyzerReplies::channelSerial(*r) + u',';
                 }
-                const QString sn = RequestMTI(QStringLiteral("[GETSN]"));
-                if (const auto s = AnalyzerReplies::analyzerSerial(sn))
+                const auto sn = answer(QStringLiteral("[GETSN]"), QStringLiteral("[SN "));
+                if (!sn || !sn->contains(QStringLiteral("FW:V"))) return;
+                if (const auto s = AnalyzerReplies::analyzerSerial(*sn))
                     analyzerSerial = QStringLiteral("SN #") + *s + u',';
-                firmware = QStringLiteral("FW:V") + AnalyzerReplies::firmware(sn) + u',';
+                firmware = QStringLiteral("FW:V") + AnalyzerReplies::firmware(*sn) + u',';
                 RequestMTI(QStringLiteral("[STATUS]"));
                 identified = true;
             });
@@ -543,6 +560,70 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
         QStringLiteral("False"));
 }
 
+CQuelo4VTI::PortPtr CQuelo4VTI::portObjectFor(int32_t port, const PortPtr& notThis) {
+    return orvex::guarded(
+        VTI_WHERE("StartTest"),
+        [&]() -> PortPtr {
+            auto array = GGlobals::QueloArray();
+            auto taken = [&](const PortPtr& p) {
+                if (p == notThis) return true;
+                return std::find(m_ports.begin() + 1, m_ports.end(), p) != m_ports.end();
+            };
+            // The object already open on this COM port is shared; the port must never be opened
+            // twice, nor an object of another analyzer be taken for it.
+            for (size_t i = 1; i < array.size() && port != 0; ++i)
+                if (array[i] && array[i]->Port() == port) return array[i];
+            for (size_t i = 1; i < array.size(); ++i)
+                if (array[i] && !taken(array[i]) && array[i]->Port() == 0) return array[i];
+            // Every object serves another port: the array grows by one.
+            GGlobals::ArrayCount(GGlobals::ArrayCount() + 1);
+            array = GGlobals::QueloArray();
+            for (size_t i = array.size(); i-- > 1;)
+                if (array[i] && !taken(array[i]) && array[i]->Port() == 0) return array[i];
+            return nullptr;
+        },
+        PortPtr());
+}
+
+int32_t CQuelo4VTI::takePort(int32_t j, int32_t wanted, bool& isShared) {
+    isShared = false;
+    if (wanted <= 0) return ecsIllegalPort;
+    // Other clients open and close objects of the array meanwhile: an object that turns out to
+    // serve another port by the time it is opened is given up for the next candidate.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const PortPtr port = m_ports[static_cast<size_t>(j)];
+        if (!port) return ecsErrorUnknown;
+        const int32_t current = port->Port();
+        if (current == wanted) {
+            port->IncRefCount();
+            if (port->Port() == wanted) {
+                // The only user after all (its last user left meanwhile): this run is its opener.
+                isShared = port->RefCount() > 1;
+                if (isShared) port->AssignEventComm();
+                return 0;
+            }
+            port->ClosePort(); // the port closed before the use counted: give it back
+        } else if (current == 0) {
+            port->OpenPort(static_cast<int16_t>(wanted), kSettings);
+            if (port->Port() == wanted) {
+                // Another client opened it at the same moment: this use shares it.
+                isShared = port->RefCount() > 1;
+                if (isShared) port->AssignEventComm();
+                return 0;
+            }
+            const int32_t status = port->Status();
+            const PortPtr other = portObjectFor(wanted, port);
+            // A failed open is final unless another object of the array now serves the port.
+            if (port->Port() == 0 && (!other || other->Port() != wanted))
+                return status != 0 ? status : ecsErrorUnknown;
+            m_ports[static_cast<size_t>(j)] = other;
+            continue;
+        }
+        m_ports[static_cast<size_t>(j)] = portObjectFor(wanted, port);
+    }
+    return ecsPortBusy;
+}
+
 void CQuelo4VTI::abandonRun(const std::vector<bool>& opened) {
     // Channels already configured are stopped; every port this run opened or shared is
     // released once, so that the link server keeps no user for it.
@@ -592,12 +673,20 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
             }
 
             if (GGlobals::ArrayCount() <= m_portCount) GGlobals::ArrayCount(m_portCount);
-            m_ports = GGlobals::QueloArray();
             std::vector<bool> shared(static_cast<size_t>(m_portCount) + 1, false);
             std::vector<bool> opened(static_cast<size_t>(m_portCount) + 1, false);
             const QString storePorts = m_info->StorePorts();
+            // The run's port objects by the run's port positions: the object of the server's
+            // array that serves the port's COM number, else one that serves none.
+            m_ports.assign(static_cast<size_t>(m_portCount) + 1, nullptr);
+            {
+                const auto array = GGlobals::QueloArray();
+                if (!array.empty()) m_ports[0] = array.front();
+                for (int32_t j = 1; j <= m_portCount; ++j)
+                    m_ports[static_cast<size_t>(j)] = portObjectFor(portNumberAt(storePorts, j - 1));
+            }
 
-            for (int32_t i = 1; i <= m_portCount && i < static_cast<int32_t>(m_ports.size()); ++i) {
+            for (int32_t i = 1; i <= m_portCount; ++i) {
                 const PortPtr port = m_ports[static_cast<size_t>(i)];
                 if (!port) continue;
                 orvex::step(VTI_WHERE("StartTest"), [&] {
@@ -607,9 +696,7 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     record->StatusOfChannels(kept);
                     // The per-channel lists are in the order of the scan's ports, so the
                     // analyzer is found there by its port number, open or not.
-                    const int32_t current = port->Port();
-                    const int32_t portNumber = current == 0 ? portNumberAt(storePorts, i - 1) : current;
-                    m_info->IndividualPortData(record, portNumber, false, true);
+                    m_info->IndividualPortData(record, portNumberAt(storePorts, i - 1), false, true);
                     port->ChannelInfo(record);
                 });
             }
@@ -630,26 +717,22 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
             QStringList startBlocks;
             m_runPorts.clear();
             for (int32_t j = 1; j <= m_portCount; ++j) {
-                const PortPtr port =
-                    j < static_cast<int32_t>(m_ports.size()) ? m_ports[static_cast<size_t>(j)] : nullptr;
+                PortPtr port = m_ports[static_cast<size_t>(j)];
                 QString sCmd, sShort;
                 if (port) {
-                    if (port->Port() == 0) {
-                        const int32_t wanted = portNumberAt(storePorts, j - 1);
-                        port->OpenPort(static_cast<int16_t>(wanted), kSettings);
-                        if (port->Port() == 0) {
-                            const QString known = CVTIError::textOf(port->Status());
-                            const QString text = known.isEmpty() ? CVTIError::textOf(ecsErrorUnknown) : known;
-                            reportError(QStringLiteral("COM%1: ").arg(wanted) + text);
-                            abandonRun(opened);
-                            return false;
-                        }
-                    } else {
-                        port->IncRefCount();
-                        shared[static_cast<size_t>(j)] = true;
-                        if (port->RefCount() > 1) port->AssignEventComm();
+                    const int32_t wanted = portNumberAt(storePorts, j - 1);
+                    bool isShared = false;
+                    const int32_t failed = takePort(j, wanted, isShared);
+                    if (failed != 0) {
+                        const QString known = CVTIError::textOf(failed);
+                        const QString text = known.isEmpty() ? CVTIError::textOf(ecsErrorUnknown) : known;
+                        reportError(QStringLiteral("COM%1: ").arg(wanted) + text);
+                        abandonRun(opened);
+                        return false;
                     }
+                    shared[static_cast<size_t>(j)] = isShared;
                     opened[static_cast<size_t>(j)] = true;
+                    port = m_ports[static_cast<size_t>(j)];
                     const int32_t portNumber = port->Port();
                     m_runPorts += u'|' + QString::number(portNumber) + QStringLiteral("|,");
                     mTrace::Trace(QStringLiteral("Port :: ") + QString::number(portNumber) +
@@ -709,6 +792,7 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     if (!shared[static_cast<size_t>(j)]) port->AssignEventComm();
                 });
             }
+            watchChannels();
             return m_runCancelled != -1;
         },
         false);
@@ -774,9 +858,60 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
             });
             if (m_abort) break;
         }
+        checkLostAnalyzers();
     });
     m_resultBusy = false;
     return result;
+}
+
+void CQuelo4VTI::watchChannels() {
+    m_watch.clear();
+    for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
+        if (const auto c = channelAt(i)) {
+            ChannelWatch& w = m_watch[i];
+            w.highest = c->history().highest();
+            w.sinceClockMs = orvex::Clock::elapsedMs();
+            w.sinceReal.start();
+        }
+    }
+}
+
+void CQuelo4VTI::checkLostAnalyzers() {
+    orvex::guarded(VTI_WHERE("GetResult"), [&] {
+        // Ports the link server found gone.
+        std::vector<int32_t> gone;
+        for (size_t j = 1; j < m_ports.size(); ++j) {
+            const PortPtr port = m_ports[j];
+            if (!port) continue;
+            orvex::step(VTI_WHERE("GetResult"), [&] {
+                const int32_t number = port->Port();
+                if (number != 0 && port->Status() == ecsErrorReadingPort) gone.push_back(number);
+            });
+        }
+        const int64_t now = orvex::Clock::elapsedMs();
+        for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
+            const auto c = channelAt(i);
+            if (!c || c->EndTest() || c->CommStatus() != 0) continue;
+            ChannelWatch& w = m_watch[i];
+            const int64_t highest = c->history().highest();
+            if (highest != w.highest || !w.sinceReal.isValid()) {
+                w.highest = highest;
+                w.sinceClockMs = now;
+                w.sinceReal.start();
+            }
+            int32_t status = 0;
+            if (std::find(gone.begin(), gone.end(), c->ConnectedPort()) != gone.end())
+                status = ecsErrorReadingPort;
+            else if (now - w.sinceClockMs > kChannelSilenceMs &&
+                     w.sinceReal.elapsed() > kChannelSilenceFloorRealMs)
+                status = ecsTimedOut;
+            if (status == 0) continue;
+            const QString text =
+                QStringLiteral("COM%1: ").arg(c->ConnectedPort()) + CVTIError::textOf(status);
+            c->setCommStatus(status, text);
+            reportError(QStringLiteral("Channel %1 lost, ").arg(c->OrgChnNumber()) + text);
+        }
+    });
 }
 
 // ---------------------------------------------------------------- lookup
@@ -849,11 +984,6 @@ void CQuelo4VTI::updateChannelStatus(const PortPtr& port, const CChannelRun& cha
 }
 
 // ---------------------------------------------------------------- stopping
-
-void CQuelo4VTI::sendStop(const CChannelRun& channel, int32_t portIndex) {
-    if (portIndex <= 0 || portIndex >= static_cast<int32_t>(m_ports.size())) return;
-    RequestMTI(channel.StopCommand(), m_ports[static_cast<size_t>(portIndex)]);
-}
 
 void CQuelo4VTI::releasePort(int32_t k, const QString& traceText) {
     const PortPtr port = m_ports[static_cast<size_t>(k)];
@@ -958,14 +1088,18 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
             if (running == 1) {
                 const auto c = channelAt(last);
                 const int32_t k = portIndexOf(c->ConnectedPort());
-                if (k != 0 && m_ports[static_cast<size_t>(k)]) {
+                // Held across the waits: a stop nested in them may release the run's slot.
+                const PortPtr port = k != 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
+                if (port) {
                     orvex::step(VTI_WHERE("StopTest"), [&] {
                         if (c->AutoStart()) startWaitingChannel(last, k);
                     });
-                    orvex::step(VTI_WHERE("StopTest"), [&] { sendStop(*c, k); });
-                    updateChannelStatus(m_ports[static_cast<size_t>(k)], *c, true);
-                    orvex::step(VTI_WHERE("StopTest"),
-                                [&] { m_ports[static_cast<size_t>(k)]->RemoveFIFoData(keyOf(*c)); });
+                    orvex::step(VTI_WHERE("StopTest"), [&] {
+                        // A lost analyzer answers nothing: its channels are only wound down here.
+                        if (c->CommStatus() == 0) RequestMTI(c->StopCommand(), port);
+                    });
+                    updateChannelStatus(port, *c, true);
+                    orvex::step(VTI_WHERE("StopTest"), [&] { port->RemoveFIFoData(keyOf(*c)); });
                     c->setTestStopStatus(true);
                     c->setEndTest(true);
                     if (m_abort)
@@ -991,14 +1125,17 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
                     const auto c = channelAt(i);
                     if (!c || !c->TestStopStatus() || c->EndTest()) continue;
                     const int32_t k = portIndexOf(c->ConnectedPort());
-                    if (k == 0 || !m_ports[static_cast<size_t>(k)]) continue;
+                    const PortPtr port = k != 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
+                    if (!port) continue;
                     orvex::step(VTI_WHERE("StopTest"), [&] {
                         if (c->AutoStart()) startWaitingChannel(i, k);
                     });
-                    orvex::step(VTI_WHERE("StopTest"), [&] { sendStop(*c, k); });
-                    updateChannelStatus(m_ports[static_cast<size_t>(k)], *c, true);
-                    orvex::step(VTI_WHERE("StopTest"),
-                                [&] { m_ports[static_cast<size_t>(k)]->RemoveFIFoData(keyOf(*c)); });
+                    orvex::step(VTI_WHERE("StopTest"), [&] {
+                        // A lost analyzer answers nothing: its channels are only wound down here.
+                        if (c->CommStatus() == 0) RequestMTI(c->StopCommand(), port);
+                    });
+                    updateChannelStatus(port, *c, true);
+                    orvex::step(VTI_WHERE("StopTest"), [&] { port->RemoveFIFoData(keyOf(*c)); });
                     c->setEndTest(true);
                     if (checkThePort(i, c->ConnectedPort()) && m_abort && m_ports[static_cast<size_t>(k)])
                         orvex::step(VTI_WHERE("StopTest"), [&] {
@@ -1035,7 +1172,9 @@ bool CQuelo4VTI::StopTestOnCondition(const QString&, int32_t lChannelValue, int3
                 const int32_t k = portIndexOf(c->ConnectedPort());
                 if (k == 0 || !m_ports[static_cast<size_t>(k)]) continue;
                 const PortPtr port = m_ports[static_cast<size_t>(k)];
-                orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { sendStop(*c, k); });
+                orvex::step(VTI_WHERE("StopTestOnCondition"), [&] {
+                    if (c->CommStatus() == 0) RequestMTI(c->StopCommand(), port);
+                });
                 updateChannelStatus(port, *c, true);
                 orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { port->RemoveFIFoData(keyOf(*c)); });
                 c->setEndTest(true);
@@ -1065,10 +1204,9 @@ bool CQuelo4VTI::StopChannel(int32_t lChannelValue) {
         const auto c = Channel(QString::number(lChannelValue), true);
         if (!c) orvex::raise(orvex::err::ObjectRequired);
         const int32_t k = portIndexOf(c->ConnectedPort());
-        orvex::step(VTI_WHERE("StopChannel"), [&] { sendStop(*c, k); });
-        if (k != 0)
-            orvex::step(VTI_WHERE("StopChannel"),
-                        [&] { m_ports[static_cast<size_t>(k)]->RemoveFIFoData(keyOf(*c)); });
+        const PortPtr port = k != 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
+        if (port) orvex::step(VTI_WHERE("StopChannel"), [&] { RequestMTI(c->StopCommand(), port); });
+        if (port) orvex::step(VTI_WHERE("StopChannel"), [&] { port->RemoveFIFoData(keyOf(*c)); });
         c->setStartStatus(false);
         c->setPrimeStatus(false);
     });
@@ -1079,16 +1217,16 @@ bool CQuelo4VTI::StopErrorChannel(int32_t lChannelValue) {
     orvex::guarded(VTI_WHERE("StopErrorChannel"), [&] {
         const auto c = Channel(QString::number(lChannelValue), true);
         const int32_t k = c ? portIndexOf(c->ConnectedPort()) : 0;
+        const PortPtr port = k != 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
         auto dropQueued = [&] {
-            if (c && k != 0 && m_ports[static_cast<size_t>(k)])
-                orvex::step(VTI_WHERE("StopErrorChannel"),
-                            [&] { m_ports[static_cast<size_t>(k)]->RemoveFIFoData(keyOf(*c)); });
+            if (c && port)
+                orvex::step(VTI_WHERE("StopErrorChannel"), [&] { port->RemoveFIFoData(keyOf(*c)); });
         };
         if (c) {
-            orvex::step(VTI_WHERE("StopErrorChannel"), [&] { sendStop(*c, k); });
+            if (port) orvex::step(VTI_WHERE("StopErrorChannel"), [&] { RequestMTI(c->StopCommand(), port); });
             // The ended channel no longer holds its analyzer channel, so that the stop of the last
             // running channel can release the port.
-            if (k != 0) updateChannelStatus(m_ports[static_cast<size_t>(k)], *c, true);
+            if (port) updateChannelStatus(port, *c, true);
             dropQueued();
             c->setStartStatus(false);
             c->setEndTest(true);

@@ -8,9 +8,11 @@
 #include "vti/CVTIError.h"
 #include "vti/IChannelAnswers.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,10 @@ public:
     using InfoPtr = std::shared_ptr<ChannelInfoObject>;
 
     static constexpr int kStartPollLimitMs = 60000;
+    // A running channel without a new record for this long (clock time, and at least the floor
+    // in real time) has lost its analyzer; it sends one record a second.
+    static constexpr int kChannelSilenceMs = 5000;
+    static constexpr int kChannelSilenceFloorRealMs = 3000;
     static constexpr int kStatusTries = 5;
 
     explicit CQuelo4VTI(QObject* parent = nullptr);
@@ -148,7 +154,6 @@ private:
     int32_t portIndexOf(int32_t port) const;
     bool checkThePort(int32_t channelIndex, int32_t port) const;
     void updateChannelStatus(const PortPtr& port, const CChannelRun& channel, bool tags);
-    void sendStop(const CChannelRun& channel, int32_t portIndex);
     void releasePort(int32_t portIndex, const QString& traceText);
     void closeThePort();
     void removeRunPortsWithoutChannels(bool trace);
@@ -156,9 +161,18 @@ private:
     QString pollStatus(const PortPtr& port, bool noAbort);
     void reportError(const QString& text);
     void abandonRun(const std::vector<bool>& opened);
+    // The object of the server's array for a COM port: the one open on it, else a closed one
+    // this run has not taken (the array grows when there is none).
+    PortPtr portObjectFor(int32_t port, const PortPtr& notThis = nullptr);
+    // Opens or shares the COM port for run position j; 0, or the status of a failed open.
+    int32_t takePort(int32_t j, int32_t wanted, bool& isShared);
     void applyPrimeAnswer(IChannelAnswers::PrimeAnswer answer);
     int32_t analyzerIndexOfPort(int32_t port) const;
     std::shared_ptr<CChannelRun> channelAt(int32_t index) const;
+    // After a collection pass: the channels of a port that went away, and the channels that
+    // sent nothing for too long, get their communication status and message.
+    void checkLostAnalyzers();
+    void watchChannels();
 
     bool m_primeCancel = false;
     int32_t m_testId = 0;
@@ -191,4 +205,10 @@ private:
     QString m_lastError;
     int m_rejectedLines = 0;
     std::shared_ptr<IChannelAnswers> m_answers;
+    struct ChannelWatch {
+        int64_t highest = -1;
+        int64_t sinceClockMs = 0;
+        QElapsedTimer sinceReal;
+    };
+    std::map<int32_t, ChannelWatch> m_watch; // per channel index: when its last record came
 };

@@ -6,15 +6,17 @@
 #include "link/client/LinkConnection.h"
 
 #include <QMetaMethod>
+#include <algorithm>
 
 namespace OrvexQueloLink {
 
 namespace {
 // How long the bus may take to bring the answer of a call that waits on the analyzer: the
-// call's own time (clock time) plus the pacing of its lines, and half a minute on top.
-int busTimeoutMs(int64_t clockMs, const QString& text = QString()) {
+// call's own reply time plus the pacing of its lines (both real time in the server), and
+// forty seconds on top.
+int busTimeoutMs(int64_t replyMs, const QString& text = QString()) {
     const int64_t lines = text.count(QStringLiteral("\r\n")) + 1;
-    return orvex::Clock::toRealMs(clockMs + lines * 250 + 10000) + 30000;
+    return static_cast<int>(std::min<int64_t>(replyMs + lines * 250 + 40000, 2000000000));
 }
 } // namespace
 

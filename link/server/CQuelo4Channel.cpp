@@ -11,6 +11,7 @@
 #include "link/server/SerialLine.h"
 #include "platform/serial/SerialPortControl.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QTimer>
 #include <algorithm>
@@ -26,15 +27,20 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr const char* kWhere = "OrvexQueloLink.CQuelo4Channel.";
 
+// A live data record: 23 characters before its CR LF and no bracket, which every reply has.
+bool isRecordLine(const QString& line) {
+    const QString text = line.trimmed();
+    return text.size() == 23 && !text.contains(QLatin1Char('[')) && !text.contains(QLatin1Char(']'));
+}
+
 std::string where(const char* member) {
     return std::string(kWhere) + member;
 }
 
-// How long the output of `chars` characters may take to leave the port: 19200 baud moves about
-// two characters a millisecond; allow four times that and a second on top, in real time.
+// How long the output of `chars` characters may take to leave the port, in real time: 19200
+// baud moves about two characters a millisecond; allow four times that and a second on top.
 int drainBoundMs(qsizetype chars) {
-    const double realMs = 1000.0 + 2.0 * static_cast<double>(chars);
-    return static_cast<int>(std::min(realMs * orvex::Clock::scale(), 2.0e9));
+    return static_cast<int>(std::min(1000.0 + 2.0 * static_cast<double>(chars), 2.0e9));
 }
 } // namespace
 
@@ -74,10 +80,20 @@ bool CQuelo4Channel::openPort(int16_t iPort, const QString& sCommSetup) {
                               QStringLiteral(" :: ") + QString::number(iPort));
                 return false;
             }
+            // A last close is still saying "[BYE]" (its drain lets this call in): the port can
+            // be taken up again only for the same COM port; the close then leaves it open.
+            if (m_closing > 0 && m_refCount <= 0 && m_serial && m_serial->portOpen() && m_port != iPort) {
+                m_status = ecsPortBusy;
+                mTrace::Trace(QStringLiteral("Open Port refused, closing COM") + QString::number(m_port) +
+                              QStringLiteral(" :: ") + QString::number(iPort));
+                return false;
+            }
             m_status = ecsOK;
             ++m_refCount;
             mTrace::Trace(QStringLiteral("Open Port RefCount::") + QString::number(m_refCount));
-            if (m_refCount <= 1) {
+            if (m_refCount <= 1 && m_closing > 0 && m_serial && m_serial->portOpen()) {
+                revive();
+            } else if (m_refCount <= 1) {
                 m_rx.openQueue();
                 // A stop requested on an earlier use of the port must not cut the new one short.
                 m_stopTestFlag = false;
@@ -126,7 +142,16 @@ void CQuelo4Channel::closePort() {
 
 void CQuelo4Channel::closingSteps() {
     m_rx.dropQueue();
-    if (m_serial && m_serial->portOpen()) transmit(QStringLiteral("[BYE]"), 1000, true);
+    if (m_serial && m_serial->portOpen()) {
+        // The drain of "[BYE]" lets other calls in; an open among them revives the port.
+        ++m_closing;
+        transmit(QStringLiteral("[BYE]"), 1000, true);
+        --m_closing;
+        if (m_refCount > 0) {
+            mTrace::Trace(QStringLiteral("Close Port left open, new user :: ") + QString::number(m_refCount));
+            return;
+        }
+    }
     if (!m_serial) return;
     if (m_serial->portOpen()) {
         m_serial->setPortOpen(false);
@@ -138,8 +163,18 @@ void CQuelo4Channel::closingSteps() {
     m_port = 0;
 }
 
+void CQuelo4Channel::revive() {
+    // The new user gets the line as a fresh open would leave it.
+    m_rx.openQueue();
+    m_stopTestFlag = false;
+    m_channelInfo.reset();
+    m_serial->setRThreshold(0);
+    mTrace::Trace(QStringLiteral("Open Port revives closing COM") + QString::number(m_port));
+}
+
 void CQuelo4Channel::incRefCount() {
     orvex::guarded(where("IncRefCount").c_str(), [&] {
+        if (m_refCount <= 0 && m_closing > 0 && m_serial && m_serial->portOpen()) revive();
         ++m_refCount;
         mTrace::Trace(QStringLiteral("IncRefCount::") + QString::number(m_refCount));
     });
@@ -154,8 +189,9 @@ void CQuelo4Channel::write(const QString& text) {
 void CQuelo4Channel::drainOutput() {
     const int chars = m_serial ? m_serial->outBufferCount() : 0;
     // Bounded: an output that stalls (a vanished device) must not hold the server forever.
-    orvex::waitUntil([this] { return !m_serial || !m_serial->portOpen() || m_serial->outBufferCount() == 0; },
-                     drainBoundMs(chars));
+    orvex::waitUntilReal(
+        [this] { return !m_serial || !m_serial->portOpen() || m_serial->outBufferCount() == 0; },
+        drainBoundMs(chars));
 }
 
 void CQuelo4Channel::paceWait(int ms) {
@@ -163,7 +199,22 @@ void CQuelo4Channel::paceWait(int ms) {
         orvex::pumpEvents();
         return;
     }
-    orvex::waitUntil([this] { return m_stopTestFlag; }, ms);
+    // The analyzer needs this time between lines, whatever the time scale.
+    orvex::waitUntilReal([this] { return m_stopTestFlag; }, ms);
+}
+
+CQuelo4Channel::ExchangeScope::ExchangeScope(CQuelo4Channel* port, bool counts)
+    : m_port(counts ? port : nullptr) {
+    if (m_port) ++m_port->m_replyWaits;
+}
+
+CQuelo4Channel::ExchangeScope::~ExchangeScope() {
+    if (!m_port) return;
+    --m_port->m_replyWaits;
+    // What came meanwhile and is no reply goes the receive event's way again.
+    auto* serial = m_port->m_serial.get();
+    if (m_port->m_replyWaits == 0 && serial && serial->rThreshold() > 0 && serial->inBufferCount() > 0)
+        QTimer::singleShot(0, m_port, &CQuelo4Channel::onReceive);
 }
 
 QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSkipRece) {
@@ -171,8 +222,18 @@ QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSki
     return orvex::guarded(
         where("Transmit").c_str(),
         [&] {
+            // From the first line written, a reply that comes is this exchange's: the receive
+            // event leaves the input to the reply wait until it has read it.
+            const ExchangeScope exchange(this, !fSkipRece);
             m_status = ecsOK;
-            // A device that went away while open is a failure, not an empty success.
+            // A device that went away while open is opened anew when the port's device is
+            // there again (every send retries); until then a send is a failure, not an empty
+            // success.
+            if (m_serial && !m_serial->portOpen() && m_port != 0) {
+                m_serial->setPortOpen(true);
+                if (m_serial->portOpen())
+                    mTrace::Trace(QStringLiteral("Port reopened :: COM") + QString::number(m_port));
+            }
             if (m_serial && !m_serial->portOpen()) {
                 m_status = ecsErrorReadingPort;
                 mTrace::Trace(QStringLiteral("Port lost :: COM") + QString::number(m_port) +
@@ -208,19 +269,51 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
         [&] {
             QString reply;
             const bool params = sTx.contains(QLatin1String("[GETPARAMS]"), Qt::CaseInsensitive);
+            const bool status = sTx.contains(QLatin1String("[STATUS]"), Qt::CaseInsensitive);
             auto complete = [&] {
                 if (params) return reply.contains(QLatin1String("AMEND]\r\n"), Qt::CaseInsensitive);
                 if (!sTx.isEmpty()) return reply.endsWith(kCrLf);
                 return false;
             };
+            // The analyzer may be streaming records meanwhile (another client's run, or a run
+            // whose link server went away): the reply is told from them line by line. Records
+            // go to the queue, status lines also to the captured status, and only what is
+            // neither becomes the reply. The receive event leaves the input to this wait.
+            QString pending = m_rx.takeRxBuffer();
+            auto take = [&] {
+                if (m_serial && m_serial->inBufferCount() > 0) pending += m_serial->input();
+                for (qsizetype end; (end = pending.indexOf(kCrLf)) >= 0;) {
+                    const QString line = pending.left(end + 2);
+                    pending.remove(0, end + 2);
+                    if (isRecordLine(line)) {
+                        m_rx.receive(line);
+                    } else if (line.contains(QLatin1String("[STAT,"), Qt::CaseInsensitive)) {
+                        m_rx.receive(line);
+                        if (status) reply += line;
+                    } else {
+                        reply += line;
+                    }
+                }
+            };
+            const ExchangeScope exchange(this, true);
             emit RunProgressbar(true);
-            // This wait has its own deadline: a wait nested inside it cannot take its time-out away.
-            orvex::waitUntil(
+            // This wait has its own deadline: a wait nested inside it cannot take its time-out
+            // away. It is the analyzer's reply time, so it runs in real time at any time scale.
+            // A port whose device went away cannot bring a reply: the wait ends there.
+            orvex::waitUntilReal(
                 [&] {
-                    if (m_serial && m_serial->inBufferCount() > 0) reply += m_serial->input();
-                    return complete() || m_stopTestFlag;
+                    take();
+                    return complete() || m_stopTestFlag || (m_serial && !m_serial->portOpen());
                 },
                 lTimeOut);
+            // An unfinished line: the rest of a reply that ran out of time, or the start of
+            // what comes next.
+            if (!pending.isEmpty()) {
+                if (complete())
+                    m_rx.receive(pending);
+                else
+                    reply += pending;
+            }
             emit RunProgressbar(false);
             return reply;
         },
@@ -258,7 +351,7 @@ void CQuelo4Channel::assignEventComm() {
 
 void CQuelo4Channel::onReceive() {
     orvex::guarded(where("msxChannel_Receive").c_str(), [&] {
-        if (!m_serial || m_serial->rThreshold() == 0 || m_inReceive) return;
+        if (!m_serial || m_serial->rThreshold() == 0 || m_inReceive || m_replyWaits > 0) return;
         m_inReceive = true;
         m_serial->setRThreshold(0);
         takeInput();
@@ -273,9 +366,23 @@ void CQuelo4Channel::takeInput() {
     m_rx.receive(text);
 }
 
+void CQuelo4Channel::notePortLost() {
+    // The control closed a port whose device went away: its users learn it from Status at
+    // their next collection, not only at their next send.
+    if (!m_serial || m_serial->portOpen() || m_status == ecsErrorReadingPort) return;
+    m_status = ecsErrorReadingPort;
+    mTrace::Trace(QStringLiteral("Port lost :: COM") + QString::number(m_port) + QStringLiteral(" ") +
+                  m_serial->stateText());
+}
+
 QStringList CQuelo4Channel::retrieveData(int32_t lChnNumber) {
     return orvex::guarded(
-        where("RetrieveData").c_str(), [&] { return m_rx.RetrieveData(lChnNumber); }, QStringList());
+        where("RetrieveData").c_str(),
+        [&] {
+            notePortLost();
+            return m_rx.RetrieveData(lChnNumber);
+        },
+        QStringList());
 }
 
 void CQuelo4Channel::removeFIFoData(int32_t lChannelNumber) {
@@ -314,11 +421,26 @@ void CQuelo4Channel::IncRefCount() {
     MModuleMain::instance().noteOpen(peer, self);
 }
 
+bool CQuelo4Channel::callerHoldsUse(const char* member) {
+    const QString peer = caller();
+    if (peer.isEmpty() || MModuleMain::instance().opensOf(peer, this) > 0) return true;
+    // Another client's analyzer and lines are not this caller's to talk to or read.
+    mTrace::Trace(QString::fromLatin1(member) + QStringLiteral(" refused, not a user :: ") + peer);
+    sendErrorReply(QDBusError::AccessDenied,
+                   QString::fromLatin1(member) +
+                       QStringLiteral(" refused: the caller has not opened or shared this port"));
+    return false;
+}
+
 QString CQuelo4Channel::RetrieveMsg(const QString& sTx, int lTimeOut) {
+    auto self = shared_from_this();
+    if (!callerHoldsUse("RetrieveMsg")) return QString();
     return retrieveMsg(sTx, lTimeOut);
 }
 
 QString CQuelo4Channel::Transmit(const QString& sTx, int lTimeOut, bool fSkipRece) {
+    auto self = shared_from_this();
+    if (!callerHoldsUse("Transmit")) return QString();
     return transmit(sTx, lTimeOut, fSkipRece);
 }
 
@@ -336,6 +458,7 @@ void CQuelo4Channel::SetChannelInfo(const QDBusObjectPath& ccinfo) {
 }
 
 int CQuelo4Channel::MsgColl() {
+    notePortLost();
     return m_rx.hasQueue() ? m_rx.count() : -1;
 }
 
@@ -344,10 +467,12 @@ void CQuelo4Channel::AssignEventComm() {
 }
 
 QStringList CQuelo4Channel::RetrieveData(int lChnNumber) {
+    if (!callerHoldsUse("RetrieveData")) return QStringList();
     return retrieveData(lChnNumber);
 }
 
 void CQuelo4Channel::RemoveFIFoData(int lChannelNumber) {
+    if (!callerHoldsUse("RemoveFIFoData")) return;
     removeFIFoData(lChannelNumber);
 }
 

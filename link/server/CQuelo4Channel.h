@@ -95,8 +95,14 @@ signals:
 
 private:
     QString caller() const;
+    // Data-path members are for clients that opened or shared the port (and the server
+    // itself); any other caller gets an error reply.
+    bool callerHoldsUse(const char* member);
     void closingSteps();
+    // An open or share while a last close drains "[BYE]": the port stays open for the new user.
+    void revive();
     void checkCommStatus();
+    void notePortLost();
     void write(const QString& text);
     void drainOutput();
     void paceWait(int ms);
@@ -114,6 +120,19 @@ private:
     std::unique_ptr<SerialLine> m_serial;
     CReceivePath m_rx;
     bool m_inReceive = false;
+    // One exchange waiting for its reply (from its first write to the end of its wait).
+    class ExchangeScope {
+    public:
+        ExchangeScope(CQuelo4Channel* port, bool counts);
+        ~ExchangeScope();
+        ExchangeScope(const ExchangeScope&) = delete;
+        ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+    private:
+        CQuelo4Channel* m_port;
+    };
+    int m_closing = 0;    // a last close is draining its "[BYE]"
+    int m_replyWaits = 0; // reply waits running (nested ones count too)
 };
 
 } // namespace linkserver

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 
 namespace linkserver {
 
@@ -38,6 +39,9 @@ public:
 
     QString PrimeStatusString;
     const QString& rxBuffer() const { return m_rxBuffer; }
+    // Hands the characters of the unfinished line over to a reply wait, which reads the input
+    // from then on.
+    QString takeRxBuffer() { return std::exchange(m_rxBuffer, QString()); }
 
     // A line's text is queued when it is exactly 23 characters, characters 3 to 22 are not all
     // "0", and no ":" stands at character 3 or later.

@@ -57,6 +57,7 @@ public:
         return text;
     }
     void output(const QString& text) override {
+        if (!m_open) return; // a closed port sends nothing, as the platform's control
         m_shared.written += text;
         m_shared.writes << text;
         if (m_shared.onWrite) m_shared.onWrite(text);

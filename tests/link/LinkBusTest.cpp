@@ -2,9 +2,9 @@
 // records, and the end of the server.
 #include "LinkClientProcess.h"
 #include "LinkServerFixture.h"
-#include "tests/support/CoreAppEnvironment.h"
 #include "link/client/CChannelInfo.h"
 #include "link/client/GGlobals.h"
+#include "tests/support/CoreAppEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

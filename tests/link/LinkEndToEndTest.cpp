@@ -110,6 +110,27 @@ TEST_F(LinkEndToEnd, TwoClientsShareOneAnalyzer) {
         EXPECT_EQ(server->countTrace(line), 1) << line;
 }
 
+// A client that holds no use of a port may not talk to its analyzer nor take or drop its
+// lines: each is refused, and the client that runs there loses nothing.
+TEST_F(LinkEndToEnd, AClientWithoutAUseOfThePortIsRefused) {
+    QStringList a = {"array:1", "open:1:3", "events:1"};
+    a << channelSteps("1", 3) << "waitfile:" + gate("a-more") << "collect:1:1:5"
+      << "close:1";
+    LinkClientProcess first(*server, a);
+    ASSERT_FALSE(first.waitFor("collected").isEmpty());
+    LinkClientProcess other(*server, {"send:1:[END,1]", "fetch:1:1", "remove:1:1"});
+    for (const char* step : {"reply", "fetched", "removed"})
+        EXPECT_EQ(other.waitFor("error").section(u' ', 0, 1), QStringLiteral("error 462")) << step;
+    other.finish();
+    EXPECT_EQ(other.lines().filter(QStringLiteral("refused")).size(), 3)
+        << other.lines().join('\n').toStdString();
+    EXPECT_FALSE(wire().contains("[END,1]"));
+    open(gate("a-more"));
+    ASSERT_FALSE(first.waitFor("collected").isEmpty());
+    first.finish();
+    expectOwnLinesInOrder(first.lines(), 1, 8);
+}
+
 TEST_F(LinkEndToEnd, AKilledClientIsReleasedAndTheOtherRunGoesOn) {
     QStringList a = {"array:1", "open:1:3", "events:1", "window", "register:3,@"};
     a << channelSteps("1", 3) << "hold";

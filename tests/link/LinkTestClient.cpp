@@ -2,7 +2,7 @@
 // through the client proxy and reports each on standard output, one line a step.
 //   globals | array:N | open:SLOT:COM | events:SLOT | send:SLOT:TEXT | collect:SLOT:CH:COUNT
 //   window | register:PORTS | unregister | closewindow | close:SLOT | sleep:MS | waitfile:PATH
-//   status:SLOT | hold
+//   status:SLOT | fetch:SLOT:CH | remove:SLOT:CH | hold
 #include "common/Wait.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
@@ -97,6 +97,13 @@ int main(int argc, char** argv) {
                 while (!QFileInfo::exists(path))
                     orvex::waitFor(20);
                 say("gate");
+            } else if (p[0] == "fetch") {
+                orvex::Collection<QString> lines;
+                GGlobals::QueloChannel(p[1].toInt())->RetrieveData(p[2].toInt(), lines);
+                say(QStringLiteral("fetched %1").arg(lines.Count()));
+            } else if (p[0] == "remove") {
+                GGlobals::QueloChannel(p[1].toInt())->RemoveFIFoData(p[2].toInt());
+                say("removed");
             } else if (p[0] == "status") {
                 say(QStringLiteral("status %1").arg(GGlobals::QueloChannel(p[1].toInt())->Status()));
             } else if (p[0] == "hold") {

@@ -1,10 +1,10 @@
 // Process-wide state of the server: the count of client instances, registrations and the
 // watchdog's release of what a client held.
 #include "FakeSerialLine.h"
-#include "tests/support/CoreAppEnvironment.h"
 #include "link/server/CQuelo4Channel.h"
 #include "link/server/MModuleMain.h"
 #include "link/server/ObjectDirectory.h"
+#include "tests/support/CoreAppEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The port object over a scripted serial line: sharing, closing, framing and the reply waits.
 #include "FakeSerialLine.h"
-#include "tests/support/CoreAppEnvironment.h"
 #include "common/Clock.h"
 #include "common/Wait.h"
 #include "link/client/ECommsStatus.h"
 #include "link/server/CChannelInfo.h"
 #include "link/server/CQuelo4Channel.h"
+#include "tests/support/CoreAppEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -102,6 +102,68 @@ INSTANTIATE_TEST_SUITE_P(States, FailedOpen,
                                            OpenFailure{"Port not found", ecsIllegalPort},
                                            OpenFailure{"Device gone", ecsErrorReadingPort}));
 
+// A last close lets other calls in while its "[BYE]" drains. A user that comes then must get a
+// working line: the close leaves the port open for it (and refuses it for another COM port).
+TEST_F(PortObject, OpenDuringTheLastCloseRevivesThePort) {
+    struct Case {
+        bool share;   // the newcomer shares (IncRefCount) instead of opening
+        int16_t port; // the COM port it asks for
+        bool revived;
+    };
+    for (const Case c : {Case{false, 3, true}, Case{true, 3, true}, Case{false, 4, false}}) {
+        SCOPED_TRACE(testing::Message() << "share " << c.share << " port " << c.port);
+        line = FakeSerialLine::Shared{};
+        ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+        port->assignEventComm();
+        line.stallOutput = true; // "[BYE]" takes its time to leave
+        bool opened = false;
+        QTimer::singleShot(20, &ctx, [&] {
+            if (c.share)
+                port->incRefCount(), opened = true;
+            else
+                opened = port->openPort(c.port, "19200,n,8,1");
+            line.stallOutput = false;
+        });
+        port->closePort();
+        EXPECT_EQ(opened, c.revived);
+        if (c.revived) {
+            EXPECT_EQ(port->Port(), 3);
+            EXPECT_EQ(port->RefCount(), 1);
+            ASSERT_NE(line.line, nullptr);
+            EXPECT_TRUE(line.line->portOpen());
+            EXPECT_EQ(line.closes, 0);
+            // As fresh as a new open: an empty queue, receive events off until switched on.
+            EXPECT_TRUE(port->receivePath().hasQueue());
+            EXPECT_FALSE(port->ReceiveThreshold());
+            port->transmit(QStringLiteral("[STATUS]"), 100, true);
+            EXPECT_TRUE(line.written.endsWith(QStringLiteral("[STATUS]\r\n")));
+            port->closePort();
+        } else {
+            EXPECT_EQ(port->Status(), ecsPortBusy);
+        }
+        EXPECT_EQ(port->Port(), 0);
+        EXPECT_EQ(port->RefCount(), 0);
+        EXPECT_EQ(line.closes, 1);
+    }
+}
+
+// A port whose device went away fails its sends until the device is back; then the next send
+// opens it anew and goes out.
+TEST_F(PortObject, AVanishedPortIsReopenedWhenItsDeviceReturns) {
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    line.stateText = QStringLiteral("Device removed");
+    line.line->setPortOpen(false);
+    port->transmit(QStringLiteral("[STATUS]"), 100, true);
+    EXPECT_EQ(port->Status(), ecsErrorReadingPort);
+    EXPECT_TRUE(line.written.isEmpty());
+    line.stateText = QStringLiteral("Connected");
+    port->transmit(QStringLiteral("[STATUS]"), 100, true);
+    EXPECT_EQ(port->Status(), ecsOK);
+    EXPECT_EQ(line.written, QStringLiteral("[STATUS]\r\n"));
+    EXPECT_EQ(line.opens, 2);
+    EXPECT_EQ(port->Port(), 3);
+}
+
 TEST_F(PortObject, AFreshOpenClearsAStopLeftFromEarlierUse) {
     port->setStopTestFlag(true);
     ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
@@ -111,11 +173,13 @@ TEST_F(PortObject, AFreshOpenClearsAStopLeftFromEarlierUse) {
 }
 
 TEST_F(PortObject, BlocksGoOutLineByLineWithPacing) {
-    orvex::Clock::setScaleForTest(10);
+    // The pacing is what the analyzer needs between lines: real time at any time scale.
+    orvex::Clock::setScaleForTest(1000);
     ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
-    const int64_t start = orvex::Clock::elapsedMs();
+    QElapsedTimer real;
+    real.start();
     port->transmit("[C,1,F,500]\r\n[C,2,F,500]\r\n", 1000, true);
-    EXPECT_GE(orvex::Clock::elapsedMs() - start, 2 * CQuelo4Channel::kLinePacingMs);
+    EXPECT_GE(real.elapsed(), 2 * CQuelo4Channel::kLinePacingMs);
     EXPECT_EQ(line.writes, QStringList({"[C,1,F,500]\r\n", "[C,2,F,500]\r\n"}));
     // A single command ending in CR LF goes out unchanged, one without gets its CR LF.
     port->transmit("[STATUS]\r\n", 1000, true);
@@ -139,19 +203,79 @@ TEST_F(PortObject, ReplyWaitReturnsWhatCameWithinItsTime) {
     EXPECT_EQ(port->transmit("[STATUS]", 1000), QStringLiteral("[STAT,  "));
 }
 
+// The reply time is the analyzer's: at a high time scale a reply that comes well within it is
+// still taken, while the clock-time bounds around it (here the claim window of a channel's
+// lines) shrink with the scale.
+TEST_F(PortObject, ReplyWaitsRunInRealTimeAndTheClaimWindowFollowsTheScale) {
+    orvex::Clock::setScaleForTest(1000);
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    line.onWrite = [this](const QString& text) {
+        if (text.contains("[GETSN]"))
+            QTimer::singleShot(200, &ctx, [this] {
+                if (line.line) line.line->arrive(QStringLiteral("[SN ,12345 FW:V2.10]\r\n"));
+            });
+    };
+    EXPECT_EQ(port->transmit("[GETSN]\r\n", 1000), QStringLiteral("[SN ,12345 FW:V2.10]\r\n"));
+
+    // 60 s of clock time are 60 ms here: a channel read once and then left for longer is no
+    // longer counted as read, so only its newest lines are kept.
+    port->assignEventComm();
+    EXPECT_TRUE(port->retrieveData(1).isEmpty());
+    orvex::waitUntilReal([] { return false; }, 150);
+    QString many;
+    for (int i = 0; i < linkserver::CReceivePath::kUnclaimedLimit + 10; ++i)
+        many += QStringLiteral("0n") + QString::number(i + 1, 16).toUpper().rightJustified(8, u'0') +
+                QStringLiteral("0000000000000\r\n");
+    line.line->arrive(many);
+    orvex::waitUntilReal([this] { return port->receivePath().count() > 0; }, 1000);
+    EXPECT_EQ(port->receivePath().count(), linkserver::CReceivePath::kUnclaimedLimit);
+}
+
+// An analyzer that streams records while it is asked (a run of another client, or one whose
+// link server went away): the reply is the answer alone, the records reach the queue, with
+// receive events off and on.
+TEST_F(PortObject, RepliesAreToldFromRecordsThatStreamMeanwhile) {
+    const QString record1 = QStringLiteral("0n000001000000011100001");
+    const QString record2 = QStringLiteral("1n000001000000022200002");
+    for (const bool events : {false, true}) {
+        SCOPED_TRACE(events);
+        line = FakeSerialLine::Shared{};
+        ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+        if (events) port->assignEventComm();
+        // The answer comes between records, the first record split across two reads.
+        line.onWrite = [&](const QString& text) {
+            if (!text.contains("[GETSN]")) return;
+            QTimer::singleShot(5, &ctx, [&] {
+                if (line.line) line.line->arrive(record1.left(10));
+            });
+            QTimer::singleShot(10, &ctx, [&] {
+                if (line.line)
+                    line.line->arrive(record1.mid(10) + "\r\n" + record2 + "\r\n[SN ,10001 FW:V2.10]\r\n" +
+                                      record2 + "\r\n");
+            });
+        };
+        EXPECT_EQ(port->transmit("[GETSN]\r\n", 1000), QStringLiteral("[SN ,10001 FW:V2.10]\r\n"));
+        orvex::waitUntilReal([] { return false; }, 20);
+        EXPECT_EQ(port->retrieveData(1), QStringList({record1}));
+        EXPECT_EQ(port->retrieveData(2), QStringList({record2, record2}));
+        port->closePort();
+    }
+}
+
 TEST_F(PortObject, NestedWaitsKeepTheirOwnDeadlines) {
     orvex::Clock::setScaleForTest(10);
     ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
     // A second client's exchange runs inside the first one's wait and ends before it: the outer
     // wait must still end at its own time-out rather than wait for a reply forever.
     bool innerDone = false;
-    QTimer::singleShot(orvex::Clock::toRealMs(100), &ctx, [&] {
+    QTimer::singleShot(100, &ctx, [&] {
         port->transmit("[STATUS]", 200);
         innerDone = true;
     });
-    const int64_t start = orvex::Clock::elapsedMs();
+    QElapsedTimer real;
+    real.start();
     port->transmit("[GETSN]", 1000);
-    const int64_t took = orvex::Clock::elapsedMs() - start;
+    const int64_t took = real.elapsed();
     EXPECT_TRUE(innerDone);
     EXPECT_GE(took, 1000);
     EXPECT_LT(took, 5000);

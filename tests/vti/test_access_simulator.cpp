@@ -17,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -467,6 +468,83 @@ TEST_F(AccessSimulator, SilentAnalyzerEndsTheStartWithAnError) {
     EXPECT_TRUE(vti->StopAllChannels());
 }
 
+// An analyzer lost in the middle of an eight-channel run on two analyzers, gone silent or its
+// port gone: its four channels end with a status and a message the caller sees, the other
+// four run on.
+TEST_F(AccessSimulator, LostAnalyzerEndsOnlyItsOwnChannels) {
+    for (const bool vanish : {false, true}) {
+        SCOPED_TRACE(vanish ? "vanished" : "silent");
+        std::vector<Choice> chosen;
+        QStringList rows;
+        for (int n = 1; n <= 8; ++n) {
+            chosen.push_back({n <= 4 ? 3 : 4, (n - 1) % 4 + 1, n});
+            rows << QStringLiteral("100#20#0#00:00:00");
+        }
+        auto vti = choose(chosen, rows);
+        ASSERT_TRUE(vti->Channel(QStringLiteral("8"), true));
+        CTestParams params;
+        params.SetFlowTestParams(100, grid);
+        ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+        collect(*vti, 3000);
+        if (vanish)
+            ASSERT_TRUE(sim->vanish(3));
+        else
+            ASSERT_TRUE(sim->setSilent(3, true));
+        std::vector<int64_t> before;
+        for (int n = 5; n <= 8; ++n)
+            before.push_back(vti->Channel(QString::number(n), true)->history().highest());
+        auto lost = [&] {
+            for (int n = 1; n <= 4; ++n)
+                if (vti->Channel(QString::number(n), true)->CommStatus() == 0) return false;
+            return true;
+        };
+        QDeadlineTimer deadline(20000);
+        while (!lost() && !deadline.hasExpired()) {
+            orvex::waitFor(1000);
+            vti->GetResult();
+        }
+        const int32_t expected = vanish ? ecsErrorReadingPort : ecsTimedOut;
+        for (int n = 1; n <= 4; ++n) {
+            const auto c = vti->Channel(QString::number(n), true);
+            EXPECT_EQ(c->CommStatus(), expected) << n;
+            EXPECT_TRUE(c->CommError().startsWith(QStringLiteral("COM3: "))) << c->CommError().toStdString();
+        }
+        for (int n = 5; n <= 8; ++n) {
+            const auto c = vti->Channel(QString::number(n), true);
+            EXPECT_EQ(c->CommStatus(), 0) << n;
+            EXPECT_GT(c->history().highest(), before[static_cast<size_t>(n - 5)]) << n;
+        }
+        vti->DestroyVTI(false);
+        EXPECT_TRUE(vti->StopAllChannels());
+        if (vanish) {
+            ASSERT_FALSE(sim->reappear(3).isEmpty());
+        } else {
+            // The hung analyzer missed the run's "[BYE]": its channels still run until told.
+            sim->setSilent(3, false);
+            const auto port = OrvexQueloLink::CQuelo4Channel::create();
+            port->OpenPort(3, QStringLiteral("19200,n,8,1"));
+            port->ClosePort();
+        }
+    }
+}
+
+// A stop nested in the stop's own waits (an event stop rule firing while StopTest waits on the
+// analyzer) releases the run's port; the outer stop must go on with the port it holds.
+TEST_F(AccessSimulator, StopNestedInAStopFindsItsPortGone) {
+    auto vti = choose({{3, 1, 1}}, {QStringLiteral("100#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 2000);
+    bool nested = false;
+    QTimer::singleShot(0, [&] { nested = vti->StopTestOnCondition(QString(), 1); });
+    EXPECT_TRUE(vti->StopTest(false));
+    EXPECT_TRUE(nested);
+    EXPECT_TRUE(vti->StopAllChannels());
+    vti->DestroyVTI(false);
+    EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=idle"));
+}
+
 // The command-line driver: a run prints every channel's live data string per pass, ends with
 // an error message when the analyzer goes quiet, and never hangs.
 class ProbeRunner : public AccessSimulator {
@@ -507,7 +585,8 @@ TEST_F(ProbeRunner, SilentAnalyzerEndsTheRunWithAnErrorMessage) {
     ASSERT_TRUE(probe.waitForFinished(60000));
     sim->setSilent(3, false);
     EXPECT_EQ(probe.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(probe.readAllStandardError()).contains(QStringLiteral("no live data")));
+    const QString err = QString::fromUtf8(probe.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("COM3: 29002::"))) << err.toStdString();
 }
 
 TEST_F(ProbeRunner, VanishedPortEndsTheRunWithAnErrorMessage) {
@@ -517,7 +596,9 @@ TEST_F(ProbeRunner, VanishedPortEndsTheRunWithAnErrorMessage) {
     ASSERT_TRUE(sim->vanish(3));
     ASSERT_TRUE(probe.waitForFinished(120000));
     EXPECT_EQ(probe.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(probe.readAllStandardError()).startsWith(QStringLiteral("error: ")));
+    const QString err = QString::fromUtf8(probe.readAllStandardError());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("error: "))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("COM3"))) << err.toStdString();
     ASSERT_FALSE(sim->reappear(3).isEmpty());
 }
 

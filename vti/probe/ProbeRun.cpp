@@ -37,10 +37,19 @@ int ProbeRun::identify() {
     m_vti = std::make_shared<CQuelo4VTI>();
     QStringList missing;
     for (int port : m_options.ports) {
+        const QString busyBefore = m_vti->ChannelsInfo() ? m_vti->ChannelsInfo()->PortBusyData() : QString();
         const int32_t status = m_vti->QueryPort(static_cast<int16_t>(port), emtQuelo4, true);
-        m_out << "COM" << port << ' ' << status << (status == 1 ? " Quelo-4 Plus" : " no analyzer confirmed")
+        const QString busy = m_vti->ChannelsInfo() ? m_vti->ChannelsInfo()->PortBusyData() : QString();
+        // A port held by a run (of this or another link server) cannot be asked: say so.
+        const bool held = status != 1 && busy.size() > busyBefore.size();
+        m_out << "COM" << port << ' ' << status
+              << (status == 1 ? QStringLiteral(" Quelo-4 Plus")
+                  : held      ? QStringLiteral(" in use: ") + CVTIError::textOf(ecsPortBusy)
+                              : QStringLiteral(" no analyzer confirmed"))
               << '\n';
-        if (status != 1) missing << QStringLiteral("COM%1").arg(port);
+        if (status != 1)
+            missing << QStringLiteral("COM%1").arg(port) +
+                           (held ? QStringLiteral(" (") + CVTIError::textOf(ecsPortBusy) + u')' : QString());
     }
     if (const auto info = m_vti->ChannelsInfo()) {
         m_out << "StatusOfChannels [" << info->StatusOfChannels() << "]\n";
@@ -93,6 +102,7 @@ bool ProbeRun::tick(int64_t elapsedMs) {
     const int64_t now = orvex::Clock::elapsedMs();
     if (result) {
         m_lastDataMs = now;
+        m_sinceData.start();
         for (int32_t i = 1; i <= m_vti->ChnMeasurementCount(); ++i) {
             const auto c = m_vti->ChannelData(i);
             if (!c) continue;
@@ -118,8 +128,21 @@ bool ProbeRun::tick(int64_t elapsedMs) {
             if (m_vti->StopTestOnCondition(QString(), c->OrgChnNumber())) return false;
         }
     }
+    // A lost analyzer ends its own channels with an error; the others run on.
+    bool anyLeft = false;
+    for (int32_t i = 1; i <= m_vti->ChnMeasurementCount(); ++i) {
+        const auto c = m_vti->ChannelData(i);
+        if (!c) continue;
+        if (c->CommStatus() != 0 && !m_lost.count(i)) {
+            m_lost[i] = c->CommError();
+            m_out << "ch" << c->OrgChnNumber() << " error: " << c->CommError() << '\n';
+            m_out.flush();
+        }
+        if (c->CommStatus() == 0 && !c->EndTest()) anyLeft = true;
+    }
+    if (!m_lost.empty() && !anyLeft) return false;
     if (!checkData()) return false;
-    if (now - m_lastDataMs > kSilenceLimitMs) {
+    if (now - m_lastDataMs > kSilenceLimitMs && m_sinceData.elapsed() > kSilenceFloorRealMs) {
         m_error = QStringLiteral("no live data from the analyzers for %1 s").arg(kSilenceLimitMs / 1000);
         return false;
     }
@@ -181,6 +204,7 @@ int ProbeRun::run() {
     m_fired.assign(m_options.triggers.size(), false);
     const int64_t startMs = orvex::Clock::elapsedMs();
     m_lastDataMs = startMs;
+    m_sinceData.start();
     int64_t nextTick = startMs + 1000;
     bool ok = true;
     while (!m_stop) {
@@ -198,5 +222,11 @@ int ProbeRun::run() {
     m_out << "stopped\n";
     m_out.flush();
     if (!ok) return fail(m_error);
+    if (!m_lost.empty()) {
+        QStringList reasons;
+        for (const auto& [index, text] : m_lost)
+            if (!reasons.contains(text)) reasons << text;
+        return fail(QStringLiteral("analyzer lost: ") + reasons.join(QStringLiteral("; ")));
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "vti/probe/ProbeOptions.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTextStream>
 #include <cstdint>
@@ -18,8 +19,11 @@ class HandedInAnswers;
 // records.
 class ProbeRun {
 public:
-    // Longest clock time without any live data while channels run.
+    // Longest clock time without any live data while channels run; never less than
+    // kSilenceFloorRealMs of real time, so that a high time scale cannot make it shorter than
+    // the analyzer's one record a second and the link's delivery need.
     static constexpr int kSilenceLimitMs = 10000;
+    static constexpr int kSilenceFloorRealMs = 5000;
     // Largest step between two records of a channel (records come once a second).
     static constexpr int kRecordGapLimitTicks = 3 * 256;
 
@@ -45,7 +49,9 @@ private:
     bool m_stop = false;
     QString m_error;
     int64_t m_lastDataMs = 0;
+    QElapsedTimer m_sinceData; // real time since the last live data
     int m_rejectedSeen = 0;
     std::map<int, int64_t> m_checkedUpTo; // per channel index: history checked for gaps
     std::vector<bool> m_fired;
+    std::map<int, QString> m_lost; // per channel index: why its analyzer was lost
 };

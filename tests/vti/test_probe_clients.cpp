@@ -1,0 +1,146 @@
+// Two command-line runs at once under one link server: each on its own analyzer, and both on one
+// analyzer. Each run must find its port object by the COM number it asked for, never by its place
+// in the server's array, and deliver its own channels' data.
+#include "common/Clock.h"
+#include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/PrivateLinkServer.h"
+#include "tests/support/SimulatorFixture.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+constexpr double kScale = 20;
+
+class ProbeClients : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        orvex::test::SimulatorFixture::Options o;
+        o.analyzers = 2;
+        o.firstCom = 3;
+        o.scale = kScale;
+        sim = new orvex::test::SimulatorFixture(o);
+        ASSERT_TRUE(sim->start()) << sim->errorText().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete sim;
+        sim = nullptr;
+    }
+    void SetUp() override {
+        // A server of this test alone, so that no use of an earlier test is left in its array.
+        link = std::make_unique<PrivateLinkServer>(kScale);
+        for (int com : {3, 4})
+            sim->clearReceived(com);
+    }
+    void TearDown() override { link.reset(); }
+
+    static std::unique_ptr<QProcess> startProbe(const QStringList& args) {
+        auto probe = std::make_unique<QProcess>();
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(kScale));
+        probe->setProcessEnvironment(env);
+        probe->start(qEnvironmentVariable("ORVEX_BUILD_DIR") + QStringLiteral("/bin/quelo4-probe"), args);
+        EXPECT_TRUE(probe->waitForStarted());
+        return probe;
+    }
+    // A Flow run of one channel (test channel 1) at `rate` mL/h for 60 s of clock time.
+    static std::unique_ptr<QProcess> flowRun(int com, int key, int rate) {
+        return startProbe({QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("100"),
+                           QStringLiteral("--ports"), QString::number(com), QStringLiteral("--channels"),
+                           QStringLiteral("%1:%2=1").arg(com).arg(key), QStringLiteral("--rows"),
+                           QStringLiteral("%1#20#0#00:00:00").arg(rate), QStringLiteral("--seconds"),
+                           QStringLiteral("60")});
+    }
+    // The average rate of the channel's last printed record; -1 without one.
+    static double lastAverage(const QString& out) {
+        const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+        for (qsizetype i = lines.size(); i-- > 0;) {
+            if (!lines[i].contains(QStringLiteral(" ch1 "))) continue;
+            const QStringList records = lines[i].section(u' ', 2).split(u';', Qt::SkipEmptyParts);
+            if (records.isEmpty()) return -1;
+            return records.last().split(u'|').value(1).toDouble();
+        }
+        return -1;
+    }
+    // Configure commands for a channel key the analyzer received.
+    static int configuresFor(int com, int key) {
+        int n = 0;
+        for (const auto& line : sim->received(com))
+            if (line.line.startsWith(QStringLiteral("[C%1").arg(key)) && line.line.contains(u',')) ++n;
+        return n;
+    }
+
+    struct Finished {
+        int exitCode = -1;
+        QString out, err;
+    };
+    static Finished finish(QProcess& probe) {
+        Finished f;
+        EXPECT_TRUE(probe.waitForFinished(120000));
+        f.exitCode = probe.exitCode();
+        f.out = QString::fromUtf8(probe.readAllStandardOutput());
+        f.err = QString::fromUtf8(probe.readAllStandardError());
+        return f;
+    }
+
+    static inline orvex::test::SimulatorFixture* sim = nullptr;
+    std::unique_ptr<PrivateLinkServer> link;
+};
+
+TEST_F(ProbeClients, RunsOnTwoAnalyzersEachUseTheirOwnPort) {
+    // Both orders: the second run's COM port below and above the first one's.
+    for (const auto& [first, second] : {std::pair{4, 3}, std::pair{3, 4}}) {
+        SCOPED_TRACE(QStringLiteral("COM%1 then COM%2").arg(first).arg(second).toStdString());
+        for (int com : {3, 4})
+            sim->clearReceived(com);
+        auto a = flowRun(first, 1, 100);
+        QThread::msleep(1000);
+        auto b = flowRun(second, 2, 300);
+        const Finished fa = finish(*a);
+        const Finished fb = finish(*b);
+        EXPECT_EQ(fa.exitCode, 0) << fa.err.toStdString() << fa.out.toStdString();
+        EXPECT_EQ(fb.exitCode, 0) << fb.err.toStdString() << fb.out.toStdString();
+        EXPECT_NEAR(lastAverage(fa.out), 100, 3) << fa.out.toStdString();
+        EXPECT_NEAR(lastAverage(fb.out), 300, 6) << fb.out.toStdString();
+        // Each analyzer was configured for its own run's channel only.
+        EXPECT_EQ(configuresFor(first, 1), 1);
+        EXPECT_EQ(configuresFor(first, 2), 0);
+        EXPECT_EQ(configuresFor(second, 2), 1);
+        EXPECT_EQ(configuresFor(second, 1), 0);
+    }
+}
+
+// An identification of a port that a run holds: a clear failure, and the run loses nothing.
+TEST_F(ProbeClients, IdentifyingAPortARunHoldsFailsClearly) {
+    auto a = flowRun(3, 1, 100);
+    QThread::msleep(1500);
+    auto id = startProbe({QStringLiteral("identify"), QStringLiteral("3")});
+    const Finished fid = finish(*id);
+    const Finished fa = finish(*a);
+    EXPECT_EQ(fid.exitCode, 1);
+    EXPECT_TRUE(fid.err.contains(QStringLiteral("COM3 (29006::")))
+        << fid.err.toStdString() << fid.out.toStdString();
+    EXPECT_EQ(fa.exitCode, 0) << fa.err.toStdString();
+    EXPECT_NEAR(lastAverage(fa.out), 100, 3) << fa.out.toStdString();
+}
+
+TEST_F(ProbeClients, RunsSharingOneAnalyzerBothDeliver) {
+    auto a = flowRun(3, 1, 100);
+    QThread::msleep(1000);
+    auto b = flowRun(3, 2, 300);
+    const Finished fa = finish(*a);
+    const Finished fb = finish(*b);
+    EXPECT_EQ(fa.exitCode, 0) << fa.err.toStdString() << fa.out.toStdString();
+    EXPECT_EQ(fb.exitCode, 0) << fb.err.toStdString() << fb.out.toStdString();
+    EXPECT_NEAR(lastAverage(fa.out), 100, 3) << fa.out.toStdString();
+    EXPECT_NEAR(lastAverage(fb.out), 300, 6) << fb.out.toStdString();
+    EXPECT_EQ(configuresFor(3, 1), 1);
+    EXPECT_EQ(configuresFor(3, 2), 1);
+    EXPECT_TRUE(sim->received(4).isEmpty());
+}
+
+} // namespace
