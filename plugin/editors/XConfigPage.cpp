@@ -419,7 +419,7 @@ void XConfigPage::fillRow(int r, const QStringList& fields) {
     header.text = T(QStringLiteral("21002::Channel #")) + QLatin1Char(' ') + QString::number(r);
     header.align = 1;
     m_grid->setCellDetails(r, 1, header);
-    if (fields.isEmpty()) return;
+    // A row the collection lacks leaves its cells empty; its tick shows as not ticked.
     const bool singleField = m_columns.size() == 2; // the Occlusion row: its first field only
     int field = 0;
     for (int c = 2; c <= static_cast<int>(m_columns.size()); ++c, ++field) {

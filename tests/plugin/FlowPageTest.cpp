@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace {
@@ -76,6 +77,42 @@ TEST_F(FlowPage, FillsRowsFromTheConfigurationAndSavesThemBack) {
     // A click in the grid saves: a flag that is neither 0 nor 1 goes back as 0.
     editortest::PageTest::clickCell(page, 1, 1);
     EXPECT_EQ(rowsOf(*cfg), (QStringList{"500#20#0#00:00:00", "10#5#1#01:30:00", "20#2#0#00:05:00"}));
+}
+
+TEST_F(FlowPage, ShortRowsMissingRowsAndNoRows) {
+    // A row short of fields leaves cells empty; the next save fills them with 0 and 00:00. A row
+    // past the collection's end gets its caption only.
+    XConfigFlow* page = openFlow({"250", "7#8"}, 3);
+    ASSERT_TRUE(page);
+    GridControl* g = page->vbalGridDetails();
+    EXPECT_EQ(g->cellText(1, 3), "");
+    EXPECT_EQ(g->cellIcon(1, 4), 0);
+    EXPECT_EQ(g->cellText(3, 1), "Channel # 3");
+    clickCell(page, 1, 1);
+    EXPECT_EQ(rowsOf(*cfg), (QStringList{"250#0#0#00:00:00", "7#8#0#00:00:00", "0#0#0#00:00:00"}));
+    // No rows at all: the count's selection builds default rows and a new collection.
+    cfg = std::make_shared<CConfigFlow>();
+    cfg->setGridDetails(nullptr);
+    cfg->setChannelSelect(2);
+    page = open<XConfigFlow>("OrvexQuelo4.XConfigFlow", cfg);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->skipGridReload());
+    EXPECT_EQ(rowsOf(*cfg), (QStringList{"500#20#0#00:00:00", "500#20#0#00:00:00"}));
+}
+
+TEST_F(FlowPage, ScrollingClosesTheEditorsAndFocusesTheCount) {
+    setChannels(40);
+    QStringList rows;
+    for (int r = 0; r < 40; ++r)
+        rows << "500#20#0#00:00:00";
+    XConfigFlow* page = openFlow(rows);
+    ASSERT_TRUE(page);
+    clickCell(page, 1, 2);
+    ASSERT_TRUE(page->txtEdit()->isVisible());
+    page->vbalGridDetails()->verticalScrollBar()->setValue(5);
+    EXPECT_FALSE(page->txtEdit()->isVisible());
+    EXPECT_FALSE(page->timeBox()->isVisible());
+    EXPECT_TRUE(page->cmbChannel()->hasFocus());
 }
 
 TEST_F(FlowPage, ChannelCountAppendsDefaultRowsAndDropsRowsFromTheEnd) {
