@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QMenu>
+#include <QStyle>
 
 namespace {
 
@@ -140,6 +141,22 @@ TEST_F(DualFlowPage, TheBoxTimeGoesOnlyToTheCellItWasOpenedOn) {
     EXPECT_FALSE(page->timeBox()->isVisible());
 }
 
+TEST_F(DualFlowPage, EnterWalksTheFourNumberCellsAndThenTicks) {
+    XConfigDualFlow* page = openDual({"10#50#5#15#0#00:00:00"});
+    ASSERT_TRUE(page);
+    clickCell(page, 1, 2);
+    for (int col = 3; col <= 5; ++col) {
+        enter(page);
+        EXPECT_EQ(page->editCol(), col);
+        EXPECT_TRUE(page->txtEdit()->isVisible());
+    }
+    enter(page);
+    EXPECT_EQ(page->vbalGridDetails()->cellIcon(1, 6), 1);
+    EXPECT_EQ(page->editCol(), 7);
+    EXPECT_TRUE(page->timeBox()->isVisible());
+    EXPECT_EQ(rowsOf(*cfg)[0], "10#50#5#15#1#00:20:00");
+}
+
 TEST_F(DualFlowPage, UnitMenuMovesItsMarkOnlyAndLockingLocksTheCount) {
     XConfigDualFlow* page = openDual({"10#50#5#15#0#00:00:00"});
     ASSERT_TRUE(page);
@@ -210,6 +227,22 @@ TEST_F(PcaPage, ColumnsDefaultsAndTheThreeEntryList) {
     EXPECT_EQ(page->vbalGridDetails()->cellIcon(1, 8), 0);
     EXPECT_EQ(page->vbalGridDetails()->cellText(1, 9), "02:05");
     EXPECT_EQ(page->vbalGridDetails()->cellTextColor(1, 9), orvex::ole::SysGrayText);
+}
+
+TEST_F(PcaPage, AutoAdvanceIsStoredAndNotified) {
+    XConfigPCA* page = openPca({"1#10#01:00#10#5#30#0#00:00:00"});
+    ASSERT_TRUE(page);
+    auto* list = page->xtgTestGuideConfig()->lstSettings();
+    const QRect r = list->visualItemRect(list->row("AutoAdvance"));
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(r.left() + 3 + indicator / 2, r.center().y()));
+    EXPECT_TRUE(cfg->AutoAdvance());
+    EXPECT_EQ(events, QStringList{"Change"});
+    page->SetLocked(true);
+    EXPECT_FALSE(list->isEnabled());
+    page->SetLocked(false);
+    EXPECT_TRUE(list->isEnabled());
 }
 
 TEST_F(PcaPage, LimitsWithTheirMessagesAndReplacements) {
@@ -363,7 +396,9 @@ TEST_F(OcclusionPage, TypingSendsChangeAndTheLimitLiftsForCaptions) {
     EXPECT_EQ(boxes.requests()[0].text, "Please enter a number between 0 to 2000");
     EXPECT_EQ(rowsOf(*cfg), QStringList{"2000"});
     EXPECT_EQ(cfg->FlowRate(), 2001) << "the reopening fills the box quietly";
-    editortest::screenshot(page, "occlusion_page");
+    clickCell(page, 1, 2);
+    ASSERT_TRUE(page->txtTestSettings(0)->isVisible());
+    editortest::screenshot(page, "occlusion_page_number_editor");
 }
 
 TEST_F(OcclusionPage, PressureUnitIsSelectedQuietlyAndSentOncePerChoice) {
@@ -379,6 +414,11 @@ TEST_F(OcclusionPage, PressureUnitIsSelectedQuietlyAndSentOncePerChoice) {
     EXPECT_FALSE(page->cmbPressureUnit()->isEnabled());
     page->SetLocked(false);
     EXPECT_TRUE(page->cmbPressureUnit()->isEnabled());
+    // Without a callback the choice is still stored.
+    page->SetCallBack(nullptr);
+    page->cmbPressureUnit()->setCurrentIndex(0);
+    EXPECT_EQ(cfg->PressureUnit(), 1);
+    EXPECT_EQ(events.size(), 1);
     // Outside 1 to 3: no selection, nothing written.
     page = openOcclusion({"100"}, 7);
     ASSERT_TRUE(page);
