@@ -313,8 +313,10 @@ TEST_F(ConfigSettings, CreateDialogHostsThePageInitialisedWithTheConfiguration) 
     EXPECT_EQ(std::dynamic_pointer_cast<CConfigDualFlow>(page->data), dual);
 
     // Without a page of that ProgID the wrapper comes back empty.
+    const auto real = orvex::ClassFactory::instance().swapControl("OrvexQuelo4.XConfigOcclusion", {});
     auto bare =
         std::dynamic_pointer_cast<FDialogWrapper>(std::make_shared<CConfigOcclusion>()->CreateDialog());
+    orvex::ClassFactory::instance().swapControl("OrvexQuelo4.XConfigOcclusion", real);
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->page());
 }

@@ -1,0 +1,241 @@
+#pragma once
+
+#include "host/ICustomControl.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class EditorTextBox;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class XText;
+class XTimeBoxTimeReached;
+class XTrumpetCurveSettings;
+namespace orvex {
+class GridControl;
+class XHelpText;
+} // namespace orvex
+namespace OrvexQuelo4 {
+class ConfigFrame;
+class XTestGuideSettings;
+} // namespace OrvexQuelo4
+
+// What the four configuration editor pages share: the test-settings frame with the allow-fewer
+// switch, the channel count and the channel grid with its two editors (the number text box and
+// the time box), the test-guide frame, the help strip, and on the Flow and Dual Flow pages the
+// trumpet-curve frame. Every accepted edit goes straight into the bound configuration; the page
+// keeps nothing to commit.
+//
+// A page describes itself by its design (places, captions, which frames it has) and its columns
+// (what each cell holds, its default, its limit and message); the editing cycle is this class's.
+// Setting a control from code runs its handler before the assignment returns, and the page relies
+// on that when it fills itself; mfInitializing keeps it from telling the host meanwhile.
+class XConfigPage : public QWidget, public orvex::ICustomControl {
+    Q_OBJECT
+public:
+    // The most channel rows a page offers: the largest count its channel list is filled with.
+    // A larger registry "Channels" is taken as this.
+    static constexpr int32_t MaxChannels = 32767;
+
+    enum class CellKind {
+        RowHeader, // "Channel # r"; no editor
+        Number,    // the number text box, with a limit
+        Lockout,   // the time box, no tick and no prefill (the PCA lockout "mm:ss")
+        Check,     // the stop-at-time tick, toggled in place
+        Time,      // the stop-at-time "hh:mm", the time box
+    };
+    // How a text holding the translated "Channel #" fares against a number limit.
+    enum class CaptionRule { LiftsUpperBound, AcceptsAnything };
+    struct Column {
+        QString key;
+        QString header; // untranslated resource text, or a text composed by the page
+        int headerAlign;
+        int width; // pixels
+        CellKind kind;
+        QString defaultText = {}; // of a row the page appends (Number, Lockout)
+        // Number cells: rejected when below 0 or at least `bound`.
+        double bound = 0;
+        QString message = {};
+        int replacement = 0;
+    };
+    struct Design {
+        const char* object; // the class name in trace lines
+        QSize pageSize;     // twips
+        QString testSettingsCaption;
+        QRect fraTestSettings, chkAllowFewerCha, lblTitle, cmbChannel, grid, txtEdit, timeBox, xtCombine;
+        QRect fraTCSettings, xtcTCSettings; // empty: the page has no trumpet-curve frame
+        QRect fraTGSettings, xtgTestGuideConfig;
+        int helpHeight;
+        bool timeBoxOnPage;    // a child of the page itself, shown in the design
+        bool autoStartDisable; // the test-guide list offers no "Enable Autostart"
+        bool usesCombine;      // the combined stop-at-time caption is set and placed
+        int splitAfter;        // the combined caption starts after this column
+        bool pcaCombineWidth;  // O / 2 + 100 instead of O, and no 30 off a caption that fits
+        bool hideEditOnCount;  // the count and the allow-fewer switch hide the number editor
+        bool hasEnterStep;     // Enter validates and moves the editor on
+        bool changeOnTyping;   // every text change of the number editor sends "Change"
+        CaptionRule captionRule;
+        bool hasLostFocusHandler;    // the page hides the number editor when it loses the focus
+        bool allowFewerFirst;        // the switch is set before the rows are filled, not last
+        bool boxTimeOnNumberRequest; // a number-cell request first writes an open time box's time back
+    };
+
+    ~XConfigPage() override;
+
+    // ICustomControl
+    std::shared_ptr<orvex::ICallBack> CallBack() const override { return micbCallBack; }
+    void SetCallBack(const std::shared_ptr<orvex::ICallBack>& callBack) override { micbCallBack = callBack; }
+    QWidget* hWnd() const override { return const_cast<XConfigPage*>(this); }
+    bool Visible() const override { return isVisible(); }
+    void SetVisible(bool visible) override { setVisible(visible); }
+    bool Locked() const override { return mfLocked; }
+    void SetLocked(bool locked) override;
+    void Initialize(const orvex::HostObjectPtr& inData) override;
+    void Refresh() override { update(); }
+    void SetFocus() override;
+
+    // The grid side, callable as the page's own procedures are.
+    void LoadGridDetails();
+    void SaveGridData();
+    void vbalGridDetails_RequestEdit(int row, int col, int keyAscii, bool& cancel);
+    void ResizeCustomCtl();
+    void UserControl_Resize();
+
+    // The controls, by their design names.
+    QGroupBox* fraTestSettings() const { return m_fraTestSettings; }
+    QCheckBox* chkAllowFewerCha() const { return m_chkAllowFewerCha; }
+    QComboBox* cmbChannel() const { return m_cmbChannel; }
+    orvex::GridControl* vbalGridDetails() const { return m_grid; }
+    EditorTextBox* numberEditor() const { return m_edit; }
+    XTimeBoxTimeReached* timeBox() const { return m_timeBox; }
+    XText* xtCombine() const { return m_xtCombine; }
+    QGroupBox* fraTCSettings() const { return m_fraTCSettings; }
+    XTrumpetCurveSettings* xtcTCSettings() const { return m_xtcTCSettings; }
+    QGroupBox* fraTGSettings() const { return m_fraTGSettings; }
+    OrvexQuelo4::XTestGuideSettings* xtgTestGuideConfig() const { return m_xtgTestGuideConfig; }
+    orvex::XHelpText* xhtHelpText() const { return m_xhtHelpText; }
+
+    // The page state, for the page's owners and tests.
+    bool initializing() const { return mfInitializing; }
+    bool skipGridReload() const { return mfSkipGridReload; }
+    int requestRow() const { return mvRequestRow; }
+    int requestCol() const { return mlRequestCol; }
+    int editRow() const { return mlEditRow; }
+    int editCol() const { return mlEditCol; }
+
+protected:
+    XConfigPage(const Design& design, std::vector<Column> columns, QWidget* parent);
+
+    // The page's configuration, once bound.
+    OrvexQuelo4::ConfigFrame* config() const { return m_config.get(); }
+    // Takes the host's object as the page's configuration type; none when it is another.
+    virtual std::shared_ptr<OrvexQuelo4::ConfigFrame> asConfig(const orvex::HostObjectPtr& inData) const = 0;
+    // The configuration's single value of a number column, written while the user types.
+    virtual void storeTyped(int col, int32_t value) = 0;
+    // A further step after a rejected entry (the PCA pre-trigger time).
+    virtual void afterRejected(int /*col*/) {}
+    // The volume and flow the stop-time prefill divides, as whole numbers.
+    virtual std::pair<int32_t, int32_t> prefillVolumeFlow(int row) const = 0;
+    // A number column's default of an appended row when it depends on the configuration.
+    virtual QString defaultOf(int col) const { return columns()[col - 1].defaultText; }
+    // The page's own steps of Initialize; the shared ones surround them.
+    virtual void initializeBound() = 0;
+    // After the rows were filled, before the count is selected (the Occlusion unit comes after).
+    virtual void afterInitialize() {}
+    virtual void lockExtras(bool /*fLock*/) {}
+
+    // Steps the pages put together in their own order.
+    void UpdateControls();
+    void initializeTestGuide();
+    void initializeTrumpetCurve();
+    void setAllowFewerFromConfig();
+    void selectChannelCount();
+    // The row fill from GridDetails; the Occlusion row is its first field only.
+    void fillRows();
+
+    const Design& design() const { return m_design; }
+    const std::vector<Column>& columns() const { return m_columns; }
+    int checkCol() const { return m_checkCol; }
+    int timeCol() const { return m_timeCol; }
+    const char* where(const char* procedure) const;
+    void sendEvent(const QString& name);
+    static QString T(const QString& text);
+
+    bool mfInitializing = false;
+    bool mfSkipGridReload = false;
+
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    QString composedCheckHeader() const;
+    void addColumns();
+    void presentGrid();
+    void setUpCombine();
+    void fillChannelList();
+    void fillRow(int row, const QStringList& fields);
+    void appendDefaultRow(int row);
+
+    void cmbChannel_Click();
+    void chkAllowFewerCha_Click();
+    void testGuideChange();
+    void trumpetCurveChange();
+
+    void txtEdit_Change();
+    void txtEdit_KeyPress(int& keyAscii);
+    void txtEdit_LostFocus();
+    void timeBox_ValueChanged();
+    void vbalGridDetails_CancelEdit();
+    void vbalGridDetails_ScrollChange();
+    void hideEditors();
+    void goTo(int row, int col);
+
+    void openNumberEditor(int row, int col);
+    void openTimeBox(int row, int col, bool prefill, bool lockout);
+    void tick(int row);
+    QString prefillText(int row) const;
+    bool emptyCell(int row, int col) const;
+    int chosenCount() const;
+    int savedRowCount() const;
+    static void moveIfSized(QWidget* w, const QRect& r);
+
+    Design m_design;
+    std::vector<Column> m_columns;
+    int m_checkCol = 0;
+    int m_timeCol = 0;
+
+    std::shared_ptr<OrvexQuelo4::ConfigFrame> m_config;
+    std::shared_ptr<orvex::ICallBack> micbCallBack;
+    bool mfLocked = false;
+    bool mfEditRejected = false;
+    int mvRequestRow = 0;
+    int mlRequestCol = 0;
+    int mlEditRow = 0;
+    int mlEditCol = 0;
+    // The cell the time box was opened on: its time goes there and nowhere else.
+    int m_boxRow = 0;
+    int m_boxCol = 0;
+    bool m_goingToCell = false;
+
+    QGroupBox* m_fraTestSettings = nullptr;
+    QCheckBox* m_chkAllowFewerCha = nullptr;
+    QLabel* m_lblTitle = nullptr;
+    QComboBox* m_cmbChannel = nullptr;
+    orvex::GridControl* m_grid = nullptr;
+    EditorTextBox* m_edit = nullptr;
+    XTimeBoxTimeReached* m_timeBox = nullptr;
+    XText* m_xtCombine = nullptr;
+    QGroupBox* m_fraTCSettings = nullptr;
+    XTrumpetCurveSettings* m_xtcTCSettings = nullptr;
+    QGroupBox* m_fraTGSettings = nullptr;
+    OrvexQuelo4::XTestGuideSettings* m_xtgTestGuideConfig = nullptr;
+    orvex::XHelpText* m_xhtHelpText = nullptr;
+    QMetaObject::Connection m_focusConnection;
+};

@@ -1,0 +1,125 @@
+#pragma once
+
+// What the editor page tests share: a private registry, a page made by its ProgID and bound to a
+// configuration, shown offscreen and driven by clicks and keys, a recorder for the message boxes
+// and a host callback that counts what the page sends.
+#include "host/CallBack.h"
+#include "platform/automation/ClassFactory.h"
+#include "platform/grid/GridControl.h"
+#include "platform/grid/Twips.h"
+#include "platform/messagebox/MessageBoxRecorder.h"
+#include "platform/registry/RegistryKey.h"
+#include "plugin/config/ConfigFrame.h"
+#include "plugin/editors/EditorTextBox.h"
+#include "plugin/editors/XConfigPages.h"
+#include "plugin/editors/XTimeBoxTimeReached.h"
+#include "plugin/foundation/MUtils.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace editortest {
+
+inline const char* const kSettingsKey = "Software\\Brenk\\Orvex\\Quelo4\\Settings";
+
+inline void screenshot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/editors";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().toImage().save(dir + "/" + name + ".png"));
+}
+
+inline QStringList rowsOf(const OrvexQuelo4::ConfigFrame& cfg) {
+    return OrvexQuelo4::ConfigFrame::textsOf(cfg.GridDetails());
+}
+
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_hadRegistry = qEnvironmentVariableIsSet("ORVEX_REGISTRY");
+        m_savedRegistry = qgetenv("ORVEX_REGISTRY");
+        qputenv("ORVEX_REGISTRY", m_dir.filePath("registry.ini").toUtf8());
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        orvex::twips::setPerPixelForTest(15);
+    }
+    void TearDown() override {
+        delete m_page;
+        m_page = nullptr;
+        orvex::twips::setPerPixelForTest(0);
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        if (m_hadRegistry)
+            qputenv("ORVEX_REGISTRY", m_savedRegistry);
+        else
+            qunsetenv("ORVEX_REGISTRY");
+    }
+
+    static void setChannels(const orvex::Variant& value) {
+        orvex::RegistryKey key;
+        key.CreateKey(orvex::RegistryRoot::HKEY_LOCAL_MACHINE, kSettingsKey);
+        key.SetValue("Channels", value);
+    }
+
+    // The page of that ProgID, bound to the configuration and shown; none when not bound.
+    template <class Page>
+    Page* open(const char* progId, const std::shared_ptr<OrvexQuelo4::ConfigFrame>& cfg,
+               bool withCallBack = true) {
+        delete m_page;
+        QWidget* w = orvex::ClassFactory::instance().createControl(QString::fromLatin1(progId), nullptr);
+        m_page = w;
+        auto* page = dynamic_cast<Page*>(w);
+        EXPECT_NE(page, nullptr);
+        if (!page) return nullptr;
+        if (withCallBack) {
+            callBack = std::make_shared<orvex::CallBack>();
+            events.clear();
+            QObject::connect(callBack.get(), &orvex::CallBack::EventSent,
+                             [this](const QString& name, const QVariantList&) { events << name; });
+            page->SetCallBack(callBack);
+        }
+        page->Initialize(cfg);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page));
+        page->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(page));
+        return page;
+    }
+
+    // A click on the cell, as the user makes it.
+    static void clickCell(XConfigPage* page, int row, int col) {
+        orvex::GridControl* g = page->vbalGridDetails();
+        g->scrollToItem(g->item(row - 1, col - 1));
+        const QRect r = g->visualItemRect(g->item(row - 1, col - 1));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    static void requestEdit(XConfigPage* page, int row, int col, bool* cancelOut = nullptr) {
+        bool cancel = false;
+        page->vbalGridDetails_RequestEdit(row, col, 0, cancel);
+        if (cancelOut) *cancelOut = cancel;
+    }
+    // Types into the number editor, replacing the selected text.
+    static void type(XConfigPage* page, const QString& text) { QTest::keyClicks(page->numberEditor(), text); }
+    static void enter(XConfigPage* page) { QTest::keyClick(page->numberEditor(), Qt::Key_Return); }
+    static void chooseCount(XConfigPage* page, int count) {
+        page->cmbChannel()->setFocus(Qt::OtherFocusReason); // the user's focus first clears the keep flag
+        QApplication::processEvents();
+        page->cmbChannel()->setCurrentIndex(page->cmbChannel()->findText(QString::number(count)));
+    }
+    int sent(const QString& name) const { return static_cast<int>(events.count(name)); }
+
+    std::shared_ptr<orvex::CallBack> callBack;
+    QStringList events;
+    orvex::msgbox::MessageBoxRecorder boxes;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_savedRegistry;
+    bool m_hadRegistry = false;
+    QWidget* m_page = nullptr;
+};
+
+} // namespace editortest
