@@ -9,7 +9,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/grid/GridControl.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/registry/RegistryKey.h"

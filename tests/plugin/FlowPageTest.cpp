@@ -6,7 +6,7 @@
 
 #include "graph/ui/XTrumpetCurveSettings.h"
 #include "host/TestGuideSettings.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/listview/CheckList.h"
 #include "platform/listview/ListRow.h"
 #include "plugin/config/CConfigFlow.h"

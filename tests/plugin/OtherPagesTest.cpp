@@ -3,7 +3,7 @@
 // menu and the Occlusion pressure unit; the faults mended on them.
 #include "EditorPageFixture.h"
 
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/listview/CheckList.h"
 #include "platform/listview/ListRow.h"
 #include "plugin/config/CConfigDualFlow.h"
