@@ -5,6 +5,7 @@
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
+#include "host/ILimitView.h"
 #include "host/IStandards.h"
 #include "host/IXmlElement.h"
 #include "host/XmlDocument.h"
@@ -342,4 +343,54 @@ TEST(LimitUtils, EditorFormatsAndPressureUnit) {
     EXPECT_EQ(OrvexQuelo4::MLimitUtils::operationListFormat(), "<op>Y;X+Y;X+(X*Y%)</op>");
     EXPECT_EQ(OrvexQuelo4::MLimitUtils::timeDataTypeFormat(), "<datatype>4</datatype>");
     EXPECT_EQ(OrvexQuelo4::MLimitUtils::CreatePressureUnitString(), "mmHg");
+}
+
+namespace {
+// The limit editor as the registration sees it.
+class RecordingLimitView : public orvex::ILimitView {
+public:
+    void AddMeasurement(const QString& key, const QString& caption, const QString& unit,
+                        const QString& format) override {
+        rows << QStringList{key, caption, unit, format};
+    }
+    void ReloadLimits(const std::shared_ptr<orvex::ILimitData>&) override {}
+    QList<QStringList> rows;
+};
+} // namespace
+
+TEST(LimitUtils, EditorRowsOfEachTestType) {
+    const QString ops = "<op>Y;X+Y;X+(X*Y%)</op>";
+    const QString time = "<datatype>4</datatype>";
+    struct Case {
+        int32_t testId;
+        QList<QStringList> rows;
+    } cases[] = {
+        {100,
+         {{"MAVGFR", "Average flow", "ml/h", ops},
+          {"MIFR", "Min instant flow", "ml/h", ops},
+          {"MAFR", "Max instant flow", "ml/h", ops},
+          {"VOL", "Volume", "ml", ""}}},
+        {200, {{"PKPR", "Peak pressure", "mmHg", ""}, {"TIMPEAK", "Time of Peak", "hh:mm:ss", time}}},
+        {300,
+         {{"DPFR", "Primary Flow", "ml/h", ops},
+          {"DSFR", "Secondary Flow", "ml/h", ops},
+          {"DPVOL", "Primary Volume", "ml", ""},
+          {"DSVOL", "Secondary Volume", "ml", ""}}},
+        // The editor lists the bolus duration before the bolus flow rate.
+        {400,
+         {{"MEBFR", "Basal flow rate:", "ml/h", ops},
+          {"MEBTV", "Total volume:", "ml", ops},
+          {"MEBD", "Average bolus duration", "hh:mm:ss", time},
+          {"MEBAVFR", "Average bolus flow rate", "ml/h", ""},
+          {"MEBV", "Average bolus volume", "ml", ""}}},
+        {0, {}},
+        {500, {}},
+    };
+    for (const auto& c : cases) {
+        RecordingLimitView view;
+        OrvexQuelo4::MLimitUtils::InitializeLimitControl(&view, c.testId);
+        EXPECT_EQ(view.rows, c.rows) << c.testId;
+    }
+    // Without a control nothing is registered, and nothing fails.
+    OrvexQuelo4::MLimitUtils::InitializeLimitControl(nullptr, 100);
 }
