@@ -256,7 +256,7 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
             if (fConnect) connectPort(iPort, emtExpected);
             // What identification finds is kept apart until the analyzer is accepted: the lists
             // of a rejected analyzer must not shift the entries of the next one.
-            QString status, poll, serials, analyzerSerial, firmware;
+            QString status, poll, serials, analyzerSerial, firmware, unitFound;
             bool identified = false;
             orvex::step(VTI_WHERE("QueryPort"), [&] {
                 if (!m_info) return;
@@ -267,6 +267,7 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                     if (const auto unit = AnalyzerReplies::pressureUnit(reply)) {
                         m_info->PressureUnitOfInstrument(*unit);
                         globals().gsPressureUnit = *unit;
+                        unitFound = *unit;
                     }
                 }
                 if (AnalyzerReplies::isBadCommand(reply)) reply = RequestMTI(QStringLiteral("[STATUS]"));
@@ -314,11 +315,26 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                     m_info->Quelo4SerNo(m_info->Quelo4SerNo() + analyzerSerial);
                     m_info->StoreFWVersion(m_info->StoreFWVersion() + firmware);
                 });
+                if (!unitFound.isEmpty()) m_unitOfPort[iPort] = unitFound;
             }
             if (fConnect) Disconnect();
             return result;
         },
         3);
+}
+
+void CQuelo4VTI::takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord) {
+    orvex::guarded(VTI_WHERE("TakeHeldAnalyzer"), [&] {
+        if (!m_info || !portRecord) return;
+        const auto copy = CChannelInfo::create();
+        portRecord->Clone(copy);
+        m_info->ConCatenateData(copy);
+        const QString unit = copy->PressureUnitOfInstrument();
+        if (unit.isEmpty()) return;
+        m_info->PressureUnitOfInstrument(unit);
+        globals().gsPressureUnit = unit;
+        m_unitOfPort[port] = unit;
+    });
 }
 
 orvex::MLCQueryRecord CQuelo4VTI::QueryMTI(long port) {
@@ -690,13 +706,23 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                 const PortPtr port = m_ports[static_cast<size_t>(i)];
                 if (!port) continue;
                 orvex::step(VTI_WHERE("StartTest"), [&] {
-                    QString kept;
-                    if (const auto old = port->ChannelInfo()) kept = old->StatusOfChannels();
+                    const int32_t number = portNumberAt(storePorts, i - 1);
+                    QString kept, unit;
+                    if (const auto old = port->ChannelInfo()) {
+                        kept = old->StatusOfChannels();
+                        unit = old->PressureUnitOfInstrument();
+                    }
                     const auto record = CChannelInfo::create();
                     record->StatusOfChannels(kept);
                     // The per-channel lists are in the order of the scan's ports, so the
                     // analyzer is found there by its port number, open or not.
-                    m_info->IndividualPortData(record, portNumberAt(storePorts, i - 1), false, true);
+                    m_info->IndividualPortData(record, number, false, true);
+                    // The port's record keeps its analyzer's pressure unit for runs that join
+                    // the port later and identify nothing.
+                    if (const auto known = m_unitOfPort.find(number); known != m_unitOfPort.end())
+                        unit = known->second;
+                    if (unit.isEmpty()) unit = m_info->PressureUnitOfInstrument();
+                    record->PressureUnitOfInstrument(unit);
                     port->ChannelInfo(record);
                 });
             }

@@ -94,6 +94,10 @@ public:
     // 1 when the analyzer confirmed the model, 3 when not.
     int32_t QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect);
     QString RequestMTI(const QString& sTx, const PortPtr& cqcChannel = nullptr);
+    // The scan's step for a port the link server holds already (another run uses it): the
+    // port's stored record is appended to ChannelsInfo without asking the analyzer, and the
+    // analyzer's pressure unit stored with it becomes this run's, as identification does.
+    void takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord);
 
     // --- run ---
     bool StartTest(CTestParams& ctp);
@@ -211,4 +215,5 @@ private:
         QElapsedTimer sinceReal;
     };
     std::map<int32_t, ChannelWatch> m_watch; // per channel index: when its last record came
+    std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
 };
