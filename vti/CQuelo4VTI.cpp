@@ -448,6 +448,8 @@ bool CQuelo4VTI::CheckStatusString(bool fPrimeCheck, bool fStartCheck, CChannelR
                     for (int tries = 0; tries < kStatusTries; ++tries) {
                         orvex::pumpEvents();
                         wait(350);
+                        // A stop during the wait asks nothing more (a shared port is still open).
+                        if (m_abort) break;
                         reply = pollStatus(port, false);
                         if (reply.contains(QStringLiteral("[STAT,")) || m_primeCancel || m_abort) break;
                         if (m_pollDeadline > 0 && orvex::Clock::elapsedMs() >= m_pollDeadline) break;
