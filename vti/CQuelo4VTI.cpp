@@ -832,10 +832,33 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
         if (!c) return;
         const int32_t k = portIndexOf(c->ConnectedPort());
         const PortPtr port = k > 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
+        int32_t index = 0;
+        for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
+            if (channelAt(i) == c) index = i;
+        // A channel whose analyzer was lost is tried again here: the configure command below is
+        // a send, and the link server opens a lost port anew on a send when its device is back.
+        // While the restart runs, the channel is not judged for silence.
+        const bool wasLost = c->CommStatus() != 0;
+        m_restartingChannel = index;
         c->ResetForTest(lTestID);
+        // The stops gave up the channel's place in the run; it takes it again, so that its
+        // records are routed to it.
+        if (port) takeChannelAgain(port, *c);
         emit UpdateTextStatus();
         wait(2000);
         if (port) RequestMTI(c->StartCommand(), port);
+        if (wasLost && (!port || port->Status() == ecsErrorReadingPort)) {
+            // Still gone: the channel stays lost, ended as the error stop left it.
+            if (port) updateChannelStatus(port, *c, true);
+            c->setEndTest(true);
+            c->setTestStopStatus(true);
+            const QString text =
+                QStringLiteral("COM%1: ").arg(c->ConnectedPort()) + CVTIError::textOf(ecsErrorReadingPort);
+            c->setCommStatus(ecsErrorReadingPort, text);
+            reportError(QStringLiteral("Channel %1 lost, ").arg(c->OrgChnNumber()) + text);
+            m_restartingChannel = 0;
+            return;
+        }
         wait(1000);
         m_restarting = true;
         if (m_stopDialogCreated) m_abort = false;
@@ -851,8 +874,36 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
         wait(1000);
         if (port) RequestMTI(c->ShortCommand(), port);
         if (port) port->RemoveFIFoData(keyOf(*c));
+        // Running again: it is watched afresh from here.
+        c->setCommStatus(0, QString());
+        if (index > 0) {
+            ChannelWatch& w = m_watch[index];
+            w.highest = c->history().highest();
+            w.sinceClockMs = orvex::Clock::elapsedMs();
+            w.sinceReal.start();
+        }
+        m_restartingChannel = 0;
     });
+    m_restarting = false;
+    m_restartingChannel = 0;
     return true;
+}
+
+void CQuelo4VTI::takeChannelAgain(const PortPtr& port, const CChannelRun& channel) {
+    orvex::guarded(VTI_WHERE("StartChannel"), [&] {
+        const int32_t key = keyOf(channel);
+        if (const auto record = port->ChannelInfo()) {
+            const QString s = record->StatusOfChannels();
+            if (key >= 1 && key <= s.size()) record->StatusOfChannels(s.left(key - 1) + u'|' + s.mid(key));
+        }
+        if (!m_info) return;
+        QStringList entries = m_info->SelectedChannelsTag().split(u',');
+        const int at = (channel.InstrumentNumber() - 1) * 4 + key - 1;
+        if (at >= 0 && at < entries.size() - 1 && entries[at] != channel.Key()) {
+            entries[at] = channel.Key();
+            m_info->SelectedChannelsTag(entries.join(u','));
+        }
+    });
 }
 
 // ---------------------------------------------------------------- collection
@@ -919,7 +970,7 @@ void CQuelo4VTI::checkLostAnalyzers() {
         const int64_t now = orvex::Clock::elapsedMs();
         for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
             const auto c = channelAt(i);
-            if (!c || c->EndTest() || c->CommStatus() != 0) continue;
+            if (!c || c->EndTest() || c->CommStatus() != 0 || i == m_restartingChannel) continue;
             ChannelWatch& w = m_watch[i];
             const int64_t highest = c->history().highest();
             if (highest != w.highest || !w.sinceReal.isValid()) {
@@ -1233,7 +1284,9 @@ bool CQuelo4VTI::StopChannel(int32_t lChannelValue) {
         if (!c) orvex::raise(orvex::err::ObjectRequired);
         const int32_t k = portIndexOf(c->ConnectedPort());
         const PortPtr port = k != 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
-        if (port) orvex::step(VTI_WHERE("StopChannel"), [&] { RequestMTI(c->StopCommand(), port); });
+        // A lost analyzer answers nothing: its channel is only wound down.
+        if (port && c->CommStatus() == 0)
+            orvex::step(VTI_WHERE("StopChannel"), [&] { RequestMTI(c->StopCommand(), port); });
         if (port) orvex::step(VTI_WHERE("StopChannel"), [&] { port->RemoveFIFoData(keyOf(*c)); });
         c->setStartStatus(false);
         c->setPrimeStatus(false);
@@ -1251,7 +1304,8 @@ bool CQuelo4VTI::StopErrorChannel(int32_t lChannelValue) {
                 orvex::step(VTI_WHERE("StopErrorChannel"), [&] { port->RemoveFIFoData(keyOf(*c)); });
         };
         if (c) {
-            if (port) orvex::step(VTI_WHERE("StopErrorChannel"), [&] { RequestMTI(c->StopCommand(), port); });
+            if (port && c->CommStatus() == 0)
+                orvex::step(VTI_WHERE("StopErrorChannel"), [&] { RequestMTI(c->StopCommand(), port); });
             // The ended channel no longer holds its analyzer channel, so that the stop of the last
             // running channel can release the port.
             if (port) updateChannelStatus(port, *c, true);

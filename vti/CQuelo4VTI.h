@@ -176,6 +176,9 @@ private:
     // After a collection pass: the channels of a port that went away, and the channels that
     // sent nothing for too long, get their communication status and message.
     void checkLostAnalyzers();
+    // A channel started again takes its place in the run back: its mark in the port's record
+    // and its selection tag, which the stops gave up.
+    void takeChannelAgain(const PortPtr& port, const CChannelRun& channel);
     void watchChannels();
 
     bool m_primeCancel = false;
@@ -215,5 +218,6 @@ private:
         QElapsedTimer sinceReal;
     };
     std::map<int32_t, ChannelWatch> m_watch; // per channel index: when its last record came
+    int32_t m_restartingChannel = 0;         // index of the channel StartChannel is restarting; 0 none
     std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
 };

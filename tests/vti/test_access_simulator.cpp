@@ -529,6 +529,58 @@ TEST_F(AccessSimulator, LostAnalyzerEndsOnlyItsOwnChannels) {
     }
 }
 
+// A channel whose port vanished is tried again where a run tries a channel again: its restart
+// after the error stop. While the port is gone the restart leaves it lost, with its error; once
+// the analyzer is back (power-cycled, its channels idle) the restart configures and starts it and
+// it delivers again. The other analyzer's channel runs on throughout.
+TEST_F(AccessSimulator, LostChannelIsTakenUpAgainByItsRestartOnceItsPortIsBack) {
+    auto vti = choose({{3, 2, 1}, {4, 1, 2}},
+                      {QStringLiteral("360#20#0#00:00:00"), QStringLiteral("360#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(360, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 2000);
+    const auto lost = vti->Channel(QStringLiteral("1"), true);
+    const auto other = vti->Channel(QStringLiteral("2"), true);
+    ASSERT_TRUE(lost && other);
+    ASSERT_TRUE(sim->vanish(3));
+    ASSERT_TRUE(orvex::waitUntil(
+        [&] {
+            vti->GetResult();
+            return lost->CommStatus() != 0;
+        },
+        20000));
+    EXPECT_EQ(lost->CommStatus(), ecsErrorReadingPort);
+
+    // The test ends the channel with its error and tries it again while the port is still gone.
+    EXPECT_FALSE(vti->StopErrorChannel(1));
+    EXPECT_TRUE(vti->StartChannel(1, 100));
+    EXPECT_EQ(lost->CommStatus(), ecsErrorReadingPort);
+    EXPECT_TRUE(lost->CommError().startsWith(QStringLiteral("COM3: "))) << lost->CommError().toStdString();
+    EXPECT_TRUE(lost->EndTest());
+    EXPECT_EQ(other->CommStatus(), 0);
+
+    // The analyzer is back: the next try takes the channel up again.
+    ASSERT_FALSE(sim->reappear(3).isEmpty());
+    EXPECT_TRUE(vti->StartChannel(1, 100));
+    EXPECT_EQ(lost->CommStatus(), 0) << lost->CommError().toStdString();
+    EXPECT_FALSE(lost->EndTest());
+    EXPECT_EQ(sim->channelInfo(3, 2).section(u' ', 0, 0), QStringLiteral("state=running"));
+    EXPECT_TRUE(orvex::waitUntil(
+        [&] {
+            vti->GetResult();
+            return lost->history().highest() > 3;
+        },
+        20000));
+    const int64_t otherBefore = other->history().highest();
+    collect(*vti, 3000);
+    EXPECT_EQ(lost->CommStatus(), 0) << lost->CommError().toStdString();
+    EXPECT_GT(other->history().highest(), otherBefore);
+    EXPECT_NEAR(lastRecord(*lost).split(u'|').value(1).toDouble(), 360, 8) << lastRecord(*lost).toStdString();
+    vti->DestroyVTI(false);
+    EXPECT_TRUE(vti->StopAllChannels());
+}
+
 // A stop nested in the stop's own waits (an event stop rule firing while StopTest waits on the
 // analyzer) releases the run's port; the outer stop must go on with the port it holds.
 TEST_F(AccessSimulator, StopNestedInAStopFindsItsPortGone) {
