@@ -256,7 +256,7 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
             if (fConnect) connectPort(iPort, emtExpected);
             // What identification finds is kept apart until the analyzer is accepted: the lists
             // of a rejected analyzer must not shift the entries of the next one.
-            QString status, poll, serials, analyzerSerial, firmware;
+            QString status, poll, serials, analyzerSerial, firmware, unitFound;
             bool identified = false;
             orvex::step(VTI_WHERE("QueryPort"), [&] {
                 if (!m_info) return;
@@ -267,6 +267,7 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                     if (const auto unit = AnalyzerReplies::pressureUnit(reply)) {
                         m_info->PressureUnitOfInstrument(*unit);
                         globals().gsPressureUnit = *unit;
+                        unitFound = *unit;
                     }
                 }
                 if (AnalyzerReplies::isBadCommand(reply)) reply = RequestMTI(QStringLiteral("[STATUS]"));
@@ -314,11 +315,26 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                     m_info->Quelo4SerNo(m_info->Quelo4SerNo() + analyzerSerial);
                     m_info->StoreFWVersion(m_info->StoreFWVersion() + firmware);
                 });
+                if (!unitFound.isEmpty()) m_unitOfPort[iPort] = unitFound;
             }
             if (fConnect) Disconnect();
             return result;
         },
         3);
+}
+
+void CQuelo4VTI::takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord) {
+    orvex::guarded(VTI_WHERE("TakeHeldAnalyzer"), [&] {
+        if (!m_info || !portRecord) return;
+        const auto copy = CChannelInfo::create();
+        portRecord->Clone(copy);
+        m_info->ConCatenateData(copy);
+        const QString unit = copy->PressureUnitOfInstrument();
+        if (unit.isEmpty()) return;
+        m_info->PressureUnitOfInstrument(unit);
+        globals().gsPressureUnit = unit;
+        m_unitOfPort[port] = unit;
+    });
 }
 
 orvex::MLCQueryRecord CQuelo4VTI::QueryMTI(long port) {
@@ -432,6 +448,8 @@ bool CQuelo4VTI::CheckStatusString(bool fPrimeCheck, bool fStartCheck, CChannelR
                     for (int tries = 0; tries < kStatusTries; ++tries) {
                         orvex::pumpEvents();
                         wait(350);
+                        // A stop during the wait asks nothing more (a shared port is still open).
+                        if (m_abort) break;
                         reply = pollStatus(port, false);
                         if (reply.contains(QStringLiteral("[STAT,")) || m_primeCancel || m_abort) break;
                         if (m_pollDeadline > 0 && orvex::Clock::elapsedMs() >= m_pollDeadline) break;
@@ -690,13 +708,23 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                 const PortPtr port = m_ports[static_cast<size_t>(i)];
                 if (!port) continue;
                 orvex::step(VTI_WHERE("StartTest"), [&] {
-                    QString kept;
-                    if (const auto old = port->ChannelInfo()) kept = old->StatusOfChannels();
+                    const int32_t number = portNumberAt(storePorts, i - 1);
+                    QString kept, unit;
+                    if (const auto old = port->ChannelInfo()) {
+                        kept = old->StatusOfChannels();
+                        unit = old->PressureUnitOfInstrument();
+                    }
                     const auto record = CChannelInfo::create();
                     record->StatusOfChannels(kept);
                     // The per-channel lists are in the order of the scan's ports, so the
                     // analyzer is found there by its port number, open or not.
-                    m_info->IndividualPortData(record, portNumberAt(storePorts, i - 1), false, true);
+                    m_info->IndividualPortData(record, number, false, true);
+                    // The port's record keeps its analyzer's pressure unit for runs that join
+                    // the port later and identify nothing.
+                    if (const auto known = m_unitOfPort.find(number); known != m_unitOfPort.end())
+                        unit = known->second;
+                    if (unit.isEmpty()) unit = m_info->PressureUnitOfInstrument();
+                    record->PressureUnitOfInstrument(unit);
                     port->ChannelInfo(record);
                 });
             }
@@ -804,10 +832,33 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
         if (!c) return;
         const int32_t k = portIndexOf(c->ConnectedPort());
         const PortPtr port = k > 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
+        int32_t index = 0;
+        for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
+            if (channelAt(i) == c) index = i;
+        // A channel whose analyzer was lost is tried again here: the configure command below is
+        // a send, and the link server opens a lost port anew on a send when its device is back.
+        // While the restart runs, the channel is not judged for silence.
+        const bool wasLost = c->CommStatus() != 0;
+        m_restartingChannel = index;
         c->ResetForTest(lTestID);
+        // The stops gave up the channel's place in the run; it takes it again, so that its
+        // records are routed to it.
+        if (port) takeChannelAgain(port, *c);
         emit UpdateTextStatus();
         wait(2000);
         if (port) RequestMTI(c->StartCommand(), port);
+        if (wasLost && (!port || port->Status() == ecsErrorReadingPort)) {
+            // Still gone: the channel stays lost, ended as the error stop left it.
+            if (port) updateChannelStatus(port, *c, true);
+            c->setEndTest(true);
+            c->setTestStopStatus(true);
+            const QString text =
+                QStringLiteral("COM%1: ").arg(c->ConnectedPort()) + CVTIError::textOf(ecsErrorReadingPort);
+            c->setCommStatus(ecsErrorReadingPort, text);
+            reportError(QStringLiteral("Channel %1 lost, ").arg(c->OrgChnNumber()) + text);
+            m_restartingChannel = 0;
+            return;
+        }
         wait(1000);
         m_restarting = true;
         if (m_stopDialogCreated) m_abort = false;
@@ -823,8 +874,36 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
         wait(1000);
         if (port) RequestMTI(c->ShortCommand(), port);
         if (port) port->RemoveFIFoData(keyOf(*c));
+        // Running again: it is watched afresh from here.
+        c->setCommStatus(0, QString());
+        if (index > 0) {
+            ChannelWatch& w = m_watch[index];
+            w.highest = c->history().highest();
+            w.sinceClockMs = orvex::Clock::elapsedMs();
+            w.sinceReal.start();
+        }
+        m_restartingChannel = 0;
     });
+    m_restarting = false;
+    m_restartingChannel = 0;
     return true;
+}
+
+void CQuelo4VTI::takeChannelAgain(const PortPtr& port, const CChannelRun& channel) {
+    orvex::guarded(VTI_WHERE("StartChannel"), [&] {
+        const int32_t key = keyOf(channel);
+        if (const auto record = port->ChannelInfo()) {
+            const QString s = record->StatusOfChannels();
+            if (key >= 1 && key <= s.size()) record->StatusOfChannels(s.left(key - 1) + u'|' + s.mid(key));
+        }
+        if (!m_info) return;
+        QStringList entries = m_info->SelectedChannelsTag().split(u',');
+        const int at = (channel.InstrumentNumber() - 1) * 4 + key - 1;
+        if (at >= 0 && at < entries.size() - 1 && entries[at] != channel.Key()) {
+            entries[at] = channel.Key();
+            m_info->SelectedChannelsTag(entries.join(u','));
+        }
+    });
 }
 
 // ---------------------------------------------------------------- collection
@@ -891,7 +970,7 @@ void CQuelo4VTI::checkLostAnalyzers() {
         const int64_t now = orvex::Clock::elapsedMs();
         for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
             const auto c = channelAt(i);
-            if (!c || c->EndTest() || c->CommStatus() != 0) continue;
+            if (!c || c->EndTest() || c->CommStatus() != 0 || i == m_restartingChannel) continue;
             ChannelWatch& w = m_watch[i];
             const int64_t highest = c->history().highest();
             if (highest != w.highest || !w.sinceReal.isValid()) {
@@ -1205,7 +1284,9 @@ bool CQuelo4VTI::StopChannel(int32_t lChannelValue) {
         if (!c) orvex::raise(orvex::err::ObjectRequired);
         const int32_t k = portIndexOf(c->ConnectedPort());
         const PortPtr port = k != 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
-        if (port) orvex::step(VTI_WHERE("StopChannel"), [&] { RequestMTI(c->StopCommand(), port); });
+        // A lost analyzer answers nothing: its channel is only wound down.
+        if (port && c->CommStatus() == 0)
+            orvex::step(VTI_WHERE("StopChannel"), [&] { RequestMTI(c->StopCommand(), port); });
         if (port) orvex::step(VTI_WHERE("StopChannel"), [&] { port->RemoveFIFoData(keyOf(*c)); });
         c->setStartStatus(false);
         c->setPrimeStatus(false);
@@ -1223,7 +1304,8 @@ bool CQuelo4VTI::StopErrorChannel(int32_t lChannelValue) {
                 orvex::step(VTI_WHERE("StopErrorChannel"), [&] { port->RemoveFIFoData(keyOf(*c)); });
         };
         if (c) {
-            if (port) orvex::step(VTI_WHERE("StopErrorChannel"), [&] { RequestMTI(c->StopCommand(), port); });
+            if (port && c->CommStatus() == 0)
+                orvex::step(VTI_WHERE("StopErrorChannel"), [&] { RequestMTI(c->StopCommand(), port); });
             // The ended channel no longer holds its analyzer channel, so that the stop of the last
             // running channel can release the port.
             if (port) updateChannelStatus(port, *c, true);

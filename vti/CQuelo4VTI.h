@@ -94,6 +94,10 @@ public:
     // 1 when the analyzer confirmed the model, 3 when not.
     int32_t QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect);
     QString RequestMTI(const QString& sTx, const PortPtr& cqcChannel = nullptr);
+    // The scan's step for a port the link server holds already (another run uses it): the
+    // port's stored record is appended to ChannelsInfo without asking the analyzer, and the
+    // analyzer's pressure unit stored with it becomes this run's, as identification does.
+    void takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord);
 
     // --- run ---
     bool StartTest(CTestParams& ctp);
@@ -172,6 +176,9 @@ private:
     // After a collection pass: the channels of a port that went away, and the channels that
     // sent nothing for too long, get their communication status and message.
     void checkLostAnalyzers();
+    // A channel started again takes its place in the run back: its mark in the port's record
+    // and its selection tag, which the stops gave up.
+    void takeChannelAgain(const PortPtr& port, const CChannelRun& channel);
     void watchChannels();
 
     bool m_primeCancel = false;
@@ -211,4 +218,6 @@ private:
         QElapsedTimer sinceReal;
     };
     std::map<int32_t, ChannelWatch> m_watch; // per channel index: when its last record came
+    int32_t m_restartingChannel = 0;         // index of the channel StartChannel is restarting; 0 none
+    std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
 };

@@ -54,9 +54,7 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
                     if (port == 0) return;
                     const auto record = object->ChannelInfo();
                     if (!record) return;
-                    auto copy = CChannelInfo::create();
-                    record->Clone(copy);
-                    info->ConCatenateData(copy);
+                    vti.takeHeldAnalyzer(port, record);
                     held.insert(port);
                     ports += QString::number(port) + u',';
                     m_found.push_back(port);
@@ -162,7 +160,8 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                 ++n;
                 vti.InitializeTheChannel(n);
                 const auto run = vti.ChannelData(n);
-                const QString chName = vti::dialogs::tr("21006::Ch #") + QString::number(p.choice.testChannel);
+                const QString chName =
+                    vti::dialogs::tr("21006::Ch #") + QString::number(p.choice.testChannel);
                 const QString serial = serials.value(p.analyzer * 4 + p.choice.key - 1);
                 const QString fw = firmware.value(p.analyzer);
                 run->setOrgChName(chName);

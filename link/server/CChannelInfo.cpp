@@ -68,6 +68,13 @@ void CChannelInfo::Clone(CChannelInfo* cciTemp) {
     orvex::step(kClone, [&] { requireObject(cciTemp), cciTemp->StoreFWVersion = StoreFWVersion; });
     orvex::step(kClone, [&] { requireObject(cciTemp), cciTemp->Quelo4SerNo = Quelo4SerNo; });
     orvex::step(kClone, [&] { requireObject(cciTemp), cciTemp->StorePorts = StorePorts; });
+    // The analyzer's pressure unit goes with its lists: a run that joins a port another run
+    // holds identifies nothing and takes the unit from here. A record without one leaves the
+    // target's as it was.
+    orvex::step(kClone, [&] {
+        requireObject(cciTemp);
+        if (!PressureUnitOfInstrument.isEmpty()) cciTemp->PressureUnitOfInstrument = PressureUnitOfInstrument;
+    });
 }
 
 void CChannelInfo::ConCatenateData(CChannelInfo* cciTemp) {

@@ -4,7 +4,10 @@
 // access object's own calls wait for them.
 #include "ModalDriver.h"
 #include "common/Clock.h"
+#include "common/Wait.h"
 #include "link/client/CChannelInfo.h"
+#include "link/client/CQuelo4Channel.h"
+#include "link/client/GGlobals.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/GridControl.h"
 #include "platform/registry/ComPortMap.h"
@@ -561,6 +564,64 @@ TEST_F(DialogsOnSimulator, ChannelRunningOutsideTheLinkServerKeepsItsAnalyzerFro
     EXPECT_TRUE(seen.ownerStillShown);
     EXPECT_EQ(vti->ChannelsInfo()->SelectedChannels(), 0);
     sendDirect(3, {vti::AnalyzerCommands::stop("1")}, false);
+}
+
+// The registration with the link server names only the ports the run takes, and a later OK from
+// the same test guide window replaces what an earlier one registered. What it names shows when
+// the window closes: the server's watchdog then closes this client's uses of those ports, and of
+// no other port.
+TEST_F(DialogsOnSimulator, RegistrationAfterOkHoldsOnlyTheRunsPortsAndALaterOkReplacesIt) {
+    QWidget guide;
+    guide.show();
+    const auto hwnd = static_cast<int32_t>(guide.winId());
+    // A first selection in the window takes both analyzers: it registers COM3 and COM4.
+    auto first = access(2);
+    first->setTestGuideHwnd(hwnd);
+    chooseOnePerAnalyzer(*first);
+    ASSERT_EQ(first->ChannelsInfo()->StorePorts(), "3,4,");
+    // A later one takes one channel of the first analyzer: the run's ports are COM3 alone.
+    auto vti = access(1);
+    vti->setTestGuideHwnd(hwnd);
+    QStringList proposal;
+    ModalDriver driver;
+    driver.then(
+        "selection window",
+        [&] {
+            if (!selectionShown()) return false;
+            proposal = statusRow(ModalDriver::shown<FSelectChannel>()->grid(), 1) +
+                       statusRow(ModalDriver::shown<FSelectChannel>()->grid(), 2);
+            return true;
+        },
+        [] { QTest::mouseClick(ModalDriver::shown<FSelectChannel>()->okButton(), Qt::LeftButton); });
+    ASSERT_EQ(vti->InitVTI(false), 1);
+    ASSERT_TRUE(driver.finished()) << driver.pendingStep().toStdString();
+    ASSERT_EQ(proposal[0], "Ch #1") << proposal.join(u',').toStdString();
+    EXPECT_EQ(vti->ChannelsInfo()->TempPorts(), "3,4,");
+    EXPECT_EQ(vti->ChannelsInfo()->StorePorts(), "3,");
+
+    // This client holds a use of both analyzers' ports, COM4 first in the server's array.
+    using OrvexQueloLink::GGlobals;
+    if (GGlobals::ArrayCount() < 2) GGlobals::ArrayCount(2);
+    const auto array = GGlobals::QueloArray();
+    ASSERT_GE(array.size(), 3u);
+    const auto four = array[1], three = array[2];
+    ASSERT_TRUE(four && three);
+    ASSERT_EQ(four->Port(), 0);
+    ASSERT_EQ(three->Port(), 0);
+    four->OpenPort(4, "19200,n,8,1");
+    three->OpenPort(3, "19200,n,8,1");
+    ASSERT_EQ(four->Port(), 4);
+    ASSERT_EQ(three->Port(), 3);
+
+    // The window closes: one watchdog pass closes the registered ports in array order, so COM4
+    // would be closed before COM3 if it were still registered.
+    guide.hide();
+    EXPECT_TRUE(orvex::waitUntil([&] { return three->Port() == 0; }, 10000)) << "COM3 was registered";
+    EXPECT_EQ(four->Port(), 4) << "COM4 is no port of the run";
+    four->ClosePort();
+    EXPECT_EQ(four->Port(), 0);
+    vti->DestroyVTI(false);
+    destroy(*first);
 }
 
 TEST_F(DialogsOnSimulator, NoAnalyzerAnsweringShowsTheNoticeAndNoOk) {

@@ -84,9 +84,14 @@ TEST(ChannelInfo, CloneReplacesAndConCatenateAppendsInCallOrder) {
     b.PollChannels = "0,1,1,1,";
     b.StorePorts = "5,";
     sum.PollChannels = "9,9,9,9,";
+    a.PressureUnitOfInstrument = "k";
     a.Clone(&sum);
     EXPECT_EQ(sum.PollChannels, "1,1,1,1,");
-    EXPECT_EQ(sum.SelectedChannels, 0); // not one of the six lists
+    EXPECT_EQ(sum.SelectedChannels, 0);           // not one of the six lists
+    EXPECT_EQ(sum.PressureUnitOfInstrument, "k"); // the analyzer's unit goes with its lists
+    b.Clone(&sum);                                // a record without a unit keeps the target's
+    EXPECT_EQ(sum.PressureUnitOfInstrument, "k");
+    a.Clone(&sum);
     sum.ConCatenateData(&b);
     EXPECT_EQ(sum.PollChannels, "1,1,1,1,0,1,1,1,");
     EXPECT_EQ(sum.StorePorts, "3,5,");

@@ -8,6 +8,7 @@
 #include "link/client/GGlobals.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/HeadlessRun.h"
 #include "tests/support/PrivateLinkServer.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CQuelo4VTI.h"
@@ -528,6 +529,58 @@ TEST_F(AccessSimulator, LostAnalyzerEndsOnlyItsOwnChannels) {
     }
 }
 
+// A channel whose port vanished is tried again where a run tries a channel again: its restart
+// after the error stop. While the port is gone the restart leaves it lost, with its error; once
+// the analyzer is back (power-cycled, its channels idle) the restart configures and starts it and
+// it delivers again. The other analyzer's channel runs on throughout.
+TEST_F(AccessSimulator, LostChannelIsTakenUpAgainByItsRestartOnceItsPortIsBack) {
+    auto vti = choose({{3, 2, 1}, {4, 1, 2}},
+                      {QStringLiteral("360#20#0#00:00:00"), QStringLiteral("360#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(360, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 2000);
+    const auto lost = vti->Channel(QStringLiteral("1"), true);
+    const auto other = vti->Channel(QStringLiteral("2"), true);
+    ASSERT_TRUE(lost && other);
+    ASSERT_TRUE(sim->vanish(3));
+    ASSERT_TRUE(orvex::waitUntil(
+        [&] {
+            vti->GetResult();
+            return lost->CommStatus() != 0;
+        },
+        20000));
+    EXPECT_EQ(lost->CommStatus(), ecsErrorReadingPort);
+
+    // The test ends the channel with its error and tries it again while the port is still gone.
+    EXPECT_FALSE(vti->StopErrorChannel(1));
+    EXPECT_TRUE(vti->StartChannel(1, 100));
+    EXPECT_EQ(lost->CommStatus(), ecsErrorReadingPort);
+    EXPECT_TRUE(lost->CommError().startsWith(QStringLiteral("COM3: "))) << lost->CommError().toStdString();
+    EXPECT_TRUE(lost->EndTest());
+    EXPECT_EQ(other->CommStatus(), 0);
+
+    // The analyzer is back: the next try takes the channel up again.
+    ASSERT_FALSE(sim->reappear(3).isEmpty());
+    EXPECT_TRUE(vti->StartChannel(1, 100));
+    EXPECT_EQ(lost->CommStatus(), 0) << lost->CommError().toStdString();
+    EXPECT_FALSE(lost->EndTest());
+    EXPECT_EQ(sim->channelInfo(3, 2).section(u' ', 0, 0), QStringLiteral("state=running"));
+    EXPECT_TRUE(orvex::waitUntil(
+        [&] {
+            vti->GetResult();
+            return lost->history().highest() > 3;
+        },
+        20000));
+    const int64_t otherBefore = other->history().highest();
+    collect(*vti, 3000);
+    EXPECT_EQ(lost->CommStatus(), 0) << lost->CommError().toStdString();
+    EXPECT_GT(other->history().highest(), otherBefore);
+    EXPECT_NEAR(lastRecord(*lost).split(u'|').value(1).toDouble(), 360, 8) << lastRecord(*lost).toStdString();
+    vti->DestroyVTI(false);
+    EXPECT_TRUE(vti->StopAllChannels());
+}
+
 // A stop nested in the stop's own waits (an event stop rule firing while StopTest waits on the
 // analyzer) releases the run's port; the outer stop must go on with the port it holds.
 TEST_F(AccessSimulator, StopNestedInAStopFindsItsPortGone) {
@@ -638,6 +691,61 @@ TEST_F(ProbeRunner, InterruptStopsTheRunCleanly) {
     }
     EXPECT_TRUE(end);
     EXPECT_TRUE(bye);
+}
+
+// A stop while the start polls the analyzer (its channel still configuring: the analyzer takes an
+// hour for it) ends the start with False; after the stop's own "[END,1]" and the port's "[BYE]"
+// nothing more goes out: no further poll, no priming, no start command.
+TEST(StartPollStop, StopDuringTheStartPollSendsNothingMore) {
+    orvex::test::SimulatedAnalyzers lab(1, kScale,
+                                        {QStringLiteral("--configure-time"), QStringLiteral("3600")});
+    ASSERT_TRUE(lab.start()) << lab.errorText().toStdString();
+    auto& sim = lab.simulator();
+    vti::VtiGlobals::resetForTest();
+    HandedInAnswers::Settings s;
+    s.scanPorts = {3};
+    s.channels = {{3, 1, 1}};
+    CQuelo4VTI vti;
+    vti.setAnswers(std::make_shared<HandedInAnswers>(s));
+    auto grid = std::make_shared<vti::GridDetails>();
+    grid->Add(QStringLiteral("100#20#0#00:00:00"));
+    vti.AllowFewerChannel(1);
+    vti.TotalChannelsSelCustomSet(1);
+    ASSERT_EQ(vti.InitVTI(false), 1);
+    sim.clearReceived(3);
+    auto lines = [&] {
+        QStringList l;
+        for (const auto& r : sim.received(3))
+            l << r.line;
+        return l;
+    };
+    // The user's stop arrives through the event loop that the start poll pumps, once the poll
+    // has asked the analyzer.
+    bool stopped = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopped || !lines().contains(QStringLiteral("[STATUS]"))) return;
+        stopped = true;
+        watch.stop();
+        vti.StopTest();
+    });
+    watch.start();
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    EXPECT_FALSE(vti.StartTest(params));
+    EXPECT_TRUE(stopped) << lines().join(u' ').toStdString();
+    EXPECT_TRUE(vti.LastErrorText().isEmpty())
+        << "a stop is no failure: " << vti.LastErrorText().toStdString();
+    EXPECT_EQ(sim.statusLetters(3).left(1), QStringLiteral(" ")) << "the stop ended the configuring channel";
+    ASSERT_TRUE(orvex::waitUntil([&] { return lines().contains(QStringLiteral("[BYE]")); }, 10000));
+    const QStringList sent = lines();
+    EXPECT_EQ(sent.filter(QStringLiteral("[C1F,")).size(), 1) << sent.join(u' ').toStdString();
+    const qsizetype end = sent.indexOf(QStringLiteral("[END,1]"));
+    ASSERT_GE(end, 0) << sent.join(u' ').toStdString();
+    EXPECT_EQ(sent.mid(end + 1), QStringList{QStringLiteral("[BYE]")}) << sent.join(u' ').toStdString();
+    vti.DestroyVTI(false);
+    EXPECT_TRUE(vti.StopAllChannels());
 }
 
 } // namespace

@@ -66,6 +66,17 @@ protected:
         }
         return -1;
     }
+    // The pressure unit of the channel's last printed record; "-" without one.
+    static QString lastUnit(const QString& out) {
+        const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+        for (qsizetype i = lines.size(); i-- > 0;) {
+            if (!lines[i].contains(QStringLiteral(" ch1 "))) continue;
+            const QStringList records = lines[i].section(u' ', 2).split(u';', Qt::SkipEmptyParts);
+            if (records.isEmpty()) return QStringLiteral("-");
+            return records.last().split(u'|').value(3);
+        }
+        return QStringLiteral("-");
+    }
     // Configure commands for a channel key the analyzer received.
     static int configuresFor(int com, int key) {
         int n = 0;
@@ -138,6 +149,10 @@ TEST_F(ProbeClients, RunsSharingOneAnalyzerBothDeliver) {
     EXPECT_EQ(fb.exitCode, 0) << fb.err.toStdString() << fb.out.toStdString();
     EXPECT_NEAR(lastAverage(fa.out), 100, 3) << fa.out.toStdString();
     EXPECT_NEAR(lastAverage(fb.out), 300, 6) << fb.out.toStdString();
+    // The second run identified nothing (the port was held): it takes the analyzer's pressure
+    // unit from the port's record, as the first run took it from the analyzer.
+    EXPECT_EQ(lastUnit(fa.out), QStringLiteral("m"));
+    EXPECT_EQ(lastUnit(fb.out), QStringLiteral("m"));
     EXPECT_EQ(configuresFor(3, 1), 1);
     EXPECT_EQ(configuresFor(3, 2), 1);
     EXPECT_TRUE(sim->received(4).isEmpty());

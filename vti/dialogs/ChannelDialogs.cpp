@@ -138,9 +138,7 @@ void ChannelDialogs::DisplayChannelDetails(CQuelo4VTI& vti) {
                 const int port = object->Port();
                 if (port == 0) return;
                 held.push_back(port);
-                auto copy = CChannelInfo::create();
-                object->ChannelInfo()->Clone(copy);
-                vti.ChannelsInfo()->ConCatenateData(copy);
+                vti.takeHeldAnalyzer(port, object->ChannelInfo());
                 ports += QString::number(port) + ",";
                 ++analyzers;
             });
