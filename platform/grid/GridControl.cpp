@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <utility>
 
 namespace orvex {
 namespace {
@@ -41,7 +43,16 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
-        const int indent = index.data(IndentRole).toInt();
+        int indent = index.data(IndentRole).toInt();
+        if (indent > 0 && index.data(Qt::DecorationRole).isValid()) {
+            // The picture stays whole inside the cell, however far the cell's indent asks.
+            const int margin =
+                2 * (option.widget ? option.widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin,
+                                                                         nullptr, option.widget) +
+                                         1
+                                   : 2);
+            indent = std::clamp(option.rect.width() - option.decorationSize.width() - margin, 0, indent);
+        }
         if (indent > 0) opt.rect.adjust(indent, 0, 0, 0);
         if (!*m_focusRect) opt.state &= ~QStyle::State_HasFocus;
         if (indent > 0) {
@@ -55,6 +66,17 @@ public:
 private:
     const bool* m_focusRect;
 };
+
+Qt::Alignment headerAlignmentOf(int code) {
+    switch (code) {
+    case GridControl::HeaderRight:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case GridControl::HeaderCentre:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
 
 } // namespace
 
@@ -83,12 +105,33 @@ void GridControl::addColumn(const QString& key, const QString& header, int heade
                             bool visible) {
     const int col = columnCount();
     setColumnCount(col + 1);
-    auto* item = new QTableWidgetItem(header);
-    item->setTextAlignment(alignmentOf(headerAlign));
-    setHorizontalHeaderItem(col, item);
+    setHorizontalHeaderItem(col, new QTableWidgetItem(header));
+    setHeaderAlign(col + 1, headerAlign);
     setColumnWidth(col, widthPx);
     setColumnHidden(col, !visible);
     m_keys.append(key);
+}
+
+int GridControl::headerAlign(int col) const {
+    if (col < 1 || col > columnCount()) orvex::raise(err::SubscriptOutOfRange);
+    const QVariant code = horizontalHeaderItem(col - 1)->data(AlignCodeRole);
+    return code.isValid() ? code.toInt() : HeaderAlignDefault;
+}
+
+void GridControl::setHeaderAlign(int col, int code) {
+    if (col < 1 || col > columnCount()) orvex::raise(err::SubscriptOutOfRange);
+    QTableWidgetItem* header = horizontalHeaderItem(col - 1);
+    if (!header) {
+        header = new QTableWidgetItem;
+        setHorizontalHeaderItem(col - 1, header);
+    }
+    if (code == HeaderAlignDefault) {
+        header->setData(AlignCodeRole, QVariant());
+        header->setData(Qt::TextAlignmentRole, QVariant());
+    } else {
+        header->setData(AlignCodeRole, code);
+        header->setTextAlignment(headerAlignmentOf(code));
+    }
 }
 
 int GridControl::columnIndex(const QString& key) const {
@@ -199,6 +242,10 @@ int GridControl::cellIndent(int row, int col) const {
     return it ? it->data(IndentRole).toInt() : 0;
 }
 
+void GridControl::setCellIndent(int row, int col, int indentPx) {
+    writableCell(row, col)->setData(IndentRole, indentPx);
+}
+
 int GridControl::cellAlign(int row, int col) const {
     auto* it = cell(row, col);
     return it ? it->data(AlignCodeRole).toInt() : 0;
@@ -238,7 +285,8 @@ int GridControl::headerHeight() const {
 }
 
 int GridControl::columnOffset() const {
-    return frameWidth() + (verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width());
+    return frameWidth() + (verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width()) -
+           horizontalHeader()->offset();
 }
 
 void GridControl::applyPalette() {
@@ -319,11 +367,27 @@ void GridControl::startEdit(int row, int col) {
     if (row == m_editRow && col == m_editCol) return;
     endEdit();
     bool cancel = false;
+    // The owner may move the request on (goToCell) while it handles it; a request nested in a
+    // message loop of the owner's leaves the outer one's cell as it was.
+    const int outerRow = std::exchange(m_requestRow, row);
+    const int outerCol = std::exchange(m_requestCol, col);
     emit requestEdit(row, col, 0, cancel);
+    const int editRow = std::exchange(m_requestRow, outerRow);
+    const int editCol = std::exchange(m_requestCol, outerCol);
     if (!cancel) {
-        m_editRow = row;
-        m_editCol = col;
+        m_editRow = editRow;
+        m_editCol = editCol;
     }
+}
+
+void GridControl::goToCell(int row, int col) {
+    if (row < 1 || row > rowCount() || col < 1 || col > columnCount()) orvex::raise(err::SubscriptOutOfRange);
+    if (m_requestRow != 0) {
+        m_requestRow = row;
+        m_requestCol = col;
+    }
+    setCurrentCell(row - 1, col - 1);
+    scrollTo(model()->index(row - 1, col - 1));
 }
 
 void GridControl::mousePressEvent(QMouseEvent* event) {
@@ -342,6 +406,8 @@ void GridControl::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void GridControl::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    if (typed.size() == 1 && typed.at(0) != QLatin1Char('\t')) emit keyPress(typed.at(0).unicode());
     switch (event->key()) {
     case Qt::Key_F2:
     case Qt::Key_Space:
@@ -364,6 +430,13 @@ void GridControl::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+void GridControl::focusOutEvent(QFocusEvent* event) {
+    QTableWidget::focusOutEvent(event);
+    // A message box or another window taking the keyboard is no focus change within the window.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        emit lostFocus();
+}
+
 void GridControl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableWidget::currentChanged(current, previous);
     if (m_editRow != 0 && (current.row() + 1 != m_editRow || current.column() + 1 != m_editCol)) endEdit();
@@ -373,6 +446,8 @@ void GridControl::scrollContentsBy(int dx, int dy) {
     // An editor laid over a cell would no longer cover it.
     endEdit();
     QTableWidget::scrollContentsBy(dx, dy);
+    if (dx != 0) emit scrollChange(ScrollHorizontal);
+    if (dy != 0) emit scrollChange(ScrollVertical);
 }
 
 bool GridControl::eventFilter(QObject* watched, QEvent* event) {

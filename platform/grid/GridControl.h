@@ -18,7 +18,8 @@ namespace orvex {
 // Editing is the owner's business: when the user starts to edit a cell (a click on it, F2 or
 // the space bar) the grid raises requestEdit; an owner that does not cancel it may lay its own
 // editor over the cell, and the edit stays open until the grid raises cancelEdit (another cell
-// becomes current, Esc in the grid, or endEdit()).
+// becomes current, Esc in the grid, scrolling, or endEdit()). An owner may move the request on to
+// another cell with goToCell() while it handles it; the edit is then open on that cell.
 class GridControl : public QTableWidget {
     Q_OBJECT
 public:
@@ -33,14 +34,22 @@ public:
         int64_t itemData = 0;
     };
 
+    // Column header alignment codes (those of a list header, not of the cells).
+    enum HeaderAlign { HeaderLeft = 0, HeaderRight = 1, HeaderCentre = 2, HeaderAlignDefault = -1 };
+    // Which scroll bar moved, as scrollChange reports it.
+    enum ScrollBar { ScrollHorizontal = 0, ScrollVertical = 1 };
+
     explicit GridControl(QWidget* parent = nullptr);
 
     // Redraw switch: false before a batch of changes, true after it (one repaint).
     void setRedraw(bool on);
     bool redraw() const { return m_redraw; }
 
+    // headerAlign is a HeaderAlign code; HeaderAlignDefault leaves the header's own alignment.
     void addColumn(const QString& key, const QString& header, int headerAlign, int widthPx,
                    bool visible = true);
+    int headerAlign(int col) const;
+    void setHeaderAlign(int col, int headerAlign);
     int columnIndex(const QString& key) const; // 0 when the key is unknown
     QString columnKey(int col) const;
     int columns() const { return columnCount(); }
@@ -61,7 +70,11 @@ public:
     void setCellItemData(int row, int col, int64_t value);
     int cellIcon(int row, int col) const;
     void setCellIcon(int row, int col, int icon);
+    // The cell's layout value: pixels by which its picture and text stand in from the cell's left
+    // edge. A picture is never pushed past the cell's right edge, so a large indent lays a tick
+    // against the next column.
     int cellIndent(int row, int col) const;
+    void setCellIndent(int row, int col, int indentPx);
     int cellAlign(int row, int col) const;
     QFont cellFont(int row, int col) const;
 
@@ -70,7 +83,9 @@ public:
 
     // Left, top, width and height of the cell in twips, relative to the grid.
     QRect cellBoundary(int row, int col) const;
-    // Header height and the offset of the first column from the grid's left edge, in pixels.
+    // Header height in pixels, and the horizontal offset value: pixels from the grid's left edge
+    // to where column 1 begins (less what the grid is scrolled to the right), so that column n
+    // starts at columnOffset() plus the widths of the columns before it.
     int headerHeight() const;
     int columnOffset() const;
 
@@ -104,6 +119,10 @@ public:
     void endEdit();
     // Starts an edit of the cell as a user would (raises requestEdit).
     void startEdit(int row, int col);
+    // Brings the grid to the cell: it becomes the current cell and is scrolled into view. No
+    // edit request follows; called while the owner handles an edit request, the edit that opens
+    // is the one of this cell. Outside a request, an edit open on another cell ends.
+    void goToCell(int row, int col);
 
 signals:
     // The user starts to edit a cell; set cancel to refuse the edit.
@@ -112,11 +131,20 @@ signals:
     void cancelEdit();
     // The user is about to change a column's width; set cancel to keep it.
     void columnWidthStartChange(int col, bool& cancel);
+    // A character is typed while the grid has the keyboard (Enter 13, Backspace 8 included),
+    // before the grid acts on the key.
+    void keyPress(int keyAscii);
+    // The keyboard focus moves from the grid to another control of its window (not when the
+    // window itself loses the focus, as to a message box).
+    void lostFocus();
+    // The grid scrolled (by the user or by code); any open edit has ended first.
+    void scrollChange(int bar);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -139,6 +167,9 @@ private:
     bool m_focusRect = true;
     int m_editRow = 0;
     int m_editCol = 0;
+    // The cell of the edit request being handled, which goToCell() may move; (0, 0) outside one.
+    int m_requestRow = 0;
+    int m_requestCol = 0;
 };
 
 } // namespace orvex
