@@ -5,6 +5,7 @@
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/guide/FTestGuide.h"
 #include "plugin/guide/GuideViewFactory.h"
 #include "plugin/live/LivePanelFactory.h"
 #include "plugin/live/XTempResultsDualFlow.h"
@@ -695,6 +696,26 @@ TEST_F(LivePanels, TheWindowGetsTheRealPanels) {
     EXPECT_TRUE(factory->createLivePanel(500, &parent));
     installLivePanels();
     EXPECT_EQ(guideViewFactory(), factory);
+
+    // A window made now holds them; it re-raises a panel's re-test with the same texts and
+    // keeps the channel the panel shows.
+    FTestGuide guide;
+    auto* flow = qobject_cast<XTempResultsFlow*>(guide.livePanel(100));
+    ASSERT_TRUE(flow);
+    EXPECT_TRUE(qobject_cast<XTempResultsPCA*>(guide.livePanel(400)));
+    MUtils::setGlobalTGObj(&guide);
+    QSignalSpy caption(&guide, &FTestGuide::CaptionChange);
+    QSignalSpy retest(&guide, &FTestGuide::RetestTheChannel);
+    MUtils::mcolChannelInfo = std::make_shared<MUtils::TextCollection>();
+    MUtils::mcolChannelInfo->Add("4|1|6", "6");
+    flow->ChannelSelected(texts({"Pump%6"}));
+    EXPECT_EQ(guide.CurrentChannel(), 6);
+    EXPECT_EQ(caption.count(), 1);
+    ASSERT_FALSE(flow->cmdRestart()->isHidden());
+    flow->cmdRestart()->click();
+    ASSERT_EQ(retest.count(), 1);
+    EXPECT_EQ(retest.at(0).at(0).toString(), "4|1|6");
+    EXPECT_EQ(retest.at(0).at(1).toString(), "6");
 }
 
 } // namespace
