@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 class QWidget;
@@ -27,6 +28,12 @@ public:
     virtual void RemoveResultItem(const QString& sKey) = 0;
     // The test's limit standard matching the one chosen on the toolbar; none until one is chosen.
     virtual std::shared_ptr<orvex::IStandard> ToolBarSelStd() const = 0;
+
+    // The live panels tell the window which test channel they show, then ask it to raise its
+    // caption change, on which the running element titles the window after that channel. A
+    // window that keeps no channel ignores both.
+    virtual void setCurrentChannel(int32_t channel) { (void)channel; }
+    virtual void CtlCaptionChange() {}
 };
 
 } // namespace OrvexQuelo4

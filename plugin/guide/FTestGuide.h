@@ -86,11 +86,11 @@ public:
     void FormatTGCaption(const std::shared_ptr<orvex::ITestElement>& iteTest, const QString& sText);
     void StartTimer(int32_t lInterval);
     void StopTimer();
-    void CtlCaptionChange();
+    void CtlCaptionChange() override;
     void ContentsTabSelection();
 
     int32_t CurrentChannel() const { return mlCurrentChannel; }
-    void setCurrentChannel(int32_t channel) { mlCurrentChannel = channel; }
+    void setCurrentChannel(int32_t channel) override { mlCurrentChannel = channel; }
     using TextCollectionPtr = std::shared_ptr<orvex::Collection<QString>>;
     TextCollectionPtr TestChannels() const { return mcolTestChannels; }
     void setTestChannels(const TextCollectionPtr& channels) { mcolTestChannels = channels; }

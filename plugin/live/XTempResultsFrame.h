@@ -1,0 +1,158 @@
+#pragma once
+
+#include "plugin/foundation/MUtils.h"
+#include "plugin/live/ILivePanel.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace OrvexQuelo4 {
+
+// What the four live panels share: the channel combo, the stopped status, the elapsed and
+// remaining-time rows and the Re-test button, with the members that fill them. Each panel adds
+// its own value labels and says, through the hooks below, how a record and the empty string look
+// on it and which settings-row fields hold its stop-at-time.
+//
+// Every member traps its own errors and goes on, so a malformed record or a missing collection
+// entry never reaches the window or the test element. Places are twips; colours OLE values.
+class XTempResultsFrame : public ILivePanel {
+    Q_OBJECT
+public:
+    // Where a panel puts the frame's controls (twips) and what it writes on them.
+    struct FrameDesign {
+        const char* className;
+        QSize size;
+        QRect label3;
+        QRect combo;
+        QRect lbl1;
+        QRect elapsed;
+        QRect lbl2;
+        QString lbl2Caption;
+        QRect remaining;
+        QRect status;
+        QRect restart;
+    };
+
+    // ILivePanel
+    void Initialize(const QString& sPressureUnit) override;
+    void TimeRemaining(const QString& sTimeRem) override;
+    void TimeRemainingChk(int32_t miTimeRemchk) override;
+    void ChannelSelected(const TextCollectionPtr& mGrid) override;
+    void InitTimeIndicators(const TextCollectionPtr& mGridTime) override;
+    void DisplayResults(const std::shared_ptr<CQuelo4Result>& cqr) override;
+    void DisplayRemTime(int32_t lChValue, int32_t lRemainTime) override;
+    void SelectedComboCtl() override;
+    void ClearValues() override;
+
+    // The last complete record of a channel's live data string, with the channel's remaining
+    // time; the empty string shows the panel's zeros.
+    void UpdateTheScreen(const QString& sValue);
+    // Shows the Re-test button while the shown channel has a channel-info entry.
+    void UpdateComboRestart();
+
+    // Controls, by their design names.
+    QComboBox* lblChnnelSelected() const { return m_combo; }
+    QLabel* lblTimeElapsed() const { return m_elapsed; }
+    QLabel* lblTimeRemaining() const { return m_remaining; }
+    QLabel* lblTimeRemainingCaption() const { return m_lbl2; }
+    QLabel* lblTestStoppedStatus() const { return m_status; }
+    QPushButton* cmdRestart() const { return m_restart; }
+    // The kept values.
+    const QString& msPressureUnit() const { return m_pressureUnit; }
+    int32_t mlTimeRemaining() const { return m_timeRemaining; }
+
+    // The fields of the last complete record of a live data string: the element before the last
+    // one after splitting at ";" (the string ends with ";"). No ";" gives no fields.
+    static QStringList lastRecordFields(const QString& sValue);
+    // A pressure field in mmHg (whole number; the minus sign on either side) in the unit: "mmHg"
+    // unchanged, "kPa" and "psi" converted. None for another unit or a field that is no number.
+    static std::optional<double> convertPressure(const QString& field, const QString& unit);
+    // "0.00", a blank and the unit.
+    static QString pressureText(double value, const QString& unit);
+    // "# ##0.00" and " ml/h"; none for a field that is no number.
+    static std::optional<QString> flowText(const QString& field);
+
+protected:
+    XTempResultsFrame(const FrameDesign& design, QWidget* parent);
+
+    // --- what each panel decides ---
+    // UpdateTheScreen of the empty string.
+    virtual void showEmpty() = 0;
+    // A record's fields on the panel's own labels; false ends UpdateTheScreen before the
+    // remaining time.
+    virtual bool showRecord(const QStringList& fields) = 0;
+    // The panel's own labels as ClearValues leaves them.
+    virtual void clearOwnLabels() = 0;
+    // The settings-row fields of the stop-at-time switch and the stop time; none when the panel
+    // works out no remaining time.
+    virtual std::optional<std::pair<int, int>> stopFields() const = 0;
+    // The selection handling's step on the settings row (the remaining-time row; the PCA panel
+    // also its settings labels).
+    virtual void showSettingsOnChoice();
+    // The entry ChannelSelected selects: the first.
+    virtual int entryToSelect() const { return 0; }
+    // Between telling the window the channel and asking for its caption.
+    virtual void channelChosen() {}
+    // The pressure label shows the unit alone (Initialize, ClearValues).
+    virtual void showUnitAlone() {}
+
+    // --- shared steps ---
+    // The combo's selection change, as when the user picks an entry.
+    void lblChnnelSelected_Click();
+    void updateStoppedStatus();
+    void showRemainingRow(bool show);
+    // The remaining-time row from the kept stop-at-time flag and seconds.
+    void decideRowAtOpening();
+    // The settings row of the shown channel split at "#"; none without the collection, an empty
+    // list without a row at that position.
+    std::optional<QStringList> shownSettingsRow() const;
+    // The combo text, and the number it starts with.
+    QString comboText() const;
+    int32_t comboNumber() const;
+    // "OrvexQuelo4.<panel>.<procedure>" for the trace.
+    const char* where(const char* procedure) const;
+
+    // Translates the captions; each panel calls it once its controls are made.
+    void translateCaptions();
+
+    // Design helpers.
+    QLabel* makeLabel(const char* name, const QString& text, const QRect& place, double points,
+                      uint32_t colour, bool centred = false, bool border = false);
+    QFrame* makeShape(const char* name, const QRect& place);
+    static void setBordered(QLabel* label, bool border);
+
+    // True when a text reads as the number 1, as the settings rows write their switches.
+    static bool isOne(const QStringList& fields, int index);
+    static QString field(const QStringList& fields, int index);
+
+    const FrameDesign m_design;
+    QLabel* m_label3 = nullptr;
+    QComboBox* m_combo = nullptr;
+    QLabel* m_lbl1 = nullptr;
+    QLabel* m_elapsed = nullptr;
+    QLabel* m_lbl2 = nullptr;
+    QLabel* m_remaining = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_restart = nullptr;
+
+    TextCollectionPtr mcolChannelList;
+    TextCollectionPtr mcolGridTime;
+    QString m_pressureUnit;
+    int32_t m_timeRemaining = 0;
+    std::optional<int32_t> mvTimeRemainingChk;
+    MUtils::TextCollectionPtr mcolChannelData;
+    MUtils::FlagCollectionPtr mcolChannelStopped;
+
+private:
+    void cmdRestart_Click();
+};
+
+} // namespace OrvexQuelo4

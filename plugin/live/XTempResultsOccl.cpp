@@ -1,0 +1,82 @@
+#include "plugin/live/XTempResultsOccl.h"
+
+#include "common/Guard.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+
+namespace OrvexQuelo4 {
+
+namespace {
+
+constexpr uint32_t kWhite = 0x00FFFFFF;
+
+const XTempResultsFrame::FrameDesign kDesign{
+    "XTempResultsOccl",
+    QSize(4350, 2550),
+    QRect(120, 720, 1935, 270),   // Label3
+    QRect(2400, 600, 1695, 360),  // lblChnnelSelected
+    QRect(120, 1200, 1935, 255),  // lbl1(3)
+    QRect(2400, 1080, 1740, 390), // lblTimeElapsed
+    QRect(120, 1635, 2535, 255),  // lbl2(6)
+    QStringLiteral("20217::Time remaining"),
+    QRect(2400, 1560, 1740, 390), // lblTimeRemaining
+    QRect(360, 2040, 3735, 375),  // lblTestStoppedStatus
+    QRect(3000, 2040, 1215, 375), // cmdRestart
+};
+
+} // namespace
+
+XTempResultsOccl::XTempResultsOccl(QWidget* parent) : XTempResultsFrame(kDesign, parent) {
+    makeLabel("lbl5(2)", QStringLiteral("20206::Current pressure"), QRect(120, 240, 2295, 255), 9.75, kWhite);
+    m_pressure = makeLabel("lblPressure", QString(), QRect(2400, 120, 1740, 390), 11.25, kWhite, true, true);
+    m_frame = makeShape("shpValueFrame(3)", QRect(2400, 600, 1740, 390));
+    translateCaptions();
+    m_comboIndex = 0;
+    showRemainingRow(false);
+    ComboVisited = false;
+}
+
+void XTempResultsOccl::Initialize(const QString& sPressureUnit) {
+    orvex::guarded(where("Initialize"), [&] {
+        m_pressureUnit = sPressureUnit;
+        showUnitAlone();
+    });
+}
+
+void XTempResultsOccl::TimeRemaining(const QString& sTimeRem, int32_t iChSelected) {
+    (void)iChSelected;
+    TimeRemaining(sTimeRem);
+}
+
+void XTempResultsOccl::channelChosen() {
+    m_comboIndex = m_combo->currentIndex();
+}
+
+void XTempResultsOccl::showUnitAlone() {
+    m_pressure->setText(m_pressureUnit);
+}
+
+void XTempResultsOccl::showEmpty() {
+    m_pressure->setText(pressureText(0, m_pressureUnit));
+    m_remaining->setText(QStringLiteral("00:00:00"));
+    m_elapsed->setText(QStringLiteral("00:00:00"));
+}
+
+bool XTempResultsOccl::showRecord(const QStringList& fields) {
+    if (fields.size() < 5) return true;
+    // An empty pressure, a unit other than the three and a field that is no number all show 0.
+    double pressure = 0;
+    if (!fields.at(2).isEmpty()) pressure = convertPressure(fields.at(2), m_pressureUnit).value_or(0);
+    if (!fields.at(4).isEmpty()) m_elapsed->setText(fields.at(4));
+    m_pressure->setText(pressureText(pressure, m_pressureUnit));
+    return true;
+}
+
+void XTempResultsOccl::clearOwnLabels() {
+    m_pressure->setText(m_pressureUnit);
+    m_remaining->setVisible(false);
+}
+
+} // namespace OrvexQuelo4
