@@ -1,11 +1,57 @@
 #include "plugin/foundation/CMeasurement.h"
 
 #include "common/Guard.h"
+#include "common/TimeTexts.h"
+#include "host/ELimitValue.h"
+#include "host/HostErrorCodes.h"
+#include "host/HostErrorService.h"
 #include "host/HostTranslator.h"
+#include "host/HostXmlValues.h"
+#include "host/ICalculatedLimit.h"
+#include "host/ILimit.h"
+#include "host/IReport.h"
+#include "host/IStandard.h"
+#include "host/IXmlDocument.h"
+#include "host/IXmlElement.h"
+#include "host/IXmlNodeList.h"
 #include "platform/automation/Runtime.h"
+#include "plugin/foundation/MDeclares.h"
+#include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/PluginWhere.h"
 
 #include <cmath>
+
+#define MEASUREMENT_WHERE(procedure) PLUGIN_WHERE("CMeasurement", procedure)
+
+namespace {
+
+const QString kModuleKey = QStringLiteral("Quelo4");
+const QString kSource = QStringLiteral("CMeasurement");
+// Loaded measurement rows are indented by this much; the report rows are too.
+const QString kSixBlanks = QStringLiteral("      ");
+
+bool beginsWithAnyCase(const QString& text, const QString& prefix) {
+    return text.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+// The number text of a value for the stored file: "." as decimal point, read back by the
+// leading-number reading. A text is taken by its leading number.
+QString invariantNumberOf(const orvex::Variant& value) {
+    switch (value.type()) {
+    case orvex::Variant::Type::Single:
+        return orvex::rt::singleText(value.toSingle());
+    case orvex::Variant::Type::String:
+        return orvex::rt::invariantNumber(orvex::rt::leadingNumber(value.toString()));
+    default:
+        return orvex::rt::invariantNumber(value.toDouble());
+    }
+}
+
+void needElement(const std::shared_ptr<orvex::IXmlElement>& element) {
+    if (!element) orvex::raise(orvex::err::ObjectRequired);
+}
+
+} // namespace
 
 void CMeasurement::Initialize(const QString& key, const QString& description, const QString& unit,
                               int32_t valueType) {
@@ -34,6 +80,12 @@ float CMeasurement::ErrorPct() const {
         0.0f);
 }
 
+void CMeasurement::setDescriptionText(const QString& text) {
+    m_description = text;
+    // A text that no longer carries the load's indent was written by the plug-in itself.
+    if (!text.startsWith(kSixBlanks)) m_loadIndented = false;
+}
+
 QString CMeasurement::NormalizeNumberText(const QString& text) {
     if (text.isEmpty() || text.contains(QLatin1Char(':'))) return text;
     QString t = text;
@@ -58,11 +110,392 @@ orvex::Variant CMeasurement::PresetValue() const {
     return m_hasPresetValue ? orvex::Variant(m_presetValue) : orvex::Variant();
 }
 
-// The "Measurement" element is read and written with the measurement's limits and report rows;
-// until then a measurement stores nothing of its own.
-void CMeasurement::Load(const std::shared_ptr<orvex::IXmlElement>&,
-                        const std::shared_ptr<orvex::IProgressLog>&) {}
+// ------------------------------------------------------------------ limits and judgement
 
-std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orvex::IXmlDocument>&) {
-    return nullptr;
+bool CMeasurement::SupportsLimit(int side) {
+    // The whole key decides: a key with a channel number after the code takes both sides.
+    if (m_key == QLatin1String("MAFR")) return side == orvex::elvHigh;
+    if (m_key == QLatin1String("MIFR")) return side == orvex::elvLow;
+    return true;
+}
+
+float CMeasurement::CalculateLimitValue(const std::shared_ptr<orvex::ILimit>& limit, int side) {
+    return orvex::guarded(
+        MEASUREMENT_WHERE("IMeasurement2_CalculateLimitValue"),
+        [&]() -> float {
+            if (!limit) orvex::raise(orvex::err::ObjectRequired);
+            if (const auto calculated = std::dynamic_pointer_cast<orvex::ICalculatedLimit>(limit))
+                return calculated->Calculate(m_presetValue, side);
+            return limit->Value(side);
+        },
+        0.0f);
+}
+
+long CMeasurement::CheckLimVal(const orvex::ILimit& limit) const {
+    float number = 0;
+    orvex::step(MEASUREMENT_WHERE("CheckLimVal"), [&] {
+        const orvex::Variant value = Value();
+        switch (value.type()) {
+        case orvex::Variant::Type::Long:
+        case orvex::Variant::Type::Single:
+            // Their number text reads back to the same single: no need to go through it.
+            number = value.toSingle();
+            return;
+        default:
+            break;
+        }
+        const QString text = value.toString();
+        if (text.contains(QLatin1Char(':'))) {
+            number = static_cast<float>(OrvexQuelo4::MUtils::TimeStringToSeconds(text));
+            return;
+        }
+        const QString normal = NormalizeNumberText(text);
+        if (orvex::rt::isNumeric(normal)) number = orvex::rt::toSingle(orvex::rt::parseNumber(normal));
+    });
+    float high = 0;
+    float low = 0;
+    orvex::step(MEASUREMENT_WHERE("CheckLimVal"), [&] {
+        const auto* calculated = dynamic_cast<const orvex::ICalculatedLimit*>(&limit);
+        if (calculated) {
+            const orvex::Variant presetValue = PresetValue();
+            const float preset = presetValue.isEmpty() ? 0.0f : presetValue.toSingle();
+            high = calculated->Calculate(preset, orvex::elvHigh);
+            low = calculated->Calculate(preset, orvex::elvLow);
+        } else {
+            high = limit.Value(orvex::elvHigh);
+            low = limit.Value(orvex::elvLow);
+        }
+    });
+    return orvex::guarded(
+        MEASUREMENT_WHERE("CheckLimVal"),
+        [&]() -> long {
+            if (limit.HasValue(orvex::elvHigh) && high < number) return 2;
+            if (limit.HasValue(orvex::elvLow) && low > number) return 2;
+            return 0;
+        },
+        0L);
+}
+
+long CMeasurement::ValidateLimits(const std::shared_ptr<orvex::IStandard>& standard) {
+    return orvex::guarded(
+        MEASUREMENT_WHERE("IMeasurement2_ValidateLimits"),
+        [&]() -> long {
+            if (!standard) orvex::raise(orvex::err::ObjectRequired);
+            for (const auto& limit : standard->Limits()) {
+                // The host's judgement compares the beginning with case.
+                if (!limit || !m_key.startsWith(limit->Key(), Qt::CaseSensitive)) continue;
+                if (CheckLimVal(*limit) == 2) return 2;
+            }
+            return 0;
+        },
+        0L);
+}
+
+void CMeasurement::FindStrictestLimit(int side, const orvex::IStandard& standard, bool calculate, bool& found,
+                                      float& value) {
+    orvex::guarded(MEASUREMENT_WHERE("FindStrictestLimit"), [&] {
+        for (const auto& limit : standard.Limits()) {
+            if (!limit || !beginsWithAnyCase(m_key, limit->Key())) continue;
+            if (!limit->HasValue(side) || !SupportsLimit(side)) continue;
+            const float candidate = calculate ? CalculateLimitValue(limit, side) : limit->Value(side);
+            if (!found) {
+                found = true;
+                value = candidate;
+            } else if (side == orvex::elvHigh ? candidate < value : candidate > value) {
+                value = candidate;
+            }
+        }
+    });
+}
+
+orvex::Variant CMeasurement::GetLimitValue(const std::shared_ptr<orvex::IStandard>& standard, int side,
+                                           int formatFlags) {
+    return orvex::guarded(
+        MEASUREMENT_WHERE("IMeasurement2_GetLimitValue"),
+        [&]() -> orvex::Variant {
+            if (!standard) orvex::raise(orvex::err::ObjectRequired);
+            bool found = false;
+            float limit = 0;
+            FindStrictestLimit(side, *standard, (formatFlags & 1) != 0, found, limit);
+            if (!found) return orvex::Variant();
+            if (!(formatFlags & 2)) return orvex::Variant(limit);
+            QString text;
+            if (m_key == QLatin1String("TIMPEAK")) {
+                text = SecondsToTimeString(orvex::rt::toLong(limit));
+            } else {
+                text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limit), m_valueFormat);
+                if (m_valueFormat == QLatin1String("HH:MM:SS"))
+                    text = SecondsToTimeString(orvex::rt::toLong(limit));
+            }
+            // The bolus duration's limits are seconds, shown as a plain number.
+            if (m_key.contains(QLatin1String("MEBD"), Qt::CaseSensitive)) text = orvex::rt::singleText(limit);
+            if ((formatFlags & 4) && (formatFlags & 1)) text += QLatin1Char(' ') + m_unit;
+            return orvex::Variant(text);
+        },
+        orvex::Variant());
+}
+
+orvex::Variant CMeasurement::GetResultValue(int formatFlags) {
+    // The host asked for a result: an armed automatic start does not go ahead.
+    OrvexQuelo4::MDeclares::mfResultValueAsked = true;
+    return orvex::guarded(
+        MEASUREMENT_WHERE("IMeasurement2_GetResultValue"),
+        [&]() -> orvex::Variant {
+            const QString valueText = NormalizeNumberText(Value().toString());
+            if (!(formatFlags & 2)) {
+                if (!orvex::rt::isNumeric(valueText)) return orvex::Variant();
+                return orvex::Variant(orvex::rt::toSingle(orvex::rt::parseNumber(valueText)));
+            }
+            QString text;
+            if (m_key == QLatin1String("ALTI"))
+                text = SecondsToTimeString(orvex::rt::toLong(orvex::rt::parseNumber(valueText)));
+            else
+                text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(valueText), m_valueFormat);
+            if (formatFlags & 4) text += QLatin1Char(' ') + m_unit;
+            return orvex::Variant(text);
+        },
+        orvex::Variant());
+}
+
+// ------------------------------------------------------------------ storage
+
+void CMeasurement::Load(const std::shared_ptr<orvex::IXmlElement>& element,
+                        const std::shared_ptr<orvex::IProgressLog>&) {
+    static const char* where = MEASUREMENT_WHERE("IMeasurement_Load");
+    orvex::step(where, [&] {
+        needElement(element);
+        m_key = element->GetAttribute(QStringLiteral("Key"));
+    });
+    // A wrong tag or a missing key is told to the host; the children are read all the same.
+    orvex::step(where, [&] {
+        needElement(element);
+        if (element->TagName() != QLatin1String("Measurement") || m_key.isEmpty())
+            orvex::HostErrorService::RaiseError(kModuleKey, orvex::hosterr::BadMeasurementElement, kSource,
+                                                8);
+    });
+    std::shared_ptr<orvex::IXmlNodeList> children;
+    orvex::step(where, [&] {
+        needElement(element);
+        children = element->ChildNodes();
+    });
+    if (!children) return;
+    const bool header = beginsWithAnyCase(m_key, QStringLiteral("CHNAME"));
+    for (int i = 0; i < children->Count(); ++i) {
+        orvex::step(where, [&] {
+            const auto child = children->Item(i);
+            needElement(child);
+            const QString tag = child->TagName();
+            if (tag == QLatin1String("Description")) {
+                m_description = header ? child->Text() : kSixBlanks + child->Text();
+                m_loadIndented = !header;
+            } else if (tag == QLatin1String("Value")) {
+                int32_t remembered = 0;
+                if (header) {
+                    m_value = orvex::Variant(QString());
+                    m_valueType = VtText;
+                } else {
+                    remembered = m_valueType;
+                    m_valueType = VtText;
+                }
+                long type = m_valueType;
+                orvex::HostXmlValues::ReadValue(child, m_value, type);
+                m_valueType = static_cast<int32_t>(type);
+                if (!m_key.contains(QLatin1String("CHNAME"), Qt::CaseSensitive))
+                    m_valueType = remembered != 0 ? remembered : VtNumber;
+            } else if (tag == QLatin1String("MaxValue")) {
+                if (!child->Text().isEmpty()) m_maxValue = orvex::Variant(invariantNumberOf(child->Text()));
+            } else if (tag == QLatin1String("AverageValue")) {
+                if (!child->Text().isEmpty()) m_meanValue = orvex::Variant(invariantNumberOf(child->Text()));
+            } else if (tag == QLatin1String("ValueFormat")) {
+                m_valueFormat = child->Text();
+            } else if (tag == QLatin1String("Unit")) {
+                m_unit = child->Text();
+            } else if (tag == QLatin1String("Status")) {
+                long status = m_status;
+                orvex::HostXmlValues::ReadStatus(child, status, m_statusText);
+                m_status = static_cast<int32_t>(status);
+            } else if (tag == QLatin1String("PresetValue")) {
+                m_hasPresetValue = true;
+                m_presetValue = orvex::rt::toSingle(orvex::rt::leadingNumber(child->Text()));
+            }
+        });
+    }
+}
+
+std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orvex::IXmlDocument>& owner) {
+    static const char* where = MEASUREMENT_WHERE("IMeasurement_Save");
+    std::shared_ptr<orvex::IXmlElement> element;
+    orvex::step(where, [&] {
+        if (owner) element = owner->CreateElement(QStringLiteral("Measurement"));
+        if (!element)
+            orvex::HostErrorService::RaiseError(kModuleKey, orvex::hosterr::MeasurementNotCreated, kSource,
+                                                8);
+    });
+    orvex::step(where, [&] {
+        needElement(element);
+        element->SetAttribute(QStringLiteral("Key"), m_key);
+    });
+    orvex::step(where, [&] {
+        needElement(element);
+        // The indent Load put in front is the views'; the file keeps the text as it was loaded.
+        const bool indented = m_loadIndented && m_description.startsWith(kSixBlanks);
+        element->AddTextChild(QStringLiteral("Description"),
+                              indented ? m_description.mid(kSixBlanks.size()) : m_description);
+    });
+    if (m_hasPresetValue)
+        orvex::step(where, [&] {
+            needElement(element);
+            element->AddTextChild(QStringLiteral("PresetValue"),
+                                  invariantNumberOf(orvex::Variant(m_presetValue)));
+        });
+    // The value is stored as its shown text, and the measurement keeps that text.
+    orvex::step(where, [&] {
+        if (beginsWithAnyCase(m_key, QStringLiteral("CHNAME"))) m_value = orvex::Variant(QStringLiteral(" "));
+        m_valueType = VtText;
+        QString text = OrvexQuelo4::MUtils::ValToOS_DOT(m_value, m_valueFormat);
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        m_value = orvex::Variant(text);
+    });
+    orvex::step(where, [&] {
+        const auto value = orvex::HostXmlValues::WriteValue(owner, m_value.toString(), m_valueType);
+        if (!value) return;
+        needElement(element);
+        element->AppendChild(value);
+    });
+    auto storeNumber = [&](orvex::Variant& field, const QString& tag) {
+        orvex::step(where, [&] {
+            if (field.isEmpty()) return;
+            QString text = field.toString();
+            text.replace(QLatin1Char(','), QLatin1Char('.'));
+            field = orvex::Variant(text);
+            needElement(element);
+            element->AddTextChild(tag, invariantNumberOf(field));
+        });
+    };
+    storeNumber(m_maxValue, QStringLiteral("MaxValue"));
+    storeNumber(m_meanValue, QStringLiteral("AverageValue"));
+    if (!m_valueFormat.isEmpty())
+        orvex::step(where, [&] {
+            needElement(element);
+            element->AddTextChild(QStringLiteral("ValueFormat"), m_valueFormat);
+        });
+    if (!m_unit.isEmpty())
+        orvex::step(where, [&] {
+            needElement(element);
+            element->AddTextChild(QStringLiteral("Unit"), m_unit);
+        });
+    orvex::step(where, [&] {
+        const auto status = orvex::HostXmlValues::WriteStatus(owner, m_status, m_statusText);
+        if (!status) return;
+        needElement(element);
+        element->AppendChild(status);
+    });
+    return orvex::guarded(
+        where, [&] { return element && element->HasChildNodes() ? element : nullptr; },
+        std::shared_ptr<orvex::IXmlElement>());
+}
+
+// ------------------------------------------------------------------ report rows
+
+QString CMeasurement::ValToString(const orvex::Variant& value) const {
+    if (value.isEmpty()) return QString();
+    return OrvexQuelo4::MUtils::ValToOS_DOT(value, m_valueFormat);
+}
+
+QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& report) {
+    static const char* where = MEASUREMENT_WHERE("CreateReportBody");
+    return orvex::guarded(
+        where,
+        [&]() -> QString {
+            if (!report) orvex::raise(orvex::err::ObjectRequired);
+            QString description;
+            QString preset;
+            QString value;
+            const QString unit = m_unit;
+            orvex::step(where,
+                        [&] { description = kSixBlanks + report->Translate(kModuleKey, m_description); });
+            orvex::step(where, [&] { preset = ValToString(orvex::Variant(m_presetValue)); });
+            orvex::step(where, [&] { value = ValToString(m_value); });
+
+            const auto& standards = OrvexQuelo4::MUtils::maStandards;
+            // The last entry of the report's standards stays empty: more than one entry means at
+            // least one standard.
+            const bool withLimits =
+                (report->ContentFlags() & 2) && standards.size() > 1 && report->ReportMode() != 2;
+            if (!withLimits)
+                return QLatin1Char('|') + description + QLatin1Char('|') + preset + QLatin1Char('|') + value +
+                       QLatin1Char('|') + unit + QLatin1Char(';');
+
+            const QString key = LimitKey();
+            const bool headerRow = beginsWithAnyCase(key, QStringLiteral("CHNAME"));
+            const bool errorRow = beginsWithAnyCase(key, QStringLiteral("OERR"));
+            const bool bolusRow = beginsWithAnyCase(key, QStringLiteral("MEBN")) ||
+                                  key.contains(QLatin1Char('-')) ||
+                                  key.contains(QLatin1String("BolusLock"), Qt::CaseInsensitive);
+            QString result;
+            QString high;
+            QString low;
+            QString standardName;
+            const size_t upper = standards.size() - 1;
+            for (size_t i = 0; i < upper; ++i) {
+                const auto& standard = standards[i];
+                bool matched = false;
+                std::shared_ptr<orvex::ILimit> matchedLimit;
+                if (standard) {
+                    for (const auto& limit : standard->Limits()) {
+                        if (headerRow) {
+                            preset.clear();
+                            value.clear();
+                        }
+                        if (errorRow || beginsWithAnyCase(key, QStringLiteral("PKPR")) ||
+                            beginsWithAnyCase(key, QStringLiteral("TIMPEAK")))
+                            preset.clear();
+                        if (key.contains(QLatin1String("MEBD"), Qt::CaseInsensitive) ||
+                            key.contains(QLatin1String("MEBAVFR"), Qt::CaseInsensitive) ||
+                            key.contains(QLatin1String("MEBV"), Qt::CaseInsensitive))
+                            preset.clear();
+                        if ((limit && beginsWithAnyCase(key, limit->Key())) || headerRow || errorRow) {
+                            matched = true;
+                            matchedLimit = limit;
+                            break;
+                        }
+                    }
+                }
+                if (matched && standard) {
+                    // A side prints empty only when no limit of the standard takes part on it: a
+                    // limit of 0 is a limit.
+                    auto sideText = [&](int side) {
+                        bool found = false;
+                        float limitValue = 0;
+                        FindStrictestLimit(side, *standard, true, found, limitValue);
+                        if (!found) return QString();
+                        if (matchedLimit &&
+                            QStringLiteral("TIMPEAK").startsWith(matchedLimit->Key(), Qt::CaseInsensitive))
+                            return SecondsToTimeString(orvex::rt::toLong(limitValue));
+                        return orvex::rt::format(limitValue, QStringLiteral("0.00"));
+                    };
+                    high = sideText(orvex::elvHigh);
+                    low = sideText(orvex::elvLow);
+                    standardName = headerRow ? QString() : standard->CompleteName();
+                }
+                const QString limitCells = QLatin1Char('|') + high + QLatin1Char('|') + low +
+                                           QLatin1Char('|') + standardName + QLatin1Char(';');
+                const QString rowWithLimits = QLatin1Char('|') + description + QLatin1Char('|') + preset +
+                                              QLatin1Char('|') + value + QLatin1Char('|') + unit + limitCells;
+                if (bolusRow)
+                    result = QLatin1Char('|') + description + QStringLiteral("||") + value +
+                             QLatin1Char('|') + unit + limitCells;
+                if (!standard || (matched && i == 0)) {
+                    result = rowWithLimits;
+                } else if (matched) {
+                    if (result.contains(description, Qt::CaseSensitive))
+                        result += QStringLiteral("|||||") + high + QLatin1Char('|') + low + QLatin1Char('|') +
+                                  standardName + QLatin1Char(';');
+                    else
+                        result = rowWithLimits;
+                }
+            }
+            return result;
+        },
+        QString());
 }

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "host/IMeasurement.h"
+#include "host/IMeasurement2.h"
 #include "platform/automation/Variant.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+
+namespace orvex {
+class IReport;
+}
 
 // One measured quantity of one analyzer channel in a result, or the channel's header row
 // ("CHNAME..."). Only the plug-in creates it; the host sees it as IMeasurement.
@@ -13,7 +19,11 @@
 // meaning, the host's keeps the name (IMeasurement::Value answers the mean value for the
 // keys "ALPR", "ALTI", "BOLU" and "STPR"; IMeasurement::PresetValue is Empty without a preset)
 // and the plug-in's is StoredValue / StoredPresetValue.
-class CMeasurement : public orvex::IMeasurement {
+//
+// The limit side (IMeasurement2): a limit applies when its key begins the measurement's key, so
+// a limit keyed by a bare code ("MAVGFR") applies on every channel. The measurement also stores
+// itself as the "Measurement" element and prints its own rows of the result table.
+class CMeasurement : public orvex::IMeasurement, public orvex::IMeasurement2 {
 public:
     enum ValueTypes : int32_t { VtNumber = 1, VtTime = 4, VtText = 5 };
 
@@ -44,7 +54,7 @@ public:
     // The text of the row as stored: already translated, or the resource form; the results
     // append and remove the channel's alarm marks here.
     const QString& DescriptionText() const { return m_description; }
-    void setDescriptionText(const QString& text) { m_description = text; }
+    void setDescriptionText(const QString& text);
     // Kept only for the host's status writer and reader.
     const QString& StatusText() const { return m_statusText; }
     void setStatusText(const QString& text) { m_statusText = text; }
@@ -71,9 +81,34 @@ public:
     QString ToolTipText() const override { return QString(); }
     void Load(const std::shared_ptr<orvex::IXmlElement>& element,
               const std::shared_ptr<orvex::IProgressLog>& log) override;
+    // Writes the "Measurement" element (none when the document makes none). Turns the value into
+    // its stored text and the value type into 5 in the measurement itself.
     std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner) override;
 
+    // IMeasurement2. Format flags: 1 calculate the limit at the preset, 2 a formatted text
+    // instead of a number, 4 a blank and the unit after the text.
+    orvex::Variant GetLimitValue(const std::shared_ptr<orvex::IStandard>& standard, int side,
+                                 int formatFlags) override;
+    orvex::Variant GetResultValue(int formatFlags) override;
+    bool SupportsLimit(int side) override;
+    float CalculateLimitValue(const std::shared_ptr<orvex::ILimit>& limit, int side) override;
+    long ValidateLimits(const std::shared_ptr<orvex::IStandard>& standard) override;
+
+    // The rows of this measurement for the channel's result table, with the limits of the report's
+    // standards (MUtils::maStandards) when the report asks for limit columns; an empty text when
+    // the measurement is not to be printed.
+    QString CreateReportBody(const std::shared_ptr<orvex::IReport>& report);
+
 private:
+    // 2 when the measurement's value lies outside the limit, else 0. A value equal to a limit
+    // passes.
+    long CheckLimVal(const orvex::ILimit& limit) const;
+    // The strictest value of that side among the standard's limits that apply: the smallest high
+    // or the largest low; `found` tells whether any took part.
+    void FindStrictestLimit(int side, const orvex::IStandard& standard, bool calculate, bool& found,
+                            float& value);
+    QString ValToString(const orvex::Variant& value) const;
+
     QString m_key;
     QString m_description;
     orvex::Variant m_value;
@@ -86,4 +121,7 @@ private:
     float m_presetValue = 0;
     QString m_valueFormat;
     bool m_hasPresetValue = false;
+    // Load indents a measurement row's description by six blanks for the views; Save takes them
+    // off again, so a saved and reloaded description does not grow by six blanks every time.
+    bool m_loadIndented = false;
 };
