@@ -17,6 +17,17 @@ void ClassFactory::registerControl(const QString& progId, ControlCreator create)
     m_controls[progId] = std::move(create);
 }
 
+ClassFactory::ControlCreator ClassFactory::swapControl(const QString& progId, ControlCreator create) {
+    ControlCreator previous;
+    if (auto it = m_controls.find(progId); it != m_controls.end()) {
+        previous = std::move(it->second);
+        m_controls.erase(it);
+    }
+    if (create)
+        m_controls[progId] = std::move(create);
+    return previous;
+}
+
 bool ClassFactory::hasClass(const QString& progId) const { return m_classes.count(progId) != 0; }
 bool ClassFactory::hasControl(const QString& progId) const { return m_controls.count(progId) != 0; }
 

@@ -22,6 +22,10 @@ public:
 
     void registerClass(const QString& progId, ObjectCreator create);
     void registerControl(const QString& progId, ControlCreator create);
+    // Puts another creator in place of a control's and hands back the one it replaces (empty
+    // when there was none); an empty creator removes the registration. Tests stand a page in for
+    // the real one this way and put the real one back afterwards.
+    ControlCreator swapControl(const QString& progId, ControlCreator create);
 
     bool hasClass(const QString& progId) const;
     bool hasControl(const QString& progId) const;

@@ -105,3 +105,19 @@ TEST(ClassFactory, CreatesRegisteredClassesAndRefusesUnknownOnes) {
     EXPECT_EQ(errorOf([&] { (void)f.create("Test.Missing"); }), err::ClassNotRegistered);
     EXPECT_TRUE(f.progIds().contains("Test.Thing"));
 }
+
+TEST(ClassFactory, SwapControlHandsBackTheCreatorItReplaces) {
+    auto& f = ClassFactory::instance();
+    QWidget* const first = reinterpret_cast<QWidget*>(0x1);
+    QWidget* const second = reinterpret_cast<QWidget*>(0x2);
+    EXPECT_FALSE(f.swapControl("Test.SwapPage", [first](QWidget*) { return first; }));
+    auto previous = f.swapControl("Test.SwapPage", [second](QWidget*) { return second; });
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(previous(nullptr), first);
+    EXPECT_EQ(f.createControl("Test.SwapPage", nullptr), second);
+    // Putting the first back, then removing it, leaves nothing registered.
+    f.swapControl("Test.SwapPage", previous);
+    EXPECT_EQ(f.createControl("Test.SwapPage", nullptr), first);
+    f.swapControl("Test.SwapPage", {});
+    EXPECT_FALSE(f.hasControl("Test.SwapPage"));
+}
