@@ -346,6 +346,9 @@ namespace {
 class GuideWindow : public QWidget, public OrvexQuelo4::ITestGuide {
 public:
     QWidget* guideWindow() override { return this; }
+    void UpdateResultItem(const QString&, const QString&) override {}
+    void RemoveResultItem(const QString&) override {}
+    std::shared_ptr<orvex::IStandard> ToolBarSelStd() const override { return nullptr; }
 };
 } // namespace
 
