@@ -12,6 +12,7 @@ public:
     CResultPCA();
 
     void Initialize(float rPresetFlowRate, const std::shared_ptr<CConfigPCA>& ccpca);
+    std::shared_ptr<CConfigPCA> PcaConfig() const;
     std::shared_ptr<orvex::Collection<QString>> SetChannelsSelectedForTest() const { return nullptr; }
 
     long ResultTestType() const override { return 400; }
@@ -19,6 +20,14 @@ public:
                        const std::shared_ptr<orvex::ITestSetup>& setup) override;
 
 protected:
+    void setRunStoreFields(CChannelStore& store, const QStringList& fields) override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
                      QStringList& fields) override;
+    // Removes the bolus rows (and a final "BolusLock" row) and clears the bolus bookkeeping.
+    void afterReset(CChannelStore& store) override;
+
+private:
+    void bolusCounters(CChannelRun& run, CChannelStore& store, const QString& bolusText) const;
+    void addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
+                       const QString& anchorKey) const;
 };

@@ -193,7 +193,7 @@ void ResultFrame::ClearNAddInitailMeasurements(const std::shared_ptr<ConfigFrame
                         meas->setPresetValue(
                             rt::toSingle(MUtils::PercentTextToDouble(field(fields, row.presetField))));
                     });
-                meas->setValue(orvex::Variant(0));
+                if (row.zeroAtRun) meas->setValue(orvex::Variant(0));
                 store->AddMeasurement(meas);
             }
             if (store->WaveData()) store->WaveData()->Add(0, 0);

@@ -127,8 +127,9 @@ protected:
         const char* resource;
         const char* unit;
         int32_t valueType;
-        const char* format; // none when empty
-        int presetField;    // -1: no preset
+        const char* format;    // none when empty
+        int presetField;       // -1: no preset
+        bool zeroAtRun = true; // the set of a run starts the row at 0
     };
     // What differs between the four test types in the frame's members.
     struct Family {
