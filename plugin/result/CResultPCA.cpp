@@ -118,6 +118,32 @@ void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, cons
     }
 }
 
+const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, const QString& text) const {
+    std::shared_ptr<BolusList>& known = m_bolusLists[suffix];
+    if (known && known->text == text) return *known;
+    auto list = std::make_shared<BolusList>();
+    list->text = text;
+    QStringList entries;
+    if (!text.isEmpty()) {
+        entries = text.split(QStringLiteral("##"));
+        entries.removeLast();
+    }
+    list->count = entries.size();
+    list->newest = list->count > 0 ? entries.last().split(QLatin1Char('@')) : QStringList{"0", "0"};
+    orvex::step(kStore, [&] {
+        for (const QString& entry : entries) {
+            const QStringList v = entry.split(QLatin1Char('@'));
+            if (v.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
+            list->duration = rt::toSingle(list->duration + rt::parseNumber(v[2]));
+            list->rate = rt::toSingle(list->rate + rt::parseNumber(v[3]));
+            list->volume = rt::toSingle(list->volume + rt::parseNumber(v[1]));
+        }
+        list->summed = true;
+    });
+    known = list;
+    return *known;
+}
+
 void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix, QStringList& f) {
     if (f.size() < 7) return;
     orvex::step(kStore, [&] { bolusCounters(run, store, f[5]); });
@@ -131,14 +157,12 @@ void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QStri
         return rows.Contains(key) ? rows.Item(key) : nullptr;
     };
 
-    // The completed boluses, newest last: "number@volume@duration@rate##".
-    QStringList entries;
-    if (!list.isEmpty()) {
-        entries = list.split(QStringLiteral("##"));
-        entries.removeLast();
-    }
-    const qsizetype count = entries.size();
-    const QStringList newest = count > 0 ? entries.last().split(QLatin1Char('@')) : QStringList{"0", "0"};
+    // The completed boluses, newest last: "number@volume@duration@rate##". A long run lists
+    // hundreds in every record; between two bolus ends the list does not change, so its reading
+    // is kept per channel and taken again while the text is the same.
+    const BolusList& boluses = bolusList(suffix, list);
+    const qsizetype count = boluses.count;
+    const QStringList& newest = boluses.newest;
     orvex::step(kStore, [&] {
         if (count == 0 || rows.Contains(QStringLiteral("MEBN") + suffix + QString::number(count))) return;
         if (newest.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
@@ -146,6 +170,7 @@ void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QStri
             addBolusBlock(store, suffix, newest, QStringLiteral("MEBV") + suffix);
             return;
         }
+        const QStringList entries = list.split(QStringLiteral("##"));
         for (qsizetype e = 0; e + 1 < count; ++e) {
             const QStringList earlier = entries[e].split(QLatin1Char('@'));
             const QString key = QStringLiteral("MEBV") + suffix + earlier.value(0);
@@ -171,14 +196,9 @@ void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QStri
     const QString number = newest.value(0);
     if (!number.isEmpty() && number != QLatin1String("0")) {
         orvex::step(kStore, [&] {
-            float duration = 0, rate = 0, volume = 0;
-            for (const QString& entry : entries) {
-                const QStringList v = entry.split(QLatin1Char('@'));
-                if (v.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
-                duration = rt::toSingle(duration + rt::parseNumber(v[2]));
-                rate = rt::toSingle(rate + rt::parseNumber(v[3]));
-                volume = rt::toSingle(volume + rt::parseNumber(v[1]));
-            }
+            // A list with an entry that gives no numbers gives no means.
+            if (!boluses.summed) orvex::raise(orvex::err::TypeMismatch);
+            const float duration = boluses.duration, rate = boluses.rate, volume = boluses.volume;
             const float n = static_cast<float>(count);
             const float meanRate = rate / n;
             if (!f[1].isEmpty())

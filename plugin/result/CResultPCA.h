@@ -2,6 +2,8 @@
 
 #include "plugin/result/ResultFrame.h"
 
+#include <QHash>
+
 class CConfigPCA;
 
 // The result of the PCA test (test type 400): per channel the basal flow and total volume, the
@@ -27,7 +29,23 @@ protected:
     void afterReset(CChannelStore& store) override;
 
 private:
+    // A bolus list as read: the number of entries, the newest entry's parts and the sums of
+    // durations, rates and volumes (when every entry gives numbers).
+    struct BolusList {
+        QString text;
+        qsizetype count = 0;
+        QStringList newest;
+        bool summed = false;
+        float duration = 0;
+        float rate = 0;
+        float volume = 0;
+    };
+    const BolusList& bolusList(const QString& suffix, const QString& text) const;
+
     void bolusCounters(CChannelRun& run, CChannelStore& store, const QString& bolusText) const;
     void addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
                        const QString& anchorKey) const;
+
+    // The latest list read per channel suffix.
+    mutable QHash<QString, std::shared_ptr<BolusList>> m_bolusLists;
 };
