@@ -8,13 +8,17 @@
 #include "host/Report.h"
 #include "host/TestSetup.h"
 #include "host/XmlDocument.h"
+#include "plugin/config/CConfigDualFlow.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/config/CConfigOcclusion.h"
+#include "plugin/config/CConfigPCA.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/result/CResultDualFlow.h"
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
+#include "plugin/result/CResultPCA.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
@@ -221,5 +225,133 @@ TEST_F(ResultRun, OcclusionWithOverPressureOnOneChannel) {
     const QString text = printed(loaded, setup, "e2e-occlusion");
     if (!text.isEmpty()) {
         EXPECT_EQ(text.count("Quelo4 Plus #1"), 1) << text.toStdString();
+    }
+}
+
+namespace {
+
+// Long phases at a faster clock: one analyzer, 200 simulated seconds per real second.
+class LongResultRun : public ResultRun {
+protected:
+    static void SetUpTestSuite() {
+        fast = new orvex::test::SimulatedAnalyzers(1, 200);
+        ASSERT_TRUE(fast->start()) << fast->errorText().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete fast;
+        fast = nullptr;
+    }
+    static HeadlessRun::Options optionsFor(int testId, const QStringList& rows) {
+        HeadlessRun::Options options;
+        options.testId = testId;
+        const QList<int> ports = fast->comPorts();
+        options.channels = HeadlessRun::channelsInOrder(ports, static_cast<int>(rows.size()));
+        options.rows = rows;
+        options.scanPorts.assign(ports.begin(), ports.end());
+        return options;
+    }
+    static inline orvex::test::SimulatedAnalyzers* fast = nullptr;
+};
+
+double valueOf(const std::shared_ptr<CChannelStore>& store, const QString& code) {
+    const auto m =
+        store->MeasurementData(code + QString::number(store->OrgChnNumber()) + store->Name(), false);
+    return m ? m->StoredValue().toDouble() : -1;
+}
+
+} // namespace
+
+TEST_F(LongResultRun, DualFlowPhases) {
+    const QStringList rows{"10#50#5#15#0#00:00:00"};
+    HeadlessRun run(fast->comPorts(), optionsFor(300, rows));
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+    auto config = std::make_shared<CConfigDualFlow>();
+    config->setChannelSelect(1);
+    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto result = std::make_shared<CResultDualFlow>();
+    result->Initialize(0, config);
+    ResultTickDriver driver(run, result, config);
+    driver.start();
+    // 5 ml at 10 ml/h, then 15 ml at 50 ml/h; the test element stops the channel when its
+    // volume is reached.
+    const auto store = result->ChannelStoreData(1);
+    ASSERT_TRUE(store);
+    for (int t = 0; t < 4000 && !(valueOf(store, "DSVOL") >= 15); ++t)
+        driver.ticks(1);
+    driver.finish();
+    EXPECT_NEAR(valueOf(store, "DPVOL"), 5, 0.1);
+    EXPECT_NEAR(valueOf(store, "DSVOL"), 15, 0.3);
+    EXPECT_NEAR(valueOf(store, "DPFR"), 10, 0.2);
+    EXPECT_NEAR(valueOf(store, "DSFR"), 50, 1);
+    EXPECT_NEAR(valueOf(store, "OERR"), 0, 2);
+    const auto dsfr = store->MeasurementData("DSFR1" + store->Name(), false);
+    EXPECT_TRUE(dsfr->StoredValue().toString().contains('.'));
+    EXPECT_EQ(dsfr->StoredValue().toString().section('.', 1).size(), 3)
+        << dsfr->StoredValue().toString().toStdString();
+
+    auto setup = std::make_shared<orvex::TestSetup>();
+    MUtils::StoreMtiData(setup, run.vti()->MTIData());
+    auto loaded = reloaded<CResultDualFlow, CConfigDualFlow>(
+        result, rows, [](CResultDualFlow& r, std::shared_ptr<CConfigDualFlow> c) { r.Initialize(0, c); });
+    const QString text = printed(loaded, setup, "e2e-dualflow");
+    if (!text.isEmpty()) {
+        EXPECT_TRUE(text.contains("Secondary Flow")) << text.toStdString();
+    }
+}
+
+TEST_F(LongResultRun, PcaWithThreeBoluses) {
+    const QStringList rows{"1#10#00:30#50#5#0#0#00:00:00"};
+    HeadlessRun run(fast->comPorts(), optionsFor(400, rows));
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+    auto config = std::make_shared<CConfigPCA>();
+    config->setChannelSelect(1);
+    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto result = std::make_shared<CResultPCA>();
+    result->Initialize(0, config);
+    ResultTickDriver driver(run, result, config);
+    driver.start();
+    for (int bolus = 0; bolus < 3; ++bolus) {
+        driver.ticks(30);
+        driver.trigger(1);
+        driver.ticks(90);
+    }
+    driver.finish();
+    const auto store = result->ChannelStoreData(1);
+    ASSERT_TRUE(store);
+    QStringList blocks;
+    for (const auto& m : store->MeasurementColl())
+        if (m->Key().startsWith("MEBN1" + store->Name()) && m->Key() != "MEBN1" + store->Name())
+            blocks << m->Key();
+    EXPECT_EQ(blocks, QStringList({"MEBN1" + store->Name() + "1", "MEBN1" + store->Name() + "2",
+                                   "MEBN1" + store->Name() + "3"}));
+    // The simulator's boluses: 5 ml at 300 ml/h, a minute each.
+    for (int b = 1; b <= 3; ++b) {
+        const QString n = QString::number(b);
+        EXPECT_NEAR(store->MeasurementData("MEBV1" + store->Name() + n, false)->StoredValue().toDouble(), 5,
+                    0.3)
+            << b;
+        EXPECT_NEAR(store->MeasurementData("MEBD1" + store->Name() + n, false)->StoredValue().toDouble(), 60,
+                    6)
+            << b;
+    }
+    EXPECT_NEAR(valueOf(store, "MEBV"), 5, 0.3);
+    EXPECT_NEAR(valueOf(store, "MEBAVFR"), 300, 30);
+    // The basal rate is the volume outside the boluses over the whole elapsed time.
+    double bolusVolume = 0;
+    for (int b = 1; b <= 3; ++b)
+        bolusVolume += store->MeasurementData("MEBV1" + store->Name() + QString::number(b), false)
+                           ->StoredValue()
+                           .toDouble();
+    const double elapsed = store->WaveData()->Count() - 1;
+    EXPECT_NEAR(valueOf(store, "MEBFR"), (valueOf(store, "MEBTV") - bolusVolume) / elapsed * 3600, 0.2);
+    EXPECT_LT(valueOf(store, "MEBFR"), 10.5);
+
+    auto setup = std::make_shared<orvex::TestSetup>();
+    MUtils::StoreMtiData(setup, run.vti()->MTIData());
+    auto loaded = reloaded<CResultPCA, CConfigPCA>(
+        result, rows, [](CResultPCA& r, std::shared_ptr<CConfigPCA> c) { r.Initialize(0, c); });
+    const QString text = printed(loaded, setup, "e2e-pca");
+    if (!text.isEmpty()) {
+        EXPECT_TRUE(text.contains("Bolus # 3") || text.contains("Bolus #  3")) << text.toStdString();
     }
 }
