@@ -4,6 +4,8 @@
 
 #include "graph/data/CDynamicArray.h"
 #include "host/BaseTestElement.h"
+#include "host/ICustomControl.h"
+#include "platform/automation/ClassFactory.h"
 #include "plugin/result/CResultDualFlow.h"
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
@@ -387,12 +389,46 @@ TEST_F(ResultFrame, CurveLimitsReachEveryStore) {
     EXPECT_FALSE(dual->ChannelStoreData(1)->WaveData()->InstantFlowLimits());
 }
 
-TEST_F(ResultFrame, DialogsAreNewEveryTime) {
-    auto result = std::make_shared<CResultFlow>();
+namespace {
+
+// The detailed result page of a test type as far as the dialog needs it: it keeps what it was
+// initialised with.
+class StandInResultPage : public QWidget, public orvex::ICustomControl {
+public:
+    explicit StandInResultPage(QWidget* parent) : QWidget(parent) {}
+    std::shared_ptr<orvex::ICallBack> CallBack() const override { return nullptr; }
+    void SetCallBack(const std::shared_ptr<orvex::ICallBack>&) override {}
+    QWidget* hWnd() const override { return const_cast<StandInResultPage*>(this); }
+    bool Visible() const override { return isVisible(); }
+    void SetVisible(bool visible) override { setVisible(visible); }
+    bool Locked() const override { return false; }
+    void SetLocked(bool) override {}
+    void Initialize(const orvex::HostObjectPtr& inData) override { pages.push_back({this, inData}); }
+    void Refresh() override {}
+    void SetFocus() override {}
+    static inline std::vector<std::pair<QWidget*, orvex::HostObjectPtr>> pages;
+};
+
+} // namespace
+
+TEST_F(ResultFrame, EveryDialogHoldsItsOwnPageOfTheResult) {
+    // The real page is put back afterwards.
+    auto& factory = orvex::ClassFactory::instance();
+    const QString progId = "OrvexQuelo4.XDetailedResultOccl";
+    const auto real =
+        factory.swapControl(progId, [](QWidget* parent) { return new StandInResultPage(parent); });
+    StandInResultPage::pages.clear();
+    auto result = std::make_shared<CResultOcclusion>();
     const auto a = result->CreateDialog();
     const auto b = result->CreateDialog();
-    EXPECT_TRUE(a);
+    factory.swapControl(progId, real);
+    ASSERT_TRUE(a && b);
     EXPECT_NE(a, b);
+    ASSERT_EQ(StandInResultPage::pages.size(), 2u);
+    EXPECT_NE(StandInResultPage::pages[0].first, StandInResultPage::pages[1].first);
+    for (const auto& page : StandInResultPage::pages)
+        EXPECT_EQ(std::dynamic_pointer_cast<CResultOcclusion>(page.second), result);
+    StandInResultPage::pages.clear();
 }
 
 TEST_F(ResultFrame, ChannelSerialsForTheGraphs) {
