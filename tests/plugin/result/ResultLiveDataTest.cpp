@@ -294,3 +294,31 @@ TEST_F(LiveData, MeanRateOfTheSecondPhaseSkipsOnlyBrokenStores) {
     EXPECT_FLOAT_EQ(CResultDualFlow::SumValueList("49.875|"), 49.875f);
     EXPECT_THROW(CResultDualFlow::SumValueList("|"), orvex::RuntimeError);
 }
+
+TEST_F(LiveData, NoWindowEventRunsInsideABatch) {
+    // A re-test queued while a long batch waits must not run in the middle of it: the batch goes
+    // whole into the store, and the reset comes after.
+    auto result = flowRun({{1, "A"}});
+    const auto store = result->ChannelStoreData(1);
+    QString batch;
+    for (int s = 1; s <= 120; ++s)
+        batch += QStringLiteral("0|100|%1|m|%2|100;")
+                     .arg(s / 36.0, 0, 'f', 3)
+                     .arg(OrvexQuelo4::MUtils::SecondsToTimeString(s));
+    deliver(runs[0], batch);
+    bool reset = false;
+    QMetaObject::invokeMethod(
+        &guide.window,
+        [&] {
+            result->ResetChannelResult(store);
+            reset = true;
+        },
+        Qt::QueuedConnection);
+    result->StoreValues(tick(), true);
+    EXPECT_FALSE(reset);
+    EXPECT_EQ(store->WaveData()->Count(), 121);
+    EXPECT_EQ(store->AVGWaveData()->Count(), 121);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reset);
+    EXPECT_EQ(store->WaveData()->Count(), 1);
+}

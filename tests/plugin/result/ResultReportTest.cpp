@@ -11,6 +11,7 @@
 #include "host/TestSetup.h"
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
+#include "plugin/result/CResultPCA.h"
 #include "tests/support/AppEnvironment.h"
 
 #include <QApplication>
@@ -211,4 +212,26 @@ TEST_F(ResultReport, PrintsToPdf) {
         EXPECT_TRUE(QFile::exists(shots + "/flow-report-1.png") ||
                     QFile::exists(shots + "/flow-report-01.png"));
     }
+}
+
+TEST_F(ResultReport, SpacersOfThePcaAndOcclusionCurves) {
+    auto config = configWith<CConfigPCA>({"1#10#01:00#10#5#0#0#00:00:00"});
+    auto pca = std::make_shared<CResultPCA>();
+    pca->Initialize(0, config);
+    useRuns({{1, "A"}});
+    pca->ClearNAddInitailMeasurements(config);
+    auto report = std::make_shared<CallRecorder>(8);
+    pca->PrintReport(report, nullptr);
+    // The leading spacer, and after the channel the curve's "<!" spacer and the blank row.
+    EXPECT_EQ(report->calls.first(), "AddTable <1|-");
+    EXPECT_EQ(report->calls.filter("AddTable <!").size(), 1);
+    EXPECT_EQ(report->bodies.count(";"), 3);
+
+    auto occlConfig = configWith<CConfigOcclusion>({"100"});
+    auto occlusion = std::make_shared<CResultOcclusion>();
+    occlusion->Initialize(occlConfig);
+    occlusion->ClearNAddInitailMeasurements(occlConfig);
+    auto plain = std::make_shared<CallRecorder>(0);
+    occlusion->PrintReport(plain, nullptr);
+    EXPECT_TRUE(plain->calls.filter("AddTable <!").isEmpty());
 }
