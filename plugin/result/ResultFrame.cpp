@@ -603,6 +603,7 @@ void ResultFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
                     m_stores.push_back(current);
                     current->setChannelKey(key);
                     current->WaveObjInitialize(m_family.averageBuffer, m_family.calcTrumpet);
+                    if (m_family.pressureBuffer) current->WaveData()->setWaveformType(1);
                     const QString name = m->Description();
                     current->setName(name);
                     // The key is "CHNAME", the number and the name: the name comes off first,

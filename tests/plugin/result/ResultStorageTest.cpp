@@ -143,6 +143,12 @@ TEST_F(Storage, OcclusionRoundTripAndItsWaveformChildren) {
     EXPECT_EQ(loaded->ChannelStoreData(2)->WaveData()->WaveformType(), 1);
     EXPECT_EQ(loaded->ChannelStoreData(2)->WaveData()->Count(), 4);
     EXPECT_EQ(xmlOf(loaded), first);
+
+    // Without a configuration the buffers are still pressure buffers.
+    auto bare = std::make_shared<CResultOcclusion>();
+    bare->Load(parsed(first), nullptr);
+    ASSERT_EQ(bare->ChnMeasurementCount(), 2);
+    EXPECT_EQ(bare->ChannelStoreData(1)->WaveData()->WaveformType(), 1);
 }
 
 TEST_F(Storage, EmptyBuffersKeepTheWaveformsInTheirStores) {
