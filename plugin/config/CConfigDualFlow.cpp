@@ -6,7 +6,8 @@
 
 namespace rt = orvex::rt;
 
-CConfigDualFlow::CConfigDualFlow() : ConfigFrame("CConfigDualFlow", "OrvexQuelo4.XConfigDualFlow") {
+CConfigDualFlow::CConfigDualFlow()
+    : ConfigFrame("CConfigDualFlow", "OrvexQuelo4.XConfigDualFlow"), GuideConfigOf(300) {
     const QByteArray w = where("Class_Initialize");
     // A failing step is handed to the host as well as traced.
     auto reported = [&](auto&& body) {

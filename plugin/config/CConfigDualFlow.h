@@ -1,12 +1,17 @@
 #pragma once
 
 #include "plugin/config/ConfigFrame.h"
+#include "plugin/config/GuideConfigOf.h"
 
 // The configuration of the Dual Flow test (test type 300): per channel row a primary and a
 // secondary rate and volume and the stop-at-time setting,
 // "primary rate#secondary rate#primary volume#secondary volume#flag#hh:mm:ss".
-class CConfigDualFlow : public OrvexQuelo4::ConfigFrame, public OrvexQuelo4::BackPressureLists {
+class CConfigDualFlow : public OrvexQuelo4::ConfigFrame,
+                        public OrvexQuelo4::BackPressureLists,
+                        public OrvexQuelo4::GuideConfigOf {
 public:
+    ORVEX_GUIDE_CONFIG_MEMBERS
+    using OrvexQuelo4::ConfigFrame::PressureUnit;
     static constexpr const char* DefaultRow = "10#50#5#15#0#00:00:00";
 
     CConfigDualFlow();

@@ -5,7 +5,7 @@
 
 namespace rt = orvex::rt;
 
-CConfigFlow::CConfigFlow() : ConfigFrame("CConfigFlow", "OrvexQuelo4.XConfigFlow") {
+CConfigFlow::CConfigFlow() : ConfigFrame("CConfigFlow", "OrvexQuelo4.XConfigFlow"), GuideConfigOf(100) {
     const QByteArray w = where("Class_Initialize");
     orvex::step(w.constData(), [&] { newTestGuideConfig(); });
     m_loopBack = false;

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "plugin/config/ConfigFrame.h"
+#include "plugin/config/GuideConfigOf.h"
 
 // The configuration of the Flow test (test type 100): per channel row the set flow rate, the
 // volume limit and the stop-at-time setting, "rate#volume#flag#hh:mm:ss".
-class CConfigFlow : public OrvexQuelo4::ConfigFrame, public OrvexQuelo4::BackPressureLists {
+class CConfigFlow : public OrvexQuelo4::ConfigFrame,
+                    public OrvexQuelo4::BackPressureLists,
+                    public OrvexQuelo4::GuideConfigOf {
 public:
+    ORVEX_GUIDE_CONFIG_MEMBERS
+    using OrvexQuelo4::ConfigFrame::PressureUnit;
     static constexpr const char* DefaultRow = "500#20#0#00:00:00";
 
     CConfigFlow();

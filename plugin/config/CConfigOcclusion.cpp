@@ -8,7 +8,8 @@
 
 namespace rt = orvex::rt;
 
-CConfigOcclusion::CConfigOcclusion() : ConfigFrame("CConfigOcclusion", "OrvexQuelo4.XConfigOcclusion") {
+CConfigOcclusion::CConfigOcclusion()
+    : ConfigFrame("CConfigOcclusion", "OrvexQuelo4.XConfigOcclusion"), GuideConfigOf(200) {
     const QByteArray w = where("Class_Initialize");
     m_loopBack = false;
     orvex::step(w.constData(), [&] { newTestGuideConfig(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/config/ConfigFrame.h"
+#include "plugin/config/GuideConfigOf.h"
 #include "plugin/foundation/IPressureUnits.h"
 
 #include <QMetaObject>
@@ -14,8 +15,10 @@ class ITestElement;
 // the configuration listens to its editor wrapper and asks its owner's limit data to refresh.
 class CConfigOcclusion : public OrvexQuelo4::ConfigFrame,
                          public OrvexQuelo4::BackPressureLists,
-                         public OrvexQuelo4::IPressureUnitSource {
+                         public OrvexQuelo4::IPressureUnitSource,
+                         public OrvexQuelo4::GuideConfigOf {
 public:
+    ORVEX_GUIDE_CONFIG_MEMBERS
     static constexpr const char* DefaultRow = "100";
 
     CConfigOcclusion();

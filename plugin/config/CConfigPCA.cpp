@@ -9,7 +9,7 @@
 namespace rt = orvex::rt;
 using OrvexQuelo4::MUtils::TextCollection;
 
-CConfigPCA::CConfigPCA() : ConfigFrame("CConfigPCA", "OrvexQuelo4.XConfigPCA") {
+CConfigPCA::CConfigPCA() : ConfigFrame("CConfigPCA", "OrvexQuelo4.XConfigPCA"), GuideConfigOf(400) {
     const QByteArray w = where("Class_Initialize");
     orvex::step(w.constData(), [&] {
         if (const auto seconds = registryPreTriggTime()) m_preTriggTime = *seconds;

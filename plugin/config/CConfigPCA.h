@@ -1,13 +1,16 @@
 #pragma once
 
 #include "plugin/config/ConfigFrame.h"
+#include "plugin/config/GuideConfigOf.h"
 
 // The configuration of the PCA test (test type 400): per channel row the loading dose, basal
 // rate, lockout time, total and bolus volumes, pre-trigger time and the stop-at-time setting,
 // "dose#rate#mm:ss#total#bolus#pre-trigger#flag#hh:mm:ss". Unlike the other types a clone gets
 // rows of its own, and the stored element carries the bolus counts instead of the unit.
-class CConfigPCA : public OrvexQuelo4::ConfigFrame {
+class CConfigPCA : public OrvexQuelo4::ConfigFrame, public OrvexQuelo4::GuideConfigOf {
 public:
+    ORVEX_GUIDE_CONFIG_MEMBERS
+    using OrvexQuelo4::ConfigFrame::PressureUnit;
     // The pre-trigger time the editor allows, in seconds.
     static constexpr int32_t MaxPreTriggTime = 300;
 

@@ -1,0 +1,246 @@
+// Cost of the result classes on a long run: the live data intake of one record per channel on
+// twelve Flow channels early in the run and after 100 hours, a batch of an hour's records of one
+// channel after a stalled link, and storing and reloading a 12-channel 100-hour Flow result
+// against storing and reloading its 24 waveforms alone.
+//
+//   cmake -DORVEX_BENCH=ON -DORVEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release ...
+//   dbus-run-session --config-file=build-dir/dbus-session.conf -- build-dir/bin/bench_result
+// (the instrument access object opens the link's record through the session bus).
+#include "graph/data/CDynamicArray.h"
+#include "host/XmlDocument.h"
+#include "plugin/config/CConfigFlow.h"
+#include "plugin/config/CConfigPCA.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/MUtils.h"
+#include "plugin/result/CResultFlow.h"
+#include "plugin/result/CResultPCA.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4Result.h"
+#include "vti/CQuelo4VTI.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kChannels = 12;
+
+std::shared_ptr<CQuelo4VTI> accessObject() {
+    static auto* vti = new std::shared_ptr<CQuelo4VTI>(std::make_shared<CQuelo4VTI>());
+    return *vti;
+}
+
+QString record(int second, double rate) {
+    return QStringLiteral("0|%1|%2|m|%3|%4;")
+        .arg(rate, 0, 'f', 2)
+        .arg(second * rate / 3600.0, 0, 'f', 3)
+        .arg(OrvexQuelo4::MUtils::SecondsToTimeString(second))
+        .arg(rate + (second % 7) - 3, 0, 'f', 1);
+}
+
+// A Flow run of twelve channels whose waveforms already hold `seconds` samples.
+struct FlowRun {
+    explicit FlowRun(int seconds) {
+        QStringList rows;
+        for (int n = 1; n <= kChannels; ++n)
+            rows << QStringLiteral("%1#5000#0#00:00:00").arg(50 * n);
+        config->setChannelSelect(kChannels);
+        config->setTestTime(359999);
+        config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(rows));
+        result->Initialize(0, config);
+        const auto vti = accessObject();
+        vti->InitializeTheChannel(0);
+        for (int n = 1; n <= kChannels; ++n) {
+            vti->InitializeTheChannel(n);
+            auto run = vti->ChannelData(n);
+            run->setOrgChnNumber(n);
+            run->setName(QStringLiteral("SN #0%1").arg(1110 + n));
+            runs.push_back(run);
+        }
+        OrvexQuelo4::MUtils::setGlobalVTIObj(vti);
+        result->ClearNAddInitailMeasurements(config);
+        for (int n = 1; n <= kChannels; ++n) {
+            const auto store = result->ChannelStoreData(n);
+            for (int s = 1; s <= seconds; ++s) {
+                store->WaveData()->Add(static_cast<float>(50 * n + (s % 7) - 3), s);
+                store->AVGWaveData()->Add(static_cast<float>(50 * n), s);
+            }
+        }
+        second = seconds;
+        snapshot->setRunningChannels(QStringLiteral("1,"));
+    }
+
+    std::shared_ptr<CConfigFlow> config = std::make_shared<CConfigFlow>();
+    std::shared_ptr<CResultFlow> result = std::make_shared<CResultFlow>();
+    std::vector<std::shared_ptr<CChannelRun>> runs;
+    std::shared_ptr<CQuelo4Result> snapshot = std::make_shared<CQuelo4Result>();
+    int second = 0;
+};
+
+// Ten seconds of records per channel and tick, so that the pauses around the preparation weigh
+// little; the rate counter is per record.
+void IntakeOneRecordPerChannel(benchmark::State& state) {
+    constexpr int kSeconds = 10;
+    FlowRun run(static_cast<int>(state.range(0)) * 3600);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int n = 0; n < kChannels; ++n) {
+            QString batch;
+            for (int s = 1; s <= kSeconds; ++s)
+                batch += record(run.second + s, 50 * (n + 1));
+            run.runs[static_cast<size_t>(n)]->setStoreData(batch);
+            run.runs[static_cast<size_t>(n)]->setDataUpdated(true);
+        }
+        run.second += kSeconds;
+        state.ResumeTiming();
+        run.result->StoreValues(run.snapshot, true);
+    }
+    state.counters["per_record"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kChannels * kSeconds),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(IntakeOneRecordPerChannel)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void IntakeAnHoursBatchOfOneChannel(benchmark::State& state) {
+    FlowRun run(3600);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString batch;
+        for (int s = 1; s <= 3600; ++s)
+            batch += record(run.second + s, 50);
+        run.second += 3600;
+        run.runs[0]->setStoreData(batch);
+        run.runs[0]->setDataUpdated(true);
+        state.ResumeTiming();
+        run.result->StoreValues(run.snapshot, true);
+    }
+}
+BENCHMARK(IntakeAnHoursBatchOfOneChannel)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Save and Load of the whole result, or of its 24 waveforms alone (the same buffer calls).
+void SaveAndLoad(benchmark::State& state) {
+    const bool whole = state.range(0) == 1;
+    FlowRun run(100 * 3600);
+    for (auto _ : state) {
+        auto doc = orvex::XmlDocument::create();
+        if (whole) {
+            auto element = run.result->Save(doc);
+            auto fresh = std::make_shared<CResultFlow>();
+            fresh->Initialize(0, run.config);
+            fresh->Load(element, nullptr);
+            benchmark::DoNotOptimize(fresh);
+        } else {
+            std::vector<std::shared_ptr<orvex::IXmlElement>> waves;
+            for (int n = 1; n <= kChannels; ++n) {
+                waves.push_back(run.result->ChannelStoreData(n)->WaveData()->Save(doc));
+                waves.push_back(run.result->ChannelStoreData(n)->AVGWaveData()->SaveAnother(doc));
+            }
+            for (size_t i = 0; i < waves.size(); ++i) {
+                // As a reloaded Flow store does: the instant buffer computes its trumpet curve.
+                CDynamicArray target;
+                target.setCalculateTC(i % 2 == 0);
+                target.Initialize(50, 1, 359999, run.config->TrumpetCurveSetting());
+                if (i % 2 == 0)
+                    target.Load(waves[i], nullptr);
+                else
+                    target.LoadAnother(waves[i], nullptr);
+                benchmark::DoNotOptimize(target.Count());
+            }
+        }
+    }
+}
+BENCHMARK(SaveAndLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A PCA run of twelve channels with a bolus every ten minutes up to `hours`: every record
+// carries the list of all boluses so far.
+struct PcaRun {
+    explicit PcaRun(int hours) {
+        QStringList rows;
+        for (int n = 1; n <= kChannels; ++n)
+            rows << QStringLiteral("1#%1#10:00#50#5#0#0#00:00:00").arg(5 * n);
+        config->setChannelSelect(kChannels);
+        config->setTestTime(359999);
+        config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(rows));
+        result->Initialize(0, config);
+        const auto vti = accessObject();
+        vti->InitializeTheChannel(0);
+        for (int n = 1; n <= kChannels; ++n) {
+            vti->InitializeTheChannel(n);
+            auto run = vti->ChannelData(n);
+            run->setOrgChnNumber(n);
+            run->setName(QStringLiteral("SN #0%1").arg(1110 + n));
+            runs.push_back(run);
+        }
+        OrvexQuelo4::MUtils::setGlobalVTIObj(vti);
+        result->ClearNAddInitailMeasurements(config);
+        snapshot->setRunningChannels(QStringLiteral("1,"));
+        // One record per completed bolus, so that every block is added after the one before.
+        for (int b = 1; b <= hours * 6; ++b) {
+            second = b * 600;
+            list += QStringLiteral("%1@0.5@60@30##").arg(b);
+            for (const auto& run : runs) {
+                run->setStoreData(record(second));
+                run->setDataUpdated(true);
+            }
+            result->StoreValues(snapshot, true);
+        }
+    }
+    QString record(int s) const {
+        return QStringLiteral("0|10.2|%1|m|%2|%3^^%4^^%4|10.1|%5;")
+            .arg(s * 10.0 / 3600 + list.count(QLatin1Char('#')) / 4.0, 0, 'f', 3)
+            .arg(OrvexQuelo4::MUtils::SecondsToTimeString(s), list)
+            .arg(list.count(QLatin1Char('#')) / 2)
+            .arg(s);
+    }
+
+    std::shared_ptr<CConfigPCA> config = std::make_shared<CConfigPCA>();
+    std::shared_ptr<CResultPCA> result = std::make_shared<CResultPCA>();
+    std::vector<std::shared_ptr<CChannelRun>> runs;
+    std::shared_ptr<CQuelo4Result> snapshot = std::make_shared<CQuelo4Result>();
+    QString list;
+    int second = 0;
+};
+
+void PcaTickOfTwelveChannels(benchmark::State& state) {
+    PcaRun run(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++run.second;
+        const QString r = run.record(run.second);
+        for (const auto& channel : run.runs) {
+            channel->setStoreData(r);
+            channel->setDataUpdated(true);
+        }
+        state.ResumeTiming();
+        run.result->StoreValues(run.snapshot, true);
+    }
+}
+BENCHMARK(PcaTickOfTwelveChannels)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void PcaHoursBatchOfOneChannel(benchmark::State& state) {
+    PcaRun run(100);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString batch;
+        for (int s = 1; s <= 3600; ++s)
+            batch += run.record(run.second + s);
+        run.second += 3600;
+        run.runs[0]->setStoreData(batch);
+        run.runs[0]->setDataUpdated(true);
+        state.ResumeTiming();
+        run.result->StoreValues(run.snapshot, true);
+    }
+}
+BENCHMARK(PcaHoursBatchOfOneChannel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,179 @@
+#include "plugin/result/CResultDualFlow.h"
+
+#include "common/Guard.h"
+#include "graph/data/CDynamicArray.h"
+#include "host/IReport.h"
+#include "platform/automation/Runtime.h"
+#include "plugin/config/CConfigDualFlow.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/ITestGuide.h"
+#include "plugin/foundation/MUtils.h"
+#include "vti/CChannelRun.h"
+
+#include <cmath>
+
+namespace rt = orvex::rt;
+using OrvexQuelo4::MUtils::PercentTextToDouble;
+using OrvexQuelo4::MUtils::TimeStringToSeconds;
+
+namespace {
+const char* const kStore = "OrvexQuelo4.CResultDualFlow.StoreValues";
+} // namespace
+
+CResultDualFlow::CResultDualFlow()
+    : ResultFrame({300,
+                   "CResultDualFlow",
+                   "OrvexQuelo4.XDetailedResultDualFlow",
+                   {QStringLiteral("29536::Flow Vs Time"), QStringLiteral("20570::Trumpet Curve")},
+                   /*averageBuffer*/ false,
+                   /*calcTrumpet*/ true,
+                   /*pressureBuffer*/ false,
+                   /*setRateField*/ 0,
+                   /*instantLimits*/ false,
+                   /*bolusLockFails*/ false,
+                   /*handlesMeanFlow*/ true},
+                  {{"DPFR", "20702::Primary Flow", "ml/h", 1, "# ##0.00", 0},
+                   {"DSFR", "20703::Secondary Flow", "ml/h", 1, "# ##0.00", 1},
+                   {"DPVOL", "20700::Primary Volume", "ml", 1, "# ##0.00", 2},
+                   {"DSVOL", "20701::Secondary Volume", "ml", 1, "# ##0.00", 3},
+                   {"OERR", "20510::Overall percentage error", "%", 1, "# ##0.0", -1}}) {}
+
+void CResultDualFlow::Initialize(float, const std::shared_ptr<CConfigDualFlow>& ccdf) {
+    initMeasurements(ccdf);
+}
+
+float CResultDualFlow::SumValueList(const QString& values) {
+    const QStringList pieces = values.split(QLatin1Char('|'));
+    float sum = 0;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+        sum = rt::toSingle(sum + rt::parseNumber(pieces[i]));
+    return sum;
+}
+
+void CResultDualFlow::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
+    orvex::step(kStore, [&] {
+        const int32_t seconds = TimeStringToSeconds(field(fields, 5));
+        store.setTimeRemaining(seconds);
+        store.setTimeRemainingCount(seconds);
+    });
+    store.setTimeReached(false);
+    store.setVolumeReached(false);
+    orvex::step(kStore, [&] {
+        store.setVolume(
+            rt::toSingle(PercentTextToDouble(field(fields, 2)) + PercentTextToDouble(field(fields, 3))));
+    });
+    orvex::step(kStore, [&] { store.setTimeRemainCheck(PercentTextToDouble(field(fields, 4)) == 1); });
+    store.setPrimaryFlowValues(QString());
+    store.setSecondaryFlowValues(QString());
+}
+
+void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                                  QStringList& f) {
+    // Field 10 may be missing (the placeholder record); fields 0 to 9 are needed.
+    if (f.size() < 10) return;
+    if (f[1].isEmpty()) f[1] = QStringLiteral("0");
+    const bool primary = f[9].trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    auto row = [&](const char* code) { return store.MeasurementData(QLatin1String(code) + suffix, false); };
+    if (!primary) {
+        orvex::step(kStore, [&] {
+            if (store.PrimaryVolumeTimeStart().isEmpty())
+                store.setPrimaryVolumeTimeStart(run.PrimaryVolumeTime());
+        });
+        orvex::step(kStore, [&] {
+            store.setPrimaryFlowValues(f[7] + QLatin1Char('|'));
+            f[7] = rt::singleText(SumValueList(store.PrimaryFlowValues()));
+        });
+    }
+    orvex::step(kStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
+    if (primary) {
+        orvex::step(kStore, [&] {
+            if (const auto m = row("DPVOL"))
+                if (!f[6].isEmpty()) m->setValue(f[6]);
+        });
+        orvex::step(kStore, [&] {
+            if (const auto m = row("DPFR"))
+                if (!f[7].trimmed().isEmpty()) m->setValue(f[7]);
+        });
+    } else {
+        orvex::step(kStore, [&] {
+            const auto secondary = row("DSVOL");
+            const auto first = row("DPVOL");
+            if (!secondary) return;
+            const QString firstText = first ? first->StoredValue().toString() : QString();
+            const double volume = PercentTextToDouble(
+                rt::doubleText(PercentTextToDouble(f[8]) - PercentTextToDouble(firstText)));
+            secondary->setValue(orvex::Variant(volume));
+            store.setPrimaryVolumeTimeEnd(rt::doubleText(volume) + QLatin1Char('$') +
+                                          QString::number(TimeStringToSeconds(f[4])));
+        });
+        orvex::step(kStore, [&] {
+            if (const auto m = row("DSFR"))
+                if (!f[7].isEmpty()) m->setValue(f[7]);
+        });
+    }
+    orvex::step(kStore, [&] {
+        const auto flow = row(primary ? "DPFR" : "DSFR");
+        if (const auto m = row("OERR")) m->setValue(orvex::Variant(flow ? flow->ErrorPct() : 0.0f));
+    });
+    orvex::step(kStore, [&] {
+        const auto& wave = store.WaveData();
+        if (!wave) return;
+        if (f[7].isEmpty()) f[7] = QStringLiteral("0");
+        wave->Add(rt::toSingle(rt::parseNumber(f[7])), TimeStringToSeconds(f[4]));
+        wave->UpdateOverallError(rt::toSingle(rt::parseNumber(primary ? f[7] : f[1])));
+    });
+}
+
+void CResultDualFlow::UpdatePrimaryFlow() {
+    const char* w = "OrvexQuelo4.CResultDualFlow.UpdatePrimaryFlow";
+    for (const StorePtr& store : m_stores) {
+        if (!store || store->PrimaryVolumeTimeStart().isEmpty()) continue;
+        // One store whose phase texts give no duration is passed over; the others still get
+        // their mean rate.
+        orvex::step(w, [&] {
+            const QString start = store->PrimaryVolumeTimeStart();
+            const QString end = store->PrimaryVolumeTimeEnd();
+            const int startMark = start.indexOf(QLatin1Char('$'));
+            const int endMark = end.indexOf(QLatin1Char('$'));
+            if (startMark < 0 || endMark < 0) orvex::raise(orvex::err::InvalidProcedureCall);
+            const double volume = rt::parseNumber(end.left(endMark));
+            const double duration =
+                PercentTextToDouble(end.mid(endMark + 1)) - PercentTextToDouble(start.mid(startMark + 1));
+            if (!(duration > 0)) orvex::raise(orvex::err::DivisionByZero);
+            const float hours = rt::toSingle(duration / 3600);
+            const float rate = rt::toSingle(volume / hours);
+            if (!std::isfinite(rate)) orvex::raise(orvex::err::Overflow);
+            for (const MeasurementPtr& m : store->MeasurementColl()) {
+                if (!m->Key().contains(QLatin1String("DSFR"), Qt::CaseSensitive)) continue;
+                m->setValue(rt::format(rate, QStringLiteral("###0.000")));
+                pushCaption(*m);
+            }
+        });
+    }
+}
+
+void CResultDualFlow::ResetChannelResult(const StorePtr& store) {
+    ResultFrame::ResetChannelResult(store);
+    // The new attempt finds its own change of phase.
+    store->setPrimaryVolumeTimeStart(QString());
+    store->setPrimaryVolumeTimeEnd(QString());
+    store->setPrimaryFlowValues(QString());
+}
+
+void CResultDualFlow::PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
+                                    const std::shared_ptr<orvex::ITestSetup>& setup) {
+    const char* w = "OrvexQuelo4.CResultDualFlow.PrintWaveform";
+    orvex::step(w, [&] {
+        const auto wave = ReturnKeyIndexWaveData(QString(), index, false);
+        if (!wave || wave->Count() == 0 || (report->ContentFlags() & 8) == 0) return;
+        const auto store = ChannelStoreData(index);
+        PrintReportOptions o;
+        o.blnTrump = wave->TrumpetCurveOnReport();
+        o.sChannelName = store ? store->Name() : QString();
+        wave->PrintReport(report, setup, o);
+    });
+    orvex::step(w, [&] {
+        report->AddTable(QStringLiteral("<") + QString::number(report->PageWidth(-1)), QString(),
+                         QStringLiteral(";"), 0, 0, 0);
+    });
+}

@@ -1,0 +1,166 @@
+#include "plugin/result/CResultFlow.h"
+
+#include "common/Guard.h"
+#include "graph/data/CDynamicArray.h"
+#include "host/IReport.h"
+#include "platform/automation/Runtime.h"
+#include "plugin/config/CConfigFlow.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MUtils.h"
+#include "vti/CChannelRun.h"
+
+namespace rt = orvex::rt;
+using OrvexQuelo4::MUtils::PercentTextToDouble;
+using OrvexQuelo4::MUtils::TimeStringToSeconds;
+
+namespace {
+const char* const kClass = "CResultFlow";
+const char* const kStore = "OrvexQuelo4.CResultFlow.StoreValues";
+} // namespace
+
+CResultFlow::CResultFlow()
+    : ResultFrame({100,
+                   kClass,
+                   "OrvexQuelo4.XDetailedResultFlow",
+                   {QStringLiteral("20550::Instant flow vs Time"),
+                    QStringLiteral("29503::Average flow vs Time"), QStringLiteral("20570::Trumpet Curve")},
+                   /*averageBuffer*/ true,
+                   /*calcTrumpet*/ true,
+                   /*pressureBuffer*/ false,
+                   /*setRateField*/ 0,
+                   /*instantLimits*/ true,
+                   /*bolusLockFails*/ false,
+                   /*handlesMeanFlow*/ true},
+                  {{"MAVGFR", "20507::Average flow", "ml/h", 1, "# ##0.00", 0},
+                   {"MIFR", "20501::Min instant flow", "ml/h", 1, "# ##0.00", 0},
+                   {"MAFR", "20502::Max instant flow", "ml/h", 1, "# ##0.00", 0},
+                   {"VOL", "20508::Volume", "ml", 1, "# ##0.00", 1},
+                   {"OERR", "20510::Overall percentage error", "%", 1, "# ##0.0", -1}}) {}
+
+void CResultFlow::Initialize(float, const std::shared_ptr<CConfigFlow>& ccf) {
+    initMeasurements(ccf);
+}
+
+std::shared_ptr<CConfigFlow> CResultFlow::FlowConfig() const {
+    return std::dynamic_pointer_cast<CConfigFlow>(m_config);
+}
+
+QStringList CResultFlow::ReturnChNumsForGraph() const {
+    const auto config = FlowConfig();
+    const QString serials = config ? config->ReturnChannelSNs() : QString();
+    return rt::split(serials, QStringLiteral(","));
+}
+
+void CResultFlow::FindFlowValues(float& rMax, float& rMin, float& rMean, const QString& sValues) const {
+    orvex::guarded("OrvexQuelo4.CResultFlow.FindFlowValues", [&] {
+        const QStringList pieces = sValues.split(QLatin1Char('|'));
+        const qsizetype upper = pieces.size() - 1;
+        float max = 0, min = 0, mean = 0;
+        double sum = 0;
+        bool started = false;
+        for (const QString& piece : pieces) {
+            if (piece.isEmpty()) continue;
+            const float v = rt::toSingle(rt::parseNumber(piece));
+            if (!started) {
+                max = min = v;
+                started = true;
+            }
+            if (v > max) max = v;
+            if (v == 0) {
+                if (upper > 5 && v < min) min = v;
+            } else if (v < min) {
+                min = v;
+            }
+            sum += v;
+        }
+        if (upper > 0) mean = rt::toSingle(sum / static_cast<double>(upper));
+        rMax = max;
+        rMin = min;
+        rMean = mean;
+    });
+}
+
+void CResultFlow::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
+    orvex::step(kStore, [&] {
+        const int32_t seconds = TimeStringToSeconds(field(fields, 3));
+        store.setTimeRemaining(seconds);
+        store.setTimeRemainingCount(seconds);
+    });
+    store.setTimeReached(false);
+    store.setVolumeReached(false);
+    orvex::step(kStore, [&] { store.setVolume(rt::toSingle(PercentTextToDouble(field(fields, 1)))); });
+    orvex::step(kStore, [&] { store.setTimeRemainCheck(PercentTextToDouble(field(fields, 2)) == 1); });
+}
+
+void CResultFlow::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix, QStringList& f) {
+    // Records always carry six fields; a shorter one is no record of this test.
+    if (f.size() < 6) return;
+    orvex::step(kStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
+    const bool tracking = store.WaveData() && store.WaveData()->Count() > 2;
+    auto row = [&](const char* code) { return store.MeasurementData(QLatin1String(code) + suffix, false); };
+    const QString& instant = f[5];
+    orvex::step(kStore, [&] {
+        if (const auto m = row("MIFR"))
+            if (!tracking || rt::leadingNumber(instant) < m->StoredValue().toDouble()) m->setValue(instant);
+    });
+    orvex::step(kStore, [&] {
+        if (const auto m = row("MAFR"))
+            if (!tracking || rt::leadingNumber(instant) > m->StoredValue().toDouble()) m->setValue(instant);
+    });
+    float error = 0;
+    orvex::step(kStore, [&] {
+        if (const auto m = row("MAVGFR")) {
+            const QString average = f[1].trimmed();
+            if (!average.isEmpty()) m->setValue(average);
+            error = m->ErrorPct();
+        }
+    });
+    orvex::step(kStore, [&] {
+        if (const auto m = row("VOL")) m->setValue(f[2]);
+    });
+    orvex::step(kStore, [&] {
+        if (const auto m = row("OERR")) m->setValue(orvex::Variant(error));
+    });
+    if (f[4].isEmpty()) return;
+    const int32_t seconds = TimeStringToSeconds(f[4]);
+    orvex::step(kStore, [&] {
+        if (const auto& wave = store.WaveData()) {
+            wave->Add(rt::toSingle(rt::parseNumber(instant)), seconds);
+            wave->UpdateOverallError(rt::toSingle(rt::parseNumber(f[1])));
+        }
+    });
+    orvex::step(kStore, [&] {
+        if (const auto& avg = store.AVGWaveData()) avg->Add(rt::toSingle(rt::parseNumber(f[1])), seconds);
+    });
+}
+
+void CResultFlow::PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
+                                const std::shared_ptr<orvex::ITestSetup>& setup) {
+    const char* w = "OrvexQuelo4.CResultFlow.PrintWaveform";
+    orvex::step(w, [&] {
+        const auto wave = ReturnKeyIndexWaveData(QString(), index, false);
+        if (!wave || wave->Count() == 0) return;
+        const auto store = ChannelStoreData(index);
+        const QString name = store ? store->Name() : QString();
+        orvex::step(w, [&] {
+            const auto avg = ReturnKeyIndexWaveData(QString(), index, true);
+            if (avg && avg->FlowCurveOnReport()) {
+                PrintReportOptions o;
+                o.blnAvgFlow = true;
+                o.sChannelName = name;
+                avg->PrintReport(report, setup, o);
+            }
+        });
+        orvex::step(w, [&] {
+            if ((report->ContentFlags() & 8) == 0) return;
+            PrintReportOptions o;
+            o.blnTrump = wave->TrumpetCurveOnReport();
+            o.sChannelName = name;
+            wave->PrintReport(report, setup, o);
+        });
+    });
+    orvex::step(w, [&] {
+        report->AddTable(QStringLiteral("<") + QString::number(report->PageWidth(-1)), QString(),
+                         QStringLiteral(";"), 0, 0, 0);
+    });
+}

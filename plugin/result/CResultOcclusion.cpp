@@ -1,0 +1,149 @@
+#include "plugin/result/CResultOcclusion.h"
+
+#include "common/Guard.h"
+#include "graph/data/CDynamicArray.h"
+#include "host/IReport.h"
+#include "platform/automation/Runtime.h"
+#include "plugin/config/CConfigOcclusion.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MUtils.h"
+#include "vti/CChannelRun.h"
+
+namespace rt = orvex::rt;
+using OrvexQuelo4::MUtils::PercentTextToDouble;
+using OrvexQuelo4::MUtils::TimeStringToSeconds;
+
+namespace {
+const char* const kStore = "OrvexQuelo4.CResultOcclusion.StoreValues";
+const QString kMark = QStringLiteral(" (O)");
+} // namespace
+
+CResultOcclusion::CResultOcclusion()
+    : ResultFrame({200,
+                   "CResultOcclusion",
+                   "OrvexQuelo4.XDetailedResultOccl",
+                   {QStringLiteral("20526::Pressure vs Time")},
+                   /*averageBuffer*/ false,
+                   /*calcTrumpet*/ false,
+                   /*pressureBuffer*/ true,
+                   /*setRateField*/ -1,
+                   /*instantLimits*/ false,
+                   /*bolusLockFails*/ false,
+                   /*handlesMeanFlow*/ false},
+                  {{"PKPR", "20605::Peak pressure", "", 1, "# ##0.00", -1},
+                   {"TIMPEAK", "20606::Time of Peak", "hh:mm:ss", 4, "HH:MM:SS", -1}}) {}
+
+void CResultOcclusion::Initialize(const std::shared_ptr<CConfigOcclusion>& cco) {
+    initMeasurements(cco);
+}
+
+QString CResultOcclusion::runUnit(const Row& row) const {
+    return QByteArray(row.code) == "PKPR" ? m_presUnit : QString::fromLatin1(row.unit);
+}
+
+void CResultOcclusion::ClearNAddInitailMeasurements(const std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) {
+    // The rows and the live pressures share one unit: the one chosen for this run.
+    if (config)
+        orvex::step("OrvexQuelo4.CResultOcclusion.ClearNAddInitailMeasurements",
+                    [&] { m_presUnit = OrvexQuelo4::MUtils::PressureEnumToString(config->PressureUnit()); });
+    ResultFrame::ClearNAddInitailMeasurements(config);
+}
+
+void CResultOcclusion::ClearMeasurements() {
+    m_stores.assign(1, nullptr);
+}
+
+void CResultOcclusion::MarkChannelAlarm(const StorePtr& store, const QString& suffix) {
+    if (!store) orvex::raise(orvex::err::ObjectRequired);
+    const auto header = store->MeasurementData(QStringLiteral("CHNAME") + suffix, false);
+    if (!header) orvex::raise(orvex::err::InvalidProcedureCall);
+    if (!containsNoCase(header->DescriptionText(), kMark))
+        header->setDescriptionText(header->DescriptionText() + kMark);
+    pushCaption(*header);
+}
+
+void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                                   QStringList& f) {
+    if (f.size() < 5) return;
+    orvex::step(kStore, [&] {
+        const auto header = store.MeasurementData(QStringLiteral("CHNAME") + suffix, false);
+        if (!header) return;
+        const QString text = header->DescriptionText();
+        if (run.OverPressureDetected()) {
+            if (!containsNoCase(text, kMark)) header->setDescriptionText(text + kMark);
+            pushCaption(*header);
+        } else if (containsNoCase(text, kMark)) {
+            QString cleared = text;
+            cleared.remove(kMark, Qt::CaseSensitive);
+            header->setDescriptionText(cleared);
+            pushCaption(*header);
+        }
+    });
+    orvex::step(kStore, [&] {
+        if (f[2].isEmpty()) f[2] = QStringLiteral("0");
+        if (m_presUnit == QLatin1String("psi"))
+            f[2] = rt::doubleText(rt::parseNumber(f[2]) * 0.0193367868);
+        else if (m_presUnit == QLatin1String("kPa"))
+            f[2] = rt::doubleText(rt::parseNumber(f[2]) * 0.1333224);
+        f[2].replace(QLatin1Char(','), QLatin1Char('.'));
+    });
+    const auto peak = store.MeasurementData(QStringLiteral("PKPR") + suffix, false);
+    const auto time = store.MeasurementData(QStringLiteral("TIMPEAK") + suffix, false);
+    double current = 0;
+    orvex::step(kStore, [&] {
+        const QString valueText = peak ? peak->StoredValue().toString() : QString();
+        const double p = PercentTextToDouble(f[2].trimmed());
+        current = PercentTextToDouble(valueText);
+        if (p >= 0 && p > current) {
+            f[0] = f[2].trimmed();
+            f[1] = f[4].trimmed();
+        } else if (p >= 0 && rt::leadingNumber(f[2]) == 0 && rt::leadingNumber(valueText) == 0) {
+            f[0] = QStringLiteral("0");
+            f[1] = QStringLiteral("0");
+        }
+    });
+    orvex::step(kStore, [&] {
+        if (!peak) return;
+        const double candidate = PercentTextToDouble(f[0]);
+        if (!(current < candidate)) return;
+        const float old = rt::toSingle(current);
+        peak->setValue(orvex::Variant(candidate));
+        peak->setMaxValue(orvex::Variant(f[0]));
+        peak->setMeanValue(orvex::Variant((old + candidate) / 2));
+    });
+    if (!time) return;
+    orvex::step(kStore, [&] {
+        const int32_t candidate = TimeStringToSeconds(f[1]);
+        const int32_t old = TimeStringToSeconds(time->StoredValue().toString());
+        if (candidate <= old) return;
+        time->setValue(orvex::Variant(f[1]));
+        time->setMaxValue(orvex::Variant(f[1]));
+        const double mean = rt::roundHalfEven((static_cast<double>(old) + candidate) / 2);
+        time->setMeanValue(
+            orvex::Variant(OrvexQuelo4::MUtils::SecondsToTimeString(static_cast<int32_t>(mean))));
+    });
+    orvex::step(kStore, [&] {
+        if (const auto& wave = store.WaveData())
+            wave->Add(rt::toSingle(rt::leadingNumber(f[2].trimmed())), TimeStringToSeconds(f[4]));
+    });
+}
+
+void CResultOcclusion::PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
+                                     const std::shared_ptr<orvex::ITestSetup>& setup) {
+    const char* w = "OrvexQuelo4.CResultOcclusion.PrintWaveform";
+    orvex::step(w, [&] {
+        const auto wave = ReturnKeyIndexWaveData(QString(), index, false);
+        if (!wave || (report->ContentFlags() & 8) == 0 || !wave->FlowCurveOnReport()) return;
+        const auto store = ChannelStoreData(index);
+        PrintReportOptions o;
+        o.blnOcclTest = true;
+        o.msPressUnit = m_presUnit;
+        o.lCurveType = 1;
+        o.sChannelName = store ? store->Name() : QString();
+        wave->PrintReport(report, setup, o);
+    });
+    orvex::step(w, [&] {
+        report->AddTable(QStringLiteral("<!") + QString::number(report->PageWidth(-1)), QString(),
+                         QStringLiteral(";"), 0, 0, 0);
+    });
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "plugin/result/ResultFrame.h"
+
+class CConfigOcclusion;
+
+// The result of the Occlusion test (test type 200): per channel the peak pressure and the time
+// it was reached, with the pressure waveform.
+class CResultOcclusion : public OrvexQuelo4::ResultFrame {
+public:
+    CResultOcclusion();
+
+    void Initialize(const std::shared_ptr<CConfigOcclusion>& cco);
+    // The unit of the configuration at the start of the run becomes the unit of the "PKPR" rows
+    // and the unit the live pressures are converted to.
+    void ClearNAddInitailMeasurements(const std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) override;
+    // Drops every store.
+    void ClearMeasurements();
+    // Kept for the occlusion test's reset; nothing to do.
+    void ClearArchive() {}
+    // " (O)" on the header row (once); the caption is pushed in every case.
+    void MarkChannelAlarm(const StorePtr& store, const QString& suffix);
+
+    long ResultTestType() const override { return 200; }
+    void PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
+                       const std::shared_ptr<orvex::ITestSetup>& setup) override;
+
+protected:
+    QString runUnit(const Row& row) const override;
+    void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                     QStringList& fields) override;
+    QStringList marks() const override { return {QStringLiteral(" (O)")}; }
+};

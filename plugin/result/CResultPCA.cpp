@@ -1,0 +1,281 @@
+#include "plugin/result/CResultPCA.h"
+
+#include "common/Guard.h"
+#include "graph/data/CDynamicArray.h"
+#include "host/HostTranslator.h"
+#include "host/IReport.h"
+#include "platform/automation/Runtime.h"
+#include "plugin/config/CConfigPCA.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/ITestGuide.h"
+#include "plugin/foundation/MUtils.h"
+#include "vti/CChannelRun.h"
+
+namespace rt = orvex::rt;
+using OrvexQuelo4::MUtils::PercentTextToDouble;
+using OrvexQuelo4::MUtils::TimeStringToSeconds;
+
+namespace {
+const char* const kStore = "OrvexQuelo4.CResultPCA.StoreValues";
+const QString kModule = QStringLiteral("Quelo4");
+
+QString translated(const char* resource) {
+    return orvex::HostTranslator::Translate(kModule, QString::fromLatin1(resource));
+}
+} // namespace
+
+CResultPCA::CResultPCA()
+    : ResultFrame({400,
+                   "CResultPCA",
+                   "OrvexQuelo4.XDetailedResultPCA",
+                   {QStringLiteral("20550::Instant flow vs Time")},
+                   /*averageBuffer*/ false,
+                   /*calcTrumpet*/ true,
+                   /*pressureBuffer*/ false,
+                   /*setRateField*/ 1,
+                   /*instantLimits*/ false,
+                   /*bolusLockFails*/ true,
+                   /*handlesMeanFlow*/ true},
+                  {{"MEBFR", "20803::Basal flow rate:", "ml/h", 1, "# ##0.00", 1},
+                   {"MEBTV", "20804::Total volume:", "ml", 1, "# ##0.00", 3},
+                   {"MEBN", "20814::Bolus average", "", 1, "", -1, false},
+                   {"MEBD", "20811::----->Duration", "sec", 1, "# ##0", -1},
+                   {"MEBAVFR", "20813::----->Flow rate", "ml/h", 1, "# ##0.00", -1},
+                   {"MEBV", "20812::----->Volume", "ml", 1, "# ##0.00", -1}}) {}
+
+void CResultPCA::Initialize(float, const std::shared_ptr<CConfigPCA>& ccpca) {
+    initMeasurements(ccpca);
+}
+
+std::shared_ptr<CConfigPCA> CResultPCA::PcaConfig() const {
+    return std::dynamic_pointer_cast<CConfigPCA>(m_config);
+}
+
+void CResultPCA::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
+    orvex::step(kStore, [&] {
+        const int32_t seconds = TimeStringToSeconds(field(fields, 7));
+        store.setTimeRemaining(seconds);
+        store.setTimeRemainingCount(seconds);
+    });
+    store.setTimeReached(false);
+    store.setVolumeReached(false);
+    orvex::step(kStore, [&] { store.setVolume(rt::toSingle(PercentTextToDouble(field(fields, 3)))); });
+    orvex::step(kStore, [&] { store.setTimeRemainCheck(PercentTextToDouble(field(fields, 6)) == 1); });
+}
+
+// The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the
+// edge flags the PCA test element and the instrument access read.
+void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QString& bolusText) const {
+    const QStringList parts = bolusText.split(QStringLiteral("^^"));
+    // Without its three parts the text gives no counters: the store keeps the ones it has.
+    if (parts.size() < 3) return;
+    const QString& starts = parts[1];
+    const QString& ends = parts[2];
+    QString counter = starts + QLatin1Char('|') + ends;
+    if (store.LockOutTime() != 0 && starts != store.BolusData().section(QLatin1Char('|'), 0, 0))
+        counter = starts + QLatin1Char('|') + QString::number(rt::toLong(rt::parseNumber(ends)) - 1);
+    if (starts != ends && !store.BolusRaisingEdgeDetected()) {
+        store.setBolusRaisingEdgeDetected(true);
+        run.setBolusRaisingEdgeDetected(true);
+    }
+    if (run.BolusFallingEdgeDetected()) {
+        store.setBolusFallingEdgeDetected(true);
+        store.setBolusFallingData(counter);
+        store.setLockOutTimeDifference(run.LockOutTimeDifference());
+        run.setLockOutTimeDifference(0);
+        run.setBolusFallingEdgeDetected(false);
+        run.setBolusRaisingEdgeDetected(false);
+    }
+    store.setBolusData(counter);
+}
+
+void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
+                               const QString& anchorKey) const {
+    auto& rows = store.MeasurementColl();
+    int after = rows.IndexOf(anchorKey);
+    if (after == 0) orvex::raise(orvex::err::InvalidProcedureCall);
+    const QString n = entry.value(0);
+    struct BlockRow {
+        const char* collectionCode;
+        const char* code;
+        QString description;
+        const char* unit;
+        const char* format;
+        QString value;
+    };
+    const BlockRow block[] = {
+        {"MEBN", "MEBN", translated("20810::Bolus #") + QStringLiteral("  ") + n, "", "", QString()},
+        {"MEBD", "MEB-D", translated("20811::----->Duration"), "sec", "# ##0", entry.value(2)},
+        {"MEBAVFR", "MEB-AVFR", translated("20816::----->Flow rate"), "ml/h", "# ##0.00", entry.value(3)},
+        {"MEBV", "MEB-V", translated("20812::----->Volume"), "ml", "# ##0.00", entry.value(1)}};
+    for (const BlockRow& r : block) {
+        auto m = std::make_shared<CMeasurement>();
+        m->Initialize(QLatin1String(r.code) + suffix + n, r.description, QString::fromLatin1(r.unit), 1);
+        m->setValueFormat(QString::fromLatin1(r.format));
+        rows.Add(m, QLatin1String(r.collectionCode) + suffix + n, 0, after);
+        m->setValue(orvex::Variant(r.value));
+        ++after;
+    }
+}
+
+const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, const QString& text) const {
+    std::shared_ptr<BolusList>& known = m_bolusLists[suffix];
+    if (known && known->text == text) return *known;
+    auto list = std::make_shared<BolusList>();
+    list->text = text;
+    QStringList entries;
+    if (!text.isEmpty()) {
+        entries = text.split(QStringLiteral("##"));
+        entries.removeLast();
+    }
+    list->count = entries.size();
+    list->newest = list->count > 0 ? entries.last().split(QLatin1Char('@')) : QStringList{"0", "0"};
+    orvex::step(kStore, [&] {
+        for (const QString& entry : entries) {
+            const QStringList v = entry.split(QLatin1Char('@'));
+            if (v.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
+            list->duration = rt::toSingle(list->duration + rt::parseNumber(v[2]));
+            list->rate = rt::toSingle(list->rate + rt::parseNumber(v[3]));
+            list->volume = rt::toSingle(list->volume + rt::parseNumber(v[1]));
+        }
+        list->summed = true;
+    });
+    known = list;
+    return *known;
+}
+
+void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix, QStringList& f) {
+    if (f.size() < 7) return;
+    orvex::step(kStore, [&] { bolusCounters(run, store, f[5]); });
+    // A text without its counters is no bolus text: its list adds no block either.
+    const QString list =
+        f[5].split(QStringLiteral("^^")).size() < 3 ? QString() : f[5].section(QStringLiteral("^^"), 0, 0);
+    orvex::step(kStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
+    auto& rows = store.MeasurementColl();
+    auto total = [&](const char* code) {
+        const QString key = QLatin1String(code) + suffix;
+        return rows.Contains(key) ? rows.Item(key) : nullptr;
+    };
+
+    // The completed boluses, newest last: "number@volume@duration@rate##". A long run lists
+    // hundreds in every record; between two bolus ends the list does not change, so its reading
+    // is kept per channel and taken again while the text is the same.
+    const BolusList& boluses = bolusList(suffix, list);
+    const qsizetype count = boluses.count;
+    const QStringList& newest = boluses.newest;
+    orvex::step(kStore, [&] {
+        if (count == 0 || rows.Contains(QStringLiteral("MEBN") + suffix + QString::number(count))) return;
+        if (newest.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
+        if (count == 1) {
+            addBolusBlock(store, suffix, newest, QStringLiteral("MEBV") + suffix);
+            return;
+        }
+        const QStringList entries = list.split(QStringLiteral("##"));
+        for (qsizetype e = 0; e + 1 < count; ++e) {
+            const QStringList earlier = entries[e].split(QLatin1Char('@'));
+            const QString key = QStringLiteral("MEBV") + suffix + earlier.value(0);
+            if (earlier.size() >= 2 && rows.Contains(key))
+                rows.Item(key)->setValue(orvex::Variant(earlier[1]));
+        }
+        const auto m = static_cast<int64_t>(rt::leadingNumber(newest[0]));
+        addBolusBlock(store, suffix, newest, QStringLiteral("MEBV") + suffix + QString::number(m - 1));
+    });
+
+    orvex::step(kStore, [&] {
+        if (const auto m = total("MEBTV"))
+            if (!f[2].isEmpty()) m->setValue(orvex::Variant(f[2]));
+    });
+    orvex::step(kStore, [&] {
+        if (const auto m = total("MEBN"))
+            if (!list.isEmpty()) m->setValue(orvex::Variant(QString()));
+    });
+    orvex::step(kStore, [&] {
+        if (const auto m = total("MEBFR"))
+            if (!f[1].isEmpty()) m->setValue(orvex::Variant(rt::leadingNumber(f[1])));
+    });
+    const QString number = newest.value(0);
+    if (!number.isEmpty() && number != QLatin1String("0")) {
+        orvex::step(kStore, [&] {
+            // A list with an entry that gives no numbers gives no means.
+            if (!boluses.summed) orvex::raise(orvex::err::TypeMismatch);
+            const float duration = boluses.duration, rate = boluses.rate, volume = boluses.volume;
+            const float n = static_cast<float>(count);
+            const float meanRate = rate / n;
+            if (!f[1].isEmpty())
+                orvex::step(kStore, [&] {
+                    const auto m = total("MEBFR");
+                    if (!m) return;
+                    if (meanRate == 0) {
+                        m->setValue(orvex::Variant(f[1]));
+                        return;
+                    }
+                    const int32_t elapsed = TimeStringToSeconds(f[4]);
+                    if (elapsed == 0) orvex::raise(orvex::err::DivisionByZero);
+                    m->setValue(orvex::Variant((rt::parseNumber(f[2]) - volume) / elapsed * 3600));
+                });
+            if (!f[6].isEmpty())
+                if (const auto m = total("MEBD")) m->setValue(orvex::Variant(duration / n));
+            if (const auto m = total("MEBAVFR")) m->setValue(orvex::Variant(meanRate));
+            if (const auto m = total("MEBV")) m->setValue(orvex::Variant(volume / n));
+        });
+    } else {
+        orvex::step(kStore, [&] {
+            if (!f[6].isEmpty())
+                if (const auto m = total("MEBD")) m->setValue(orvex::Variant(QStringLiteral("0")));
+            if (const auto m = total("MEBAVFR")) m->setValue(orvex::Variant(QStringLiteral("0")));
+            if (const auto m = total("MEBV")) m->setValue(orvex::Variant(QStringLiteral("0")));
+        });
+    }
+    orvex::step(kStore, [&] {
+        if (const auto& wave = store.WaveData())
+            wave->Add(rt::toSingle(rt::parseNumber(f[6])), TimeStringToSeconds(f[4]));
+    });
+}
+
+void CResultPCA::afterReset(CChannelStore& store) {
+    auto& rows = store.MeasurementColl();
+    OrvexQuelo4::ITestGuide* guide = OrvexQuelo4::MUtils::GlobalTGObj();
+    // The first bolus row is the second row whose key holds "MEBN".
+    int first = 0;
+    int seen = 0;
+    for (int p = 1; p <= rows.Count() && seen < 2; ++p)
+        if (rows.Item(p)->Key().contains(QLatin1String("MEBN")) && ++seen == 2) first = p;
+    if (first > 0)
+        while (rows.Count() >= first) {
+            if (guide) guide->RemoveResultItem(rows.Item(first)->Key());
+            rows.Remove(first);
+        }
+    if (rows.Count() > 0 && rows.Item(rows.Count())->Key().contains(QLatin1String("BolusLock"))) {
+        if (guide) guide->RemoveResultItem(rows.Item(rows.Count())->Key());
+        rows.Remove(rows.Count());
+    }
+    store.setBolusData(QString());
+    store.setBolusDetectedInLockout(false);
+    store.setBolusRaisingEdgeDetected(false);
+    store.setBolusFallingEdgeDetected(false);
+    store.setBolusFallingData(QString());
+    store.setLockOutTimeFinished(false);
+    store.setLockOutTime(0);
+    store.setLockOutTimeDifference(0);
+    store.setStartLockOutTime(false);
+    store.setVolumeReached(false);
+    store.setTimeReached(false);
+}
+
+void CResultPCA::PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
+                               const std::shared_ptr<orvex::ITestSetup>& setup) {
+    const char* w = "OrvexQuelo4.CResultPCA.PrintWaveform";
+    orvex::step(w, [&] {
+        const auto wave = ReturnKeyIndexWaveData(QString(), index, false);
+        if (!wave || wave->Count() < 1 || (report->ContentFlags() & 8) == 0) return;
+        const auto store = ChannelStoreData(index);
+        PrintReportOptions o;
+        o.blnBasal = true;
+        o.sChannelName = store ? store->Name() : QString();
+        wave->PrintReport(report, setup, o);
+    });
+    orvex::step(w, [&] {
+        report->AddTable(QStringLiteral("<!") + QString::number(report->PageWidth(-1)), QString(),
+                         QStringLiteral(";"), 0, 0, 0);
+    });
+}

@@ -1,0 +1,733 @@
+#include "plugin/result/ResultFrame.h"
+
+#include "common/Guard.h"
+#include "graph/data/CDynamicArray.h"
+#include "host/HostErrorCodes.h"
+#include "host/HostErrorService.h"
+#include "host/HostTranslator.h"
+#include "host/HostXmlValues.h"
+#include "host/ILimitData.h"
+#include "host/IReport.h"
+#include "host/IStandards.h"
+#include "host/ITestElement.h"
+#include "host/IXmlDocument.h"
+#include "host/IXmlElement.h"
+#include "host/IXmlNodeList.h"
+#include "platform/automation/Runtime.h"
+#include "plugin/config/ConfigFrame.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/ChannelKey.h"
+#include "plugin/foundation/FDialogWrapper.h"
+#include "plugin/foundation/ITestGuide.h"
+#include "plugin/foundation/MUtils.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4Result.h"
+#include "vti/CQuelo4VTI.h"
+
+namespace OrvexQuelo4 {
+
+namespace rt = orvex::rt;
+
+namespace {
+const QString kModule = QStringLiteral("Quelo4");
+const QString kChname = QStringLiteral("CHNAME");
+
+QString translated(const char* resource) {
+    return orvex::HostTranslator::Translate(kModule, QString::fromLatin1(resource));
+}
+} // namespace
+
+ResultFrame::ResultFrame(Family family, std::vector<Row> rows)
+    : m_family(std::move(family)), m_rows(std::move(rows)) {}
+
+ResultFrame::~ResultFrame() = default;
+
+QByteArray ResultFrame::where(const char* procedure) const {
+    return QByteArray("OrvexQuelo4.") + m_family.className + '.' + procedure;
+}
+
+QString ResultFrame::field(const QStringList& fields, int i) {
+    if (i < 0 || i >= fields.size()) orvex::raise(orvex::err::SubscriptOutOfRange);
+    return fields[i];
+}
+
+std::shared_ptr<orvex::Collection<QString>> ResultFrame::GraphTypes() const {
+    auto captions = std::make_shared<orvex::Collection<QString>>();
+    for (const QString& caption : m_family.graphCaptions)
+        captions->Add(caption);
+    return captions;
+}
+
+// ------------------------------------------------------------------ look-ups
+
+ResultFrame::StorePtr ResultFrame::ChannelStoreData(int32_t index) const {
+    if (index < 1 || index > ChnMeasurementCount()) return nullptr;
+    return m_stores[static_cast<size_t>(index)];
+}
+
+int32_t ResultFrame::findStore(const QString& codeAndNumber, const QString* name) const {
+    if (codeAndNumber.isEmpty()) return 0;
+    int32_t archived = 0;
+    for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
+        const StorePtr& store = m_stores[static_cast<size_t>(i)];
+        if (!store || !store->IsChannel(codeAndNumber)) continue;
+        if (name && store->Name() != *name) continue;
+        if (!store->ArchivedData()) return i;
+        if (archived == 0) archived = i;
+    }
+    return archived;
+}
+
+int32_t ResultFrame::ReturnChnIndexNumber(const QString& sKey) const {
+    return findStore(sKey);
+}
+
+ResultFrame::StorePtr ResultFrame::ReturnChannelDataFMKey(const QString& sKey) const {
+    return ChannelStoreData(findStore(sKey));
+}
+
+// ------------------------------------------------------------------ measurement set
+
+void ResultFrame::initMeasurements(const std::shared_ptr<ConfigFrame>& config) {
+    const QByteArray w = where("InitMeasurements");
+    if (m_family.pressureBuffer)
+        orvex::step(w.constData(),
+                    [&] { m_presUnit = MUtils::PressureEnumToString(config->PressureUnit()); });
+    m_config = config;
+    if (!config) return;
+    const GridRowsPtr rows = config->GridDetails();
+    for (int32_t i = 1; i <= config->ChannelSelect(); ++i) {
+        if (ChnMeasurementCount() >= i) continue;
+        m_stores.resize(static_cast<size_t>(i) + 1);
+        auto store = std::make_shared<CChannelStore>();
+        m_stores[static_cast<size_t>(i)] = store;
+        const QString number = QString::number(i);
+        store->setChannelKey(kChname + number);
+        store->WaveObjInitialize(m_family.averageBuffer, m_family.calcTrumpet);
+
+        auto header = std::make_shared<CMeasurement>();
+        header->Initialize(kChname + number, translated("29554::Channel") + QStringLiteral("  ") + number,
+                           QString(), CMeasurement::VtText);
+        store->AddMeasurement(header);
+
+        QStringList fields;
+        orvex::step(w.constData(), [&] {
+            if (rows && i <= rows->Count()) fields = rows->Item(i).split(QLatin1Char('#'));
+        });
+        for (const Row& row : m_rows) {
+            auto m = std::make_shared<CMeasurement>();
+            m->Initialize(QString::fromLatin1(row.code) + number,
+                          QStringLiteral("   ") + translated(row.resource), runUnit(row), row.valueType);
+            if (row.format[0] != '\0') m->setValueFormat(QString::fromLatin1(row.format));
+            if (row.presetField >= 0)
+                orvex::step(w.constData(), [&] {
+                    m->setPresetValue(rt::toSingle(rt::leadingNumber(field(fields, row.presetField))));
+                });
+            store->AddMeasurement(m);
+        }
+    }
+}
+
+void ResultFrame::ClearNAddInitailMeasurements(const std::shared_ptr<ConfigFrame>& config) {
+    const QByteArray w = where("ClearNAddInitailMeasurements");
+    orvex::guarded(w.constData(), [&] {
+        const auto vti = MUtils::GlobalVTIObj();
+        if (!vti || !config) return;
+        const int32_t rowCount = config->ChannelSelect();
+        config->setTGCollection(std::make_shared<MUtils::TextCollection>());
+        if (vti->ChnMeasurementCount() <= 0) return;
+
+        const int32_t n = ChnMeasurementCount();
+        int32_t kept = 0;
+        for (int32_t i = 1; i <= n; ++i)
+            if (m_stores[static_cast<size_t>(i)] && !m_stores[static_cast<size_t>(i)]->ArchivedData()) ++kept;
+        int32_t m = 0;
+        if (kept == n)
+            m_stores.resize(1);
+        else
+            m = n - kept;
+
+        const GridRowsPtr rows = config->GridDetails();
+        for (int32_t j = 1; j <= rowCount; ++j) {
+            const auto run = vti->Channel(QString::number(j), true, false, false);
+            if (!run) continue;
+            const QString number = QString::number(run->OrgChnNumber());
+            const QString name = run->Name();
+            orvex::step(w.constData(), [&] {
+                if (!config->ChannelSNResult())
+                    config->setChannelSNResult(std::make_shared<MUtils::TextCollection>());
+                config->ChannelSNResult()->Add(name, number);
+            });
+            orvex::step(w.constData(),
+                        [&] { config->TGCollection()->Add(name + QLatin1Char('%') + number, number); });
+            const QString suffix = number + name;
+
+            ++m;
+            m_stores.resize(static_cast<size_t>(m) + 1);
+            auto store = std::make_shared<CChannelStore>();
+            m_stores[static_cast<size_t>(m)] = store;
+            store->setChannelKey(kChname + suffix);
+            store->WaveObjInitialize(m_family.averageBuffer, m_family.calcTrumpet);
+            if (m_family.pressureBuffer) store->WaveData()->setWaveformType(1);
+            store->setOrgChnNumber(run->OrgChnNumber());
+            store->setName(name);
+
+            QStringList fields;
+            orvex::step(w.constData(), [&] {
+                if (rows && j <= rows->Count()) fields = rows->Item(j).split(QLatin1Char('#'));
+            });
+            setRunStoreFields(*store, fields);
+            if (m_config) orvex::step(w.constData(), [&] { initBuffers(*store, setRateOfRow(j)); });
+
+            auto header = std::make_shared<CMeasurement>();
+            header->Initialize(kChname + suffix, name, QString(), CMeasurement::VtNumber);
+            store->AddMeasurement(header);
+            for (const Row& row : m_rows) {
+                auto meas = std::make_shared<CMeasurement>();
+                meas->Initialize(QString::fromLatin1(row.code) + suffix,
+                                 QStringLiteral("   ") + translated(row.resource), runUnit(row),
+                                 row.valueType);
+                if (row.format[0] != '\0') meas->setValueFormat(QString::fromLatin1(row.format));
+                if (row.presetField >= 0)
+                    orvex::step(w.constData(), [&] {
+                        meas->setPresetValue(
+                            rt::toSingle(MUtils::PercentTextToDouble(field(fields, row.presetField))));
+                    });
+                if (row.zeroAtRun) meas->setValue(orvex::Variant(0));
+                store->AddMeasurement(meas);
+            }
+            if (store->WaveData()) store->WaveData()->Add(0, 0);
+            if (m_family.averageBuffer && store->AVGWaveData()) store->AVGWaveData()->Add(0, 0);
+        }
+    });
+}
+
+// ------------------------------------------------------------------ waveforms and marks
+
+float ResultFrame::setRateOfRow(int32_t row) const {
+    if (m_family.setRateField < 0) return 0;
+    if (!m_config || !m_config->GridDetails()) orvex::raise(orvex::err::ObjectRequired);
+    const QStringList fields = m_config->GridDetails()->Item(row).split(QLatin1Char('#'));
+    // The row's text is the editor's, "." whatever the locale; anything else is no rate.
+    return rt::toSingle(rt::parseNumber(field(fields, m_family.setRateField)));
+}
+
+float ResultFrame::setRateOfStore(const CChannelStore& store) const {
+    int32_t row = store.OrgChnNumber();
+    if (row <= 0) row = static_cast<int32_t>(rt::leadingNumber(store.ChannelKey().mid(kChname.size())));
+    return setRateOfRow(row);
+}
+
+void ResultFrame::initBuffers(CChannelStore& store, float setRate) const {
+    if (!m_config) return;
+    const int16_t interval = rt::toInteger(m_config->InterrogationTime());
+    if (const auto& wave = store.WaveData()) {
+        if (m_family.pressureBuffer) wave->setWaveformType(1);
+        wave->Initialize(setRate, interval, m_config->TestTime(), m_config->TrumpetCurveSetting());
+    }
+    if (m_family.averageBuffer)
+        if (const auto& avg = store.AVGWaveData())
+            avg->Initialize(setRate, 1, m_config->TestTime(), m_config->TrumpetCurveSetting());
+}
+
+void ResultFrame::InitializeWaveData() {
+    const QByteArray w = where("InitializeWaveData");
+    if (!m_config) return;
+    for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
+        const StorePtr store = m_stores[static_cast<size_t>(i)];
+        if (!store) continue;
+        orvex::step(w.constData(), [&] { initBuffers(*store, setRateOfRow(i)); });
+    }
+}
+
+void ResultFrame::ArchiveMeasurementData() {
+    for (const StorePtr& store : m_stores)
+        if (store) store->setArchivedData(m_archiveResults);
+}
+
+std::shared_ptr<CDynamicArray> ResultFrame::ReturnKeyIndexWaveData(const QString& sKey, int32_t lIndex,
+                                                                   bool fAvgData) {
+    if (!sKey.isEmpty())
+        if (const int32_t found = findStore(sKey)) lIndex = found;
+    const StorePtr store = ChannelStoreData(lIndex);
+    if (!store) return nullptr;
+    return fAvgData ? store->AVGWaveData() : store->WaveData();
+}
+
+void ResultFrame::pushCaption(const CMeasurement& header) const {
+    if (ITestGuide* guide = MUtils::GlobalTGObj())
+        guide->UpdateResultItem(header.Key(), header.DescriptionText());
+}
+
+void ResultFrame::ResetChannelResult(const StorePtr& store) {
+    if (!store) orvex::raise(orvex::err::ObjectRequired);
+    const QStringList classMarks = marks();
+    for (const MeasurementPtr& m : store->MeasurementColl()) {
+        m->setStatus(0);
+        if (!containsNoCase(m->Key(), kChname)) {
+            m->setValue(orvex::Variant(0));
+            m->setMeanValue(orvex::Variant(0));
+            m->setMaxValue(orvex::Variant(0));
+            continue;
+        }
+        bool marked = false;
+        for (const QString& mark : classMarks)
+            marked = marked || containsNoCase(m->DescriptionText(), mark);
+        if (!marked) continue;
+        QString text = m->DescriptionText();
+        for (const QString& mark : classMarks)
+            text.remove(mark, Qt::CaseSensitive);
+        m->setDescriptionText(text);
+        pushCaption(*m);
+    }
+    afterReset(*store);
+    // The channel's own settings row gives the set rate, as at run start.
+    initBuffers(*store, setRateOfStore(*store));
+    if (store->WaveData()) store->WaveData()->Add(0, 0);
+    if (m_family.averageBuffer && store->AVGWaveData()) store->AVGWaveData()->Add(0, 0);
+    if (ITestGuide* guide = MUtils::GlobalTGObj()) {
+        const auto standard = guide->ToolBarSelStd();
+        if (m_family.instantLimits && store->WaveData()) store->WaveData()->setInstantFlowLimits(true);
+        if (store->WaveData()) store->WaveData()->UpdatePeakLimits(standard);
+        if (m_family.averageBuffer && store->AVGWaveData()) store->AVGWaveData()->UpdatePeakLimits(standard);
+    }
+}
+
+void ResultFrame::MarkChannelAlarm(const StorePtr& store, const QString& suffix, bool bubble, bool airLock) {
+    if (!store) orvex::raise(orvex::err::ObjectRequired);
+    const MeasurementPtr header = store->MeasurementData(kChname + suffix, false);
+    if (!header) orvex::raise(orvex::err::InvalidProcedureCall);
+    const QString mark = airLock ? QStringLiteral(" (a)") : bubble ? QStringLiteral(" (b)") : QString();
+    if (!mark.isEmpty() && !containsNoCase(header->DescriptionText(), mark))
+        header->setDescriptionText(header->DescriptionText() + mark);
+    pushCaption(*header);
+}
+
+void ResultFrame::followAlarmFlags(const CChannelStore& store, const QString& suffix, bool bubble,
+                                   bool airLock) {
+    const MeasurementPtr header = store.MeasurementData(kChname + suffix, false);
+    if (!header) return;
+    const QString text = header->DescriptionText();
+    if (airLock || bubble) {
+        const QString mark = airLock ? QStringLiteral(" (a)") : QStringLiteral(" (b)");
+        if (!containsNoCase(text, mark)) header->setDescriptionText(text + mark);
+        pushCaption(*header);
+    } else if (containsNoCase(text, QStringLiteral(" (a)")) || containsNoCase(text, QStringLiteral(" (b)"))) {
+        QString cleared = text;
+        cleared.remove(QStringLiteral(" (a)"), Qt::CaseSensitive);
+        cleared.remove(QStringLiteral(" (b)"), Qt::CaseSensitive);
+        header->setDescriptionText(cleared);
+        pushCaption(*header);
+    }
+}
+
+// ------------------------------------------------------------------ live data
+
+void ResultFrame::StoreValues(const std::shared_ptr<CQuelo4Result>& snapshot, bool) {
+    const QByteArray w = where("StoreValues");
+    orvex::guarded(w.constData(), [&] {
+        if (!snapshot || snapshot->RunningChannels().isEmpty()) return;
+        const auto vti = MUtils::GlobalVTIObj();
+        if (!vti) return;
+        const int32_t runs = vti->ChnMeasurementCount();
+        for (int32_t i = 1; i <= runs; ++i) {
+            const auto run = vti->Channel(QString::number(i), false, true, false);
+            if (!run || !run->DataUpdated()) continue;
+            run->setDataUpdated(false);
+            const QString data = run->StoreData();
+            if (data.isEmpty()) continue;
+
+            // The batch goes whole into the one store of this channel: found once, and no window
+            // message runs in between that could reset or replace it under the batch. A run
+            // without its store keeps its records to itself.
+            const QString name = run->Name();
+            const QString suffix = QString::number(run->OrgChnNumber()) + name;
+            const StorePtr store =
+                ChannelStoreData(findStore(kChname + QString::number(run->OrgChnNumber()), &name));
+            if (!store) continue;
+
+            const QStringList pieces = data.split(QLatin1Char(';'));
+            const qsizetype records = pieces.size() == 1 ? 1 : pieces.size() - 1;
+            for (qsizetype r = 0; r < records; ++r) {
+                QStringList fields = pieces[r].split(QLatin1Char('|'));
+                orvex::step(w.constData(), [&] { storeRecord(*run, *store, suffix, fields); });
+            }
+        }
+    });
+}
+
+// ------------------------------------------------------------------ judgement
+
+void ResultFrame::CheckLimits(const std::shared_ptr<orvex::ILimitData>& limits,
+                              const std::shared_ptr<orvex::IStandards>& standards) {
+    const QByteArray w = where("CheckLimits");
+    m_status = 1;
+    if (!standards) return;
+    for (const StorePtr& store : m_stores) {
+        if (!store || store->ArchivedData()) continue;
+        for (const MeasurementPtr& m : store->MeasurementColl()) {
+            orvex::step(w.constData(), [&] {
+                if (!limits) orvex::raise(orvex::err::ObjectRequired);
+                if (limits->FindFailedStandards(m, standards)) {
+                    m->setStatus(2);
+                    m_status = 2;
+                } else if (m_family.bolusLockFails && containsNoCase(m->Key(), QStringLiteral("BolusLock"))) {
+                    m->setStatus(2);
+                    m_status = 2;
+                } else {
+                    m->setStatus(1);
+                }
+            });
+        }
+    }
+}
+
+void ResultFrame::UpdateResult(const std::shared_ptr<orvex::ITestElement>& element,
+                               const std::shared_ptr<orvex::IStandards>& standards, bool aborted,
+                               bool notJudged) {
+    const QByteArray w = where("UpdateResult");
+    orvex::guarded(w.constData(), [&] {
+        if (!element) return;
+        const auto limits = element->Limits();
+        if (aborted) {
+            m_status = 3;
+            return;
+        }
+        if (notJudged) {
+            m_status = 0;
+            return;
+        }
+        m_status = 1;
+        for (const StorePtr& store : m_stores) {
+            if (!store || store->ArchivedData()) continue;
+            for (const MeasurementPtr& m : store->MeasurementColl()) {
+                orvex::step(w.constData(), [&] {
+                    const bool bolusLock =
+                        m_family.bolusLockFails && containsNoCase(m->Key(), QStringLiteral("BolusLock"));
+                    if (!limits) {
+                        // A bolus given in the lockout time fails the channel whatever the
+                        // standards say, with limit data or without.
+                        m->setStatus(bolusLock ? 2 : 1);
+                        if (bolusLock) m_status = 2;
+                        return;
+                    }
+                    if (limits->FindFailedStandards(m, standards) || bolusLock) {
+                        m->setStatus(2);
+                        m_status = 2;
+                    }
+                });
+            }
+        }
+    });
+}
+
+void ResultFrame::UpdateFlowCurveLimit(const std::shared_ptr<orvex::IStandard>& standard) {
+    const QByteArray w = where("UpdateFlowCurveLimit");
+    for (const StorePtr& store : m_stores) {
+        if (!store) continue;
+        orvex::step(w.constData(), [&] {
+            if (m_family.instantLimits) {
+                store->WaveData()->setInstantFlowLimits(true);
+                store->WaveData()->UpdatePeakLimits(standard);
+                store->AVGWaveData()->UpdatePeakLimits(standard);
+            } else {
+                store->WaveData()->UpdatePeakLimits(standard);
+            }
+        });
+    }
+}
+
+// ------------------------------------------------------------------ IResultData
+
+QString ResultFrame::Comment() const {
+    return !m_comment.isEmpty() && DisplayComment ? m_comment : QString();
+}
+
+bool ResultFrame::HasDialog() const {
+    if (!m_comment.isEmpty()) return true;
+    if (m_status != 1 && m_status != 2) return false;
+    for (const StorePtr& store : m_stores) {
+        if (!store) continue;
+        if (store->WaveData() && store->WaveData()->Count() > 1) return true;
+        if (m_family.averageBuffer && store->AVGWaveData() && store->AVGWaveData()->Count() > 1) return true;
+    }
+    return false;
+}
+
+long ResultFrame::MeasurementCount() const {
+    long count = 0;
+    for (const StorePtr& store : m_stores)
+        if (store) count += store->Count();
+    return count;
+}
+
+std::shared_ptr<orvex::IMeasurement> ResultFrame::Measurement(const orvex::Variant& index) {
+    const QByteArray w = where("IResultData_Measurement");
+    return orvex::guarded(
+        w.constData(),
+        [&]() -> std::shared_ptr<orvex::IMeasurement> {
+            const long wanted = index.toLong();
+            if (wanted < 1) return nullptr;
+            long total = 0;
+            for (const StorePtr& store : m_stores) {
+                if (!store || store->ArchivedData()) continue;
+                const long count = store->Count();
+                total += count;
+                if (wanted <= total)
+                    return store->MeasurementData(QString::number(wanted - (total - count)), true);
+            }
+            return nullptr;
+        },
+        std::shared_ptr<orvex::IMeasurement>());
+}
+
+std::shared_ptr<orvex::IDialog> ResultFrame::CreateDialog() {
+    const QByteArray w = where("IResultData_CreateDialog");
+    std::shared_ptr<FDialogWrapper> wrapper;
+    orvex::guarded(w.constData(), [&] {
+        wrapper = FDialogWrapper::create();
+        wrapper->CreateSetupCtrl(QString::fromLatin1(m_family.pageProgId));
+        wrapper->Initialize(orvex::HostObjectPtr(shared_from_this()));
+    });
+    return wrapper;
+}
+
+// ------------------------------------------------------------------ storage
+
+namespace {
+// Whole numbers stored as text ("MTI", the number in a header key): the leading number, halves
+// to even.
+int32_t storedWholeNumber(const QString& text) {
+    return rt::toLong(rt::leadingNumber(text));
+}
+} // namespace
+
+std::shared_ptr<orvex::IXmlElement> ResultFrame::Save(const std::shared_ptr<orvex::IXmlDocument>& owner) {
+    const QByteArray w = where("IResultData_Save");
+    const char* wc = w.constData();
+    std::shared_ptr<orvex::IXmlElement> element;
+    orvex::step(wc, [&] {
+        element = owner ? owner->CreateElement(QStringLiteral("ResultItem")) : nullptr;
+        if (!element)
+            orvex::HostErrorService::RaiseError(kModule, orvex::hosterr::ResultNotCreated,
+                                                QString::fromLatin1(m_family.className), 4);
+    });
+    if (!element) return nullptr;
+    orvex::step(wc, [&] {
+        if (m_mtiId != 0) element->SetAttribute(QStringLiteral("MTI"), rt::invariantNumber(m_mtiId));
+    });
+    orvex::step(wc, [&] {
+        if (auto status = orvex::HostXmlValues::WriteStatus(owner, m_status, QString()))
+            element->AppendChild(status);
+    });
+    orvex::step(wc, [&] {
+        if (!m_comment.isEmpty()) element->AddTextChild(QStringLiteral("Comment"), m_comment);
+    });
+    for (const StorePtr& store : m_stores) {
+        if (!store) continue;
+        for (const MeasurementPtr& m : store->MeasurementColl())
+            orvex::step(wc, [&] {
+                if (auto child = m->Save(owner)) element->AppendChild(child);
+            });
+    }
+    // One waveform child per store that is present, in store order, so that Load hands each back
+    // to its own store: a buffer without samples writes an empty child in its place.
+    auto waveforms = [&](const QString& tag, bool average) {
+        for (const StorePtr& store : m_stores) {
+            if (!store) continue;
+            orvex::step(wc, [&] {
+                const auto& buffer = average ? store->AVGWaveData() : store->WaveData();
+                std::shared_ptr<orvex::IXmlElement> child;
+                if (buffer && buffer->Count() >= 1)
+                    child = average ? buffer->SaveAnother(owner) : buffer->Save(owner);
+                if (!child) child = owner->CreateElement(tag);
+                if (child) element->AppendChild(child);
+            });
+        }
+    };
+    waveforms(QStringLiteral("WaveformData"), false);
+    if (m_family.averageBuffer) waveforms(QStringLiteral("WaveformData1"), true);
+    orvex::step(wc, [&] {
+        if (!owner->CreateElement(QStringLiteral("SelectedChSNs"))) orvex::raise(orvex::err::ObjectRequired);
+        QString serials;
+        for (int i = 0; i < m_selectedChSNs.size(); ++i) {
+            const QString& sn = m_selectedChSNs[i];
+            if (sn.isEmpty() || sn == QLatin1String("0")) continue;
+            serials += sn;
+            if (i < 11) serials += QLatin1Char(',');
+        }
+        element->AddTextChild(QStringLiteral("SelectedChSNs"), serials);
+    });
+    return element;
+}
+
+void ResultFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
+                       const std::shared_ptr<orvex::IProgressLog>& log) {
+    const QByteArray w = where("IResultData_Load");
+    const char* wc = w.constData();
+    if (!element) return;
+    orvex::step(wc, [&] {
+        if (element->TagName() != QLatin1String("ResultItem"))
+            orvex::HostErrorService::RaiseError(kModule, orvex::hosterr::BadResultTag,
+                                                QString::fromLatin1(m_family.className), 8);
+    });
+    orvex::step(wc, [&] {
+        const QString mti = element->GetAttribute(QStringLiteral("MTI"));
+        if (!mti.isEmpty()) m_mtiId = storedWholeNumber(mti);
+    });
+    m_stores.assign(1, nullptr);
+    StorePtr current;
+    // Each waveform tag counts its own children: the k-th child goes to the k-th store.
+    int32_t wave = 0;
+    int32_t average = 0;
+    const auto children = element->ChildNodes();
+    const int count = children ? children->Count() : 0;
+    for (int c = 0; c < count; ++c) {
+        const auto child = children->Item(c);
+        if (!child) continue;
+        const QString tag = child->TagName();
+        if (tag == QLatin1String("Status")) {
+            orvex::step(wc, [&] {
+                QString remark;
+                orvex::HostXmlValues::ReadStatus(child, m_status, remark);
+            });
+        } else if (tag == QLatin1String("Comment")) {
+            orvex::step(wc, [&] { m_comment = child->Text(); });
+        } else if (tag == QLatin1String("Measurement")) {
+            orvex::step(wc, [&] {
+                auto m = std::make_shared<CMeasurement>();
+                m->Load(child, log);
+                const QString key = m->Key();
+                if (key.contains(kChname, Qt::CaseSensitive)) {
+                    current = std::make_shared<CChannelStore>();
+                    m_stores.push_back(current);
+                    current->setChannelKey(key);
+                    current->WaveObjInitialize(m_family.averageBuffer, m_family.calcTrumpet);
+                    if (m_family.pressureBuffer) current->WaveData()->setWaveformType(1);
+                    const QString name = m->Description();
+                    current->setName(name);
+                    // The key is "CHNAME", the number and the name: the name comes off first,
+                    // since it may begin with digits.
+                    QString numberText = key;
+                    if (!name.isEmpty() && numberText.endsWith(name, Qt::CaseSensitive))
+                        numberText.chop(name.size());
+                    numberText.remove(kChname, Qt::CaseSensitive);
+                    orvex::step(wc, [&] { current->setOrgChnNumber(storedWholeNumber(numberText)); });
+                    if (m_config) {
+                        orvex::step(wc, [&] {
+                            if (!m_config->ChannelSNResult())
+                                m_config->setChannelSNResult(std::make_shared<MUtils::TextCollection>());
+                            m_config->ChannelSNResult()->Add(name, QString::number(current->OrgChnNumber()));
+                        });
+                        orvex::step(wc, [&] { initBuffers(*current, setRateOfStore(*current)); });
+                    }
+                }
+                if (!current) return;
+                current->AddMeasurement(m);
+                if (m_family.handlesMeanFlow && key == QLatin1String("MEFR") && current->WaveData())
+                    current->WaveData()->UpdateOverallError(m->StoredValue().toSingle());
+            });
+        } else if (tag == QLatin1String("WaveformData") ||
+                   (m_family.averageBuffer && tag == QLatin1String("WaveformData1"))) {
+            const bool isAverage = tag == QLatin1String("WaveformData1");
+            int32_t& k = isAverage ? average : wave;
+            ++k;
+            const StorePtr store = ChannelStoreData(k);
+            // An empty child stands in for a store whose buffer held nothing.
+            if (!store || !child->HasChildNodes()) continue;
+            orvex::step(wc, [&] {
+                if (isAverage) {
+                    if (store->AVGWaveData()) store->AVGWaveData()->LoadAnother(child, log);
+                } else if (store->WaveData()) {
+                    store->WaveData()->Load(child, log);
+                }
+            });
+        }
+    }
+}
+
+// ------------------------------------------------------------------ report
+
+void ResultFrame::CreateTableFormat(const std::shared_ptr<orvex::IReport>& report, QString& format,
+                                    QString& header) const {
+    static const char* const captions[] = {"312::Result:",   "20522::Preset Value", "20218::Measurement",
+                                           "29516::Unit",    "20523::High Limit",   "20524::Low Limit",
+                                           "20525::Standard"};
+    QStringList texts;
+    for (const char* caption : captions)
+        texts << report->Translate(kModule, QString::fromLatin1(caption), {});
+    const long width = (report->PageWidth(7) - 2240) / 6;
+    const long rest = report->PageWidth(7) - (6 * width + 2240);
+    header = QStringLiteral("|{\\i\\b ") + texts.join(QStringLiteral("}|{\\i\\b ")) + QStringLiteral("};");
+    format = QStringLiteral("<+560|<_2240");
+    for (long v : {width, width + 200, width - 200, width, width, width})
+        format += QStringLiteral("|>_") + QString::number(v);
+    format += QStringLiteral("|<+!") + QString::number(rest) + QStringLiteral("|<+560;");
+}
+
+void ResultFrame::PrintReport(const std::shared_ptr<orvex::IReport>& report,
+                              const std::shared_ptr<orvex::ITestSetup>& setup) {
+    const QByteArray w = where("IResultData_PrintReport");
+    const char* wc = w.constData();
+    if (!report) return;
+    orvex::step(wc, [&] {
+        report->AddTable(QStringLiteral("<") + QString::number(report->PageWidth(-1)) + QStringLiteral("<!"),
+                         QString(), QStringLiteral(";"), 0, 0, 0);
+    });
+    if (m_status == 3) return;
+    const int32_t n = ChnMeasurementCount();
+    if (n < 1) return;
+    QString format;
+    QString header;
+    orvex::step(wc, [&] { CreateTableFormat(report, format, header); });
+    bool withHeader = true;
+    int32_t lastAnalyzer = 0;
+    const auto curves = [&] { return (report->ContentFlags() & 8) != 0; };
+    for (int32_t i = 1; i <= n; ++i) {
+        const StorePtr store = m_stores[static_cast<size_t>(i)];
+        if (!store) continue;
+        for (const MeasurementPtr& m : store->MeasurementColl()) {
+            orvex::step(wc, [&] {
+                QString body = m->CreateReportBody(report);
+                if (body.isEmpty()) return;
+                if (m->Key().contains(kChname, Qt::CaseSensitive)) {
+                    orvex::step(wc, [&] {
+                        const int32_t analyzer = MUtils::ReturnInstrumentNo(setup, m->Key());
+                        if (analyzer != lastAnalyzer) {
+                            body = QStringLiteral("|Quelo4 Plus #") + QString::number(analyzer) +
+                                   QLatin1Char(';') + body;
+                            lastAnalyzer = analyzer;
+                        }
+                    });
+                    if (curves()) {
+                        withHeader = true;
+                    } else {
+                        orvex::step(wc, [&] {
+                            const long x1 = report->CurrentX() + report->PageLeft(-1);
+                            const long y = report->CurrentY() + 50;
+                            const long x2 = report->CurrentX() + report->PageLeft(-1) + report->PageWidth(-1);
+                            report->DrawFrame(x1, y, x2, y);
+                        });
+                        report->AddTable(format, QString(), QStringLiteral(";"), 0, 0, 0);
+                    }
+                }
+                report->SetTableStyle(7);
+                report->SetTableMode(0);
+                report->SetTableLevel(1);
+                if (withHeader) {
+                    report->AddTable(format, header, body, 0, 0, 0);
+                    withHeader = false;
+                } else {
+                    report->AddTable(format, QString(), body, 0, 0, 0);
+                }
+            });
+        }
+        orvex::step(wc, [&] {
+            if (!curves()) return;
+            PrintWaveform(report, i, setup);
+            report->AddTable(format, QString(), QStringLiteral(";"), 0, 0, 0);
+        });
+    }
+}
+
+} // namespace OrvexQuelo4

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "host/IResultData.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/guide/GuideServices.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CChannelRun;
+class CDynamicArray;
+class CMeasurement;
+class CQuelo4Result;
+
+namespace orvex {
+class ILimitData;
+class IStandard;
+class IStandards;
+class ITestElement;
+class ITestSetup;
+} // namespace orvex
+
+namespace OrvexQuelo4 {
+
+class ConfigFrame;
+
+// What the result classes of the four test types share: status, comment, analyzer record id,
+// archive and comment flags, the configuration they were built from and one channel store per
+// channel (element 0 of the array stays empty). Each test type's class gives its measurement
+// set, its per-record intake and its waveform rules; the frame does the rest: the host's result
+// interface, the store look-ups, the walk over the live records of a tick, the judgement, the
+// stored "ResultItem" element and the printed tables.
+class ResultFrame : public virtual orvex::IResultData,
+                    public IGuideResult,
+                    public std::enable_shared_from_this<ResultFrame> {
+public:
+    using StorePtr = std::shared_ptr<CChannelStore>;
+    using MeasurementPtr = std::shared_ptr<CMeasurement>;
+
+    ~ResultFrame() override;
+
+    // ------------------------------------------------------------ the frame's own members
+    long StatusValue() const { return m_status; }
+    void setStatus(long status) { m_status = status; }
+    void setMTIID(long id) { m_mtiId = id; }
+    bool ArchiveResults() const { return m_archiveResults; }
+    void setArchiveResults(bool v) { m_archiveResults = v; }
+    bool DisplayComment = true;
+    // The graph kinds of the test type, one resource caption each; a new collection every call.
+    std::shared_ptr<orvex::Collection<QString>> GraphTypes() const;
+    // The result keeps no graph-channel list: always none.
+    std::shared_ptr<orvex::Collection<QString>> GraphChSNs() const { return nullptr; }
+    std::shared_ptr<ConfigFrame> Config() const { return m_config; }
+
+    // ------------------------------------------------------------ measurement set and look-ups
+    // The set of the run: one store per channel run of the running access object whose test
+    // channel number has a settings row, appended after the archived stores that stay.
+    virtual void ClearNAddInitailMeasurements(const std::shared_ptr<ConfigFrame>& config);
+    int32_t ChnMeasurementCount() const { return static_cast<int32_t>(m_stores.size()) - 1; }
+    StorePtr ChannelStoreData(int32_t index) const;
+    // The store the key names: its ChannelKey is the key, or the key followed by the store's own
+    // Name (see ChannelKey.h); a store not archived wins over an archived one. 0 / none when no
+    // store matches or the key is empty.
+    int32_t ReturnChnIndexNumber(const QString& sKey) const;
+    StorePtr ReturnChannelDataFMKey(const QString& sKey) const;
+    // The one store look-up of the results. With `name`, the store's Name must be that name too.
+    int32_t findStore(const QString& codeAndNumber, const QString* name = nullptr) const;
+
+    // ------------------------------------------------------------ waveforms and marks
+    virtual void InitializeWaveData();
+    void ArchiveMeasurementData();
+    std::shared_ptr<CDynamicArray> ReturnKeyIndexWaveData(const QString& sKey, int32_t lIndex,
+                                                          bool fAvgData) override;
+    // Clears one channel before its re-test; the buffers restart at the set rate of the
+    // channel's own settings row. Failures reach the caller.
+    virtual void ResetChannelResult(const StorePtr& store);
+    // Flow, Dual Flow and PCA: " (a)" for an air lock, else " (b)" for a bubble; the caption is
+    // pushed in every case. Failures reach the caller.
+    void MarkChannelAlarm(const StorePtr& store, const QString& suffix, bool bubble, bool airLock);
+
+    // ------------------------------------------------------------ live data
+    // The tick's intake: every channel run with fresh records, record by record, into its own
+    // store. The flag is not read.
+    void StoreValues(const std::shared_ptr<CQuelo4Result>& snapshot, bool flag = true);
+
+    // ------------------------------------------------------------ judgement
+    void CheckLimits(const std::shared_ptr<orvex::ILimitData>& limits,
+                     const std::shared_ptr<orvex::IStandards>& standards);
+    void UpdateResult(const std::shared_ptr<orvex::ITestElement>& element,
+                      const std::shared_ptr<orvex::IStandards>& standards, bool aborted, bool notJudged);
+    void UpdateFlowCurveLimit(const std::shared_ptr<orvex::IStandard>& standard) override;
+
+    // ------------------------------------------------------------ report
+    void CreateTableFormat(const std::shared_ptr<orvex::IReport>& report, QString& format,
+                           QString& header) const;
+    virtual void PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
+                               const std::shared_ptr<orvex::ITestSetup>& setup) = 0;
+
+    // ------------------------------------------------------------ IResultData
+    QString Comment() const override;
+    void SetComment(const QString& comment) override { m_comment = comment; }
+    bool HasDialog() const override;
+    long Status() const override { return m_status; }
+    std::shared_ptr<orvex::IMeasurement> Measurement(const orvex::Variant& index) override;
+    long MeasurementCount() const override;
+    orvex::HostObjectPtr ServiceRecord() const override { return nullptr; }
+    long MTIID() const override { return m_mtiId; }
+    std::shared_ptr<orvex::IDialog> CreateDialog() override;
+    void Load(const std::shared_ptr<orvex::IXmlElement>& element,
+              const std::shared_ptr<orvex::IProgressLog>& log) override;
+    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner) override;
+    void PrintReport(const std::shared_ptr<orvex::IReport>& report,
+                     const std::shared_ptr<orvex::ITestSetup>& setup) override;
+
+    // ------------------------------------------------------------ tests
+    const std::vector<StorePtr>& stores() const { return m_stores; }
+    QString presUnit() const { return m_presUnit; }
+
+protected:
+    // One measurement of a test type's set, in the order of the set.
+    struct Row {
+        const char* code;
+        const char* resource;
+        const char* unit;
+        int32_t valueType;
+        const char* format;    // none when empty
+        int presetField;       // -1: no preset
+        bool zeroAtRun = true; // the set of a run starts the row at 0
+    };
+    // What differs between the four test types in the frame's members.
+    struct Family {
+        long testType;
+        const char* className;
+        const char* pageProgId;
+        QStringList graphCaptions;
+        bool averageBuffer;   // Flow: a second, averaged buffer
+        bool calcTrumpet;     // the instant buffer computes the trumpet curve
+        bool pressureBuffer;  // Occlusion: WaveformType 1, set rate 0
+        int setRateField;     // field of the settings row that is the buffers' set rate; -1: 0
+        bool instantLimits;   // UpdateFlowCurveLimit switches the instant-flow band on
+        bool bolusLockFails;  // PCA: "BolusLock" rows keep the result failed
+        bool handlesMeanFlow; // Load passes a bare "MEFR" to the overall error
+    };
+
+    ResultFrame(Family family, std::vector<Row> rows);
+
+    // The build of the set before a run (rows keyed by row number).
+    void initMeasurements(const std::shared_ptr<ConfigFrame>& config);
+    // Run-start store fields of the test type, after key, buffers, number and name.
+    virtual void setRunStoreFields(CChannelStore& store, const QStringList& fields) {
+        (void)store;
+        (void)fields;
+    }
+    // The unit text of a row of the set at run start (Occlusion: the current pressure unit).
+    virtual QString runUnit(const Row& row) const { return QString::fromLatin1(row.unit); }
+    // Work on one record of the channel run in its store.
+    virtual void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                             QStringList& fields) = 0;
+    // After the store's buffers were restarted by a reset (PCA removes its bolus rows first).
+    virtual void afterReset(CChannelStore& store) { (void)store; }
+    // Which marks the class puts on a header row; the reset removes them.
+    virtual QStringList marks() const { return {QStringLiteral(" (a)"), QStringLiteral(" (b)")}; }
+
+    // Helpers for the test types.
+    QByteArray where(const char* procedure) const;
+    static QString field(const QStringList& fields, int i);
+    void pushCaption(const CMeasurement& header) const;
+    // " (a)" / " (b)" on the header row while the run's flags say so; removed when both clear.
+    void followAlarmFlags(const CChannelStore& store, const QString& suffix, bool bubble, bool airLock);
+    // The set rate of the store's channel: field setRateField of its own settings row.
+    float setRateOfStore(const CChannelStore& store) const;
+    float setRateOfRow(int32_t row) const;
+    void initBuffers(CChannelStore& store, float setRate) const;
+    static bool containsNoCase(const QString& text, const QString& what) {
+        return text.contains(what, Qt::CaseInsensitive);
+    }
+
+    Family m_family;
+    std::vector<Row> m_rows;
+    long m_status = 0;
+    QString m_comment;
+    long m_mtiId = 0;
+    bool m_archiveResults = false;
+    std::shared_ptr<ConfigFrame> m_config;
+    std::vector<StorePtr> m_stores{nullptr};
+    QString m_presUnit;
+    QStringList m_selectedChSNs;
+};
+
+} // namespace OrvexQuelo4

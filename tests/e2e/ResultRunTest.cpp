@@ -1,0 +1,357 @@
+// Results against the simulated analyzers through the real link server, driven as the test
+// elements drive them: Flow on two analyzers and Occlusion with an over pressure, each saved,
+// reloaded into a new result and printed.
+#include "tests/e2e/ResultTickDriver.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "host/MtiList.h"
+#include "host/Report.h"
+#include "host/TestSetup.h"
+#include "host/XmlDocument.h"
+#include "plugin/config/CConfigDualFlow.h"
+#include "plugin/config/CConfigFlow.h"
+#include "plugin/config/CConfigOcclusion.h"
+#include "plugin/config/CConfigPCA.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/ITestGuide.h"
+#include "plugin/foundation/MUtils.h"
+#include "plugin/result/CResultDualFlow.h"
+#include "plugin/result/CResultFlow.h"
+#include "plugin/result/CResultOcclusion.h"
+#include "plugin/result/CResultPCA.h"
+#include "tests/support/AppEnvironment.h"
+#include "tests/support/SimulatorFixture.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4VTI.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace OrvexQuelo4;
+using orvex::test::HeadlessRun;
+using orvex::test::ResultTickDriver;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+class RecordingGuide : public ITestGuide {
+public:
+    QWidget* guideWindow() override { return &window; }
+    void UpdateResultItem(const QString& key, const QString& caption) override {
+        updates << key + "=" + caption;
+    }
+    void RemoveResultItem(const QString& key) override { removed << key; }
+    std::shared_ptr<orvex::IStandard> ToolBarSelStd() const override { return nullptr; }
+    QWidget window;
+    QStringList updates;
+    QStringList removed;
+};
+
+QString shotsDir() {
+    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/result";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Saves the result, loads the element into a new result of the same class and configuration,
+// and checks that saving that gives the same text.
+template <class Result, class Config>
+std::shared_ptr<Result> reloaded(const std::shared_ptr<Result>& result, const QStringList& rows,
+                                 const std::function<void(Result&, std::shared_ptr<Config>)>& init) {
+    auto doc = orvex::XmlDocument::create();
+    auto element = result->Save(doc);
+    EXPECT_TRUE(element);
+    doc->setDocumentElement(element);
+    const QString text = doc->xml();
+    auto config = std::make_shared<Config>();
+    config->setChannelSelect(static_cast<int32_t>(rows.size()));
+    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto fresh = std::make_shared<Result>();
+    init(*fresh, config);
+    auto parsed = orvex::XmlDocument::parse(text);
+    fresh->Load(parsed->documentElement(), nullptr);
+    auto again = orvex::XmlDocument::create();
+    again->setDocumentElement(fresh->Save(again));
+    EXPECT_EQ(again->xml(), text);
+    return fresh;
+}
+
+// Prints the result with curves and gives the PDF's text; the pages are kept as pictures.
+QString printed(const std::shared_ptr<orvex::IResultData>& result,
+                const std::shared_ptr<orvex::ITestSetup>& setup, const QString& name) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(name + ".pdf");
+    {
+        auto report = std::make_shared<orvex::Report>(pdf, 8, 0);
+        result->PrintReport(report, setup);
+        EXPECT_TRUE(report->finish());
+    }
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) return {};
+    QProcess text;
+    text.start(pdftotext, {"-raw", pdf, "-"});
+    text.waitForFinished(60000);
+    if (const QString ppm = QStandardPaths::findExecutable("pdftoppm"); !ppm.isEmpty()) {
+        QProcess png;
+        png.start(ppm, {"-png", "-r", "60", pdf, shotsDir() + "/" + name});
+        png.waitForFinished(120000);
+    }
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+class ResultRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        analyzers = new orvex::test::SimulatedAnalyzers(2);
+        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete analyzers;
+        analyzers = nullptr;
+    }
+    void SetUp() override {
+        MUtils::resetRunStateForTest();
+        MUtils::setGlobalTGObj(&guide);
+    }
+    void TearDown() override {
+        MUtils::setGlobalTGObj(nullptr);
+        MUtils::resetRunStateForTest();
+    }
+
+    RecordingGuide guide;
+    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
+};
+
+} // namespace
+
+TEST_F(ResultRun, FlowOnTwoAnalyzers) {
+    const QList<int> ports = analyzers->comPorts();
+    ASSERT_EQ(ports.size(), 2);
+    HeadlessRun::Options options;
+    options.testId = 100;
+    options.channels = HeadlessRun::channelsInOrder(ports, 8);
+    for (int n = 1; n <= 8; ++n)
+        options.rows << HeadlessRun::defaultRow(100, 50 * n + 50);
+    options.scanPorts.assign(ports.begin(), ports.end());
+    HeadlessRun run(ports, options);
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+
+    auto config = std::make_shared<CConfigFlow>();
+    config->setChannelSelect(8);
+    config->setGridDetails(ConfigFrame::rowsOf(options.rows));
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    result->InitializeWaveData();
+    ResultTickDriver driver(run, result, config);
+    driver.start();
+    ASSERT_EQ(result->ChnMeasurementCount(), 8);
+    EXPECT_GT(driver.ticks(20), 0);
+    // An air bubble on test channel 6 (the second analyzer's second channel).
+    ASSERT_TRUE(analyzers->simulator().injectEvent(ports[1], 2, 'b'));
+    driver.ticks(100);
+    driver.finish();
+
+    const QString bubbleKey = "CHNAME6" + run.vti()->Channel("6", true)->Name();
+    const QStringList marked = guide.updates.filter(" (b)");
+    ASSERT_FALSE(marked.isEmpty());
+    for (const QString& update : marked)
+        EXPECT_TRUE(update.startsWith(bubbleKey + "=")) << update.toStdString();
+    for (int n = 1; n <= 8; ++n) {
+        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        ASSERT_TRUE(store) << n;
+        const auto average = store->MeasurementData("MAVGFR" + QString::number(n) + store->Name(), false);
+        const double rate = 50 * n + 50;
+        EXPECT_NEAR(average->StoredValue().toDouble(), rate, rate * 0.02) << n;
+        EXPECT_GT(store->WaveData()->Count(), 100) << n;
+    }
+
+    auto setup = std::make_shared<orvex::TestSetup>();
+    MUtils::StoreMtiData(setup, run.vti()->MTIData());
+    auto loaded = reloaded<CResultFlow, CConfigFlow>(
+        result, options.rows, [](CResultFlow& r, std::shared_ptr<CConfigFlow> c) { r.Initialize(0, c); });
+    ASSERT_EQ(loaded->ChnMeasurementCount(), 8);
+    const QString text = printed(loaded, setup, "e2e-flow");
+    if (!text.isEmpty()) {
+        EXPECT_EQ(text.count("Quelo4 Plus #1"), 1) << text.toStdString();
+        EXPECT_EQ(text.count("Quelo4 Plus #2"), 1);
+    }
+}
+
+TEST_F(ResultRun, OcclusionWithOverPressureOnOneChannel) {
+    const QList<int> ports = analyzers->comPorts();
+    HeadlessRun::Options options;
+    options.testId = 200;
+    options.channels = HeadlessRun::channelsInOrder(ports, 4);
+    options.rows = QStringList(4, HeadlessRun::defaultRow(200, 10));
+    options.scanPorts.assign(ports.begin(), ports.end());
+    HeadlessRun run(ports, options);
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+
+    auto config = std::make_shared<CConfigOcclusion>();
+    config->setChannelSelect(4);
+    config->setGridDetails(ConfigFrame::rowsOf(options.rows));
+    auto result = std::make_shared<CResultOcclusion>();
+    result->Initialize(config);
+    result->InitializeWaveData();
+    ResultTickDriver driver(run, result, config);
+    driver.start();
+    driver.ticks(10);
+    ASSERT_TRUE(analyzers->simulator().injectEvent(ports[0], 3, 'o'));
+    driver.ticks(10);
+    driver.finish();
+
+    for (int n = 1; n <= 4; ++n) {
+        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        ASSERT_TRUE(store);
+        const auto header = store->MeasurementData(store->ChannelKey(), false);
+        EXPECT_EQ(header->DescriptionText().endsWith(" (O)"), n == 3)
+            << header->DescriptionText().toStdString();
+        const auto peak = store->MeasurementData("PKPR" + QString::number(n) + store->Name(), false);
+        EXPECT_GT(peak->StoredValue().toDouble(), 0) << n;
+        EXPECT_EQ(peak->Unit(), "mmHg");
+    }
+    auto setup = std::make_shared<orvex::TestSetup>();
+    MUtils::StoreMtiData(setup, run.vti()->MTIData());
+    auto loaded = reloaded<CResultOcclusion, CConfigOcclusion>(
+        result, options.rows,
+        [](CResultOcclusion& r, std::shared_ptr<CConfigOcclusion> c) { r.Initialize(c); });
+    const QString text = printed(loaded, setup, "e2e-occlusion");
+    if (!text.isEmpty()) {
+        EXPECT_EQ(text.count("Quelo4 Plus #1"), 1) << text.toStdString();
+    }
+}
+
+namespace {
+
+// Long phases at a faster clock: one analyzer, 200 simulated seconds per real second.
+class LongResultRun : public ResultRun {
+protected:
+    static void SetUpTestSuite() {
+        fast = new orvex::test::SimulatedAnalyzers(1, 200);
+        ASSERT_TRUE(fast->start()) << fast->errorText().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete fast;
+        fast = nullptr;
+    }
+    static HeadlessRun::Options optionsFor(int testId, const QStringList& rows) {
+        HeadlessRun::Options options;
+        options.testId = testId;
+        const QList<int> ports = fast->comPorts();
+        options.channels = HeadlessRun::channelsInOrder(ports, static_cast<int>(rows.size()));
+        options.rows = rows;
+        options.scanPorts.assign(ports.begin(), ports.end());
+        return options;
+    }
+    static inline orvex::test::SimulatedAnalyzers* fast = nullptr;
+};
+
+double valueOf(const std::shared_ptr<CChannelStore>& store, const QString& code) {
+    const auto m =
+        store->MeasurementData(code + QString::number(store->OrgChnNumber()) + store->Name(), false);
+    return m ? m->StoredValue().toDouble() : -1;
+}
+
+} // namespace
+
+TEST_F(LongResultRun, DualFlowPhases) {
+    const QStringList rows{"10#50#5#15#0#00:00:00"};
+    HeadlessRun run(fast->comPorts(), optionsFor(300, rows));
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+    auto config = std::make_shared<CConfigDualFlow>();
+    config->setChannelSelect(1);
+    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto result = std::make_shared<CResultDualFlow>();
+    result->Initialize(0, config);
+    ResultTickDriver driver(run, result, config);
+    driver.start();
+    // 5 ml at 10 ml/h, then 15 ml at 50 ml/h; the test element stops the channel when its
+    // volume is reached.
+    const auto store = result->ChannelStoreData(1);
+    ASSERT_TRUE(store);
+    for (int t = 0; t < 4000 && !(valueOf(store, "DSVOL") >= 15); ++t)
+        driver.ticks(1);
+    driver.finish();
+    EXPECT_NEAR(valueOf(store, "DPVOL"), 5, 0.1);
+    EXPECT_NEAR(valueOf(store, "DSVOL"), 15, 0.3);
+    EXPECT_NEAR(valueOf(store, "DPFR"), 10, 0.2);
+    EXPECT_NEAR(valueOf(store, "DSFR"), 50, 1);
+    EXPECT_NEAR(valueOf(store, "OERR"), 0, 2);
+    const auto dsfr = store->MeasurementData("DSFR1" + store->Name(), false);
+    EXPECT_TRUE(dsfr->StoredValue().toString().contains('.'));
+    EXPECT_EQ(dsfr->StoredValue().toString().section('.', 1).size(), 3)
+        << dsfr->StoredValue().toString().toStdString();
+
+    auto setup = std::make_shared<orvex::TestSetup>();
+    MUtils::StoreMtiData(setup, run.vti()->MTIData());
+    auto loaded = reloaded<CResultDualFlow, CConfigDualFlow>(
+        result, rows, [](CResultDualFlow& r, std::shared_ptr<CConfigDualFlow> c) { r.Initialize(0, c); });
+    const QString text = printed(loaded, setup, "e2e-dualflow");
+    if (!text.isEmpty()) {
+        EXPECT_TRUE(text.contains("Secondary Flow")) << text.toStdString();
+    }
+}
+
+TEST_F(LongResultRun, PcaWithThreeBoluses) {
+    const QStringList rows{"1#10#00:30#50#5#0#0#00:00:00"};
+    HeadlessRun run(fast->comPorts(), optionsFor(400, rows));
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+    auto config = std::make_shared<CConfigPCA>();
+    config->setChannelSelect(1);
+    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto result = std::make_shared<CResultPCA>();
+    result->Initialize(0, config);
+    ResultTickDriver driver(run, result, config);
+    driver.start();
+    for (int bolus = 0; bolus < 3; ++bolus) {
+        driver.ticks(30);
+        driver.trigger(1);
+        driver.ticks(90);
+    }
+    driver.finish();
+    const auto store = result->ChannelStoreData(1);
+    ASSERT_TRUE(store);
+    QStringList blocks;
+    for (const auto& m : store->MeasurementColl())
+        if (m->Key().startsWith("MEBN1" + store->Name()) && m->Key() != "MEBN1" + store->Name())
+            blocks << m->Key();
+    EXPECT_EQ(blocks, QStringList({"MEBN1" + store->Name() + "1", "MEBN1" + store->Name() + "2",
+                                   "MEBN1" + store->Name() + "3"}));
+    // The simulator's boluses: 5 ml at 300 ml/h, a minute each.
+    for (int b = 1; b <= 3; ++b) {
+        const QString n = QString::number(b);
+        EXPECT_NEAR(store->MeasurementData("MEBV1" + store->Name() + n, false)->StoredValue().toDouble(), 5,
+                    0.3)
+            << b;
+        EXPECT_NEAR(store->MeasurementData("MEBD1" + store->Name() + n, false)->StoredValue().toDouble(), 60,
+                    6)
+            << b;
+    }
+    EXPECT_NEAR(valueOf(store, "MEBV"), 5, 0.3);
+    EXPECT_NEAR(valueOf(store, "MEBAVFR"), 300, 30);
+    // The basal rate is the volume outside the boluses over the whole elapsed time.
+    double bolusVolume = 0;
+    for (int b = 1; b <= 3; ++b)
+        bolusVolume += store->MeasurementData("MEBV1" + store->Name() + QString::number(b), false)
+                           ->StoredValue()
+                           .toDouble();
+    const double elapsed = store->WaveData()->Count() - 1;
+    EXPECT_NEAR(valueOf(store, "MEBFR"), (valueOf(store, "MEBTV") - bolusVolume) / elapsed * 3600, 0.2);
+    EXPECT_LT(valueOf(store, "MEBFR"), 10.5);
+
+    auto setup = std::make_shared<orvex::TestSetup>();
+    MUtils::StoreMtiData(setup, run.vti()->MTIData());
+    auto loaded = reloaded<CResultPCA, CConfigPCA>(
+        result, rows, [](CResultPCA& r, std::shared_ptr<CConfigPCA> c) { r.Initialize(0, c); });
+    const QString text = printed(loaded, setup, "e2e-pca");
+    if (!text.isEmpty()) {
+        EXPECT_TRUE(text.contains("Bolus # 3") || text.contains("Bolus #  3")) << text.toStdString();
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "plugin/result/ResultFrame.h"
+#include "tests/support/HeadlessRun.h"
+
+#include <memory>
+
+namespace orvex {
+class ILimitData;
+class IStandards;
+} // namespace orvex
+
+namespace orvex::test {
+
+// Stands in for a test element on its result timer: at the start of the run the result's set
+// and first judgement; then each tick takes the access object's collection pass, hands it to the
+// result, judges, marks the channels that report an alarm (and clears their flags as the test
+// elements do); at the end the phase rates, the un-archiving and the final judgement.
+class ResultTickDriver {
+public:
+    ResultTickDriver(HeadlessRun& run, std::shared_ptr<OrvexQuelo4::ResultFrame> result,
+                     std::shared_ptr<OrvexQuelo4::ConfigFrame> config);
+
+    // The result's set of the run and its first judgement.
+    void start();
+    // `count` result ticks, one clock second apart; returns how many brought data.
+    int ticks(int count);
+    // A PCA bolus on the test channel now (the trigger the PCA test element sends).
+    bool trigger(int testChannel);
+    // Stops the channels; Dual Flow: the second phase's mean rates; then the final judgement.
+    void finish();
+
+    std::shared_ptr<orvex::ILimitData> limits;
+    std::shared_ptr<orvex::IStandards> standards;
+
+private:
+    void markAlarms();
+
+    HeadlessRun& m_run;
+    std::shared_ptr<OrvexQuelo4::ResultFrame> m_result;
+    std::shared_ptr<OrvexQuelo4::ConfigFrame> m_config;
+};
+
+} // namespace orvex::test

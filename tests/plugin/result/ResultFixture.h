@@ -1,0 +1,132 @@
+#pragma once
+
+// Small builders shared by the result tests: configurations with given rows, an instrument
+// access object whose channel runs the test fills by hand, a tick that hands the runs' records to
+// a result, a test guide window that records what the results push, and limit data that fails
+// the rows it is told to.
+#include "host/ILimitData.h"
+#include "host/Standards.h"
+#include "plugin/config/CConfigDualFlow.h"
+#include "plugin/config/CConfigFlow.h"
+#include "plugin/config/CConfigOcclusion.h"
+#include "plugin/config/CConfigPCA.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/ITestGuide.h"
+#include "plugin/foundation/MUtils.h"
+#include "tests/support/AppEnvironment.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4Result.h"
+#include "vti/CQuelo4VTI.h"
+
+#include <QApplication>
+
+#include <QSet>
+#include <QWidget>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace resulttest {
+
+// One application object per test program, whichever of the result tests it holds.
+inline const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+template <class Config> std::shared_ptr<Config> configWith(const QStringList& rows) {
+    auto config = std::make_shared<Config>();
+    config->setChannelSelect(static_cast<int32_t>(rows.size()));
+    config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(rows));
+    return config;
+}
+
+// The instrument access object of the tests: made once per program (it opens the link's record),
+// its channel runs replaced by each test.
+inline std::shared_ptr<CQuelo4VTI> sharedVti() {
+    // Never destroyed: it outlives the application object.
+    static auto* vti = new std::shared_ptr<CQuelo4VTI>(std::make_shared<CQuelo4VTI>());
+    return *vti;
+}
+
+// Channel runs in run order: (test channel number, name).
+inline std::vector<std::shared_ptr<CChannelRun>> useRuns(const std::vector<std::pair<int, QString>>& runs) {
+    const auto vti = sharedVti();
+    vti->InitializeTheChannel(0);
+    std::vector<std::shared_ptr<CChannelRun>> made;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        vti->InitializeTheChannel(static_cast<int32_t>(i + 1));
+        auto run = vti->ChannelData(static_cast<int32_t>(i + 1));
+        run->setOrgChnNumber(runs[i].first);
+        run->setName(runs[i].second);
+        made.push_back(run);
+    }
+    OrvexQuelo4::MUtils::setGlobalVTIObj(vti);
+    return made;
+}
+
+// Records for a run, as a collection pass leaves them.
+inline void deliver(const std::shared_ptr<CChannelRun>& run, const QString& records) {
+    run->setStoreData(records);
+    run->setDataUpdated(true);
+}
+
+inline std::shared_ptr<CQuelo4Result> tick(const QString& running = QStringLiteral("1,")) {
+    auto snapshot = std::make_shared<CQuelo4Result>();
+    snapshot->setRunningChannels(running);
+    return snapshot;
+}
+
+// The test guide window as the results see it: what they push is recorded.
+class RecordingGuide : public OrvexQuelo4::ITestGuide {
+public:
+    QWidget* guideWindow() override { return &window; }
+    void UpdateResultItem(const QString& sKey, const QString& sCaption) override {
+        updates.emplace_back(sKey, sCaption);
+    }
+    void RemoveResultItem(const QString& sKey) override { removed << sKey; }
+    std::shared_ptr<orvex::IStandard> ToolBarSelStd() const override { return standard; }
+
+    QWidget window;
+    std::vector<std::pair<QString, QString>> updates;
+    QStringList removed;
+    std::shared_ptr<orvex::IStandard> standard;
+};
+
+// Limit data whose standards a row fails when its key is in `failing`.
+class FailingLimits : public orvex::ILimitData {
+public:
+    QString Description() const override { return {}; }
+    void SetDescription(const QString&) override {}
+    bool HasDialog() const override { return false; }
+    std::shared_ptr<orvex::IStandards> Standards() const override { return nullptr; }
+    std::shared_ptr<orvex::ITestElement> Owner() const override { return nullptr; }
+    std::shared_ptr<orvex::ILimitData> Clone() override { return nullptr; }
+    std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
+    std::shared_ptr<orvex::IStandard> CreateStandard(const QString&, const QString&) override {
+        return nullptr;
+    }
+    void Load(const std::shared_ptr<orvex::IXmlElement>&,
+              const std::shared_ptr<orvex::IProgressLog>&) override {}
+    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
+        return nullptr;
+    }
+    void PrintReport(const std::shared_ptr<orvex::IReport>&,
+                     const std::shared_ptr<orvex::ITestSetup>&) override {}
+    void UpdateLimits(const std::shared_ptr<orvex::IProgressLog>&) override {}
+    std::shared_ptr<orvex::IStandards>
+    FindFailedStandards(const std::shared_ptr<orvex::IMeasurement>& m,
+                        const std::shared_ptr<orvex::IStandards>&) override {
+        return failing.contains(m->Key()) ? std::make_shared<orvex::Standards>() : nullptr;
+    }
+    QSet<QString> failing;
+};
+
+inline std::shared_ptr<CMeasurement> row(const std::shared_ptr<CChannelStore>& store, const QString& key) {
+    return store ? store->MeasurementData(key, false) : nullptr;
+}
+
+inline QString text(const std::shared_ptr<CMeasurement>& m) {
+    return m ? m->StoredValue().toString() : QStringLiteral("<none>");
+}
+
+} // namespace resulttest

@@ -1,0 +1,450 @@
+// The result frame: the measurement sets before and at the start of a run, the store look-ups,
+// the host's view of the result, waveforms and marks, and the judgement.
+#include "ResultFixture.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "host/BaseTestElement.h"
+#include "host/ICustomControl.h"
+#include "platform/automation/ClassFactory.h"
+#include "plugin/result/CResultDualFlow.h"
+#include "plugin/result/CResultFlow.h"
+#include "plugin/result/CResultOcclusion.h"
+#include "plugin/result/CResultPCA.h"
+#include "tests/support/AppEnvironment.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+using namespace resulttest;
+using OrvexQuelo4::MUtils::setGlobalTGObj;
+
+namespace {
+
+QStringList keysOf(const std::shared_ptr<CChannelStore>& store) {
+    QStringList keys;
+    for (const auto& m : store->MeasurementColl())
+        keys << m->Key();
+    return keys;
+}
+
+class ResultFrame : public ::testing::Test {
+protected:
+    void SetUp() override { OrvexQuelo4::MUtils::resetRunStateForTest(); }
+    void TearDown() override {
+        setGlobalTGObj(nullptr);
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+    }
+};
+
+} // namespace
+
+TEST_F(ResultFrame, NewResultIsEmpty) {
+    auto result = std::make_shared<CResultFlow>();
+    EXPECT_EQ(result->Status(), 0);
+    EXPECT_EQ(result->MTIID(), 0);
+    EXPECT_EQ(result->Comment(), "");
+    EXPECT_EQ(result->MeasurementCount(), 0);
+    EXPECT_EQ(result->Measurement(1), nullptr);
+    EXPECT_FALSE(result->HasDialog());
+    EXPECT_FALSE(result->ArchiveResults());
+    EXPECT_TRUE(result->DisplayComment);
+    EXPECT_EQ(result->ServiceRecord(), nullptr);
+
+    result->SetComment("checked");
+    result->DisplayComment = false;
+    EXPECT_EQ(result->Comment(), "");
+    EXPECT_TRUE(result->HasDialog());
+
+    const auto a = result->GraphTypes();
+    const auto b = result->GraphTypes();
+    EXPECT_NE(a, b);
+    ASSERT_EQ(a->Count(), 3);
+    EXPECT_EQ(a->Item(2), "29503::Average flow vs Time");
+    a->Add("more");
+    EXPECT_EQ(b->Count(), 3);
+    EXPECT_EQ(CResultOcclusion().GraphTypes()->Item(1), "20526::Pressure vs Time");
+    EXPECT_EQ(CResultDualFlow().GraphTypes()->Count(), 2);
+    EXPECT_EQ(CResultPCA().GraphTypes()->Item(1), "20550::Instant flow vs Time");
+}
+
+TEST_F(ResultFrame, SetBeforeARunIsKeyedByRow) {
+    auto config = configWith<CConfigFlow>({"500#20#0#00:00:00", "2,5#10#1#01:00:00"});
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    ASSERT_EQ(result->ChnMeasurementCount(), 2);
+    const auto store = result->ChannelStoreData(2);
+    EXPECT_EQ(store->ChannelKey(), "CHNAME2");
+    EXPECT_EQ(keysOf(store), QStringList({"CHNAME2", "MAVGFR2", "MIFR2", "MAFR2", "VOL2", "OERR2"}));
+    // The plain reading ends at the decimal comma.
+    EXPECT_FLOAT_EQ(row(store, "MAVGFR2")->StoredPresetValue(), 2);
+    EXPECT_FLOAT_EQ(row(store, "VOL2")->StoredPresetValue(), 10);
+    EXPECT_FALSE(row(store, "OERR2")->HasPresetValue());
+    EXPECT_TRUE(row(store, "MAFR2")->StoredValue().isEmpty());
+    EXPECT_EQ(row(store, "CHNAME2")->ValueType(), 5);
+    EXPECT_EQ(row(store, "CHNAME2")->DescriptionText(), "Channel  2");
+    EXPECT_EQ(row(store, "MAVGFR2")->DescriptionText(), "   Average flow");
+
+    row(store, "VOL2")->setValue(7);
+    config->setChannelSelect(3);
+    config->setGridDetails(
+        OrvexQuelo4::ConfigFrame::rowsOf({"500#20#0#00:00:00", "2,5#10#1#01:00:00", "100#5#0#00:00:00"}));
+    result->Initialize(0, config);
+    EXPECT_EQ(result->ChnMeasurementCount(), 3);
+    EXPECT_EQ(text(row(result->ChannelStoreData(2), "VOL2")), "7");
+
+    auto occlusion = std::make_shared<CResultOcclusion>();
+    auto occlConfig = configWith<CConfigOcclusion>({"100"});
+    occlConfig->setPressureUnit(2);
+    occlusion->Initialize(occlConfig);
+    const auto occlStore = occlusion->ChannelStoreData(1);
+    EXPECT_EQ(keysOf(occlStore), QStringList({"CHNAME1", "PKPR1", "TIMPEAK1"}));
+    EXPECT_EQ(row(occlStore, "PKPR1")->Unit(), "kPa");
+    EXPECT_EQ(row(occlStore, "TIMPEAK1")->ValueFormat(), "HH:MM:SS");
+    EXPECT_EQ(row(occlStore, "TIMPEAK1")->ValueType(), 4);
+    EXPECT_FALSE(occlStore->AVGWaveData());
+
+    auto pca = std::make_shared<CResultPCA>();
+    pca->Initialize(0, configWith<CConfigPCA>({CConfigPCA::defaultRow(0)}));
+    EXPECT_EQ(keysOf(pca->ChannelStoreData(1)),
+              QStringList({"CHNAME1", "MEBFR1", "MEBTV1", "MEBN1", "MEBD1", "MEBAVFR1", "MEBV1"}));
+}
+
+TEST_F(ResultFrame, SetOfARunFollowsTheChannelRuns) {
+    auto config = configWith<CConfigFlow>(
+        {"2,5#10#1#01:00:00", "500#20#0#00:00:00", "250#30#0#00:30:00", "1#1#0#00:00:00"});
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    result->InitializeWaveData();
+    useRuns({{3, "A"}, {1, "B"}, {5, "C"}});
+    result->ClearNAddInitailMeasurements(config);
+
+    ASSERT_EQ(result->ChnMeasurementCount(), 2);
+    const auto first = result->ChannelStoreData(1);
+    const auto second = result->ChannelStoreData(2);
+    EXPECT_EQ(first->ChannelKey(), "CHNAME1B");
+    EXPECT_EQ(second->ChannelKey(), "CHNAME3A");
+    EXPECT_EQ(row(first, "CHNAME1B")->DescriptionText(), "B");
+    EXPECT_EQ(row(first, "CHNAME1B")->ValueType(), 1);
+    EXPECT_FLOAT_EQ(row(first, "MAVGFR1B")->StoredPresetValue(), 2.5f);
+    EXPECT_EQ(text(row(first, "MIFR1B")), "0");
+    EXPECT_FLOAT_EQ(first->Volume(), 10);
+    EXPECT_EQ(first->TimeRemaining(), 3600);
+    EXPECT_EQ(first->TimeRemainingCount(), 3600);
+    EXPECT_TRUE(first->TimeRemainCheck());
+    EXPECT_FLOAT_EQ(second->Volume(), 30);
+    EXPECT_FLOAT_EQ(second->WaveData()->SetRate(), 250);
+    EXPECT_FLOAT_EQ(second->AVGWaveData()->SetRate(), 250);
+    EXPECT_EQ(first->WaveData()->Count(), 1);
+    EXPECT_EQ(first->AVGWaveData()->Count(), 1);
+    const auto entries = config->TGCollection();
+    ASSERT_EQ(entries->Count(), 2);
+    EXPECT_EQ(entries->Item("1"), "B%1");
+    EXPECT_EQ(entries->Item("3"), "A%3");
+    EXPECT_EQ(config->ChannelSNResult()->Item("3"), "A");
+
+    // Archived stores stay in front; stores not archived are replaced.
+    result->setArchiveResults(true);
+    result->ArchiveMeasurementData();
+    useRuns({{2, "D"}});
+    result->ClearNAddInitailMeasurements(config);
+    ASSERT_EQ(result->ChnMeasurementCount(), 3);
+    EXPECT_EQ(result->ChannelStoreData(3)->ChannelKey(), "CHNAME2D");
+    EXPECT_EQ(result->MeasurementCount(), 18);
+    EXPECT_EQ(result->Measurement(1)->Key(), "CHNAME2D");
+    EXPECT_EQ(result->Measurement(7), nullptr);
+
+    result->setArchiveResults(false);
+    result->ArchiveMeasurementData();
+    EXPECT_EQ(result->Measurement(7)->Key(), "CHNAME3A");
+    useRuns({{4, "E"}});
+    result->ClearNAddInitailMeasurements(config);
+    EXPECT_EQ(result->ChnMeasurementCount(), 1);
+
+    // No access object: nothing changes.
+    OrvexQuelo4::MUtils::setGlobalVTIObj(nullptr);
+    result->ClearNAddInitailMeasurements(config);
+    EXPECT_EQ(result->ChannelStoreData(1)->ChannelKey(), "CHNAME4E");
+}
+
+TEST_F(ResultFrame, OcclusionRowsAndPressuresShareTheRunsUnit) {
+    // The unit chosen after the result was made is the one of the run: the rows say kPa and the
+    // pressures are converted to kPa, not to the unit the result was made with.
+    auto config = configWith<CConfigOcclusion>({"100"});
+    config->setPressureUnit(1);
+    auto result = std::make_shared<CResultOcclusion>();
+    result->Initialize(config);
+    config->setPressureUnit(2);
+    auto runs = useRuns({{1, "P"}});
+    result->ClearNAddInitailMeasurements(config);
+    const auto store = result->ChannelStoreData(1);
+    EXPECT_EQ(row(store, "PKPR1P")->Unit(), "kPa");
+    deliver(runs[0], "0|00:00:00|12||00:00:05;");
+    result->StoreValues(tick(), true);
+    EXPECT_DOUBLE_EQ(row(store, "PKPR1P")->StoredValue().toDouble(), 1.5998688);
+    EXPECT_EQ(store->WaveData()->WaveformType(), 1);
+    EXPECT_FLOAT_EQ(store->WaveData()->SetRate(), 0);
+}
+
+TEST_F(ResultFrame, LookUpsMatchTheChannelExactly) {
+    auto result = std::make_shared<CResultFlow>();
+    auto config = configWith<CConfigFlow>(QStringList(12, "100#20#0#00:00:00"));
+    result->Initialize(0, config);
+    // Channel 10 named "B" and channel 1 named "0B" have the same key.
+    useRuns({{10, "B"}, {1, "A"}, {12, "0B"}});
+    result->ClearNAddInitailMeasurements(config);
+    ASSERT_EQ(result->ChnMeasurementCount(), 3);
+    // Keys: CHNAME1A, CHNAME10B, CHNAME120B.
+    struct Case {
+        const char* key;
+        int index;
+    } cases[] = {{"CHNAME1", 1},    {"CHNAME10", 2}, {"CHNAME10B", 2}, {"CHNAME1A", 1},
+                 {"chname1", 0},    {"", 0},         {"CHNAME2", 0},   {"CHNAME12", 3},
+                 {"CHNAME120B", 3}, {"NAME1", 0},    {"CHNAME1A ", 0}, {"CHNAME", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(result->ReturnChnIndexNumber(c.key), c.index) << c.key;
+        EXPECT_EQ(result->ReturnChannelDataFMKey(c.key), result->ChannelStoreData(c.index)) << c.key;
+    }
+    EXPECT_EQ(result->ChannelStoreData(0), nullptr);
+    EXPECT_EQ(result->ChannelStoreData(4), nullptr);
+    EXPECT_EQ(result->ReturnKeyIndexWaveData("CHNAME10", 0, false), result->ChannelStoreData(2)->WaveData());
+    EXPECT_EQ(result->ReturnKeyIndexWaveData("", 3, true), result->ChannelStoreData(3)->AVGWaveData());
+    EXPECT_EQ(result->ReturnKeyIndexWaveData("", 0, false), nullptr);
+
+    // Channel 1 tested again after "test the remaining channels": its new store answers.
+    result->setArchiveResults(true);
+    result->ArchiveMeasurementData();
+    useRuns({{1, "A"}});
+    result->ClearNAddInitailMeasurements(config);
+    EXPECT_EQ(result->ReturnChnIndexNumber("CHNAME1"), 4);
+    EXPECT_EQ(result->ReturnChnIndexNumber("CHNAME10"), 2);
+}
+
+TEST_F(ResultFrame, MeasurementPositionsPassOverArchivedStores) {
+    auto result = std::make_shared<CResultOcclusion>();
+    auto config = configWith<CConfigOcclusion>({"100", "100", "100"});
+    result->Initialize(config);
+    // 3, 3 and 3 rows; store 2 archived.
+    result->ChannelStoreData(2)->setArchivedData(true);
+    EXPECT_EQ(result->MeasurementCount(), 9);
+    EXPECT_EQ(result->Measurement(3)->Key(), "TIMPEAK1");
+    EXPECT_EQ(result->Measurement(4)->Key(), "CHNAME3");
+    EXPECT_EQ(result->Measurement(6)->Key(), "TIMPEAK3");
+    EXPECT_EQ(result->Measurement(7), nullptr);
+    EXPECT_EQ(result->Measurement(0), nullptr);
+    EXPECT_EQ(result->Measurement(orvex::Variant("x")), nullptr);
+    result->ClearMeasurements();
+    EXPECT_EQ(result->ChnMeasurementCount(), 0);
+}
+
+TEST_F(ResultFrame, HasDialogLooksAtTheWaveformsOfAJudgedResult) {
+    auto flow = std::make_shared<CResultFlow>();
+    flow->Initialize(0, configWith<CConfigFlow>({"100#20#0#00:00:00"}));
+    flow->InitializeWaveData();
+    const auto store = flow->ChannelStoreData(1);
+    store->WaveData()->Add(0, 0);
+    store->AVGWaveData()->Add(0, 4);
+    flow->setStatus(0);
+    EXPECT_FALSE(flow->HasDialog());
+    flow->setStatus(2);
+    EXPECT_TRUE(flow->HasDialog());
+
+    auto dual = std::make_shared<CResultDualFlow>();
+    dual->Initialize(0, configWith<CConfigDualFlow>({CConfigDualFlow::DefaultRow}));
+    dual->InitializeWaveData();
+    dual->setStatus(1);
+    dual->ChannelStoreData(1)->WaveData()->Add(0, 0);
+    EXPECT_FALSE(dual->HasDialog());
+    dual->ChannelStoreData(1)->WaveData()->Add(3, 1);
+    EXPECT_TRUE(dual->HasDialog());
+}
+
+TEST_F(ResultFrame, MarksAndResetOfAChannel) {
+    RecordingGuide guide;
+    setGlobalTGObj(&guide);
+    auto config = configWith<CConfigFlow>({"500#20#0#00:00:00", "250#20#0#00:00:00"});
+    config->setFlowRate(700);
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    auto runs = useRuns({{1, "A"}, {2, "B"}});
+    result->ClearNAddInitailMeasurements(config);
+    const auto store = result->ChannelStoreData(2);
+
+    result->MarkChannelAlarm(store, "2B", false, false);
+    result->MarkChannelAlarm(store, "2B", true, false);
+    result->MarkChannelAlarm(store, "2B", true, true);
+    result->MarkChannelAlarm(store, "2B", false, true);
+    ASSERT_EQ(guide.updates.size(), 4u);
+    EXPECT_EQ(guide.updates[0], std::make_pair(QString("CHNAME2B"), QString("B")));
+    EXPECT_EQ(guide.updates[3].second, "B (b) (a)");
+
+    row(store, "VOL2B")->setValue("12.5");
+    row(store, "VOL2B")->setStatus(2);
+    store->WaveData()->Add(240, 30);
+    guide.updates.clear();
+    result->ResetChannelResult(store);
+    ASSERT_EQ(guide.updates.size(), 1u);
+    EXPECT_EQ(guide.updates[0].second, "B");
+    EXPECT_EQ(text(row(store, "VOL2B")), "0");
+    EXPECT_EQ(row(store, "VOL2B")->Status(), 0);
+    EXPECT_EQ(store->WaveData()->Count(), 1);
+    EXPECT_EQ(store->AVGWaveData()->Count(), 1);
+    // The channel's own row gives the set rate, not the rate of the cell typed last.
+    EXPECT_FLOAT_EQ(store->WaveData()->SetRate(), 250);
+    EXPECT_FLOAT_EQ(store->AVGWaveData()->SetRate(), 250);
+    EXPECT_TRUE(store->WaveData()->InstantFlowLimits());
+    guide.updates.clear();
+    result->ResetChannelResult(store);
+    EXPECT_TRUE(guide.updates.empty());
+
+    auto occlusion = std::make_shared<CResultOcclusion>();
+    auto occlConfig = configWith<CConfigOcclusion>({"100"});
+    occlusion->Initialize(occlConfig);
+    useRuns({{1, "P"}});
+    occlusion->ClearNAddInitailMeasurements(occlConfig);
+    const auto occlStore = occlusion->ChannelStoreData(1);
+    occlusion->MarkChannelAlarm(occlStore, "1P");
+    occlusion->MarkChannelAlarm(occlStore, "1P");
+    EXPECT_EQ(row(occlStore, "CHNAME1P")->DescriptionText(), "P (O)");
+    occlusion->ResetChannelResult(occlStore);
+    EXPECT_EQ(row(occlStore, "CHNAME1P")->DescriptionText(), "P");
+    EXPECT_EQ(occlStore->WaveData()->WaveformType(), 1);
+    EXPECT_THROW(occlusion->MarkChannelAlarm(occlStore, "9X"), orvex::RuntimeError);
+}
+
+TEST_F(ResultFrame, JudgementPassesOverArchivedStores) {
+    auto result = std::make_shared<CResultFlow>();
+    auto config = configWith<CConfigFlow>({"100#20#0#00:00:00", "100#20#0#00:00:00"});
+    result->Initialize(0, config);
+    auto limits = std::make_shared<FailingLimits>();
+    auto standards = std::make_shared<orvex::Standards>();
+
+    result->CheckLimits(limits, nullptr);
+    EXPECT_EQ(result->Status(), 1);
+    EXPECT_EQ(result->Measurement(2)->Status(), 0);
+
+    limits->failing = {"VOL2"};
+    result->CheckLimits(limits, standards);
+    EXPECT_EQ(result->Status(), 2);
+    EXPECT_EQ(row(result->ChannelStoreData(2), "VOL2")->Status(), 2);
+    EXPECT_EQ(row(result->ChannelStoreData(2), "MIFR2")->Status(), 1);
+
+    result->ChannelStoreData(2)->setArchivedData(true);
+    result->CheckLimits(limits, standards);
+    EXPECT_EQ(result->Status(), 1);
+    EXPECT_EQ(row(result->ChannelStoreData(2), "VOL2")->Status(), 2);
+
+    auto element = std::make_shared<orvex::BaseTestElement>();
+    element->SetLimits(limits);
+    result->UpdateResult(element, standards, true, true);
+    EXPECT_EQ(result->Status(), 3);
+    result->UpdateResult(element, standards, false, true);
+    EXPECT_EQ(result->Status(), 0);
+    result->ChannelStoreData(2)->setArchivedData(false);
+    limits->failing = {"MAFR1"};
+    result->UpdateResult(element, standards, false, false);
+    EXPECT_EQ(result->Status(), 2);
+    // UpdateResult keeps what passes as it was.
+    EXPECT_EQ(row(result->ChannelStoreData(2), "VOL2")->Status(), 2);
+    result->UpdateResult(nullptr, standards, true, false);
+    EXPECT_EQ(result->Status(), 2);
+}
+
+TEST_F(ResultFrame, BolusInLockoutKeepsThePCAResultFailed) {
+    auto result = std::make_shared<CResultPCA>();
+    auto config = configWith<CConfigPCA>({CConfigPCA::defaultRow(0)});
+    result->Initialize(0, config);
+    auto lock = std::make_shared<CMeasurement>();
+    lock->Initialize("BolusLock1", "21037::Bolus detected in Lockout time", "", 1);
+    lock->setStatus(2);
+    result->ChannelStoreData(1)->AddMeasurement(lock);
+
+    auto limits = std::make_shared<FailingLimits>();
+    result->CheckLimits(limits, std::make_shared<orvex::Standards>());
+    EXPECT_EQ(result->Status(), 2);
+    EXPECT_EQ(lock->Status(), 2);
+    EXPECT_EQ(row(result->ChannelStoreData(1), "MEBFR1")->Status(), 1);
+
+    auto element = std::make_shared<orvex::BaseTestElement>();
+    result->UpdateResult(element, std::make_shared<orvex::Standards>(), false, false);
+    EXPECT_EQ(element->Limits(), nullptr);
+    // Without limit data too, the bolus in the lockout time fails the result.
+    EXPECT_EQ(result->Status(), 2);
+    EXPECT_EQ(lock->Status(), 2);
+    EXPECT_EQ(row(result->ChannelStoreData(1), "MEBFR1")->Status(), 1);
+
+    element->SetLimits(limits);
+    result->UpdateResult(element, std::make_shared<orvex::Standards>(), false, false);
+    EXPECT_EQ(result->Status(), 2);
+}
+
+TEST_F(ResultFrame, CurveLimitsReachEveryStore) {
+    auto flow = std::make_shared<CResultFlow>();
+    flow->Initialize(0, configWith<CConfigFlow>({"100#20#0#00:00:00", "100#20#0#00:00:00"}));
+    flow->ChannelStoreData(2)->setArchivedData(true);
+    flow->UpdateFlowCurveLimit(nullptr);
+    EXPECT_TRUE(flow->ChannelStoreData(2)->WaveData()->InstantFlowLimits());
+    auto dual = std::make_shared<CResultDualFlow>();
+    dual->Initialize(0, configWith<CConfigDualFlow>({CConfigDualFlow::DefaultRow}));
+    dual->UpdateFlowCurveLimit(nullptr);
+    EXPECT_FALSE(dual->ChannelStoreData(1)->WaveData()->InstantFlowLimits());
+}
+
+namespace {
+
+// The detailed result page of a test type as far as the dialog needs it: it keeps what it was
+// initialised with.
+class StandInResultPage : public QWidget, public orvex::ICustomControl {
+public:
+    explicit StandInResultPage(QWidget* parent) : QWidget(parent) {}
+    std::shared_ptr<orvex::ICallBack> CallBack() const override { return nullptr; }
+    void SetCallBack(const std::shared_ptr<orvex::ICallBack>&) override {}
+    QWidget* hWnd() const override { return const_cast<StandInResultPage*>(this); }
+    bool Visible() const override { return isVisible(); }
+    void SetVisible(bool visible) override { setVisible(visible); }
+    bool Locked() const override { return false; }
+    void SetLocked(bool) override {}
+    void Initialize(const orvex::HostObjectPtr& inData) override { pages.push_back({this, inData}); }
+    void Refresh() override {}
+    void SetFocus() override {}
+    static inline std::vector<std::pair<QWidget*, orvex::HostObjectPtr>> pages;
+};
+
+} // namespace
+
+TEST_F(ResultFrame, EveryDialogHoldsItsOwnPageOfTheResult) {
+    // The real page is put back afterwards.
+    auto& factory = orvex::ClassFactory::instance();
+    const QString progId = "OrvexQuelo4.XDetailedResultOccl";
+    const auto real =
+        factory.swapControl(progId, [](QWidget* parent) { return new StandInResultPage(parent); });
+    StandInResultPage::pages.clear();
+    auto result = std::make_shared<CResultOcclusion>();
+    const auto a = result->CreateDialog();
+    const auto b = result->CreateDialog();
+    factory.swapControl(progId, real);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    ASSERT_EQ(StandInResultPage::pages.size(), 2u);
+    EXPECT_NE(StandInResultPage::pages[0].first, StandInResultPage::pages[1].first);
+    for (const auto& page : StandInResultPage::pages)
+        EXPECT_EQ(std::dynamic_pointer_cast<CResultOcclusion>(page.second), result);
+    StandInResultPage::pages.clear();
+}
+
+TEST_F(ResultFrame, ChannelSerialsForTheGraphs) {
+    auto config = configWith<CConfigFlow>({"100#20#0#00:00:00"});
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    EXPECT_TRUE(result->ReturnChNumsForGraph().isEmpty());
+    config->setReturnChannelSNs("A1,,B2");
+    EXPECT_EQ(result->ReturnChNumsForGraph(), QStringList({"A1", "", "B2"}));
+    float max = -1, min = -1, mean = -1;
+    result->FindFlowValues(max, min, mean, "10|0|20|");
+    EXPECT_FLOAT_EQ(max, 20);
+    EXPECT_FLOAT_EQ(min, 10);
+    EXPECT_FLOAT_EQ(mean, 10);
+    result->FindFlowValues(max, min, mean, "10|0|20|5|5|5|5|");
+    EXPECT_FLOAT_EQ(min, 0);
+    result->FindFlowValues(max, min, mean, "");
+    EXPECT_FLOAT_EQ(max + min + mean, 0);
+}

@@ -1,0 +1,221 @@
+// The PCA result: its set of a run, the bolus text of its records (counters, edge flags, bolus
+// blocks, totals and the basal formula), the reset before a re-test and its stored element.
+#include "ResultFixture.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "host/XmlDocument.h"
+#include "plugin/result/CResultPCA.h"
+
+#include <gtest/gtest.h>
+
+using namespace resulttest;
+using OrvexQuelo4::MUtils::setGlobalTGObj;
+
+namespace {
+
+QStringList keysOf(const std::shared_ptr<CChannelStore>& store) {
+    QStringList keys;
+    for (const auto& m : store->MeasurementColl())
+        keys << m->Key();
+    return keys;
+}
+
+// A PCA record at second s: average rate, volume, bolus text, instant rate.
+QString pcaRecord(int s, const QString& volume, const QString& bolus, const QString& instant = "10",
+                  const QString& average = "10") {
+    return QStringLiteral("0|%1|%2|m|%3|%4|%5|%6;")
+        .arg(average, volume, OrvexQuelo4::MUtils::SecondsToTimeString(s), bolus, instant)
+        .arg(s);
+}
+
+class PcaResult : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        setGlobalTGObj(&guide);
+        config = configWith<CConfigPCA>(
+            {"1#10#01:00#10#5#0#1#02:00:00", "1#20#01:00#10#5#0#0#00:00:00", "1#30#01:00#10#5#0#0#00:00:00"});
+        config->setBasalFlowRate(99);
+        result = std::make_shared<CResultPCA>();
+        result->Initialize(0, config);
+        runs = useRuns({{1, "A"}, {3, "C"}});
+        result->ClearNAddInitailMeasurements(config);
+        store = result->ChannelStoreData(1);
+    }
+    void TearDown() override {
+        setGlobalTGObj(nullptr);
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+    }
+    void feed(const QString& records, const std::shared_ptr<CChannelRun>& run = nullptr) {
+        deliver(run ? run : runs[0], records);
+        result->StoreValues(tick(), true);
+    }
+
+    RecordingGuide guide;
+    std::shared_ptr<CConfigPCA> config;
+    std::shared_ptr<CResultPCA> result;
+    std::vector<std::shared_ptr<CChannelRun>> runs;
+    std::shared_ptr<CChannelStore> store;
+};
+
+} // namespace
+
+TEST_F(PcaResult, SetOfARun) {
+    ASSERT_EQ(result->ChnMeasurementCount(), 2);
+    EXPECT_EQ(keysOf(store),
+              QStringList({"CHNAME1A", "MEBFR1A", "MEBTV1A", "MEBN1A", "MEBD1A", "MEBAVFR1A", "MEBV1A"}));
+    EXPECT_EQ(result->ChannelStoreData(2)->ChannelKey(), "CHNAME3C");
+    EXPECT_TRUE(row(store, "MEBN1A")->StoredValue().isEmpty());
+    EXPECT_EQ(text(row(store, "MEBV1A")), "0");
+    EXPECT_FLOAT_EQ(row(store, "MEBFR1A")->StoredPresetValue(), 10);
+    EXPECT_FLOAT_EQ(row(store, "MEBTV1A")->StoredPresetValue(), 10);
+    EXPECT_EQ(store->TimeRemaining(), 7200);
+    EXPECT_TRUE(store->TimeRemainCheck());
+    EXPECT_FLOAT_EQ(store->Volume(), 10);
+    // The basal rate of the channel's own row.
+    EXPECT_FLOAT_EQ(result->ChannelStoreData(2)->WaveData()->SetRate(), 30);
+    EXPECT_EQ(store->WaveData()->Count(), 1);
+    EXPECT_EQ(result->ReturnKeyIndexWaveData("", 1, true), nullptr);
+    EXPECT_EQ(config->TGCollection()->Item("3"), "C%3");
+}
+
+TEST_F(PcaResult, TotalsWithoutACompletedBolus) {
+    feed(pcaRecord(5, "0.014", "^^0^^0", "", "10.5"));
+    EXPECT_EQ(text(row(store, "MEBTV1A")), "0.014");
+    EXPECT_DOUBLE_EQ(row(store, "MEBFR1A")->StoredValue().toDouble(), 10.5);
+    EXPECT_EQ(text(row(store, "MEBD1A")), "0");
+    EXPECT_EQ(text(row(store, "MEBAVFR1A")), "0");
+    EXPECT_TRUE(row(store, "MEBN1A")->StoredValue().isEmpty());
+    // An empty instant rate adds no sample.
+    EXPECT_EQ(store->WaveData()->Count(), 1);
+    EXPECT_EQ(store->BolusData(), "0|0");
+}
+
+TEST_F(PcaResult, BolusBlocksFollowEachOtherAfterTheTotals) {
+    feed(pcaRecord(100, "1.0", "^^1^^0", "300"));
+    EXPECT_TRUE(store->BolusRaisingEdgeDetected());
+    EXPECT_TRUE(runs[0]->BolusRaisingEdgeDetected());
+    feed(pcaRecord(130, "2.5", "1@1.25@30@150##^^1^^1") + pcaRecord(131, "2.6", "1@1.25@30@150##^^1^^1"));
+    EXPECT_EQ(keysOf(store).mid(7), QStringList({"MEBN1A1", "MEB-D1A1", "MEB-AVFR1A1", "MEB-V1A1"}));
+    EXPECT_EQ(text(row(store, "MEBD1A1")), "30");
+    EXPECT_EQ(text(row(store, "MEBV1A1")), "1.25");
+    EXPECT_EQ(row(store, "MEBN1A1")->DescriptionText(), "Bolus #  1");
+    EXPECT_EQ(text(row(store, "MEBN1A")), "");
+
+    feed(pcaRecord(700, "4.5", "1@1.5@30@150##2@0.5@10@180##^^2^^2"));
+    EXPECT_EQ(keysOf(store).mid(7), QStringList({"MEBN1A1", "MEB-D1A1", "MEB-AVFR1A1", "MEB-V1A1", "MEBN1A2",
+                                                 "MEB-D1A2", "MEB-AVFR1A2", "MEB-V1A2"}));
+    // The earlier bolus's volume is refreshed.
+    EXPECT_EQ(text(row(store, "MEBV1A1")), "1.5");
+    EXPECT_FLOAT_EQ(row(store, "MEBD1A")->StoredValue().toSingle(), 20);
+    EXPECT_FLOAT_EQ(row(store, "MEBAVFR1A")->StoredValue().toSingle(), 165);
+    EXPECT_FLOAT_EQ(row(store, "MEBV1A")->StoredValue().toSingle(), 1);
+    // (4.5 - 2.0) ml over 700 s, per hour.
+    EXPECT_NEAR(row(store, "MEBFR1A")->StoredValue().toDouble(), 2.5 / 700 * 3600, 1e-9);
+    // The other channel is untouched.
+    EXPECT_EQ(keysOf(result->ChannelStoreData(2)).size(), 7);
+}
+
+TEST_F(PcaResult, BasalFormulaAndElapsedZero) {
+    struct Case {
+        int second;
+        const char* list;
+        double basal;
+    } cases[] = {{3600, "1@1.5@30@150##2@0.5@10@180##", 8},
+                 {3600, "1@1.5@30@0##2@0.5@10@0##", 10.25},
+                 {0, "1@1.5@30@150##2@0.5@10@180##", 10.25}};
+    for (const auto& c : cases) {
+        SetUp();
+        feed(pcaRecord(c.second, "10.00", QString(c.list) + "^^2^^2", "10", "10.25"));
+        EXPECT_NEAR(row(store, "MEBFR1A")->StoredValue().toDouble(), c.basal, 1e-9) << c.second << c.list;
+    }
+}
+
+TEST_F(PcaResult, CounterTextInAndOutOfTheLockout) {
+    feed(pcaRecord(10, "1", "^^2^^2"));
+    EXPECT_EQ(store->BolusData(), "2|2");
+    store->setLockOutTime(12);
+    feed(pcaRecord(11, "1", "^^3^^2"));
+    EXPECT_EQ(store->BolusData(), "3|1");
+    feed(pcaRecord(12, "1", "^^3^^2"));
+    EXPECT_EQ(store->BolusData(), "3|2");
+
+    runs[0]->setBolusFallingEdgeDetected(true);
+    runs[0]->setBolusRaisingEdgeDetected(true);
+    runs[0]->setLockOutTimeDifference(42);
+    feed(pcaRecord(13, "1", "^^3^^3"));
+    EXPECT_TRUE(store->BolusFallingEdgeDetected());
+    EXPECT_EQ(store->BolusFallingData(), "3|3");
+    EXPECT_EQ(store->LockOutTimeDifference(), 42);
+    EXPECT_FALSE(runs[0]->BolusFallingEdgeDetected());
+    EXPECT_FALSE(runs[0]->BolusRaisingEdgeDetected());
+    EXPECT_EQ(runs[0]->LockOutTimeDifference(), 0);
+}
+
+TEST_F(PcaResult, ResetRemovesTheBolusRows) {
+    feed(pcaRecord(130, "2.5", "1@1.5@30@150##^^1^^1"));
+    feed(pcaRecord(700, "4.5", "1@1.5@30@150##2@0.5@10@180##^^2^^2"));
+    auto lock = std::make_shared<CMeasurement>();
+    lock->Initialize("BolusLock1", "21037::Bolus detected in Lockout time", "", 1);
+    store->AddMeasurement(lock);
+    runs[0]->setAirLock(true);
+    feed(pcaRecord(701, "4.6", "1@1.5@30@150##2@0.5@10@180##^^2^^2"));
+    store->setLockOutTime(5);
+    guide.updates.clear();
+    result->ResetChannelResult(store);
+    EXPECT_EQ(keysOf(store),
+              QStringList({"CHNAME1A", "MEBFR1A", "MEBTV1A", "MEBN1A", "MEBD1A", "MEBAVFR1A", "MEBV1A"}));
+    EXPECT_EQ(guide.removed.size(), 9);
+    EXPECT_EQ(guide.removed.last(), "BolusLock1");
+    EXPECT_EQ(guide.updates.size(), 1u);
+    EXPECT_EQ(row(store, "CHNAME1A")->DescriptionText(), "A");
+    EXPECT_EQ(text(row(store, "MEBN1A")), "0");
+    EXPECT_EQ(store->LockOutTime(), 0);
+    EXPECT_TRUE(store->BolusData().isEmpty());
+    // The channel's own row, not the basal rate typed last.
+    EXPECT_FLOAT_EQ(store->WaveData()->SetRate(), 10);
+    EXPECT_EQ(store->WaveData()->Count(), 1);
+
+    // Only a "BolusLock" row: only that row goes.
+    store->AddMeasurement(lock);
+    guide.removed.clear();
+    result->ResetChannelResult(store);
+    EXPECT_EQ(guide.removed, QStringList({"BolusLock1"}));
+    EXPECT_EQ(keysOf(store).size(), 7);
+}
+
+TEST_F(PcaResult, BadBolusTextsTouchNoOtherChannel) {
+    QString many;
+    for (int b = 1; b <= 1000; ++b)
+        many += QStringLiteral("%1@0.5@10@180##").arg(b);
+    feed(pcaRecord(10, "1", "1@0.5@10@180##") + pcaRecord(11, "1", "garbage") +
+         pcaRecord(12, "1", "1@0.5##^^1^^1") + pcaRecord(13, "1", "x##y##^^a^^b") + pcaRecord(14, "1", "^^") +
+         "0|1|2;" + pcaRecord(15, "1", many + "^^1000^^1000"));
+    EXPECT_EQ(keysOf(result->ChannelStoreData(2)).size(), 7);
+    // The text of 1,000 boluses adds the block of its newest only when the one before exists.
+    EXPECT_FALSE(row(store, "MEBN1A1000"));
+    feed(pcaRecord(16, "1", "1@0.5@10@180##^^1^^1"), runs[1]);
+    EXPECT_TRUE(row(result->ChannelStoreData(2), "MEBN3C1"));
+    EXPECT_FALSE(row(store, "MEBN1A1"));
+}
+
+TEST_F(PcaResult, RoundTripWithBolusRows) {
+    feed(pcaRecord(130, "2.5", "1@1.5@30@150##^^1^^1"));
+    feed(pcaRecord(700, "4.5", "1@1.5@30@150##2@0.5@10@180##^^2^^2"));
+    auto doc = orvex::XmlDocument::create();
+    doc->setDocumentElement(result->Save(doc));
+    const QString first = doc->xml();
+    EXPECT_FALSE(first.contains("WaveformData1"));
+    auto loaded = std::make_shared<CResultPCA>();
+    loaded->Initialize(0,
+                       configWith<CConfigPCA>({"1#10#01:00#10#5#0#1#02:00:00", "1#20#01:00#10#5#0#0#00:00:00",
+                                               "1#30#01:00#10#5#0#0#00:00:00"}));
+    auto parsed = orvex::XmlDocument::parse(first);
+    loaded->Load(parsed->documentElement(), nullptr);
+    ASSERT_EQ(loaded->ChnMeasurementCount(), 2);
+    EXPECT_EQ(keysOf(loaded->ChannelStoreData(1)).size(), 15);
+    EXPECT_FLOAT_EQ(loaded->ChannelStoreData(2)->WaveData()->SetRate(), 30);
+    auto again = orvex::XmlDocument::create();
+    again->setDocumentElement(loaded->Save(again));
+    EXPECT_EQ(again->xml(), first);
+}

@@ -1,0 +1,237 @@
+// The printed result: the calls the result makes on the report writer with and without curves,
+// and a real report to PDF whose pages are kept as pictures.
+#include "ResultFixture.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "host/HostTranslator.h"
+#include "host/IReportFont.h"
+#include "host/MtiList.h"
+#include "host/MtiRecord.h"
+#include "host/Report.h"
+#include "host/TestSetup.h"
+#include "plugin/result/CResultFlow.h"
+#include "plugin/result/CResultOcclusion.h"
+#include "plugin/result/CResultPCA.h"
+#include "tests/support/AppEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace resulttest;
+
+namespace {
+
+class PlainFont : public orvex::IReportFont {
+public:
+    QString Name() const override { return {}; }
+    void SetName(const QString&) override {}
+    float Size() const override { return 10; }
+    void SetSize(float) override {}
+    bool Bold() const override { return false; }
+    void SetBold(bool) override {}
+    bool Italic() const override { return false; }
+    void SetItalic(bool) override {}
+};
+
+// Records the calls the result makes, in order.
+class CallRecorder : public orvex::IReport {
+public:
+    explicit CallRecorder(long flags) : flags(flags) {}
+    long flags;
+    QStringList calls;
+    QStringList bodies;
+
+    QString Translate(const QString& moduleKey, const QString& text,
+                      const QStringList& parameters = {}) override {
+        return orvex::HostTranslator::Translate(moduleKey, text, parameters);
+    }
+    void AddTable(const QString& format, const QString& header, const QString& body, long, long,
+                  long) override {
+        calls << QStringLiteral("AddTable %1|%2").arg(format.left(2), header.isEmpty() ? "-" : "H");
+        bodies << body;
+    }
+    long PageWidth(int area) const override { return area == 7 ? 9638 : 10758; }
+    long PageLeft(int) const override { return 1134; }
+    long PageRight(int) const override { return 10772; }
+    long PageTop(int) const override { return 1134; }
+    long PageBottom(int) const override { return 15704; }
+    long CurrentX() const override { return 0; }
+    long CurrentY() const override { return 2000; }
+    void SetCurrentY(long) override {}
+    void NewPage() override {}
+    long ContentFlags() const override { return flags; }
+    long ReportMode() const override { return 0; }
+    void DrawFrame(long x1, long y1, long x2, long y2) override {
+        calls << QStringLiteral("DrawFrame %1 %2 %3 %4").arg(x1).arg(y1).arg(x2).arg(y2);
+    }
+    long TableStyle() const override { return 0; }
+    void SetTableStyle(long) override {}
+    int16_t TableMode() const override { return 0; }
+    void SetTableMode(int16_t) override {}
+    long TableLevel() const override { return 0; }
+    void SetTableLevel(long) override {}
+    int16_t TableFlags() const override { return 0; }
+    void SetTableFlags(int16_t) override {}
+    std::shared_ptr<orvex::IReportFont> Font() const override { return std::make_shared<PlainFont>(); }
+    int TextAlign() const override { return 0; }
+    void SetTextAlign(int) override {}
+    long TextHeight(const QString&) const override { return 200; }
+    long TextWidth(const QString& text) const override { return 60 * text.size(); }
+};
+
+// A test setup with one analyzer record per serial list: analyzer n holds the channels listed.
+std::shared_ptr<orvex::TestSetup> setupWith(const QStringList& works) {
+    auto setup = std::make_shared<orvex::TestSetup>();
+    long id = 1;
+    for (const QString& w : works) {
+        auto record = std::make_shared<orvex::MtiRecord>();
+        record->SetIdentity("Quelo-4 Plus", QString::number(id), "2.10");
+        record->SetOwner("Quelo4", id++);
+        record->SetProperty("WORKCHA", w);
+        setup->Mtis()->Add(record);
+    }
+    return setup;
+}
+
+QString tool(const char* name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+class ResultReport : public ::testing::Test {
+protected:
+    void SetUp() override { OrvexQuelo4::MUtils::resetRunStateForTest(); }
+    void TearDown() override { OrvexQuelo4::MUtils::resetRunStateForTest(); }
+
+    // Three channels: 1 and 2 on the first analyzer, 5 on the second.
+    std::shared_ptr<CResultFlow> flowRun() {
+        auto config = configWith<CConfigFlow>(QStringList(5, "100#20#0#00:00:00"));
+        auto result = std::make_shared<CResultFlow>();
+        result->Initialize(0, config);
+        auto runs = useRuns({{1, "A"}, {2, "B"}, {5, "C"}});
+        result->ClearNAddInitailMeasurements(config);
+        for (int r = 0; r < 3; ++r) {
+            QString records;
+            for (int s = 1; s <= 120; ++s)
+                records += QStringLiteral("0|%1|%2|m|%3|%4;")
+                               .arg(99.5 + r)
+                               .arg(s * (100 + r) / 3600.0, 0, 'f', 3)
+                               .arg(OrvexQuelo4::MUtils::SecondsToTimeString(s))
+                               .arg(98 + (s % 5) + r);
+            deliver(runs[static_cast<size_t>(r)], records);
+        }
+        result->StoreValues(tick("1,2,5,"), true);
+        result->setStatus(1);
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(ResultReport, TableFormatAndHeader) {
+    CResultFlow result;
+    CallRecorder report(0);
+    QString format, header;
+    result.CreateTableFormat(std::shared_ptr<orvex::IReport>(&report, [](auto*) {}), format, header);
+    // (9638 - 2240) / 6 = 1233, rest 9638 - (7398 + 2240) = 0.
+    EXPECT_EQ(format, "<+560|<_2240|>_1233|>_1433|>_1033|>_1233|>_1233|>_1233|<+!0|<+560;");
+    EXPECT_EQ(header,
+              "|{\\i\\b Result:}|{\\i\\b Preset Value}|{\\i\\b Measurement}|{\\i\\b Unit}|{\\i\\b High "
+              "Limit}|{\\i\\b Low Limit}|{\\i\\b Standard};");
+}
+
+TEST_F(ResultReport, CallsWithoutAndWithCurves) {
+    const auto result = flowRun();
+    const auto setup = setupWith({"SN1A,SN1B,SN1C,SN1D", "SN2A,SN2B,SN2C,SN2D"});
+    // The analyzer a channel belongs to is found by its serial in the key; give the header
+    // keys the analyzers' serials as names.
+    auto plain = std::make_shared<CallRecorder>(0);
+    result->PrintReport(plain, setup);
+    // Leading blank row; per channel: rule, blank row, then one table per row (6 rows).
+    ASSERT_EQ(plain->calls.first(), "AddTable <1|-");
+    EXPECT_EQ(plain->calls.count("DrawFrame 1134 2050 11892 2050"), 3);
+    EXPECT_EQ(plain->calls.filter("|H").size(), 1);
+    EXPECT_EQ(plain->calls.size(), 1 + 3 * (1 + 1 + 6));
+
+    auto curves = std::make_shared<CallRecorder>(8);
+    result->PrintReport(curves, setup);
+    EXPECT_TRUE(curves->calls.filter("DrawFrame").isEmpty());
+    EXPECT_EQ(curves->calls.filter("|H").size(), 3);
+    // After each channel the two blank rows.
+    EXPECT_EQ(curves->bodies.count(";"), 1 + 3 * 2);
+
+    auto aborted = std::make_shared<CallRecorder>(8);
+    result->setStatus(3);
+    result->PrintReport(aborted, setup);
+    EXPECT_EQ(aborted->calls.size(), 1);
+    result->PrintReport(nullptr, setup);
+}
+
+TEST_F(ResultReport, AnalyzerLinesPrecedeTheirFirstChannel) {
+    // Channels named by the serials the analyzer records list.
+    auto config = configWith<CConfigFlow>(QStringList(5, "100#20#0#00:00:00"));
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    useRuns({{1, "SN #01111"}, {2, "SN #01112"}, {5, "SN #02221"}});
+    result->ClearNAddInitailMeasurements(config);
+    const auto setup = setupWith({"SN #01111,SN #01112,SN #01113,SN #01114", "SN #02221"});
+    auto report = std::make_shared<CallRecorder>(0);
+    result->PrintReport(report, setup);
+    const QStringList lines = report->bodies.filter("Quelo4 Plus #");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("|Quelo4 Plus #1;")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("|Quelo4 Plus #2;")) << lines[1].toStdString();
+}
+
+TEST_F(ResultReport, PrintsToPdf) {
+    const auto result = flowRun();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("result.pdf");
+    {
+        auto report = std::make_shared<orvex::Report>(pdf, 8, 0);
+        result->PrintReport(report, setupWith({"A,B,C,D"}));
+        ASSERT_TRUE(report->finish());
+    }
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    QProcess text;
+    text.start(tool("pdftotext"), {"-raw", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Average flow")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Quelo4 Plus #0") || out.contains("Result:")) << out.toStdString();
+    if (!tool("pdftoppm").isEmpty()) {
+        const QString shots =
+            qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/result";
+        QDir().mkpath(shots);
+        QProcess png;
+        png.start(tool("pdftoppm"), {"-png", "-r", "60", pdf, shots + "/flow-report"});
+        ASSERT_TRUE(png.waitForFinished(120000));
+        EXPECT_TRUE(QFile::exists(shots + "/flow-report-1.png") ||
+                    QFile::exists(shots + "/flow-report-01.png"));
+    }
+}
+
+TEST_F(ResultReport, SpacersOfThePcaAndOcclusionCurves) {
+    auto config = configWith<CConfigPCA>({"1#10#01:00#10#5#0#0#00:00:00"});
+    auto pca = std::make_shared<CResultPCA>();
+    pca->Initialize(0, config);
+    useRuns({{1, "A"}});
+    pca->ClearNAddInitailMeasurements(config);
+    auto report = std::make_shared<CallRecorder>(8);
+    pca->PrintReport(report, nullptr);
+    // The leading spacer, and after the channel the curve's "<!" spacer and the blank row.
+    EXPECT_EQ(report->calls.first(), "AddTable <1|-");
+    EXPECT_EQ(report->calls.filter("AddTable <!").size(), 1);
+    EXPECT_EQ(report->bodies.count(";"), 3);
+
+    auto occlConfig = configWith<CConfigOcclusion>({"100"});
+    auto occlusion = std::make_shared<CResultOcclusion>();
+    occlusion->Initialize(occlConfig);
+    occlusion->ClearNAddInitailMeasurements(occlConfig);
+    auto plain = std::make_shared<CallRecorder>(0);
+    occlusion->PrintReport(plain, nullptr);
+    EXPECT_TRUE(plain->calls.filter("AddTable <!").isEmpty());
+}

@@ -1,0 +1,218 @@
+// The stored "ResultItem" element: what Save writes, what Load rebuilds, and that a save of a
+// loaded result gives the same text again.
+#include "ResultFixture.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "host/HostError.h"
+#include "host/HostErrorCodes.h"
+#include "host/HostErrorService.h"
+#include "host/IXmlNodeList.h"
+#include "host/XmlDocument.h"
+#include "host/XmlElement.h"
+#include "plugin/result/CResultDualFlow.h"
+#include "plugin/result/CResultFlow.h"
+#include "plugin/result/CResultOcclusion.h"
+#include "tests/support/AppEnvironment.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+using namespace resulttest;
+
+namespace {
+
+QString xmlOf(const std::shared_ptr<orvex::IResultData>& result) {
+    auto doc = orvex::XmlDocument::create();
+    auto element = result->Save(doc);
+    if (!element) return {};
+    doc->setDocumentElement(element);
+    return doc->xml();
+}
+
+std::shared_ptr<orvex::IXmlElement> parsed(const QString& xml) {
+    static std::vector<std::shared_ptr<orvex::XmlDocument>> keep;
+    keep.push_back(orvex::XmlDocument::parse(xml));
+    return keep.back()->documentElement();
+}
+
+QStringList childTags(const std::shared_ptr<orvex::IXmlElement>& element) {
+    QStringList tags;
+    const auto children = element->ChildNodes();
+    for (int i = 0; i < children->Count(); ++i)
+        tags << children->Item(i)->TagName();
+    return tags;
+}
+
+class Storage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        orvex::HostErrorService::clear();
+    }
+    void TearDown() override { OrvexQuelo4::MUtils::resetRunStateForTest(); }
+
+    std::shared_ptr<CConfigFlow> config =
+        configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"});
+
+    // A flow run on channels 3 ("Pump A") and 1 ("2nd line"), with a few seconds of records.
+    std::shared_ptr<CResultFlow> flowRun() {
+        auto result = std::make_shared<CResultFlow>();
+        result->Initialize(0, config);
+        auto runs = useRuns({{3, "Pump A"}, {1, "2nd line"}});
+        result->ClearNAddInitailMeasurements(config);
+        deliver(runs[0], "0|399.5|0.1|m|00:00:01|401.25;0|400.5|0.2|m|00:00:02|399.75;");
+        deliver(runs[1], "0|100.5|0.1|m|00:00:01|101.5;");
+        result->StoreValues(tick("1,3,"), true);
+        result->setStatus(2);
+        result->setMTIID(7);
+        result->SetComment("Pump A leaked");
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(Storage, FlowRoundTripGivesTheSameText) {
+    const auto result = flowRun();
+    const QString first = xmlOf(result);
+    const auto element = parsed(first);
+    EXPECT_EQ(element->GetAttribute("MTI"), "7");
+    QStringList expected{"Status", "Comment"};
+    for (int i = 0; i < 12; ++i)
+        expected << "Measurement";
+    expected << "WaveformData"
+             << "WaveformData"
+             << "WaveformData1"
+             << "WaveformData1"
+             << "SelectedChSNs";
+    EXPECT_EQ(childTags(element), expected);
+
+    auto loaded = std::make_shared<CResultFlow>();
+    auto fresh = configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"});
+    loaded->Initialize(0, fresh);
+    orvex::HostErrorService::clear();
+    loaded->Load(element, nullptr);
+    EXPECT_EQ(orvex::HostErrorService::errorCount(), 0)
+        << (orvex::HostErrorService::lastError() ? orvex::HostErrorService::lastError()->what() : "");
+    EXPECT_EQ(loaded->Status(), 2);
+    EXPECT_EQ(loaded->MTIID(), 7);
+    EXPECT_EQ(loaded->Comment(), "Pump A leaked");
+    ASSERT_EQ(loaded->ChnMeasurementCount(), 2);
+    const auto one = loaded->ChannelStoreData(1);
+    const auto three = loaded->ChannelStoreData(2);
+    EXPECT_EQ(one->ChannelKey(), "CHNAME12nd line");
+    EXPECT_EQ(one->Name(), "2nd line");
+    // The name begins with a digit: the number of the key is still 1, and row 1 gives the rate.
+    EXPECT_EQ(one->OrgChnNumber(), 1);
+    EXPECT_FLOAT_EQ(one->WaveData()->SetRate(), 100);
+    EXPECT_EQ(three->OrgChnNumber(), 3);
+    EXPECT_FLOAT_EQ(three->WaveData()->SetRate(), 400);
+    EXPECT_FLOAT_EQ(three->AVGWaveData()->SetRate(), 400);
+    EXPECT_EQ(three->WaveData()->Count(), 3);
+    EXPECT_FLOAT_EQ(three->WaveData()->SampleArray()[1], 401.25f);
+    EXPECT_FLOAT_EQ(three->AVGWaveData()->SampleArray()[2], 400.5f);
+    EXPECT_EQ(text(row(three, "VOL3Pump A")), "0.20");
+    EXPECT_EQ(fresh->ChannelSNResult()->Item("1"), "2nd line");
+    EXPECT_EQ(fresh->ChannelSNResult()->Item("3"), "Pump A");
+
+    EXPECT_EQ(xmlOf(loaded), first);
+}
+
+TEST_F(Storage, OcclusionRoundTripAndItsWaveformChildren) {
+    auto config = configWith<CConfigOcclusion>({"100", "100"});
+    config->setPressureUnit(2);
+    auto result = std::make_shared<CResultOcclusion>();
+    result->Initialize(config);
+    auto runs = useRuns({{1, "P"}, {2, "Q"}});
+    result->ClearNAddInitailMeasurements(config);
+    deliver(runs[1], "0|00:00:00|120||00:00:03;");
+    result->StoreValues(tick("2,"), true);
+    const QString first = xmlOf(result);
+    EXPECT_FALSE(first.contains("WaveformData1"));
+
+    // A stray average waveform is ignored.
+    auto element = parsed(first);
+    auto stray = element->OwnerDocument()->CreateElement("WaveformData1");
+    element->AppendChild(stray);
+    auto loaded = std::make_shared<CResultOcclusion>();
+    auto fresh = configWith<CConfigOcclusion>({"100", "100"});
+    fresh->setPressureUnit(2);
+    loaded->Initialize(fresh);
+    loaded->Load(element, nullptr);
+    ASSERT_EQ(loaded->ChnMeasurementCount(), 2);
+    EXPECT_EQ(loaded->ChannelStoreData(2)->WaveData()->WaveformType(), 1);
+    EXPECT_EQ(loaded->ChannelStoreData(2)->WaveData()->Count(), 4);
+    EXPECT_EQ(xmlOf(loaded), first);
+
+    // Without a configuration the buffers are still pressure buffers.
+    auto bare = std::make_shared<CResultOcclusion>();
+    bare->Load(parsed(first), nullptr);
+    ASSERT_EQ(bare->ChnMeasurementCount(), 2);
+    EXPECT_EQ(bare->ChannelStoreData(1)->WaveData()->WaveformType(), 1);
+}
+
+TEST_F(Storage, EmptyBuffersKeepTheWaveformsInTheirStores) {
+    // Before a run the buffers hold nothing; only store 2 got samples.
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    result->InitializeWaveData();
+    result->ChannelStoreData(2)->WaveData()->Add(250, 0);
+    result->ChannelStoreData(2)->WaveData()->Add(251, 1);
+    const auto element = parsed(xmlOf(result));
+    auto loaded = std::make_shared<CResultFlow>();
+    loaded->Initialize(
+        0, configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"}));
+    loaded->Load(element, nullptr);
+    ASSERT_EQ(loaded->ChnMeasurementCount(), 3);
+    EXPECT_EQ(loaded->ChannelStoreData(1)->WaveData()->Count(), 0);
+    EXPECT_EQ(loaded->ChannelStoreData(2)->WaveData()->Count(), 2);
+    EXPECT_EQ(loaded->ChannelStoreData(3)->WaveData()->Count(), 0);
+    EXPECT_FLOAT_EQ(loaded->ChannelStoreData(2)->WaveData()->SetRate(), 250);
+}
+
+TEST_F(Storage, AnalyzerRecordIdReadsAsWholeNumber) {
+    struct Case {
+        const char* attribute;
+        long id;
+    } cases[] = {{"12", 12}, {"12.5", 12}, {"13.5", 14}, {"", 5}, {"x", 0}, {" 8 ", 8}};
+    for (const auto& c : cases) {
+        auto doc = orvex::XmlDocument::create();
+        auto element = doc->CreateElement("ResultItem");
+        element->SetAttribute("MTI", c.attribute);
+        auto result = std::make_shared<CResultDualFlow>();
+        result->setMTIID(5);
+        result->Load(element, nullptr);
+        EXPECT_EQ(result->MTIID(), c.id) << c.attribute;
+    }
+}
+
+TEST_F(Storage, WrongTagIsReportedAndStillRead) {
+    const QString xml = xmlOf(flowRun());
+    auto element = parsed(xml);
+    element->SetTagName("TestElement");
+    auto loaded = std::make_shared<CResultFlow>();
+    loaded->Initialize(0, config);
+    orvex::HostErrorService::clear();
+    loaded->Load(element, nullptr);
+    ASSERT_TRUE(orvex::HostErrorService::lastError());
+    EXPECT_EQ(orvex::HostErrorService::lastError()->code(), orvex::hosterr::BadResultTag);
+    EXPECT_EQ(orvex::HostErrorService::lastError()->source(), "CResultFlow");
+    EXPECT_EQ(loaded->ChnMeasurementCount(), 2);
+    EXPECT_EQ(loaded->MTIID(), 7);
+}
+
+TEST_F(Storage, GarbledChildrenLoadWhatTheyCan) {
+    const QString xml = "<ResultItem MTI=\"3\"><Measurement Key=\"VOL9\"/>"
+                        "<Measurement Key=\"CHNAME9\"><Description>Nine</Description></Measurement>"
+                        "<Measurement/><Measurement Key=\"CHNAME9\"><Value>x</Value></Measurement><Status/>"
+                        "<WaveformData><Values>1|x|3</Values></WaveformData><WaveformData/><WaveformData>"
+                        "<Values>4</Values></WaveformData><Comment/><Unknown>1</Unknown></ResultItem>";
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    result->Load(parsed(xml), nullptr);
+    EXPECT_EQ(result->MTIID(), 3);
+    ASSERT_GE(result->ChnMeasurementCount(), 1);
+    EXPECT_EQ(result->ChannelStoreData(1)->ChannelKey(), "CHNAME9");
+    EXPECT_EQ(row(result->ChannelStoreData(1), "VOL9"), nullptr);
+    EXPECT_FALSE(xmlOf(result).isEmpty());
+}
