@@ -3,7 +3,7 @@
 #include "common/Guard.h"
 #include "host/HostTranslator.h"
 #include "platform/automation/Runtime.h"
-#include "platform/grid/OleColor.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/ITestGuide.h"
 
