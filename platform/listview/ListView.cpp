@@ -1,4 +1,5 @@
 #include "platform/listview/ListView.h"
+#include "platform/listview/VirtualKey.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
@@ -26,46 +27,6 @@ int buttonCode(Qt::MouseButton button) {
 int shiftCode(Qt::KeyboardModifiers modifiers) {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
            (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
-int keyCode(int key) {
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_End:
-        return 35;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Insert:
-        return 45;
-    case Qt::Key_Delete:
-        return 46;
-    default:
-        return 0;
-    }
 }
 
 } // namespace
@@ -250,7 +211,7 @@ void ListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {
-    emit keyDown(keyCode(event->key()), shiftCode(event->modifiers()));
+    emit keyDown(orvex::virtualKeyCode(event->key()), shiftCode(event->modifiers()));
     QTreeWidgetItem* before = currentItem();
     QTreeWidget::keyPressEvent(event);
     if (auto* now = static_cast<ListRow*>(currentItem()); now && now != before) emit itemClick(now);
