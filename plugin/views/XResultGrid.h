@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/automation/Variant.h"
+#include "plugin/views/IResultView.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvex {
+class IMeasurement;
+class IStandards;
+class ListRow;
+class ListView;
+} // namespace orvex
+
+namespace OrvexQuelo4 {
+
+// The result grid of the four test types: one list view in report view that lists every
+// measurement of the running test's result under one header row per channel, keyed by the
+// measurement's key, with the preset, the value and the limits of the standard selected in the
+// toolbar; failed rows red and bold. The grid keeps nothing of the result but the texts of its
+// rows and reads the result's measurements afresh on every ShowTestResult.
+//
+// This class is the flow member's behaviour; the other members override the steps in which
+// they differ (columns, how a row is made and filled, the limit format flags, the value cell).
+class XResultGrid : public IResultView {
+    Q_OBJECT
+public:
+    // Design size of the control, twips.
+    static constexpr int kWidthTwips = 9060;
+    static constexpr int kHeightTwips = 3315;
+
+    // A column as designed: its cell key (empty for the rows' own text), the resource caption,
+    // the width in twips and the alignment.
+    struct Column {
+        const char* key;
+        const char* caption;
+        int widthTwips;
+        Qt::Alignment align;
+    };
+
+    ~XResultGrid() override;
+
+    void ClearValues() override;
+    void Initialize(const std::shared_ptr<orvex::ITestElement>& iteOwner) override;
+    void SelectStandard(const QString& sAName, const QString& sCName, bool fCalcLimits) override;
+    void ShowTestResult(const std::shared_ptr<orvex::IResultData>& irdResult) override;
+    void ClearItems() override;
+    void UpdateItem(const QString& sKey, const QString& sValue) override;
+
+    // The control's list view, for the window's layout and for tests.
+    orvex::ListView* lvwResult() const { return m_list; }
+    int32_t headerRowCount() const { return m_headerRows; }
+    bool hasStandards() const { return m_standards != nullptr; }
+
+protected:
+    XResultGrid(QWidget* parent, const char* className, std::vector<Column> columns);
+
+    // The trace name of a procedure: "OrvexQuelo4.<class>.<procedure>".
+    QByteArray where(const char* procedure) const;
+
+    // Finds or makes the measurement's row, then writes its value cell and appearance.
+    virtual void ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurement>& measurement);
+    // Makes the row of a measurement at the 1-based list position (0: at the end), with the
+    // spacer row before every channel header from the second on. None when the list refused it.
+    virtual orvex::ListRow* AddRow(const std::shared_ptr<orvex::IMeasurement>& measurement, int position);
+    // What the limit cells are asked for: formatted text (2), with the unit (4) in the flow
+    // family, calculated at the preset (1) on request.
+    virtual int limitFlags(bool fCalcLimits) const { return fCalcLimits ? 7 : 6; }
+    // The cell that holds the value.
+    virtual const char* valueCell() const { return "val"; }
+    // ShowTestResult, once it has a result; PCA restarts its insertion position here.
+    virtual void beginShow() {}
+
+    // A spacer row keyed "EMPTY" and the channel part of the header key, at the end of the list,
+    // unless a row has that key already. The header-row count is the caller's.
+    void addSpacerRow(const QString& headerKey);
+    // The value cell's text: the value in its format and the unit, " " when there is no value.
+    void writeValueAndColour(orvex::ListRow* row, const std::shared_ptr<orvex::IMeasurement>& measurement);
+    void FormatRow(orvex::ListRow* row, uint32_t foreColor, bool bold);
+    void ShowLimVal(const orvex::Variant& limit, orvex::ListRow* row, const QString& cellKey,
+                    const QString& toolTip);
+
+    void resizeEvent(QResizeEvent* event) override;
+
+    const char* m_className;
+    std::vector<Column> m_columns;
+    orvex::ListView* m_list;
+    std::shared_ptr<orvex::IStandards> m_standards;
+    int32_t m_headerRows = 0;
+
+private:
+    void MakeColumns();
+};
+
+} // namespace OrvexQuelo4

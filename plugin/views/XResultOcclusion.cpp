@@ -1,0 +1,71 @@
+#include "plugin/views/XResultOcclusion.h"
+
+#include "common/Guard.h"
+#include "host/IMeasurement.h"
+#include "platform/automation/RuntimeError.h"
+#include "platform/color/OleColor.h"
+#include "platform/listview/ListView.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MUtils.h"
+
+namespace OrvexQuelo4 {
+
+namespace {
+const QString kBlank = QStringLiteral(" ");
+
+std::vector<XResultGrid::Column> occlusionColumns() {
+    return {{"", "20218::Measurement", 2175, Qt::AlignLeft},
+            {"cur", "20220::Value", 960, Qt::AlignRight},
+            {"uni", "234::Unit", 1020, Qt::AlignLeft},
+            {"hi", "232::High limit", 1020, Qt::AlignRight},
+            {"lo", "233::Low limit", 1020, Qt::AlignRight}};
+}
+} // namespace
+
+XResultOcclusion::XResultOcclusion(QWidget* parent)
+    : XResultGrid(parent, "XResultOcclusion", occlusionColumns()) {}
+
+void XResultOcclusion::ShowTestResult(const std::shared_ptr<orvex::IResultData>& irdResult) {
+    // Before the test for none: a call without a result restarts the count too.
+    m_headerRows = 0;
+    XResultGrid::ShowTestResult(irdResult);
+}
+
+void XResultOcclusion::ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurement>& measurement) {
+    const QByteArray wName = where("ShowMeasurementRow");
+    const char* w = wName.constData();
+    const QString key = measurement->Key();
+    if (key.contains(QLatin1String("CHNAME"))) {
+        ++m_headerRows;
+        if (m_headerRows >= 2) orvex::step(w, [&] { addSpacerRow(key); });
+    }
+    orvex::ListRow* row = m_list->findRow(key);
+    if (!row) {
+        orvex::step(w, [&] { row = m_list->addRow(key, measurement->Description()); });
+        if (!row) return;
+        row->setTag(measurement);
+        orvex::step(w, [&] { row->addCell(QStringLiteral("cur"), kBlank); });
+        orvex::step(w, [&] { row->addCell(QStringLiteral("uni"), measurement->Unit()); });
+        orvex::step(w, [&] { row->addCell(QStringLiteral("hi"), kBlank); });
+        orvex::step(w, [&] { row->addCell(QStringLiteral("lo"), kBlank); });
+    }
+    // The measurement's own stored value and format: the grid converts nothing.
+    orvex::step(w, [&] {
+        const auto own = std::dynamic_pointer_cast<CMeasurement>(measurement);
+        if (!own) orvex::raise(orvex::err::TypeMismatch);
+        QString value = MUtils::ValToOS_DOT(own->StoredValue(), own->ValueFormat());
+        QString unit = own->Unit();
+        if (value.isEmpty()) value = kBlank;
+        if (unit.isEmpty()) unit = kBlank;
+        row->cell(QStringLiteral("cur")).setText(value);
+        row->cell(QStringLiteral("uni")).setText(unit);
+    });
+    orvex::step(w, [&] {
+        if (measurement->Status() == 2)
+            FormatRow(row, orvex::ole::Red, true);
+        else
+            FormatRow(row, orvex::ole::SysWindowText, false);
+    });
+}
+
+} // namespace OrvexQuelo4
