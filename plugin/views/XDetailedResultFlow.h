@@ -1,0 +1,15 @@
+#pragma once
+
+#include "plugin/views/XDetailedResultPage.h"
+
+namespace OrvexQuelo4 {
+
+// The detailed result page of the Flow test (100), "OrvexQuelo4.XDetailedResultFlow": per
+// channel the instant flow (flc), the average flow (flv) and the trumpet curve (trc).
+class XDetailedResultFlow : public XDetailedResultPage {
+    Q_OBJECT
+public:
+    explicit XDetailedResultFlow(QWidget* parent = nullptr);
+};
+
+} // namespace OrvexQuelo4
