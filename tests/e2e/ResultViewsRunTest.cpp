@@ -1,0 +1,305 @@
+// The result grids and the Flow result's detailed page against the simulated analyzers through
+// the real link server: runs driven through the instrument access object, each collection pass
+// fed into the result and its grid as the test elements and the test guide window do; then the
+// report choices made on the page decide which curves the printed report holds.
+#include "tests/e2e/ResultTickDriver.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "host/IDialog.h"
+#include "host/IXmlElement.h"
+#include "host/Report.h"
+#include "host/TestSetup.h"
+#include "host/XmlDocument.h"
+#include "platform/listview/CheckList.h"
+#include "plugin/config/CConfigFlow.h"
+#include "plugin/config/CConfigPCA.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/FDialogWrapper.h"
+#include "plugin/foundation/ITestGuide.h"
+#include "plugin/foundation/MUtils.h"
+#include "plugin/result/CResultFlow.h"
+#include "plugin/result/CResultPCA.h"
+#include "plugin/views/XDetailedResultFlow.h"
+#include "plugin/views/XResultFlow.h"
+#include "plugin/views/XResultPCA.h"
+#include "tests/support/AppEnvironment.h"
+#include "tests/support/SimulatorFixture.h"
+#include "vti/CQuelo4VTI.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace OrvexQuelo4;
+using orvex::test::HeadlessRun;
+using orvex::test::ResultTickDriver;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+QString shotsDir() {
+    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/views";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The window as the results see it: what they push goes to the grid, as FTestGuide passes it.
+class GridGuide : public ITestGuide {
+public:
+    explicit GridGuide(XResultGrid* grid) : m_grid(grid) {}
+    QWidget* guideWindow() override { return &window; }
+    void UpdateResultItem(const QString& key, const QString& caption) override {
+        m_grid->UpdateItem(key, caption);
+    }
+    void RemoveResultItem(const QString& key) override { m_grid->RemoveItems(key); }
+    std::shared_ptr<orvex::IStandard> ToolBarSelStd() const override { return nullptr; }
+    QWidget window;
+
+private:
+    XResultGrid* m_grid;
+};
+
+QStringList rowKeys(const XResultGrid& grid) {
+    QStringList keys;
+    for (int i = 1; i <= grid.lvwResult()->rowCount(); ++i)
+        keys << grid.lvwResult()->rowAt(i)->key();
+    return keys;
+}
+
+QString xmlOf(const std::shared_ptr<orvex::IResultData>& result) {
+    auto doc = orvex::XmlDocument::create();
+    auto element = result->Save(doc);
+    EXPECT_TRUE(element);
+    doc->setDocumentElement(element);
+    EXPECT_EQ(doc->documentElement()->TagName(), "ResultItem");
+    return doc->xml();
+}
+
+std::shared_ptr<CResultFlow> loadFlow(const QString& xml, const QStringList& rows) {
+    auto config = std::make_shared<CConfigFlow>();
+    config->setChannelSelect(static_cast<int32_t>(rows.size()));
+    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto fresh = std::make_shared<CResultFlow>();
+    fresh->Initialize(0, config);
+    auto parsed = orvex::XmlDocument::parse(xml);
+    fresh->Load(parsed->documentElement(), nullptr);
+    return fresh;
+}
+
+// The PDF's text (pdftotext), empty without the tool.
+QString printed(const std::shared_ptr<orvex::IResultData>& result,
+                const std::shared_ptr<orvex::ITestSetup>& setup, const QString& name) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(name + ".pdf");
+    {
+        auto report = std::make_shared<orvex::Report>(pdf, 8, 0);
+        result->PrintReport(report, setup);
+        EXPECT_TRUE(report->finish());
+    }
+    QFile::copy(pdf, shotsDir() + "/" + name + ".pdf");
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) return {};
+    QProcess text;
+    text.start(pdftotext, {"-raw", pdf, "-"});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The user's tick on an entry: the space bar, as the list takes it from the keyboard.
+void userToggle(XDetailedResultPage& page, const QString& key) {
+    auto* list = page.lvwMenu();
+    list->setFocus();
+    list->setSelectedRow(list->row(key));
+    QTest::keyClick(list, Qt::Key_Space);
+}
+
+// One analyzer, 200 simulated seconds per real second.
+class ViewsRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        analyzers = new orvex::test::SimulatedAnalyzers(1, 200);
+        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete analyzers;
+        analyzers = nullptr;
+    }
+    void SetUp() override { MUtils::resetRunStateForTest(); }
+    void TearDown() override {
+        MUtils::setGlobalTGObj(nullptr);
+        MUtils::resetRunStateForTest();
+    }
+    static HeadlessRun::Options optionsFor(int testId, const QStringList& rows) {
+        HeadlessRun::Options options;
+        options.testId = testId;
+        const QList<int> ports = analyzers->comPorts();
+        options.channels = HeadlessRun::channelsInOrder(ports, static_cast<int>(rows.size()));
+        options.rows = rows;
+        options.scanPorts.assign(ports.begin(), ports.end());
+        return options;
+    }
+    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
+};
+
+} // namespace
+
+TEST_F(ViewsRun, FlowGridThenPageChoicesDecideThePrintedCurves) {
+    const QStringList rows{HeadlessRun::defaultRow(100, 120), HeadlessRun::defaultRow(100, 300)};
+    HeadlessRun run(analyzers->comPorts(), optionsFor(100, rows));
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+    auto config = std::make_shared<CConfigFlow>();
+    config->setChannelSelect(2);
+    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    result->InitializeWaveData();
+
+    XResultFlow grid;
+    GridGuide guide(&grid);
+    MUtils::setGlobalTGObj(&guide);
+    ResultTickDriver driver(run, result, config);
+    // The run's start as the window and the test element make it.
+    grid.ClearValues();
+    driver.start();
+    grid.ClearItems();
+    grid.ClearValues();
+    grid.ShowTestResult(result);
+    const QStringList keys = rowKeys(grid);
+    ASSERT_EQ(keys.size(), 13) << keys.join(",").toStdString();
+    EXPECT_TRUE(keys[6].startsWith("EMPTY2"));
+    const auto store1 = result->ChannelStoreData(1);
+    // The volume grows with every pass.
+    const QString volume1 = "VOL1" + store1->Name();
+    orvex::ListRow* volumeRow = grid.lvwResult()->row(volume1);
+
+    QStringList seen;
+    for (int t = 0; t < 240; ++t) {
+        driver.ticks(1);
+        grid.ShowTestResult(result);
+        // Rows change in place: the same rows, the same row objects.
+        ASSERT_EQ(rowKeys(grid), keys) << t;
+        ASSERT_EQ(grid.lvwResult()->row(volume1), volumeRow);
+        const QString value = volumeRow->cell("val").text();
+        if (seen.isEmpty() || seen.back() != value) seen << value;
+        if (t == 120 && !shotsDir().isEmpty()) {
+            grid.resize(700, 260);
+            grid.grab().save(shotsDir() + "/flow_grid_run.png");
+        }
+    }
+    driver.finish();
+    EXPECT_GT(seen.size(), 2) << seen.join(" | ").toStdString();
+    EXPECT_TRUE(seen.back().endsWith(" ml")) << seen.back().toStdString();
+
+    // Saved, reloaded and opened through the result's dialog.
+    const auto loaded = loadFlow(xmlOf(result), rows);
+    ASSERT_EQ(loaded->ChnMeasurementCount(), 2);
+    auto setup = std::make_shared<orvex::TestSetup>();
+    MUtils::StoreMtiData(setup, run.vti()->MTIData());
+    const QString before = printed(loaded, setup, "e2e-views-flow-all");
+
+    auto dialog = std::dynamic_pointer_cast<FDialogWrapper>(loaded->CreateDialog());
+    ASSERT_TRUE(dialog);
+    auto* page = dynamic_cast<XDetailedResultFlow*>(dialog->page());
+    ASSERT_TRUE(page);
+    page->show();
+    const QStringList entries{"flc1", "flv1", "trc1", "flc2", "flv2", "trc2"};
+    for (const QString& key : entries)
+        EXPECT_TRUE(page->lvwMenu()->row(key)->checked()) << key.toStdString();
+    userToggle(*page, "flv1");
+    userToggle(*page, "trc2");
+    EXPECT_FALSE(loaded->ChannelStoreData(1)->AVGWaveData()->FlowCurveOnReport());
+    EXPECT_FALSE(loaded->ChannelStoreData(2)->WaveData()->TrumpetCurveOnReport());
+    dialog->Unload();
+
+    // Saved with the choices, reloaded, printed.
+    const auto chosen = loadFlow(xmlOf(loaded), rows);
+    const QString after = printed(chosen, setup, "e2e-views-flow-chosen");
+    if (before.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    const QString name1 = loaded->ChannelStoreData(1)->Name();
+    const QString name2 = loaded->ChannelStoreData(2)->Name();
+    auto has = [](const QString& text, const QString& title) {
+        return QString(text).replace('\n', ' ').contains(title);
+    };
+    const QString titles[] = {name1 + " Average flow vs Time", name1 + " instant flow vs time",
+                              name1 + " Trumpet Curve",        name2 + " Average flow vs Time",
+                              name2 + " instant flow vs time", name2 + " Trumpet Curve"};
+    for (const QString& title : titles)
+        EXPECT_TRUE(has(before, title)) << title.toStdString() << "\n" << before.toStdString();
+    // Exactly the two unticked graphs are missing.
+    for (const QString& title : titles) {
+        const bool dropped = title == name1 + " Average flow vs Time" || title == name2 + " Trumpet Curve";
+        EXPECT_EQ(has(after, title), !dropped) << title.toStdString() << "\n" << after.toStdString();
+    }
+}
+
+TEST_F(ViewsRun, PcaBolusGroupsAppearInsideTheirChannels) {
+    const QStringList rows{"1#10#00:30#50#5#0#0#00:00:00", "1#20#00:30#50#5#0#0#00:00:00"};
+    HeadlessRun run(analyzers->comPorts(), optionsFor(400, rows));
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+    auto config = std::make_shared<CConfigPCA>();
+    config->setChannelSelect(2);
+    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto result = std::make_shared<CResultPCA>();
+    result->Initialize(0, config);
+
+    XResultPCA grid;
+    GridGuide guide(&grid);
+    MUtils::setGlobalTGObj(&guide);
+    ResultTickDriver driver(run, result, config);
+    grid.ClearValues();
+    driver.start();
+    grid.ClearItems();
+    grid.ClearValues();
+    grid.ShowTestResult(result);
+    const int firstRows = grid.lvwResult()->rowCount();
+
+    auto tickAndShow = [&](int count) {
+        for (int t = 0; t < count; ++t) {
+            driver.ticks(1);
+            grid.ShowTestResult(result);
+        }
+    };
+    tickAndShow(30);
+    EXPECT_EQ(grid.lvwResult()->rowCount(), firstRows);
+    // The trigger answers False whatever happens; the bolus shows in the records.
+    driver.trigger(1);
+    tickAndShow(90);
+    if (!shotsDir().isEmpty()) {
+        grid.resize(700, 420);
+        grid.grab().save(shotsDir() + "/pca_grid_run.png");
+    }
+    driver.trigger(2);
+    tickAndShow(90);
+    driver.finish();
+    grid.ShowTestResult(result);
+
+    // The grid shows the result's rows in the result's order, each channel's bolus group inside
+    // its block: below its header, above the next channel's spacer.
+    QStringList expected;
+    for (int c = 1; c <= 2; ++c) {
+        const auto store = result->ChannelStoreData(c);
+        if (c == 2) expected << "EMPTY" + store->ChannelKey().mid(6);
+        for (const auto& m : store->MeasurementColl())
+            expected << m->Key();
+    }
+    EXPECT_EQ(rowKeys(grid), expected);
+    for (int c = 1; c <= 2; ++c) {
+        const auto store = result->ChannelStoreData(c);
+        const QString group = "MEBN" + QString::number(c) + store->Name() + "1";
+        const int at = rowKeys(grid).indexOf(group);
+        ASSERT_GE(at, 0) << group.toStdString();
+        const int header = rowKeys(grid).indexOf(store->ChannelKey());
+        const int nextSpacer =
+            c == 1 ? rowKeys(grid).indexOf("EMPTY" + result->ChannelStoreData(2)->ChannelKey().mid(6))
+                   : rowKeys(grid).size();
+        EXPECT_GT(at, header) << c;
+        EXPECT_LT(at, nextSpacer) << c;
+    }
+    EXPECT_GT(grid.lvwResult()->rowCount(), firstRows);
+}
