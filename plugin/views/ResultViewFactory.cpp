@@ -23,18 +23,29 @@ ResultViewFactory::ResultViewFactory(std::shared_ptr<IGuideViewFactory> others)
     : m_others(std::move(others)) {}
 
 IResultView* ResultViewFactory::createGrid(long testId, QWidget* parent) {
+    // Each grid carries the name it has on the test guide window.
+    IResultView* grid = nullptr;
     switch (testId) {
     case 100:
-        return new XResultFlow(parent);
+        grid = new XResultFlow(parent);
+        grid->setObjectName(QStringLiteral("xrvFlowResult"));
+        break;
     case 200:
-        return new XResultOcclusion(parent);
+        grid = new XResultOcclusion(parent);
+        grid->setObjectName(QStringLiteral("xrvOcclResult"));
+        break;
     case 300:
-        return new XResultDualFlow(parent);
+        grid = new XResultDualFlow(parent);
+        grid->setObjectName(QStringLiteral("xrvDualFlowResult"));
+        break;
     case 400:
-        return new XResultPCA(parent);
+        grid = new XResultPCA(parent);
+        grid->setObjectName(QStringLiteral("xrvPCAResult"));
+        break;
     default:
-        return nullptr;
+        break;
     }
+    return grid;
 }
 
 ILivePanel* ResultViewFactory::createLivePanel(long testId, QWidget* parent) {

@@ -395,6 +395,8 @@ TEST_F(ResultGrid, TheWindowGetsTheGridsAndKeepsTheOtherViews) {
     EXPECT_TRUE(qobject_cast<XResultOcclusion*>(factory->createResultView(200, &parent)));
     EXPECT_TRUE(qobject_cast<OrvexQuelo4::XResultDualFlow*>(factory->createResultView(300, &parent)));
     EXPECT_TRUE(qobject_cast<XResultPCA*>(factory->createResultView(400, &parent)));
+    EXPECT_EQ(factory->createResultView(300, &parent)->objectName(), "xrvDualFlowResult");
+    EXPECT_EQ(factory->createResultView(400, &parent)->objectName(), "xrvPCAResult");
     // The live panels of the factory underneath are still made.
     OrvexQuelo4::ILivePanel* panel = factory->createLivePanel(100, &parent);
     ASSERT_TRUE(panel);

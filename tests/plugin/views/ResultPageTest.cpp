@@ -8,6 +8,7 @@
 #include "host/CallBack.h"
 #include "host/IDialog.h"
 #include "host/Limit.h"
+#include "host/XmlDocument.h"
 #include "platform/automation/ClassFactory.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
@@ -215,8 +216,12 @@ TEST_F(ResultPage, FlowTicksSetTheReportFlags) {
     EXPECT_TRUE(s1->AVGWaveData()->FlowCurveOnReport());
     EXPECT_TRUE(s2->WaveData()->TrumpetCurveOnReport());
 
-    // Without its comment the result gives none out: a later page shows no comment.
+    // Without its comment the result gives none out: a later page shows no comment. The comment
+    // itself stays and is saved.
     EXPECT_EQ(result->Comment(), "");
+    auto doc = orvex::XmlDocument::create();
+    doc->setDocumentElement(result->Save(doc));
+    EXPECT_TRUE(doc->xml().contains(">note<")) << doc->xml().toStdString();
     auto later = open<OrvexQuelo4::XDetailedResultFlow>(result);
     EXPECT_FALSE(entryKeys(*later).contains("cmt"));
     EXPECT_TRUE(later->txtComment()->isHidden());
