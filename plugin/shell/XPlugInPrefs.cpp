@@ -181,6 +181,8 @@ void XPlugInPrefs::createControls() {
     m_lvw->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lvw->header()->setMinimumSectionSize(0);
+    // The name column is as wide as the list: nothing to scroll sideways.
+    m_lvw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lvw->addColumn(QStringLiteral("order"), QStringLiteral("Order"), 0);
     // "Order" is zero wide: the entries' position numbers are there to sort and save by.
     m_lvw->setColumnHidden(0, true);
@@ -682,9 +684,14 @@ void XPlugInPrefs::mcppEdit_AfterRegSave() {
         // save acts on the presets the preferences now hold instead of on orphans.
         const orvex::ListRow* row = m_lvw->selectedRow();
         const int position = row ? row->index() : 0;
+        const int before = m_lvw->rowCount();
         fillList();
         const int count = m_lvw->rowCount();
         if (position > 0 && count > 0) m_lvw->setSelectedRow(m_lvw->rowAt(std::min(position, count)));
+        // A preset the reload left out (a new one saved without spans) shifts the entries: the
+        // boxes would then stand for another preset than the selected one, and an Apply would
+        // write them into it. The selection is shown afresh in that case.
+        if (count != before) EnableButtons();
         update();
     });
 }
