@@ -37,7 +37,7 @@ public:
     void SetPressureUnit(int32_t unit) { m_pressureUnit = unit; }
     // Taken as typed; the page checks it. Everyone else reads "PCAPreTriggTime" from the registry.
     void SetPCAPreTrigTime(const QString& epcapre) { m_pcaPreTrigTime = epcapre; }
-    // The text the next save writes (for inspection; the page and the tests look at it).
+    // The text the next save writes (for inspection).
     QString PCAPreTrigTimeText() const { return m_pcaPreTrigTime; }
     // A new preset named "[New]", already in TCSettings; it reaches the registry only through
     // the page's list.

@@ -111,13 +111,17 @@ TEST_F(PlugInOnSimulator, PCATestMadeByThePlugInRunsAndCommitsItsResult) {
     elementtest::GuideScript script({
         [](FTestGuide& g) { clickButton(g, orvex::XTgToolbar::Start); },
         [&](FTestGuide& g) {
-            // Twenty seconds of the run, as the result timer ticks them.
-            orvex::waitFor(20000);
+            // The run until the channel has delivered ten seconds of flow, as the result timer
+            // takes them in (a loaded machine may need longer than ten clock seconds for it).
             auto* element = dynamic_cast<OrvexQuelo4::TestElementFrame*>(test.get());
-            const auto store = element && element->result()
-                                   ? element->result()->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"))
-                                   : nullptr;
-            samples = store && store->WaveData() ? store->WaveData()->Count() : 0;
+            auto sampleCount = [&] {
+                const auto store = element && element->result()
+                                       ? element->result()->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"))
+                                       : nullptr;
+                return store && store->WaveData() ? store->WaveData()->Count() : 0;
+            };
+            orvex::waitUntilReal([&] { return sampleCount() >= 10; }, 60000);
+            samples = sampleCount();
             clickButton(g, orvex::XTgToolbar::Stop);
         },
         [](FTestGuide& g) { clickButton(g, orvex::XTgToolbar::Next); },
