@@ -155,6 +155,14 @@ void GridControl::removeGridRow(int row) {
     removeRow(row - 1);
 }
 
+void GridControl::clearGrid(bool columnsToo) {
+    if (m_editRow > 0) endEdit();
+    setRowCount(0);
+    if (!columnsToo) return;
+    setColumnCount(0);
+    m_keys.clear();
+}
+
 QTableWidgetItem* GridControl::cell(int row, int col) const {
     if (row < 1 || row > rowCount() || col < 1 || col > columnCount()) orvex::raise(err::SubscriptOutOfRange);
     return item(row - 1, col - 1);

@@ -58,6 +58,8 @@ public:
     // Only shrinking or growing the row count; new rows are empty.
     void setRows(int rows);
     void removeGridRow(int row);
+    // Every row goes; with columnsToo every column (and its key) as well.
+    void clearGrid(bool columnsToo);
 
     // Writes the cell at once; a cell in the row after the last row appends that row.
     void setCellDetails(int row, int col, const CellDetails& details);

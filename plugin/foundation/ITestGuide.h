@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/automation/Collection.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -34,6 +36,10 @@ public:
     // window that keeps no channel ignores both.
     virtual void setCurrentChannel(int32_t channel) { (void)channel; }
     virtual void CtlCaptionChange() {}
+
+    // The run's channel entries (channel name, "%", test channel number), keyed by the test
+    // channel number; none until a test has set them.
+    virtual std::shared_ptr<orvex::Collection<QString>> TestChannels() const { return nullptr; }
 };
 
 } // namespace OrvexQuelo4

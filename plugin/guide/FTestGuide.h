@@ -92,7 +92,7 @@ public:
     int32_t CurrentChannel() const { return mlCurrentChannel; }
     void setCurrentChannel(int32_t channel) override { mlCurrentChannel = channel; }
     using TextCollectionPtr = std::shared_ptr<orvex::Collection<QString>>;
-    TextCollectionPtr TestChannels() const { return mcolTestChannels; }
+    TextCollectionPtr TestChannels() const override { return mcolTestChannels; }
     void setTestChannels(const TextCollectionPtr& channels) { mcolTestChannels = channels; }
 
     // Forwarding to the views of the element's test type.

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/automation/Collection.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class FPeriodicTimer;
+class QComboBox;
+
+namespace orvex {
+class GridControl;
+class ITestElement;
+} // namespace orvex
+
+namespace OrvexQuelo4 {
+
+class ResultFrame;
+
+// The detail pane of the four-pane view: the running test type's parameters for up to three
+// channels side by side. Each of the three lists above the grid picks the channel of one column;
+// a timer of its own (1000 ms, on the system's clock) copies the channels' live data strings from
+// the running access object and refreshes the three columns from the last record and from the
+// channel's measurements in the test's result.
+//
+// The lists and the grid keep their design places whatever size the view gives the pane. Every
+// member but DisableTimer and StoreColl traps its own errors.
+class XDetailedAllResults : public QWidget {
+    Q_OBJECT
+public:
+    using TextCollectionPtr = std::shared_ptr<orvex::Collection<QString>>;
+
+    explicit XDetailedAllResults(QWidget* parent = nullptr);
+    ~XDetailedAllResults() override;
+
+    // Shows the grid, keeps the element, starts the refresh timer, then (with an open test guide
+    // window) fills the lists with the run's test channel numbers, lays out the columns, makes the
+    // default choices and applies the positions StoreColl kept. mComboCollection is not read: the
+    // channels always come from the window.
+    void Initialize(const std::shared_ptr<orvex::ITestElement>& iteOwner,
+                    const TextCollectionPtr& mComboCollection);
+    // Keeps the three lists' positions for the next Initialize (-1 for a list without a choice);
+    // nothing before an Initialize that found a window. Failures reach the caller.
+    void StoreColl();
+    // Stops the refresh timer; the grid keeps what it shows.
+    void DisableTimer();
+
+    // The refresh of the column driven by list `index` (0 to 2), as a pick in that list runs it.
+    void CmbCh_Click(int index);
+    // One tick of the refresh timer.
+    void Timer1_Timer();
+
+    // Controls, by their design names.
+    QComboBox* CmbCh(int index) const { return m_lists.at(static_cast<size_t>(index)); }
+    orvex::GridControl* vbalGrid0() const { return m_grid; }
+    FPeriodicTimer* Timer1() const { return m_timer; }
+    // What the last Initialize and StoreColl kept, for tests.
+    const std::shared_ptr<orvex::Collection<int16_t>>& mcolSelections() const { return m_selections; }
+
+    // The captions of a test type's rows, untranslated, in row order; empty for another type.
+    static QStringList rowCaptions(long testId);
+
+private:
+    void chooseByCode(int index, int position);
+    void writeCell(int row, int col, const QString& text);
+    void writeCaption(int row, const QString& resource);
+    void refreshOcclusion(int column, const QString& channel, const QStringList& fields);
+    void refreshFlow(int column, const QString& channel, const QStringList& fields);
+    void refreshDualFlow(int column, const QString& channel, const QStringList& fields);
+    void refreshPCA(int column, const QStringList& fields);
+    long testId() const;
+
+    std::array<QComboBox*, 3> m_lists{};
+    orvex::GridControl* m_grid;
+    FPeriodicTimer* m_timer;
+
+    std::shared_ptr<orvex::ITestElement> m_owner;
+    std::shared_ptr<ResultFrame> mResultOcclusion;
+    std::shared_ptr<ResultFrame> mResultFlow;
+    std::shared_ptr<ResultFrame> mResultDualFlow;
+    std::shared_ptr<ResultFrame> mResultPCA;
+    TextCollectionPtr m_channelData;
+    std::shared_ptr<orvex::Collection<int16_t>> m_selections;
+};
+
+} // namespace OrvexQuelo4

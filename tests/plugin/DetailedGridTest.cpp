@@ -1,0 +1,344 @@
+// The detailed all-results grid of the four-pane view, offscreen, over real results whose
+// channel runs hold handed-in live data strings: channel choices, the rows of each test type
+// from the last record and the channel's measurements, and its timer.
+#include "result/ResultFixture.h"
+
+#include "common/FPeriodicTimer.h"
+#include "graph/ui/XGraphChannel.h"
+#include "host/BaseTestElement.h"
+#include "platform/grid/GridControl.h"
+#include "platform/grid/Twips.h"
+#include "plugin/live/XDetailedAllResults.h"
+#include "plugin/live/XFullscreenView.h"
+#include "plugin/result/CResultDualFlow.h"
+#include "plugin/result/CResultFlow.h"
+#include "plugin/result/CResultOcclusion.h"
+#include "plugin/result/CResultPCA.h"
+
+#include <QComboBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace resulttest;
+using OrvexQuelo4::XDetailedAllResults;
+namespace MUtils = OrvexQuelo4::MUtils;
+
+namespace {
+
+// The window as the grid sees it: the results' window with the run's channel entries.
+class ChannelGuide : public RecordingGuide {
+public:
+    MUtils::TextCollectionPtr TestChannels() const override { return channels; }
+    MUtils::TextCollectionPtr channels;
+};
+
+class DetailedGrid : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MUtils::resetRunStateForTest();
+        MUtils::setGlobalTGObj(&guide);
+    }
+    void TearDown() override {
+        MUtils::setGlobalTGObj(nullptr);
+        MUtils::resetRunStateForTest();
+    }
+
+    // A run of the test type over channels (test channel number, name): the result's set, the
+    // window's channel entries and an element holding the result.
+    template <class Result, class Config>
+    std::shared_ptr<Result> run(long type, const std::vector<std::pair<int, QString>>& channels,
+                                const QString& row, int32_t pressureUnit = 1) {
+        int rows = 0;
+        for (const auto& c : channels)
+            rows = std::max(rows, c.first);
+        auto config = configWith<Config>(QStringList(rows, row));
+        config->setPressureUnit(pressureUnit);
+        auto result = std::make_shared<Result>();
+        if constexpr (std::is_same_v<Result, CResultOcclusion>)
+            result->Initialize(config);
+        else
+            result->Initialize(0, config);
+        runs = useRuns(channels);
+        result->ClearNAddInitailMeasurements(config);
+        guide.channels = config->TGCollection();
+        element = std::make_shared<orvex::BaseTestElement>();
+        element->Initialize("Quelo4", type, 1);
+        element->SetResult(result);
+        return result;
+    }
+
+    static QString cell(XDetailedAllResults& grid, int row, int col) {
+        if (row > grid.vbalGrid0()->rows() || col > grid.vbalGrid0()->columns()) return "<none>";
+        return grid.vbalGrid0()->cellText(row, col);
+    }
+    static QStringList column(XDetailedAllResults& grid, int col) {
+        QStringList texts;
+        for (int r = 1; r <= grid.vbalGrid0()->rows(); ++r)
+            texts << cell(grid, r, col);
+        return texts;
+    }
+    static void setValue(const std::shared_ptr<CChannelStore>& store, const QString& key,
+                         const orvex::Variant& v) {
+        const auto m = store->MeasurementData(key, false);
+        ASSERT_TRUE(m) << key.toStdString();
+        m->setValue(v);
+    }
+
+    ChannelGuide guide;
+    std::vector<std::shared_ptr<CChannelRun>> runs;
+    std::shared_ptr<orvex::BaseTestElement> element;
+};
+
+} // namespace
+
+TEST_F(DetailedGrid, ListsHoldTheRunsChannelsAndChooseByCount) {
+    struct Case {
+        int channels;
+        std::array<int, 3> chosen;
+        std::array<QString, 3> texts;
+    };
+    const Case cases[] = {{1, {0, 0, 0}, {"1", "1", "1"}},
+                          {2, {0, 1, 0}, {"1", "2", "1"}},
+                          {3, {0, 1, 2}, {"1", "2", "3"}},
+                          {5, {0, 1, 2}, {"1", "2", "3"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        std::vector<std::pair<int, QString>> channels;
+        for (int n = 1; n <= c.channels; ++n)
+            channels.emplace_back(n, QString("Channel #%1 SN%2").arg(n).arg(100 + n));
+        run<CResultFlow, CConfigFlow>(100, channels, "100#20#0#00:00:00");
+        XDetailedAllResults grid;
+        grid.Initialize(element, nullptr);
+        EXPECT_TRUE(grid.vbalGrid0()->isVisibleTo(&grid));
+        EXPECT_EQ(grid.CmbCh(0)->count(), c.channels);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(grid.CmbCh(k)->currentIndex(), c.chosen[k]) << k;
+            EXPECT_EQ(grid.CmbCh(k)->currentText(), c.texts[k]) << k;
+        }
+        // The header and no rows until the first tick.
+        ASSERT_EQ(grid.vbalGrid0()->columns(), 4);
+        EXPECT_EQ(grid.vbalGrid0()->horizontalHeaderItem(0)->text(), "Parameters");
+        EXPECT_EQ(grid.vbalGrid0()->horizontalHeaderItem(1)->text(), "Channel #");
+        EXPECT_EQ(grid.vbalGrid0()->columnKey(4), "3");
+        EXPECT_EQ(grid.vbalGrid0()->rows(), 0);
+        EXPECT_TRUE(grid.Timer1()->isRunning());
+        EXPECT_EQ(grid.Timer1()->interval(), 1000);
+    }
+}
+
+TEST_F(DetailedGrid, SavedPositionsComeBackWhenTheListHoldsThem) {
+    std::vector<std::pair<int, QString>> channels;
+    for (int n = 1; n <= 5; ++n)
+        channels.emplace_back(n, QString("Channel #%1").arg(n));
+    run<CResultFlow, CConfigFlow>(100, channels, "100#20#0#00:00:00");
+    XDetailedAllResults grid;
+    // Before an Initialize that found a window nothing is kept.
+    grid.StoreColl();
+    EXPECT_FALSE(grid.mcolSelections());
+
+    grid.Initialize(element, nullptr);
+    grid.CmbCh(0)->setCurrentIndex(3);
+    grid.CmbCh(1)->setCurrentIndex(-1);
+    grid.CmbCh(2)->setCurrentIndex(4);
+    grid.StoreColl();
+    ASSERT_TRUE(grid.mcolSelections());
+    EXPECT_EQ(grid.mcolSelections()->Item("1"), 3);
+    EXPECT_EQ(grid.mcolSelections()->Item("2"), -1);
+    EXPECT_EQ(grid.mcolSelections()->Item("3"), 4);
+
+    // Three positions, -1 and one past the last entry of a shorter list.
+    grid.mcolSelections()->Remove("3");
+    grid.mcolSelections()->Add(5, "3");
+    grid.Initialize(element, nullptr);
+    EXPECT_EQ(grid.CmbCh(0)->currentIndex(), 3);
+    EXPECT_EQ(grid.CmbCh(1)->currentIndex(), 1);
+    EXPECT_EQ(grid.CmbCh(2)->currentIndex(), 2);
+
+    grid.DisableTimer();
+    EXPECT_FALSE(grid.Timer1()->isRunning());
+}
+
+TEST_F(DetailedGrid, OcclusionRowsConvertThePressureToTheResultsUnit) {
+    struct Case {
+        int32_t unit;
+        QString pressure;
+    };
+    const Case cases[] = {{3, "1.93367868"}, {2, "13.33224"}, {1, "100"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        auto result = run<CResultOcclusion, CConfigOcclusion>(200, {{1, "Channel #1"}, {2, "Channel #2"}},
+                                                              "100", c.unit);
+        setValue(result->ChannelStoreData(1), "PKPR1Channel #1", orvex::Variant(250.0f));
+        setValue(result->ChannelStoreData(1), "TIMPEAK1Channel #1", orvex::Variant(QString("00:01:40")));
+        // Channel 2's peak is still 0: its row stays at 0.
+        setValue(result->ChannelStoreData(2), "PKPR2Channel #2", orvex::Variant(0.0f));
+        setValue(result->ChannelStoreData(2), "TIMPEAK2Channel #2", orvex::Variant(QString("00:00:00")));
+        deliver(runs[0], "0|00:00:00|90||00:01:39;0|00:00:00|100||00:01:40;");
+        deliver(runs[1], "0|00:00:00|7||00:01:40;");
+
+        XDetailedAllResults grid;
+        grid.Initialize(element, nullptr);
+        EXPECT_EQ(grid.vbalGrid0()->rows(), 0);
+        grid.Timer1_Timer();
+        EXPECT_EQ(column(grid, 1),
+                  (QStringList{"Current Pressure", "Peak pressure", "Time of Peak", "Time elapsed"}));
+        EXPECT_EQ(column(grid, 2), (QStringList{c.pressure, "250", "00:01:40", "00:01:40"}));
+        EXPECT_EQ(cell(grid, 2, 3), "0");
+        EXPECT_EQ(cell(grid, 3, 3), "00:00:00");
+        // The third list shows channel 1 again.
+        EXPECT_EQ(column(grid, 4), column(grid, 2));
+    }
+}
+
+TEST_F(DetailedGrid, FlowRowsComeFromTheRecordAndTheChannelsOwnMeasurements) {
+    // A first run on channel 10; the run of the remaining channels adds channel 1 after it.
+    // Channel 1's column must show channel 1's rows, not those of channel 10.
+    auto result = run<CResultFlow, CConfigFlow>(100, {{10, "Channel #10"}}, "100#20#0#00:00:00");
+    const auto first = result->ChannelStoreData(1);
+    setValue(first, "MIFR10Channel #10", orvex::Variant(10.5f));
+    setValue(first, "MAFR10Channel #10", orvex::Variant(11.5f));
+    setValue(first, "OERR10Channel #10", orvex::Variant(-9.0f));
+    result->setArchiveResults(true);
+    result->ArchiveMeasurementData();
+    auto config = std::dynamic_pointer_cast<CConfigFlow>(result->Config());
+    runs = useRuns({{1, "Channel #1"}, {2, "Channel #2"}});
+    result->ClearNAddInitailMeasurements(config);
+    // The end of the run takes the archive marks off: channel 10's store counts again.
+    result->setArchiveResults(false);
+    result->ArchiveMeasurementData();
+    guide.channels = config->TGCollection();
+    ASSERT_EQ(result->ChnMeasurementCount(), 3);
+    ASSERT_EQ(result->ChannelStoreData(1)->ChannelKey(), "CHNAME10Channel #10");
+    const auto store = result->ChannelStoreData(2);
+    ASSERT_EQ(store->ChannelKey(), "CHNAME1Channel #1");
+    setValue(store, "MIFR1Channel #1", orvex::Variant(98.5f));
+    setValue(store, "MAFR1Channel #1", orvex::Variant(101.25f));
+    setValue(store, "OERR1Channel #1", orvex::Variant(0.5f));
+    deliver(runs[0], "12|99.8|0.2|m|00:00:07|98.7;12|100.1|0.25|m|00:00:08|12.3456;");
+    deliver(runs[1], "3|50.2|1.5|m|00:09:00|50.9;");
+
+    XDetailedAllResults grid;
+    grid.Initialize(element, nullptr);
+    EXPECT_EQ(grid.CmbCh(0)->currentText(), "1");
+    EXPECT_EQ(grid.CmbCh(1)->currentText(), "2");
+    grid.Timer1_Timer();
+    EXPECT_EQ(column(grid, 1),
+              (QStringList{"Back pressure", "Instant flow", "Average flow", "Min instant flow",
+                           "Max instant flow", "Overall percentage error", "Volume", "Time elapsed"}));
+    EXPECT_EQ(column(grid, 2),
+              (QStringList{"12", "12.346", "100.1", "98.5", "101.25", "0.5", "0.25", "00:00:08"}));
+    // Channel 2 has measurements at their run-start values.
+    EXPECT_EQ(column(grid, 3).mid(0, 3), (QStringList{"3", "50.900", "50.2"}));
+    EXPECT_EQ(column(grid, 3).mid(6), (QStringList{"1.5", "00:09:00"}));
+
+    // A pick in a list refreshes its column at once from the last tick's data.
+    grid.CmbCh(1)->setCurrentIndex(0);
+    emit grid.CmbCh(1)->activated(0);
+    EXPECT_EQ(column(grid, 3), column(grid, 2));
+}
+
+TEST_F(DetailedGrid, EmptyAndShortRecordsKeepWhatTheyShould) {
+    auto result =
+        run<CResultFlow, CConfigFlow>(100, {{1, "Channel #1"}, {2, "Channel #2"}}, "100#20#0#00:00:00");
+    (void)result;
+    deliver(runs[0], "");
+    deliver(runs[1], "");
+    XDetailedAllResults grid;
+    grid.Initialize(element, nullptr);
+    // No rows yet: an empty string writes nothing.
+    grid.Timer1_Timer();
+    EXPECT_EQ(grid.vbalGrid0()->rows(), 0);
+
+    deliver(runs[1], "1|50|0.1|m|00:00:03|50;");
+    grid.Timer1_Timer();
+    ASSERT_EQ(grid.vbalGrid0()->rows(), 8);
+    // Once the rows exist, a channel still without data shows 0 in every row: the third list
+    // (channel 1 again) at once, the first from the next tick on.
+    EXPECT_EQ(column(grid, 4), QStringList(8, "0"));
+    EXPECT_EQ(column(grid, 2), QStringList(8, ""));
+    grid.Timer1_Timer();
+    EXPECT_EQ(column(grid, 2), QStringList(8, "0"));
+    EXPECT_EQ(cell(grid, 8, 3), "00:00:03");
+
+    // A record of fewer than five fields leaves the column as it was.
+    deliver(runs[1], "1|60|0.2;");
+    grid.Timer1_Timer();
+    EXPECT_EQ(cell(grid, 8, 3), "00:00:03");
+    EXPECT_EQ(cell(grid, 3, 3), "50");
+}
+
+TEST_F(DetailedGrid, DualFlowPrimaryPhaseShowsTheRecordsPrimaryValues) {
+    auto result = run<CResultDualFlow, CConfigDualFlow>(300, {{1, "Channel #1"}}, "10#50#5#15#0#00:00:00");
+    const auto store = result->ChannelStoreData(1);
+    setValue(store, "DPVOL1Channel #1", orvex::Variant(4.0f));
+    setValue(store, "DPFR1Channel #1", orvex::Variant(9.5f));
+    setValue(store, "DSVOL1Channel #1", orvex::Variant(1.25f));
+    setValue(store, "DSFR1Channel #1", orvex::Variant(49.5f));
+    setValue(store, "OERR1Channel #1", orvex::Variant(-1.0f));
+    struct Case {
+        const char* flag;
+        QStringList rows;
+    };
+    const Case cases[] = {// Primary phase: the record's volume and rate (fields 6 and 7) in the primary rows.
+                          {"True", {"2", "10.125", "4.75", "1.25", "10.1", "49.5", "-1", "00:28:30"}},
+                          {"False", {"2", "10.125", "4", "1.25", "9.5", "49.5", "-1", "00:28:30"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        deliver(runs[0], QString("2|10|4.75|m|00:28:30|10|4.75|10.1|4.75|%1|10.125;").arg(c.flag));
+        XDetailedAllResults grid;
+        grid.Initialize(element, nullptr);
+        grid.Timer1_Timer();
+        EXPECT_EQ(column(grid, 1), (QStringList{"Back pressure", "Instant flow", "Primary Volume",
+                                                "Secondary Volume", "Primary Flow", "Secondary Flow",
+                                                "Overall percentage error", "Time elapsed"}));
+        EXPECT_EQ(column(grid, 2), c.rows);
+    }
+}
+
+TEST_F(DetailedGrid, PcaRowsCountTheLastCompleteBolus) {
+    run<CResultPCA, CConfigPCA>(400, {{1, "Channel #1"}}, "1#10#01:00#10#5#0#0#00:00:00");
+    struct Case {
+        const char* bolus;
+        const char* count;
+    };
+    const Case cases[] = {{"1@00:00:10@0.5@00:00:20##2@00:01:10@0.5@00:01:20##^^2^^2", "2"},
+                          {"1@00:00:10@0.5@00:00:20##^^2^^1", "1"},
+                          {"^^1^^0", "0"},
+                          {"", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bolus);
+        deliver(runs[0], QString("0|10.02|1.75|m|00:02:00|%1|10|120;").arg(c.bolus));
+        XDetailedAllResults grid;
+        grid.Initialize(element, nullptr);
+        grid.Timer1_Timer();
+        EXPECT_EQ(column(grid, 1),
+                  (QStringList{"Basal flow rate:", "Volume:", "Bolus count", "Time elapsed"}));
+        EXPECT_EQ(column(grid, 2), (QStringList{"10.02", "1.75", c.count, "00:02:00"}));
+    }
+}
+
+TEST_F(DetailedGrid, FourPaneViewBindsTheChannelsOwnWaveform) {
+    // Channel 10's store (of a first run) comes before channel 1's: the pane of channel 1 must
+    // show channel 1's buffers.
+    auto result = run<CResultFlow, CConfigFlow>(100, {{10, "Channel #10"}}, "100#20#0#00:00:00");
+    result->setArchiveResults(true);
+    result->ArchiveMeasurementData();
+    auto config = std::dynamic_pointer_cast<CConfigFlow>(result->Config());
+    runs = useRuns({{1, "Channel #1"}});
+    result->ClearNAddInitailMeasurements(config);
+    result->setArchiveResults(false);
+    result->ArchiveMeasurementData();
+    guide.channels = config->TGCollection();
+    ASSERT_EQ(result->ChnMeasurementCount(), 2);
+    const auto own = result->ChannelStoreData(2);
+    ASSERT_EQ(own->ChannelKey(), "CHNAME1Channel #1");
+
+    OrvexQuelo4::XFullscreenView view;
+    orvex::twips::place(&view, QRect(0, 0, 19200, 10800));
+    view.Initialize(element, nullptr, false, guide.channels, nullptr);
+    ASSERT_EQ(view.cmbChannels(0)->currentText(), "Channel #1");
+    EXPECT_EQ(view.xGraphChannel(0)->Buffer(), own->WaveData());
+    view.cmbGraphType(0)->setCurrentIndex(1);
+    emit view.cmbGraphType(0)->activated(1);
+    EXPECT_EQ(view.xGraphChannel(0)->Buffer(), own->AVGWaveData());
+}
