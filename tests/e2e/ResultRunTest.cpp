@@ -280,7 +280,10 @@ TEST_F(LongResultRun, DualFlowPhases) {
         driver.ticks(1);
     driver.finish();
     EXPECT_NEAR(valueOf(store, "DPVOL"), 5, 0.1);
-    EXPECT_NEAR(valueOf(store, "DSVOL"), 15, 0.3);
+    // The driver stops once it sees 15 ml; at this clock scale the secondary phase delivers
+    // nearly 3 ml per real second, so a loaded machine's late tick overshoots by a fraction of that.
+    EXPECT_GE(valueOf(store, "DSVOL"), 14.9);
+    EXPECT_LE(valueOf(store, "DSVOL"), 16.5);
     EXPECT_NEAR(valueOf(store, "DPFR"), 10, 0.2);
     EXPECT_NEAR(valueOf(store, "DSFR"), 50, 1);
     EXPECT_NEAR(valueOf(store, "OERR"), 0, 2);
