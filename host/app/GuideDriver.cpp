@@ -1,0 +1,108 @@
+#include "host/app/GuideDriver.h"
+
+#include "common/Clock.h"
+#include "host/TgButton.h"
+#include "host/XTgToolbar.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QWidget>
+
+namespace orvex::app {
+
+namespace {
+// Polls after Next (or Abort) before the driver closes a window that stays up by itself.
+constexpr int kClosePolls = 50;
+} // namespace
+
+GuideDriver::GuideDriver(QObject* parent) : QObject(parent) {
+    m_timer.setInterval(kPollMs);
+    connect(&m_timer, &QTimer::timeout, this, &GuideDriver::poll);
+}
+
+void GuideDriver::start() {
+    m_window.clear();
+    m_startClicked = m_sawRunning = m_ended = m_closing = false;
+    m_closePolls = m_triggered = 0;
+    m_guideShot = QImage();
+    m_timer.start();
+}
+
+void GuideDriver::stop() {
+    m_timer.stop();
+}
+
+QWidget* GuideDriver::guideWindow(XTgToolbar** toolbar) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return nullptr;
+    auto* bar = modal->findChild<XTgToolbar*>();
+    if (!bar) return nullptr;
+    *toolbar = bar;
+    return modal;
+}
+
+void GuideDriver::click(XTgToolbar* toolbar, int id) {
+    if (!toolbar->hasButton(id)) return;
+    TgButton* button = toolbar->Item(id);
+    if (!button || !button->isEnabled()) return;
+    // The click's handler may run a whole start with nested waits; polls meanwhile only watch.
+    m_inClick = true;
+    QPointer<QObject> alive(this);
+    button->click();
+    if (alive) m_inClick = false;
+}
+
+void GuideDriver::poll() {
+    if (m_hook) m_hook();
+    XTgToolbar* toolbar = nullptr;
+    QWidget* window = guideWindow(&toolbar);
+    if (!window) return;
+    m_window = window;
+    const long state = toolbar->RunState();
+    if (state == 1 && !m_sawRunning) {
+        m_sawRunning = true;
+        m_runStartMs = Clock::elapsedMs();
+    }
+    if (m_inClick) return;
+
+    if (m_closing) {
+        // The element closes its window on Next; one that stays up is closed here.
+        if (++m_closePolls >= kClosePolls) {
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->reject();
+            else
+                window->close();
+        }
+        return;
+    }
+    if (!m_startClicked) {
+        m_startClicked = true;
+        click(toolbar, XTgToolbar::Start);
+        if (!m_window) return;
+        if (toolbar->RunState() == 1) {
+            if (!m_sawRunning) m_runStartMs = Clock::elapsedMs();
+            m_sawRunning = true;
+        } else if (!m_sawRunning) {
+            // The start did not get the channels running: the window has nothing more to do.
+            m_closing = true;
+            click(toolbar, XTgToolbar::Abort);
+        }
+        return;
+    }
+    if (state == 1) {
+        const qint64 seconds = (Clock::elapsedMs() - m_runStartMs) / 1000;
+        if (m_triggered < static_cast<int>(m_triggers.size()) && seconds >= m_triggers.at(m_triggered)) {
+            ++m_triggered;
+            click(toolbar, kPcaTriggerButton);
+        }
+        return;
+    }
+    if (m_sawRunning) {
+        m_ended = true;
+        if (m_screenshot) m_guideShot = window->grab().toImage();
+        m_closing = true;
+        click(toolbar, XTgToolbar::Next);
+    }
+}
+
+} // namespace orvex::app
