@@ -33,12 +33,16 @@ void GuideDriver::stop() {
 }
 
 QWidget* GuideDriver::guideWindow(XTgToolbar** toolbar) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return nullptr;
-    auto* bar = modal->findChild<XTgToolbar*>();
-    if (!bar) return nullptr;
-    *toolbar = bar;
-    return modal;
+    // Any visible top-level window with the host's toolbar in it: a message box or another
+    // dialog on top of the test guide window does not hide it.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        if (auto* bar = top->findChild<XTgToolbar*>()) {
+            *toolbar = bar;
+            return top;
+        }
+    }
+    return nullptr;
 }
 
 void GuideDriver::click(XTgToolbar* toolbar, int id) {
@@ -54,16 +58,17 @@ void GuideDriver::click(XTgToolbar* toolbar, int id) {
 
 void GuideDriver::poll() {
     if (m_hook) m_hook();
+    // While a click of ours is being handled (a start waits on the analyzers), only watch.
+    if (m_inClick) return;
     XTgToolbar* toolbar = nullptr;
     QWidget* window = guideWindow(&toolbar);
-    if (!window) return;
+    if (!window) {
+        // The element closed its window itself after the run (automatic advance).
+        if (m_sawRunning) m_ended = true;
+        return;
+    }
     m_window = window;
     const long state = toolbar->RunState();
-    if (state == 1 && !m_sawRunning) {
-        m_sawRunning = true;
-        m_runStartMs = Clock::elapsedMs();
-    }
-    if (m_inClick) return;
 
     if (m_closing) {
         // The element closes its window on Next; one that stays up is closed here.
@@ -79,11 +84,12 @@ void GuideDriver::poll() {
         m_startClicked = true;
         click(toolbar, XTgToolbar::Start);
         if (!m_window) return;
+        // The toolbar enters the running state as the start begins and leaves it again when the
+        // start fails; still running once the start has returned, the channels run.
         if (toolbar->RunState() == 1) {
-            if (!m_sawRunning) m_runStartMs = Clock::elapsedMs();
             m_sawRunning = true;
-        } else if (!m_sawRunning) {
-            // The start did not get the channels running: the window has nothing more to do.
+            m_runStartMs = Clock::elapsedMs();
+        } else {
             m_closing = true;
             click(toolbar, XTgToolbar::Abort);
         }
@@ -101,7 +107,12 @@ void GuideDriver::poll() {
         m_ended = true;
         if (m_screenshot) m_guideShot = window->grab().toImage();
         m_closing = true;
-        click(toolbar, XTgToolbar::Next);
+        // Next hands the result over; a run that ended without a judgement leaves Next disabled,
+        // and Back hands it over as well.
+        if (toolbar->hasButton(XTgToolbar::Next) && toolbar->Item(XTgToolbar::Next)->isEnabled())
+            click(toolbar, XTgToolbar::Next);
+        else
+            click(toolbar, XTgToolbar::Back);
     }
 }
 

@@ -39,9 +39,9 @@ public:
     void stop();
 
     bool startClicked() const { return m_startClicked; }
-    // The toolbar reached the running state.
+    // The toolbar was still in its running state when the start had returned: the channels ran.
     bool sawRunning() const { return m_sawRunning; }
-    // The run went through the running state and left it again.
+    // The run left the running state again (or the element closed its window after it).
     bool runEnded() const { return m_ended; }
     // The window as it looked when the run ended (with setTakeScreenshot).
     const QImage& guideScreenshot() const { return m_guideShot; }

@@ -3,7 +3,7 @@
 // window made of the host's own toolbar. Its configuration's "Behaviour" decides how a run goes:
 //   ok       the run ticks a few times and passes;
 //   fail     the same, judged failed;
-//   nostart  Start leaves the toolbar idle (the channels never run);
+//   nostart  the start returns with the toolbar idle again (the channels never ran);
 //   abort    the run ends aborted (an analyzer lost on the way).
 #include "host/BaseTestElement.h"
 #include "host/HostErrorService.h"
@@ -125,9 +125,14 @@ public:
         QObject::connect(toolbar, &XTgToolbar::ButtonClick, [&](TgButton* button, bool) {
             switch (button->ID()) {
             case XTgToolbar::Start:
-                if (config->behaviour == QLatin1String("nostart")) return;
-                result->ticks = 0;
+                // As the test guide window does: running while the start is under way, idle
+                // again when the channels could not be started.
                 toolbar->SetRunState(1);
+                if (config->behaviour == QLatin1String("nostart")) {
+                    toolbar->SetRunState(0);
+                    return;
+                }
+                result->ticks = 0;
                 ticker.start();
                 break;
             case XTgToolbar::Next:
