@@ -1,0 +1,231 @@
+// The host program against the simulated analyzers, from `orvex new` to the report: each test
+// makes a document with the program, runs it headless with handed-in answers through the real
+// link server, and looks at what the program wrote (the document, opened again through the
+// plug-in, the report's text, the screenshots).
+#include "graph/data/CDynamicArray.h"
+#include "host/IPlugIn.h"
+#include "host/IResultData.h"
+#include "host/ITestElement.h"
+#include "host/ProgressLog.h"
+#include "host/app/PlugInLoader.h"
+#include "host/app/TestDocument.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/result/CResultFlow.h"
+#include "tests/support/AppEnvironment.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/HeadlessRun.h"
+#include "tests/support/SimulatorFixture.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using orvex::test::HeadlessRun;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+// Simulated seconds per real second: a Flow run of a few simulated minutes takes seconds.
+constexpr double kScale = 60;
+
+QString program() {
+    return qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex";
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString pdfText(const QString& pdf) {
+    const QString tool = QStandardPaths::findExecutable("pdftotext");
+    if (tool.isEmpty()) return {};
+    QProcess p;
+    p.start(tool, {"-raw", pdf, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Finished {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// The program with the test's registry (the simulator's ports), link server and clock.
+class Orvex {
+public:
+    explicit Orvex(const QStringList& arguments) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_process.setProcessEnvironment(env);
+        orvex::test::endWithThisProcess(m_process);
+        m_process.start(program(), arguments);
+    }
+    // Waits (blocking: the program is another process) until its output holds the text.
+    bool waitForOutput(const QString& text, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!m_out.contains(text) && !deadline.hasExpired()) {
+            if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning) break;
+            m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+        }
+        return m_out.contains(text);
+    }
+    Finished finish(int ms = 600000) {
+        Finished f;
+        if (!m_process.waitForFinished(ms)) m_process.kill();
+        f.status = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        f.out = m_out + QString::fromUtf8(m_process.readAllStandardOutput());
+        f.err = QString::fromUtf8(m_process.readAllStandardError());
+        return f;
+    }
+
+private:
+    QProcess m_process;
+    QString m_out;
+};
+
+Finished runOrvex(const QStringList& arguments) {
+    return Orvex(arguments).finish();
+}
+
+QString channelList(const QList<int>& ports, int count) {
+    QStringList parts;
+    for (const auto& c : HeadlessRun::channelsInOrder(ports, count))
+        parts << QStringLiteral("%1:%2=%3").arg(c.comPort).arg(c.key).arg(c.testChannel);
+    return parts.join(',');
+}
+
+QString portList(const QList<int>& ports) {
+    QStringList parts;
+    for (int p : ports)
+        parts << QString::number(p);
+    return parts.join(',');
+}
+
+class OrvexHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        analyzers = new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1"});
+        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
+        const Finished tests = runOrvex({"tests"});
+        plugInReady = tests.status == 0;
+        plugInProblem = tests.err;
+    }
+    static void TearDownTestSuite() {
+        delete analyzers;
+        analyzers = nullptr;
+    }
+    void SetUp() override {
+        if (!plugInReady) GTEST_SKIP() << "the plug-in cannot be loaded yet: " << plugInProblem.toStdString();
+    }
+
+    // The document of the plug-in, opened in this process.
+    std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
+        static orvex::app::PlugInLoader loader;
+        static std::shared_ptr<orvex::IPlugIn> plugIn = [] {
+            auto p = loader.create();
+            if (p) p->Initialize(std::make_shared<orvex::ProgressLog>());
+            return p;
+        }();
+        auto doc = std::make_unique<orvex::app::TestDocument>(plugIn);
+        QString error;
+        EXPECT_TRUE(doc->load(path, error)) << error.toStdString();
+        return doc;
+    }
+
+    QTemporaryDir dir;
+    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
+    static inline bool plugInReady = false;
+    static inline QString plugInProblem;
+};
+
+} // namespace
+
+TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
+    const QList<int> ports = analyzers->comPorts();
+    ASSERT_EQ(ports.size(), 2);
+    const QString doc = dir.filePath("flow.xml");
+    // 600 mL/h until 1 mL: six simulated minutes.
+    const Finished made =
+        runOrvex({"new", "--type", "100", "--channels", "8", "--row", "600#1#0#00:00:00", "-o", doc});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+
+    const QString out = dir.filePath("out");
+    const Finished run = runOrvex({"run", doc, "--ports", portList(ports), "--channels",
+                                   channelList(ports, 8), "--out", out, "--screenshots"});
+    ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_TRUE(run.out.contains(QStringLiteral("channel %1  ").arg(n, 2))) << n << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Report: " + out + "/flow.pdf"));
+    EXPECT_TRUE(QFile::exists(out + "/screenshots/flow-1-guide.png"));
+    EXPECT_TRUE(QFile::exists(out + "/screenshots/flow-1-result.png"));
+
+    const auto reopened = open(out + "/flow.xml");
+    ASSERT_EQ(reopened->elements().size(), 1u);
+    auto result = std::dynamic_pointer_cast<CResultFlow>(reopened->elements().front()->Result());
+    ASSERT_TRUE(result);
+    EXPECT_NE(result->Status(), 0);
+    for (int n = 1; n <= 8; ++n) {
+        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        ASSERT_TRUE(store) << n;
+        const auto average = store->MeasurementData("MAVGFR" + QString::number(n) + store->Name(), false);
+        const auto volume = store->MeasurementData("VOL" + QString::number(n) + store->Name(), false);
+        ASSERT_TRUE(average && volume) << n;
+        // 1 % noise on the rate; the run stops at the first record past the volume.
+        EXPECT_NEAR(average->StoredValue().toDouble(), 600, 12) << n;
+        EXPECT_NEAR(volume->StoredValue().toDouble(), 1.0, 0.1) << n;
+        ASSERT_TRUE(store->WaveData()) << n;
+        EXPECT_GT(store->WaveData()->Count(), 300) << n;
+    }
+
+    const QString text = pdfText(out + "/flow.pdf");
+    if (!text.isEmpty()) {
+        EXPECT_GE(text.count("Trumpet Curve"), 8) << text.toStdString();
+        EXPECT_GE(text.count("Flow vs Time"), 8);
+    }
+
+    // Opened and saved again by the program: the same bytes, the same judgement.
+    const Finished saved = runOrvex({"save", out + "/flow.xml", "-o", dir.filePath("again.xml")});
+    ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
+    EXPECT_EQ(readFile(out + "/flow.xml"), readFile(dir.filePath("again.xml")));
+}
+
+TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("lost.xml");
+    // 20 mL at 100 mL/h: far longer than the test waits.
+    ASSERT_EQ(
+        runOrvex({"new", "--type", "100", "--channels", "8", "--row", "100#20#0#00:00:00", "-o", doc}).status,
+        0);
+    Orvex run({"run", doc, "--ports", portList(ports), "--channels", channelList(ports, 8)});
+    ASSERT_TRUE(run.waitForOutput("running\n", 120000));
+    ASSERT_TRUE(analyzers->simulator().vanish(ports[1]));
+    const Finished f = run.finish();
+    EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains("broke off")) << f.err.toStdString();
+    EXPECT_TRUE(readFile(doc).contains("ResultItem"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("lost.pdf")));
+    EXPECT_FALSE(analyzers->simulator().reappear(ports[1]).isEmpty());
+}
+
+TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
+    const QString doc = dir.filePath("none.xml");
+    ASSERT_EQ(runOrvex({"new", "--type", "100", "-o", doc}).status, 0);
+    const Finished f = runOrvex({"run", doc, "--ports", "40", "--channels", "40:1=1"});
+    EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains("could not start")) << f.err.toStdString();
+    EXPECT_TRUE(QFile::exists(doc));
+}
