@@ -7,6 +7,9 @@
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "host/ProgressLog.h"
+#include "host/TgButton.h"
+#include "host/XTgToolbar.h"
+#include "host/app/MainWindow.h"
 #include "host/app/PlugInLoader.h"
 #include "host/app/TestDocument.h"
 #include "plugin/foundation/CChannelStore.h"
@@ -16,15 +19,20 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/SimulatorFixture.h"
+#include "vti/HandedInAnswers.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using orvex::test::HeadlessRun;
@@ -116,6 +124,8 @@ QString portList(const QList<int>& ports) {
 class OrvexHost : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The plug-in loaded into this process reads the clock's scale when it first runs.
+        qputenv("ORVEX_TIME_SCALE", QByteArray::number(kScale));
         analyzers = new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1"});
         ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
         const Finished tests = runOrvex({"tests"});
@@ -130,15 +140,20 @@ protected:
         if (!plugInReady) GTEST_SKIP() << "the plug-in cannot be loaded yet: " << plugInProblem.toStdString();
     }
 
+    // The plug-in, loaded into this process.
+    static std::shared_ptr<orvex::IPlugIn> plugIn() {
+        static orvex::app::PlugInLoader loader;
+        static std::shared_ptr<orvex::IPlugIn> p = [] {
+            auto created = loader.create();
+            if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
+            return created;
+        }();
+        return p;
+    }
+
     // The document of the plug-in, opened in this process.
     std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
-        static orvex::app::PlugInLoader loader;
-        static std::shared_ptr<orvex::IPlugIn> plugIn = [] {
-            auto p = loader.create();
-            if (p) p->Initialize(std::make_shared<orvex::ProgressLog>());
-            return p;
-        }();
-        auto doc = std::make_unique<orvex::app::TestDocument>(plugIn);
+        auto doc = std::make_unique<orvex::app::TestDocument>(plugIn());
         QString error;
         EXPECT_TRUE(doc->load(path, error)) << error.toStdString();
         return doc;
@@ -228,4 +243,68 @@ TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
     EXPECT_TRUE(f.err.contains("could not start")) << f.err.toStdString();
     EXPECT_TRUE(QFile::exists(doc));
+}
+
+// The lab user's way through the host window, clicked with QTest: the element chosen in the
+// list, Run, Start in the test guide window, the end of the run, Next, the detailed result page
+// and the report.
+TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString shots = qEnvironmentVariable("ORVEX_BUILD_DIR") + "/screenshots/e2e";
+    QDir().mkpath(shots);
+    HandedInAnswers::Settings settings;
+    settings.scanPorts.assign(ports.begin(), ports.end());
+    settings.channels = HeadlessRun::channelsInOrder(ports, 4);
+    IChannelAnswers::setDefaultFactory([settings] { return std::make_shared<HandedInAnswers>(settings); });
+
+    orvex::app::TestDocument doc(plugIn());
+    QString error;
+    ASSERT_TRUE(doc.addTest(100, 4, "600#1#0#00:00:00", error)) << error.toStdString();
+    orvex::app::MainWindow window(plugIn(), doc);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QListWidget* list = window.elementList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(window.selectedIndex(), 0);
+    QTest::qWait(0);
+    window.grab().save(shots + "/host-window.png");
+
+    // Inside the modal test guide window: Start once it is up, Next once the run has ended.
+    bool started = false, ended = false;
+    QTimer guide;
+    guide.setInterval(100);
+    QObject::connect(&guide, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* bar = top->isVisible() ? top->findChild<orvex::XTgToolbar*>() : nullptr;
+            if (!bar) continue;
+            if (!started && bar->Item(orvex::XTgToolbar::Start)->isEnabled()) {
+                started = true;
+                QTest::mouseClick(bar->Item(orvex::XTgToolbar::Start), Qt::LeftButton);
+            } else if (started && !ended && bar->RunState() == 2) {
+                ended = true;
+                top->grab().save(shots + "/test-guide.png");
+                QTest::mouseClick(bar->Item(orvex::XTgToolbar::Next), Qt::LeftButton);
+            }
+        }
+    });
+    guide.start();
+    auto* bar = window.findChild<QToolBar*>("hostToolbar");
+    ASSERT_TRUE(bar);
+    QAction* run = window.findChild<QAction*>("run");
+    ASSERT_TRUE(run);
+    QTest::mouseClick(bar->widgetForAction(run), Qt::LeftButton);
+    guide.stop();
+    IChannelAnswers::setDefaultFactory({});
+    EXPECT_TRUE(started && ended);
+
+    ASSERT_EQ(window.currentPage(), orvex::app::MainWindow::Page::Result);
+    EXPECT_NE(doc.elements().front()->Result()->Status(), 0);
+    EXPECT_TRUE(window.elementList()->item(0)->text().contains(QRegularExpression("\\[(Passed|Failed)\\]")));
+    window.pageArea()->grab().save(shots + "/result-page.png");
+    window.grab().save(shots + "/host-window-result.png");
+    ASSERT_TRUE(window.printReport(dir.filePath("window.pdf")));
+    const QString text = pdfText(dir.filePath("window.pdf"));
+    if (!text.isEmpty()) {
+        EXPECT_GE(text.count("Trumpet Curve"), 4) << text.toStdString();
+    }
 }
