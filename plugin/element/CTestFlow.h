@@ -1,0 +1,22 @@
+#pragma once
+
+#include "plugin/element/TestElementFrame.h"
+
+class CConfigFlow;
+class CResultFlow;
+
+// The Flow test (test type 100) as a test step: its configuration, limits and result, and the
+// run: start, the result tick with the stop rules of the flow test (air bubble, air lock,
+// volume, stop time), stop, the run on the remaining channels, re-test and automatic advance.
+class CTestFlow : public OrvexQuelo4::TestElementFrame {
+    Q_OBJECT
+public:
+    CTestFlow();
+
+protected:
+    std::shared_ptr<OrvexQuelo4::ConfigFrame> newConfiguration() const override;
+    std::shared_ptr<OrvexQuelo4::TestElementFrame> newElement() const override;
+    std::shared_ptr<OrvexQuelo4::ResultFrame> newResult() const override;
+    void initializeResult(OrvexQuelo4::ResultFrame& result,
+                          const std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) override;
+};

@@ -1,0 +1,518 @@
+#include "plugin/element/TestElementFrame.h"
+
+#include "common/FPeriodicTimer.h"
+#include "common/Guard.h"
+#include "common/Wait.h"
+#include "host/BaseTestElement.h"
+#include "host/HostErrorCodes.h"
+#include "host/HostErrorService.h"
+#include "host/HostTranslator.h"
+#include "host/ILimitData.h"
+#include "host/IResultData.h"
+#include "host/IStandards.h"
+#include "host/ITestFilter.h"
+#include "host/ITestSetup.h"
+#include "host/IXmlElement.h"
+#include "host/TgButton.h"
+#include "host/XTgToolbar.h"
+#include "platform/automation/RuntimeError.h"
+#include "plugin/config/ConfigFrame.h"
+#include "plugin/foundation/CLimitData.h"
+#include "plugin/foundation/MDeclares.h"
+#include "plugin/foundation/MUtils.h"
+#include "plugin/guide/FTestGuide.h"
+#include "plugin/result/ResultFrame.h"
+#include "vti/CQuelo4Result.h"
+#include "vti/CQuelo4VTI.h"
+#include "vti/CTestParams.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace OrvexQuelo4 {
+
+namespace {
+
+const QString kModule = QStringLiteral("Quelo4");
+
+// The base element a forwarding member needs; none is an error the member's guard traces.
+template <class Ptr> const Ptr& need(const Ptr& p) {
+    if (!p) orvex::raise(orvex::err::ObjectRequired);
+    return p;
+}
+
+} // namespace
+
+TestElementFrame::TestElementFrame(Family family)
+    : m_family(std::move(family)), miteBase(std::make_shared<orvex::BaseTestElement>()) {}
+
+TestElementFrame::~TestElementFrame() {
+    orvex::guarded(where("Class_Terminate").constData(), [&] {
+        // A window still open here belongs to a Perform that never ended: it goes first, so no
+        // event of it reaches a half-destroyed element.
+        if (mfrmTestGuide) unloadWindow();
+        releaseVTI();
+        if (miteBase) {
+            miteBase->Terminate();
+            miteBase.reset();
+        }
+    });
+}
+
+QByteArray TestElementFrame::where(const char* procedure) const {
+    return QByteArray("OrvexQuelo4.") + m_family.className + '.' + procedure;
+}
+
+QString TestElementFrame::tr4(const QString& text) {
+    return orvex::HostTranslator::Translate(kModule, text);
+}
+
+QString TestElementFrame::messageTitle() {
+    return tr4(QStringLiteral("20952::Orvex Quelo-4 Plus Plug-In"));
+}
+
+// ------------------------------------------------------------------ forwarding
+
+QString TestElementFrame::PlugInID() const {
+    return QStringLiteral("Quelo4");
+}
+
+long TestElementFrame::TestID() const {
+    return orvex::guarded(
+        where("ITestElement_TestID").constData(), [&] { return need(miteBase)->TestID(); }, 0L);
+}
+
+long TestElementFrame::ID() const {
+    return orvex::guarded(
+        where("ITestElement_ID").constData(), [&] { return need(miteBase)->ID(); }, 0L);
+}
+
+void TestElementFrame::SetID(long id) {
+    orvex::guarded(where("ITestElement_ID").constData(), [&] { need(miteBase)->SetID(id); });
+}
+
+std::shared_ptr<orvex::ITestElement> TestElementFrame::Parent() const {
+    return orvex::guarded(
+        where("ITestElement_Parent").constData(), [&] { return need(miteBase)->Parent(); },
+        std::shared_ptr<orvex::ITestElement>());
+}
+
+void TestElementFrame::SetParent(const std::shared_ptr<orvex::ITestElement>& parent) {
+    orvex::guarded(where("ITestElement_Parent").constData(), [&] { need(miteBase)->SetParent(parent); });
+}
+
+std::shared_ptr<orvex::ITestInfo> TestElementFrame::Info() const {
+    return orvex::guarded(
+        where("ITestElement_Info").constData(), [&] { return need(miteBase)->Info(); },
+        std::shared_ptr<orvex::ITestInfo>());
+}
+
+std::shared_ptr<orvex::ITestFilter> TestElementFrame::Filter() const {
+    return orvex::guarded(
+        where("ITestElement_Filter").constData(), [&] { return need(miteBase)->Filter(); },
+        std::shared_ptr<orvex::ITestFilter>());
+}
+
+std::shared_ptr<orvex::IResultData> TestElementFrame::Result() const {
+    return orvex::guarded(
+        where("ITestElement_Result").constData(), [&] { return need(miteBase)->Result(); },
+        std::shared_ptr<orvex::IResultData>());
+}
+
+std::shared_ptr<orvex::ILimitData> TestElementFrame::Limits() const {
+    return orvex::guarded(
+        where("ITestElement_Limits").constData(), [&] { return need(miteBase)->Limits(); },
+        std::shared_ptr<orvex::ILimitData>());
+}
+
+std::shared_ptr<orvex::IConfigData> TestElementFrame::Configuration() const {
+    return orvex::guarded(
+        where("ITestElement_Configuration").constData(), [&] { return need(miteBase)->Configuration(); },
+        std::shared_ptr<orvex::IConfigData>());
+}
+
+std::shared_ptr<orvex::IXmlElement> TestElementFrame::Save(const std::shared_ptr<orvex::IXmlDocument>& owner,
+                                                           long saveMode) {
+    return orvex::guarded(
+        where("ITestElement_Save").constData(), [&] { return need(miteBase)->Save(owner, saveMode); },
+        std::shared_ptr<orvex::IXmlElement>());
+}
+
+std::shared_ptr<orvex::BaseTestElement> TestElementFrame::CloneSuperClass() {
+    return orvex::guarded(
+        where("CloneSuperClass").constData(),
+        [&] { return std::dynamic_pointer_cast<orvex::BaseTestElement>(need(miteBase)->Clone()); },
+        std::shared_ptr<orvex::BaseTestElement>());
+}
+
+bool TestElementFrame::QuerySetParent(const std::shared_ptr<orvex::ITestElement>&) {
+    return true;
+}
+
+void TestElementFrame::Terminate() {
+    orvex::guarded(where("ITestElement_Terminate").constData(), [&] {
+        need(miteBase)->Terminate();
+        miteBase.reset();
+    });
+}
+
+// ------------------------------------------------------------------ the shell's own members
+
+void TestElementFrame::Initialize(const QString& plugInId, long testId, long elementId) {
+    const QByteArray w = where("ITestElement_Initialize");
+    orvex::guarded(w.constData(), [&] {
+        need(miteBase)->Initialize(plugInId, testId, elementId);
+        miteBase->SetConfiguration(newConfiguration());
+        auto limits = std::make_shared<CLimitData>();
+        limits->Initialize(shared_from_this());
+        miteBase->SetLimits(limits);
+        if (m_family.keepsLimits) mcLimits = limits;
+    });
+}
+
+void TestElementFrame::reportCloneError(const char* procedure) {
+    // Cloning hands its error to the host with the class as source and ends at once.
+    orvex::HostErrorService::ReportError(std::current_exception(), QString::fromLatin1(m_family.className));
+    orvex::traceCurrentError(where(procedure).constData(), std::source_location::current());
+}
+
+std::shared_ptr<orvex::ITestElement> TestElementFrame::Clone() {
+    std::shared_ptr<TestElementFrame> clone;
+    try {
+        clone = newElement();
+        clone->CopyCloneData(shared_from_this());
+    } catch (...) {
+        reportCloneError("ITestElement_Clone");
+    }
+    return clone;
+}
+
+void TestElementFrame::CopyCloneData(const std::shared_ptr<TestElementFrame>& source) {
+    try {
+        if (!source) return;
+        auto clone = source->CloneSuperClass();
+        if (clone) {
+            if (miteBase) miteBase->Terminate();
+            miteBase = clone;
+        }
+        auto limits = std::dynamic_pointer_cast<CLimitData>(need(miteBase)->Limits());
+        if (!limits) return;
+        // The cloned limits belong to the clone, not to the source.
+        limits->Initialize(shared_from_this());
+        if (m_family.keepsLimits) {
+            mcLimits = limits;
+            mcConfig = std::dynamic_pointer_cast<ConfigFrame>(miteBase->Configuration());
+        }
+        afterCopyCloneData();
+    } catch (...) {
+        reportCloneError("CopyCloneData");
+    }
+}
+
+void TestElementFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
+                            const std::shared_ptr<orvex::IProgressLog>& log) {
+    orvex::guarded(where("ITestElement_Load").constData(), [&] {
+        const QString tag = need(element)->TagName();
+        if (tag == QLatin1String("TestElement")) {
+            need(miteBase)->Load(element, log);
+        } else if (tag == QLatin1String("ResultItem")) {
+            CreateResultObject();
+            need(miteBase)->Load(element, log);
+        } else {
+            orvex::HostErrorService::RaiseError(kModule, orvex::hosterr::BadTestElementTag,
+                                                QString::fromLatin1(m_family.className), 8);
+        }
+    });
+}
+
+void TestElementFrame::PrintReport(const std::shared_ptr<orvex::IReport>& report,
+                                   const std::shared_ptr<orvex::ITestSetup>& setup) {
+    const QByteArray w = where("ITestElement_PrintReport");
+    // Each statement is a step of its own; the occlusion element skips a failing one silently.
+    auto statement = [&](auto&& body) {
+        if (m_family.printTraces) {
+            orvex::step(w.constData(), body);
+            return;
+        }
+        try {
+            body();
+        } catch (...) {
+        }
+    };
+    bool go = true;
+    statement([&] {
+        if (!report) go = false;
+    });
+    if (!go) return;
+    statement([&] {
+        const auto filter = need(miteBase)->Filter();
+        if (filter && !filter->IncludeInReport()) go = false;
+    });
+    if (!go) return;
+    statement([&] { need(miteBase)->PrintReport(report, setup); });
+}
+
+void TestElementFrame::UpdateReferences() {
+    orvex::guarded(where("ITestElement_UpdateReferences").constData(), [&] {
+        const auto limits = need(miteBase)->Limits();
+        if (!limits) return;
+        need(limits->Standards())->SetOwner(shared_from_this());
+    });
+}
+
+QList<QStringList> TestElementFrame::GetMeasurementList() {
+    QList<QStringList> rows;
+    orvex::guarded(where("ITestElement_GetMeasurementList").constData(), [&] {
+        // Translated at every call: the host may have switched the language meanwhile.
+        for (const auto& [code, caption] : m_family.measurements)
+            rows.append({QString::fromLatin1(code), tr4(QString::fromLatin1(caption)), QStringLiteral("1")});
+    });
+    return rows;
+}
+
+void TestElementFrame::CreateResultObject() {
+    const QByteArray w = where("CreateResultObject");
+    orvex::guarded(w.constData(), [&] {
+        if (m_family.paramsEveryResult) mcTestParams = std::make_shared<CTestParams>();
+        bool isNew = false;
+        const auto existing = need(miteBase)->Result();
+        if (!existing) {
+            mcResult = newResult();
+            miteBase->SetResult(mcResult);
+            isNew = true;
+        } else {
+            mcResult = std::dynamic_pointer_cast<ResultFrame>(existing);
+            need(mcResult);
+            // The re-run flag is the instrument library's, whichever parameter object reads it.
+            CTestParams flag;
+            if (mcResult->Status() == 0 && flag.AgainRunTest()) {
+                flag.setAgainRunTest(false);
+                isNew = true;
+            }
+        }
+        if (!isNew) return;
+        if (!m_family.paramsEveryResult) mcTestParams = std::make_shared<CTestParams>();
+        if (mcTestParams->AgainRunTest()) return; // a new result while a re-run is pending
+        const auto config = configuration();
+        initializeResult(*mcResult, config);
+        mcResult->InitializeWaveData();
+    });
+}
+
+std::shared_ptr<ConfigFrame> TestElementFrame::configuration() const {
+    return miteBase ? std::dynamic_pointer_cast<ConfigFrame>(miteBase->Configuration()) : nullptr;
+}
+
+// ------------------------------------------------------------------ the run frame
+
+void TestElementFrame::Perform(const std::shared_ptr<orvex::ITestSetup>& setup) {
+    const QByteArray w = where("ITestElement_Perform");
+    const char* at = w.constData();
+    // The element stays alive for the whole run, whoever lets go of it meanwhile.
+    const auto self = shared_from_this();
+    bool mayRun = false;
+    orvex::step(at, [&] { mayRun = need(setup)->MayRun(self); });
+    if (!mayRun) return;
+    mitsSetup = setup;
+    orvex::step(at, [&] { CreateResultObject(); });
+    orvex::step(at, [&] {
+        mfrmTestGuide = std::make_unique<FTestGuide>();
+        connectWindow(*mfrmTestGuide);
+        MUtils::setGlobalTGObj(mfrmTestGuide.get());
+    });
+    orvex::step(at, [&] { need(mfrmTestGuide)->Initialize(self, setup); });
+    orvex::step(at, [&] {
+        if (!MDeclares::mfResultValueAsked && MDeclares::mlAutoStartStage == 1) {
+            MDeclares::mlAutoStartStage = 2;
+            MDeclares::mfResultValueAsked = true;
+        }
+    });
+    orvex::step(at, [&] {
+        const long status = mcResult ? mcResult->Status() : 0;
+        if ((status == 1 || status == 2) && need(mfrmTestGuide)->CurrentChannel() == 0)
+            mfrmTestGuide->setCurrentChannel(1);
+    });
+    orvex::step(at, [&] { need(mfrmTestGuide)->exec(); });
+    orvex::step(at, [&] {
+        need(mcResult)->setArchiveResults(false);
+        mcResult->ArchiveMeasurementData();
+    });
+    orvex::step(at, [&] { unloadWindow(); });
+    orvex::step(at, [&] { setup->SetUserAction(miUserAction); });
+    orvex::step(at, [&] { UpdateResult(setup); });
+}
+
+void TestElementFrame::connectWindow(FTestGuide& window) {
+    // The element is the receiver: its handlers never run once it is gone, and the window goes
+    // with its run anyway.
+    connect(&window, &FTestGuide::StartTestEvent, this, [this] { onStartTest(); });
+    connect(&window, &FTestGuide::StopTestEvent, this, [this] { onStopTest(); });
+    connect(&window, &FTestGuide::ResultTimerTick, this, [this] { onResultTimerTick(); });
+    connect(&window, &FTestGuide::UserAction, this, [this](int action) { onUserAction(action); });
+    connect(&window, &FTestGuide::CaptionChange, this, [this] { onCaptionChange(); });
+    connect(&window, &FTestGuide::RetestTheChannel, this,
+            [this](const QString& sData, const QString& sKey) { onRetestTheChannel(sData, sKey); });
+    connect(&window, &FTestGuide::LockoutTimer, this, [this] { onLockoutTimer(); });
+    connect(&window, &FTestGuide::Reset, this, [this] { onReset(); });
+    connect(&window, &FTestGuide::PCATrigger, this, [this] { onPCATrigger(); });
+    connect(&window, &FTestGuide::ChangeTheResult, this, [this] { onChangeTheResult(); });
+}
+
+void TestElementFrame::unloadWindow() {
+    if (!mfrmTestGuide) return;
+    if (MUtils::GlobalTGObj() == mfrmTestGuide.get()) MUtils::setGlobalTGObj(nullptr);
+    // Taken out of the field first: the destruction may run code that asks for the window.
+    std::unique_ptr<FTestGuide> window = std::move(mfrmTestGuide);
+    window->disconnect(this);
+    window.reset();
+}
+
+bool TestElementFrame::InitVTI(bool fDisplayVersionError) {
+    const QByteArray w = where("InitVTI");
+    const char* at = w.constData();
+    if (mcIVTI) return true;
+    bool connected = false;
+    orvex::guarded(at, [&] {
+        orvex::step(at, [&] { QApplication::setOverrideCursor(Qt::WaitCursor); });
+        orvex::step(at, [&] {
+            need(mfrmTestGuide)
+                ->StatusBarText(tr4(QStringLiteral("20214::Connecting to Quelo4 PLUS Instrument...")));
+        });
+        const auto vti = std::make_shared<CQuelo4VTI>();
+        mcIVTI = vti;
+        MUtils::setGlobalVTIObj(vti);
+        if (m_family.vtiEvents)
+            connect(vti.get(), &CQuelo4VTI::UpdateTextStatus, this, [this] { onUpdateTextStatus(); });
+        orvex::step(at, [&] { mcConfig = configuration(); });
+        if (mcConfig) {
+            orvex::step(at,
+                        [&] { vti->SetChannelSelected(static_cast<int16_t>(mcConfig->ChannelSelect())); });
+            orvex::step(at, [&] { vti->AllowFewerChannel(mcConfig->AllowFewerch()); });
+            orvex::step(at, [&] {
+                const auto rows = mcConfig->GridDetails();
+                vti->TotalChannelsSelCustomSet(rows ? static_cast<int32_t>(rows->Count()) : 0);
+            });
+        }
+        orvex::step(at, [&] { vti->setTestGuideHwnd(static_cast<int32_t>(need(mfrmTestGuide)->winId())); });
+        int32_t answer = 0;
+        orvex::step(at, [&] { answer = vti->InitVTI(fDisplayVersionError); });
+        connected = answer != 0;
+        orvex::step(at, [&] { QApplication::restoreOverrideCursor(); });
+        // The plug-in-wide reference keeps the object that did not connect until it is replaced.
+        if (!connected) releaseVTI();
+    });
+    return connected;
+}
+
+void TestElementFrame::releaseVTI() {
+    if (!mcIVTI) return;
+    mcIVTI->disconnect(this);
+    mcIVTI.reset();
+}
+
+void TestElementFrame::HandleResult(const std::shared_ptr<CQuelo4Result>& cResult) {
+    const QByteArray w = where("HandleResult");
+    const char* at = w.constData();
+    orvex::step(at, [&] { need(mcResult)->StoreValues(cResult, true); });
+    orvex::step(at, [&] {
+        need(mcResult)->CheckLimits(need(miteBase)->Limits(),
+                                    mitsSetup ? mitsSetup->SelectedStandards() : nullptr);
+    });
+    orvex::step(at, [&] { need(mfrmTestGuide)->DisplayResults(need(miteBase)->Result()); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->DisplayIntermediateResults(cResult, QString(), {}); });
+}
+
+void TestElementFrame::UpdateResult(const std::shared_ptr<orvex::ITestSetup>& itsSetup) {
+    const QByteArray w = where("UpdateResult");
+    orvex::guarded(w.constData(), [&] {
+        const auto self = shared_from_this();
+        switch (need(itsSetup)->UserAction()) {
+        case 0:
+        case 1: {
+            const long status = need(need(miteBase)->Result())->Status();
+            auto result = std::dynamic_pointer_cast<ResultFrame>(miteBase->Result());
+            need(result)->UpdateResult(self, itsSetup->SelectedStandards(), status == 3, status == 0);
+            itsSetup->CommitResult(self);
+            break;
+        }
+        case 2:
+        case 3:
+            need(miteBase)->SetResult(nullptr);
+            break;
+        case 4: {
+            auto result = std::dynamic_pointer_cast<ResultFrame>(need(miteBase)->Result());
+            need(result)->UpdateResult(self, nullptr, true, false);
+            itsSetup->CommitResult(self);
+            break;
+        }
+        default:
+            break;
+        }
+    });
+}
+
+// ------------------------------------------------------------------ shared handlers and helpers
+
+void TestElementFrame::onUserAction(int iAction) {
+    const QByteArray w = where("mfrmTestGuide_UserAction");
+    const char* at = w.constData();
+    orvex::step(at, [&] { miUserAction = static_cast<int16_t>(iAction); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->hide(); });
+    orvex::step(at, [&] { MUtils::mcolChannelInfo.reset(); });
+    orvex::step(at, [&] {
+        if (!mcIVTI) return;
+        // Held across the stop: its waits pump messages.
+        const auto vti = mcIVTI;
+        vti->DestroyVTI(false);
+        if (mcIVTI == vti) releaseVTI();
+    });
+}
+
+void TestElementFrame::onCaptionChange() {
+    orvex::guarded(where("mfrmTestGuide_CaptionChange").constData(), [&] {
+        ITestGuide* guide = MUtils::GlobalTGObj();
+        if (!mcIVTI || !guide) return;
+        auto* window = dynamic_cast<FTestGuide*>(guide);
+        if (!window) return;
+        const auto run = mcIVTI->Channel(QString::number(window->CurrentChannel()), true);
+        if (!run) return;
+        window->FormatTGCaption(shared_from_this(), run->TestGuideCaption());
+    });
+}
+
+void TestElementFrame::onUpdateTextStatus() {
+    // Traps nothing: a failure goes back to the access object that raised the event.
+    if (mfrmTestGuide) mfrmTestGuide->ComboSelected();
+}
+
+void TestElementFrame::enableButton(int id, bool enabled) {
+    orvex::guarded(where("EnableButton").constData(), [&] {
+        if (!mfrmTestGuide) return;
+        orvex::XTgToolbar* toolbar = mfrmTestGuide->xtbToolbar();
+        if (!toolbar || !toolbar->hasButton(id)) return;
+        toolbar->Item(id)->setEnabled(enabled);
+    });
+}
+
+void TestElementFrame::waitAutoAdvance(int ms) {
+    // A new timer for each wait; the last one stays, stopped, until the next wait replaces it.
+    mfrmTimer = std::make_unique<FPeriodicTimer>();
+    connect(mfrmTimer.get(), &FPeriodicTimer::Timer, this, [this] { mfWaitElapsed = true; });
+    mfWaitElapsed = false;
+    mfrmTimer->StartTimer(ms);
+    orvex::waitUntil([this] { return mfWaitElapsed; }, ms * 20 + 60000);
+    mfWaitElapsed = false;
+    mfrmTimer->StopTimer();
+}
+
+void TestElementFrame::NextTest() {
+    const QByteArray w = where("mfrmTestGuide_NextTest");
+    const char* at = w.constData();
+    // Recorded here too: Perform hands miUserAction to the host after the window has closed,
+    // and the code of an earlier run of this element must not stand in for the advance.
+    miUserAction = 0;
+    orvex::step(at, [&] { need(mitsSetup)->SetUserAction(0); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->hide(); });
+}
+
+} // namespace OrvexQuelo4

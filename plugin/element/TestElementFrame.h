@@ -1,0 +1,197 @@
+#pragma once
+
+#include "host/ITestElement.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CQuelo4Result;
+class CQuelo4VTI;
+class CTestParams;
+class FPeriodicTimer;
+
+namespace orvex {
+class BaseTestElement;
+class ITestSetup;
+} // namespace orvex
+
+namespace OrvexQuelo4 {
+
+class ConfigFrame;
+class FTestGuide;
+class ResultFrame;
+
+// What every test element of the plug-in is: a thin shell around the host's base test element
+// (everything any test step can do is forwarded to it), the element's own configuration, limits
+// and result, and the frame of a run: Perform shows the test guide window modally, the window's
+// events reach the element's run handlers, and after the window has closed the user's decision
+// and the result go to the host.
+//
+// A test type derives from it, describes itself in a Family (test type id, class name,
+// measurement list, how it differs in cloning, printing and its access object's events) and
+// gives its configuration, result and a new element of its own class. Its run handlers are the
+// virtual on...() members, connected to the window by Perform; a type overrides those it runs.
+//
+// Elements live in std::shared_ptr (the window and the limit data hold them); create them with
+// std::make_shared.
+class TestElementFrame : public QObject,
+                         public orvex::ITestElement,
+                         public std::enable_shared_from_this<TestElementFrame> {
+    Q_OBJECT
+public:
+    // How a test type differs in the shell and the frame.
+    struct Family {
+        long testType;         // 100 flow, 200 occlusion, 300 dual flow, 400 PCA
+        const char* className; // the trace's object name and the source of host errors
+        // The measurement list: code and untranslated caption of each row.
+        std::vector<std::pair<const char*, const char*>> measurements;
+        bool keepsLimits = false;       // occlusion: mcLimits, and the clone's configuration owner
+        bool printTraces = true;        // occlusion: a failing print statement is skipped silently
+        bool vtiEvents = true;          // the access object's UpdateTextStatus reaches the element
+        bool paramsEveryResult = false; // occlusion: a new CTestParams at every CreateResultObject
+    };
+
+    ~TestElementFrame() override;
+
+    // ------------------------------------------------------------ ITestElement
+    QString PlugInID() const override;
+    long TestID() const override;
+    long ID() const override;
+    void SetID(long id) override;
+    std::shared_ptr<orvex::ITestElement> Parent() const override;
+    void SetParent(const std::shared_ptr<orvex::ITestElement>& parent) override;
+    std::shared_ptr<orvex::ITestInfo> Info() const override;
+    std::shared_ptr<orvex::ITestFilter> Filter() const override;
+    std::shared_ptr<orvex::IResultData> Result() const override;
+    std::shared_ptr<orvex::ILimitData> Limits() const override;
+    std::shared_ptr<orvex::IConfigData> Configuration() const override;
+    void Initialize(const QString& plugInId, long testId, long elementId) override;
+    std::shared_ptr<orvex::ITestElement> Clone() override;
+    void Perform(const std::shared_ptr<orvex::ITestSetup>& setup) override;
+    void Load(const std::shared_ptr<orvex::IXmlElement>& element,
+              const std::shared_ptr<orvex::IProgressLog>& log) override;
+    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner,
+                                             long saveMode) override;
+    void PrintReport(const std::shared_ptr<orvex::IReport>& report,
+                     const std::shared_ptr<orvex::ITestSetup>& setup) override;
+    bool QuerySetParent(const std::shared_ptr<orvex::ITestElement>& parent) override;
+    void Terminate() override;
+    void UpdateReferences() override;
+    QList<QStringList> GetMeasurementList() override;
+
+    // ------------------------------------------------------------ inside the plug-in
+    // A clone of the base element, or none.
+    std::shared_ptr<orvex::BaseTestElement> CloneSuperClass();
+    // Takes the clone of the source's base element and makes the cloned limits this element's.
+    void CopyCloneData(const std::shared_ptr<TestElementFrame>& source);
+
+    // For the plug-in's own callers and tests: the run's state.
+    const std::shared_ptr<orvex::BaseTestElement>& base() const { return miteBase; }
+    const std::shared_ptr<ResultFrame>& result() const { return mcResult; }
+    const std::shared_ptr<CQuelo4VTI>& vti() const { return mcIVTI; }
+    FTestGuide* window() const { return mfrmTestGuide.get(); }
+    int16_t userAction() const { return miUserAction; }
+    const char* className() const { return m_family.className; }
+
+protected:
+    explicit TestElementFrame(Family family);
+
+    // ------------------------------------------------------------ what a type gives
+    virtual std::shared_ptr<ConfigFrame> newConfiguration() const = 0;
+    virtual std::shared_ptr<TestElementFrame> newElement() const = 0;
+    virtual std::shared_ptr<ResultFrame> newResult() const = 0;
+    // The result's Initialize of the type with the configuration (then the frame calls
+    // InitializeWaveData).
+    virtual void initializeResult(ResultFrame& result, const std::shared_ptr<ConfigFrame>& config) = 0;
+    // After CopyCloneData has made the cloned limits this element's (occlusion: the
+    // configuration's owner becomes the new base element).
+    virtual void afterCopyCloneData() {}
+
+    // ------------------------------------------------------------ run handlers
+    // The window's events, connected by Perform. A type overrides those it runs; the defaults
+    // do what every type does (user action, caption) or nothing.
+    virtual void onStartTest() {}
+    virtual void onStopTest() {}
+    virtual void onResultTimerTick() {}
+    virtual void onRetestTheChannel(const QString& sData, const QString& sKey) {
+        (void)sData;
+        (void)sKey;
+    }
+    virtual void onUserAction(int iAction);
+    virtual void onCaptionChange();
+    virtual void onLockoutTimer() {}
+    virtual void onReset() {}
+    virtual void onPCATrigger() {}
+    virtual void onChangeTheResult() {}
+    // The access object's event (types with vtiEvents): the live panel refreshes its channel.
+    virtual void onUpdateTextStatus();
+
+    // ------------------------------------------------------------ the run frame
+    // Attaches, reuses or re-initialises the result object.
+    void CreateResultObject();
+    // Connects an access object (channel choice included); true when one is connected.
+    bool InitVTI(bool fDisplayVersionError);
+    // Stores, judges and shows one collection pass.
+    void HandleResult(const std::shared_ptr<CQuelo4Result>& cResult);
+    // The final judgement and the hand-over to the host, by the setup's user action.
+    void UpdateResult(const std::shared_ptr<orvex::ITestSetup>& itsSetup);
+
+    // ------------------------------------------------------------ shared helpers
+    // The configuration of the base element as the frame's class; none without one.
+    std::shared_ptr<ConfigFrame> configuration() const;
+    // The text translated for the module "Quelo4".
+    static QString tr4(const QString& text);
+    // "20952::Orvex Quelo-4 Plus Plug-In", translated: the title of every message box.
+    static QString messageTitle();
+    // Enables or disables a toolbar button by id; no window or no button changes nothing.
+    void enableButton(int id, bool enabled);
+    // The automatic advance's wait: a new periodic timer (mfrmTimer) ticks after `ms` while the
+    // window stays responsive; returns when it has ticked.
+    void waitAutoAdvance(int ms);
+    // The automatic advance: user action 0 recorded (for Perform's hand-over as well as for the
+    // host), the window hidden, which ends the modal show once the handlers have returned.
+    void NextTest();
+    // Drops the access object: the element's reference and its event connection.
+    void releaseVTI();
+    // The window goes: the plug-in-wide reference is cleared first, so results and views that
+    // still ask for the window get none, then the window is destroyed.
+    void unloadWindow();
+
+    // True while a tick's stop pass runs: a nested tick skips the stop rules. RAII: the flag is
+    // cleared however the pass ends.
+    class BusyFlag {
+    public:
+        explicit BusyFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~BusyFlag() { m_flag = false; }
+        BusyFlag(const BusyFlag&) = delete;
+        BusyFlag& operator=(const BusyFlag&) = delete;
+
+    private:
+        bool& m_flag;
+    };
+
+    // The trace name of a procedure of the type: "OrvexQuelo4.<class>.<procedure>".
+    QByteArray where(const char* procedure) const;
+
+    Family m_family;
+    std::shared_ptr<orvex::BaseTestElement> miteBase;
+    std::shared_ptr<ResultFrame> mcResult;
+    std::shared_ptr<orvex::ITestSetup> mitsSetup;
+    int16_t miUserAction = 0;
+    std::shared_ptr<CTestParams> mcTestParams;
+    std::shared_ptr<ConfigFrame> mcConfig;
+    std::shared_ptr<orvex::ILimitData> mcLimits; // occlusion only
+    std::shared_ptr<CQuelo4VTI> mcIVTI;
+    std::unique_ptr<FTestGuide> mfrmTestGuide;
+    std::unique_ptr<FPeriodicTimer> mfrmTimer;
+    bool mfWaitElapsed = false;
+
+private:
+    void connectWindow(FTestGuide& window);
+    void reportCloneError(const char* procedure);
+};
+
+} // namespace OrvexQuelo4
