@@ -2,7 +2,9 @@
 
 #include "host/HostError.h"
 #include "host/IConfigData.h"
+#include "host/ILimitData.h"
 #include "host/IPlugIn.h"
+#include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "host/ITestInfo.h"
 #include "host/IXmlElement.h"
@@ -21,11 +23,8 @@ namespace {
 QString describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const HostError& e) {
-        QString text = HostError::codeText(e.code());
-        if (!e.description().isEmpty()) text += QStringLiteral(": ") + e.description();
-        return text;
     } catch (const RuntimeError& e) {
+        // A host error's description names its code.
         return e.description();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
@@ -85,6 +84,21 @@ std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows
     for (const auto& e : m_elements)
         next = std::max(next, e->ID() + 1);
     element->SetID(next);
+    // A new step is judged against the plug-in's default limits of its test type until the user
+    // edits them or adds standards of their own.
+    try {
+        if (const auto limits = element->Limits()) {
+            const auto standards = limits->Standards();
+            if (!standards || standards->Count() == 0)
+                limits->CreateStandard(QString::fromLatin1(kDefaultStandard),
+                                       QString::fromLatin1(kDefaultStandardName));
+        }
+    } catch (...) {
+        error = QStringLiteral("The default limits of test type %1 cannot be made: %2")
+                    .arg(testId)
+                    .arg(describe(std::current_exception()));
+        return nullptr;
+    }
     if (channelRows > 0 || !row.isEmpty()) {
         auto config = element->Configuration();
         if (!config) {

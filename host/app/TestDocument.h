@@ -27,11 +27,15 @@ namespace orvex::app {
 class TestDocument {
 public:
     static constexpr const char* kRootTag = "TestDocument";
+    // The limit standard a new element starts with: the plug-in's default limits of its type.
+    static constexpr const char* kDefaultStandard = "Default";
+    static constexpr const char* kDefaultStandardName = "Default limits";
 
     explicit TestDocument(std::shared_ptr<IPlugIn> plugIn);
     ~TestDocument();
 
-    // A new element of the test type at its defaults, at the end; ids count from 1. With
+    // A new element of the test type at its defaults, at the end, with one limit standard of the
+    // plug-in's default limits (kDefaultStandard) when it has none; ids count from 1. With
     // `channelRows` above 0 its configuration gets that many channel rows, each `row` or, for an
     // empty `row`, the configuration's first row. None, with `error`, when the plug-in has no such
     // test type or the configuration cannot take the rows.
