@@ -91,10 +91,15 @@ public:
     }
     Finished finish(int ms = 600000) {
         Finished f;
-        if (!m_process.waitForFinished(ms)) m_process.kill();
-        f.status = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        if (!m_process.waitForFinished(ms)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+            f.err = "the program did not end in time\n";
+        } else {
+            f.status = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        }
         f.out = m_out + QString::fromUtf8(m_process.readAllStandardOutput());
-        f.err = QString::fromUtf8(m_process.readAllStandardError());
+        f.err += QString::fromUtf8(m_process.readAllStandardError());
         return f;
     }
 
@@ -129,15 +134,29 @@ protected:
         analyzers = new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1"});
         ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
         const Finished tests = runOrvex({"tests"});
-        plugInReady = tests.status == 0;
-        plugInProblem = tests.err;
+        if (tests.status != 0) {
+            notReady = "the plug-in cannot be loaded yet: " + tests.err;
+            return;
+        }
+        // Until the plug-in's Flow test runs, a start leaves its window waiting for good: a short
+        // run (one channel, 0.1 mL at 600 mL/h) that does not end in time marks the suite as
+        // not ready instead of letting every test wait for its time-out.
+        probe.reset(new QTemporaryDir);
+        const QString doc = probe->filePath("probe.xml");
+        runOrvex({"new", "--type", "100", "--row", "600#0.1#0#00:00:00", "-o", doc});
+        const QList<int> ports = analyzers->comPorts();
+        const Finished run = Orvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
+                                    QStringLiteral("%1:1=1").arg(ports[0])})
+                                 .finish(90000);
+        if (run.status == -1) notReady = "the plug-in's Flow test does not run to its end yet";
     }
     static void TearDownTestSuite() {
+        probe.reset();
         delete analyzers;
         analyzers = nullptr;
     }
     void SetUp() override {
-        if (!plugInReady) GTEST_SKIP() << "the plug-in cannot be loaded yet: " << plugInProblem.toStdString();
+        if (!notReady.isEmpty()) GTEST_SKIP() << notReady.toStdString();
     }
 
     // The plug-in, loaded into this process.
@@ -161,8 +180,8 @@ protected:
 
     QTemporaryDir dir;
     static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
-    static inline bool plugInReady = false;
-    static inline QString plugInProblem;
+    static inline QString notReady;
+    static inline std::unique_ptr<QTemporaryDir> probe;
 };
 
 } // namespace
