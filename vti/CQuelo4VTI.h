@@ -65,16 +65,16 @@ public:
     void setMlTestID(int32_t v) { m_testId = v; }
     std::shared_ptr<orvex::IMti> MTIData() const { return m_mtiData; }
     TMTIInfo MTIInfo() const { return m_mtiInfo; }
-    orvex::Variant SetAutoStart(bool mbAuto);
+    virtual orvex::Variant SetAutoStart(bool mbAuto);
     int16_t SetChannelSelected(int16_t iChannelSelected);
     int16_t TotalChannelsSelCustomSet(int32_t itotch = 0);
     bool AllowFewerChannel(int32_t mAllowFewer);
     bool SetPrimeCancelled(bool mblnPrime);
-    bool PrimeStatusCancelled() const { return m_primeCancel; }
+    virtual bool PrimeStatusCancelled() const { return m_primeCancel; }
     void setGetChannel(int32_t v) { m_getChannel = v; }
     void setChannelSerNum(const QString& v) { m_channelSerNum = v; }
     void setStorePorts(const QString& v) { m_storePorts = v; }
-    bool StopAllChannels() const { return m_stopAllChannels; }
+    virtual bool StopAllChannels() const { return m_stopAllChannels; }
     void setStopAllChannels(bool v) { m_stopAllChannels = v; }
     void setTotalChSelectedForTest(int32_t v);
     void setTotalChannelsSelCustomSetup(int32_t v);
@@ -85,7 +85,7 @@ public:
     bool ChannelSelectCancelled() const { return m_channelSelectCancelled; }
 
     // --- channel selection ---
-    int32_t InitVTI(bool fDisplayVersionError);
+    virtual int32_t InitVTI(bool fDisplayVersionError);
     void InitializeTheChannel(int32_t lBoundValue);
     std::shared_ptr<CChannelRun> ChannelData(int32_t lArrayValue) const;
 
@@ -100,18 +100,20 @@ public:
     void takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord);
 
     // --- run ---
-    bool StartTest(CTestParams& ctp);
-    bool StartPCATrigger(int32_t iChNum);
+    // The members a test element drives a run with are virtual, so that the elements' tests can
+    // stand a scripted access object in for the analyzers.
+    virtual bool StartTest(CTestParams& ctp);
+    virtual bool StartPCATrigger(int32_t iChNum);
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
-    std::shared_ptr<CQuelo4Result> GetResult();
+    virtual std::shared_ptr<CQuelo4Result> GetResult();
     bool StopTest(bool bFrmShow = false);
-    bool StopTestOnCondition(const QString& mChannels, int32_t lChannelValue = 0,
-                             int32_t mQuelo4loopStop = 0);
+    virtual bool StopTestOnCondition(const QString& mChannels, int32_t lChannelValue = 0,
+                                     int32_t mQuelo4loopStop = 0);
     bool StopChannel(int32_t lChannelValue);
-    bool StartChannel(int32_t lChannelValue, int32_t lTestID);
-    bool StopErrorChannel(int32_t lChannelValue);
-    bool CheckAllChannelStatus(int32_t lChannelValue);
-    void DestroyVTI(bool bFrmShow = false);
+    virtual bool StartChannel(int32_t lChannelValue, int32_t lTestID);
+    virtual bool StopErrorChannel(int32_t lChannelValue);
+    virtual bool CheckAllChannelStatus(int32_t lChannelValue);
+    virtual void DestroyVTI(bool bFrmShow = false);
 
     // --- lookup ---
     int32_t ChnMeasurementCount() const;

@@ -285,8 +285,9 @@ void TestElementFrame::CreateResultObject() {
             need(mcResult);
             // The re-run flag is the instrument library's, whichever parameter object reads it.
             CTestParams flag;
-            if (mcResult->Status() == 0 && flag.AgainRunTest()) {
-                flag.setAgainRunTest(false);
+            const bool withoutParams = m_family.newResultWithoutParams && !mcTestParams;
+            if (mcResult->Status() == 0 && (withoutParams || flag.AgainRunTest())) {
+                if (!withoutParams) flag.setAgainRunTest(false);
                 isNew = true;
             }
         }

@@ -52,6 +52,9 @@ public:
         bool printTraces = true;        // occlusion: a failing print statement is skipped silently
         bool vtiEvents = true;          // the access object's UpdateTextStatus reaches the element
         bool paramsEveryResult = false; // occlusion: a new CTestParams at every CreateResultObject
+        // PCA: an unjudged result of an element without test parameters yet (a fresh clone) is
+        // made anew as after a re-run request.
+        bool newResultWithoutParams = false;
     };
 
     ~TestElementFrame() override;

@@ -12,9 +12,9 @@
 #include "plugin/element/CTestDualFlow.h"
 #include "plugin/element/CTestFlow.h"
 #include "plugin/element/CTestOcclusion.h"
+#include "plugin/element/CTestPCA.h"
 #include "plugin/foundation/PluginWhere.h"
 #include "plugin/shell/CPlugInPrefs.h"
-#include "plugin/shell/PCATestTemplate.h"
 
 #include <QPixmap>
 #include <functional>
@@ -42,7 +42,7 @@ const TemplateRow kTemplates[] = {
     {100, "20750::Flow test", [] { return std::make_shared<CTestFlow>(); }},
     {200, "20751::Occlusion Pressure test", [] { return std::make_shared<CTestOcclusion>(); }},
     {300, "20752::Dual Flow rate test", [] { return std::make_shared<CTestDualFlow>(); }},
-    {400, "20753::PCA test", [] { return OrvexQuelo4::newPCATestElement(); }},
+    {400, "20753::PCA test", [] { return std::make_shared<CTestPCA>(); }},
 };
 
 } // namespace

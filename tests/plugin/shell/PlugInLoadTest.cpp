@@ -144,10 +144,8 @@ TEST_F(LoadedPlugIn, TemplatesAfterInitializeAndNewTestsAsClones) {
                                                  {200, "Occlusion Pressure test"},
                                                  {300, "Dual Flow rate test"},
                                                  {400, "PCA test"}};
-    // The PCA template comes with the PCA test element; until the library has it the list holds
-    // the other three in their order.
     const int present = tests->Count();
-    ASSERT_GE(present, 3);
+    ASSERT_EQ(present, 4);
     for (int i = 1; i <= present; ++i) {
         const auto element = tests->Item(i);
         SCOPED_TRACE(expected[i - 1].second.toStdString());
@@ -172,6 +170,7 @@ TEST_F(LoadedPlugIn, TemplatesAfterInitializeAndNewTestsAsClones) {
         EXPECT_EQ(made->Configuration() != nullptr, true);
     }
     EXPECT_EQ(plugIn->CreateTest(300)->TestID(), 300);
+    EXPECT_EQ(plugIn->CreateTest(400)->TestID(), 400);
     EXPECT_EQ(tests->Count(), present);
     EXPECT_TRUE(reported.empty());
 

@@ -9,6 +9,7 @@
 #include "platform/grid/Twips.h"
 #include "platform/listview/ListView.h"
 #include "platform/messagebox/MessageBoxRecorder.h"
+#include "plugin/config/CConfigPCA.h"
 #include "plugin/editors/EditorTextBox.h"
 #include "plugin/foundation/FDialogWrapper.h"
 #include "plugin/shell/PresetListItems.h"
@@ -277,6 +278,10 @@ struct Case {
     QStringList steps;
     std::function<void(State&)> expect; // changes from the state the page opened with
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 void showingSlow(State& s) {
     s.name = "Slow";
@@ -746,4 +751,16 @@ TEST_F(PrefsPage, LayoutInTwipsAndScreenshot) {
     EXPECT_TRUE(page->lvw()->isColumnHidden(0));
     run("click 2");
     screenshot(host.get(), "preferences_three_presets");
+}
+
+TEST_F(PrefsPage, SavedPreTriggerTimeIsTheDefaultOfANewPCAConfiguration) {
+    store(Stored::Three);
+    open();
+    run("ptt 45");
+    EXPECT_EQ(setting("PCAPreTriggTime").toString(), "30");
+    prefs->RegSave(0, QString());
+    EXPECT_EQ(setting("PCAPreTriggTime").toString(), "45");
+    const auto config = std::make_shared<CConfigPCA>();
+    ASSERT_EQ(config->GridDetails()->Count(), 1);
+    EXPECT_EQ(config->GridDetails()->Item(1).split('#').value(5), "45");
 }

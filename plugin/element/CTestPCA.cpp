@@ -1,0 +1,637 @@
+#include "plugin/element/CTestPCA.h"
+
+#include "common/FPeriodicTimer.h"
+#include "common/Guard.h"
+#include "common/Trace.h"
+#include "host/BaseTestElement.h"
+#include "host/HostTranslator.h"
+#include "host/ITestSetup.h"
+#include "host/TgStatusPanel.h"
+#include "host/XTgToolbar.h"
+#include "platform/automation/Runtime.h"
+#include "platform/automation/RuntimeError.h"
+#include "platform/messagebox/Beep.h"
+#include "platform/messagebox/MessageBox.h"
+#include "plugin/config/CConfigPCA.h"
+#include "plugin/element/PcaRunRules.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MDeclares.h"
+#include "plugin/foundation/MUtils.h"
+#include "plugin/guide/FTestGuide.h"
+#include "plugin/live/ILivePanel.h"
+#include "plugin/result/CResultPCA.h"
+#include "plugin/views/IResultView.h"
+#include "vti/CQuelo4Result.h"
+#include "vti/CQuelo4VTI.h"
+#include "vti/CTestParams.h"
+
+using OrvexQuelo4::ConfigFrame;
+using OrvexQuelo4::FTestGuide;
+using OrvexQuelo4::ResultFrame;
+using OrvexQuelo4::TestElementFrame;
+namespace MUtils = OrvexQuelo4::MUtils;
+namespace MDeclares = OrvexQuelo4::MDeclares;
+namespace Rules = OrvexQuelo4::PcaRunRules;
+namespace rt = orvex::rt;
+
+namespace {
+
+constexpr long kTestId = 400;
+constexpr int kAbort = orvex::XTgToolbar::Abort;
+constexpr int kStop = orvex::XTgToolbar::Stop;
+constexpr int kTrigger = FTestGuide::kPcaTriggerButton;
+constexpr int kFourChannel = FTestGuide::kFourChannelButton;
+
+QString channelKey(int32_t testChannel) {
+    return QStringLiteral("CHNAME") + QString::number(testChannel);
+}
+
+template <class Ptr> const Ptr& need(const Ptr& p) {
+    if (!p) orvex::raise(orvex::err::ObjectRequired);
+    return p;
+}
+
+} // namespace
+
+CTestPCA::CTestPCA()
+    : TestElementFrame({kTestId,
+                        "CTestPCA",
+                        {{"MEBFR", "20803::Basal flow rate:"},
+                         {"MEBTV", "20800::Volume:"},
+                         {"MEBD", "20820::Average bolus duration"},
+                         {"MEBAVFR", "20819::Average bolus flow rate"},
+                         {"MEBV", "20818::Average bolus volume"}}}) {
+    m_family.newResultWithoutParams = true;
+}
+
+std::shared_ptr<ConfigFrame> CTestPCA::newConfiguration() const {
+    return std::make_shared<CConfigPCA>();
+}
+
+std::shared_ptr<TestElementFrame> CTestPCA::newElement() const {
+    return std::make_shared<CTestPCA>();
+}
+
+std::shared_ptr<ResultFrame> CTestPCA::newResult() const {
+    return std::make_shared<CResultPCA>();
+}
+
+void CTestPCA::initializeResult(ResultFrame& result, const std::shared_ptr<ConfigFrame>& config) {
+    auto pca = std::dynamic_pointer_cast<CConfigPCA>(config);
+    dynamic_cast<CResultPCA&>(result).Initialize(pca ? static_cast<float>(pca->BasalFlowRate()) : 0.0f, pca);
+}
+
+// ------------------------------------------------------------------ helpers
+
+std::shared_ptr<CConfigPCA> CTestPCA::pcaConfig() const {
+    return std::dynamic_pointer_cast<CConfigPCA>(configuration());
+}
+
+std::shared_ptr<CResultPCA> CTestPCA::pcaResult() const {
+    return std::dynamic_pointer_cast<CResultPCA>(mcResult);
+}
+
+std::shared_ptr<CChannelStore> CTestPCA::storeOf(int32_t testChannel) const {
+    return mcResult ? mcResult->ReturnChannelDataFMKey(channelKey(testChannel)) : nullptr;
+}
+
+int32_t CTestPCA::currentChannel() const {
+    return mfrmTestGuide ? mfrmTestGuide->CurrentChannel() : 0;
+}
+
+void CTestPCA::notice(const QString& text) const {
+    orvex::msgbox::show(text, orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle());
+}
+
+void CTestPCA::startLockouts() {
+    const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
+    bool started = false;
+    orvex::step(w.constData(), [&] {
+        const int32_t n = need(mcResult)->ChnMeasurementCount();
+        for (int32_t i = 1; i <= n; ++i)
+            if (const auto store = mcResult->ChannelStoreData(i); store && Rules::startLockout(*store))
+                started = true;
+    });
+    if (started) orvex::step(w.constData(), [&] { need(mfrmTestGuide)->tmrLockoutTime()->StartTimer(1000); });
+}
+
+// ------------------------------------------------------------------ run start
+
+void CTestPCA::onStartTest() {
+    const QByteArray w = where("mfrmTestGuide_StartTest");
+    const char* at = w.constData();
+    const auto self = shared_from_this();
+    ++m_runStarts;
+    // The channel choice, the priming and the start wait on the analyzers and pump messages: a
+    // user action meanwhile may close the window.
+    const QPointer<FTestGuide> window(mfrmTestGuide.get());
+    orvex::step(at, [&] { MDeclares::mfResultValueAsked = false; });
+    orvex::step(at, [&] {
+        MUtils::mcolSelectedSNs = std::make_shared<MUtils::TextCollection>();
+        MUtils::mcolGraphTypes = std::make_shared<MUtils::TextCollection>();
+    });
+    std::shared_ptr<CConfigPCA> config;
+    orvex::step(at, [&] { config = pcaConfig(); });
+    enableButton(kStop, false);
+    enableButton(kAbort, false);
+    enableButton(kFourChannel, false);
+    orvex::step(at, [&] {
+        if (need(config)->AllowFewerch() != 0) return;
+        config->setChannelSerNum(QString());
+        config->setChannelSNResult(std::make_shared<MUtils::TextCollection>());
+        config->setReturnChannelSNs(QString());
+        config->ReturnSNFinal(std::make_shared<MUtils::TextCollection>());
+    });
+    OrvexQuelo4::ILivePanel* panel = window ? window->livePanel(kTestId) : nullptr;
+    orvex::step(at, [&] {
+        need(panel)->ComboVisited = false;
+        panel->ClearValues();
+    });
+    orvex::step(at, [&] { need(mcResult)->setStatus(0); });
+
+    const bool connected = InitVTI(true);
+    if (!window) return;
+    if (!connected) {
+        // The selection was cancelled (or no access object could be made): ready for a new start.
+        orvex::step(at, [&] { window->ResetControls(); });
+        orvex::step(at, [&] { window->SetStopTestFlag(false); });
+        orvex::step(at, [&] {
+            need(mcResult)->setArchiveResults(false);
+            mcResult->ArchiveMeasurementData();
+        });
+        enableButton(kAbort, true);
+        return;
+    }
+
+    // Held across the start: its waits pump messages, and a nested stop may let go of it.
+    const auto vti = mcIVTI;
+    orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = need(config)->AutoAdvance(); });
+    CTestParams ctp;
+    orvex::step(at, [&] { need(panel)->ClearValues(); });
+    orvex::step(at, [&] {
+        const auto rows = need(config)->GridDetails();
+        // The instrument library keeps a collection of its own; the configuration's rows stay.
+        auto copy = std::make_shared<CTestParams::GridDetails>();
+        if (rows)
+            for (int i = 1; i <= rows->Count(); ++i)
+                copy->Add(rows->Item(i));
+        ctp.SetPCATestParams(static_cast<float>(config->LoadingDose()), copy);
+    });
+    orvex::step(at, [&] { onCaptionChange(); });
+    orvex::step(at, [&] { need(vti)->SetAutoStart(false); });
+
+    OrvexQuelo4::IResultView* grid = window->resultView(kTestId);
+    orvex::step(at, [&] { need(grid)->ClearItems(); });
+    orvex::step(at, [&] { need(grid)->ClearValues(); });
+    orvex::step(at, [&] { need(mcResult)->ClearNAddInitailMeasurements(config); });
+    orvex::step(at, [&] { window->setTestChannels(need(config)->TGCollection()); });
+    orvex::step(at, [&] { window->ChannelSelected(); });
+    orvex::step(at, [&] { window->ContentsTabSelection(); });
+    orvex::step(at, [&] {
+        need(mcResult)->CheckLimits(need(miteBase)->Limits(),
+                                    mitsSetup ? mitsSetup->SelectedStandards() : nullptr);
+    });
+    orvex::step(at, [&] { need(grid)->ShowTestResult(need(miteBase)->Result()); });
+    orvex::step(at, [&] {
+        const orvex::TgSelectedStandard selected = need(window->xtbToolbar())->SelectedStandard();
+        need(grid)->SelectStandard(selected.AlphaName, selected.CompleteName, selected.CalculateLimits);
+    });
+
+    bool started = false;
+    orvex::step(at, [&] { started = need(vti)->StartTest(ctp); });
+    if (!window) return;
+    if (started) {
+        orvex::step(at, [&] { vti->GetResult(); });
+        if (!window) return;
+        enableButton(kFourChannel, true);
+        orvex::step(at, [&] { window->StartTimer(1000); });
+        orvex::step(at, [&] {
+            window->StatusBarText(tr4(QStringLiteral("20227::Test in progress, press stop to discontinue")));
+        });
+        orvex::step(at, [&] { need(mcResult)->setMTIID(MUtils::StoreMtiData(mitsSetup, vti->MTIData())); });
+        enableButton(kStop, true);
+    } else {
+        orvex::step(at, [&] { window->StopTimer(); });
+        bool primingCancelled = false;
+        orvex::step(at, [&] { primingCancelled = vti->PrimeStatusCancelled(); });
+        if (primingCancelled) {
+            if (mcIVTI == vti) releaseVTI();
+            orvex::step(at, [&] { window->StopTimer(); });
+            orvex::step(at, [&] { window->SetStopTestFlag(false); });
+            orvex::step(at, [&] { window->ResetControls(); });
+            orvex::step(at, [&] {
+                CTestParams cancelled;
+                if (cancelled.SetTestCancelled()) window->resetStatusbar();
+            });
+            orvex::step(at, [&] {
+                need(mcResult)->setArchiveResults(false);
+                mcResult->ArchiveMeasurementData();
+            });
+        }
+    }
+    enableButton(kTrigger, true);
+    enableButton(kAbort, true);
+}
+
+// ------------------------------------------------------------------ result tick
+
+void CTestPCA::onResultTimerTick() {
+    const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
+    const char* at = w.constData();
+    const auto self = shared_from_this();
+    const QPointer<FTestGuide> window(mfrmTestGuide.get());
+    if (!window) return;
+    const auto vti = mcIVTI;
+
+    std::shared_ptr<CConfigPCA> config;
+    orvex::step(at, [&] { config = pcaConfig(); });
+    std::shared_ptr<CQuelo4Result> snapshot;
+    orvex::step(at, [&] { snapshot = need(vti)->GetResult(); });
+    // The collection pass lets waiting messages run: the window may have gone meanwhile.
+    if (!window) return;
+    orvex::step(at, [&] { onCaptionChange(); });
+
+    // The trigger button, once per element, for a channel without pre-trigger time.
+    const int32_t current = window->CurrentChannel();
+    orvex::step(at, [&] {
+        if (Rules::withoutPreTrigger(need(config)->GridDetails(), current) && !mfTriggerButtonEnabled) {
+            enableButton(kTrigger, true);
+            mfTriggerButtonEnabled = true;
+        }
+    });
+    // The button follows the bolus of the channel on view.
+    orvex::step(at, [&] {
+        if (const auto store = storeOf(current))
+            enableButton(kTrigger, Rules::triggerEnabled(store->BolusData()));
+    });
+    startLockouts();
+
+    if (!snapshot) return;
+    orvex::step(at, [&] { window->ShowFlowRateAlert(QString()); });
+    QString running;
+    orvex::step(at, [&] { running = snapshot->RunningChannels(); });
+    if (running.isEmpty()) return;
+    const QStringList parts = running.split(QLatin1Char(','));
+    // The part behind the closing comma is never visited; a list without a comma still is.
+    const int visits = std::max<int>(1, static_cast<int>(parts.size()) - 1);
+
+    HandleResult(snapshot);
+    if (!window) return;
+    // A bolus end this pass handed over starts its channel's lockout now, on view or not.
+    startLockouts();
+
+    // Remaining stop-at time of every channel that delivered data.
+    for (int i = 0; i < visits; ++i) {
+        orvex::step(at, [&] {
+            const auto run = need(vti)->Channel(parts.at(i));
+            if (!run || run->StoreData().isEmpty()) return;
+            const QString record = Rules::lastRecord(run->StoreData());
+            const auto store = storeOf(run->OrgChnNumber());
+            if (!store || record.isEmpty()) return;
+            const int32_t elapsed = MUtils::TimeStringToSeconds(Rules::recordField(record, 4));
+            if (store->TimeRemaining() == 0) return;
+            const int32_t left = Rules::remainingSeconds(store->TimeRemaining(), elapsed);
+            store->setTimeRemainingCount(left);
+            window->DisplayRemainTime(run->OrgChnNumber(), left);
+        });
+    }
+
+    // The stop rules run once at a time: a tick that arrives while a notice of this pass is open
+    // has stored its data and ends here.
+    if (fTickBusy) return;
+    BusyFlag busy(fTickBusy);
+    QString alerts;
+    if (!applyStopRules(parts, visits, alerts)) return;
+    if (!window) return;
+    if (!alerts.isEmpty()) orvex::step(at, [&] { orvex::Beep(2000, 500); });
+    orvex::step(at, [&] { window->ShowFlowRateAlert(alerts); });
+}
+
+bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& alerts) {
+    const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
+    const char* at = w.constData();
+    const QPointer<FTestGuide> window(mfrmTestGuide.get());
+    const auto vti = mcIVTI;
+    const int runStart = m_runStarts;
+    for (int i = 0; i < visits; ++i) {
+        // A notice lets the user stop the run or close the window meanwhile.
+        if (!window || !vti || mcIVTI != vti) return false;
+        const QString n = running.at(i);
+        std::shared_ptr<CChannelRun> run;
+        orvex::step(at, [&] { run = vti->Channel(n); });
+        if (!run) continue;
+        const int32_t key = run->OrgChnNumber();
+        const auto store = storeOf(key);
+        if (run->Key().isEmpty() || !store) continue;
+        const bool bubble = run->BubbleDetected();
+        const bool airLock = run->AirLock();
+        orvex::step(at, [&] {
+            if ((bubble || airLock) && run->StoreData().isEmpty()) {
+                run->AddDumyData(kTestId);
+                run->setDataUpdated(false);
+            }
+        });
+        if (run->InvalidFlag()) {
+            alerts += QString::number(key) + QLatin1Char(',');
+            run->setInvalidFlag(false);
+        }
+        if (run->StoreData().isEmpty()) continue;
+        float delivered = 0;
+        orvex::step(at, [&] {
+            const QString record = Rules::lastRecord(run->StoreData());
+            delivered = rt::toSingle(MUtils::PercentTextToDouble(Rules::recordField(record, 2)));
+        });
+        const Rules::StopRules rules = Rules::stopRules(bubble, airLock, *store, delivered);
+        if (!rules.stops()) continue;
+
+        const QString keyText = QString::number(key);
+        if (rules.volumeMessage)
+            orvex::step(at, [&] {
+                notice(orvex::HostTranslator::Translate(
+                    QStringLiteral("Quelo4"),
+                    QStringLiteral("21004::Test stopped due to the volume at Channel #%%1 is exceeded"),
+                    {keyText}));
+            });
+        if (rules.alarm()) {
+            orvex::step(at, [&] { orvex::Beep(3000, 400); });
+            const QString closing = tr4(QStringLiteral("21023::Please restart the test"));
+            const QString item =
+                airLock ? tr4(QStringLiteral("21026::Air lock")) : tr4(QStringLiteral("21025::Air bubble"));
+            QString advice;
+            if (bubble)
+                advice = QStringLiteral("\r\n") +
+                         tr4(QStringLiteral(
+                             "21036::If the air bubble continues to be detected, disconnect the infusion "
+                             "device from the "
+                             "Quelo-4 Plus, flush the Quelo-4 Plus measurement channel using a 20 cc syringe "
+                             "filled with "
+                             "de-gassed water treated with detergent as per the Operators Manual. Reconnect "
+                             "the infusion "
+                             "device to the Quelo-4 Plus measurement channel and repeat the flow test."));
+            orvex::step(at, [&] {
+                if (!MUtils::mcolChannelInfo)
+                    MUtils::mcolChannelInfo = std::make_shared<MUtils::TextCollection>();
+            });
+            orvex::step(
+                at, [&] { need(mcResult)->MarkChannelAlarm(store, keyText + run->Name(), bubble, airLock); });
+            orvex::step(at, [&] {
+                // A channel already offered for a re-test stays offered once (the add is refused).
+                need(MUtils::mcolChannelInfo)
+                    ->Add(QString::number(run->ConnectedPort()) + QLatin1Char('|') + run->Key() +
+                              QLatin1Char('|') + keyText,
+                          keyText);
+            });
+            orvex::step(at, [&] {
+                notice(
+                    orvex::HostTranslator::Translate(
+                        QStringLiteral("Quelo4"),
+                        QStringLiteral("21020::Test Termination Notice: %%1 detected (Channel #%%2). %%3."),
+                        {item, keyText, closing}) +
+                    QLatin1Char('.') + advice);
+            });
+        }
+        if (rules.bolusInLockout) {
+            orvex::step(at, [&] {
+                auto m = std::make_shared<CMeasurement>();
+                const QString mKey = QStringLiteral("BolusLock") + QString::number(store->OrgChnNumber());
+                m->Initialize(mKey, tr4(QStringLiteral("21037::Bolus detected in Lockout time")), QString(),
+                              5);
+                m->setValueFormat(QStringLiteral("# ##0.00"));
+                store->MeasurementColl().Add(m, mKey);
+                m->setStatus(2);
+            });
+            orvex::step(at, [&] {
+                notice(orvex::HostTranslator::Translate(
+                    QStringLiteral("Quelo4"),
+                    QStringLiteral(
+                        "21038::Bolus detected in the Lockout time of Channel #%%1, so the test is stopped."),
+                    {keyText}));
+            });
+            orvex::step(at, [&] {
+                need(mcResult)->setStatus(2);
+                if (window) window->DisplayResults(need(miteBase)->Result());
+            });
+        }
+        store->setBolusDetectedInLockout(false);
+        run->setBubbleDetected(false);
+        run->setAirLock(false);
+
+        // The stop itself. The held access object stays usable whoever let go of it meanwhile.
+        orvex::step(at, [&] {
+            if (rules.alarm() && !vti->CheckAllChannelStatus(key))
+                vti->StopErrorChannel(key);
+            else
+                vti->StopTestOnCondition(n, key, n.toInt());
+        });
+        store->setTimeReached(true);
+        store->setVolumeReached(true);
+        if (!window) return false;
+        orvex::step(at, [&] { window->ComboSelected(); });
+
+        bool all = false;
+        orvex::step(at, [&] { all = vti->StopAllChannels(); });
+        if (all) {
+            orvex::step(at, [&] { onStopTest(); });
+            // Yes to testing the remaining channels started a new run inside the stop: the window's
+            // flags and the channel-info collection are that run's now.
+            if (m_runStarts != runStart || !window) return false;
+            orvex::step(at, [&] { window->SetStopTestFlag(false); });
+            orvex::step(at, [&] { MUtils::mcolChannelInfo.reset(); });
+            orvex::step(at, [&] { window->ComboSelected(); });
+            alerts.clear();
+            return true;
+        }
+        orvex::step(at, [&] { window->SetStopTestFlag(true); });
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ lockout and trigger
+
+void CTestPCA::onLockoutTimer() {
+    const QByteArray w = where("mfrmTestGuide_LockoutTimer");
+    const char* at = w.constData();
+    if (!mfrmTestGuide || !mcResult) return;
+    std::shared_ptr<CConfigPCA> config;
+    orvex::step(at, [&] { config = pcaConfig(); });
+    const auto rows = config ? config->GridDetails() : nullptr;
+    const auto current = storeOf(currentChannel());
+    bool counting = false;
+    const int32_t n = mcResult->ChnMeasurementCount();
+    for (int32_t i = 1; i <= n; ++i) {
+        orvex::step(at, [&] {
+            const auto store = mcResult->ChannelStoreData(i);
+            if (!store) return;
+            const bool onView = store == current;
+            const Rules::LockoutSecond s =
+                Rules::countLockoutSecond(*store, Rules::lockoutSeconds(rows, store->OrgChnNumber()));
+            if (s.counted)
+                mTrace::Trace((onView ? QStringLiteral("Lock out time value  #")
+                                      : QStringLiteral("Lock out time value #")) +
+                              QString::number(store->OrgChnNumber()) + QStringLiteral("   ::  ") +
+                              QString::number(s.value));
+            if (onView && s.timeUp) enableButton(kTrigger, true);
+            if (Rules::lockoutCounting(*store)) counting = true;
+        });
+    }
+    // One timer serves every channel: it stops when no lockout is counted any more.
+    if (!counting) orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StopTimer(); });
+}
+
+void CTestPCA::onPCATrigger() {
+    const QByteArray w = where("mfrmTestGuide_PCATrigger");
+    const char* at = w.constData();
+    if (!mfrmTestGuide) return;
+    const int32_t current = currentChannel();
+    const auto vti = mcIVTI;
+    orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
+    if (!mfrmTestGuide) return;
+    orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StartTimer(1000); });
+    const auto store = storeOf(current);
+    if (!store) return;
+    if (store->LockOutTime() != 0) enableButton(kTrigger, true);
+}
+
+// ------------------------------------------------------------------ stop and re-test
+
+void CTestPCA::onStopTest() {
+    const QByteArray w = where("mfrmTestGuide_StopTest");
+    const char* at = w.constData();
+    const auto self = shared_from_this();
+    const QPointer<FTestGuide> window(mfrmTestGuide.get());
+    std::shared_ptr<CConfigPCA> config;
+    orvex::step(at, [&] { config = pcaConfig(); });
+    orvex::step(at, [&] { mcTestParams = std::make_shared<CTestParams>(); });
+    const auto params = mcTestParams;
+    if (!params) return;
+    if (params->TotalChannelsRemaining() > 0) params->setAgainRunTest(true);
+    if (window) orvex::step(at, [&] { window->StatusBarText(QString()); });
+    const auto vti = mcIVTI;
+    // Without an access object the read of its flag fails, and a failed test counts as met.
+    const bool allStopped = !vti || vti->StopAllChannels();
+    if (params->TotalChannelsRemaining() == 0 && allStopped) {
+        params->setTestStopped(true);
+        orvex::step(at, [&] {
+            if (need(mcResult)->ArchiveResults()) mcResult->ArchiveMeasurementData();
+        });
+    }
+    auto archive = [&](bool archived) {
+        orvex::step(at, [&] {
+            need(mcResult)->setArchiveResults(archived);
+            mcResult->ArchiveMeasurementData();
+        });
+    };
+    if (vti) {
+        orvex::step(at, [&] { vti->DestroyVTI(false); });
+        if (window) orvex::step(at, [&] { window->DisplayRemainTime(-1, -1); });
+        if (!vti->StopAllChannels()) {
+            if (window) window->SetStopTestFlag(true);
+        } else {
+            if (mcIVTI == vti) releaseVTI();
+            if (window) {
+                orvex::step(at, [&] { window->StopTimer(); });
+                window->SetStopTestFlag(false);
+                orvex::step(at, [&] { window->ResetControls(); });
+            }
+            MUtils::mcolChannelInfo.reset();
+            if (window) {
+                orvex::step(at, [&] { window->ComboSelected(); });
+                orvex::step(at, [&] { window->ShowFlowRateAlert(QString()); });
+            }
+            if (params->TotalChannelsRemaining() > 0) {
+                int answer = orvex::msgbox::No;
+                orvex::step(at, [&] {
+                    answer = orvex::msgbox::show(
+                        tr4(QStringLiteral("29550::Do you want to test the remaining channels?")),
+                        orvex::msgbox::YesNo | orvex::msgbox::Question, messageTitle());
+                });
+                if (answer == orvex::msgbox::Yes && window) {
+                    window->setStartClicked(false);
+                    archive(true);
+                    orvex::step(at, [&] { window->ResetControls(); });
+                    window->setSetAgainRunFlag(true);
+                    orvex::step(at, [&] { window->StartTest(true); });
+                } else {
+                    params->setTestStopped(true);
+                    if (window) window->setSetAgainRunFlag(false);
+                    params->setAgainRunTest(false);
+                    archive(false);
+                }
+            } else {
+                params->setTestStopped(true);
+                archive(false);
+            }
+            orvex::step(at, [&] {
+                if (params->TotalChannelsRemaining() == 0 && params->TestStopped() &&
+                    (need(config)->AllowFewerch() == 0 || config->AllowFewerch() == 1))
+                    params->setAgainRunTest(false);
+            });
+        }
+    }
+    if (!window || !mfrmTestGuide) return;
+    long status = 0;
+    orvex::step(at, [&] { status = need(need(miteBase)->Result())->Status(); });
+    if (status != 1 || !MDeclares::mfRunAutoAdvance) return;
+    waitAutoAdvance(500);
+    if (!window) return;
+    NextTest();
+    MDeclares::mlAutoStartStage = 1;
+}
+
+void CTestPCA::onRetestTheChannel(const QString& sData, const QString& sKey) {
+    const QByteArray w = where("mfrmTestGuide_RetestTheChannel");
+    const char* at = w.constData();
+    const auto self = shared_from_this();
+    const auto vti = mcIVTI;
+    if (!vti || !mfrmTestGuide) return;
+    const QPointer<FTestGuide> window(mfrmTestGuide.get());
+    // A record that names no channel re-tests nothing.
+    const QString field = sData.split(QLatin1Char('|')).value(2);
+    if (!rt::isNumeric(field)) {
+        orvex::traceError(at, QStringLiteral("No channel in the re-test record \"%1\"").arg(sData), __LINE__);
+        return;
+    }
+    int32_t channel = 0;
+    try {
+        channel = rt::toLong(rt::parseNumber(field));
+    } catch (...) {
+        orvex::traceCurrentError(at, std::source_location::current());
+        return;
+    }
+    enableButton(kAbort, false);
+    enableButton(kStop, false);
+    orvex::step(at, [&] { need(mcResult)->ResetChannelResult(storeOf(channel)); });
+    HandleResult(nullptr);
+    QString offered;
+    orvex::step(at, [&] {
+        if (!MUtils::mcolChannelInfo || !MUtils::mcolChannelInfo->Contains(sKey)) return;
+        offered = MUtils::mcolChannelInfo->Item(sKey);
+        MUtils::mcolChannelInfo->Remove(sKey);
+    });
+    bool restarted = false;
+    orvex::step(at, [&] { restarted = vti->StartChannel(channel, kTestId); });
+    if (!window) return;
+    if (!restarted) {
+        // The channel did not start: it stays offered for a re-test and the user can stop the run.
+        orvex::step(at, [&] {
+            if (offered.isEmpty()) return;
+            if (!MUtils::mcolChannelInfo)
+                MUtils::mcolChannelInfo = std::make_shared<MUtils::TextCollection>();
+            if (!MUtils::mcolChannelInfo->Contains(sKey)) MUtils::mcolChannelInfo->Add(offered, sKey);
+        });
+        orvex::traceError(at,
+                          QStringLiteral("Channel %1 could not be started again: %2")
+                              .arg(channel)
+                              .arg(vti->LastErrorText()),
+                          __LINE__);
+        orvex::step(at, [&] { window->ComboSelected(); });
+        enableButton(kAbort, true);
+        enableButton(kStop, true);
+        return;
+    }
+    orvex::step(at, [&] { window->ComboSelected(); });
+    enableButton(kTrigger, true);
+    enableButton(kAbort, true);
+    enableButton(kStop, true);
+}

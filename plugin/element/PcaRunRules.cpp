@@ -1,0 +1,113 @@
+#include "plugin/element/PcaRunRules.h"
+
+#include "platform/automation/Runtime.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/MUtils.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace OrvexQuelo4::PcaRunRules {
+
+namespace rt = orvex::rt;
+
+QString lastRecord(const QString& storeData) {
+    const QStringList records = storeData.split(QLatin1Char(';'));
+    return records.size() < 2 ? QString() : records.at(records.size() - 2);
+}
+
+QString recordField(const QString& record, int i) {
+    return record.split(QLatin1Char('|')).value(i);
+}
+
+std::optional<QStringList> rowFields(const GridRowsPtr& rows, int32_t testChannel) {
+    if (!rows || testChannel < 1 || testChannel > rows->Count()) return std::nullopt;
+    return rows->Item(testChannel).split(QLatin1Char('#'));
+}
+
+std::optional<int32_t> lockoutSeconds(const GridRowsPtr& rows, int32_t testChannel) {
+    const auto fields = rowFields(rows, testChannel);
+    if (!fields || fields->size() < 3) return std::nullopt;
+    return MUtils::TimeStringToSeconds(QStringLiteral("00:") + fields->at(2));
+}
+
+bool withoutPreTrigger(const GridRowsPtr& rows, int32_t testChannel) {
+    const auto fields = rowFields(rows, testChannel);
+    if (!fields || fields->size() < 6 || !rt::isNumeric(fields->at(5))) return true;
+    try {
+        return rt::toLong(rt::parseNumber(fields->at(5))) == 0;
+    } catch (...) {
+        return true; // beyond 32 bits: the comparison cannot be made
+    }
+}
+
+bool triggerEnabled(const QString& bolusData) {
+    const QStringList parts = bolusData.split(QLatin1Char('|'));
+    return parts.size() < 2 || parts.at(0) == parts.at(1);
+}
+
+bool bolusBeganInLockout(const CChannelStore& store) {
+    const QStringList parts = store.BolusData().split(QLatin1Char('|'));
+    return store.BolusFallingData() != store.BolusData() && parts.value(1) != parts.value(0);
+}
+
+bool startLockout(CChannelStore& store) {
+    if (!store.BolusFallingEdgeDetected()) return false;
+    store.setBolusFallingEdgeDetected(false);
+    store.setStartLockOutTime(true);
+    store.setBolusRaisingEdgeDetected(false);
+    store.setLockOutTimeFinished(false);
+    store.setLockOutTime(store.LockOutTimeDifference());
+    store.setLockOutTimeDifference(0);
+    return true;
+}
+
+bool lockoutCounting(const CChannelStore& store) {
+    return store.StartLockOutTime() && !store.LockOutTimeFinished();
+}
+
+namespace {
+void endLockout(CChannelStore& store) {
+    store.setLockOutTime(0);
+    store.setLockOutTimeFinished(true);
+    store.setStartLockOutTime(false);
+}
+} // namespace
+
+LockoutSecond countLockoutSecond(CChannelStore& store, std::optional<int32_t> lengthSeconds) {
+    LockoutSecond s;
+    if (!lockoutCounting(store)) return s;
+    s.counted = true;
+    s.value = store.LockOutTime() + 1;
+    store.setLockOutTime(s.value);
+    if (bolusBeganInLockout(store)) {
+        store.setBolusDetectedInLockout(true);
+        endLockout(store);
+        s.bolus = true;
+    }
+    // The length is compared after a bolus has set the count back to 0, as the count always
+    // was: a length of 0 (or one that cannot be read) ends the lockout either way.
+    if (!lengthSeconds || store.LockOutTime() >= *lengthSeconds || *lengthSeconds == 0) {
+        endLockout(store);
+        s.timeUp = true;
+    }
+    return s;
+}
+
+int32_t remainingSeconds(int32_t timeRemaining, int32_t elapsedSeconds) {
+    const int64_t left = static_cast<int64_t>(timeRemaining) - elapsedSeconds;
+    return left < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
+}
+
+StopRules stopRules(bool bubble, bool airLock, const CChannelStore& store, float deliveredVolume) {
+    StopRules r;
+    r.bubble = bubble;
+    r.airLock = airLock;
+    r.volumeMessage = store.Volume() != 0 && deliveredVolume >= store.Volume();
+    r.volume = r.volumeMessage && !store.VolumeReached();
+    r.time = store.TimeRemainingCount() == 0 && !store.TimeReached() && store.TimeRemainCheck();
+    r.bolusInLockout = store.BolusDetectedInLockout();
+    return r;
+}
+
+} // namespace OrvexQuelo4::PcaRunRules

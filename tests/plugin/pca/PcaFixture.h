@@ -1,0 +1,230 @@
+#pragma once
+
+// A PCA test element on a real test guide window (offscreen, recording views), with the real
+// configuration and result, and a scripted access object in place of the analyzers: its channel
+// runs are filled by hand and each collection pass hands out the snapshot the test queued.
+
+#include "common/FPeriodicTimer.h"
+#include "host/BaseTestElement.h"
+#include "host/Standards.h"
+#include "host/TestSetup.h"
+#include "host/TgButton.h"
+#include "host/XTgToolbar.h"
+#include "platform/messagebox/BeepRecorder.h"
+#include "platform/messagebox/MessageBoxRecorder.h"
+#include "plugin/config/CConfigPCA.h"
+#include "plugin/element/CTestPCA.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/MDeclares.h"
+#include "plugin/foundation/MUtils.h"
+#include "plugin/guide/FTestGuide.h"
+#include "plugin/guide/GuideViewFactory.h"
+#include "plugin/result/CResultPCA.h"
+#include "tests/plugin/GuideFixture.h"
+#include "tests/support/AppEnvironment.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4Result.h"
+#include "vti/CQuelo4VTI.h"
+#include "vti/CTestParams.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace pcatest {
+
+using OrvexQuelo4::FTestGuide;
+
+inline const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+// The analyzers as a test scripts them.
+class ScriptedAccess : public CQuelo4VTI {
+public:
+    // A channel run: test channel number, key on its analyzer, analyzer number, COM port, name.
+    std::shared_ptr<CChannelRun> addRun(int testChannel, int key, int analyzer = 1, int port = 5,
+                                        const QString& name = QString()) {
+        if (ChnMeasurementCount() == 0) InitializeTheChannel(0);
+        const int index = ChnMeasurementCount() + 1;
+        InitializeTheChannel(index);
+        auto run = ChannelData(index);
+        run->setOrgChnNumber(testChannel);
+        run->setKey(QString::number(key));
+        run->setInstrumentNumber(analyzer);
+        run->setConnectedPort(port);
+        run->setName(name.isEmpty() ? QStringLiteral("Ch") + QString::number(testChannel) : name);
+        run->setTestGuideCaption(QStringLiteral("Quelo #") + QString::number(analyzer) +
+                                 QStringLiteral(" Ch ") + QString::number(key));
+        return run;
+    }
+    // Records for a run, as a collection pass leaves them.
+    static void deliver(const std::shared_ptr<CChannelRun>& run, const QString& records) {
+        run->setStoreData(records);
+        run->setDataUpdated(true);
+    }
+    // The next pass names these test-wide numbers ("1,2,").
+    void queuePass(const QString& running) {
+        auto s = std::make_shared<CQuelo4Result>();
+        s->setRunningChannels(running);
+        passes.push_back(s);
+    }
+
+    int32_t InitVTI(bool) override {
+        calls << QStringLiteral("InitVTI");
+        return selectAnswer;
+    }
+    bool StartTest(CTestParams&) override {
+        calls << QStringLiteral("StartTest");
+        setMbPrimeCancel(primeCancelled);
+        return startAnswer;
+    }
+    std::shared_ptr<CQuelo4Result> GetResult() override {
+        if (onPass) onPass();
+        if (passes.empty()) return nullptr;
+        auto s = passes.front();
+        passes.pop_front();
+        return s;
+    }
+    bool StartPCATrigger(int32_t iChNum) override {
+        calls << QStringLiteral("StartPCATrigger(%1)").arg(iChNum);
+        return false;
+    }
+    bool StopTestOnCondition(const QString& n, int32_t lChannelValue, int32_t) override {
+        calls << QStringLiteral("StopTestOnCondition(%1,%2)").arg(n).arg(lChannelValue);
+        if (auto c = Channel(QString::number(lChannelValue), true)) c->setTestStopStatus(true);
+        bool all = true;
+        for (int i = 1; i <= ChnMeasurementCount(); ++i)
+            if (!ChannelData(i)->TestStopStatus()) all = false;
+        setStopAllChannels(all);
+        return all;
+    }
+    bool StopErrorChannel(int32_t lChannelValue) override {
+        calls << QStringLiteral("StopErrorChannel(%1)").arg(lChannelValue);
+        if (auto c = Channel(QString::number(lChannelValue), true)) {
+            c->setTestStopStatus(true);
+            c->setEndTest(true);
+        }
+        return false;
+    }
+    bool StartChannel(int32_t lChannelValue, int32_t lTestID) override {
+        calls << QStringLiteral("StartChannel(%1,%2)").arg(lChannelValue).arg(lTestID);
+        if (startChannelAnswer)
+            if (auto c = Channel(QString::number(lChannelValue), true)) c->setTestStopStatus(false);
+        return startChannelAnswer;
+    }
+    void DestroyVTI(bool) override {
+        calls << QStringLiteral("DestroyVTI");
+        for (int i = 1; i <= ChnMeasurementCount(); ++i)
+            ChannelData(i)->setTestStopStatus(true);
+        setStopAllChannels(true);
+    }
+
+    int32_t selectAnswer = 1;
+    bool startAnswer = true;
+    bool primeCancelled = false;
+    bool startChannelAnswer = true;
+    std::deque<std::shared_ptr<CQuelo4Result>> passes;
+    std::function<void()> onPass;
+    QStringList calls;
+};
+
+// The element with the scripted access object handed in before its run starts.
+class ScriptedPCA : public CTestPCA {
+public:
+    void useAccess(const std::shared_ptr<ScriptedAccess>& access) {
+        mcIVTI = access;
+        OrvexQuelo4::MUtils::setGlobalVTIObj(access);
+        connect(access.get(), &CQuelo4VTI::UpdateTextStatus, this, [this] { onUpdateTextStatus(); });
+    }
+    std::shared_ptr<orvex::ITestElement> newElementForTest() const { return newElement(); }
+    std::shared_ptr<CConfigPCA> config() const {
+        return std::dynamic_pointer_cast<CConfigPCA>(configuration());
+    }
+    std::shared_ptr<CResultPCA> pca() const { return std::dynamic_pointer_cast<CResultPCA>(mcResult); }
+
+protected:
+    std::shared_ptr<OrvexQuelo4::TestElementFrame> newElement() const override {
+        return std::make_shared<ScriptedPCA>();
+    }
+};
+
+inline QString row(const QString& lockout, const QString& total = QStringLiteral("10"),
+                   const QString& stopFlag = QStringLiteral("0"),
+                   const QString& stopTime = QStringLiteral("00:00:00")) {
+    return QStringLiteral("1#10#") + lockout + QLatin1Char('#') + total + QStringLiteral("#5#0#") + stopFlag +
+           QLatin1Char('#') + stopTime;
+}
+
+// A PCA record: volume, elapsed time and the bolus text's counts ("^^starts^^ends").
+inline QString record(const QString& volume, const QString& elapsed, int starts = 0, int ends = 0,
+                      const QString& boluses = QString()) {
+    return QStringLiteral("0|10|%1|m|%2|%3^^%4^^%5|10|1;")
+        .arg(volume, elapsed, boluses)
+        .arg(starts)
+        .arg(ends);
+}
+
+class PcaElementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        OrvexQuelo4::MDeclares::mlAutoStartStage = 0;
+        OrvexQuelo4::MDeclares::mfRunAutoAdvance = false;
+        OrvexQuelo4::MDeclares::mfResultValueAsked = false;
+        CTestParams params;
+        params.setAgainRunTest(false);
+        params.setTestStopped(false);
+        params.setTotalChannelsRemaining(0);
+        guidetest::callLog().clear();
+        OrvexQuelo4::setGuideViewFactory(std::make_shared<guidetest::RecordingFactory>());
+        element = std::make_shared<ScriptedPCA>();
+        element->Initialize(QStringLiteral("Quelo4"), 400, 400);
+        setup = std::make_shared<orvex::TestSetup>();
+        // Judged against an empty selection: only the lockout rule fails a result.
+        setup->setSelectedStandards(std::make_shared<orvex::Standards>());
+        access = std::make_shared<ScriptedAccess>();
+    }
+    void TearDown() override {
+        OrvexQuelo4::setGuideViewFactory(nullptr);
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+    }
+
+    void rows(const QStringList& texts) {
+        element->config()->setChannelSelect(static_cast<int32_t>(texts.size()));
+        element->config()->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(texts));
+    }
+
+    // Perform with the body run inside the window's modal show; unless the body ended it, the
+    // window is then left with the user action.
+    void perform(const std::function<void(FTestGuide&)>& body, int endAction = 0) {
+        QTimer::singleShot(0, [&] {
+            FTestGuide* w = element->window();
+            if (!w) return;
+            body(*w);
+            if (element->window() && element->window()->isVisible())
+                emit element->window()->UserAction(endAction);
+        });
+        element->Perform(setup);
+    }
+
+    bool enabled(FTestGuide& w, int id) const { return w.xtbToolbar()->Item(id)->isEnabled(); }
+    std::shared_ptr<CChannelStore> store(int testChannel) const {
+        return element->pca()->ReturnChannelDataFMKey(QStringLiteral("CHNAME") +
+                                                      QString::number(testChannel));
+    }
+    // Starts a run on the scripted access object.
+    void start(FTestGuide& w) {
+        element->useAccess(access);
+        w.StartTest(false);
+    }
+
+    std::shared_ptr<ScriptedPCA> element;
+    std::shared_ptr<orvex::TestSetup> setup;
+    std::shared_ptr<ScriptedAccess> access;
+    orvex::msgbox::MessageBoxRecorder boxes;
+    orvex::BeepRecorder beeps;
+};
+
+} // namespace pcatest

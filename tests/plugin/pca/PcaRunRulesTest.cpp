@@ -1,0 +1,199 @@
+// The PCA run's decisions over a store and a settings row: lockout lengths, the trigger button,
+// the lockout count and the stop rules.
+#include "plugin/element/PcaRunRules.h"
+#include "plugin/foundation/CChannelStore.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace OrvexQuelo4;
+namespace R = OrvexQuelo4::PcaRunRules;
+
+GridRowsPtr rows(const QStringList& texts) {
+    return ConfigFrame::rowsOf(texts);
+}
+
+TEST(PcaRunRules, LastRecordIsTheOneBeforeTheClosingSeparator) {
+    EXPECT_EQ(R::lastRecord(QStringLiteral("0|10|1|m|00:00:01|^^0^^0|0|1;0|10|2|m|00:00:02|^^0^^0|0|2;")),
+              QStringLiteral("0|10|2|m|00:00:02|^^0^^0|0|2"));
+    EXPECT_EQ(R::lastRecord(QString()), QString());
+    EXPECT_EQ(R::lastRecord(QStringLiteral("0|10|1")), QString()); // not complete yet
+    EXPECT_EQ(R::recordField(QStringLiteral("0|10|2.5|m|00:01:00"), 2), QStringLiteral("2.5"));
+    EXPECT_EQ(R::recordField(QStringLiteral("0|10"), 4), QString());
+}
+
+TEST(PcaRunRules, LockoutLengthFromTheChannelsOwnRow) {
+    struct Case {
+        QString lockout;
+        std::optional<int32_t> seconds;
+    };
+    const Case cases[] = {
+        {QStringLiteral("01:00"), 60}, {QStringLiteral("00:20"), 20},
+        {QStringLiteral("00:00"), 0},  {QStringLiteral("90"), -1}, // no "mm:ss": no time
+        {QStringLiteral("1:2:3"), -1},                             // four parts
+        {QStringLiteral("ab:cd"), 0},                              // parts that are no numbers
+    };
+    for (const Case& c : cases) {
+        const auto r = rows({QStringLiteral("1#10#01:00#10#5#0#0#00:00:00"),
+                             QStringLiteral("1#10#") + c.lockout + QStringLiteral("#10#5#0#0#00:00:00")});
+        EXPECT_EQ(R::lockoutSeconds(r, 2), c.seconds) << c.lockout.toStdString();
+        EXPECT_EQ(R::lockoutSeconds(r, 1), 60);
+    }
+    // No row at the channel's position, or a row without the field: nothing to compare with.
+    const auto r = rows({QStringLiteral("1#10")});
+    EXPECT_EQ(R::lockoutSeconds(r, 1), std::nullopt);
+    EXPECT_EQ(R::lockoutSeconds(r, 3), std::nullopt);
+    EXPECT_EQ(R::lockoutSeconds(nullptr, 1), std::nullopt);
+}
+
+TEST(PcaRunRules, PreTriggerTimeZeroOrUnreadableCountsAsNone) {
+    const auto r =
+        rows({QStringLiteral("1#10#01:00#10#5#0#0#00:00:00"), QStringLiteral("1#10#01:00#10#5#12#0#00:00:00"),
+              QStringLiteral("1#10#01:00#10#5##0#00:00:00")});
+    EXPECT_TRUE(R::withoutPreTrigger(r, 1));
+    EXPECT_FALSE(R::withoutPreTrigger(r, 2));
+    EXPECT_TRUE(R::withoutPreTrigger(r, 3)); // an empty field cannot be compared
+    EXPECT_TRUE(R::withoutPreTrigger(r, 4)); // no row
+}
+
+TEST(PcaRunRules, TriggerButtonFollowsTheBolusCounts) {
+    EXPECT_TRUE(R::triggerEnabled(QString()));
+    EXPECT_TRUE(R::triggerEnabled(QStringLiteral("0")));
+    EXPECT_TRUE(R::triggerEnabled(QStringLiteral("2|2")));
+    EXPECT_FALSE(R::triggerEnabled(QStringLiteral("3|2")));
+    EXPECT_FALSE(R::triggerEnabled(QStringLiteral("2|1")));
+}
+
+TEST(PcaRunRules, BolusInLockoutNeedsNewCountsThatDiffer) {
+    struct Case {
+        const char* falling;
+        const char* data;
+        bool inLockout;
+    };
+    const Case cases[] = {
+        {"1|1", "1|1", false}, // nothing new since the bolus end
+        {"1|1", "2|0", true},  // a new bolus started in the lockout (ends held back by one)
+        {"1|1", "2|1", true},  {"1|1", "2|2", false}, // a new, finished bolus with equal counts
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        CChannelStore s;
+        s.setBolusFallingData(QString::fromLatin1(c.falling));
+        s.setBolusData(QString::fromLatin1(c.data));
+        EXPECT_EQ(R::bolusBeganInLockout(s), c.inLockout) << c.falling << " / " << c.data;
+    }
+}
+
+TEST(PcaRunRules, LockoutStartsFromTheHandedOverSeconds) {
+    CChannelStore s;
+    EXPECT_FALSE(R::startLockout(s));
+    s.setBolusFallingEdgeDetected(true);
+    s.setBolusRaisingEdgeDetected(true);
+    s.setLockOutTimeFinished(true);
+    s.setLockOutTimeDifference(3);
+    EXPECT_TRUE(R::startLockout(s));
+    EXPECT_FALSE(s.BolusFallingEdgeDetected());
+    EXPECT_FALSE(s.BolusRaisingEdgeDetected());
+    EXPECT_TRUE(s.StartLockOutTime());
+    EXPECT_FALSE(s.LockOutTimeFinished());
+    EXPECT_EQ(s.LockOutTime(), 3);
+    EXPECT_EQ(s.LockOutTimeDifference(), 0);
+    EXPECT_TRUE(R::lockoutCounting(s));
+}
+
+TEST(PcaRunRules, LockoutCountEndsByTimeByBolusOrWithoutALength) {
+    auto counting = [](int32_t from) {
+        auto s = std::make_unique<CChannelStore>();
+        s->setBolusData(QStringLiteral("1|1"));
+        s->setBolusFallingData(QStringLiteral("1|1"));
+        s->setBolusFallingEdgeDetected(true);
+        s->setLockOutTimeDifference(from);
+        R::startLockout(*s);
+        return s;
+    };
+    { // "01:00" from 58: 59 counts on, 60 ends
+        auto s = counting(58);
+        auto a = R::countLockoutSecond(*s, 60);
+        EXPECT_TRUE(a.counted);
+        EXPECT_EQ(a.value, 59);
+        EXPECT_FALSE(a.ended());
+        auto b = R::countLockoutSecond(*s, 60);
+        EXPECT_EQ(b.value, 60);
+        EXPECT_TRUE(b.timeUp);
+        EXPECT_FALSE(b.bolus);
+        EXPECT_FALSE(R::lockoutCounting(*s));
+        EXPECT_EQ(s->LockOutTime(), 0);
+        EXPECT_TRUE(s->LockOutTimeFinished());
+        EXPECT_FALSE(R::countLockoutSecond(*s, 60).counted); // ended: nothing more
+    }
+    for (std::optional<int32_t> length :
+         {std::optional<int32_t>(0), std::optional<int32_t>(-1), std::optional<int32_t>()}) {
+        auto s = counting(0);
+        EXPECT_TRUE(R::countLockoutSecond(*s, length).timeUp); // at the first counted second
+    }
+    { // a bolus starts in the lockout
+        auto s = counting(0);
+        R::countLockoutSecond(*s, 60);
+        s->setBolusData(QStringLiteral("2|0"));
+        auto a = R::countLockoutSecond(*s, 60);
+        EXPECT_TRUE(a.bolus);
+        EXPECT_FALSE(a.timeUp);
+        EXPECT_TRUE(s->BolusDetectedInLockout());
+        EXPECT_FALSE(R::lockoutCounting(*s));
+    }
+    { // not started: nothing counted
+        CChannelStore s;
+        EXPECT_FALSE(R::countLockoutSecond(s, 60).counted);
+        EXPECT_EQ(s.LockOutTime(), 0);
+    }
+}
+
+TEST(PcaRunRules, RemainingTimeNeverBelowZero) {
+    EXPECT_EQ(R::remainingSeconds(600, 100), 500);
+    EXPECT_EQ(R::remainingSeconds(600, 700), 0);
+    EXPECT_EQ(R::remainingSeconds(600, -1), 601);
+    EXPECT_EQ(R::remainingSeconds(INT32_MAX, -5), INT32_MAX);
+}
+
+TEST(PcaRunRules, StopRulesOfOneChannel) {
+    struct Case {
+        const char* name;
+        bool bubble, airLock;
+        float total;
+        bool volumeReached;
+        float delivered;
+        int32_t remainingCount;
+        bool timeReached, timeCheck, bolusLock;
+        bool stops, volume, volumeMessage, time;
+    };
+    const Case cases[] = {
+        {"running", false, false, 10, false, 5, 30, false, true, false, false, false, false, false},
+        {"bubble", true, false, 10, false, 5, 30, false, true, false, true, false, false, false},
+        {"air lock", false, true, 0, false, 5, 30, false, false, false, true, false, false, false},
+        {"volume", false, false, 10, false, 10, 30, false, true, false, true, true, true, false},
+        {"volume again", false, false, 10, true, 12, 30, false, true, false, false, false, true, false},
+        {"no total", false, false, 0, false, 50, 30, false, true, false, false, false, false, false},
+        {"time", false, false, 0, false, 1, 0, false, true, false, true, false, false, true},
+        {"time off", false, false, 0, false, 1, 0, false, false, false, false, false, false, false},
+        {"time done", false, false, 0, false, 1, 0, true, true, false, false, false, false, false},
+        {"bolus in lockout", false, false, 10, false, 5, 30, false, true, true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        CChannelStore s;
+        s.setVolume(c.total);
+        s.setVolumeReached(c.volumeReached);
+        s.setTimeRemainingCount(c.remainingCount);
+        s.setTimeReached(c.timeReached);
+        s.setTimeRemainCheck(c.timeCheck);
+        s.setBolusDetectedInLockout(c.bolusLock);
+        const auto r = R::stopRules(c.bubble, c.airLock, s, c.delivered);
+        EXPECT_EQ(r.stops(), c.stops) << c.name;
+        EXPECT_EQ(r.volume, c.volume) << c.name;
+        EXPECT_EQ(r.volumeMessage, c.volumeMessage) << c.name;
+        EXPECT_EQ(r.time, c.time) << c.name;
+        EXPECT_EQ(r.alarm(), c.bubble || c.airLock) << c.name;
+    }
+}
+
+} // namespace
