@@ -195,7 +195,14 @@ bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
         std::shared_ptr<ITestElement> element;
         try {
             element = m_plugIn ? m_plugIn->CreateTest(testId) : nullptr;
-            if (element) element->Load(child, log);
+            if (element) {
+                element->Load(child, log);
+                // The stored result is handed over with a Load of its own, as the element makes
+                // its result object for it.
+                if (const auto result = child->FindChild(QStringLiteral("ResultItem"));
+                    result && !element->Result())
+                    element->Load(result, log);
+            }
         } catch (...) {
             error = QStringLiteral("element %1 cannot be read: %2")
                         .arg(i + 1)

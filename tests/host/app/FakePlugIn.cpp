@@ -1,6 +1,7 @@
 // A stand-in plug-in for the host program's tests: the entry class under the real ProgID, test
-// elements of two test types whose configuration and result store themselves, and a test guide
-// window made of the host's own toolbar. Its configuration's "Behaviour" decides how a run goes:
+// elements of two test types whose configuration and result store themselves (the occlusion one
+// makes its result object only for a run or a stored result), and a test guide window made of the
+// host's own toolbar. Its configuration's "Behaviour" decides how a run goes:
 //   ok       the run ticks a few times and passes;
 //   fail     the same, judged failed;
 //   nostart  the start returns with the toolbar idle again (the channels never ran);
@@ -100,10 +101,20 @@ public:
         Info()->SetName(testId == 100 ? QStringLiteral("Fake flow") : QStringLiteral("Fake occlusion"),
                         QString());
         SetConfiguration(std::make_shared<FakeConfig>());
-        SetResult(std::make_shared<FakeResult>());
+        // The occlusion stand-in makes its result object only for a run or a stored result, as
+        // the plug-in's elements do.
+        if (testId == 100) SetResult(std::make_shared<FakeResult>());
+    }
+
+    void Load(const std::shared_ptr<IXmlElement>& element,
+              const std::shared_ptr<IProgressLog>& log) override {
+        if (element && element->TagName() == QLatin1String("ResultItem") && !Result())
+            SetResult(std::make_shared<FakeResult>());
+        BaseTestElement::Load(element, log);
     }
 
     void Perform(const std::shared_ptr<ITestSetup>& setup) override {
+        if (!Result()) SetResult(std::make_shared<FakeResult>());
         auto config = std::static_pointer_cast<FakeConfig>(Configuration());
         auto result = std::static_pointer_cast<FakeResult>(Result());
         auto self = std::static_pointer_cast<ITestElement>(shared_from_this());

@@ -172,7 +172,10 @@ TEST(HostAppDocument, SavedWithResultsItOpensAndSavesAgainByteForByte) {
     ASSERT_TRUE(reopened.save(b, error));
     EXPECT_EQ(readFile(a), readFile(b));
     EXPECT_TRUE(readFile(a).startsWith("<?xml"));
+    // The second element makes its result object only when its stored result is handed over.
+    ASSERT_TRUE(reopened.elements().at(1)->Result());
     EXPECT_EQ(reopened.elements().at(1)->Result()->MeasurementCount(), 7);
+    EXPECT_TRUE(reopened.log()->entries().empty());
 }
 
 TEST(HostAppDocument, ADocumentThatCannotBeReadLeavesTheOpenOneAsItWas) {
