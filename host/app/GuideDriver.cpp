@@ -22,7 +22,7 @@ GuideDriver::GuideDriver(QObject* parent) : QObject(parent) {
 
 void GuideDriver::start() {
     m_window.clear();
-    m_startClicked = m_sawRunning = m_ended = m_closing = false;
+    m_startClicked = m_sawRunning = m_ended = m_closing = m_stopRequested = m_stopClicked = false;
     m_closePolls = m_triggered = 0;
     m_guideShot = QImage();
     m_timer.start();
@@ -93,6 +93,11 @@ void GuideDriver::poll() {
             m_closing = true;
             click(toolbar, XTgToolbar::Abort);
         }
+        return;
+    }
+    if (state == 1 && m_stopRequested && !m_stopClicked) {
+        m_stopClicked = true;
+        click(toolbar, XTgToolbar::Stop);
         return;
     }
     if (state == 1) {

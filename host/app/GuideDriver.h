@@ -38,6 +38,8 @@ public:
     void start();
     void stop();
 
+    // Asks for the run to be stopped with the window's Stop button (the stop choice is handed in).
+    void requestStop() { m_stopRequested = true; }
     bool startClicked() const { return m_startClicked; }
     // The toolbar was still in its running state when the start had returned: the channels ran.
     bool sawRunning() const { return m_sawRunning; }
@@ -62,6 +64,8 @@ private:
     bool m_sawRunning = false;
     bool m_ended = false;
     bool m_closing = false;
+    bool m_stopRequested = false;
+    bool m_stopClicked = false;
     int m_closePolls = 0;
     int m_triggered = 0;
     qint64 m_runStartMs = 0;

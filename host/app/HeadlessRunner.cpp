@@ -1,5 +1,6 @@
 #include "host/app/HeadlessRunner.h"
 
+#include "common/Clock.h"
 #include "host/CallBack.h"
 #include "host/IDialog.h"
 #include "host/IResultData.h"
@@ -13,6 +14,7 @@
 #include "host/app/RunProgress.h"
 #include "host/app/TestDocument.h"
 #include "platform/automation/RuntimeError.h"
+#include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
 
 #include <QApplication>
@@ -109,6 +111,12 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     QString vtiError;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
+    // The watch for a run that delivers nothing any more.
+    QString lastData;
+    qint64 lastChangeClock = Clock::elapsedMs();
+    QElapsedTimer lastChangeReal;
+    lastChangeReal.start();
+    bool stalled = false;
     GuideDriver driver;
     driver.setTriggers(m_options.triggers);
     driver.setTakeScreenshot(m_options.screenshots);
@@ -116,7 +124,22 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         RunAnswers* a = current();
         if (!a) return;
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
-        if (sinceProgress.elapsed() < kProgressMs || !a->vti() || !driver.sawRunning()) return;
+        if (!a->vti() || !driver.sawRunning() || driver.runEnded()) return;
+        QString data;
+        for (int32_t i = 1; i <= a->vti()->ChnMeasurementCount(); ++i)
+            if (const auto run = a->vti()->ChannelData(i)) data += run->StoreData();
+        if (data != lastData) {
+            lastData = data;
+            lastChangeClock = Clock::elapsedMs();
+            lastChangeReal.restart();
+        } else if (!stalled && Clock::elapsedMs() - lastChangeClock > kStallClockMs &&
+                   lastChangeReal.elapsed() > kStallFloorRealMs) {
+            stalled = true;
+            m_err << "orvex: no new data from the analyzers for " << kStallClockMs / 1000
+                  << " s; the run is stopped" << Qt::endl;
+            driver.requestStop();
+        }
+        if (sinceProgress.elapsed() < kProgressMs) return;
         sinceProgress.restart();
         for (const QString& line : RunProgress::lines(*a->vti(), element->TestID()))
             m_out << line << Qt::endl;
@@ -161,6 +184,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         if (problems.isEmpty()) problems << QStringLiteral("the channels did not start");
     } else {
         if (!vtiError.isEmpty()) problems << vtiError;
+        if (stalled) problems << QStringLiteral("no new data from the analyzers");
         if (!outcome.ended) problems << QStringLiteral("the test guide window closed while the test ran");
         if (outcome.status == 3 && problems.isEmpty()) problems << QStringLiteral("the test was aborted");
         if (!outcome.kept) problems << QStringLiteral("no result was kept");

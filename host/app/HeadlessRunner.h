@@ -25,6 +25,10 @@ public:
     static constexpr int kOutputFailed = 4;
     // Real milliseconds between two rounds of progress lines.
     static constexpr int kProgressMs = 2000;
+    // A run whose channels all deliver nothing new for this long (clock time, and at least the
+    // real-time floor) has lost its analyzers: it is stopped and counts as broken off.
+    static constexpr int kStallClockMs = 60000;
+    static constexpr int kStallFloorRealMs = 15000;
 
     HeadlessRunner(TestDocument& document, const CommandLine& options, HostSetup& setup, QTextStream& out,
                    QTextStream& err);

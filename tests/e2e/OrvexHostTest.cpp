@@ -3,6 +3,7 @@
 // link server, and looks at what the program wrote (the document, opened again through the
 // plug-in, the report's text, the screenshots).
 #include "graph/data/CDynamicArray.h"
+#include "host/IMeasurement.h"
 #include "host/IPlugIn.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
@@ -131,24 +132,16 @@ protected:
     static void SetUpTestSuite() {
         // The plug-in loaded into this process reads the clock's scale when it first runs.
         qputenv("ORVEX_TIME_SCALE", QByteArray::number(kScale));
-        analyzers = new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1"});
+        // Short PCA boluses (0.5 mL, six seconds at the bolus rate), so a second one falls into the
+        // lockout time.
+        analyzers =
+            new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1", "--pca-bolus-volume", "0.5"});
         ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
         const Finished tests = runOrvex({"tests"});
         if (tests.status != 0) {
             notReady = "the plug-in cannot be loaded yet: " + tests.err;
             return;
         }
-        // Until the plug-in's Flow test runs, a start leaves its window waiting for good: a short
-        // run (one channel, 0.1 mL at 600 mL/h) that does not end in time marks the suite as
-        // not ready instead of letting every test wait for its time-out.
-        probe.reset(new QTemporaryDir);
-        const QString doc = probe->filePath("probe.xml");
-        runOrvex({"new", "--type", "100", "--row", "600#0.1#0#00:00:00", "-o", doc});
-        const QList<int> ports = analyzers->comPorts();
-        const Finished run = Orvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
-                                    QStringLiteral("%1:1=1").arg(ports[0])})
-                                 .finish(90000);
-        if (run.status == -1) notReady = "the plug-in's Flow test does not run to its end yet";
     }
     static void TearDownTestSuite() {
         probe.reset();
@@ -157,6 +150,24 @@ protected:
     }
     void SetUp() override {
         if (!notReady.isEmpty()) GTEST_SKIP() << notReady.toStdString();
+    }
+    // Asked once, by the first Flow test.
+    static bool flowRuns() {
+        static const bool runs = [] {
+            // Until the plug-in's Flow test runs, a start leaves its window waiting for good: a short
+            // run (one channel, 0.1 mL at 600 mL/h) that does not end in time marks the suite as
+            // not ready instead of letting every test wait for its time-out.
+            probe.reset(new QTemporaryDir);
+            const QString doc = probe->filePath("probe.xml");
+            runOrvex({"new", "--type", "100", "--row", "600#0.1#0#00:00:00", "-o", doc});
+            const QList<int> ports = analyzers->comPorts();
+            const Finished run = Orvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
+                                        QStringLiteral("%1:1=1").arg(ports[0])})
+                                     .finish(90000);
+            if (run.status == -1) flowNotReady = "the plug-in's Flow test does not run to its end yet";
+            return flowNotReady.isEmpty();
+        }();
+        return runs;
     }
 
     // The plug-in, loaded into this process.
@@ -181,12 +192,14 @@ protected:
     QTemporaryDir dir;
     static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
     static inline QString notReady;
+    static inline QString flowNotReady;
     static inline std::unique_ptr<QTemporaryDir> probe;
 };
 
 } // namespace
 
 TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
+    if (!flowRuns()) GTEST_SKIP() << flowNotReady.toStdString();
     const QList<int> ports = analyzers->comPorts();
     ASSERT_EQ(ports.size(), 2);
     const QString doc = dir.filePath("flow.xml");
@@ -237,15 +250,51 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     EXPECT_EQ(readFile(out + "/flow.xml"), readFile(dir.filePath("again.xml")));
 }
 
+TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("pca.xml");
+    ASSERT_EQ(runOrvex({"new", "--type", "400", "-o", doc}).status, 0);
+    // Two demands twenty clock seconds apart: the second bolus falls into the minute of lockout.
+    const Finished run = runOrvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
+                                   QStringLiteral("%1:1=1").arg(ports[0]), "--trigger", "10,30"});
+    ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(
+        "Message: Bolus detected in the Lockout time of Channel #1, so the test is stopped."))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Element 1 (PCA test): Failed"));
+
+    const auto reopened = open(doc);
+    ASSERT_EQ(reopened->elements().size(), 1u);
+    const auto result = reopened->elements().front()->Result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Status(), 2);
+    bool lockJudged = false;
+    for (long i = 1; i <= result->MeasurementCount(); ++i) {
+        const auto m = result->Measurement(orvex::Variant(static_cast<int32_t>(i)));
+        if (m && m->Key().startsWith("BolusLock")) {
+            lockJudged = true;
+            EXPECT_EQ(m->Status(), 2);
+        }
+    }
+    EXPECT_TRUE(lockJudged);
+    EXPECT_TRUE(pdfText(dir.filePath("pca.pdf")).contains("Bolus detected in Lockout") ||
+                pdfText(dir.filePath("pca.pdf")).isEmpty());
+
+    const Finished saved = runOrvex({"save", doc, "-o", dir.filePath("again.xml")});
+    ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
+    EXPECT_EQ(readFile(doc), readFile(dir.filePath("again.xml")));
+}
+
 TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("lost.xml");
-    // 20 mL at 100 mL/h: far longer than the test waits.
-    ASSERT_EQ(
-        runOrvex({"new", "--type", "100", "--channels", "8", "--row", "100#20#0#00:00:00", "-o", doc}).status,
-        0);
-    Orvex run({"run", doc, "--ports", portList(ports), "--channels", channelList(ports, 8)});
-    ASSERT_TRUE(run.waitForOutput("running\n", 120000));
+    // A PCA run of 10 mL at 10 mL/h: far longer than the test waits.
+    ASSERT_EQ(runOrvex({"new", "--type", "400", "--channels", "2", "-o", doc}).status, 0);
+    // Both channels on the analyzer that goes: nothing new arrives from then on.
+    Orvex run({"run", doc, "--ports", QString::number(ports[1]), "--channels",
+               QStringLiteral("%1:1=1,%1:2=2").arg(ports[1])});
+    // A progress line: the channels run.
+    ASSERT_TRUE(run.waitForOutput("ml/h  running\n", 120000));
     ASSERT_TRUE(analyzers->simulator().vanish(ports[1]));
     const Finished f = run.finish();
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
@@ -257,7 +306,7 @@ TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {
 
 TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
     const QString doc = dir.filePath("none.xml");
-    ASSERT_EQ(runOrvex({"new", "--type", "100", "-o", doc}).status, 0);
+    ASSERT_EQ(runOrvex({"new", "--type", "400", "-o", doc}).status, 0);
     const Finished f = runOrvex({"run", doc, "--ports", "40", "--channels", "40:1=1"});
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
     EXPECT_TRUE(f.err.contains("could not start")) << f.err.toStdString();
@@ -268,6 +317,7 @@ TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
 // list, Run, Start in the test guide window, the end of the run, Next, the detailed result page
 // and the report.
 TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
+    if (!flowRuns()) GTEST_SKIP() << flowNotReady.toStdString();
     const QList<int> ports = analyzers->comPorts();
     const QString shots = qEnvironmentVariable("ORVEX_BUILD_DIR") + "/screenshots/e2e";
     QDir().mkpath(shots);
