@@ -98,6 +98,12 @@ public:
     int16_t userAction() const { return miUserAction; }
     const char* className() const { return m_family.className; }
 
+    // The test-wide channel numbers of a snapshot's RunningChannels ("1,6,"): the pieces before
+    // each ","; a text without "," is one entry.
+    static QStringList entryList(const QString& runningChannels);
+    // The last complete record of a channel's live data (records ended by ";"); empty when none.
+    static QString lastRecord(const QString& storeData);
+
 protected:
     explicit TestElementFrame(Family family);
 
@@ -166,11 +172,6 @@ protected:
     // whether a new run (the run on the remaining channels) began inside that call.
     void beginRun() { ++m_runGeneration; }
     int runGeneration() const { return m_runGeneration; }
-    // The test-wide channel numbers of a snapshot's RunningChannels ("1,6,"): the pieces before
-    // each ","; a text without "," is one entry.
-    static QStringList entryList(const QString& runningChannels);
-    // The last complete record of a channel's live data (records ended by ";"); empty when none.
-    static QString lastRecord(const QString& storeData);
     // Before a re-test: the channel's stop data as at run start, so the volume and stop-time
     // rules act on it again.
     static void resetStopData(CChannelStore& store);

@@ -17,6 +17,7 @@
 #include "vti/VtiGlobals.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTest>
 
 namespace orvex::test {
@@ -31,6 +32,12 @@ GuideScript::GuideScript() {
 GuideScript& GuideScript::when(QString label, Condition condition, Action action, int realSeconds) {
     m_steps.push_back({std::move(label), std::move(condition), std::move(action), realSeconds});
     if (!m_timer.isActive()) m_timer.start();
+    return *this;
+}
+
+GuideScript& GuideScript::whenThenGoOn(QString label, Condition condition, Action action, int realSeconds) {
+    when(std::move(label), std::move(condition), std::move(action), realSeconds);
+    m_steps.back().detached = true;
     return *this;
 }
 
@@ -63,9 +70,16 @@ void GuideScript::poll() {
     Step& step = m_steps[size_t(m_done)];
     m_busy = true;
     if (step.condition(*window)) {
-        step.action(*window);
         ++m_done;
         m_stepSince = 0;
+        if (step.detached) {
+            QPointer<OrvexQuelo4::FTestGuide> target(window);
+            QTimer::singleShot(0, this, [target, action = step.action] {
+                if (target) action(*target);
+            });
+        } else {
+            step.action(*window);
+        }
     } else if (now - m_stepSince > step.realSeconds * 1000LL) {
         ADD_FAILURE() << "script step not reached: " << step.label.toStdString();
         m_done = static_cast<int>(m_steps.size());

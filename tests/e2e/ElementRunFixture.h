@@ -56,6 +56,9 @@ public:
     GuideScript();
     // Adds a step; `label` names it in a failure.
     GuideScript& when(QString label, Condition condition, Action action, int realSeconds = 60);
+    // A step whose action opens modal windows that later steps answer: it runs from a zero-delay
+    // timer, and the next step's condition is watched meanwhile, also inside those windows' loops.
+    GuideScript& whenThenGoOn(QString label, Condition condition, Action action, int realSeconds = 60);
     // A step that only waits for the condition.
     GuideScript& waitFor(QString label, Condition condition, int realSeconds = 60);
     int stepsDone() const { return m_done; }
@@ -68,6 +71,7 @@ private:
         Condition condition;
         Action action;
         int realSeconds;
+        bool detached = false;
     };
     void poll();
     std::vector<Step> m_steps;
