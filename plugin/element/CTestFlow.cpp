@@ -194,6 +194,12 @@ void CTestFlow::onResultTimerTick() {
     const char* at = w.constData();
     std::shared_ptr<CQuelo4Result> data;
     orvex::step(at, [&] { data = need(mcIVTI)->GetResult(); });
+    ResultTick(data);
+}
+
+void CTestFlow::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
+    const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
+    const char* at = w.constData();
     onCaptionChange();
     if (!data) return;
     orvex::step(at, [&] { need(mfrmTestGuide)->ShowFlowRateAlert(QString()); });

@@ -29,6 +29,8 @@ protected:
     void onResultTimerTick() override;
     void onStopTest() override;
     void onRetestTheChannel(const QString& sData, const QString& sKey) override;
+    // The tick after its collection pass: caption, intake, remaining times, stop rules, alert.
+    void ResultTick(const std::shared_ptr<CQuelo4Result>& data);
 
 private:
     std::shared_ptr<CConfigFlow> flowConfig() const;
