@@ -237,22 +237,10 @@ bool HeadlessRunner::writeOutputs() {
         m_err << "orvex: " << error << Qt::endl;
         ok = false;
     }
-    try {
-        auto report = std::make_shared<Report>(reportOutput());
-        auto setup = std::make_shared<TestSetup>();
-        for (const auto& element : m_document.elements()) {
-            const auto filter = element->Filter();
-            if (!filter || filter->IncludeInReport()) element->PrintReport(report, setup);
-        }
-        if (report->finish()) {
-            m_out << "Report: " << reportOutput() << Qt::endl;
-        } else {
-            m_err << "orvex: the report " << reportOutput() << " could not be written" << Qt::endl;
-            ok = false;
-        }
-    } catch (...) {
-        m_err << "orvex: the report " << reportOutput()
-              << " could not be written: " << describe(std::current_exception()) << Qt::endl;
+    if (m_document.printReport(reportOutput(), error)) {
+        m_out << "Report: " << reportOutput() << Qt::endl;
+    } else {
+        m_err << "orvex: " << error << Qt::endl;
         ok = false;
     }
     return ok;

@@ -262,18 +262,9 @@ void MainWindow::runSelected() {
 }
 
 bool MainWindow::printReport(const QString& pdfPath) {
-    try {
-        auto report = std::make_shared<Report>(pdfPath);
-        auto setup = std::make_shared<TestSetup>();
-        for (const auto& element : m_document.elements()) {
-            const auto filter = element->Filter();
-            if (!filter || filter->IncludeInReport()) element->PrintReport(report, setup);
-        }
-        if (report->finish()) return true;
-        showError(tr("The report %1 could not be written.").arg(pdfPath));
-    } catch (...) {
-        showError(describe(std::current_exception()));
-    }
+    QString error;
+    if (m_document.printReport(pdfPath, error)) return true;
+    showError(error);
     return false;
 }
 

@@ -6,10 +6,13 @@
 #include "host/IPlugIn.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
+#include "host/ITestFilter.h"
 #include "host/ITestInfo.h"
 #include "host/IXmlElement.h"
 #include "host/IXmlNodeList.h"
 #include "host/ProgressLog.h"
+#include "host/Report.h"
+#include "host/TestSetup.h"
 #include "host/XmlDocument.h"
 #include "platform/automation/RuntimeError.h"
 
@@ -246,6 +249,23 @@ bool TestDocument::save(const QString& path, QString& error) const {
         return false;
     }
     return true;
+}
+
+bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
+    try {
+        auto report = std::make_shared<Report>(pdfPath, kReportGraphs);
+        auto setup = std::make_shared<TestSetup>();
+        for (const auto& element : m_elements) {
+            const auto filter = element->Filter();
+            if (!filter || filter->IncludeInReport()) element->PrintReport(report, setup);
+        }
+        if (report->finish()) return true;
+        error = QStringLiteral("The report %1 could not be written.").arg(pdfPath);
+    } catch (...) {
+        error = QStringLiteral("The report %1 could not be written: %2")
+                    .arg(pdfPath, describe(std::current_exception()));
+    }
+    return false;
 }
 
 QString TestDocument::testTypeName(long testId) {

@@ -54,6 +54,12 @@ public:
     QString xml() const;
     const std::shared_ptr<ProgressLog>& log() const { return m_log; }
 
+    // The report content bit that asks the results for their graphs.
+    static constexpr long kReportGraphs = 8;
+    // Prints the report of the document to a PDF: each element in the report (its filter) with
+    // its configuration, limits and result, graphs included.
+    bool printReport(const QString& pdfPath, QString& error) const;
+
     const QString& path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
 
