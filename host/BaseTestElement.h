@@ -22,7 +22,9 @@ class TestInfo;
 //     <ResultItem .../>       the result's element
 //   </TestElement>
 // Load also takes a "ResultItem" element alone (into the result); any other tag raises the host
-// error BadTestElementDocument and loads nothing.
+// error BadTestElementDocument and loads nothing. A "ResultItem" inside a "TestElement" is loaded
+// only into a result object the element already has: the host hands it over again with a Load of
+// its own, for elements that make their result object then.
 class BaseTestElement : public ITestElement, public std::enable_shared_from_this<BaseTestElement> {
 public:
     BaseTestElement();

@@ -10,6 +10,7 @@ namespace orvex {
 namespace detail {
 struct ErrorState {
     HostErrorService::Reporter reporter;
+    HostErrorService::Reporter display;
     std::optional<HostError> last;
     int count = 0;
 };
@@ -21,14 +22,20 @@ ErrorState& hostErrorState() {
 } // namespace detail
 
 namespace {
-detail::ErrorState& state() { return detail::hostErrorState(); }
+detail::ErrorState& state() {
+    return detail::hostErrorState();
+}
 
 void report(const HostError& error) {
     auto& s = state();
     s.last.emplace(error);
     ++s.count;
-    if (s.reporter)
-        s.reporter(error);
+    if (s.reporter) s.reporter(error);
+}
+
+void display(const HostError& error) {
+    report(error);
+    if (auto& d = state().display) d(error);
 }
 } // namespace
 
@@ -40,31 +47,38 @@ void HostErrorService::RaiseError(const QString& moduleKey, uint32_t code, const
 }
 
 void HostErrorService::ReportError(std::exception_ptr error, const QString& source) {
-    if (!error)
-        return;
+    if (!error) return;
     try {
         std::rethrow_exception(error);
     } catch (const HostError& e) {
-        report(HostError(e.code(), e.moduleKey(), source, e.flags(), e.parameters(), e.where()));
+        display(HostError(e.code(), e.moduleKey(), source, e.flags(), e.parameters(), e.where()));
     } catch (const RuntimeError& e) {
         // Runtime errors keep their number; the host shows them under the source given.
         HostError he(static_cast<uint32_t>(e.number()), QString(), source, 0, {e.description()}, e.where());
-        report(he);
+        display(he);
     } catch (const std::exception& e) {
-        report(HostError(0x80004005u, QString(), source, 0, {QString::fromUtf8(e.what())}));
+        display(HostError(0x80004005u, QString(), source, 0, {QString::fromUtf8(e.what())}));
     } catch (...) {
-        report(HostError(0x80004005u, QString(), source, 0));
+        display(HostError(0x80004005u, QString(), source, 0));
     }
 }
 
-void HostErrorService::setReporter(Reporter reporter) { state().reporter = std::move(reporter); }
+void HostErrorService::setReporter(Reporter reporter) {
+    state().reporter = std::move(reporter);
+}
+
+void HostErrorService::setDisplay(Reporter display) {
+    state().display = std::move(display);
+}
 
 const HostError* HostErrorService::lastError() {
     auto& s = state();
     return s.last ? &*s.last : nullptr;
 }
 
-int HostErrorService::errorCount() { return state().count; }
+int HostErrorService::errorCount() {
+    return state().count;
+}
 
 void HostErrorService::clear() {
     state().last.reset();

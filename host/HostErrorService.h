@@ -28,6 +28,10 @@ public:
     static void ReportError(std::exception_ptr error, const QString& source);
 
     static void setReporter(Reporter reporter);
+    // What the user is shown: errors handed to ReportError (a raised error is the raiser's
+    // caller's to trap, and many are trapped at once). The host program shows them in a message
+    // box, or writes them to the error output when it runs without a desktop.
+    static void setDisplay(Reporter display);
     // The last error that was raised or reported, with the number of errors so far.
     static const HostError* lastError();
     static int errorCount();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -117,6 +119,22 @@ TEST(HostErrorService, RaiseErrorThrowsTheHostErrorAndReportsIt) {
     EXPECT_EQ(HostErrorService::lastError()->source(), "CPlugInQuelo4");
     EXPECT_EQ(reported.size(), 3u);
     HostErrorService::setReporter(nullptr);
+    HostErrorService::clear();
+}
+
+// The user sees what is reported, not every raise: a raised error is its caller's to trap.
+TEST(HostErrorService, OnlyReportedErrorsReachTheDisplay) {
+    std::vector<QString> shown;
+    HostErrorService::setDisplay([&](const HostError& e) { shown.push_back(e.source()); });
+    try {
+        HostErrorService::RaiseError("Quelo4", hosterr::NoTrumpetCurvePreset, "CConfigFlow", 0);
+    } catch (...) {
+        EXPECT_TRUE(shown.empty());
+        HostErrorService::ReportError(std::current_exception(), "CTestFlow");
+    }
+    HostErrorService::ReportError(std::make_exception_ptr(std::runtime_error("disk full")), "Host");
+    EXPECT_EQ(shown, (std::vector<QString>{"CTestFlow", "Host"}));
+    HostErrorService::setDisplay(nullptr);
     HostErrorService::clear();
 }
 

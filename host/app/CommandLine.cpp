@@ -1,0 +1,182 @@
+#include "host/app/CommandLine.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace orvex::app {
+
+namespace {
+
+bool parseNumbers(const QString& text, std::vector<int>& out, int low, int high) {
+    out.clear();
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < low || n > high) return false;
+        out.push_back(n);
+    }
+    return !out.empty();
+}
+
+} // namespace
+
+QString CommandLine::usage() {
+    return QStringLiteral("usage:\n"
+                          "  orvex [DOCUMENT]\n"
+                          "  orvex tests\n"
+                          "  orvex new --type 100|200|300|400 [--channels N] [--row ROW] -o DOCUMENT\n"
+                          "  orvex save DOCUMENT -o DOCUMENT\n"
+                          "  orvex run DOCUMENT --ports <COM numbers> --channels <COM:key=test channel,...>\n"
+                          "            [--out DIR] [--screenshots] [--prime start|autostart|cancel]\n"
+                          "            [--stop-choice all|cancel] [--trigger SECONDS,...]\n");
+}
+
+std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QString& error) {
+    CommandLine c;
+    if (arguments.isEmpty()) return c;
+    const QString first = arguments.first();
+    int i = 1;
+    if (first == QLatin1String("tests")) {
+        c.command = Command::Tests;
+    } else if (first == QLatin1String("new")) {
+        c.command = Command::New;
+    } else if (first == QLatin1String("save") || first == QLatin1String("run")) {
+        c.command = first == QLatin1String("save") ? Command::Save : Command::Run;
+        if (arguments.size() < 2 || arguments.at(1).startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("%1 needs a document").arg(first);
+            return std::nullopt;
+        }
+        c.document = arguments.at(1);
+        i = 2;
+    } else {
+        // The window, on no document or one.
+        QStringList rest = arguments;
+        if (rest.first() == QLatin1String("--gui")) rest.removeFirst();
+        if (rest.size() > 1 || (!rest.isEmpty() && rest.first().startsWith(QLatin1String("-")))) {
+            error = QStringLiteral("unknown arguments \"%1\"").arg(rest.join(u' '));
+            return std::nullopt;
+        }
+        if (!rest.isEmpty()) c.document = rest.first();
+        return c;
+    }
+
+    static const QRegularExpression channelPattern(QStringLiteral("^(\\d+):([1-4])=(\\d+)$"));
+    for (; i < arguments.size(); ++i) {
+        const QString arg = arguments.at(i);
+        QString v;
+        auto value = [&] {
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("%1 needs a value").arg(arg);
+                return false;
+            }
+            v = arguments.at(++i);
+            return true;
+        };
+        const bool forNew = c.command == Command::New;
+        const bool forRun = c.command == Command::Run;
+        if (arg == QLatin1String("-o") && (forNew || c.command == Command::Save)) {
+            if (!value()) return std::nullopt;
+            c.output = v;
+        } else if (arg == QLatin1String("--type") && forNew) {
+            if (!value()) return std::nullopt;
+            c.testType = v.toLong();
+            if (c.testType != 100 && c.testType != 200 && c.testType != 300 && c.testType != 400) {
+                error = QStringLiteral("--type must be 100, 200, 300 or 400");
+                return std::nullopt;
+            }
+        } else if (arg == QLatin1String("--channels") && forNew) {
+            bool ok = false;
+            if (!value()) return std::nullopt;
+            c.channels = v.toInt(&ok);
+            // Three analyzers of four channels are the most a run takes.
+            if (!ok || c.channels < 1 || c.channels > 12) {
+                error = QStringLiteral("--channels needs a number from 1 to 12");
+                return std::nullopt;
+            }
+        } else if (arg == QLatin1String("--row") && forNew) {
+            if (!value()) return std::nullopt;
+            if (v.isEmpty() || v.contains(QLatin1String("XX"))) {
+                error = QStringLiteral("--row needs one settings row (fields joined by \"#\")");
+                return std::nullopt;
+            }
+            c.row = v;
+        } else if (arg == QLatin1String("--ports") && forRun) {
+            if (!value() || !parseNumbers(v, c.ports, 1, 256)) {
+                error = QStringLiteral("--ports needs COM port numbers from 1 to 256");
+                return std::nullopt;
+            }
+        } else if (arg == QLatin1String("--channels") && forRun) {
+            if (!value()) return std::nullopt;
+            c.channelChoice.clear();
+            for (const QString& part : v.split(u',', Qt::SkipEmptyParts)) {
+                const auto m = channelPattern.match(part.trimmed());
+                if (!m.hasMatch()) {
+                    error = QStringLiteral("bad channel \"%1\" (expected COM:key=test channel)").arg(part);
+                    return std::nullopt;
+                }
+                c.channelChoice.push_back(
+                    {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()});
+            }
+        } else if (arg == QLatin1String("--out") && forRun) {
+            if (!value()) return std::nullopt;
+            c.outDir = v;
+        } else if (arg == QLatin1String("--screenshots") && forRun) {
+            c.screenshots = true;
+        } else if (arg == QLatin1String("--prime") && forRun) {
+            if (!value()) return std::nullopt;
+            if (v == QLatin1String("start"))
+                c.prime = IChannelAnswers::PrimeAnswer::Start;
+            else if (v == QLatin1String("autostart"))
+                c.prime = IChannelAnswers::PrimeAnswer::AutoStart;
+            else if (v == QLatin1String("cancel"))
+                c.prime = IChannelAnswers::PrimeAnswer::Cancel;
+            else {
+                error = QStringLiteral("--prime must be start, autostart or cancel");
+                return std::nullopt;
+            }
+        } else if (arg == QLatin1String("--stop-choice") && forRun) {
+            if (!value()) return std::nullopt;
+            if (v != QLatin1String("all") && v != QLatin1String("cancel")) {
+                error = QStringLiteral("--stop-choice must be all or cancel");
+                return std::nullopt;
+            }
+            c.cancelStop = v == QLatin1String("cancel");
+        } else if (arg == QLatin1String("--trigger") && forRun) {
+            if (!value() || !parseNumbers(v, c.triggers, 0, 359999)) {
+                error = QStringLiteral("--trigger needs clock seconds after the start");
+                return std::nullopt;
+            }
+            std::sort(c.triggers.begin(), c.triggers.end());
+        } else {
+            error = QStringLiteral("unknown option \"%1\"").arg(arg);
+            return std::nullopt;
+        }
+    }
+    if (c.command == Command::New && (c.testType == 0 || c.output.isEmpty())) {
+        error = QStringLiteral("new needs --type and -o");
+        return std::nullopt;
+    }
+    if (c.command == Command::Save && c.output.isEmpty()) {
+        error = QStringLiteral("save needs -o");
+        return std::nullopt;
+    }
+    if (c.command == Command::Run && c.channelChoice.empty()) {
+        error = QStringLiteral("run needs --channels");
+        return std::nullopt;
+    }
+    if (c.command == Command::Run) {
+        std::vector<int> numbers;
+        for (const auto& ch : c.channelChoice) {
+            if (std::find(numbers.begin(), numbers.end(), ch.testChannel) != numbers.end() ||
+                ch.testChannel < 1) {
+                error = QStringLiteral("test channel %1 is given twice or is not a channel number")
+                            .arg(ch.testChannel);
+                return std::nullopt;
+            }
+            numbers.push_back(ch.testChannel);
+        }
+    }
+    return c;
+}
+
+} // namespace orvex::app

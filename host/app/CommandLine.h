@@ -1,0 +1,45 @@
+#pragma once
+
+#include "vti/HandedInAnswers.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace orvex::app {
+
+// The command line of the host program.
+//   orvex [DOCUMENT]                       the host window (on the document)
+//   orvex tests                            lists the plug-in's tests
+//   orvex new --type 100|200|300|400 [--channels N] [--row ROW] -o DOCUMENT
+//   orvex save DOCUMENT -o DOCUMENT        opens a document and saves it again
+//   orvex run DOCUMENT --ports 3,4 --channels <COM:key=test channel,...> [--out DIR]
+//             [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]
+//             [--trigger SECONDS,...]
+struct CommandLine {
+    enum class Command { Window, Tests, New, Save, Run };
+
+    Command command = Command::Window;
+    QString document;
+    QString output; // -o for new and save
+    // new
+    long testType = 0;
+    int channels = 0;
+    QString row;
+    // run
+    std::vector<int> ports;
+    std::vector<HandedInAnswers::Choice> channelChoice;
+    QString outDir;
+    bool screenshots = false;
+    IChannelAnswers::PrimeAnswer prime = IChannelAnswers::PrimeAnswer::Start;
+    bool cancelStop = false;
+    // Clock seconds after the start at which the test guide's "PCA Trigger" button is pressed.
+    std::vector<int> triggers;
+
+    // Nothing, with `error` set, when the arguments (without the program's name) are not understood.
+    static std::optional<CommandLine> parse(const QStringList& arguments, QString& error);
+    static QString usage();
+};
+
+} // namespace orvex::app

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace orvex {
+class XTgToolbar;
+}
+
+namespace orvex::app {
+
+// Drives the modal test guide window of a headless run through the host's own toolbar in it, as
+// the user would: Start once the window is up, the "PCA Trigger" button at the handed-in clock
+// seconds, and Next once the run has ended (the toolbar leaves the running state); a window
+// whose run could not start is closed with Abort. It watches the window from a timer of the
+// event loop that the modal window runs, and it does nothing while one of its own clicks is
+// still being handled (a start pumps messages while it waits on the analyzers).
+class GuideDriver : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPollMs = 100;
+    static constexpr int kPcaTriggerButton = 1000;
+
+    explicit GuideDriver(QObject* parent = nullptr);
+
+    void setTriggers(std::vector<int> clockSeconds) { m_triggers = std::move(clockSeconds); }
+    void setTakeScreenshot(bool take) { m_screenshot = take; }
+    // Called on every poll while the window is up (progress lines, error watch).
+    void setPollHook(std::function<void()> hook) { m_hook = std::move(hook); }
+
+    // Watches for the next test guide window until stop().
+    void start();
+    void stop();
+
+    // Asks for the run to be stopped with the window's Stop button (the stop choice is handed in).
+    void requestStop() { m_stopRequested = true; }
+    bool startClicked() const { return m_startClicked; }
+    // The toolbar was still in its running state when the start had returned: the channels ran.
+    bool sawRunning() const { return m_sawRunning; }
+    // The run left the running state again (or the element closed its window after it).
+    bool runEnded() const { return m_ended; }
+    // The window as it looked when the run ended (with setTakeScreenshot).
+    const QImage& guideScreenshot() const { return m_guideShot; }
+    int triggersPressed() const { return m_triggered; }
+
+private:
+    void poll();
+    void click(XTgToolbar* toolbar, int id);
+    static QWidget* guideWindow(XTgToolbar** toolbar);
+
+    QTimer m_timer;
+    std::vector<int> m_triggers;
+    std::function<void()> m_hook;
+    QPointer<QWidget> m_window;
+    bool m_screenshot = false;
+    bool m_inClick = false;
+    bool m_startClicked = false;
+    bool m_sawRunning = false;
+    bool m_ended = false;
+    bool m_closing = false;
+    bool m_stopRequested = false;
+    bool m_stopClicked = false;
+    int m_closePolls = 0;
+    int m_triggered = 0;
+    qint64 m_runStartMs = 0;
+    QImage m_guideShot;
+};
+
+} // namespace orvex::app

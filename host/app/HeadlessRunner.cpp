@@ -1,0 +1,249 @@
+#include "host/app/HeadlessRunner.h"
+
+#include "common/Clock.h"
+#include "host/CallBack.h"
+#include "host/IDialog.h"
+#include "host/IResultData.h"
+#include "host/ITestElement.h"
+#include "host/ITestFilter.h"
+#include "host/Report.h"
+#include "host/TestSetup.h"
+#include "host/app/GuideDriver.h"
+#include "host/app/HostSetup.h"
+#include "host/app/RunAnswers.h"
+#include "host/app/RunProgress.h"
+#include "host/app/TestDocument.h"
+#include "platform/automation/RuntimeError.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4VTI.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QWidget>
+#include <algorithm>
+
+namespace orvex::app {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const RuntimeError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+HeadlessRunner::HeadlessRunner(TestDocument& document, const CommandLine& options, HostSetup& setup,
+                               QTextStream& out, QTextStream& err)
+    : m_document(document), m_options(options), m_setup(setup), m_out(out), m_err(err) {}
+
+QString HeadlessRunner::outputFolder() const {
+    if (!m_options.outDir.isEmpty()) return QDir(m_options.outDir).absolutePath();
+    return QFileInfo(m_options.document).absolutePath();
+}
+
+QString HeadlessRunner::documentOutput() const {
+    if (m_options.outDir.isEmpty()) return QFileInfo(m_options.document).absoluteFilePath();
+    return QDir(outputFolder()).filePath(QFileInfo(m_options.document).fileName());
+}
+
+QString HeadlessRunner::reportOutput() const {
+    return QDir(outputFolder())
+        .filePath(QFileInfo(m_options.document).completeBaseName() + QStringLiteral(".pdf"));
+}
+
+int HeadlessRunner::run() {
+    if (!QDir().mkpath(outputFolder())) {
+        m_err << "orvex: the folder " << outputFolder() << " cannot be made" << Qt::endl;
+        return kOutputFailed;
+    }
+    bool allRan = true;
+    const auto& elements = m_document.elements();
+    for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
+        const auto element = elements.at(static_cast<size_t>(i));
+        const QString title = TestDocument::titleOf(element);
+        m_out << "Element " << (i + 1) << " (" << title << "): running" << Qt::endl;
+        const Outcome outcome = runElement(i);
+        m_out << "Element " << (i + 1) << " (" << title << "): "
+              << (outcome.started ? TestDocument::statusText(outcome.status) : QStringLiteral("Not run"))
+              << Qt::endl;
+        if (!outcome.problem.isEmpty()) {
+            allRan = false;
+            m_err << "orvex: element " << (i + 1) << " (" << title << ") "
+                  << (outcome.started ? "broke off: " : "could not start: ") << outcome.problem << Qt::endl;
+        }
+    }
+    const bool written = writeOutputs();
+    if (!allRan) return kRunFailed;
+    return written ? 0 : kOutputFailed;
+}
+
+HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
+    Outcome outcome;
+    const auto element = m_document.elements().at(static_cast<size_t>(index));
+    HandedInAnswers::Settings settings;
+    settings.scanPorts = m_options.ports;
+    settings.channels = m_options.channelChoice;
+    settings.primeAnswer = m_options.prime;
+    settings.cancelStop = m_options.cancelStop;
+    // Every access object the element makes for this run gets the handed-in answers; the
+    // factory stays until the next element's run replaces it.
+    auto made = std::make_shared<std::vector<std::shared_ptr<RunAnswers>>>();
+    IChannelAnswers::setDefaultFactory([made, settings] {
+        auto a = std::make_shared<RunAnswers>(settings);
+        made->push_back(a);
+        return a;
+    });
+    const auto& answers = *made;
+    auto current = [&]() -> RunAnswers* { return answers.empty() ? nullptr : answers.back().get(); };
+
+    QString vtiError;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    // The watch for a run that delivers nothing any more.
+    QString lastData;
+    qint64 lastChangeClock = Clock::elapsedMs();
+    QElapsedTimer lastChangeReal;
+    lastChangeReal.start();
+    bool stalled = false;
+    GuideDriver driver;
+    driver.setTriggers(m_options.triggers);
+    driver.setTakeScreenshot(m_options.screenshots);
+    driver.setPollHook([&] {
+        RunAnswers* a = current();
+        if (!a) return;
+        if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
+        if (!a->vti() || !driver.sawRunning() || driver.runEnded()) return;
+        QString data;
+        for (int32_t i = 1; i <= a->vti()->ChnMeasurementCount(); ++i)
+            if (const auto run = a->vti()->ChannelData(i)) data += run->StoreData();
+        if (data != lastData) {
+            lastData = data;
+            lastChangeClock = Clock::elapsedMs();
+            lastChangeReal.restart();
+        } else if (!stalled && Clock::elapsedMs() - lastChangeClock > kStallClockMs &&
+                   lastChangeReal.elapsed() > kStallFloorRealMs) {
+            stalled = true;
+            m_err << "orvex: no new data from the analyzers for " << kStallClockMs / 1000
+                  << " s; the run is stopped" << Qt::endl;
+            driver.requestStop();
+        }
+        if (sinceProgress.elapsed() < kProgressMs) return;
+        sinceProgress.restart();
+        for (const QString& line : RunProgress::lines(*a->vti(), element->TestID()))
+            m_out << line << Qt::endl;
+    });
+
+    const int boxesBefore = static_cast<int>(m_setup.messageBoxes().size());
+    auto setup = std::make_shared<TestSetup>();
+    driver.start();
+    QString thrown;
+    try {
+        element->Perform(setup);
+    } catch (...) {
+        thrown = describe(std::current_exception());
+    }
+    driver.stop();
+    for (const auto& a : answers)
+        if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
+
+    outcome.started = driver.sawRunning();
+    outcome.ended = driver.runEnded();
+    const auto result = element->Result();
+    outcome.status = result ? result->Status() : 0;
+    const auto& committed = setup->committed();
+    outcome.kept = result && (std::find(committed.begin(), committed.end(), element) != committed.end() ||
+                              result->MeasurementCount() > 0);
+
+    QStringList problems;
+    if (!thrown.isEmpty()) problems << thrown;
+    if (!outcome.started) {
+        for (const auto& a : answers)
+            if (!a->errorText().isEmpty()) problems << a->errorText();
+        if (!answers.empty() && current()->channelsChosen() &&
+            (current()->lastPrimeAnswer() == IChannelAnswers::PrimeAnswer::Cancel ||
+             current()->lastPrimeAnswer() == IChannelAnswers::PrimeAnswer::Closed) &&
+            current()->primeRequests() > 0)
+            problems << QStringLiteral("priming was not answered with Start");
+        if (!vtiError.isEmpty()) problems << vtiError;
+        const auto& boxes = m_setup.messageBoxes();
+        for (int b = boxesBefore; b < boxes.size(); ++b)
+            if (boxes.at(b).icon() == msgbox::Critical || boxes.at(b).icon() == msgbox::Exclamation)
+                problems << boxes.at(b).text.simplified();
+        if (problems.isEmpty()) problems << QStringLiteral("the channels did not start");
+    } else {
+        if (!vtiError.isEmpty()) problems << vtiError;
+        if (stalled) problems << QStringLiteral("no new data from the analyzers");
+        if (!outcome.ended) problems << QStringLiteral("the test guide window closed while the test ran");
+        if (outcome.status == 3 && problems.isEmpty()) problems << QStringLiteral("the test was aborted");
+        if (!outcome.kept) problems << QStringLiteral("no result was kept");
+    }
+    problems.removeDuplicates();
+    outcome.problem = problems.join(QStringLiteral("; "));
+
+    if (m_options.screenshots) {
+        const QDir shots(QDir(outputFolder()).filePath(QStringLiteral("screenshots")));
+        QDir().mkpath(shots.path());
+        const QString stem =
+            QFileInfo(m_options.document).completeBaseName() + QStringLiteral("-%1-").arg(index + 1);
+        if (!driver.guideScreenshot().isNull())
+            driver.guideScreenshot().save(shots.filePath(stem + QStringLiteral("guide.png")));
+        saveResultPage(index, shots.filePath(stem + QStringLiteral("result.png")));
+    }
+    return outcome;
+}
+
+void HeadlessRunner::saveResultPage(int index, const QString& path) {
+    const auto element = m_document.elements().at(static_cast<size_t>(index));
+    const auto result = element->Result();
+    if (!result || !result->HasDialog()) return;
+    try {
+        auto dialog = result->CreateDialog();
+        if (!dialog) return;
+        dialog->SetCallBack(std::make_shared<CallBack>());
+        QWidget frame;
+        frame.resize(1000, 700);
+        dialog->Dock(&frame);
+        dialog->Move(0, 0, static_cast<float>(frame.width() * kTwipsPerPixel),
+                     static_cast<float>(frame.height() * kTwipsPerPixel));
+        dialog->Show(1);
+        frame.show();
+        QApplication::processEvents();
+        frame.grab().save(path);
+        dialog->Unload();
+    } catch (...) {
+        m_err << "orvex: the result page of element " << (index + 1)
+              << " could not be shown: " << describe(std::current_exception()) << Qt::endl;
+    }
+}
+
+bool HeadlessRunner::writeOutputs() {
+    bool ok = true;
+    QString error;
+    if (m_document.save(documentOutput(), error)) {
+        m_out << "Result document: " << documentOutput() << Qt::endl;
+    } else {
+        m_err << "orvex: " << error << Qt::endl;
+        ok = false;
+    }
+    if (m_document.printReport(reportOutput(), error)) {
+        m_out << "Report: " << reportOutput() << Qt::endl;
+    } else {
+        m_err << "orvex: " << error << Qt::endl;
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace orvex::app

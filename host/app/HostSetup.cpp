@@ -1,0 +1,107 @@
+#include "host/app/HostSetup.h"
+
+#include "host/DetailsPane.h"
+#include "host/HostEnvironment.h"
+#include "host/HostErrorService.h"
+#include "host/HostTranslator.h"
+#include "host/LimitView.h"
+#include "host/XHelpText.h"
+#include "host/XTgContentPane.h"
+#include "host/XTgProgressBar.h"
+#include "host/XTgToolbar.h"
+#include "platform/automation/ClassFactory.h"
+#include "platform/browser/WebBrowser.h"
+#include "platform/messagebox/BeepRecorder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace orvex::app {
+
+namespace {
+
+QString errorLine(const HostError& error) {
+    QString line = HostError::codeText(error.code());
+    if (!error.moduleKey().isEmpty()) line += QStringLiteral(" (%1)").arg(error.moduleKey());
+    if (!error.source().isEmpty()) line += QStringLiteral(" in %1").arg(error.source());
+    if (!error.description().isEmpty()) line += QStringLiteral(": ") + error.description();
+    return line;
+}
+
+// The host's language tables: "<module>.txt" files in the interface language's folder of the
+// installation ("English/Quelo4.txt"). Without a table a text shows its English default.
+void loadLanguageTables() {
+    const QString language = HostEnvironment::guiLanguage();
+    HostTranslator::setLanguage(language);
+    const QDir folder(HostEnvironment::installPath() + language);
+    if (!folder.exists()) return;
+    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        HostTranslator::loadTable(file.completeBaseName(), language, file.absoluteFilePath());
+}
+
+template <class Control> void registerControl(const char* progId) {
+    auto& factory = ClassFactory::instance();
+    const QString id = QString::fromLatin1(progId);
+    if (!factory.hasControl(id))
+        factory.registerControl(id, [](QWidget* parent) -> QWidget* { return new Control(parent); });
+}
+
+} // namespace
+
+HostSetup::HostSetup(Mode mode, QTextStream* out, QTextStream* err) : m_mode(mode), m_out(out), m_err(err) {
+    loadLanguageTables();
+    registerHostControls();
+
+    HostErrorService::setDisplay([this](const HostError& error) {
+        const QString line = errorLine(error);
+        m_errors << line;
+        if (m_mode == Mode::Headless) {
+            if (m_err) *m_err << line << Qt::endl;
+        } else {
+            msgbox::show(line, msgbox::OkOnly + msgbox::Critical, QStringLiteral("Orvex"));
+        }
+    });
+
+    m_previousBoxes = msgbox::handler();
+    if (m_mode == Mode::Headless) {
+        msgbox::setHandler([this](const msgbox::Request& request) {
+            m_boxes << request;
+            const int answer = request.defaultAnswer();
+            if (m_out) {
+                QString text = request.text;
+                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                *m_out << "Message: " << text.simplified() << Qt::endl;
+            }
+            return answer;
+        });
+        m_beeps = std::make_unique<BeepRecorder>();
+        HostEnvironment::setConfirmAbortHandler([] { return true; });
+    }
+}
+
+HostSetup::~HostSetup() {
+    HostErrorService::setDisplay({});
+    if (m_mode == Mode::Headless) {
+        msgbox::setHandler(m_previousBoxes);
+        HostEnvironment::setConfirmAbortHandler({});
+    }
+}
+
+void HostSetup::registerHostControls() {
+    LimitView::registerClass();
+    DetailsPane::registerClass();
+    WebBrowser::registerClass();
+    registerControl<XHelpText>("OrvexView.XHelpText");
+    registerControl<XTgToolbar>("OrvexTGCL2.XTgToolbar");
+    registerControl<XTgContentPane>("OrvexTGCL2.XTgContentPane");
+    registerControl<XTgProgressBar>("OrvexTGCL2.XTgProgressBar");
+}
+
+QStringList HostSetup::hostControlProgIds() {
+    return {QString::fromLatin1(LimitView::kProgId),    QString::fromLatin1(DetailsPane::kProgId),
+            QStringLiteral("Shell.Explorer.2"),         QStringLiteral("OrvexView.XHelpText"),
+            QStringLiteral("OrvexTGCL2.XTgToolbar"),    QStringLiteral("OrvexTGCL2.XTgContentPane"),
+            QStringLiteral("OrvexTGCL2.XTgProgressBar")};
+}
+
+} // namespace orvex::app

@@ -1,0 +1,315 @@
+#include "host/app/MainWindow.h"
+
+#include "host/CallBack.h"
+#include "host/IConfigData.h"
+#include "host/IDialog.h"
+#include "host/ILimitData.h"
+#include "host/IPlugIn.h"
+#include "host/IResultData.h"
+#include "host/ISetup.h"
+#include "host/ITestCollection.h"
+#include "host/ITestElement.h"
+#include "host/ITestFilter.h"
+#include "host/Report.h"
+#include "host/TestSetup.h"
+#include "host/app/TestDocument.h"
+#include "platform/automation/RuntimeError.h"
+#include "platform/messagebox/MessageBox.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+
+namespace orvex::app {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const RuntimeError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+void showError(const QString& text) {
+    msgbox::show(text, msgbox::OkOnly + msgbox::Critical, QStringLiteral("Orvex"));
+}
+
+} // namespace
+
+MainWindow::MainWindow(std::shared_ptr<IPlugIn> plugIn, TestDocument& document, QWidget* parent)
+    : QMainWindow(parent), m_plugIn(std::move(plugIn)), m_document(document) {
+    auto* splitter = new QSplitter(this);
+    m_list = new QListWidget(splitter);
+    m_list->setObjectName(QStringLiteral("elements"));
+    m_pageArea = new QWidget(splitter);
+    m_pageArea->setObjectName(QStringLiteral("pageArea"));
+    m_pageArea->setMinimumSize(600, 400);
+    m_pageArea->installEventFilter(this);
+    splitter->addWidget(m_list);
+    splitter->addWidget(m_pageArea);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+
+    auto* bar = addToolBar(QStringLiteral("Document"));
+    bar->setObjectName(QStringLiteral("hostToolbar"));
+    m_newMenu = new QMenu(this);
+    if (m_plugIn) {
+        if (const auto tests = m_plugIn->Tests()) {
+            for (const auto& t : tests->Items()) {
+                const long id = t->TestID();
+                QAction* a =
+                    m_newMenu->addAction(TestDocument::titleOf(t), this, [this, id] { addTest(id); });
+                a->setData(static_cast<qlonglong>(id));
+            }
+        }
+    }
+    auto* newButton = new QToolButton(bar);
+    newButton->setText(tr("New test"));
+    newButton->setMenu(m_newMenu);
+    newButton->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(newButton);
+    bar->addAction(tr("Remove"), this, &MainWindow::removeTest)->setObjectName(QStringLiteral("remove"));
+    bar->addSeparator();
+    bar->addAction(tr("Configuration"), this, [this] { showPage(Page::Configuration); })
+        ->setObjectName(QStringLiteral("configuration"));
+    bar->addAction(tr("Limits"), this, [this] { showPage(Page::Limits); })
+        ->setObjectName(QStringLiteral("limits"));
+    bar->addAction(tr("Run"), this, &MainWindow::runSelected)->setObjectName(QStringLiteral("run"));
+    bar->addAction(tr("Result"), this, [this] { showPage(Page::Result); })
+        ->setObjectName(QStringLiteral("result"));
+    bar->addSeparator();
+    bar->addAction(tr("Print report..."), this, [this] {
+        const QString path =
+            QFileDialog::getSaveFileName(this, tr("Print report"), QString(), tr("PDF (*.pdf)"));
+        if (!path.isEmpty()) printReport(path);
+    });
+    bar->addAction(tr("Open..."), this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, tr("Open test document"), QString(),
+                                                          tr("Test documents (*.xml)"));
+        if (!path.isEmpty()) openDocument(path);
+    });
+    bar->addAction(tr("Save"), this, [this] {
+        QString path = m_document.path();
+        if (path.isEmpty())
+            path = QFileDialog::getSaveFileName(this, tr("Save test document"), QString(),
+                                                tr("Test documents (*.xml)"));
+        if (!path.isEmpty()) saveDocument(path);
+    });
+    bar->addSeparator();
+    bar->addAction(tr("Preferences"), this, [this] { showPage(Page::Preferences); })
+        ->setObjectName(QStringLiteral("preferences"));
+
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int) {
+        if (m_page != Page::Preferences) showPage(m_page == Page::None ? Page::Configuration : m_page);
+    });
+    refreshList();
+    resize(1200, 760);
+    updateTitle();
+}
+
+MainWindow::~MainWindow() {
+    closePage();
+}
+
+void MainWindow::refreshList() {
+    const int row = m_list->currentRow();
+    QSignalBlocker block(m_list);
+    m_list->clear();
+    int n = 0;
+    for (const auto& e : m_document.elements()) {
+        QString text = QStringLiteral("%1  %2").arg(++n).arg(TestDocument::titleOf(e));
+        if (const auto result = e->Result(); result && result->MeasurementCount() > 0)
+            text += QStringLiteral("  [%1]").arg(TestDocument::statusText(result->Status()));
+        m_list->addItem(text);
+    }
+    if (m_list->count() > 0) m_list->setCurrentRow(std::clamp(row, 0, m_list->count() - 1));
+}
+
+void MainWindow::addTest(long testId) {
+    QString error;
+    if (!m_document.addTest(testId, 0, QString(), error)) {
+        showError(error);
+        return;
+    }
+    setModified(true);
+    refreshList();
+    selectElement(static_cast<int>(m_document.elements().size()) - 1);
+}
+
+void MainWindow::removeTest() {
+    const int index = selectedIndex();
+    if (index < 0) return;
+    closePage();
+    m_document.remove(index);
+    setModified(true);
+    refreshList();
+}
+
+void MainWindow::selectElement(int index) {
+    if (index >= 0 && index < m_list->count()) m_list->setCurrentRow(index);
+}
+
+int MainWindow::selectedIndex() const {
+    const int row = m_list->currentRow();
+    return row >= 0 && row < static_cast<int>(m_document.elements().size()) ? row : -1;
+}
+
+std::shared_ptr<ITestElement> MainWindow::selectedElement() const {
+    const int index = selectedIndex();
+    return index < 0 ? nullptr : m_document.elements().at(static_cast<size_t>(index));
+}
+
+void MainWindow::closePage() {
+    if (m_dialog) {
+        auto dialog = std::move(m_dialog);
+        m_dialog.reset();
+        try {
+            dialog->Unload();
+        } catch (...) {
+        }
+    }
+    m_callBack.reset();
+}
+
+void MainWindow::showPage(Page page) {
+    closePage();
+    m_page = page;
+    std::shared_ptr<IDialog> dialog;
+    try {
+        if (page == Page::Preferences) {
+            const auto setup = m_plugIn ? m_plugIn->Setup() : nullptr;
+            if (setup && setup->HasDialog()) dialog = setup->CreateDialog();
+        } else if (const auto element = selectedElement()) {
+            if (page == Page::Configuration) {
+                if (auto c = element->Configuration(); c && c->HasDialog()) dialog = c->CreateDialog();
+            } else if (page == Page::Limits) {
+                if (auto l = element->Limits(); l && l->HasDialog()) dialog = l->CreateDialog();
+            } else if (page == Page::Result) {
+                if (auto r = element->Result(); r && r->HasDialog()) dialog = r->CreateDialog();
+            }
+        }
+    } catch (...) {
+        showError(describe(std::current_exception()));
+        return;
+    }
+    if (!dialog) return;
+    m_callBack = std::make_shared<CallBack>();
+    connect(m_callBack.get(), &CallBack::EventSent, this, [this](const QString& name, const QVariantList&) {
+        if (name != QLatin1String("Change")) return;
+        ++m_changes;
+        if (m_page == Page::Preferences)
+            savePreferences();
+        else
+            setModified(true);
+    });
+    m_dialog = dialog;
+    dialog->SetCallBack(m_callBack);
+    dialog->Dock(m_pageArea);
+    placePage();
+    dialog->Show(1);
+}
+
+void MainWindow::placePage() {
+    if (!m_dialog) return;
+    m_dialog->Move(0, 0, static_cast<float>(m_pageArea->width() * kTwipsPerPixel),
+                   static_cast<float>(m_pageArea->height() * kTwipsPerPixel));
+}
+
+void MainWindow::raiseToPage(const QString& eventName, const QVariantList& data) {
+    if (m_callBack) m_callBack->raiseEvent(eventName, data);
+}
+
+void MainWindow::savePreferences() {
+    try {
+        if (const auto setup = m_plugIn ? m_plugIn->Setup() : nullptr) setup->RegSave(0, QString());
+    } catch (...) {
+        showError(describe(std::current_exception()));
+    }
+}
+
+void MainWindow::runSelected() {
+    const auto element = selectedElement();
+    if (!element) return;
+    const int index = selectedIndex();
+    closePage();
+    auto setup = std::make_shared<TestSetup>();
+    try {
+        element->Perform(setup);
+    } catch (...) {
+        showError(describe(std::current_exception()));
+    }
+    setModified(true);
+    refreshList();
+    selectElement(index);
+    showPage(Page::Result);
+}
+
+bool MainWindow::printReport(const QString& pdfPath) {
+    QString error;
+    if (m_document.printReport(pdfPath, error)) return true;
+    showError(error);
+    return false;
+}
+
+bool MainWindow::openDocument(const QString& path) {
+    closePage();
+    QString error;
+    if (!m_document.load(path, error)) {
+        showError(error);
+        return false;
+    }
+    setModified(false);
+    refreshList();
+    return true;
+}
+
+bool MainWindow::saveDocument(const QString& path) {
+    QString error;
+    if (!m_document.save(path, error)) {
+        showError(error);
+        return false;
+    }
+    m_document.setPath(path);
+    setModified(false);
+    return true;
+}
+
+void MainWindow::setModified(bool modified) {
+    m_modified = modified;
+    updateTitle();
+}
+
+void MainWindow::updateTitle() {
+    const QString name =
+        m_document.path().isEmpty() ? tr("Untitled") : QFileInfo(m_document.path()).fileName();
+    setWindowTitle(QStringLiteral("%1%2 - Orvex").arg(name, m_modified ? QStringLiteral(" *") : QString()));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pageArea && event->type() == QEvent::Resize) placePage();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    closePage();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace orvex::app

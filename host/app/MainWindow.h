@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+class QListWidget;
+class QMenu;
+
+namespace orvex {
+class CallBack;
+class IDialog;
+class IPlugIn;
+class ITestElement;
+} // namespace orvex
+
+namespace orvex::app {
+
+class TestDocument;
+
+// The host window: the test document's elements in a list, and beside it the page of the chosen
+// element (its configuration editor, its limits or its detailed result), each inside the
+// plug-in's dialog wrapper and talking to the host through a callback object. The toolbar adds a
+// test of one of the plug-in's test types, runs the chosen element in its test guide window,
+// prints the document's report, opens and saves documents and shows the plug-in's preferences.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    enum class Page { None, Configuration, Limits, Result, Preferences };
+
+    MainWindow(std::shared_ptr<IPlugIn> plugIn, TestDocument& document, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The actions, for the user and for tests.
+    void addTest(long testId);
+    void removeTest();
+    void selectElement(int index);
+    void showPage(Page page);
+    // Runs the chosen element (its test guide window is modal) and shows its result page after.
+    void runSelected();
+    bool printReport(const QString& pdfPath);
+    bool openDocument(const QString& path);
+    bool saveDocument(const QString& path);
+    void savePreferences();
+
+    std::shared_ptr<ITestElement> selectedElement() const;
+    int selectedIndex() const;
+    Page currentPage() const { return m_page; }
+    QWidget* pageArea() const { return m_pageArea; }
+    QListWidget* elementList() const { return m_list; }
+    bool isModified() const { return m_modified; }
+    // Changes sent by the pages through their callback objects so far.
+    int pageChanges() const { return m_changes; }
+    // Raises "StandardSelectionChange" to the page on view (its owner picks the chosen standard).
+    void raiseToPage(const QString& eventName, const QVariantList& data);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void refreshList();
+    void closePage();
+    void placePage();
+    void setModified(bool modified);
+    void updateTitle();
+
+    std::shared_ptr<IPlugIn> m_plugIn;
+    TestDocument& m_document;
+    QListWidget* m_list;
+    QWidget* m_pageArea;
+    QMenu* m_newMenu;
+    std::shared_ptr<IDialog> m_dialog;
+    std::shared_ptr<CallBack> m_callBack;
+    Page m_page = Page::None;
+    bool m_modified = false;
+    int m_changes = 0;
+};
+
+} // namespace orvex::app

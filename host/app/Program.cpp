@@ -1,0 +1,137 @@
+#include "host/app/Program.h"
+
+#include "host/IPlugIn.h"
+#include "host/ITestCollection.h"
+#include "host/ITestElement.h"
+#include "host/ProgressLog.h"
+#include "host/app/CommandLine.h"
+#include "host/app/HeadlessRunner.h"
+#include "host/app/HostSetup.h"
+#include "host/app/MainWindow.h"
+#include "host/app/PlugInLoader.h"
+#include "host/app/TestDocument.h"
+#include "platform/automation/RuntimeError.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace orvex::app {
+
+namespace {
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const RuntimeError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+void printLog(const ProgressLog& log, QTextStream& err) {
+    for (const auto& entry : log.entries())
+        err << "orvex: "
+            << (entry.severity >= 2   ? "error"
+                : entry.severity == 1 ? "warning"
+                                      : "note")
+            << ": " << entry.text
+            << (entry.source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(entry.source)) << Qt::endl;
+}
+
+} // namespace
+
+bool Program::isHeadless(const QStringList& arguments) {
+    QString error;
+    const auto c = CommandLine::parse(arguments, error);
+    return !c || c->command != CommandLine::Command::Window;
+}
+
+int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    QString error;
+    const auto options = CommandLine::parse(arguments, error);
+    if (!options) {
+        err << "orvex: " << error << "\n" << CommandLine::usage() << Qt::flush;
+        return kUsage;
+    }
+    const bool window = options->command == CommandLine::Command::Window;
+    HostSetup services(window ? HostSetup::Mode::Desktop : HostSetup::Mode::Headless, &out, &err);
+
+    PlugInLoader loader;
+    std::shared_ptr<IPlugIn> plugIn = loader.create();
+    if (!plugIn) {
+        err << "orvex: " << loader.errorText() << Qt::endl;
+        return kNoPlugIn;
+    }
+    auto log = std::make_shared<ProgressLog>();
+    try {
+        plugIn->Initialize(log);
+    } catch (...) {
+        err << "orvex: the plug-in could not be initialised: " << describe(std::current_exception())
+            << Qt::endl;
+        return kNoPlugIn;
+    }
+    printLog(*log, err);
+
+    int status = 0;
+    {
+        TestDocument document(plugIn);
+        switch (options->command) {
+        case CommandLine::Command::Tests: {
+            const auto tests = plugIn->Tests();
+            if (tests)
+                for (const auto& t : tests->Items())
+                    out << t->TestID() << "  " << TestDocument::titleOf(t) << Qt::endl;
+            break;
+        }
+        case CommandLine::Command::New: {
+            if (!document.addTest(options->testType, options->channels, options->row, error) ||
+                !document.save(options->output, error)) {
+                err << "orvex: " << error << Qt::endl;
+                status = kDocument;
+                break;
+            }
+            out << "Test document: " << QFileInfo(options->output).absoluteFilePath() << Qt::endl;
+            break;
+        }
+        case CommandLine::Command::Save:
+        case CommandLine::Command::Run: {
+            if (!document.load(options->document, error)) {
+                err << "orvex: " << error << Qt::endl;
+                status = kDocument;
+                break;
+            }
+            printLog(*document.log(), err);
+            if (options->command == CommandLine::Command::Save) {
+                if (!document.save(options->output, error)) {
+                    err << "orvex: " << error << Qt::endl;
+                    status = kDocument;
+                }
+                break;
+            }
+            HeadlessRunner runner(document, *options, services, out, err);
+            status = runner.run();
+            break;
+        }
+        case CommandLine::Command::Window: {
+            if (!options->document.isEmpty() && !document.load(options->document, error)) {
+                err << "orvex: " << error << Qt::endl;
+                status = kDocument;
+                break;
+            }
+            MainWindow main(plugIn, document);
+            main.show();
+            status = QApplication::exec();
+            break;
+        }
+        }
+    }
+    // The elements are terminated with the document; the plug-in lets its templates go when the
+    // host releases it.
+    plugIn.reset();
+    return status;
+}
+
+} // namespace orvex::app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CQuelo4VTI;
+
+namespace orvex::app {
+
+// The progress lines of a headless run: one line per channel of the run with the elapsed time of
+// its last record, its volume (its pressure in an occlusion test) and whether it still runs.
+class RunProgress {
+public:
+    // The lines for the run's channels now; none without channels.
+    static QStringList lines(const CQuelo4VTI& vti, long testId);
+    // One channel's line from its live data string (records ended by ";", fields by "|").
+    static QString line(int testChannel, const QString& storeData, long testId, bool stopped);
+};
+
+} // namespace orvex::app

@@ -1,0 +1,306 @@
+#include "host/app/TestDocument.h"
+
+#include "host/HostError.h"
+#include "host/IConfigData.h"
+#include "host/ILimitData.h"
+#include "host/IPlugIn.h"
+#include "host/IStandards.h"
+#include "host/ITestElement.h"
+#include "host/ITestFilter.h"
+#include "host/ITestInfo.h"
+#include "host/IXmlElement.h"
+#include "host/IXmlNodeList.h"
+#include "host/ProgressLog.h"
+#include "host/Report.h"
+#include "host/TestSetup.h"
+#include "host/XmlDocument.h"
+#include "platform/automation/RuntimeError.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace orvex::app {
+
+namespace {
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const RuntimeError& e) {
+        // A host error's description names its code.
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// A configuration's channel rows are its stored "TotalChannels" count and its "Data" text (rows
+// joined by "XX"), which every test type's configuration writes and reads back: the host sets the
+// rows through the configuration's own storage, as a stored document would hand them in.
+bool setChannelRows(IConfigData& config, int count, const QString& row, QString& error) {
+    auto doc = XmlDocument::create();
+    auto element = config.Save(doc);
+    auto total = element ? element->FindChild(QStringLiteral("TotalChannels")) : nullptr;
+    auto data = element ? element->FindChild(QStringLiteral("Data")) : nullptr;
+    if (!total || !data) {
+        error = QStringLiteral("The configuration does not store channel rows.");
+        return false;
+    }
+    const QString first = row.isEmpty() ? data->Text().section(QStringLiteral("XX"), 0, 0) : row;
+    QStringList rows;
+    for (int i = 0; i < count; ++i)
+        rows << first;
+    total->SetText(QString::number(count));
+    data->SetText(rows.join(QStringLiteral("XX")));
+    auto log = std::make_shared<ProgressLog>();
+    config.Load(element, log);
+    return true;
+}
+
+} // namespace
+
+TestDocument::TestDocument(std::shared_ptr<IPlugIn> plugIn)
+    : m_plugIn(std::move(plugIn)), m_log(std::make_shared<ProgressLog>()) {}
+
+TestDocument::~TestDocument() {
+    clear();
+}
+
+std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows, const QString& row,
+                                                    QString& error) {
+    std::shared_ptr<ITestElement> element;
+    try {
+        element = m_plugIn ? m_plugIn->CreateTest(testId) : nullptr;
+    } catch (...) {
+        error = QStringLiteral("The plug-in cannot create a test of type %1: %2")
+                    .arg(testId)
+                    .arg(describe(std::current_exception()));
+        return nullptr;
+    }
+    if (!element) {
+        error = QStringLiteral("The plug-in has no test of type %1.").arg(testId);
+        return nullptr;
+    }
+    long next = 1;
+    for (const auto& e : m_elements)
+        next = std::max(next, e->ID() + 1);
+    element->SetID(next);
+    // A new step is judged against the plug-in's default limits of its test type until the user
+    // edits them or adds standards of their own.
+    try {
+        if (const auto limits = element->Limits()) {
+            const auto standards = limits->Standards();
+            if (!standards || standards->Count() == 0)
+                limits->CreateStandard(QString::fromLatin1(kDefaultStandard),
+                                       QString::fromLatin1(kDefaultStandardName));
+        }
+    } catch (...) {
+        error = QStringLiteral("The default limits of test type %1 cannot be made: %2")
+                    .arg(testId)
+                    .arg(describe(std::current_exception()));
+        return nullptr;
+    }
+    if (channelRows > 0 || !row.isEmpty()) {
+        auto config = element->Configuration();
+        if (!config) {
+            error = QStringLiteral("The test of type %1 has no configuration.").arg(testId);
+            return nullptr;
+        }
+        try {
+            if (!setChannelRows(*config, std::max(channelRows, 1), row, error)) return nullptr;
+        } catch (...) {
+            error = describe(std::current_exception());
+            return nullptr;
+        }
+    }
+    m_elements.push_back(element);
+    return element;
+}
+
+void TestDocument::append(const std::shared_ptr<ITestElement>& element) {
+    if (element) m_elements.push_back(element);
+}
+
+void TestDocument::remove(int index) {
+    if (index < 0 || index >= static_cast<int>(m_elements.size())) return;
+    auto element = m_elements.at(static_cast<size_t>(index));
+    m_elements.erase(m_elements.begin() + index);
+    element->Terminate();
+}
+
+void TestDocument::clear() {
+    auto elements = std::move(m_elements);
+    m_elements.clear();
+    for (const auto& e : elements)
+        e->Terminate();
+}
+
+bool TestDocument::load(const QString& path, QString& error) {
+    std::shared_ptr<XmlDocument> doc;
+    try {
+        doc = XmlDocument::load(path);
+    } catch (...) {
+        error = QStringLiteral("%1 cannot be opened: %2").arg(path, describe(std::current_exception()));
+        return false;
+    }
+    if (!loadFrom(*doc, error)) {
+        error = QStringLiteral("%1: %2").arg(path, error);
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+bool TestDocument::loadText(const QString& xml, QString& error) {
+    std::shared_ptr<XmlDocument> doc;
+    try {
+        doc = XmlDocument::parse(xml);
+    } catch (...) {
+        error = describe(std::current_exception());
+        return false;
+    }
+    return loadFrom(*doc, error);
+}
+
+bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
+    auto root = doc.documentElement();
+    if (!root || root->TagName() != QLatin1String(kRootTag)) {
+        error = QStringLiteral("not a test document (its top element is not \"%1\")")
+                    .arg(QLatin1String(kRootTag));
+        return false;
+    }
+    auto log = std::make_shared<ProgressLog>();
+    std::vector<std::shared_ptr<ITestElement>> loaded;
+    auto drop = [&] {
+        for (const auto& e : loaded)
+            e->Terminate();
+    };
+    const auto children = root->ChildNodes();
+    for (int i = 0; i < children->Count(); ++i) {
+        const auto child = children->Item(i);
+        const QString plugInId = child->GetAttribute(QStringLiteral("PlugInID"));
+        bool ok = false;
+        const long testId = child->GetAttribute(QStringLiteral("TestID")).toLong(&ok);
+        if (child->TagName() != QLatin1String("TestElement") || !ok) {
+            error = QStringLiteral("element %1 is no test element").arg(i + 1);
+            drop();
+            return false;
+        }
+        if (m_plugIn && plugInId != m_plugIn->ID()) {
+            error = QStringLiteral("element %1 belongs to the plug-in \"%2\", not \"%3\"")
+                        .arg(i + 1)
+                        .arg(plugInId, m_plugIn->ID());
+            drop();
+            return false;
+        }
+        std::shared_ptr<ITestElement> element;
+        try {
+            element = m_plugIn ? m_plugIn->CreateTest(testId) : nullptr;
+            if (element) {
+                element->Load(child, log);
+                // The stored result is handed over with a Load of its own, as the element makes
+                // its result object for it.
+                if (const auto result = child->FindChild(QStringLiteral("ResultItem"));
+                    result && !element->Result())
+                    element->Load(result, log);
+            }
+        } catch (...) {
+            error = QStringLiteral("element %1 cannot be read: %2")
+                        .arg(i + 1)
+                        .arg(describe(std::current_exception()));
+            if (element) loaded.push_back(element);
+            drop();
+            return false;
+        }
+        if (!element) {
+            error = QStringLiteral("element %1: the plug-in has no test of type %2").arg(i + 1).arg(testId);
+            drop();
+            return false;
+        }
+        loaded.push_back(element);
+    }
+    clear();
+    m_elements = std::move(loaded);
+    m_log = log;
+    return true;
+}
+
+QString TestDocument::xml() const {
+    return build()->xml();
+}
+
+std::shared_ptr<XmlDocument> TestDocument::build() const {
+    auto doc = XmlDocument::create();
+    auto root = doc->CreateElement(QLatin1String(kRootTag));
+    root->SetAttribute(QStringLiteral("Version"), QStringLiteral("1"));
+    doc->setDocumentElement(root);
+    for (const auto& element : m_elements)
+        if (auto e = element->Save(doc, 0)) root->AppendChild(e);
+    return doc;
+}
+
+bool TestDocument::save(const QString& path, QString& error) const {
+    try {
+        build()->save(path);
+    } catch (...) {
+        error = QStringLiteral("%1 cannot be written: %2").arg(path, describe(std::current_exception()));
+        return false;
+    }
+    return true;
+}
+
+bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
+    try {
+        auto report = std::make_shared<Report>(pdfPath, kReportGraphs);
+        auto setup = std::make_shared<TestSetup>();
+        for (const auto& element : m_elements) {
+            const auto filter = element->Filter();
+            if (!filter || filter->IncludeInReport()) element->PrintReport(report, setup);
+        }
+        if (report->finish()) return true;
+        error = QStringLiteral("The report %1 could not be written.").arg(pdfPath);
+    } catch (...) {
+        error = QStringLiteral("The report %1 could not be written: %2")
+                    .arg(pdfPath, describe(std::current_exception()));
+    }
+    return false;
+}
+
+QString TestDocument::testTypeName(long testId) {
+    switch (testId) {
+    case 100:
+        return QStringLiteral("Flow");
+    case 200:
+        return QStringLiteral("Occlusion");
+    case 300:
+        return QStringLiteral("Dual Flow");
+    case 400:
+        return QStringLiteral("PCA");
+    default:
+        return QString::number(testId);
+    }
+}
+
+QString TestDocument::statusText(long status) {
+    switch (status) {
+    case 1:
+        return QStringLiteral("Passed");
+    case 2:
+        return QStringLiteral("Failed");
+    case 3:
+        return QStringLiteral("Aborted");
+    default:
+        return QStringLiteral("Not judged");
+    }
+}
+
+QString TestDocument::titleOf(const std::shared_ptr<ITestElement>& element) {
+    if (!element) return QString();
+    const auto info = element->Info();
+    const QString name = info ? info->Name() : QString();
+    return name.isEmpty() ? testTypeName(element->TestID()) : name;
+}
+
+} // namespace orvex::app

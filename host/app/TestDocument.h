@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace orvex {
+class IPlugIn;
+class XmlDocument;
+class ITestElement;
+class ProgressLog;
+} // namespace orvex
+
+namespace orvex::app {
+
+// The host's test document: an ordered list of test elements of one plug-in, stored as the
+// host's XML. Each element writes and reads its own part (ITestElement::Save and Load), results
+// included; the document adds only its frame:
+//
+//   <?xml version="1.0" encoding="UTF-8"?>
+//   <TestDocument Version="1">
+//     <TestElement PlugInID="Quelo4" TestID="100" ID="1"> ... </TestElement>
+//   </TestDocument>
+//
+// A stored element is re-created by its test type id (IPlugIn::CreateTest) and then loads its
+// part, so a document that is opened and saved again comes out byte for byte the same.
+class TestDocument {
+public:
+    static constexpr const char* kRootTag = "TestDocument";
+    // The limit standard a new element starts with: the plug-in's default limits of its type.
+    static constexpr const char* kDefaultStandard = "Default";
+    static constexpr const char* kDefaultStandardName = "Default limits";
+
+    explicit TestDocument(std::shared_ptr<IPlugIn> plugIn);
+    ~TestDocument();
+
+    // A new element of the test type at its defaults, at the end, with one limit standard of the
+    // plug-in's default limits (kDefaultStandard) when it has none; ids count from 1. With
+    // `channelRows` above 0 its configuration gets that many channel rows, each `row` or, for an
+    // empty `row`, the configuration's first row. None, with `error`, when the plug-in has no such
+    // test type or the configuration cannot take the rows.
+    std::shared_ptr<ITestElement> addTest(long testId, int channelRows, const QString& row, QString& error);
+    void append(const std::shared_ptr<ITestElement>& element);
+    void remove(int index);
+    void clear();
+    const std::vector<std::shared_ptr<ITestElement>>& elements() const { return m_elements; }
+    bool isEmpty() const { return m_elements.empty(); }
+
+    // Replaces the elements by those of the file; on a failure the document stays as it was and
+    // `error` says why. What the elements' loaders noticed is in log().
+    bool load(const QString& path, QString& error);
+    bool loadText(const QString& xml, QString& error);
+    bool save(const QString& path, QString& error) const;
+    QString xml() const;
+    const std::shared_ptr<ProgressLog>& log() const { return m_log; }
+
+    // The report content bit that asks the results for their graphs.
+    static constexpr long kReportGraphs = 8;
+    // Prints the report of the document to a PDF: each element in the report (its filter) with
+    // its configuration, limits and result, graphs included.
+    bool printReport(const QString& pdfPath, QString& error) const;
+
+    const QString& path() const { return m_path; }
+    void setPath(const QString& path) { m_path = path; }
+
+    // The test type's name as the host lists it: 100 "Flow", 200 "Occlusion", 300 "Dual Flow",
+    // 400 "PCA"; the number for any other.
+    static QString testTypeName(long testId);
+    // The judgement of a result status: 0 "Not judged", 1 "Passed", 2 "Failed", 3 "Aborted".
+    static QString statusText(long status);
+    // The title of an element in lists and lines: its name, else its test type's name.
+    static QString titleOf(const std::shared_ptr<ITestElement>& element);
+
+private:
+    bool loadFrom(XmlDocument& doc, QString& error);
+    std::shared_ptr<XmlDocument> build() const;
+
+    std::shared_ptr<IPlugIn> m_plugIn;
+    std::vector<std::shared_ptr<ITestElement>> m_elements;
+    std::shared_ptr<ProgressLog> m_log;
+    QString m_path;
+};
+
+} // namespace orvex::app

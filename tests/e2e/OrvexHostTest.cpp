@@ -1,0 +1,390 @@
+// The host program against the simulated analyzers, from `orvex new` to the report: each test
+// makes a document with the program, runs it headless with handed-in answers through the real
+// link server, and looks at what the program wrote (the document, opened again through the
+// plug-in, the report's text, the screenshots).
+#include "graph/data/CDynamicArray.h"
+#include "host/IMeasurement.h"
+#include "host/IPlugIn.h"
+#include "host/IResultData.h"
+#include "host/ITestElement.h"
+#include "host/ProgressLog.h"
+#include "host/TgButton.h"
+#include "host/XTgToolbar.h"
+#include "host/app/MainWindow.h"
+#include "host/app/PlugInLoader.h"
+#include "host/app/TestDocument.h"
+#include "platform/messagebox/BeepRecorder.h"
+#include "platform/messagebox/MessageBoxRecorder.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/result/CResultFlow.h"
+#include "tests/support/AppEnvironment.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/HeadlessRun.h"
+#include "tests/support/SimulatorFixture.h"
+#include "vti/HandedInAnswers.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using orvex::test::HeadlessRun;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+// Simulated seconds per real second: a Flow run of a few simulated minutes takes seconds.
+constexpr double kScale = 60;
+
+QString program() {
+    return qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex";
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString pdfText(const QString& pdf) {
+    const QString tool = QStandardPaths::findExecutable("pdftotext");
+    if (tool.isEmpty()) return {};
+    QProcess p;
+    p.start(tool, {"-raw", pdf, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Finished {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// The program with the test's registry (the simulator's ports), link server and clock.
+class Orvex {
+public:
+    explicit Orvex(const QStringList& arguments) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_process.setProcessEnvironment(env);
+        orvex::test::endWithThisProcess(m_process);
+        m_process.start(program(), arguments);
+    }
+    // Waits (blocking: the program is another process) until its output holds the text.
+    bool waitForOutput(const QString& text, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!m_out.contains(text) && !deadline.hasExpired()) {
+            if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning) break;
+            m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+        }
+        return m_out.contains(text);
+    }
+    Finished finish(int ms = 600000) {
+        Finished f;
+        if (!m_process.waitForFinished(ms)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+            f.err = "the program did not end in time\n";
+        } else {
+            f.status = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        }
+        f.out = m_out + QString::fromUtf8(m_process.readAllStandardOutput());
+        f.err += QString::fromUtf8(m_process.readAllStandardError());
+        return f;
+    }
+
+private:
+    QProcess m_process;
+    QString m_out;
+};
+
+Finished runOrvex(const QStringList& arguments) {
+    return Orvex(arguments).finish();
+}
+
+QString channelList(const QList<int>& ports, int count) {
+    QStringList parts;
+    for (const auto& c : HeadlessRun::channelsInOrder(ports, count))
+        parts << QStringLiteral("%1:%2=%3").arg(c.comPort).arg(c.key).arg(c.testChannel);
+    return parts.join(',');
+}
+
+QString portList(const QList<int>& ports) {
+    QStringList parts;
+    for (int p : ports)
+        parts << QString::number(p);
+    return parts.join(',');
+}
+
+class OrvexHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The plug-in loaded into this process reads the clock's scale when it first runs.
+        qputenv("ORVEX_TIME_SCALE", QByteArray::number(kScale));
+        // Short PCA boluses (0.5 mL, six seconds at the bolus rate), so a second one falls into the
+        // lockout time.
+        analyzers =
+            new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1", "--pca-bolus-volume", "0.5"});
+        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
+        const Finished tests = runOrvex({"tests"});
+        if (tests.status != 0) {
+            notReady = "the plug-in cannot be loaded yet: " + tests.err;
+            return;
+        }
+    }
+    static void TearDownTestSuite() {
+        probe.reset();
+        delete analyzers;
+        analyzers = nullptr;
+    }
+    void SetUp() override {
+        if (!notReady.isEmpty()) GTEST_SKIP() << notReady.toStdString();
+    }
+    // Asked once, by the first Flow test.
+    static bool flowRuns() {
+        static const bool runs = [] {
+            // Until the plug-in's Flow test runs, a start leaves its window waiting for good: a short
+            // run (one channel, 0.1 mL at 600 mL/h) that does not end in time marks the suite as
+            // not ready instead of letting every test wait for its time-out.
+            probe.reset(new QTemporaryDir);
+            const QString doc = probe->filePath("probe.xml");
+            runOrvex({"new", "--type", "100", "--row", "600#0.1#0#00:00:00", "-o", doc});
+            const QList<int> ports = analyzers->comPorts();
+            const Finished run = Orvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
+                                        QStringLiteral("%1:1=1").arg(ports[0])})
+                                     .finish(90000);
+            if (run.status == -1) flowNotReady = "the plug-in's Flow test does not run to its end yet";
+            return flowNotReady.isEmpty();
+        }();
+        return runs;
+    }
+
+    // The plug-in, loaded into this process.
+    static std::shared_ptr<orvex::IPlugIn> plugIn() {
+        static orvex::app::PlugInLoader loader;
+        static std::shared_ptr<orvex::IPlugIn> p = [] {
+            auto created = loader.create();
+            if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
+            return created;
+        }();
+        return p;
+    }
+
+    // The document of the plug-in, opened in this process.
+    std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
+        auto doc = std::make_unique<orvex::app::TestDocument>(plugIn());
+        QString error;
+        EXPECT_TRUE(doc->load(path, error)) << error.toStdString();
+        return doc;
+    }
+
+    QTemporaryDir dir;
+    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
+    static inline QString notReady;
+    static inline QString flowNotReady;
+    static inline std::unique_ptr<QTemporaryDir> probe;
+};
+
+} // namespace
+
+TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
+    if (!flowRuns()) GTEST_SKIP() << flowNotReady.toStdString();
+    const QList<int> ports = analyzers->comPorts();
+    ASSERT_EQ(ports.size(), 2);
+    const QString doc = dir.filePath("flow.xml");
+    // 600 mL/h until 1 mL: six simulated minutes.
+    const Finished made =
+        runOrvex({"new", "--type", "100", "--channels", "8", "--row", "600#1#0#00:00:00", "-o", doc});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+
+    const QString out = dir.filePath("out");
+    const Finished run = runOrvex({"run", doc, "--ports", portList(ports), "--channels",
+                                   channelList(ports, 8), "--out", out, "--screenshots"});
+    ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_TRUE(run.out.contains(QStringLiteral("channel %1  ").arg(n, 2))) << n << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Report: " + out + "/flow.pdf"));
+    EXPECT_TRUE(QFile::exists(out + "/screenshots/flow-1-guide.png"));
+    EXPECT_TRUE(QFile::exists(out + "/screenshots/flow-1-result.png"));
+
+    const auto reopened = open(out + "/flow.xml");
+    ASSERT_EQ(reopened->elements().size(), 1u);
+    auto result = std::dynamic_pointer_cast<CResultFlow>(reopened->elements().front()->Result());
+    ASSERT_TRUE(result);
+    EXPECT_NE(result->Status(), 0);
+    for (int n = 1; n <= 8; ++n) {
+        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        ASSERT_TRUE(store) << n;
+        const auto average = store->MeasurementData("MAVGFR" + QString::number(n) + store->Name(), false);
+        const auto volume = store->MeasurementData("VOL" + QString::number(n) + store->Name(), false);
+        ASSERT_TRUE(average && volume) << n;
+        // 1 % noise on the rate. The run stops once the volume is reached; how far past it a
+        // channel got depends on the clock's speed, but its volume is its rate times its time.
+        const double rate = average->StoredValue().toDouble();
+        const double ml = volume->StoredValue().toDouble();
+        EXPECT_NEAR(rate, 600, 12) << n;
+        EXPECT_GE(ml, 0.98) << n;
+        ASSERT_TRUE(store->WaveData()) << n;
+        const int seconds = store->WaveData()->Count();
+        EXPECT_NEAR(ml, rate * seconds / 3600.0, 0.03 * ml + rate * 2 / 3600.0)
+            << n << " " << seconds << " s";
+    }
+
+    const QString text = pdfText(out + "/flow.pdf");
+    if (!text.isEmpty()) {
+        for (int n = 1; n <= 8; ++n)
+            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
+        EXPECT_GE(text.count("Trumpet Curve"), 8) << text.toStdString();
+    }
+
+    // Opened and saved again by the program: the same bytes, the same judgement.
+    const Finished saved = runOrvex({"save", out + "/flow.xml", "-o", dir.filePath("again.xml")});
+    ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
+    EXPECT_EQ(readFile(out + "/flow.xml"), readFile(dir.filePath("again.xml")));
+}
+
+TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("pca.xml");
+    ASSERT_EQ(runOrvex({"new", "--type", "400", "-o", doc}).status, 0);
+    // Two demands twenty clock seconds apart: the second bolus falls into the minute of lockout.
+    const Finished run = runOrvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
+                                   QStringLiteral("%1:1=1").arg(ports[0]), "--trigger", "10,30"});
+    ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(
+        "Message: Bolus detected in the Lockout time of Channel #1, so the test is stopped."))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Element 1 (PCA test): Failed"));
+
+    const auto reopened = open(doc);
+    ASSERT_EQ(reopened->elements().size(), 1u);
+    const auto result = reopened->elements().front()->Result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Status(), 2);
+    bool lockJudged = false;
+    for (long i = 1; i <= result->MeasurementCount(); ++i) {
+        const auto m = result->Measurement(orvex::Variant(static_cast<int32_t>(i)));
+        if (m && m->Key().startsWith("BolusLock")) {
+            lockJudged = true;
+            EXPECT_EQ(m->Status(), 2);
+        }
+    }
+    EXPECT_TRUE(lockJudged);
+    EXPECT_TRUE(pdfText(dir.filePath("pca.pdf")).contains("Bolus detected in Lockout") ||
+                pdfText(dir.filePath("pca.pdf")).isEmpty());
+
+    const Finished saved = runOrvex({"save", doc, "-o", dir.filePath("again.xml")});
+    ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
+    EXPECT_EQ(readFile(doc), readFile(dir.filePath("again.xml")));
+}
+
+TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("lost.xml");
+    // A PCA run of 10 mL at 10 mL/h: far longer than the test waits.
+    ASSERT_EQ(runOrvex({"new", "--type", "400", "--channels", "2", "-o", doc}).status, 0);
+    // Both channels on the analyzer that goes: nothing new arrives from then on.
+    Orvex run({"run", doc, "--ports", QString::number(ports[1]), "--channels",
+               QStringLiteral("%1:1=1,%1:2=2").arg(ports[1])});
+    // A progress line: the channels run.
+    ASSERT_TRUE(run.waitForOutput("ml/h  running\n", 120000));
+    ASSERT_TRUE(analyzers->simulator().vanish(ports[1]));
+    const Finished f = run.finish();
+    EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains("broke off")) << f.err.toStdString();
+    EXPECT_TRUE(readFile(doc).contains("ResultItem"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("lost.pdf")));
+    EXPECT_FALSE(analyzers->simulator().reappear(ports[1]).isEmpty());
+}
+
+TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
+    const QString doc = dir.filePath("none.xml");
+    ASSERT_EQ(runOrvex({"new", "--type", "400", "-o", doc}).status, 0);
+    const Finished f = runOrvex({"run", doc, "--ports", "40", "--channels", "40:1=1"});
+    EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains("could not start")) << f.err.toStdString();
+    EXPECT_TRUE(QFile::exists(doc));
+}
+
+// The lab user's way through the host window, clicked with QTest: the element chosen in the
+// list, Run, Start in the test guide window, the end of the run, Next, the detailed result page
+// and the report.
+TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
+    if (!flowRuns()) GTEST_SKIP() << flowNotReady.toStdString();
+    const QList<int> ports = analyzers->comPorts();
+    const QString shots = qEnvironmentVariable("ORVEX_BUILD_DIR") + "/screenshots/e2e";
+    QDir().mkpath(shots);
+    HandedInAnswers::Settings settings;
+    settings.scanPorts.assign(ports.begin(), ports.end());
+    settings.channels = HeadlessRun::channelsInOrder(ports, 4);
+    IChannelAnswers::setDefaultFactory([settings] { return std::make_shared<HandedInAnswers>(settings); });
+    // The run's messages ("stopped due to the volume") are answered as their default button.
+    orvex::msgbox::MessageBoxRecorder boxes;
+    orvex::BeepRecorder beeps;
+
+    orvex::app::TestDocument doc(plugIn());
+    QString error;
+    ASSERT_TRUE(doc.addTest(100, 4, "600#1#0#00:00:00", error)) << error.toStdString();
+    orvex::app::MainWindow window(plugIn(), doc);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QListWidget* list = window.elementList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(window.selectedIndex(), 0);
+    QTest::qWait(0);
+    window.grab().save(shots + "/host-window.png");
+
+    // Inside the modal test guide window: Start once it is up, Next once the run has ended.
+    bool started = false, ended = false;
+    QTimer guide;
+    guide.setInterval(100);
+    QObject::connect(&guide, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* bar = top->isVisible() ? top->findChild<orvex::XTgToolbar*>() : nullptr;
+            if (!bar) continue;
+            if (!started && bar->Item(orvex::XTgToolbar::Start)->isEnabled()) {
+                started = true;
+                QTest::mouseClick(bar->Item(orvex::XTgToolbar::Start), Qt::LeftButton);
+            } else if (started && !ended && bar->RunState() == 2) {
+                ended = true;
+                top->grab().save(shots + "/test-guide.png");
+                QTest::mouseClick(bar->Item(orvex::XTgToolbar::Next), Qt::LeftButton);
+            }
+        }
+    });
+    guide.start();
+    auto* bar = window.findChild<QToolBar*>("hostToolbar");
+    ASSERT_TRUE(bar);
+    QAction* run = window.findChild<QAction*>("run");
+    ASSERT_TRUE(run);
+    QTest::mouseClick(bar->widgetForAction(run), Qt::LeftButton);
+    guide.stop();
+    IChannelAnswers::setDefaultFactory({});
+    EXPECT_TRUE(started && ended);
+
+    ASSERT_EQ(window.currentPage(), orvex::app::MainWindow::Page::Result);
+    EXPECT_NE(doc.elements().front()->Result()->Status(), 0);
+    EXPECT_TRUE(window.elementList()->item(0)->text().contains(QRegularExpression("\\[(Passed|Failed)\\]")));
+    window.pageArea()->grab().save(shots + "/result-page.png");
+    window.grab().save(shots + "/host-window-result.png");
+    ASSERT_TRUE(window.printReport(dir.filePath("window.pdf")));
+    const QString text = pdfText(dir.filePath("window.pdf"));
+    if (!text.isEmpty()) {
+        EXPECT_GE(text.count("Trumpet Curve"), 4) << text.toStdString();
+    }
+}

@@ -1,0 +1,387 @@
+#include "host/IPlugIn.h"
+#include "host/IResultData.h"
+#include "host/ITestElement.h"
+#include "host/ProgressLog.h"
+#include "host/app/CommandLine.h"
+#include "host/app/GuideDriver.h"
+#include "host/app/HeadlessRunner.h"
+#include "host/app/HostSetup.h"
+#include "host/app/MainWindow.h"
+#include "host/app/PlugInLoader.h"
+#include "host/app/Program.h"
+#include "host/app/RunProgress.h"
+#include "host/app/TestDocument.h"
+#include "platform/automation/ClassFactory.h"
+#include "tests/support/AppEnvironment.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orvex;
+using namespace orvex::app;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The stand-in plug-in, loaded and initialised.
+std::shared_ptr<IPlugIn> fakePlugIn() {
+    static PlugInLoader loader{QStringLiteral(ORVEX_FAKE_PLUGIN)};
+    auto plugIn = loader.create();
+    if (plugIn) plugIn->Initialize(std::make_shared<ProgressLog>());
+    return plugIn;
+}
+
+// ------------------------------------------------------------------ command line
+
+struct CommandCase {
+    QStringList arguments;
+    bool ok;
+    const char* errorPart;
+};
+
+class CommandLineCases : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLineCases, AreReadOrRefusedWithAReason) {
+    const auto& c = GetParam();
+    QString error;
+    const auto parsed = CommandLine::parse(c.arguments, error);
+    EXPECT_EQ(parsed.has_value(), c.ok) << c.arguments.join(' ').toStdString() << ": " << error.toStdString();
+    if (!c.ok) {
+        EXPECT_TRUE(error.contains(QLatin1String(c.errorPart))) << error.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostApp, CommandLineCases,
+    ::testing::Values(
+        CommandCase{{}, true, ""}, CommandCase{{"doc.xml"}, true, ""},
+        CommandCase{{"--gui", "doc.xml"}, true, ""}, CommandCase{{"a.xml", "b.xml"}, false, "unknown"},
+        CommandCase{{"tests"}, true, ""},
+        CommandCase{{"new", "--type", "100", "--channels", "8", "-o", "d.xml"}, true, ""},
+        CommandCase{{"new", "--type", "500", "-o", "d.xml"}, false, "--type"},
+        CommandCase{{"new", "--type", "100"}, false, "-o"},
+        CommandCase{{"new", "--type", "100", "--channels", "13", "-o", "d.xml"}, false, "1 to 12"},
+        CommandCase{{"new", "--type", "100", "--row", "1XX2", "-o", "d.xml"}, false, "one settings row"},
+        CommandCase{{"save", "a.xml", "-o", "b.xml"}, true, ""}, CommandCase{{"save", "a.xml"}, false, "-o"},
+        CommandCase{{"run", "d.xml", "--ports", "3,4", "--channels", "3:1=1,4:2=2"}, true, ""},
+        CommandCase{{"run", "d.xml", "--ports", "3"}, false, "--channels"},
+        CommandCase{{"run", "--ports", "3"}, false, "needs a document"},
+        CommandCase{{"run", "d.xml", "--channels", "3:5=1"}, false, "bad channel"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=1"}, false, "twice"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--prime", "later"}, false, "--prime"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--out"}, false, "needs a value"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--type", "100"}, false, "unknown option"}));
+
+TEST(HostAppCommandLine, RunTakesTheHandedInAnswers) {
+    QString error;
+    const auto c = CommandLine::parse({"run", "d.xml", "--ports", "3,4", "--channels", "3:1=1,4:4=8", "--out",
+                                       "o", "--screenshots", "--prime", "autostart", "--stop-choice",
+                                       "cancel", "--trigger", "40,10"},
+                                      error);
+    ASSERT_TRUE(c) << error.toStdString();
+    EXPECT_EQ(c->ports, (std::vector<int>{3, 4}));
+    ASSERT_EQ(c->channelChoice.size(), 2u);
+    EXPECT_EQ(c->channelChoice[1].comPort, 4);
+    EXPECT_EQ(c->channelChoice[1].key, 4);
+    EXPECT_EQ(c->channelChoice[1].testChannel, 8);
+    EXPECT_EQ(c->outDir, "o");
+    EXPECT_TRUE(c->screenshots);
+    EXPECT_EQ(c->prime, IChannelAnswers::PrimeAnswer::AutoStart);
+    EXPECT_TRUE(c->cancelStop);
+    EXPECT_EQ(c->triggers, (std::vector<int>{10, 40}));
+}
+
+// ------------------------------------------------------------------ loading the plug-in
+
+TEST(HostAppPlugIn, IsCreatedByItsProgIdThroughTheLibrarysClassFactory) {
+    PlugInLoader loader{QStringLiteral(ORVEX_FAKE_PLUGIN)};
+    auto plugIn = loader.create();
+    ASSERT_TRUE(plugIn) << loader.errorText().toStdString();
+    EXPECT_EQ(plugIn->ID(), "Quelo4");
+    EXPECT_EQ(std::string(PlugInLoader::kProgId), "OrvexQuelo4.CPlugInQuelo4");
+}
+
+TEST(HostAppPlugIn, ALibraryThatIsMissingOrNoPlugInGivesAClearError) {
+    PlugInLoader missing{QStringLiteral("/no/such/folder/libOrvexQuelo4.so")};
+    EXPECT_FALSE(missing.create());
+    EXPECT_TRUE(missing.errorText().contains("/no/such/folder/libOrvexQuelo4.so"))
+        << missing.errorText().toStdString();
+    EXPECT_TRUE(missing.errorText().contains("does not exist"));
+
+    PlugInLoader notAPlugIn{QStringLiteral(ORVEX_NOT_A_PLUGIN)};
+    EXPECT_FALSE(notAPlugIn.create());
+    EXPECT_TRUE(notAPlugIn.errorText().contains("no class factory")) << notAPlugIn.errorText().toStdString();
+
+    PlugInLoader fake{QStringLiteral(ORVEX_FAKE_PLUGIN)};
+    EXPECT_FALSE(fake.create(QStringLiteral("OrvexQuelo4.CNoSuchClass")));
+    EXPECT_TRUE(fake.errorText().contains("does not offer the class OrvexQuelo4.CNoSuchClass"));
+}
+
+TEST(HostAppPlugIn, TheHostRegistersItsControlsForThePagesToCreate) {
+    HostSetup services(HostSetup::Mode::Headless);
+    for (const QString& id : HostSetup::hostControlProgIds())
+        EXPECT_TRUE(ClassFactory::instance().hasControl(id)) << id.toStdString();
+}
+
+// ------------------------------------------------------------------ the test document
+
+TEST(HostAppDocument, ANewElementTakesTheChannelRowsThroughItsConfiguration) {
+    TestDocument doc(fakePlugIn());
+    QString error;
+    auto first = doc.addTest(100, 3, QString(), error);
+    ASSERT_TRUE(first) << error.toStdString();
+    auto second = doc.addTest(200, 2, QStringLiteral("120#20#0#00:00:00"), error);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->ID(), 1);
+    EXPECT_EQ(second->ID(), 2);
+    const QString xml = doc.xml();
+    EXPECT_TRUE(xml.contains("<TotalChannels>3</TotalChannels>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<Data>500#20#0#00:00:00XX500#20#0#00:00:00XX500#20#0#00:00:00</Data>"));
+    EXPECT_TRUE(xml.contains("<Data>120#20#0#00:00:00XX120#20#0#00:00:00</Data>"));
+    EXPECT_FALSE(doc.addTest(300, 0, QString(), error));
+    EXPECT_TRUE(error.contains("0x8004A233")) << error.toStdString();
+    EXPECT_EQ(doc.elements().size(), 2u);
+}
+
+TEST(HostAppDocument, SavedWithResultsItOpensAndSavesAgainByteForByte) {
+    QTemporaryDir dir;
+    TestDocument doc(fakePlugIn());
+    QString error;
+    ASSERT_TRUE(doc.addTest(100, 2, QString(), error));
+    ASSERT_TRUE(doc.addTest(200, 1, QString(), error));
+    QString text = doc.xml();
+    text.replace("</PlugInData>", "</PlugInData>\n    <ResultItem Status=\"2\" Ticks=\"7\"/>");
+    ASSERT_TRUE(doc.loadText(text, error)) << error.toStdString();
+    EXPECT_EQ(doc.elements().at(0)->Result()->Status(), 2);
+    const QString a = dir.filePath("a.xml"), b = dir.filePath("b.xml");
+    ASSERT_TRUE(doc.save(a, error)) << error.toStdString();
+
+    TestDocument reopened(fakePlugIn());
+    ASSERT_TRUE(reopened.load(a, error)) << error.toStdString();
+    ASSERT_TRUE(reopened.save(b, error));
+    EXPECT_EQ(readFile(a), readFile(b));
+    EXPECT_TRUE(readFile(a).startsWith("<?xml"));
+    // The second element makes its result object only when its stored result is handed over.
+    ASSERT_TRUE(reopened.elements().at(1)->Result());
+    EXPECT_EQ(reopened.elements().at(1)->Result()->MeasurementCount(), 7);
+    EXPECT_TRUE(reopened.log()->entries().empty());
+}
+
+TEST(HostAppDocument, ADocumentThatCannotBeReadLeavesTheOpenOneAsItWas) {
+    TestDocument doc(fakePlugIn());
+    QString error;
+    ASSERT_TRUE(doc.addTest(100, 1, QString(), error));
+    const QString before = doc.xml();
+    const struct {
+        const char* text;
+        const char* errorPart;
+    } cases[] = {
+        {"not xml", "0x80040A01"},
+        {"<Other/>", "not a test document"},
+        {"<TestDocument><Step/></TestDocument>", "no test element"},
+        {"<TestDocument><TestElement PlugInID=\"Other\" TestID=\"100\" ID=\"1\"/></TestDocument>",
+         "plug-in \"Other\""},
+        {"<TestDocument><TestElement PlugInID=\"Quelo4\" TestID=\"100\" ID=\"1\"/>"
+         "<TestElement PlugInID=\"Quelo4\" TestID=\"900\" ID=\"2\"/></TestDocument>",
+         "element 2"},
+    };
+    for (const auto& c : cases) {
+        error.clear();
+        EXPECT_FALSE(doc.loadText(QString::fromLatin1(c.text), error)) << c.text;
+        EXPECT_TRUE(error.contains(QLatin1String(c.errorPart))) << c.text << ": " << error.toStdString();
+        EXPECT_EQ(doc.xml(), before);
+    }
+    EXPECT_FALSE(doc.load("/no/such/doc.xml", error));
+    EXPECT_TRUE(error.contains("/no/such/doc.xml"));
+}
+
+// ------------------------------------------------------------------ headless runs
+
+struct RunFixture {
+    QTemporaryDir dir;
+    QString output;
+    QString errors;
+    QTextStream out{&output};
+    QTextStream err{&errors};
+    TestDocument doc{fakePlugIn()};
+
+    // One element per behaviour, saved as run.xml.
+    void make(const QStringList& behaviours) {
+        QString error;
+        for (int i = 0; i < behaviours.size(); ++i)
+            ASSERT_TRUE(doc.addTest(100, 2, QString(), error));
+        QString text = doc.xml();
+        const QString plain = QStringLiteral("<Behaviour>ok</Behaviour>");
+        int at = 0;
+        for (const QString& b : behaviours) {
+            at = text.indexOf(plain, at);
+            const QString with = "<Behaviour>" + b + "</Behaviour>";
+            text.replace(at, plain.size(), with);
+            at += with.size();
+        }
+        ASSERT_TRUE(doc.loadText(text, error)) << error.toStdString();
+        doc.setPath(dir.filePath("run.xml"));
+        ASSERT_TRUE(doc.save(dir.filePath("run.xml"), error));
+    }
+    int run(const QStringList& extra = {}) {
+        QString error;
+        const auto c = CommandLine::parse(
+            QStringList{"run", dir.filePath("run.xml"), "--channels", "3:1=1"} + extra, error);
+        if (!c) return -1;
+        options = *c;
+        HostSetup services(HostSetup::Mode::Headless, &out, &err);
+        HeadlessRunner runner(doc, options, services, out, err);
+        return runner.run();
+    }
+    CommandLine options;
+};
+
+TEST(HostAppHeadlessRun, EveryElementRunsAndTheDocumentAndReportAreWritten) {
+    RunFixture f;
+    f.make({"ok", "fail"});
+    EXPECT_EQ(f.run({"--out", f.dir.filePath("out"), "--screenshots"}), 0) << f.errors.toStdString();
+    EXPECT_TRUE(f.output.contains("Element 1 (Fake flow): Passed")) << f.output.toStdString();
+    EXPECT_TRUE(f.output.contains("Element 2 (Fake flow): Failed"));
+    const QByteArray saved = readFile(f.dir.filePath("out/run.xml"));
+    EXPECT_TRUE(saved.contains("<ResultItem Status=\"1\" Ticks=\"5\""));
+    EXPECT_TRUE(saved.contains("<ResultItem Status=\"2\" Ticks=\"5\""));
+    EXPECT_TRUE(readFile(f.dir.filePath("out/run.pdf")).startsWith("%PDF"));
+    EXPECT_TRUE(QFile::exists(f.dir.filePath("out/screenshots/run-1-guide.png")));
+    EXPECT_TRUE(f.output.contains("Report: " + f.dir.filePath("out/run.pdf")));
+    // The input stays as it was when the outputs go elsewhere.
+    EXPECT_FALSE(readFile(f.dir.filePath("run.xml")).contains("ResultItem"));
+}
+
+TEST(HostAppHeadlessRun, ARunThatCannotStartOrBreaksOffFailsWithTheResultsKept) {
+    RunFixture f;
+    f.make({"ok", "nostart", "abort"});
+    EXPECT_EQ(f.run(), HeadlessRunner::kRunFailed);
+    EXPECT_TRUE(f.errors.contains("element 2 (Fake flow) could not start")) << f.errors.toStdString();
+    EXPECT_TRUE(f.errors.contains("element 3 (Fake flow) broke off: the test was aborted"))
+        << f.errors.toStdString();
+    EXPECT_TRUE(f.output.contains("Element 2 (Fake flow): Not run"));
+    // Without --out the document is rewritten in place, with what was taken.
+    const QByteArray saved = readFile(f.dir.filePath("run.xml"));
+    EXPECT_TRUE(saved.contains("<ResultItem Status=\"1\" Ticks=\"5\""));
+    EXPECT_TRUE(saved.contains("<ResultItem Status=\"3\" Ticks=\"5\""));
+    EXPECT_TRUE(QFile::exists(f.dir.filePath("run.pdf")));
+}
+
+TEST(HostAppHeadlessRun, ProgressLinesShowEachChannelsLastRecord) {
+    const struct {
+        long testId;
+        const char* data;
+        bool stopped;
+        const char* expected;
+    } cases[] = {
+        {100, "0|499.876|1.25|m|00:00:09|500;0|500.012|1.39|m|00:00:10|500;", false,
+         "channel  3  00:00:10  volume 1.39 ml, rate 500.012 ml/h  running"},
+        {200, "0|00:00:00|15-||00:01:02;", true, "channel  3  00:01:02  pressure -15 mmHg  stopped"},
+        {300, "0|50|2|m|00:02:00|10|5|30|7.5|False|50;", false,
+         "00:02:00  volume 7.5 ml, rate 30 ml/h  running"},
+        {400, "", false, "channel  3  00:00:00  volume  ml, rate  ml/h  running"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(RunProgress::line(3, QString::fromLatin1(c.data), c.testId, c.stopped)
+                        .contains(QLatin1String(c.expected)))
+            << RunProgress::line(3, QString::fromLatin1(c.data), c.testId, c.stopped).toStdString();
+}
+
+// ------------------------------------------------------------------ the program
+
+struct ProgramRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ProgramRun runProgram(const QStringList& arguments,
+                      const QString& plugIn = QStringLiteral(ORVEX_FAKE_PLUGIN)) {
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVEX_PLUGIN_PATH", plugIn);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ORVEX_PROGRAM), arguments);
+    ProgramRun r;
+    if (!p.waitForFinished(60000)) return r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+TEST(HostAppProgram, NewSaveAndTestsThroughTheCommandLine) {
+    QTemporaryDir dir;
+    const auto tests = runProgram({"tests"});
+    EXPECT_EQ(tests.status, 0) << tests.err.toStdString();
+    EXPECT_TRUE(tests.out.contains("100  Fake flow")) << tests.out.toStdString();
+    EXPECT_TRUE(tests.out.contains("200  Fake occlusion"));
+
+    const auto made = runProgram({"new", "--type", "200", "--channels", "4", "-o", dir.filePath("d.xml")});
+    EXPECT_EQ(made.status, 0) << made.err.toStdString();
+    EXPECT_TRUE(readFile(dir.filePath("d.xml")).contains("<TotalChannels>4</TotalChannels>"));
+    const auto saved = runProgram({"save", dir.filePath("d.xml"), "-o", dir.filePath("e.xml")});
+    EXPECT_EQ(saved.status, 0) << saved.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("d.xml")), readFile(dir.filePath("e.xml")));
+}
+
+TEST(HostAppProgram, RefusesClearlyWithoutThePlugInOrWithBadArguments) {
+    QTemporaryDir dir;
+    const auto noPlugIn = runProgram({"tests"}, dir.filePath("libOrvexQuelo4.so"));
+    EXPECT_EQ(noPlugIn.status, Program::kNoPlugIn);
+    EXPECT_TRUE(noPlugIn.err.contains("libOrvexQuelo4.so does not exist")) << noPlugIn.err.toStdString();
+    const auto usage = runProgram({"new", "--type", "7"});
+    EXPECT_EQ(usage.status, Program::kUsage);
+    EXPECT_TRUE(usage.err.contains("usage:"));
+    const auto noDocument = runProgram({"run", dir.filePath("none.xml"), "--channels", "3:1=1"});
+    EXPECT_EQ(noDocument.status, Program::kDocument);
+    EXPECT_TRUE(noDocument.err.contains("none.xml cannot be opened")) << noDocument.err.toStdString();
+}
+
+// ------------------------------------------------------------------ the window
+
+TEST(HostAppWindow, ListsTheDocumentAndRunsTheChosenElement) {
+    QTemporaryDir dir;
+    TestDocument doc(fakePlugIn());
+    MainWindow window(fakePlugIn(), doc);
+    window.show();
+    window.addTest(100);
+    window.addTest(200);
+    ASSERT_EQ(window.elementList()->count(), 2);
+    EXPECT_EQ(window.selectedIndex(), 1);
+    EXPECT_TRUE(window.isModified());
+    EXPECT_TRUE(window.windowTitle().contains("*"));
+
+    // The element's test guide window is modal: drive it as the headless runs do.
+    window.selectElement(0);
+    GuideDriver driver;
+    driver.start();
+    window.runSelected();
+    driver.stop();
+    EXPECT_TRUE(driver.runEnded());
+    EXPECT_EQ(doc.elements().at(0)->Result()->Status(), 1);
+    EXPECT_TRUE(window.elementList()->item(0)->text().contains("[Passed]"));
+
+    ASSERT_TRUE(window.saveDocument(dir.filePath("w.xml")));
+    EXPECT_FALSE(window.isModified());
+    ASSERT_TRUE(window.printReport(dir.filePath("w.pdf")));
+    EXPECT_TRUE(readFile(dir.filePath("w.pdf")).startsWith("%PDF"));
+    window.removeTest();
+    EXPECT_EQ(window.elementList()->count(), 1);
+    ASSERT_TRUE(window.openDocument(dir.filePath("w.xml")));
+    EXPECT_EQ(window.elementList()->count(), 2);
+}
+
+} // namespace
