@@ -500,6 +500,7 @@ void CTestPCA::onStopTest() {
     const char* at = w.constData();
     const auto self = shared_from_this();
     const QPointer<FTestGuide> window(mfrmTestGuide.get());
+    const int runStart = m_runStarts;
     std::shared_ptr<CConfigPCA> config;
     orvex::step(at, [&] { config = pcaConfig(); });
     orvex::step(at, [&] { mcTestParams = std::make_shared<CTestParams>(); });
@@ -572,7 +573,8 @@ void CTestPCA::onStopTest() {
     if (!window || !mfrmTestGuide) return;
     long status = 0;
     orvex::step(at, [&] { status = need(need(miteBase)->Result())->Status(); });
-    if (status != 1 || !MDeclares::mfRunAutoAdvance) return;
+    // A run on the remaining channels that began inside this stop is not cut short by the advance.
+    if (status != 1 || !MDeclares::mfRunAutoAdvance || m_runStarts != runStart) return;
     waitAutoAdvance(500);
     if (!window) return;
     NextTest();

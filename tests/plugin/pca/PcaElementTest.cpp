@@ -696,6 +696,35 @@ TEST_F(PcaElementTest, StopWithAndWithoutRemainingChannels) {
     }
 }
 
+TEST_F(PcaElementTest, RunOnTheRemainingChannelsIsNotCutShortByTheAdvance) {
+    rows({row("01:00"), row("01:00"), row("01:00")});
+    element->config()->setAutoAdvance(true);
+    auto run1 = access->addRun(1, 1);
+    auto next = std::make_shared<ScriptedAccess>();
+    next->addRun(2, 2);
+    orvex::msgbox::setHandler([&](const orvex::msgbox::Request& q) {
+        if (!q.text.contains(QStringLiteral("remaining channels"))) return int(orvex::msgbox::Ok);
+        element->useAccess(next);
+        return int(orvex::msgbox::Yes);
+    });
+    perform(
+        [&](FTestGuide& w) {
+            start(w);
+            CTestParams p;
+            p.setTotalChannelsRemaining(2);
+            ScriptedAccess::deliver(run1, record("11", "00:00:05"));
+            access->queuePass(QStringLiteral("1,"));
+            emit w.ResultTimerTick();
+            p.setTotalChannelsRemaining(0);
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(w.tmrResultTimer()->isRunning());
+            EXPECT_EQ(OrvexQuelo4::MDeclares::mlAutoStartStage, 0);
+        },
+        2);
+    orvex::msgbox::setHandler(nullptr);
+    EXPECT_EQ(setup->UserAction(), 2);
+}
+
 TEST_F(PcaElementTest, PassedRunWithAutoAdvanceLeavesWithUserActionZero) {
     rows({row("01:00")});
     element->config()->setAutoAdvance(true);
