@@ -3,48 +3,34 @@
 // channel and fails the result, and a channel that runs to its stop time. The analyzers' side is
 // checked on the wire (what the simulator received); the window after the run is kept as a
 // screenshot and the printed report as PDF and PNG.
-#include "common/FPeriodicTimer.h"
-#include "host/HostEnvironment.h"
-#include "host/IResultData.h"
+#include "tests/e2e/ElementRunFixture.h"
+
 #include "host/IXmlElement.h"
 #include "host/Report.h"
-#include "host/TestSetup.h"
 #include "host/TgButton.h"
 #include "host/TgStatusPanel.h"
 #include "host/XTgToolbar.h"
 #include "host/XmlDocument.h"
-#include "platform/messagebox/BeepRecorder.h"
-#include "platform/messagebox/MessageBox.h"
 #include "plugin/config/CConfigPCA.h"
 #include "plugin/element/CTestPCA.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
-#include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/live/ILivePanel.h"
-#include "plugin/live/LivePanelFactory.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/AppEnvironment.h"
-#include "tests/support/HeadlessRun.h"
-#include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
-#include "vti/HandedInAnswers.h"
-#include "vti/VtiGlobals.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTest>
-#include <QTimer>
-#include <functional>
-#include <gtest/gtest.h>
 
 using namespace OrvexQuelo4;
+using orvex::test::ElementRunFixture;
 using Toolbar = orvex::XTgToolbar;
 
 namespace {
@@ -54,102 +40,15 @@ const auto* const appEnvironment =
 
 constexpr int kTrigger = FTestGuide::kPcaTriggerButton;
 
-// Steps that run in order inside the window's modal show, each once its condition holds; a step
-// that waits longer than its time ends the run with the abort code, so Perform returns.
-class Script : public QObject {
-public:
-    using Condition = std::function<bool(FTestGuide&)>;
-    using Action = std::function<void(FTestGuide&)>;
-    explicit Script(std::function<FTestGuide*()> window) : m_window(std::move(window)) {
-        connect(&m_timer, &QTimer::timeout, this, &Script::poll);
-        m_timer.start(20);
-    }
-    Script& when(const char* label, Condition c, Action a, int realSeconds = 60) {
-        m_steps.push_back({label, std::move(c), std::move(a), realSeconds});
-        return *this;
-    }
-    Script& waitFor(const char* label, Condition c, int realSeconds = 60) {
-        return when(
-            label, std::move(c), [](FTestGuide&) {}, realSeconds);
-    }
-    bool finished() const { return m_done == m_steps.size(); }
-    QString failedStep() const { return m_failed; }
-
-private:
-    struct Step {
-        const char* label;
-        Condition condition;
-        Action action;
-        int realSeconds;
-    };
-    void poll() {
-        FTestGuide* w = m_window();
-        if (m_busy || finished() || !w || !w->isVisible()) return;
-        if (!m_since.isValid()) m_since.start();
-        Step& s = m_steps[m_done];
-        if (s.condition(*w)) {
-            m_busy = true;
-            ++m_done;
-            m_since.restart();
-            s.action(*w);
-            m_busy = false;
-        } else if (m_since.elapsed() > s.realSeconds * 1000) {
-            m_failed = QString::fromLatin1(s.label);
-            m_timer.stop();
-            emit w->UserAction(2);
-        }
-    }
-    std::function<FTestGuide*()> m_window;
-    std::vector<Step> m_steps;
-    size_t m_done = 0;
-    bool m_busy = false;
-    QElapsedTimer m_since;
-    QTimer m_timer;
-    QString m_failed;
-};
-
-class PcaRun : public ::testing::Test {
+class PcaRun : public ElementRunFixture {
 protected:
     // Short boluses (0.5 ml at the simulator's bolus rate: six seconds) and a pause of five
     // seconds after each, which a collection pass sees however slowly the ticks come, so a second
     // bolus fits into a lockout of twenty seconds after the pump's pause.
     static void SetUpTestSuite() {
-        bool ok = false;
-        double scale = qEnvironmentVariable("ORVEX_TIME_SCALE").toDouble(&ok);
-        if (!ok || scale <= 0) scale = 5;
-        analyzers =
-            new orvex::test::SimulatedAnalyzers(1, scale, {"--pca-bolus-volume", "0.5", "--pca-pause", "5"});
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(analyzers);
-        MUtils::resetRunStateForTest();
-        vti::VtiGlobals::resetForTest();
-        installLivePanels();
-        com = analyzers->comPorts().at(0);
-        analyzers->simulator().clearReceived(com);
-        orvex::msgbox::setHandler([this](const orvex::msgbox::Request& r) {
-            boxes.append(r);
-            return r.defaultAnswer();
-        });
-        orvex::HostEnvironment::setConfirmAbortHandler([] { return true; });
-        IChannelAnswers::setDefaultFactory([this]() -> std::shared_ptr<IChannelAnswers> {
-            HandedInAnswers::Settings s;
-            s.scanPorts = {com};
-            s.channels = {{com, 1, 1}, {com, 2, 2}};
-            return std::make_shared<HandedInAnswers>(s);
-        });
-    }
-    void TearDown() override {
-        IChannelAnswers::setDefaultFactory(nullptr);
-        orvex::HostEnvironment::setConfirmAbortHandler(nullptr);
-        orvex::msgbox::setHandler(nullptr);
-        MUtils::resetRunStateForTest();
-        vti::VtiGlobals::resetForTest();
+        simulatorArguments = {QStringLiteral("--pca-bolus-volume"), QStringLiteral("0.5"),
+                              QStringLiteral("--pca-pause"), QStringLiteral("5")};
+        ElementRunFixture::SetUpTestSuite();
     }
 
     static std::shared_ptr<CTestPCA> pcaElement(const QStringList& rows) {
@@ -161,32 +60,6 @@ protected:
         config->setGridDetails(ConfigFrame::rowsOf(rows));
         return e;
     }
-    static void click(FTestGuide& w, int id) {
-        orvex::TgButton* button = w.xtbToolbar()->Item(id);
-        EXPECT_TRUE(button->isEnabled()) << "button " << id;
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    static bool buttonEnabled(FTestGuide& w, int id) {
-        return w.xtbToolbar()->hasButton(id) && w.xtbToolbar()->Item(id)->isEnabled();
-    }
-    static bool running(FTestGuide& w) { return w.tmrResultTimer()->isRunning(); }
-    static std::shared_ptr<CChannelStore> store(const CTestPCA& e, int testChannel) {
-        return e.result() ? e.result()->ReturnChannelDataFMKey(QStringLiteral("CHNAME") +
-                                                               QString::number(testChannel))
-                          : nullptr;
-    }
-    QStringList boxTexts() const {
-        QStringList t;
-        for (const auto& r : boxes)
-            t << r.text;
-        return t;
-    }
-    QStringList wire() const {
-        QStringList lines;
-        for (const auto& line : analyzers->simulator().received(com))
-            lines << line.line;
-        return lines;
-    }
     // The user picks a channel in the live panel's list.
     static void view(FTestGuide& w, int index) {
         auto* combo = w.livePanel(400)->findChild<QComboBox*>();
@@ -197,11 +70,6 @@ protected:
     static QString tool(const char* name) {
         return QStandardPaths::findExecutable(QString::fromLatin1(name));
     }
-
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
-    int com = 0;
-    QList<orvex::msgbox::Request> boxes;
-    orvex::BeepRecorder beeps;
 };
 
 const QString kLockoutStop =
@@ -213,11 +81,11 @@ const QString kLockoutStop =
 // Channel 2: a bolus, then another one after the pump's pause but within the lockout: stopped and
 // failed.
 TEST_F(PcaRun, BolusInTheLockoutFailsItsChannel) {
+    handChannels({choice(0, 1, 1), choice(0, 2, 2)});
     auto e = pcaElement({"1#10#00:20#0#0.5#0#1#00:01:30", "1#10#00:20#0#0.5#0#0#00:00:00"});
     auto setup = std::make_shared<orvex::TestSetup>();
     bool triggerBackOn1 = false;
     bool channel1RanOn = false;
-    Script script([&] { return e->window(); });
     script
         .when(
             "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
@@ -270,13 +138,12 @@ TEST_F(PcaRun, BolusInTheLockoutFailsItsChannel) {
                 EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/pca_after_run.png")));
                 click(w, Toolbar::Next);
             });
-    e->Perform(setup);
-    EXPECT_TRUE(script.finished()) << "stopped waiting at: " << script.failedStep().toStdString();
+    perform(e, setup);
 
     EXPECT_TRUE(triggerBackOn1);
     EXPECT_TRUE(channel1RanOn);
     EXPECT_EQ(boxTexts().count(kLockoutStop), 1);
-    for (const auto& r : boxes)
+    for (const auto& r : boxes())
         EXPECT_EQ(r.title, QStringLiteral("Orvex Quelo-4 Plus Plug-In"));
     // Channel 1 ended at its stop time, without a message.
     EXPECT_EQ(boxTexts().size(), 1) << boxTexts().join('\n').toStdString();
@@ -303,7 +170,7 @@ TEST_F(PcaRun, BolusInTheLockoutFailsItsChannel) {
     EXPECT_TRUE(xml.contains(QStringLiteral("MEBN1")));
 
     // On the wire: the triggers of both channels and the stops.
-    const QStringList lines = wire();
+    const QStringList lines = wire(comPorts().at(0));
     EXPECT_EQ(lines.filter(QStringLiteral("[PCATRIG,1]")).size(), 1) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("[PCATRIG,2]")).size(), 2);
     EXPECT_FALSE(lines.filter(QStringLiteral("[END,")).isEmpty());
