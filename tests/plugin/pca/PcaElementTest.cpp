@@ -693,6 +693,10 @@ TEST_F(PcaElementTest, StopWithAndWithoutRemainingChannels) {
                 // The first run's stores stay, marked archived, beside the new run's.
                 if (c.newRun) {
                     EXPECT_TRUE(element->pca()->ChannelStoreData(1)->ArchivedData());
+                } else {
+                    // The toolbar shows the run's judgement: passed here, not "Failed".
+                    EXPECT_EQ(element->pca()->Status(), 1);
+                    EXPECT_EQ(w.xtbToolbar()->StatusPanel()->Result(), 1);
                 }
                 p.setTotalChannelsRemaining(0);
             },
