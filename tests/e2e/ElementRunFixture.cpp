@@ -98,7 +98,7 @@ void ElementRunFixture::SetUpTestSuite() {
     bool ok = false;
     double scale = qEnvironmentVariable("ORVEX_TIME_SCALE").toDouble(&ok);
     if (!ok || scale <= 0) scale = 20;
-    s_analyzers = new SimulatedAnalyzers(2, scale);
+    s_analyzers = new SimulatedAnalyzers(2, scale, simulatorArguments);
     ASSERT_TRUE(s_analyzers->start()) << s_analyzers->errorText().toStdString();
 }
 
