@@ -49,7 +49,7 @@ public:
         Initialize("Quelo4", 100, 100);
         QStringList rows;
         for (int n = 1; n <= kChannels; ++n)
-            rows << QStringLiteral("%1#100000#1#99:00:00").arg(50 * n);
+            rows << QStringLiteral("%1#100000#1#999:00:00").arg(50 * n);
         auto config = std::dynamic_pointer_cast<CConfigFlow>(Configuration());
         config->setChannelSelect(kChannels);
         config->setTestTime(359999);
