@@ -131,12 +131,14 @@ void ElementRunFixture::SetUp() {
         const QList<int> ports = comPorts();
         s.scanPorts.assign(ports.begin(), ports.end());
         s.channels = m_lastSelection;
-        return std::make_shared<HandedInAnswers>(s);
+        lastAnswers = std::make_shared<HandedInAnswers>(s);
+        return lastAnswers;
     });
 }
 
 void ElementRunFixture::TearDown() {
     script.clear();
+    lastAnswers.reset();
     IChannelAnswers::setDefaultFactory(nullptr);
     orvex::HostEnvironment::setConfirmAbortHandler(nullptr);
     orvex::msgbox::setHandler(m_previousBoxes);

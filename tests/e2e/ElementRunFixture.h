@@ -132,6 +132,8 @@ protected:
 
     GuideScript script;
     int selectionsMade = 0;
+    // The handed-in answers of the latest access object (priming and stop requests).
+    std::shared_ptr<HandedInAnswers> lastAnswers;
 
 private:
     std::deque<std::vector<Choice>> m_selections;
