@@ -17,6 +17,7 @@
 #include "host/XTgToolbar.h"
 #include "platform/automation/RuntimeError.h"
 #include "plugin/config/ConfigFrame.h"
+#include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CLimitData.h"
 #include "plugin/foundation/MDeclares.h"
 #include "plugin/foundation/MUtils.h"
@@ -514,6 +515,25 @@ void TestElementFrame::NextTest() {
     miUserAction = 0;
     orvex::step(at, [&] { need(mitsSetup)->SetUserAction(0); });
     orvex::step(at, [&] { need(mfrmTestGuide)->hide(); });
+}
+
+QStringList TestElementFrame::entryList(const QString& runningChannels) {
+    if (runningChannels.isEmpty()) return {};
+    QStringList pieces = runningChannels.split(QLatin1Char(','));
+    // The piece after the last "," is never an entry.
+    if (pieces.size() > 1) pieces.removeLast();
+    return pieces;
+}
+
+QString TestElementFrame::lastRecord(const QString& storeData) {
+    const QStringList records = storeData.split(QLatin1Char(';'));
+    return records.size() >= 2 ? records[records.size() - 2] : QString();
+}
+
+void TestElementFrame::resetStopData(CChannelStore& store) {
+    store.setVolumeReached(false);
+    store.setTimeReached(false);
+    store.setTimeRemainingCount(store.TimeRemaining());
 }
 
 } // namespace OrvexQuelo4

@@ -4,10 +4,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class CChannelStore;
 class CQuelo4Result;
 class CQuelo4VTI;
 class CTestParams;
@@ -99,6 +101,12 @@ public:
     int16_t userAction() const { return miUserAction; }
     const char* className() const { return m_family.className; }
 
+    // The test-wide channel numbers of a snapshot's RunningChannels ("1,6,"): the pieces before
+    // each ","; a text without "," is one entry.
+    static QStringList entryList(const QString& runningChannels);
+    // The last complete record of a channel's live data (records ended by ";"); empty when none.
+    static QString lastRecord(const QString& storeData);
+
 protected:
     explicit TestElementFrame(Family family);
 
@@ -163,6 +171,14 @@ protected:
     // still ask for the window get none, then the window is destroyed.
     void unloadWindow();
 
+    // Every start handler counts its start first, so a handler that called into a stop can tell
+    // whether a new run (the run on the remaining channels) began inside that call.
+    void beginRun() { ++m_runGeneration; }
+    int runGeneration() const { return m_runGeneration; }
+    // Before a re-test: the channel's stop data as at run start, so the volume and stop-time
+    // rules act on it again.
+    static void resetStopData(CChannelStore& store);
+
     // True while a tick's stop pass runs: a nested tick skips the stop rules. RAII: the flag is
     // cleared however the pass ends.
     class BusyFlag {
@@ -193,6 +209,7 @@ protected:
     bool mfWaitElapsed = false;
 
 private:
+    int m_runGeneration = 0;
     void connectWindow(FTestGuide& window);
     void reportCloneError(const char* procedure);
 };

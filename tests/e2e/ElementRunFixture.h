@@ -1,0 +1,142 @@
+#pragma once
+
+// A whole test step against the simulated analyzers: a test element's Perform through the real
+// link server, with the host's stand-in objects, the channel choice and priming handed in, the
+// message boxes and beeps recorded, and a script that acts on the test guide window while its
+// modal show runs (toolbar clicks through QTest, the live panel's re-test request).
+
+#include "host/TestSetup.h"
+#include "platform/messagebox/MessageBox.h"
+#include "tests/support/HeadlessRun.h"
+#include "vti/HandedInAnswers.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+class CChannelStore;
+class CQuelo4VTI;
+
+namespace orvex {
+class BeepRecorder;
+class ITestElement;
+} // namespace orvex
+
+namespace OrvexQuelo4 {
+class FTestGuide;
+class TestElementFrame;
+} // namespace OrvexQuelo4
+
+// Texts in failure messages as texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
+namespace orvex::test {
+
+// Steps that run in order, each when its condition holds, polled on the event loop (so inside
+// the modal show and inside the run's own waits). A step does not start while another step is
+// still running (its action may pump messages). A step whose condition does not hold within its
+// time (real seconds) fails the test and ends the window's run with the abort code, so that
+// Perform returns.
+class GuideScript : public QObject {
+public:
+    using Condition = std::function<bool(OrvexQuelo4::FTestGuide&)>;
+    using Action = std::function<void(OrvexQuelo4::FTestGuide&)>;
+
+    GuideScript();
+    // Adds a step; `label` names it in a failure.
+    GuideScript& when(QString label, Condition condition, Action action, int realSeconds = 60);
+    // A step whose action opens modal windows that later steps answer: it runs from a zero-delay
+    // timer, and the next step's condition is watched meanwhile, also inside those windows' loops.
+    GuideScript& whenThenGoOn(QString label, Condition condition, Action action, int realSeconds = 60);
+    // A step that only waits for the condition.
+    GuideScript& waitFor(QString label, Condition condition, int realSeconds = 60);
+    int stepsDone() const { return m_done; }
+    bool finished() const { return m_done == static_cast<int>(m_steps.size()); }
+    void clear();
+
+private:
+    struct Step {
+        QString label;
+        Condition condition;
+        Action action;
+        int realSeconds;
+        bool detached = false;
+    };
+    void poll();
+    std::vector<Step> m_steps;
+    QTimer m_timer;
+    int m_done = 0;
+    bool m_busy = false;
+    qint64 m_stepSince = 0;
+};
+
+class ElementRunFixture : public ::testing::Test {
+public:
+    using Choice = HandedInAnswers::Choice;
+
+protected:
+    ElementRunFixture();
+    ~ElementRunFixture() override;
+
+    // Two simulated analyzers (COM3, COM4) at ORVEX_TIME_SCALE (20 when not set).
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static QList<int> comPorts();
+    // Test channels in order on analyzer `analyzer` (0-based) and its keys.
+    static Choice choice(int analyzer, int key, int testChannel);
+
+    // The channel choices of the coming channel selections, one list a selection, in order; the
+    // last one serves every later selection too.
+    void handChannels(std::vector<Choice> channels);
+    // How message boxes are answered (default: the box's default button); every box is recorded.
+    std::function<int(const orvex::msgbox::Request&)> answerBox;
+    const QList<orvex::msgbox::Request>& boxes() const { return m_boxes; }
+    // The texts of the boxes so far.
+    QStringList boxTexts() const;
+    const QList<std::pair<int, int>>& tones() const;
+
+    // Perform of the element with the setup while the script acts on its window.
+    void perform(const std::shared_ptr<OrvexQuelo4::TestElementFrame>& element,
+                 const std::shared_ptr<orvex::TestSetup>& setup);
+
+    // Helpers for scripts.
+    static void click(OrvexQuelo4::FTestGuide& window, int buttonId);
+    static bool buttonEnabled(OrvexQuelo4::FTestGuide& window, int buttonId);
+    // The window's run is in progress (the result timer runs).
+    static bool running(OrvexQuelo4::FTestGuide& window);
+    // The store of a test channel in the element's result.
+    static std::shared_ptr<CChannelStore> store(const OrvexQuelo4::TestElementFrame& element,
+                                                int testChannel);
+    // The caption of a test channel's header row ("CHNAME<n><name>").
+    static QString headerCaption(const OrvexQuelo4::TestElementFrame& element, int testChannel);
+    // Lines the analyzer at `com` received since the last clear, without the simulator's times.
+    static QStringList wire(int com);
+    static SimulatorFixture& simulator();
+
+    GuideScript script;
+    int selectionsMade = 0;
+
+private:
+    std::deque<std::vector<Choice>> m_selections;
+    std::vector<Choice> m_lastSelection;
+    QList<orvex::msgbox::Request> m_boxes;
+    orvex::msgbox::Handler m_previousBoxes;
+    std::unique_ptr<orvex::BeepRecorder> m_beeps;
+    static inline SimulatedAnalyzers* s_analyzers = nullptr;
+};
+
+} // namespace orvex::test

@@ -1,0 +1,269 @@
+// Whole Flow test steps against the simulated analyzers through the real link server: the
+// element's Perform with the test guide window, the stop rules of the result tick, the stop with
+// the offer of the remaining channels, the re-test of a channel stopped on an alarm and the
+// automatic advance. The analyzers' side is checked on the wire (what the simulator received).
+#include "tests/e2e/ElementRunFixture.h"
+
+#include "host/ILimitData.h"
+#include "host/IResultData.h"
+#include "host/XTgToolbar.h"
+#include "plugin/config/CConfigFlow.h"
+#include "plugin/element/CTestFlow.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/MDeclares.h"
+#include "plugin/foundation/MUtils.h"
+#include "plugin/foundation/XText.h"
+#include "plugin/guide/FTestGuide.h"
+#include "plugin/result/ResultFrame.h"
+#include "tests/support/AppEnvironment.h"
+#include "tests/support/SimulatorFixture.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4VTI.h"
+
+#include <QApplication>
+#include <QLabel>
+
+using namespace OrvexQuelo4;
+using orvex::test::ElementRunFixture;
+using Toolbar = orvex::XTgToolbar;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+const QString kAdvice =
+    "\r\nIf the air bubble continues to be detected, disconnect the infusion device from the Quelo-4 Plus, "
+    "flush the Quelo-4 Plus measurement channel using a 20 cc syringe filled with de-gassed water treated "
+    "with detergent as per the Operators Manual. Reconnect the infusion device to the Quelo-4 Plus "
+    "measurement channel and repeat the flow test.";
+
+class FlowRun : public ElementRunFixture {
+protected:
+    static std::shared_ptr<CTestFlow> flowElement(const QStringList& rows, int allowFewer = 0,
+                                                  bool autoAdvance = false) {
+        auto e = std::make_shared<CTestFlow>();
+        e->Initialize("Quelo4", 100, 100);
+        auto config = std::dynamic_pointer_cast<CConfigFlow>(e->Configuration());
+        EXPECT_TRUE(config);
+        config->setChannelSelect(static_cast<int32_t>(rows.size()));
+        config->setGridDetails(ConfigFrame::rowsOf(rows));
+        config->setAllowFewerch(allowFewer);
+        config->setAutoAdvance(autoAdvance);
+        return e;
+    }
+    static bool windowIdle(FTestGuide& w) { return !running(w) && !w.stopTestFlag(); }
+    bool hasBox(const QString& text) const { return boxTexts().contains(text); }
+    static std::shared_ptr<CChannelRun> runOf(const CTestFlow& e, int testChannel) {
+        return e.vti() ? e.vti()->Channel(QString::number(testChannel), true) : nullptr;
+    }
+    static int count(const QStringList& lines, const QString& line) {
+        return static_cast<int>(lines.count(line));
+    }
+};
+
+QString volumeText(int channel) {
+    return QString("Test stopped due to the volume at Channel #%1 is exceeded").arg(channel);
+}
+
+} // namespace
+
+// Three channels on two analyzers: channel 2 stops on its volume, channel 1 on an air bubble and
+// is tested again, after which its volume rule acts again; the user stops the rest. Channel 3
+// keeps the first analyzer busy, so its port stays open for the re-test.
+TEST_F(FlowRun, VolumeStopAirBubbleAndRetest) {
+    const int com3 = comPorts().at(0);
+    const int com4 = comPorts().at(1);
+    handChannels({choice(0, 1, 1), choice(1, 1, 2), choice(0, 2, 3)});
+    auto e = flowElement({"1800#4#0#00:00:00", "1800#2#0#00:00:00", "360#1000#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    QString channelInfoItem;
+    bool channel3RanOn = false;
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [](FTestGuide& w) { click(w, Toolbar::Start); })
+        .when(
+            "running", [](FTestGuide& w) { return running(w); },
+            [&](FTestGuide&) { ASSERT_TRUE(simulator().injectEvent(com3, 1, 'b')); })
+        .when(
+            "bubble handled",
+            [&](FTestGuide&) {
+                return MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains("1") && !e->tickBusy();
+            },
+            [&](FTestGuide& w) {
+                channelInfoItem = MUtils::mcolChannelInfo->Item("1");
+                EXPECT_TRUE(headerCaption(*e, 1).endsWith(" (b)")) << headerCaption(*e, 1).toStdString();
+                const auto run1 = runOf(*e, 1);
+                ASSERT_TRUE(run1);
+                EXPECT_TRUE(run1->EndTest());
+                EXPECT_FALSE(runOf(*e, 3)->EndTest());
+                EXPECT_TRUE(store(*e, 1)->VolumeReached());
+                // The live panel's re-test button, as the window relays it.
+                emit w.RetestTheChannel(channelInfoItem, "1");
+                EXPECT_FALSE(MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains("1"));
+                EXPECT_FALSE(headerCaption(*e, 1).contains(" (b)"));
+                EXPECT_FALSE(runOf(*e, 1)->EndTest());
+            })
+        .when(
+            "both volumes",
+            [&](FTestGuide&) { return hasBox(volumeText(1)) && hasBox(volumeText(2)) && !e->tickBusy(); },
+            [&](FTestGuide& w) {
+                channel3RanOn = !runOf(*e, 3)->EndTest() && running(w);
+                click(w, Toolbar::Stop);
+            })
+        .when(
+            "stopped", [](FTestGuide& w) { return windowIdle(w) && buttonEnabled(w, Toolbar::Next); },
+            [](FTestGuide& w) { click(w, Toolbar::Next); });
+    perform(e, setup);
+
+    EXPECT_TRUE(channel3RanOn);
+    EXPECT_EQ(channelInfoItem, QString("%1|1|1").arg(com3));
+    const QString bubble =
+        "Test Termination Notice: Air bubble detected (Channel #1). Please restart the test.." + kAdvice;
+    EXPECT_EQ(boxTexts().count(bubble), 1);
+    EXPECT_EQ(boxTexts().count(volumeText(2)), 1);
+    EXPECT_EQ(boxTexts().count(volumeText(1)), 1);
+    // No question: the start left no configured rows over.
+    EXPECT_FALSE(boxTexts().join("\n").contains("remaining channels"));
+    EXPECT_EQ(tones().count({3000, 400}), 1);
+    for (const auto& r : boxes())
+        EXPECT_EQ(r.title, "Orvex Quelo-4 Plus Plug-In");
+
+    // The wire: channel 2 was stopped on its own, channel 1 was stopped and started again, and
+    // the user's stop ended channel 3.
+    const QStringList a = wire(com3);
+    const QStringList b = wire(com4);
+    EXPECT_EQ(count(a, "[C1F]"), 2) << a.join(" ").toStdString();
+    EXPECT_EQ(count(a, "[C2F]"), 1);
+    EXPECT_GE(count(a, "[END,2]"), 1);
+    EXPECT_EQ(count(b, "[C1F]"), 1) << b.join(" ").toStdString();
+    EXPECT_GE(count(b, "[END,1]"), 1);
+    const int firstEnd1 = static_cast<int>(a.indexOf("[END,1]"));
+    const int secondStart1 = static_cast<int>(a.lastIndexOf("[C1F]"));
+    EXPECT_GE(firstEnd1, 0);
+    EXPECT_LT(firstEnd1, secondStart1);
+
+    EXPECT_EQ(setup->UserAction(), 0);
+    EXPECT_EQ(e->userAction(), 0);
+    ASSERT_EQ(setup->committed().size(), 1u);
+    ASSERT_TRUE(e->Result());
+    EXPECT_EQ(e->Result()->Status(), 1);
+    EXPECT_FALSE(e->vti());
+    EXPECT_FALSE(MUtils::GlobalTGObj());
+}
+
+// Invalid records raise the alert for their channels with one low beep a tick and stop nothing;
+// a channel with the stop-at-time option stops at its time without a message.
+TEST_F(FlowRun, InvalidRecordsAlertAndStopAtTime) {
+    const int com3 = comPorts().at(0);
+    handChannels({choice(0, 1, 1), choice(0, 2, 2), choice(0, 3, 3)});
+    auto e = flowElement({"500#1000#1#00:00:20", "500#1000#0#00:00:00", "500#1000#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    QString alertText;
+    bool alertShown = false;
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [](FTestGuide& w) { click(w, Toolbar::Start); })
+        .when(
+            "running", [](FTestGuide& w) { return running(w); },
+            [&](FTestGuide&) {
+                ASSERT_TRUE(simulator().injectEvent(com3, 2, 'Y'));
+                ASSERT_TRUE(simulator().injectEvent(com3, 3, 'Y'));
+            })
+        .when(
+            "alert", [&](FTestGuide&) { return !tones().isEmpty(); },
+            [&](FTestGuide& w) {
+                alertShown = w.xtAlert()->isVisible();
+                alertText = w.xtAlert()->label()->text();
+            })
+        .when(
+            "time stop",
+            [&](FTestGuide&) { return store(*e, 1) && store(*e, 1)->TimeReached() && !e->tickBusy(); },
+            [&](FTestGuide& w) {
+                EXPECT_TRUE(runOf(*e, 1)->EndTest());
+                EXPECT_FALSE(runOf(*e, 2)->EndTest());
+                EXPECT_FALSE(runOf(*e, 3)->EndTest());
+                EXPECT_FALSE(w.xtAlert()->isVisible()); // later ticks without invalid data hide it
+                click(w, Toolbar::Stop);
+            })
+        .when(
+            "stopped", [](FTestGuide& w) { return windowIdle(w) && buttonEnabled(w, Toolbar::Next); },
+            [](FTestGuide& w) { click(w, Toolbar::Next); });
+    perform(e, setup);
+
+    EXPECT_TRUE(alertShown);
+    EXPECT_TRUE(alertText.contains("Channel #2 and Channel #3")) << alertText.toStdString();
+    EXPECT_EQ(tones(), (QList<std::pair<int, int>>{{2000, 500}}));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    EXPECT_GE(count(wire(com3), "[END,1]"), 1);
+    ASSERT_EQ(setup->committed().size(), 1u);
+}
+
+// Five rows with the allow-fewer option and four channels: the last volume stop asks for the
+// remaining channels inside the tick; Yes keeps the first run's stores and starts a new run with
+// a new selection there and then, which the tick leaves alone.
+TEST_F(FlowRun, RemainingChannelsRunFromTheTick) {
+    handChannels({choice(0, 1, 1), choice(0, 2, 2), choice(0, 3, 3), choice(0, 4, 4)});
+    handChannels({choice(1, 1, 5)});
+    answerBox = [](const orvex::msgbox::Request& r) {
+        return r.text.contains("remaining channels") ? orvex::msgbox::Yes : r.defaultAnswer();
+    };
+    const QString row = "1800#1#0#00:00:00";
+    auto e = flowElement({row, row, row, row, row}, 1);
+    auto setup = std::make_shared<orvex::TestSetup>();
+    bool secondRunKeepsItsFlag = false;
+    bool firstStoresArchived = false;
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [](FTestGuide& w) { click(w, Toolbar::Start); })
+        .when(
+            "second run", [&](FTestGuide& w) { return selectionsMade == 2 && running(w) && !e->tickBusy(); },
+            [&](FTestGuide& w) {
+                secondRunKeepsItsFlag = w.stopTestFlag();
+                firstStoresArchived = true;
+                for (int c = 1; c <= 4; ++c)
+                    firstStoresArchived = firstStoresArchived && store(*e, c) && store(*e, c)->ArchivedData();
+                EXPECT_TRUE(store(*e, 5));
+                EXPECT_FALSE(store(*e, 5) && store(*e, 5)->ArchivedData());
+            })
+        .when(
+            "stopped", [](FTestGuide& w) { return windowIdle(w) && buttonEnabled(w, Toolbar::Next); },
+            [](FTestGuide& w) { click(w, Toolbar::Next); });
+    perform(e, setup);
+
+    EXPECT_TRUE(secondRunKeepsItsFlag);
+    EXPECT_TRUE(firstStoresArchived);
+    EXPECT_EQ(boxTexts().count("Do you want to test the remaining channels?"), 1);
+    for (int c = 1; c <= 5; ++c)
+        EXPECT_EQ(boxTexts().count(volumeText(c)), 1) << c;
+    EXPECT_EQ(selectionsMade, 2);
+    ASSERT_TRUE(e->result());
+    EXPECT_EQ(e->result()->ChnMeasurementCount(), 5);
+    EXPECT_EQ(count(wire(comPorts().at(1)), "[C1F]"), 1);
+    ASSERT_EQ(setup->committed().size(), 1u);
+}
+
+// A passed run with the automatic advance leaves Perform by itself: user action 0 and the
+// committed result passed; the next step's window is armed to start by itself.
+TEST_F(FlowRun, PassedRunAdvancesByItself) {
+    handChannels({choice(1, 2, 1)});
+    auto e = flowElement({"1800#1#0#00:00:00"}, 0, true);
+    auto setup = std::make_shared<orvex::TestSetup>();
+    setup->SetUserAction(5);
+    script.when(
+        "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+        [](FTestGuide& w) { click(w, Toolbar::Start); });
+    perform(e, setup);
+
+    EXPECT_EQ(boxTexts(), QStringList{volumeText(1)});
+    EXPECT_EQ(setup->UserAction(), 0);
+    EXPECT_EQ(e->userAction(), 0);
+    ASSERT_EQ(setup->committed().size(), 1u);
+    ASSERT_TRUE(e->Result());
+    EXPECT_EQ(e->Result()->Status(), 1);
+    EXPECT_EQ(MDeclares::mlAutoStartStage, 1);
+    EXPECT_TRUE(MDeclares::mfRunAutoAdvance);
+}
