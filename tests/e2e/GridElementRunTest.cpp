@@ -159,7 +159,14 @@ TEST_F(GridElementRun, FlowRowsChangeInPlaceAndTheFailedRowTurnsRed) {
     script
         .when(
             "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+            [](FTestGuide& w) {
+                // The user shows the standard's limits in the grid, then starts.
+                QComboBox* standards = w.xtbToolbar()->standardSelector();
+                ASSERT_EQ(standards->count(), 1);
+                standards->setCurrentIndex(0);
+                emit standards->activated(0);
+                click(w, Toolbar::Start);
+            })
         .when(
             "first records",
             [&](FTestGuide& w) {
@@ -183,6 +190,9 @@ TEST_F(GridElementRun, FlowRowsChangeInPlaceAndTheFailedRowTurnsRed) {
                 EXPECT_TRUE(early.keys.contains(vol1));
                 EXPECT_TRUE(early.keys.contains(vol2));
                 redBeforeLimit = failedLook(early.rows.value(vol1));
+                // The volume limits of the chosen standard stand beside the volume rows.
+                EXPECT_EQ(early.rows.value(vol1)->cell("hi").text(), "6.00 ml");
+                EXPECT_EQ(early.rows.value(vol2)->cell("lo").text(), "0.00 ml");
                 screenshot(*grid, "flow_grid_element_running");
             })
         .when(
