@@ -191,3 +191,60 @@ TEST_F(FullscreenElementRun, ButtonOpensTheViewDuringAThreeChannelFlowRun) {
     ASSERT_EQ(setup->committed().size(), 1u);
     EXPECT_FALSE(MUtils::GlobalTGObj());
 }
+
+// The run ends by itself while the view is open: every channel reaches its volume, the element's
+// stop stops the window's result timer and with it the refresh of every grid of the view, which
+// keeps what it showed.
+TEST_F(FullscreenElementRun, TheRunsOwnStopEndsTheGridsRefreshWithTheViewOpen) {
+    handChannels({choice(0, 1, 1), choice(1, 1, 2)});
+    auto e = std::make_shared<CTestFlow>();
+    e->Initialize("Quelo4", 100, 100);
+    auto config = std::dynamic_pointer_cast<CConfigFlow>(e->Configuration());
+    ASSERT_TRUE(config);
+    config->setChannelSelect(2);
+    config->setGridDetails(ConfigFrame::rowsOf({"1800#30#0#00:00:00", "1500#30#0#00:00:00"}));
+    auto setup = std::make_shared<orvex::TestSetup>();
+
+    bool timersRanWhileOpen = false;
+    bool stoppedWithTheViewOpen = false;
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [](FTestGuide& w) { click(w, Toolbar::Start); })
+        .when(
+            "running",
+            [](FTestGuide& w) { return running(w) && buttonEnabled(w, FTestGuide::kFourChannelButton); },
+            [&](FTestGuide& w) {
+                click(w, FTestGuide::kFourChannelButton);
+                EXPECT_EQ(w.displayMode(), 1);
+                // Two channels: the grid in the third pane.
+                XFullscreenView* view = viewOf(w);
+                ASSERT_TRUE(view);
+                EXPECT_TRUE(view->xDetailedAllResults(2)->isVisible());
+                timersRanWhileOpen = gridTimerRuns(w, 2);
+            })
+        .when(
+            "both volumes reached",
+            [](FTestGuide& w) { return !running(w) && !w.stopTestFlag() && buttonEnabled(w, Toolbar::Next); },
+            [&](FTestGuide& w) {
+                XFullscreenView* view = viewOf(w);
+                ASSERT_TRUE(view);
+                stoppedWithTheViewOpen = w.displayMode() == 1 && view->isVisible();
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_FALSE(gridTimerRuns(w, i)) << i;
+                // The grid shows where the channels stopped.
+                EXPECT_GE(gridElapsed(w, 2, 2), 50);
+                EXPECT_GE(gridElapsed(w, 2, 3), 50);
+                screenshot(w, "e2e_fullscreen_element_after_the_stop");
+                QTest::keyClick(view, Qt::Key_Escape);
+                EXPECT_EQ(w.displayMode(), 2);
+                click(w, Toolbar::Next);
+            },
+            120);
+    perform(e, setup);
+
+    EXPECT_TRUE(timersRanWhileOpen);
+    EXPECT_TRUE(stoppedWithTheViewOpen);
+    EXPECT_EQ(boxTexts().size(), 2) << boxTexts().join(" | ").toStdString();
+    ASSERT_EQ(setup->committed().size(), 1u);
+}
