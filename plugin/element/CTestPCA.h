@@ -25,6 +25,9 @@ public:
     // For tests: whether the trigger button has been enabled once for a channel without
     // pre-trigger time.
     bool triggerButtonEnabledOnce() const { return mfTriggerButtonEnabled; }
+    // For tests: a result tick's stop-rule pass is under way (its notices and analyzer waits
+    // let other events run).
+    bool tickBusy() const { return fTickBusy; }
 
 protected:
     std::shared_ptr<OrvexQuelo4::ConfigFrame> newConfiguration() const override;
