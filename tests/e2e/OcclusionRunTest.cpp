@@ -75,6 +75,13 @@ TEST_F(OcclusionRun, OverPressureStopsRetestAndTheLastChannelEndsTheRun) {
         if (firstBox && r.text.startsWith("Test Termination Notice")) {
             firstBox = false;
             orvex::waitFor(4000);
+            // A Qt timer does not fire again inside its own slot, so the ticks a nested event
+            // loop could still deliver (another element's, a relayed one) are raised by hand.
+            if (auto* w = dynamic_cast<FTestGuide*>(MUtils::GlobalTGObj())) {
+                emit w->ResultTimerTick();
+                orvex::waitFor(400);
+                emit w->ResultTimerTick();
+            }
         }
         return r.defaultAnswer();
     };
