@@ -140,37 +140,13 @@ protected:
             new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1", "--pca-bolus-volume", "0.5"});
         ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
         const Finished tests = runOrvex({"tests"});
-        if (tests.status != 0) {
-            notReady = "the plug-in cannot be loaded yet: " + tests.err;
-            return;
-        }
+        if (tests.status != 0) notLoaded = "the program cannot load the plug-in: " + tests.err;
     }
     static void TearDownTestSuite() {
-        probe.reset();
         delete analyzers;
         analyzers = nullptr;
     }
-    void SetUp() override {
-        if (!notReady.isEmpty()) GTEST_SKIP() << notReady.toStdString();
-    }
-    // Asked once, by the first Flow test.
-    static bool flowRuns() {
-        static const bool runs = [] {
-            // Until the plug-in's Flow test runs, a start leaves its window waiting for good: a short
-            // run (one channel, 0.1 mL at 600 mL/h) that does not end in time marks the suite as
-            // not ready instead of letting every test wait for its time-out.
-            probe.reset(new QTemporaryDir);
-            const QString doc = probe->filePath("probe.xml");
-            runOrvex({"new", "--type", "100", "--row", "600#0.1#0#00:00:00", "-o", doc});
-            const QList<int> ports = analyzers->comPorts();
-            const Finished run = Orvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
-                                        QStringLiteral("%1:1=1").arg(ports[0])})
-                                     .finish(90000);
-            if (run.status == -1) flowNotReady = "the plug-in's Flow test does not run to its end yet";
-            return flowNotReady.isEmpty();
-        }();
-        return runs;
-    }
+    void SetUp() override { ASSERT_TRUE(notLoaded.isEmpty()) << notLoaded.toStdString(); }
 
     // The plug-in, loaded into this process.
     static std::shared_ptr<orvex::IPlugIn> plugIn() {
@@ -193,15 +169,12 @@ protected:
 
     QTemporaryDir dir;
     static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
-    static inline QString notReady;
-    static inline QString flowNotReady;
-    static inline std::unique_ptr<QTemporaryDir> probe;
+    static inline QString notLoaded;
 };
 
 } // namespace
 
 TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
-    if (!flowRuns()) GTEST_SKIP() << flowNotReady.toStdString();
     const QList<int> ports = analyzers->comPorts();
     ASSERT_EQ(ports.size(), 2);
     const QString doc = dir.filePath("flow.xml");
@@ -325,7 +298,6 @@ TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
 // list, Run, Start in the test guide window, the end of the run, Next, the detailed result page
 // and the report.
 TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
-    if (!flowRuns()) GTEST_SKIP() << flowNotReady.toStdString();
     const QList<int> ports = analyzers->comPorts();
     const QString shots = qEnvironmentVariable("ORVEX_BUILD_DIR") + "/screenshots/e2e";
     QDir().mkpath(shots);
