@@ -1,11 +1,15 @@
 #include "plugin/element/CTestDualFlow.h"
 
+#include "platform/automation/Runtime.h"
 #include "plugin/config/CConfigDualFlow.h"
+#include "plugin/foundation/MUtils.h"
 #include "plugin/result/CResultDualFlow.h"
+#include "vti/CTestParams.h"
 
 using OrvexQuelo4::ConfigFrame;
 using OrvexQuelo4::ResultFrame;
 using OrvexQuelo4::TestElementFrame;
+namespace MUtils = OrvexQuelo4::MUtils;
 
 namespace {
 
@@ -20,9 +24,18 @@ TestElementFrame::Family dualFlowFamily() {
     return f;
 }
 
+OrvexQuelo4::FlowRunFrame::RunTraits dualFlowRun() {
+    OrvexQuelo4::FlowRunFrame::RunTraits r;
+    r.comboVisitedAtStart = false;
+    r.timeIndicatorsAtStart = true;
+    r.autoAdvanceBeforeChoice = true;
+    r.cancelCheckWhenRefused = true;
+    return r;
+}
+
 } // namespace
 
-CTestDualFlow::CTestDualFlow() : TestElementFrame(dualFlowFamily()) {}
+CTestDualFlow::CTestDualFlow() : FlowRunFrame(dualFlowFamily(), dualFlowRun()) {}
 
 std::shared_ptr<ConfigFrame> CTestDualFlow::newConfiguration() const {
     return std::make_shared<CConfigDualFlow>();
@@ -40,4 +53,23 @@ void CTestDualFlow::initializeResult(ResultFrame& result, const std::shared_ptr<
     auto dual = std::dynamic_pointer_cast<CConfigDualFlow>(config);
     dynamic_cast<CResultDualFlow&>(result).Initialize(
         dual ? static_cast<float>(dual->PrimaryFlowRate()) : 0.0f, dual);
+}
+
+void CTestDualFlow::setTestParams(CTestParams& ctp, const ConfigFrame& config,
+                                  const std::shared_ptr<::vti::GridDetails>& rows) {
+    ctp.SetDualFlowTestParams(
+        static_cast<float>(dynamic_cast<const CConfigDualFlow&>(config).PrimaryFlowRate()), rows);
+}
+
+double CTestDualFlow::recordVolume(const QString& rec) const {
+    // The primary plus the secondary volume: whichever phase runs, the other field is empty or 0.
+    // The sum goes once through its number text, as the volume rule has always compared it.
+    const double sum = MUtils::PercentTextToDouble(rec.section(QLatin1Char('|'), 6, 6)) +
+                       MUtils::PercentTextToDouble(rec.section(QLatin1Char('|'), 2, 2));
+    return MUtils::PercentTextToDouble(orvex::rt::doubleText(sum));
+}
+
+void CTestDualFlow::afterChannelStop() {
+    // Traps nothing itself: the calling handler's step traces a failure.
+    if (auto dual = std::dynamic_pointer_cast<CResultDualFlow>(mcResult)) dual->UpdatePrimaryFlow();
 }

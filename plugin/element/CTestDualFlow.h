@@ -1,10 +1,12 @@
 #pragma once
 
-#include "plugin/element/TestElementFrame.h"
+#include "plugin/element/FlowRunFrame.h"
 
 // The Dual Flow test (test type 300) as a test step: two flow phases a channel, judged on the
-// primary and secondary flow and volume. Its access object's events do not reach it.
-class CTestDualFlow : public OrvexQuelo4::TestElementFrame {
+// primary and secondary flow and volume. The run is the Flow run's with its differences: the
+// volume rule takes the primary plus the secondary volume, the phase rates are recomputed after
+// every stop, and its access object's events do not reach it.
+class CTestDualFlow : public OrvexQuelo4::FlowRunFrame {
     Q_OBJECT
 public:
     CTestDualFlow();
@@ -15,4 +17,8 @@ protected:
     std::shared_ptr<OrvexQuelo4::ResultFrame> newResult() const override;
     void initializeResult(OrvexQuelo4::ResultFrame& result,
                           const std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) override;
+    void setTestParams(CTestParams& ctp, const OrvexQuelo4::ConfigFrame& config,
+                       const std::shared_ptr<::vti::GridDetails>& rows) override;
+    double recordVolume(const QString& rec) const override;
+    void afterChannelStop() override;
 };

@@ -122,7 +122,7 @@ void CTestPCA::onStartTest() {
     const QByteArray w = where("mfrmTestGuide_StartTest");
     const char* at = w.constData();
     const auto self = shared_from_this();
-    ++m_runStarts;
+    beginRun();
     // The channel choice, the priming and the start wait on the analyzers and pump messages: a
     // user action meanwhile may close the window.
     const QPointer<FTestGuide> window(mfrmTestGuide.get());
@@ -272,9 +272,9 @@ void CTestPCA::onResultTimerTick() {
     QString running;
     orvex::step(at, [&] { running = snapshot->RunningChannels(); });
     if (running.isEmpty()) return;
-    const QStringList parts = running.split(QLatin1Char(','));
-    // The part behind the closing comma is never visited; a list without a comma still is.
-    const int visits = std::max<int>(1, static_cast<int>(parts.size()) - 1);
+    // The piece behind the closing comma is never visited; a list without a comma still is.
+    const QStringList parts = entryList(running);
+    const int visits = static_cast<int>(parts.size());
 
     HandleResult(snapshot);
     if (!window) return;
@@ -286,7 +286,7 @@ void CTestPCA::onResultTimerTick() {
         orvex::step(at, [&] {
             const auto run = need(vti)->Channel(parts.at(i));
             if (!run || run->StoreData().isEmpty()) return;
-            const QString record = Rules::lastRecord(run->StoreData());
+            const QString record = lastRecord(run->StoreData());
             const auto store = storeOf(run->OrgChnNumber());
             if (!store || record.isEmpty()) return;
             const int32_t elapsed = MUtils::TimeStringToSeconds(Rules::recordField(record, 4));
@@ -313,7 +313,7 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
     const char* at = w.constData();
     const QPointer<FTestGuide> window(mfrmTestGuide.get());
     const auto vti = mcIVTI;
-    const int runStart = m_runStarts;
+    const int runStart = runGeneration();
     for (int i = 0; i < visits; ++i) {
         // A notice lets the user stop the run or close the window meanwhile.
         if (!window || !vti || mcIVTI != vti) return false;
@@ -339,7 +339,7 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
         if (run->StoreData().isEmpty()) continue;
         float delivered = 0;
         orvex::step(at, [&] {
-            const QString record = Rules::lastRecord(run->StoreData());
+            const QString record = lastRecord(run->StoreData());
             delivered = rt::toSingle(MUtils::PercentTextToDouble(Rules::recordField(record, 2)));
         });
         const Rules::StopRules rules = Rules::stopRules(bubble, airLock, *store, delivered);
@@ -435,7 +435,7 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
             orvex::step(at, [&] { onStopTest(); });
             // Yes to testing the remaining channels started a new run inside the stop: the window's
             // flags and the channel-info collection are that run's now.
-            if (m_runStarts != runStart || !window) return false;
+            if (runGeneration() != runStart || !window) return false;
             orvex::step(at, [&] { window->SetStopTestFlag(false); });
             orvex::step(at, [&] { MUtils::mcolChannelInfo.reset(); });
             orvex::step(at, [&] { window->ComboSelected(); });
@@ -500,6 +500,7 @@ void CTestPCA::onStopTest() {
     const char* at = w.constData();
     const auto self = shared_from_this();
     const QPointer<FTestGuide> window(mfrmTestGuide.get());
+    const int runStart = runGeneration();
     std::shared_ptr<CConfigPCA> config;
     orvex::step(at, [&] { config = pcaConfig(); });
     orvex::step(at, [&] { mcTestParams = std::make_shared<CTestParams>(); });
@@ -572,7 +573,8 @@ void CTestPCA::onStopTest() {
     if (!window || !mfrmTestGuide) return;
     long status = 0;
     orvex::step(at, [&] { status = need(need(miteBase)->Result())->Status(); });
-    if (status != 1 || !MDeclares::mfRunAutoAdvance) return;
+    // A run on the remaining channels that began inside this stop is not cut short by the advance.
+    if (status != 1 || !MDeclares::mfRunAutoAdvance || runGeneration() != runStart) return;
     waitAutoAdvance(500);
     if (!window) return;
     NextTest();

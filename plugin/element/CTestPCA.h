@@ -56,7 +56,4 @@ private:
 
     bool mfTriggerButtonEnabled = false;
     bool fTickBusy = false;
-    // Counts the run starts of the element, so that a handler can tell that a run began inside
-    // one of its waits (a stop that started the remaining channels).
-    int m_runStarts = 0;
 };

@@ -11,11 +11,6 @@ namespace OrvexQuelo4::PcaRunRules {
 
 namespace rt = orvex::rt;
 
-QString lastRecord(const QString& storeData) {
-    const QStringList records = storeData.split(QLatin1Char(';'));
-    return records.size() < 2 ? QString() : records.at(records.size() - 2);
-}
-
 QString recordField(const QString& record, int i) {
     return record.split(QLatin1Char('|')).value(i);
 }

@@ -15,9 +15,6 @@ class CChannelStore;
 // be judged from a store and a row alone.
 namespace OrvexQuelo4::PcaRunRules {
 
-// The last complete record of a live data string: the element before the last after splitting
-// at ";" (the string ends with ";"). Empty when the string holds none.
-QString lastRecord(const QString& storeData);
 // Field i of a record ("|"-separated); empty when the record has no such field.
 QString recordField(const QString& record, int i);
 

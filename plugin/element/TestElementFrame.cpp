@@ -16,6 +16,7 @@
 #include "host/TgButton.h"
 #include "host/XTgToolbar.h"
 #include "platform/automation/RuntimeError.h"
+#include "platform/messagebox/MessageBox.h"
 #include "plugin/config/ConfigFrame.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CLimitData.h"
@@ -536,4 +537,130 @@ void TestElementFrame::resetStopData(CChannelStore& store) {
     store.setTimeRemainingCount(store.TimeRemaining());
 }
 
+// ------------------------------------------------------------------ stop
+
+void TestElementFrame::stopRun() {
+    const QByteArray w = where("mfrmTestGuide_StopTest");
+    const char* at = w.constData();
+    // Kept alive through the stop: its waits and the question pump messages.
+    const auto self = shared_from_this();
+    std::shared_ptr<ConfigFrame> config;
+    orvex::step(at, [&] { config = configuration(); });
+    mcTestParams = std::make_shared<CTestParams>();
+    const auto params = mcTestParams;
+    orvex::step(at, [&] {
+        if (params->TotalChannelsRemaining() > 0) params->setAgainRunTest(true);
+    });
+    orvex::step(at, [&] {
+        if (mfrmTestGuide) mfrmTestGuide->StatusBarText(QString());
+    });
+    orvex::step(at, [&] {
+        if (params->TotalChannelsRemaining() == 0 && (!mcIVTI || mcIVTI->StopAllChannels())) {
+            params->setTestStopped(true);
+            if (need(mcResult)->ArchiveResults()) mcResult->ArchiveMeasurementData();
+        }
+    });
+    if (const auto vti = mcIVTI) {
+        orvex::step(at, [&] { vti->DestroyVTI(false); });
+        orvex::step(at, [&] { need(mfrmTestGuide)->DisplayRemainTime(-1, -1); });
+        // The stop's waits let a user action end the run meanwhile: nothing is left to stop.
+        if (mcIVTI != vti) {
+        } else if (vti->StopAllChannels()) {
+            orvex::step(at, [&] { afterChannelStop(); });
+            releaseVTI();
+            orvex::step(at, [&] {
+                need(mfrmTestGuide)->StopTimer();
+                mfrmTestGuide->SetStopTestFlag(false);
+                mfrmTestGuide->ResetControls();
+            });
+            MUtils::mcolChannelInfo.reset();
+            orvex::step(at, [&] {
+                need(mfrmTestGuide)->ComboSelected();
+                mfrmTestGuide->ShowFlowRateAlert(QString());
+            });
+            if (params->TotalChannelsRemaining() > 0) {
+                int answer = orvex::msgbox::No;
+                orvex::step(at, [&] {
+                    answer = orvex::msgbox::show(
+                        tr4(QStringLiteral("29550::Do you want to test the remaining channels?")),
+                        orvex::msgbox::YesNo | orvex::msgbox::Question, messageTitle());
+                });
+                if (answer == orvex::msgbox::Yes) {
+                    orvex::step(at, [&] { need(mfrmTestGuide)->setStartClicked(false); });
+                    orvex::step(at, [&] {
+                        need(mcResult)->setArchiveResults(true);
+                        mcResult->ArchiveMeasurementData();
+                    });
+                    orvex::step(at, [&] {
+                        need(mfrmTestGuide)->ResetControls();
+                        mfrmTestGuide->setSetAgainRunFlag(true);
+                    });
+                    // The start of the next run happens inside this call.
+                    orvex::step(at, [&] { need(mfrmTestGuide)->StartTest(true); });
+                } else {
+                    params->setTestStopped(true);
+                    orvex::step(at, [&] { need(mfrmTestGuide)->setSetAgainRunFlag(false); });
+                    params->setAgainRunTest(false);
+                    orvex::step(at, [&] {
+                        need(mcResult)->setArchiveResults(false);
+                        mcResult->ArchiveMeasurementData();
+                    });
+                }
+            } else {
+                params->setTestStopped(true);
+                orvex::step(at, [&] {
+                    need(mcResult)->setArchiveResults(false);
+                    mcResult->ArchiveMeasurementData();
+                });
+            }
+            orvex::step(at, [&] {
+                const int32_t allow = need(config)->AllowFewerch();
+                if ((allow == 0 || allow == 1) && params->TotalChannelsRemaining() == 0 &&
+                    params->TestStopped())
+                    params->setAgainRunTest(false);
+            });
+        } else {
+            orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });
+        }
+    }
+    if (!mfrmTestGuide) return;
+    bool advance = false;
+    orvex::step(at, [&] {
+        advance = need(need(miteBase)->Result())->Status() == 1 && MDeclares::mfRunAutoAdvance &&
+                  MDeclares::mlAutoStartStage != 3;
+    });
+    if (!advance) return;
+    orvex::step(at, [&] { waitAutoAdvance(500); });
+    NextTest();
+    MDeclares::mlAutoStartStage = 1;
+}
+
+// ------------------------------------------------------------------ re-test
+
+void TestElementFrame::retestChannel(const QString& sData, const QString& sKey) {
+    // A failure ends the re-test where it happened (the buttons may stay disabled); it is traced
+    // here rather than thrown back through the panel's button.
+    orvex::guarded(where("mfrmTestGuide_RetestTheChannel").constData(), [&] {
+        if (!mcIVTI) return;
+        const QStringList parts = sData.split(QLatin1Char('|'));
+        if (parts.size() < 3) orvex::raise(orvex::err::SubscriptOutOfRange);
+        bool ok = false;
+        const int32_t c = parts[2].trimmed().toInt(&ok);
+        if (!ok) orvex::raise(orvex::err::TypeMismatch);
+        enableButton(orvex::XTgToolbar::Abort, false);
+        enableButton(orvex::XTgToolbar::Stop, false);
+        const auto store =
+            need(mcResult)->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + QString::number(c));
+        mcResult->ResetChannelResult(store);
+        resetStopData(*store);
+        HandleResult(nullptr);
+        if (MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains(sKey))
+            MUtils::mcolChannelInfo->Remove(sKey);
+        const auto vti = mcIVTI;
+        vti->StartChannel(c, m_family.testType);
+        if (mfrmTestGuide) mfrmTestGuide->ComboSelected();
+        enableButton(orvex::XTgToolbar::Abort, true);
+        enableButton(orvex::XTgToolbar::Stop, true);
+    });
+}
 } // namespace OrvexQuelo4

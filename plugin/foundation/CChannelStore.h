@@ -75,6 +75,10 @@ public:
     bool TimeRemainCheck() const { return m_timeRemainCheck; }
     void setTimeRemainCheck(bool v) { m_timeRemainCheck = v; }
 
+    // Occlusion: where the channel stopped on over pressure ("port|test channel number").
+    const QString& ChannelInformation() const { return m_channelInformation; }
+    void setChannelInformation(const QString& v) { m_channelInformation = v; }
+
     // PCA lockout.
     int32_t LockOutTime() const { return m_lockOutTime; }
     void setLockOutTime(int32_t v) { m_lockOutTime = v; }
@@ -124,6 +128,7 @@ private:
     int32_t m_lockOutTime = 0;
     QString m_primaryVolumeTimeStart;
     QString m_primaryVolumeTimeEnd;
+    QString m_channelInformation;
     QString m_primaryFlowValues;
     QString m_secondaryFlowValues;
     QString m_bolusData;

@@ -362,7 +362,21 @@ void ResultFrame::CheckLimits(const std::shared_ptr<orvex::ILimitData>& limits,
                               const std::shared_ptr<orvex::IStandards>& standards) {
     const QByteArray w = where("CheckLimits");
     m_status = 1;
-    if (!standards) return;
+    if (!standards) {
+        // Without standards nothing is judged against limits, but a bolus given in the lockout
+        // fails the PCA result at every judgement: a run without a chosen standard must not show
+        // it as passed.
+        if (!m_family.bolusLockFails) return;
+        for (const StorePtr& store : m_stores) {
+            if (!store || store->ArchivedData()) continue;
+            for (const MeasurementPtr& m : store->MeasurementColl())
+                if (containsNoCase(m->Key(), QStringLiteral("BolusLock"))) {
+                    m->setStatus(2);
+                    m_status = 2;
+                }
+        }
+        return;
+    }
     for (const StorePtr& store : m_stores) {
         if (!store || store->ArchivedData()) continue;
         for (const MeasurementPtr& m : store->MeasurementColl()) {

@@ -98,7 +98,7 @@ void ElementRunFixture::SetUpTestSuite() {
     bool ok = false;
     double scale = qEnvironmentVariable("ORVEX_TIME_SCALE").toDouble(&ok);
     if (!ok || scale <= 0) scale = 20;
-    s_analyzers = new SimulatedAnalyzers(2, scale);
+    s_analyzers = new SimulatedAnalyzers(2, scale, simulatorArguments);
     ASSERT_TRUE(s_analyzers->start()) << s_analyzers->errorText().toStdString();
 }
 
@@ -131,12 +131,14 @@ void ElementRunFixture::SetUp() {
         const QList<int> ports = comPorts();
         s.scanPorts.assign(ports.begin(), ports.end());
         s.channels = m_lastSelection;
-        return std::make_shared<HandedInAnswers>(s);
+        lastAnswers = std::make_shared<HandedInAnswers>(s);
+        return lastAnswers;
     });
 }
 
 void ElementRunFixture::TearDown() {
     script.clear();
+    lastAnswers.reset();
     IChannelAnswers::setDefaultFactory(nullptr);
     orvex::HostEnvironment::setConfirmAbortHandler(nullptr);
     orvex::msgbox::setHandler(m_previousBoxes);

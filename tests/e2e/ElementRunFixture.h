@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -91,6 +92,8 @@ protected:
 
     // Two simulated analyzers (COM3, COM4) at ORVEX_TIME_SCALE (20 when not set).
     static void SetUpTestSuite();
+    // Further simulator options of the suite (e.g. the PCA pump's bolus), set before SetUpTestSuite.
+    static inline QStringList simulatorArguments;
     static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
@@ -129,6 +132,8 @@ protected:
 
     GuideScript script;
     int selectionsMade = 0;
+    // The handed-in answers of the latest access object (priming and stop requests).
+    std::shared_ptr<HandedInAnswers> lastAnswers;
 
 private:
     std::deque<std::vector<Choice>> m_selections;

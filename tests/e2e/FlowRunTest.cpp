@@ -181,13 +181,15 @@ TEST_F(FlowRun, InvalidRecordsAlertAndStopAtTime) {
         .when(
             "time stop",
             [&](FTestGuide&) { return store(*e, 1) && store(*e, 1)->TimeReached() && !e->tickBusy(); },
-            [&](FTestGuide& w) {
+            [&](FTestGuide&) {
                 EXPECT_TRUE(runOf(*e, 1)->EndTest());
                 EXPECT_FALSE(runOf(*e, 2)->EndTest());
                 EXPECT_FALSE(runOf(*e, 3)->EndTest());
-                EXPECT_FALSE(w.xtAlert()->isVisible()); // later ticks without invalid data hide it
-                click(w, Toolbar::Stop);
             })
+        // Later ticks that bring data without invalid records hide the alert again.
+        .when(
+            "alert hidden", [&](FTestGuide& w) { return !w.xtAlert()->isVisible() && !e->tickBusy(); },
+            [](FTestGuide& w) { click(w, Toolbar::Stop); })
         .when(
             "stopped", [](FTestGuide& w) { return windowIdle(w) && buttonEnabled(w, Toolbar::Next); },
             [](FTestGuide& w) { click(w, Toolbar::Next); });

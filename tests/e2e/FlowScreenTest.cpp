@@ -15,8 +15,12 @@
 #include "host/XTgToolbar.h"
 #include "platform/grid/GridControl.h"
 #include "platform/registry/ComPortMap.h"
+#include "plugin/config/CConfigDualFlow.h"
 #include "plugin/config/CConfigFlow.h"
+#include "plugin/config/CConfigOcclusion.h"
+#include "plugin/element/CTestDualFlow.h"
 #include "plugin/element/CTestFlow.h"
+#include "plugin/element/CTestOcclusion.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/guide/FTestGuide.h"
 #include "tests/support/AppEnvironment.h"
@@ -64,7 +68,7 @@ template <class T> T* shownWindow() {
 }
 
 // The elapsed seconds of a test channel's last record.
-int elapsedOf(const CTestFlow& e, int testChannel) {
+int elapsedOf(const TestElementFrame& e, int testChannel) {
     const auto run = e.vti() ? e.vti()->Channel(QString::number(testChannel), true) : nullptr;
     if (!run) return -1;
     const QString rec = TestElementFrame::lastRecord(run->StoreData());
@@ -79,6 +83,12 @@ QString pdfText(const QString& pdf) {
     text.waitForFinished(60000);
     return QString::fromUtf8(text.readAllStandardOutput());
 }
+
+// The fixture's toolbar helpers for code outside a test body.
+struct ElementRunFixtureAccess : ElementRunFixture {
+    static bool enabled(FTestGuide& w, int id) { return buttonEnabled(w, id); }
+    static void press(FTestGuide& w, int id) { click(w, id); }
+};
 
 class FlowOnScreen : public ElementRunFixture {
 protected:
@@ -217,4 +227,104 @@ TEST_F(FlowOnScreen, RunToTheVolumeStopThenPrint) {
         EXPECT_EQ(report->pageCount(), pages);
         EXPECT_TRUE(report->finish());
     }
+}
+
+namespace {
+
+// The channel selection and, unless `priming` is false, the priming window, answered as a user
+// does; then `then` once the run is in progress.
+void startThroughTheDialogs(orvex::test::GuideScript& script, bool priming) {
+    script
+        .whenThenGoOn(
+            "start", [](FTestGuide& w) { return ElementRunFixtureAccess::enabled(w, Toolbar::Start); },
+            [](FTestGuide& w) { ElementRunFixtureAccess::press(w, Toolbar::Start); })
+        .whenThenGoOn(
+            "channel selection",
+            [](FTestGuide&) {
+                auto* s = shownWindow<FSelectChannel>();
+                return s && QApplication::activeModalWidget() == s && s->grid()->rows() > 0 &&
+                       !s->searchBar() && s->okButton()->isEnabled();
+            },
+            [](FTestGuide&) {
+                QTest::mouseClick(shownWindow<FSelectChannel>()->okButton(), Qt::LeftButton);
+            });
+    if (priming)
+        script.whenThenGoOn(
+            "priming",
+            [](FTestGuide&) {
+                auto* p = shownWindow<FPrime>();
+                return p && p->startButton()->isEnabled();
+            },
+            [](FTestGuide&) { QTest::mouseClick(shownWindow<FPrime>()->startButton(), Qt::LeftButton); });
+}
+
+} // namespace
+
+// An occlusion step to its over pressure, its pressure graph page watched.
+TEST_F(FlowOnScreen, OcclusionToItsOverPressure) {
+    auto e = std::make_shared<CTestOcclusion>();
+    e->Initialize("Quelo4", 200, 200);
+    auto config = std::dynamic_pointer_cast<CConfigOcclusion>(e->Configuration());
+    ASSERT_TRUE(config);
+    config->setChannelSelect(1);
+    config->setGridDetails(ConfigFrame::rowsOf({"60"}));
+    auto setup = std::make_shared<orvex::TestSetup>();
+    startThroughTheDialogs(script, false);
+    script
+        .when(
+            "running", [](FTestGuide& w) { return running(w); },
+            [](FTestGuide& w) {
+                QTest::mouseClick(w.xcpContents()->pageButton(orvex::XTgContentPane::FirstAddedPage),
+                                  Qt::LeftButton);
+            })
+        .when(
+            "pressure rising", [&](FTestGuide&) { return elapsedOf(*e, 1) >= 20 && !e->tickBusy(); },
+            [](FTestGuide& w) {
+                QApplication::processEvents();
+                screenshot(w, "occlusion-graph-running");
+            })
+        .when(
+            "over pressure", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
+            [](FTestGuide& w) {
+                QApplication::processEvents();
+                screenshot(w, "occlusion-graph-end");
+                click(w, Toolbar::Next);
+            },
+            120);
+    perform(e, setup);
+    EXPECT_TRUE(boxTexts().contains(
+        "Test Termination Notice: Over pressure detected (Channel #1). Please restart the test."));
+    ASSERT_EQ(setup->committed().size(), 1u);
+}
+
+// A dual flow step through its phase change, its flow graph page watched; the user stops it.
+TEST_F(FlowOnScreen, DualFlowThroughThePhaseChange) {
+    auto e = std::make_shared<CTestDualFlow>();
+    e->Initialize("Quelo4", 300, 300);
+    auto config = std::dynamic_pointer_cast<CConfigDualFlow>(e->Configuration());
+    ASSERT_TRUE(config);
+    config->setChannelSelect(1);
+    // 600 ml/h until the simulator's primary volume of 5 ml (30 s), then its 50 ml/h.
+    config->setGridDetails(ConfigFrame::rowsOf({"600#50#5#15#0#00:00:00"}));
+    auto setup = std::make_shared<orvex::TestSetup>();
+    startThroughTheDialogs(script, true);
+    script
+        .when(
+            "running", [](FTestGuide& w) { return running(w); },
+            [](FTestGuide& w) {
+                QTest::mouseClick(w.xcpContents()->pageButton(orvex::XTgContentPane::FirstAddedPage),
+                                  Qt::LeftButton);
+            })
+        .when(
+            "second phase", [&](FTestGuide&) { return elapsedOf(*e, 1) >= 60 && !e->tickBusy(); },
+            [](FTestGuide& w) {
+                QApplication::processEvents();
+                screenshot(w, "dualflow-graph-running");
+                click(w, Toolbar::Stop);
+            })
+        .when(
+            "stopped", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
+            [](FTestGuide& w) { click(w, Toolbar::Next); });
+    perform(e, setup);
+    ASSERT_EQ(setup->committed().size(), 1u);
 }

@@ -527,41 +527,47 @@ TEST_F(PcaElementTest, LockoutLengthsOfTheChannelOnView) {
 }
 
 TEST_F(PcaElementTest, BolusInTheLockoutStopsAndFailsTheChannel) {
-    rows({row("01:00"), row("01:00")});
-    auto run1 = access->addRun(1, 1);
-    access->addRun(2, 2);
-    perform([&](FTestGuide& w) {
-        start(w);
-        w.setCurrentChannel(1);
-        bolusEnded(run1, 1, 2, "00:00:04");
-        access->queuePass(QStringLiteral("1,"));
-        emit w.ResultTimerTick();
-        emit w.LockoutTimer();
-        EXPECT_EQ(store(1)->LockOutTime(), 3);
-        // The user triggers again within the lockout: the command goes out all the same.
-        w.xtbToolbar()->Item(kTrigger)->setEnabled(true);
-        w.xtbToolbar()->Item(kTrigger)->click();
-        EXPECT_TRUE(access->calls.contains(QStringLiteral("StartPCATrigger(1)")));
-        ScriptedAccess::deliver(run1, record("1", "00:00:06", 2, 1, QStringLiteral("1@0.5@3@600##")));
-        access->queuePass(QStringLiteral("1,"));
-        emit w.ResultTimerTick();
-        emit w.LockoutTimer();
-        EXPECT_TRUE(store(1)->BolusDetectedInLockout());
-        EXPECT_FALSE(w.tmrLockoutTime()->isRunning());
-        access->queuePass(QStringLiteral("1,"));
-        ScriptedAccess::deliver(run1, record("1", "00:00:07", 2, 1, QStringLiteral("1@0.5@3@600##")));
-        emit w.ResultTimerTick();
-        EXPECT_TRUE(boxTexts(boxes).contains(
-            QStringLiteral("Bolus detected in the Lockout time of Channel #1, so the test is stopped.")));
-        EXPECT_TRUE(access->calls.contains(QStringLiteral("StopTestOnCondition(1,1)")));
-        EXPECT_EQ(element->pca()->Status(), 2);
-        ASSERT_TRUE(store(1)->MeasurementData(QStringLiteral("BolusLock1"), false));
-        // Every later judgement fails the result again.
-        ScriptedAccess::deliver(access->ChannelData(2), record("1", "00:00:07"));
-        access->queuePass(QStringLiteral("2,"));
-        emit w.ResultTimerTick();
-        EXPECT_EQ(element->pca()->Status(), 2);
-    });
+    for (bool withStandards : {true, false}) {
+        SetUp();
+        // Without a chosen standard the lockout row fails every later judgement all the same.
+        if (!withStandards) setup->setSelectedStandards(nullptr);
+        rows({row("01:00"), row("01:00")});
+        auto run1 = access->addRun(1, 1);
+        access->addRun(2, 2);
+        perform([&](FTestGuide& w) {
+            start(w);
+            w.setCurrentChannel(1);
+            bolusEnded(run1, 1, 2, "00:00:04");
+            access->queuePass(QStringLiteral("1,"));
+            emit w.ResultTimerTick();
+            emit w.LockoutTimer();
+            EXPECT_EQ(store(1)->LockOutTime(), 3);
+            // The user triggers again within the lockout: the command goes out all the same.
+            w.xtbToolbar()->Item(kTrigger)->setEnabled(true);
+            w.xtbToolbar()->Item(kTrigger)->click();
+            EXPECT_TRUE(access->calls.contains(QStringLiteral("StartPCATrigger(1)")));
+            ScriptedAccess::deliver(run1, record("1", "00:00:06", 2, 1, QStringLiteral("1@0.5@3@600##")));
+            access->queuePass(QStringLiteral("1,"));
+            emit w.ResultTimerTick();
+            emit w.LockoutTimer();
+            EXPECT_TRUE(store(1)->BolusDetectedInLockout());
+            EXPECT_FALSE(w.tmrLockoutTime()->isRunning());
+            access->queuePass(QStringLiteral("1,"));
+            ScriptedAccess::deliver(run1, record("1", "00:00:07", 2, 1, QStringLiteral("1@0.5@3@600##")));
+            emit w.ResultTimerTick();
+            EXPECT_TRUE(boxTexts(boxes).contains(
+                QStringLiteral("Bolus detected in the Lockout time of Channel #1, so the test is stopped.")));
+            EXPECT_TRUE(access->calls.contains(QStringLiteral("StopTestOnCondition(1,1)")));
+            EXPECT_EQ(element->pca()->Status(), 2);
+            ASSERT_TRUE(store(1)->MeasurementData(QStringLiteral("BolusLock1"), false));
+            // Every later judgement fails the result again.
+            ScriptedAccess::deliver(access->ChannelData(2), record("1", "00:00:07"));
+            access->queuePass(QStringLiteral("2,"));
+            emit w.ResultTimerTick();
+            EXPECT_EQ(element->pca()->Status(), 2);
+        });
+        TearDown();
+    }
 }
 
 TEST_F(PcaElementTest, LockoutOfAChannelOffViewIsCountedAndCatchesItsBolus) {
@@ -687,6 +693,10 @@ TEST_F(PcaElementTest, StopWithAndWithoutRemainingChannels) {
                 // The first run's stores stay, marked archived, beside the new run's.
                 if (c.newRun) {
                     EXPECT_TRUE(element->pca()->ChannelStoreData(1)->ArchivedData());
+                } else {
+                    // The toolbar shows the run's judgement: passed here, not "Failed".
+                    EXPECT_EQ(element->pca()->Status(), 1);
+                    EXPECT_EQ(w.xtbToolbar()->StatusPanel()->Result(), 1);
                 }
                 p.setTotalChannelsRemaining(0);
             },
@@ -694,6 +704,35 @@ TEST_F(PcaElementTest, StopWithAndWithoutRemainingChannels) {
         orvex::msgbox::setHandler(nullptr);
         TearDown();
     }
+}
+
+TEST_F(PcaElementTest, RunOnTheRemainingChannelsIsNotCutShortByTheAdvance) {
+    rows({row("01:00"), row("01:00"), row("01:00")});
+    element->config()->setAutoAdvance(true);
+    auto run1 = access->addRun(1, 1);
+    auto next = std::make_shared<ScriptedAccess>();
+    next->addRun(2, 2);
+    orvex::msgbox::setHandler([&](const orvex::msgbox::Request& q) {
+        if (!q.text.contains(QStringLiteral("remaining channels"))) return int(orvex::msgbox::Ok);
+        element->useAccess(next);
+        return int(orvex::msgbox::Yes);
+    });
+    perform(
+        [&](FTestGuide& w) {
+            start(w);
+            CTestParams p;
+            p.setTotalChannelsRemaining(2);
+            ScriptedAccess::deliver(run1, record("11", "00:00:05"));
+            access->queuePass(QStringLiteral("1,"));
+            emit w.ResultTimerTick();
+            p.setTotalChannelsRemaining(0);
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(w.tmrResultTimer()->isRunning());
+            EXPECT_EQ(OrvexQuelo4::MDeclares::mlAutoStartStage, 0);
+        },
+        2);
+    orvex::msgbox::setHandler(nullptr);
+    EXPECT_EQ(setup->UserAction(), 2);
 }
 
 TEST_F(PcaElementTest, PassedRunWithAutoAdvanceLeavesWithUserActionZero) {

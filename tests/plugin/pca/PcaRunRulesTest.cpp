@@ -14,11 +14,7 @@ GridRowsPtr rows(const QStringList& texts) {
     return ConfigFrame::rowsOf(texts);
 }
 
-TEST(PcaRunRules, LastRecordIsTheOneBeforeTheClosingSeparator) {
-    EXPECT_EQ(R::lastRecord(QStringLiteral("0|10|1|m|00:00:01|^^0^^0|0|1;0|10|2|m|00:00:02|^^0^^0|0|2;")),
-              QStringLiteral("0|10|2|m|00:00:02|^^0^^0|0|2"));
-    EXPECT_EQ(R::lastRecord(QString()), QString());
-    EXPECT_EQ(R::lastRecord(QStringLiteral("0|10|1")), QString()); // not complete yet
+TEST(PcaRunRules, RecordFields) {
     EXPECT_EQ(R::recordField(QStringLiteral("0|10|2.5|m|00:01:00"), 2), QStringLiteral("2.5"));
     EXPECT_EQ(R::recordField(QStringLiteral("0|10"), 4), QString());
 }

@@ -1,0 +1,99 @@
+// Whole Dual Flow test steps against the simulated analyzers through the real link server: the
+// two phases of each channel up to the volume stop at the primary plus the secondary volume, the
+// phase measurements, and an air lock that stops one channel while the other runs on.
+#include "tests/e2e/ElementRunFixture.h"
+
+#include "host/IResultData.h"
+#include "host/XTgToolbar.h"
+#include "plugin/config/CConfigDualFlow.h"
+#include "plugin/element/CTestDualFlow.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MUtils.h"
+#include "plugin/guide/FTestGuide.h"
+#include "plugin/result/ResultFrame.h"
+#include "tests/support/AppEnvironment.h"
+#include "tests/support/SimulatorFixture.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4VTI.h"
+
+#include <QApplication>
+
+using namespace OrvexQuelo4;
+using orvex::test::ElementRunFixture;
+using Toolbar = orvex::XTgToolbar;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+class DualFlowRun : public ElementRunFixture {
+protected:
+    static std::shared_ptr<CTestDualFlow> dualElement(const QStringList& rows) {
+        auto e = std::make_shared<CTestDualFlow>();
+        e->Initialize("Quelo4", 300, 300);
+        auto config = std::dynamic_pointer_cast<CConfigDualFlow>(e->Configuration());
+        EXPECT_TRUE(config);
+        config->setChannelSelect(static_cast<int32_t>(rows.size()));
+        config->setGridDetails(ConfigFrame::rowsOf(rows));
+        return e;
+    }
+    // The value of a channel's measurement of the code, read as a number.
+    static double value(const CTestDualFlow& e, int testChannel, const QString& code) {
+        const auto s = store(e, testChannel);
+        if (!s) return -1;
+        for (const auto& m : s->MeasurementColl())
+            if (m->Key() == code + QString::number(testChannel) + s->Name())
+                return MUtils::PercentTextToDouble(m->StoredValue().toString());
+        return -1;
+    }
+};
+
+} // namespace
+
+// Row "10#50#5#15#0#00:00:00": 10 ml/h for 5 ml, then 50 ml/h for 15 ml. Channel 1 runs to its
+// volume stop at 20 ml; channel 2 stops on an air lock early while channel 1 runs on.
+TEST_F(DualFlowRun, PhasesToTheVolumeStopAndAnAirLock) {
+    const int com3 = comPorts().at(0);
+    handChannels({choice(0, 1, 1), choice(0, 2, 2)});
+    const QString row = "10#50#5#15#0#00:00:00";
+    auto e = dualElement({row, row});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    bool channel1RanOn = false;
+    QString lockMark;
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [](FTestGuide& w) { click(w, Toolbar::Start); })
+        .when(
+            "running", [](FTestGuide& w) { return running(w); },
+            [&](FTestGuide&) { ASSERT_TRUE(simulator().injectEvent(com3, 2, 'a')); })
+        .when(
+            "air lock handled",
+            [&](FTestGuide&) {
+                return MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains("2") && !e->tickBusy();
+            },
+            [&](FTestGuide& w) {
+                lockMark = headerCaption(*e, 2);
+                channel1RanOn = running(w) && e->vti() && !e->vti()->Channel("1", true)->EndTest();
+            })
+        .when(
+            "stopped", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
+            [](FTestGuide& w) { click(w, Toolbar::Next); }, 240);
+    perform(e, setup);
+
+    EXPECT_TRUE(channel1RanOn);
+    EXPECT_TRUE(lockMark.endsWith(" (a)")) << lockMark.toStdString();
+    EXPECT_TRUE(boxTexts().contains(
+        "Test Termination Notice: Air lock detected (Channel #2). Please restart the test.."));
+    EXPECT_TRUE(boxTexts().contains("Test stopped due to the volume at Channel #1 is exceeded"));
+    EXPECT_EQ(tones().count({3000, 400}), 1);
+    EXPECT_NEAR(value(*e, 1, "DPVOL"), 5, 0.3);
+    EXPECT_NEAR(value(*e, 1, "DSVOL"), 15, 0.5);
+    EXPECT_NEAR(value(*e, 1, "DPFR"), 10, 0.5);
+    EXPECT_NEAR(value(*e, 1, "DSFR"), 50, 2.5);
+    EXPECT_NEAR(value(*e, 1, "OERR"), 0, 5);
+    ASSERT_EQ(setup->committed().size(), 1u);
+    EXPECT_EQ(setup->UserAction(), 0);
+}

@@ -1,0 +1,195 @@
+// A whole PCA test step against the simulated analyzers through the real link server: boluses
+// triggered from the toolbar, the lockout of each channel, a bolus within a lockout that stops its
+// channel and fails the result, and a channel that runs to its stop time. The analyzers' side is
+// checked on the wire (what the simulator received); the window after the run is kept as a
+// screenshot and the printed report as PDF and PNG.
+#include "tests/e2e/ElementRunFixture.h"
+
+#include "host/IXmlElement.h"
+#include "host/Report.h"
+#include "host/TgButton.h"
+#include "host/TgStatusPanel.h"
+#include "host/XTgToolbar.h"
+#include "host/XmlDocument.h"
+#include "plugin/config/CConfigPCA.h"
+#include "plugin/element/CTestPCA.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/guide/FTestGuide.h"
+#include "plugin/live/ILivePanel.h"
+#include "plugin/result/ResultFrame.h"
+#include "tests/support/AppEnvironment.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4VTI.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace OrvexQuelo4;
+using orvex::test::ElementRunFixture;
+using Toolbar = orvex::XTgToolbar;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+constexpr int kTrigger = FTestGuide::kPcaTriggerButton;
+
+class PcaRun : public ElementRunFixture {
+protected:
+    // Short boluses (0.5 ml at the simulator's bolus rate: six seconds) and a pause of five
+    // seconds after each, which a collection pass sees however slowly the ticks come, so a second
+    // bolus fits into a lockout of twenty seconds after the pump's pause.
+    static void SetUpTestSuite() {
+        simulatorArguments = {QStringLiteral("--pca-bolus-volume"), QStringLiteral("0.5"),
+                              QStringLiteral("--pca-pause"), QStringLiteral("5")};
+        ElementRunFixture::SetUpTestSuite();
+    }
+
+    static std::shared_ptr<CTestPCA> pcaElement(const QStringList& rows) {
+        auto e = std::make_shared<CTestPCA>();
+        e->Initialize("Quelo4", 400, 400);
+        auto config = std::dynamic_pointer_cast<CConfigPCA>(e->Configuration());
+        EXPECT_TRUE(config);
+        config->setChannelSelect(static_cast<int32_t>(rows.size()));
+        config->setGridDetails(ConfigFrame::rowsOf(rows));
+        return e;
+    }
+    // The user picks a channel in the live panel's list.
+    static void view(FTestGuide& w, int index) {
+        auto* combo = w.livePanel(400)->findChild<QComboBox*>();
+        ASSERT_TRUE(combo);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    static QString tool(const char* name) {
+        return QStandardPaths::findExecutable(QString::fromLatin1(name));
+    }
+};
+
+const QString kLockoutStop =
+    QStringLiteral("Bolus detected in the Lockout time of Channel #2, so the test is stopped.");
+
+} // namespace
+
+// Channel 1: one bolus, its lockout runs out and the trigger comes back; it ends at its stop time.
+// Channel 2: a bolus, then another one after the pump's pause but within the lockout: stopped and
+// failed.
+TEST_F(PcaRun, BolusInTheLockoutFailsItsChannel) {
+    handChannels({choice(0, 1, 1), choice(0, 2, 2)});
+    auto e = pcaElement({"1#10#00:20#0#0.5#0#1#00:01:30", "1#10#00:20#0#0.5#0#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    bool triggerBackOn1 = false;
+    bool channel1RanOn = false;
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [](FTestGuide& w) { click(w, Toolbar::Start); })
+        .when(
+            "running", [](FTestGuide& w) { return running(w) && buttonEnabled(w, kTrigger); },
+            [](FTestGuide& w) {
+                EXPECT_EQ(w.CurrentChannel(), 1);
+                click(w, kTrigger);
+            })
+        .when(
+            "lockout 1 counting",
+            [&](FTestGuide&) { return store(*e, 1) && store(*e, 1)->StartLockOutTime(); },
+            [](FTestGuide& w) { w.xtbToolbar()->Item(kTrigger)->setEnabled(false); })
+        .when(
+            "lockout 1 over",
+            [&](FTestGuide& w) { return store(*e, 1)->LockOutTimeFinished() && buttonEnabled(w, kTrigger); },
+            [&](FTestGuide& w) {
+                triggerBackOn1 = true;
+                EXPECT_FALSE(store(*e, 1)->BolusDetectedInLockout());
+                view(w, 1);
+                EXPECT_EQ(w.CurrentChannel(), 2);
+            })
+        .when(
+            "trigger 2", [](FTestGuide& w) { return buttonEnabled(w, kTrigger); },
+            [](FTestGuide& w) { click(w, kTrigger); })
+        // The pump's pause is over a few seconds into the lockout; the pump takes the demand.
+        .when(
+            "lockout 2 counting",
+            [&](FTestGuide& w) {
+                return store(*e, 2)->StartLockOutTime() && store(*e, 2)->LockOutTime() >= 8 &&
+                       buttonEnabled(w, kTrigger);
+            },
+            [](FTestGuide& w) { click(w, kTrigger); })
+        .when(
+            "channel 2 stopped", [&](FTestGuide&) { return boxTexts().contains(kLockoutStop); },
+            [&](FTestGuide& w) {
+                channel1RanOn = running(w) && e->vti() && !e->vti()->Channel("1", true)->EndTest();
+            })
+        .waitFor(
+            "run over", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); }, 240)
+        .when(
+            "judged", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Next); },
+            [&](FTestGuide& w) {
+                const QString shots = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) +
+                                      QStringLiteral("/screenshots/element");
+                QDir().mkpath(shots);
+                // The window shows the run as failed before the user moves on.
+                EXPECT_EQ(w.xtbToolbar()->StatusPanel()->Result(), 2);
+                EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/pca_after_run.png")));
+                click(w, Toolbar::Next);
+            });
+    perform(e, setup);
+
+    EXPECT_TRUE(triggerBackOn1);
+    EXPECT_TRUE(channel1RanOn);
+    EXPECT_EQ(boxTexts().count(kLockoutStop), 1);
+    for (const auto& r : boxes())
+        EXPECT_EQ(r.title, QStringLiteral("Orvex Quelo-4 Plus Plug-In"));
+    // Channel 1 ended at its stop time, without a message.
+    EXPECT_EQ(boxTexts().size(), 1) << boxTexts().join('\n').toStdString();
+
+    // The committed result: failed, with the failed lockout row and channel 1's bolus block.
+    ASSERT_EQ(setup->committed().size(), 1u);
+    ASSERT_TRUE(e->result());
+    EXPECT_EQ(e->result()->Status(), 2);
+    const auto lock = store(*e, 2)->MeasurementData(QStringLiteral("BolusLock2"), false);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->Status(), 2);
+    bool bolusBlock = false;
+    for (const auto& m : store(*e, 1)->MeasurementColl())
+        if (m->Key().startsWith(QStringLiteral("MEBN1"))) bolusBlock = true;
+    EXPECT_TRUE(bolusBlock);
+
+    // As saved: the same.
+    auto doc = orvex::XmlDocument::create();
+    const auto saved = e->Save(doc, 0);
+    ASSERT_TRUE(saved);
+    doc->setDocumentElement(saved);
+    const QString xml = doc->xml();
+    EXPECT_TRUE(xml.contains(QStringLiteral("BolusLock2")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("MEBN1")));
+
+    // On the wire: the triggers of both channels and the stops.
+    const QStringList lines = wire(comPorts().at(0));
+    EXPECT_EQ(lines.filter(QStringLiteral("[PCATRIG,1]")).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("[PCATRIG,2]")).size(), 2);
+    EXPECT_FALSE(lines.filter(QStringLiteral("[END,")).isEmpty());
+
+    // The printed report, and its first page as a picture for review.
+    const QString review =
+        qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/review/element");
+    QDir().mkpath(review);
+    const QString pdf = review + QStringLiteral("/pca_report.pdf");
+    {
+        auto report = std::make_shared<orvex::Report>(pdf, 8, 0);
+        e->PrintReport(report, setup);
+        ASSERT_TRUE(report->finish());
+    }
+    EXPECT_GT(QFile(pdf).size(), 0);
+    if (!tool("pdftoppm").isEmpty()) {
+        EXPECT_EQ(
+            QProcess::execute(tool("pdftoppm"), {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf,
+                                                 review + QStringLiteral("/pca_report")}),
+            0);
+    }
+}
