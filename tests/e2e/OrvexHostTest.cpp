@@ -17,7 +17,9 @@
 #include "platform/messagebox/MessageBoxRecorder.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MUtils.h"
 #include "plugin/result/CResultFlow.h"
+#include "plugin/result/ResultFrame.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
@@ -140,37 +142,13 @@ protected:
             new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1", "--pca-bolus-volume", "0.5"});
         ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
         const Finished tests = runOrvex({"tests"});
-        if (tests.status != 0) {
-            notReady = "the plug-in cannot be loaded yet: " + tests.err;
-            return;
-        }
+        if (tests.status != 0) notLoaded = "the program cannot load the plug-in: " + tests.err;
     }
     static void TearDownTestSuite() {
-        probe.reset();
         delete analyzers;
         analyzers = nullptr;
     }
-    void SetUp() override {
-        if (!notReady.isEmpty()) GTEST_SKIP() << notReady.toStdString();
-    }
-    // Asked once, by the first Flow test.
-    static bool flowRuns() {
-        static const bool runs = [] {
-            // Until the plug-in's Flow test runs, a start leaves its window waiting for good: a short
-            // run (one channel, 0.1 mL at 600 mL/h) that does not end in time marks the suite as
-            // not ready instead of letting every test wait for its time-out.
-            probe.reset(new QTemporaryDir);
-            const QString doc = probe->filePath("probe.xml");
-            runOrvex({"new", "--type", "100", "--row", "600#0.1#0#00:00:00", "-o", doc});
-            const QList<int> ports = analyzers->comPorts();
-            const Finished run = Orvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
-                                        QStringLiteral("%1:1=1").arg(ports[0])})
-                                     .finish(90000);
-            if (run.status == -1) flowNotReady = "the plug-in's Flow test does not run to its end yet";
-            return flowNotReady.isEmpty();
-        }();
-        return runs;
-    }
+    void SetUp() override { ASSERT_TRUE(notLoaded.isEmpty()) << notLoaded.toStdString(); }
 
     // The plug-in, loaded into this process.
     static std::shared_ptr<orvex::IPlugIn> plugIn() {
@@ -193,15 +171,12 @@ protected:
 
     QTemporaryDir dir;
     static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
-    static inline QString notReady;
-    static inline QString flowNotReady;
-    static inline std::unique_ptr<QTemporaryDir> probe;
+    static inline QString notLoaded;
 };
 
 } // namespace
 
 TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
-    if (!flowRuns()) GTEST_SKIP() << flowNotReady.toStdString();
     const QList<int> ports = analyzers->comPorts();
     ASSERT_EQ(ports.size(), 2);
     const QString doc = dir.filePath("flow.xml");
@@ -256,6 +231,86 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     const Finished saved = runOrvex({"save", out + "/flow.xml", "-o", dir.filePath("again.xml")});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
     EXPECT_EQ(readFile(out + "/flow.xml"), readFile(dir.filePath("again.xml")));
+}
+
+// Disabled: through `orvex run` the run ends with every channel's over pressure and the element
+// judged, but the program then reports "Channel 4 lost ... 29002" and exits with 3.
+// Four channels at 2 ml/h against a clamped line: the pressure takes some 25 minutes to the
+// analyzer's limit. Channel 2's pump reports its over pressure early: that channel alone stops
+// with the alarm mark, the others run on to their own.
+TEST_F(OrvexHost, DISABLED_OcclusionWithOverPressureOnOneChannel) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("occlusion.xml");
+    ASSERT_EQ(runOrvex({"new", "--type", "200", "--channels", "4", "--row", "2", "-o", doc}).status, 0);
+    Orvex run({"run", doc, "--ports", portList(ports), "--channels", channelList(ports, 4)});
+    ASSERT_TRUE(run.waitForOutput("mmHg  running\n", 120000));
+    // Test channel 2 is the first analyzer's key 2 (channels are handed out analyzer by analyzer).
+    ASSERT_TRUE(analyzers->simulator().injectEvent(ports[0], 2, 'o'));
+    const Finished f = run.finish();
+    ASSERT_EQ(f.status, 0) << f.out.toStdString() << f.err.toStdString();
+    EXPECT_TRUE(f.out.contains(
+        "Message: Test Termination Notice: Over pressure detected (Channel #2). Please restart the test."))
+        << f.out.toStdString();
+    // A progress round in which channel 2 had stopped and the others still ran.
+    const QRegularExpression round("channel  1  [^\\n]*running\\n  channel  2  [^\\n]*stopped\\n"
+                                   "  channel  3  [^\\n]*running\\n  channel  4  [^\\n]*running\\n");
+    EXPECT_TRUE(f.out.contains(round)) << f.out.toStdString();
+    EXPECT_TRUE(f.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
+        << f.out.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("occlusion.pdf")));
+
+    const auto reopened = open(doc);
+    ASSERT_EQ(reopened->elements().size(), 1u);
+    auto result = std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
+    ASSERT_TRUE(result);
+    auto caption = [&](int n) {
+        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        const auto header =
+            store ? store->MeasurementData("CHNAME" + QString::number(n) + store->Name(), false) : nullptr;
+        return header ? header->DescriptionText() : QString();
+    };
+    EXPECT_TRUE(caption(2).endsWith(" (O)")) << caption(2).toStdString();
+    for (int n : {1, 3, 4})
+        EXPECT_FALSE(caption(n).isEmpty()) << n;
+}
+
+// Disabled: through `orvex run` the channels pass 7 ml and run on at the secondary rate without
+// the volume stop, until the test's time-out.
+// Dual Flow at 120 ml/h until the analyzer's primary volume (5 ml), then its secondary rate of
+// 50 ml/h for 2 ml: both phase rates are measured and stored.
+TEST_F(OrvexHost, DISABLED_DualFlowMeasuresBothPhaseRates) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("dual.xml");
+    ASSERT_EQ(
+        runOrvex({"new", "--type", "300", "--channels", "2", "--row", "120#50#5#2#0#00:00:00", "-o", doc})
+            .status,
+        0);
+    const Finished run =
+        runOrvex({"run", doc, "--ports", portList(ports), "--channels", channelList(ports, 2)});
+    ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
+        << run.out.toStdString();
+
+    const auto reopened = open(doc);
+    ASSERT_EQ(reopened->elements().size(), 1u);
+    auto result = std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
+    ASSERT_TRUE(result);
+    for (int n = 1; n <= 2; ++n) {
+        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        ASSERT_TRUE(store) << n;
+        auto value = [&](const QString& code) {
+            const auto m = store->MeasurementData(code + QString::number(n) + store->Name(), false);
+            return m ? OrvexQuelo4::MUtils::PercentTextToDouble(m->StoredValue().toString()) : -1.0;
+        };
+        EXPECT_NEAR(value("DPFR"), 120, 6) << n;
+        EXPECT_NEAR(value("DSFR"), 50, 2.5) << n;
+        EXPECT_NEAR(value("DPVOL"), 5, 0.3) << n;
+    }
+    const QString text = pdfText(dir.filePath("dual.pdf"));
+    if (!text.isEmpty()) {
+        for (int n = 1; n <= 2; ++n)
+            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
+    }
 }
 
 TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
@@ -325,7 +380,6 @@ TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
 // list, Run, Start in the test guide window, the end of the run, Next, the detailed result page
 // and the report.
 TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
-    if (!flowRuns()) GTEST_SKIP() << flowNotReady.toStdString();
     const QList<int> ports = analyzers->comPorts();
     const QString shots = qEnvironmentVariable("ORVEX_BUILD_DIR") + "/screenshots/e2e";
     QDir().mkpath(shots);

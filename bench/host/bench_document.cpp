@@ -1,0 +1,92 @@
+// Opening and saving a test document with results, as `orvex` does it: the plug-in loaded through
+// its class factory, the document read (every element re-created and loading its part, its
+// result included) and written again. Give the document in ORVEX_BENCH_DOCUMENT, e.g. the one
+// bench/host/system_bench.sh BUILD long wrote (a 100-hour, 12-channel Flow run).
+#include "host/IPlugIn.h"
+#include "host/ProgressLog.h"
+#include "host/app/HostSetup.h"
+#include "host/app/PlugInLoader.h"
+#include "host/app/TestDocument.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+std::shared_ptr<orvex::IPlugIn> gPlugIn;
+QString gDocument;
+
+bool ready(benchmark::State& state) {
+    if (gPlugIn && !gDocument.isEmpty()) return true;
+    state.SkipWithError(gPlugIn ? "set ORVEX_BENCH_DOCUMENT to a test document" : "the plug-in did not load");
+    return false;
+}
+
+void BM_LoadDocument(benchmark::State& state) {
+    if (!ready(state)) return;
+    for (auto _ : state) {
+        orvex::app::TestDocument doc(gPlugIn);
+        QString error;
+        if (!doc.load(gDocument, error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(doc.elements().size());
+    }
+}
+BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDocument(benchmark::State& state) {
+    if (!ready(state)) return;
+    orvex::app::TestDocument doc(gPlugIn);
+    QString error;
+    if (!doc.load(gDocument, error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saved.xml");
+    for (auto _ : state) {
+        if (!doc.save(path, error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
+
+// What the lab user waits for: open the stored run and save it again.
+void BM_LoadAndSaveDocument(benchmark::State& state) {
+    if (!ready(state)) return;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saved.xml");
+    for (auto _ : state) {
+        orvex::app::TestDocument doc(gPlugIn);
+        QString error;
+        if (!doc.load(gDocument, error) || !doc.save(path, error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_LoadAndSaveDocument)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    gDocument = qEnvironmentVariable("ORVEX_BENCH_DOCUMENT");
+    orvex::app::HostSetup services(orvex::app::HostSetup::Mode::Headless);
+    orvex::app::PlugInLoader loader;
+    gPlugIn = loader.create();
+    if (gPlugIn) gPlugIn->Initialize(std::make_shared<orvex::ProgressLog>());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gPlugIn.reset();
+    return 0;
+}
