@@ -431,6 +431,39 @@ TEST_F(AccessSimulator, RetestOfAChannelWhosePortTheStopClosedRunsOnItsOwnAnalyz
     vti->DestroyVTI(false);
 }
 
+// The same re-test while the analyzer is gone: its port will not open, so the restart sends
+// nothing anywhere, answers False with the port's error and leaves the channel ended; the other
+// analyzer's channel runs on untouched.
+TEST_F(AccessSimulator, RetestWhosePortWillNotOpenAgainAnswersFalseAndSendsNothing) {
+    auto vti = choose({{3, 1, 1}, {4, 2, 2}},
+                      {QStringLiteral("360#20#0#00:00:00"), QStringLiteral("360#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 2000);
+    const auto alone = vti->Channel(QStringLiteral("1"), true);
+    const auto other = vti->Channel(QStringLiteral("2"), true);
+    ASSERT_TRUE(alone && other);
+    EXPECT_FALSE(vti->StopTestOnCondition(QString(), 1));
+    ASSERT_TRUE(sim->vanish(3));
+    sim->clearReceived(4);
+
+    EXPECT_FALSE(vti->StartChannel(1, 100));
+    EXPECT_TRUE(
+        vti->LastErrorText().startsWith(QStringLiteral("Channel 1 could not be started again, COM3: ")))
+        << vti->LastErrorText().toStdString();
+    EXPECT_TRUE(alone->EndTest());
+    for (const auto& r : sim->received(4))
+        EXPECT_EQ(r.line, QStringLiteral("[STATUS]")) << "only the run's own polls reach the other analyzer";
+    const int64_t otherBefore = other->history().highest();
+    collect(*vti, 3000);
+    EXPECT_GT(other->history().highest(), otherBefore);
+    EXPECT_FALSE(other->EndTest());
+    ASSERT_FALSE(sim->reappear(3).isEmpty());
+    vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
+    vti->DestroyVTI(false);
+}
+
 // Answers that stop the run while priming is shown, as a user's stop in the test guide does.
 class StopWhilePriming : public HandedInAnswers {
 public:
