@@ -869,16 +869,18 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
         if (!c) return;
         int32_t k = portIndexOf(c->ConnectedPort());
         // The stop closed the port when the channel was the last one running on it: the re-test
-        // opens it again as a start would. Without it nothing is sent: a send without a port
-        // would go out on the identification port, which may be another analyzer's.
+        // opens it again as a start would. Without it nothing reaches the channel, the start
+        // poll waits out its limit, and the priming that never sees the channel primed winds
+        // the run down on the other analyzers.
         if (k == 0 && c->CommStatus() == 0) {
+            started = false;
             k = reopenChannelPort(c->ConnectedPort());
             if (k == 0) {
                 reportError(QStringLiteral("Channel %1 could not be started again, ").arg(c->OrgChnNumber()) +
                             m_lastError);
-                started = false;
                 return;
             }
+            started = true;
         }
         const PortPtr port = k > 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
         int32_t index = 0;
