@@ -667,6 +667,60 @@ void CQuelo4VTI::abandonRun(const std::vector<bool>& opened) {
     m_stopAllChannels = true;
 }
 
+void CQuelo4VTI::giveRunRecord(const PortPtr& port, int32_t number) {
+    QString kept, unit;
+    if (const auto old = port->ChannelInfo()) {
+        kept = old->StatusOfChannels();
+        unit = old->PressureUnitOfInstrument();
+    }
+    const auto record = CChannelInfo::create();
+    record->StatusOfChannels(kept);
+    // The per-channel lists are in the order of the scan's ports, so the analyzer is found
+    // there by its port number, open or not.
+    m_info->IndividualPortData(record, number, false, true);
+    // The port's record keeps its analyzer's pressure unit for runs that join the port later and
+    // identify nothing.
+    if (const auto known = m_unitOfPort.find(number); known != m_unitOfPort.end()) unit = known->second;
+    if (unit.isEmpty()) unit = m_info->PressureUnitOfInstrument();
+    record->PressureUnitOfInstrument(unit);
+    port->ChannelInfo(record);
+}
+
+int32_t CQuelo4VTI::reopenChannelPort(int32_t wanted) {
+    const auto fail = [&](int32_t status) {
+        const QString known = CVTIError::textOf(status);
+        reportError(QStringLiteral("COM%1: ").arg(wanted) +
+                    (known.isEmpty() ? CVTIError::textOf(ecsErrorUnknown) : known));
+        return 0;
+    };
+    // The channel's place among the run's ports: its analyzer's COM number in the run's list.
+    const QString storePorts = m_info ? m_info->StorePorts() : QString();
+    int32_t j = 0;
+    for (int32_t i = 1; i <= m_portCount && i < static_cast<int32_t>(m_ports.size()) && wanted > 0; ++i)
+        if (portNumberAt(storePorts, i - 1) == wanted) j = i;
+    if (j == 0) return fail(ecsIllegalPort);
+    auto& slot = m_ports[static_cast<size_t>(j)];
+    // A slot that still holds an object serving another port is not this analyzer's.
+    if (!slot || (slot->Port() != 0 && slot->Port() != wanted)) slot = portObjectFor(wanted);
+    bool isShared = false;
+    const int32_t failed = slot ? takePort(j, wanted, isShared) : ecsErrorUnknown;
+    if (failed != 0 || !m_ports[static_cast<size_t>(j)] ||
+        m_ports[static_cast<size_t>(j)]->Port() != wanted) {
+        // Nothing taken: the slot stays empty, so that no send and no poll goes through it.
+        m_ports[static_cast<size_t>(j)].reset();
+        return fail(failed != 0 ? failed : ecsErrorUnknown);
+    }
+    const PortPtr port = m_ports[static_cast<size_t>(j)];
+    orvex::step(VTI_WHERE("StartChannel"), [&] { giveRunRecord(port, wanted); });
+    if (!isShared) {
+        // As a run's start leaves a port it opened: identified, logging, its lines queued.
+        RequestMTI(QStringLiteral("[GETSN]"), port);
+        RequestMTI(QStringLiteral("[LOG]"), port);
+        port->AssignEventComm();
+    }
+    return j;
+}
+
 bool CQuelo4VTI::StartTest(CTestParams& ctp) {
     return orvex::guarded(
         VTI_WHERE("StartTest"),
@@ -707,26 +761,8 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
             for (int32_t i = 1; i <= m_portCount; ++i) {
                 const PortPtr port = m_ports[static_cast<size_t>(i)];
                 if (!port) continue;
-                orvex::step(VTI_WHERE("StartTest"), [&] {
-                    const int32_t number = portNumberAt(storePorts, i - 1);
-                    QString kept, unit;
-                    if (const auto old = port->ChannelInfo()) {
-                        kept = old->StatusOfChannels();
-                        unit = old->PressureUnitOfInstrument();
-                    }
-                    const auto record = CChannelInfo::create();
-                    record->StatusOfChannels(kept);
-                    // The per-channel lists are in the order of the scan's ports, so the
-                    // analyzer is found there by its port number, open or not.
-                    m_info->IndividualPortData(record, number, false, true);
-                    // The port's record keeps its analyzer's pressure unit for runs that join
-                    // the port later and identify nothing.
-                    if (const auto known = m_unitOfPort.find(number); known != m_unitOfPort.end())
-                        unit = known->second;
-                    if (unit.isEmpty()) unit = m_info->PressureUnitOfInstrument();
-                    record->PressureUnitOfInstrument(unit);
-                    port->ChannelInfo(record);
-                });
+                orvex::step(VTI_WHERE("StartTest"),
+                            [&] { giveRunRecord(port, portNumberAt(storePorts, i - 1)); });
             }
             ctp.setChannelTag(m_info->SelectedChannelsTag());
             m_testId = testId;
@@ -827,10 +863,25 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
 }
 
 bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
+    bool started = true;
     orvex::guarded(VTI_WHERE("StartChannel"), [&] {
         const auto c = Channel(QString::number(lChannelValue), true);
         if (!c) return;
-        const int32_t k = portIndexOf(c->ConnectedPort());
+        int32_t k = portIndexOf(c->ConnectedPort());
+        // The stop closed the port when the channel was the last one running on it: the re-test
+        // opens it again as a start would. Without it nothing reaches the channel, the start
+        // poll waits out its limit, and the priming that never sees the channel primed winds
+        // the run down on the other analyzers.
+        if (k == 0 && c->CommStatus() == 0) {
+            started = false;
+            k = reopenChannelPort(c->ConnectedPort());
+            if (k == 0) {
+                reportError(QStringLiteral("Channel %1 could not be started again, ").arg(c->OrgChnNumber()) +
+                            m_lastError);
+                return;
+            }
+            started = true;
+        }
         const PortPtr port = k > 0 ? m_ports[static_cast<size_t>(k)] : nullptr;
         int32_t index = 0;
         for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
@@ -886,7 +937,7 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
     });
     m_restarting = false;
     m_restartingChannel = 0;
-    return true;
+    return started;
 }
 
 void CQuelo4VTI::takeChannelAgain(const PortPtr& port, const CChannelRun& channel) {

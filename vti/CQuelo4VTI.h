@@ -172,6 +172,11 @@ private:
     PortPtr portObjectFor(int32_t port, const PortPtr& notThis = nullptr);
     // Opens or shares the COM port for run position j; 0, or the status of a failed open.
     int32_t takePort(int32_t j, int32_t wanted, bool& isShared);
+    // Gives the port the run's record of its analyzer (its channels' lists and pressure unit).
+    void giveRunRecord(const PortPtr& port, int32_t number);
+    // Opens the COM port of a channel's analyzer again for its run position, after the stops
+    // closed it; the position, or 0 with the error reported.
+    int32_t reopenChannelPort(int32_t wanted);
     void applyPrimeAnswer(IChannelAnswers::PrimeAnswer answer);
     int32_t analyzerIndexOfPort(int32_t port) const;
     std::shared_ptr<CChannelRun> channelAt(int32_t index) const;

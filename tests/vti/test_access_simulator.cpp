@@ -379,6 +379,91 @@ TEST_F(AccessSimulator, StopConditionOfOneChannelLeavesTheOthersRunning) {
     vti->DestroyVTI(false);
 }
 
+// A channel alone on its analyzer, stopped on an alarm, takes its analyzer's port with it (the
+// stop closes it); its re-test opens that port again and runs there. Nothing of the channel may
+// reach the other analyzer, whose channel runs on.
+TEST_F(AccessSimulator, RetestOfAChannelWhosePortTheStopClosedRunsOnItsOwnAnalyzer) {
+    auto vti = choose({{3, 1, 1}, {4, 2, 2}},
+                      {QStringLiteral("360#20#0#00:00:00"), QStringLiteral("360#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 2000);
+    const auto alone = vti->Channel(QStringLiteral("1"), true);
+    const auto other = vti->Channel(QStringLiteral("2"), true);
+    ASSERT_TRUE(alone && other);
+    auto lines = [&](int com, const QString& head) {
+        int n = 0;
+        for (const auto& r : sim->received(com))
+            n += r.line.startsWith(head);
+        return n;
+    };
+    for (int com : {3, 4})
+        sim->clearReceived(com);
+
+    EXPECT_FALSE(vti->StopTestOnCondition(QString(), 1));
+    EXPECT_TRUE(alone->EndTest());
+    EXPECT_EQ(lines(3, QStringLiteral("[END,1]")), 1);
+    ASSERT_EQ(lines(3, QStringLiteral("[BYE]")), 1) << "the stop closed the channel's port";
+
+    EXPECT_TRUE(vti->StartChannel(1, 100)) << vti->LastErrorText().toStdString();
+    EXPECT_EQ(lines(3, QStringLiteral("[C1F")), 2) << "configure, then start, on its own analyzer";
+    QStringList other4;
+    for (const auto& r : sim->received(4))
+        other4 << r.line;
+    // Nothing of channel 1 reaches the other analyzer, and its own channel is neither started
+    // again nor stopped.
+    for (const QString& head : {QStringLiteral("[C1"), QStringLiteral("[END,1]"), QStringLiteral("[C2"),
+                                QStringLiteral("[END,2]"), QStringLiteral("[BYE]")})
+        EXPECT_EQ(lines(4, head), 0) << head.toStdString() << " in " << other4.join(u' ').toStdString();
+    EXPECT_FALSE(alone->EndTest());
+    EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=running"));
+    const int64_t restartedAt = alone->history().highest();
+    const int64_t otherBefore = other->history().highest();
+    EXPECT_TRUE(orvex::waitUntil(
+        [&] {
+            vti->GetResult();
+            return alone->history().highest() > restartedAt + 2;
+        },
+        20000));
+    EXPECT_GT(other->history().highest(), otherBefore);
+    vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
+    vti->DestroyVTI(false);
+}
+
+// The same re-test while the analyzer is gone: its port will not open, so the restart sends
+// nothing anywhere, answers False with the port's error and leaves the channel ended; the other
+// analyzer's channel runs on untouched.
+TEST_F(AccessSimulator, RetestWhosePortWillNotOpenAgainAnswersFalseAndSendsNothing) {
+    auto vti = choose({{3, 1, 1}, {4, 2, 2}},
+                      {QStringLiteral("360#20#0#00:00:00"), QStringLiteral("360#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 2000);
+    const auto alone = vti->Channel(QStringLiteral("1"), true);
+    const auto other = vti->Channel(QStringLiteral("2"), true);
+    ASSERT_TRUE(alone && other);
+    EXPECT_FALSE(vti->StopTestOnCondition(QString(), 1));
+    ASSERT_TRUE(sim->vanish(3));
+    sim->clearReceived(4);
+
+    EXPECT_FALSE(vti->StartChannel(1, 100));
+    EXPECT_TRUE(
+        vti->LastErrorText().startsWith(QStringLiteral("Channel 1 could not be started again, COM3: ")))
+        << vti->LastErrorText().toStdString();
+    EXPECT_TRUE(alone->EndTest());
+    for (const auto& r : sim->received(4))
+        EXPECT_EQ(r.line, QStringLiteral("[STATUS]")) << "only the run's own polls reach the other analyzer";
+    const int64_t otherBefore = other->history().highest();
+    collect(*vti, 3000);
+    EXPECT_GT(other->history().highest(), otherBefore);
+    EXPECT_FALSE(other->EndTest());
+    ASSERT_FALSE(sim->reappear(3).isEmpty());
+    vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
+    vti->DestroyVTI(false);
+}
+
 // Answers that stop the run while priming is shown, as a user's stop in the test guide does.
 class StopWhilePriming : public HandedInAnswers {
 public:
