@@ -399,4 +399,21 @@ void XDetailedResultPage::mccbCallback_ReceivedEvent(const QString& sEventName,
     }
 }
 
+void XDetailedResultPage::updatePeakLimitsOnStandardChange(const QString& sEventName,
+                                                           const QVariantList& vEventData) {
+    const QByteArray wName = where("mccbCallback_ReceivedEvent");
+    const char* w = wName.constData();
+    if (sEventName != QLatin1String("StandardSelectionChange")) return;
+    bool hasElement = false;
+    std::shared_ptr<orvex::IStandard> standard;
+    orvex::step(w, [&] { standard = standardOf(vEventData, hasElement); });
+    if (!hasElement || !m_result) return;
+    const int32_t count = m_result->ChnMeasurementCount();
+    for (int32_t i = 1; i <= count; ++i)
+        orvex::step(w, [&] {
+            const auto wave = waveOf(i, false);
+            if (standard && wave) wave->UpdatePeakLimits(standard);
+        });
+}
+
 } // namespace OrvexQuelo4

@@ -85,6 +85,9 @@ protected:
     virtual void lvwMenu_ItemClick(orvex::ListRow* item);
     virtual void lvwMenu_ItemCheck(orvex::ListRow* item);
     virtual void mccbCallback_ReceivedEvent(const QString& sEventName, const QVariantList& vEventData);
+    // The pressure-graph pages (occlusion, dual flow, PCA) answer a standard change the same way:
+    // every channel's waveform takes the peak limits of the newly chosen standard.
+    void updatePeakLimitsOnStandardChange(const QString& sEventName, const QVariantList& vEventData);
     // The result a member takes from what the host hands in (none for another kind).
     virtual std::shared_ptr<ResultFrame> resultOf(const orvex::HostObjectPtr& vInData) const;
 
