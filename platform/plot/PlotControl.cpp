@@ -10,7 +10,23 @@
 
 namespace orvex {
 
-PlotControl::PlotControl(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(this)) {
+namespace {
+// A plot on a page that was never laid out (a hidden tab, a page grabbed for a screenshot) gets
+// a resize to nothing; drawing then would paint into an empty buffer and warn for every layer.
+// It is drawn at its first real size instead.
+class SizedPlot : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        if (size().isEmpty()) return;
+        QCustomPlot::resizeEvent(event);
+    }
+};
+} // namespace
+
+PlotControl::PlotControl(QWidget* parent) : QWidget(parent), m_plot(new SizedPlot(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_plot);

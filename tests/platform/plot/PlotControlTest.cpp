@@ -159,3 +159,22 @@ TEST_F(PlotControlTest, XLabelsComeFromTheOwnerAndNeverCrowd) {
 }
 
 } // namespace
+
+// A plot inside a page that is grabbed before it was ever laid out must not try to draw at no
+// size: Qt then warns once per layer on every screenshot.
+TEST_F(PlotControlTest, GrabbingAnUnlaidPageDrawsNothingAtNoSize) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    QWidget page;
+    page.resize(300, 200);
+    PlotControl plot(&page); // squeezed to nothing by a layout that never got its space
+    plot.resize(0, 0);
+    plot.Channel(0).AddXY(0, 1);
+    plot.Channel(0).AddXY(1, 2);
+    const QPixmap shot = page.grab();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
