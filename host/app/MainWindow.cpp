@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -101,17 +102,12 @@ MainWindow::MainWindow(std::shared_ptr<IPlugIn> plugIn, TestDocument& document, 
         if (!path.isEmpty()) printReport(path);
     });
     bar->addAction(tr("Open..."), this, [this] {
+        if (!maySetDocumentAside()) return;
         const QString path = QFileDialog::getOpenFileName(this, tr("Open test document"), QString(),
                                                           tr("Test documents (*.xml)"));
         if (!path.isEmpty()) openDocument(path);
     });
-    bar->addAction(tr("Save"), this, [this] {
-        QString path = m_document.path();
-        if (path.isEmpty())
-            path = QFileDialog::getSaveFileName(this, tr("Save test document"), QString(),
-                                                tr("Test documents (*.xml)"));
-        if (!path.isEmpty()) saveDocument(path);
-    });
+    bar->addAction(tr("Save"), this, [this] { saveToItsFile(); });
     bar->addSeparator();
     bar->addAction(tr("Preferences"), this, [this] { showPage(Page::Preferences); })
         ->setObjectName(QStringLiteral("preferences"));
@@ -121,7 +117,9 @@ MainWindow::MainWindow(std::shared_ptr<IPlugIn> plugIn, TestDocument& document, 
     });
     refreshList();
     resize(1200, 760);
+    m_savedXml = m_document.xml();
     updateTitle();
+    showChosenPage();
 }
 
 MainWindow::~MainWindow() {
@@ -142,6 +140,13 @@ void MainWindow::refreshList() {
     if (m_list->count() > 0) m_list->setCurrentRow(std::clamp(row, 0, m_list->count() - 1));
 }
 
+void MainWindow::showChosenPage() {
+    // The list is filled with its signals blocked, so a document that arrives with its first
+    // element chosen would otherwise show an empty page area until the user picks another row.
+    if (selectedIndex() < 0) return;
+    showPage(m_page == Page::None || m_page == Page::Preferences ? Page::Configuration : m_page);
+}
+
 void MainWindow::addTest(long testId) {
     QString error;
     if (!m_document.addTest(testId, 0, QString(), error)) {
@@ -150,7 +155,11 @@ void MainWindow::addTest(long testId) {
     }
     setModified(true);
     refreshList();
-    selectElement(static_cast<int>(m_document.elements().size()) - 1);
+    {
+        QSignalBlocker block(m_list);
+        m_list->setCurrentRow(static_cast<int>(m_document.elements().size()) - 1);
+    }
+    showChosenPage();
 }
 
 void MainWindow::removeTest() {
@@ -160,6 +169,7 @@ void MainWindow::removeTest() {
     m_document.remove(index);
     setModified(true);
     refreshList();
+    showChosenPage();
 }
 
 void MainWindow::selectElement(int index) {
@@ -177,6 +187,7 @@ std::shared_ptr<ITestElement> MainWindow::selectedElement() const {
 }
 
 void MainWindow::closePage() {
+    if (m_preferencesSavePending) savePreferences();
     if (m_dialog) {
         auto dialog = std::move(m_dialog);
         m_dialog.reset();
@@ -215,7 +226,7 @@ void MainWindow::showPage(Page page) {
         if (name != QLatin1String("Change")) return;
         ++m_changes;
         if (m_page == Page::Preferences)
-            savePreferences();
+            schedulePreferencesSave();
         else
             setModified(true);
     });
@@ -236,7 +247,19 @@ void MainWindow::raiseToPage(const QString& eventName, const QVariantList& data)
     if (m_callBack) m_callBack->raiseEvent(eventName, data);
 }
 
+void MainWindow::schedulePreferencesSave() {
+    // The page tells of an edit before it hands the value to the preferences (the pre-trigger
+    // time goes in after its "Change"), so the save waits until the page's handler has ended;
+    // edits in a row are saved once.
+    if (m_preferencesSavePending) return;
+    m_preferencesSavePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_preferencesSavePending) savePreferences();
+    });
+}
+
 void MainWindow::savePreferences() {
+    m_preferencesSavePending = false;
     try {
         if (const auto setup = m_plugIn ? m_plugIn->Setup() : nullptr) setup->RegSave(0, QString());
     } catch (...) {
@@ -275,8 +298,10 @@ bool MainWindow::openDocument(const QString& path) {
         showError(error);
         return false;
     }
+    m_savedXml = m_document.xml();
     setModified(false);
     refreshList();
+    showChosenPage();
     return true;
 }
 
@@ -287,8 +312,38 @@ bool MainWindow::saveDocument(const QString& path) {
         return false;
     }
     m_document.setPath(path);
+    m_savedXml = m_document.xml();
     setModified(false);
     return true;
+}
+
+bool MainWindow::saveToItsFile() {
+    QString path = m_document.path();
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, tr("Save test document"), QString(),
+                                            tr("Test documents (*.xml)"));
+    return !path.isEmpty() && saveDocument(path);
+}
+
+bool MainWindow::isModified() const {
+    // The editor pages write most edits (grid cells, the channel count) straight into the
+    // configuration without telling the host, so what was last opened or saved is the measure.
+    return m_modified || m_document.xml() != m_savedXml;
+}
+
+bool MainWindow::maySetDocumentAside() {
+    if (!isModified()) return true;
+    const QString name =
+        m_document.path().isEmpty() ? tr("Untitled") : QFileInfo(m_document.path()).fileName();
+    switch (msgbox::show(tr("Save the changes to %1?").arg(name), msgbox::YesNoCancel + msgbox::Exclamation,
+                         QStringLiteral("Orvex"))) {
+    case msgbox::Yes:
+        return saveToItsFile();
+    case msgbox::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MainWindow::setModified(bool modified) {
@@ -308,6 +363,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Unsaved edits and results are not dropped without asking.
+    if (!maySetDocumentAside()) {
+        event->ignore();
+        return;
+    }
     closePage();
     QMainWindow::closeEvent(event);
 }
