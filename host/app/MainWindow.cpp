@@ -25,7 +25,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -187,7 +186,11 @@ std::shared_ptr<ITestElement> MainWindow::selectedElement() const {
 }
 
 void MainWindow::closePage() {
-    if (m_preferencesSavePending) savePreferences();
+    // The preferences are saved when the user leaves their page, as a dialog's OK saves them.
+    // Saved at each "Change", they would be saved before the page has handed the edit over (it
+    // tells of a pre-trigger edit first), and every save reloads the presets: a preset just
+    // added, still without its spans, would drop out of the page's list.
+    if (m_preferencesChanged) savePreferences();
     if (m_dialog) {
         auto dialog = std::move(m_dialog);
         m_dialog.reset();
@@ -226,7 +229,7 @@ void MainWindow::showPage(Page page) {
         if (name != QLatin1String("Change")) return;
         ++m_changes;
         if (m_page == Page::Preferences)
-            schedulePreferencesSave();
+            m_preferencesChanged = true;
         else
             setModified(true);
     });
@@ -247,19 +250,8 @@ void MainWindow::raiseToPage(const QString& eventName, const QVariantList& data)
     if (m_callBack) m_callBack->raiseEvent(eventName, data);
 }
 
-void MainWindow::schedulePreferencesSave() {
-    // The page tells of an edit before it hands the value to the preferences (the pre-trigger
-    // time goes in after its "Change"), so the save waits until the page's handler has ended;
-    // edits in a row are saved once.
-    if (m_preferencesSavePending) return;
-    m_preferencesSavePending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_preferencesSavePending) savePreferences();
-    });
-}
-
 void MainWindow::savePreferences() {
-    m_preferencesSavePending = false;
+    m_preferencesChanged = false;
     try {
         if (const auto setup = m_plugIn ? m_plugIn->Setup() : nullptr) setup->RegSave(0, QString());
     } catch (...) {

@@ -67,7 +67,6 @@ protected:
 private:
     void refreshList();
     void closePage();
-    void schedulePreferencesSave();
     // The page of the chosen element, of the kind on view (its configuration at first).
     void showChosenPage();
     void placePage();
@@ -83,7 +82,7 @@ private:
     std::shared_ptr<CallBack> m_callBack;
     Page m_page = Page::None;
     bool m_modified = false;
-    bool m_preferencesSavePending = false;
+    bool m_preferencesChanged = false;
     QString m_savedXml;
     int m_changes = 0;
 };

@@ -42,10 +42,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 // Texts in failure messages as text.
@@ -129,6 +131,8 @@ protected:
         qputenv("ORVEX_REGISTRY", dir.filePath("registry.ini").toUtf8());
         ASSERT_TRUE(plugIn()) << "the plug-in cannot be loaded";
         OrvexQuelo4::MUtils::resetRunStateForTest();
+        // The preferences as this test's registry holds them.
+        plugIn()->Setup()->RegLoad(0, QString());
         services = std::make_unique<orvex::app::HostSetup>(orvex::app::HostSetup::Mode::Desktop);
     }
     void TearDown() override {
@@ -345,7 +349,8 @@ QString registryValue(const char* name) {
 }
 
 // The pressure unit and the PCA pre-trigger time changed on the preferences page are in the
-// registry as the user left them, and the page shows them when it is opened again.
+// registry as the user left them once the page is left, and the page shows them when it is
+// opened again.
 TEST_F(HostPages, PreferencesAreStoredInTheRegistryAndReadBack) {
     // One trumpet-curve preset, as an installed system has: without any, the page leaves the
     // unit and the pre-trigger time unshown.
@@ -380,17 +385,60 @@ TEST_F(HostPages, PreferencesAreStoredInTheRegistryAndReadBack) {
     QApplication::processEvents();
     window.grab().save(shotsDir() + "/pages-preferences.png");
 
+    // Saved when the user leaves the page; opened again, it reads them back.
+    clickToolbar(window, "configuration");
     EXPECT_EQ(registryValue("PressureUnit"), "2");
     EXPECT_EQ(registryValue("PCAPreTriggTime"), "45");
     EXPECT_TRUE(boxes.requests().isEmpty());
-
-    // The page opened again reads them back.
-    clickToolbar(window, "configuration");
     clickToolbar(window, "preferences");
     page = pageOf<XPlugInPrefs>(window);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->cboPressureUnit()->currentText(), "kPa");
     EXPECT_EQ(page->txtPTT()->text(), "45");
+}
+
+// A trumpet-curve preset added on the preferences page keeps its place while the user names it
+// and gives it its spans, and is in the registry once applied and the page is left.
+TEST_F(HostPages, ANewTrumpetCurvePresetIsKeptAndStored) {
+    TestDocument doc(plugIn());
+    MainWindow window(plugIn(), doc);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    clickToolbar(window, "preferences");
+    auto* page = pageOf<XPlugInPrefs>(window);
+    ASSERT_TRUE(page) << "no preferences page";
+    const int before = page->lvw()->rowCount();
+
+    auto* add = qobject_cast<QToolButton*>(page->tbrTCTimeSpans()->widgetForAction(page->button("add")));
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(page->lvw()->rowCount(), before + 1);
+    page->txtTCName()->setFocus();
+    QTest::keyClick(page->txtTCName(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(page->txtTCName(), "Quick");
+    page->txtTCTimeSpan()->setFocus();
+    QTest::keyClicks(page->txtTCTimeSpan(), "2,5");
+    QApplication::processEvents();
+    ASSERT_TRUE(page->cmdApply()->isEnabled());
+    QTest::mouseClick(page->cmdApply(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(page->lvw()->rowCount(), before + 1);
+    EXPECT_TRUE(boxes.requests().isEmpty()) << boxes.requests().value(0).text.toStdString();
+    window.grab().save(shotsDir() + "/pages-preferences-preset.png");
+
+    clickToolbar(window, "configuration");
+    orvex::RegistryKey key;
+    ASSERT_TRUE(key.OpenKey(orvex::RegistryRoot::HKEY_LOCAL_MACHINE,
+                            "Software\\Brenk\\Orvex\\Quelo4\\TrumpetCurveSettings"));
+    QStringList names;
+    for (int i = 1; i <= key.SubKeyCount(); ++i)
+        names << key.SubKey(i).GetValue("Name").toString();
+    EXPECT_TRUE(names.contains("Quick")) << names.join(", ").toStdString();
+    clickToolbar(window, "preferences");
+    page = pageOf<XPlugInPrefs>(window);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->lvw()->rowCount(), before + 1);
 }
 
 // ------------------------------------------------------------------ results
