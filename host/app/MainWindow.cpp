@@ -147,9 +147,13 @@ void MainWindow::showChosenPage() {
 }
 
 void MainWindow::addTest(long testId) {
+    // The page on view is left first: preferences edited there are saved before the new test
+    // takes its defaults (the pressure unit) from them.
+    closePage();
     QString error;
     if (!m_document.addTest(testId, 0, QString(), error)) {
         showError(error);
+        showChosenPage();
         return;
     }
     setModified(true);

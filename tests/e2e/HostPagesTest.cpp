@@ -26,6 +26,7 @@
 #include "plugin/config/ConfigFrame.h"
 #include "plugin/editors/EditorTextBox.h"
 #include "plugin/editors/XConfigPage.h"
+#include "plugin/editors/XConfigPages.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/shell/XPlugInPrefs.h"
 #include "plugin/views/XDetailedResultPage.h"
@@ -41,6 +42,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -266,6 +268,77 @@ INSTANTIATE_TEST_SUITE_P(EveryTestType, ConfigurationPage,
                                            ConfigCase{300, "dualflow", 4, "7", 2},
                                            ConfigCase{400, "pca", 6, "3", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pressure unit picked on an Occlusion test's editor converts its peak-pressure limits: the
+// limit view shows them in the new unit, and so does the saved document.
+TEST_F(HostPages, AnOcclusionUnitPickedOnTheEditorConvertsTheLimits) {
+    TestDocument doc(plugIn());
+    auto window = windowWith(doc, 200);
+    auto* page = pageOf<XConfigOcclusion>(*window);
+    ASSERT_TRUE(page) << "no Occlusion editor";
+    ASSERT_EQ(page->cmbPressureUnit()->currentText(), "mmHg");
+    auto peak = limitOf(doc.elements().front(), "PKPR");
+    ASSERT_TRUE(peak);
+    peak->SetValue(0, 750);
+
+    page->cmbPressureUnit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(page->cmbPressureUnit(), Qt::Key_Down);
+    ASSERT_EQ(page->cmbPressureUnit()->currentText(), "kPa");
+    EXPECT_TRUE(window->isModified());
+
+    clickToolbar(*window, "limits");
+    auto* view = pageOf<orvex::LimitView>(*window);
+    ASSERT_TRUE(view);
+    // 750 mmHg = 99.99 kPa.
+    EXPECT_EQ(view->table()->item(0, orvex::LimitView::ColUnit)->text(), "kPa");
+    EXPECT_NEAR(orvex::rt::parseNumber(view->table()->item(0, orvex::LimitView::ColHigh)->text()), 99.99,
+                0.01);
+    window->grab().save(shotsDir() + "/pages-limits-occlusion-kpa.png");
+
+    const QString path = dir.filePath("unit.xml");
+    ASSERT_TRUE(window->saveDocument(path));
+    const auto saved = reopen(path);
+    peak = limitOf(saved->elements().front(), "PKPR");
+    ASSERT_TRUE(peak);
+    EXPECT_EQ(peak->Unit(), "kPa");
+    EXPECT_NEAR(peak->Value(0), 99.99, 0.01);
+}
+
+// A test added through the window's "New test" menu starts with the pressure unit chosen in the
+// preferences.
+TEST_F(HostPages, ATestAddedThroughTheWindowTakesThePreferredPressureUnit) {
+    TestDocument doc(plugIn());
+    MainWindow window(plugIn(), doc);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    clickToolbar(window, "preferences");
+    auto* prefs = pageOf<XPlugInPrefs>(window);
+    ASSERT_TRUE(prefs);
+    prefs->cboPressureUnit()->setCurrentIndex(2); // psi
+    ASSERT_EQ(prefs->cboPressureUnit()->currentText(), "psi");
+
+    // The menu of the toolbar's "New test" button, its Occlusion entry.
+    auto* bar = window.findChild<QToolBar*>("hostToolbar");
+    ASSERT_TRUE(bar);
+    QToolButton* newTest = nullptr;
+    for (auto* b : bar->findChildren<QToolButton*>())
+        if (b->menu()) newTest = b;
+    ASSERT_TRUE(newTest);
+    QAction* occlusion = nullptr;
+    for (QAction* a : newTest->menu()->actions())
+        if (a->data().toLongLong() == 200) occlusion = a;
+    ASSERT_TRUE(occlusion);
+    occlusion->trigger();
+
+    ASSERT_EQ(doc.elements().size(), 1u);
+    ASSERT_EQ(window.currentPage(), MainWindow::Page::Configuration);
+    auto* page = pageOf<XConfigOcclusion>(window);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->cmbPressureUnit()->currentText(), "psi");
+    const auto peak = limitOf(doc.elements().front(), "PKPR");
+    ASSERT_TRUE(peak);
+    EXPECT_EQ(peak->Unit(), "psi");
+}
 
 // ------------------------------------------------------------------ limits
 
