@@ -21,6 +21,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/grid/GridControl.h"
 #include "platform/listview/CheckList.h"
+#include "platform/listview/ListRow.h"
 #include "platform/messagebox/MessageBoxRecorder.h"
 #include "platform/registry/RegistryKey.h"
 #include "plugin/config/ConfigFrame.h"
@@ -613,6 +614,26 @@ TEST_P(ResultPage, AStoredResultOpensOnItsDetailedResultPage) {
     EXPECT_GE(page->lvwMenu()->rowCount(), c.channels);
     EXPECT_EQ(page->frontControl(), static_cast<QWidget*>(page->xgrGraph()));
     window.grab().save(shotsDir() + QStringLiteral("/pages-result-%1.png").arg(c.name));
+
+    // The first graph taken out of the report with the space bar: kept with the document.
+    orvex::ListRow* first = page->lvwMenu()->rowAt(1);
+    ASSERT_TRUE(first && first->checked());
+    page->lvwMenu()->setFocus(Qt::MouseFocusReason);
+    page->lvwMenu()->setSelectedRow(first);
+    QTest::keyClick(page->lvwMenu(), Qt::Key_Space);
+    ASSERT_FALSE(first->checked());
+    EXPECT_TRUE(window.isModified());
+    const QString again = dir.filePath("again.xml");
+    ASSERT_TRUE(window.saveDocument(again));
+    ASSERT_TRUE(window.openDocument(again));
+    clickToolbar(window, "result");
+    page = pageOf<OrvexQuelo4::XDetailedResultPage>(window);
+    ASSERT_TRUE(page);
+    ASSERT_GE(page->lvwMenu()->rowCount(), 1);
+    EXPECT_FALSE(page->lvwMenu()->rowAt(1)->checked());
+    if (page->lvwMenu()->rowCount() > 1) {
+        EXPECT_TRUE(page->lvwMenu()->rowAt(2)->checked());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
