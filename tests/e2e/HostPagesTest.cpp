@@ -392,12 +392,25 @@ TEST_P(LimitsPage, AChangedLimitIsKeptWithTheDocument) {
         if (l->HasValue(0) && orvex::rt::singleText(l->Value(0)) == c.high) key = l->Key();
     ASSERT_FALSE(key.isEmpty()) << caption.toStdString();
 
+    // A second standard, named in the view's field and added with its button: it starts with the
+    // plug-in's default limits of the test type.
+    const size_t defaults = doc.elements().front()->Limits()->Standards()->Items().front()->Limits().size();
+    view->newStandardName()->setFocus();
+    QTest::keyClicks(view->newStandardName(), "Lab");
+    QTest::mouseClick(view->addStandardButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->standardChoice()->currentText().startsWith("Lab"))
+        << view->standardChoice()->currentText().toStdString();
+
     const QString path = dir.filePath("limits.xml");
     ASSERT_TRUE(window->saveDocument(path));
     const auto saved = reopen(path);
     const auto limit = limitOf(saved->elements().front(), key);
     ASSERT_TRUE(limit) << key.toStdString();
     EXPECT_EQ(orvex::rt::singleText(limit->Value(0)), c.high);
+    const auto standards = saved->elements().front()->Limits()->Standards()->Items();
+    ASSERT_EQ(standards.size(), 2u);
+    EXPECT_EQ(standards[1]->AlphaName(), "Lab");
+    EXPECT_EQ(standards[1]->Limits().size(), defaults);
 
     // Opened again in the window: the view shows it.
     ASSERT_TRUE(window->openDocument(path));
