@@ -292,6 +292,8 @@ bool MainWindow::openDocument(const QString& path) {
     QString error;
     if (!m_document.load(path, error)) {
         showError(error);
+        // The document stays as it was, and so does the page on view.
+        showChosenPage();
         return false;
     }
     m_savedXml = m_document.xml();

@@ -341,6 +341,24 @@ TEST_F(HostPages, ATestAddedThroughTheWindowTakesThePreferredPressureUnit) {
     EXPECT_EQ(peak->Unit(), "psi");
 }
 
+// A file that cannot be opened leaves the window as it was: its document, and the page on view.
+TEST_F(HostPages, AFileThatCannotBeOpenedLeavesThePageOnView) {
+    TestDocument doc(plugIn());
+    auto window = windowWith(doc, 100);
+    clickToolbar(*window, "limits");
+    ASSERT_EQ(window->currentPage(), MainWindow::Page::Limits);
+    QFile bad(dir.filePath("bad.xml"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<TestDocument Version=\"1\"><TestElement");
+    bad.close();
+
+    EXPECT_FALSE(window->openDocument(bad.fileName()));
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(doc.elements().size(), 1u);
+    EXPECT_EQ(window->currentPage(), MainWindow::Page::Limits);
+    EXPECT_TRUE(pageOf<orvex::LimitView>(*window));
+}
+
 // ------------------------------------------------------------------ limits
 
 struct LimitCase {
