@@ -101,17 +101,12 @@ MainWindow::MainWindow(std::shared_ptr<IPlugIn> plugIn, TestDocument& document, 
         if (!path.isEmpty()) printReport(path);
     });
     bar->addAction(tr("Open..."), this, [this] {
+        if (!maySetDocumentAside()) return;
         const QString path = QFileDialog::getOpenFileName(this, tr("Open test document"), QString(),
                                                           tr("Test documents (*.xml)"));
         if (!path.isEmpty()) openDocument(path);
     });
-    bar->addAction(tr("Save"), this, [this] {
-        QString path = m_document.path();
-        if (path.isEmpty())
-            path = QFileDialog::getSaveFileName(this, tr("Save test document"), QString(),
-                                                tr("Test documents (*.xml)"));
-        if (!path.isEmpty()) saveDocument(path);
-    });
+    bar->addAction(tr("Save"), this, [this] { saveToItsFile(); });
     bar->addSeparator();
     bar->addAction(tr("Preferences"), this, [this] { showPage(Page::Preferences); })
         ->setObjectName(QStringLiteral("preferences"));
@@ -121,7 +116,9 @@ MainWindow::MainWindow(std::shared_ptr<IPlugIn> plugIn, TestDocument& document, 
     });
     refreshList();
     resize(1200, 760);
+    m_savedXml = m_document.xml();
     updateTitle();
+    showChosenPage();
 }
 
 MainWindow::~MainWindow() {
@@ -142,15 +139,30 @@ void MainWindow::refreshList() {
     if (m_list->count() > 0) m_list->setCurrentRow(std::clamp(row, 0, m_list->count() - 1));
 }
 
+void MainWindow::showChosenPage() {
+    // The list is filled with its signals blocked, so a document that arrives with its first
+    // element chosen would otherwise show an empty page area until the user picks another row.
+    if (selectedIndex() < 0) return;
+    showPage(m_page == Page::None || m_page == Page::Preferences ? Page::Configuration : m_page);
+}
+
 void MainWindow::addTest(long testId) {
+    // The page on view is left first: preferences edited there are saved before the new test
+    // takes its defaults (the pressure unit) from them.
+    closePage();
     QString error;
     if (!m_document.addTest(testId, 0, QString(), error)) {
         showError(error);
+        showChosenPage();
         return;
     }
     setModified(true);
     refreshList();
-    selectElement(static_cast<int>(m_document.elements().size()) - 1);
+    {
+        QSignalBlocker block(m_list);
+        m_list->setCurrentRow(static_cast<int>(m_document.elements().size()) - 1);
+    }
+    showChosenPage();
 }
 
 void MainWindow::removeTest() {
@@ -160,6 +172,7 @@ void MainWindow::removeTest() {
     m_document.remove(index);
     setModified(true);
     refreshList();
+    showChosenPage();
 }
 
 void MainWindow::selectElement(int index) {
@@ -177,6 +190,11 @@ std::shared_ptr<ITestElement> MainWindow::selectedElement() const {
 }
 
 void MainWindow::closePage() {
+    // The preferences are saved when the user leaves their page, as a dialog's OK saves them.
+    // Saved at each "Change", they would be saved before the page has handed the edit over (it
+    // tells of a pre-trigger edit first), and every save reloads the presets: a preset just
+    // added, still without its spans, would drop out of the page's list.
+    if (m_preferencesChanged) savePreferences();
     if (m_dialog) {
         auto dialog = std::move(m_dialog);
         m_dialog.reset();
@@ -215,7 +233,7 @@ void MainWindow::showPage(Page page) {
         if (name != QLatin1String("Change")) return;
         ++m_changes;
         if (m_page == Page::Preferences)
-            savePreferences();
+            m_preferencesChanged = true;
         else
             setModified(true);
     });
@@ -237,6 +255,7 @@ void MainWindow::raiseToPage(const QString& eventName, const QVariantList& data)
 }
 
 void MainWindow::savePreferences() {
+    m_preferencesChanged = false;
     try {
         if (const auto setup = m_plugIn ? m_plugIn->Setup() : nullptr) setup->RegSave(0, QString());
     } catch (...) {
@@ -273,10 +292,14 @@ bool MainWindow::openDocument(const QString& path) {
     QString error;
     if (!m_document.load(path, error)) {
         showError(error);
+        // The document stays as it was, and so does the page on view.
+        showChosenPage();
         return false;
     }
+    m_savedXml = m_document.xml();
     setModified(false);
     refreshList();
+    showChosenPage();
     return true;
 }
 
@@ -287,8 +310,38 @@ bool MainWindow::saveDocument(const QString& path) {
         return false;
     }
     m_document.setPath(path);
+    m_savedXml = m_document.xml();
     setModified(false);
     return true;
+}
+
+bool MainWindow::saveToItsFile() {
+    QString path = m_document.path();
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, tr("Save test document"), QString(),
+                                            tr("Test documents (*.xml)"));
+    return !path.isEmpty() && saveDocument(path);
+}
+
+bool MainWindow::isModified() const {
+    // The editor pages write most edits (grid cells, the channel count) straight into the
+    // configuration without telling the host, so what was last opened or saved is the measure.
+    return m_modified || m_document.xml() != m_savedXml;
+}
+
+bool MainWindow::maySetDocumentAside() {
+    if (!isModified()) return true;
+    const QString name =
+        m_document.path().isEmpty() ? tr("Untitled") : QFileInfo(m_document.path()).fileName();
+    switch (msgbox::show(tr("Save the changes to %1?").arg(name), msgbox::YesNoCancel + msgbox::Exclamation,
+                         QStringLiteral("Orvex"))) {
+    case msgbox::Yes:
+        return saveToItsFile();
+    case msgbox::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MainWindow::setModified(bool modified) {
@@ -308,6 +361,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Unsaved edits and results are not dropped without asking.
+    if (!maySetDocumentAside()) {
+        event->ignore();
+        return;
+    }
     closePage();
     QMainWindow::closeEvent(event);
 }

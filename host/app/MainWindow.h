@@ -41,13 +41,20 @@ public:
     bool openDocument(const QString& path);
     bool saveDocument(const QString& path);
     void savePreferences();
+    // Saves to the document's file, asking for one when it has none; false when not saved.
+    bool saveToItsFile();
+    // Before the document is closed or replaced: with unsaved changes the user chooses to save
+    // them, drop them or go back (false).
+    bool maySetDocumentAside();
 
     std::shared_ptr<ITestElement> selectedElement() const;
     int selectedIndex() const;
     Page currentPage() const { return m_page; }
     QWidget* pageArea() const { return m_pageArea; }
     QListWidget* elementList() const { return m_list; }
-    bool isModified() const { return m_modified; }
+    // Whether the document differs from the file it was last opened from or saved to (from an
+    // empty document, for a new one).
+    bool isModified() const;
     // Changes sent by the pages through their callback objects so far.
     int pageChanges() const { return m_changes; }
     // Raises "StandardSelectionChange" to the page on view (its owner picks the chosen standard).
@@ -60,6 +67,8 @@ protected:
 private:
     void refreshList();
     void closePage();
+    // The page of the chosen element, of the kind on view (its configuration at first).
+    void showChosenPage();
     void placePage();
     void setModified(bool modified);
     void updateTitle();
@@ -73,6 +82,8 @@ private:
     std::shared_ptr<CallBack> m_callBack;
     Page m_page = Page::None;
     bool m_modified = false;
+    bool m_preferencesChanged = false;
+    QString m_savedXml;
     int m_changes = 0;
 };
 
