@@ -233,12 +233,10 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     EXPECT_EQ(readFile(out + "/flow.xml"), readFile(dir.filePath("again.xml")));
 }
 
-// Disabled: through `orvex run` the run ends with every channel's over pressure and the element
-// judged, but the program then reports "Channel 4 lost ... 29002" and exits with 3.
 // Four channels at 2 ml/h against a clamped line: the pressure takes some 25 minutes to the
 // analyzer's limit. Channel 2's pump reports its over pressure early: that channel alone stops
 // with the alarm mark, the others run on to their own.
-TEST_F(OrvexHost, DISABLED_OcclusionWithOverPressureOnOneChannel) {
+TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("occlusion.xml");
     ASSERT_EQ(runOrvex({"new", "--type", "200", "--channels", "4", "--row", "2", "-o", doc}).status, 0);
@@ -261,17 +259,21 @@ TEST_F(OrvexHost, DISABLED_OcclusionWithOverPressureOnOneChannel) {
 
     const auto reopened = open(doc);
     ASSERT_EQ(reopened->elements().size(), 1u);
-    auto result = std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
+    const auto result = reopened->elements().front()->Result();
     ASSERT_TRUE(result);
+    // The channel headers as the document holds them: their captions carry the alarm marks.
     auto caption = [&](int n) {
-        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
-        const auto header =
-            store ? store->MeasurementData("CHNAME" + QString::number(n) + store->Name(), false) : nullptr;
-        return header ? header->DescriptionText() : QString();
+        const QString head = "CHNAME" + QString::number(n);
+        for (long i = 1; i <= result->MeasurementCount(); ++i) {
+            const auto m = result->Measurement(orvex::Variant(static_cast<int32_t>(i)));
+            if (m && m->Key().startsWith(head + "Channel #")) return m->Description();
+        }
+        return QString();
     };
     EXPECT_TRUE(caption(2).endsWith(" (O)")) << caption(2).toStdString();
+    // The others ran on to the pump's own over pressure.
     for (int n : {1, 3, 4})
-        EXPECT_FALSE(caption(n).isEmpty()) << n;
+        EXPECT_TRUE(caption(n).endsWith(" (O)")) << n << ": " << caption(n).toStdString();
 }
 
 // Disabled: through `orvex run` the channels pass 7 ml and run on at the secondary rate without
