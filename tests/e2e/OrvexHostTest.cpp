@@ -137,9 +137,12 @@ protected:
         // The plug-in loaded into this process reads the clock's scale when it first runs.
         qputenv("ORVEX_TIME_SCALE", QByteArray::number(kScale));
         // Short PCA boluses (0.5 mL, six seconds at the bolus rate), so a second one falls into the
-        // lockout time.
-        analyzers =
-            new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1", "--pca-bolus-volume", "0.5"});
+        // lockout time. The Dual Flow pumps go over to 50 mL/h after 5 mL, as the Dual Flow case's
+        // row says.
+        analyzers = new orvex::test::SimulatedAnalyzers(2, kScale,
+                                                        {"--noise", "1", "--pca-bolus-volume", "0.5",
+                                                         "--dual-primary-volume", "5",
+                                                         "--dual-secondary-rate", "50"});
         ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
         const Finished tests = runOrvex({"tests"});
         if (tests.status != 0) notLoaded = "the program cannot load the plug-in: " + tests.err;
@@ -276,15 +279,14 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
         EXPECT_TRUE(caption(n).endsWith(" (O)")) << n << ": " << caption(n).toStdString();
 }
 
-// Disabled: through `orvex run` the channels pass 7 ml and run on at the secondary rate without
-// the volume stop, until the test's time-out.
-// Dual Flow at 120 ml/h until the analyzer's primary volume (5 ml), then its secondary rate of
-// 50 ml/h for 2 ml: both phase rates are measured and stored.
-TEST_F(OrvexHost, DISABLED_DualFlowMeasuresBothPhaseRates) {
+// Dual Flow at 20 ml/h until the pump's primary volume (5 ml, the simulator's), then its
+// secondary rate of 50 ml/h for 2 ml. The change is found as a rise above twice the primary rate,
+// so the secondary rate has to be more than that. Both phase rates are measured and stored.
+TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("dual.xml");
     ASSERT_EQ(
-        runOrvex({"new", "--type", "300", "--channels", "2", "--row", "120#50#5#2#0#00:00:00", "-o", doc})
+        runOrvex({"new", "--type", "300", "--channels", "2", "--row", "20#50#5#2#0#00:00:00", "-o", doc})
             .status,
         0);
     const Finished run =
@@ -304,7 +306,7 @@ TEST_F(OrvexHost, DISABLED_DualFlowMeasuresBothPhaseRates) {
             const auto m = store->MeasurementData(code + QString::number(n) + store->Name(), false);
             return m ? OrvexQuelo4::MUtils::PercentTextToDouble(m->StoredValue().toString()) : -1.0;
         };
-        EXPECT_NEAR(value("DPFR"), 120, 6) << n;
+        EXPECT_NEAR(value("DPFR"), 20, 1) << n;
         EXPECT_NEAR(value("DSFR"), 50, 2.5) << n;
         EXPECT_NEAR(value("DPVOL"), 5, 0.3) << n;
     }
