@@ -187,8 +187,9 @@ TEST_F(FlowRun, RetestThatCannotStartKeepsTheChannelOffered) {
                 emit w.RetestTheChannel(offered, "1");
                 retested = true;
                 EXPECT_TRUE(MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains("1"));
-                if (MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains("1"))
+                if (MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains("1")) {
                     EXPECT_EQ(MUtils::mcolChannelInfo->Item("1"), offered);
+                }
                 EXPECT_TRUE(runOf(*e, 1)->EndTest());
                 EXPECT_FALSE(runOf(*e, 3)->EndTest());
                 EXPECT_TRUE(running(w));
@@ -200,7 +201,9 @@ TEST_F(FlowRun, RetestThatCannotStartKeepsTheChannelOffered) {
             "stopped", [](FTestGuide& w) { return windowIdle(w) && buttonEnabled(w, Toolbar::Next); },
             [](FTestGuide& w) { click(w, Toolbar::Next); });
     perform(e, setup);
-    if (vanished) EXPECT_FALSE(simulator().reappear(com3).isEmpty());
+    if (vanished) {
+        EXPECT_FALSE(simulator().reappear(com3).isEmpty());
+    }
 
     EXPECT_TRUE(retested);
     EXPECT_EQ(offered, QString("%1|1|1").arg(com3));
