@@ -81,6 +81,11 @@ public:
         m_commError = text;
     }
 
+    // Records the analyzer delivered for this channel, whatever the test type keeps of them (an
+    // occlusion run keeps no raw records): the measure of whether the channel still delivers.
+    int64_t RecordsArrived() const { return m_recordsArrived; }
+    void noteRecordArrived() { ++m_recordsArrived; }
+
     // --- event flags (set by the decoder, cleared by the plug-in) ---
     bool BubbleDetected() const { return m_bubbleDetected; }
     void setBubbleDetected(bool v) { m_bubbleDetected = v; }
@@ -151,6 +156,7 @@ private:
     vti::ChannelHistory m_history;
     int32_t m_commStatus = 0;
     QString m_commError;
+    int64_t m_recordsArrived = 0;
     vti::BolusDetector m_bolus;
     int64_t m_primarySearchedUpTo = 2;
 };

@@ -126,6 +126,7 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                 auto run = ch > 0 ? lookup(ch) : nullptr;
                 orvex::step(where("Parse").c_str(), [&] {
                     if (!run) return;
+                    run->noteRecordArrived();
                     if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID)) return;
                     vti::RecordDecoder::Context ctx{g.gsTestID, &g.gsPressureUnit, referenceRate(*run)};
                     const QString text = vti::RecordDecoder::decode(*run, *record, ctx);

@@ -929,7 +929,7 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
         c->setCommStatus(0, QString());
         if (index > 0) {
             ChannelWatch& w = m_watch[index];
-            w.highest = c->history().highest();
+            w.arrived = c->RecordsArrived();
             w.sinceClockMs = orvex::Clock::elapsedMs();
             w.sinceReal.start();
         }
@@ -999,7 +999,7 @@ void CQuelo4VTI::watchChannels() {
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
         if (const auto c = channelAt(i)) {
             ChannelWatch& w = m_watch[i];
-            w.highest = c->history().highest();
+            w.arrived = c->RecordsArrived();
             w.sinceClockMs = orvex::Clock::elapsedMs();
             w.sinceReal.start();
         }
@@ -1023,9 +1023,9 @@ void CQuelo4VTI::checkLostAnalyzers() {
             const auto c = channelAt(i);
             if (!c || c->EndTest() || c->CommStatus() != 0 || i == m_restartingChannel) continue;
             ChannelWatch& w = m_watch[i];
-            const int64_t highest = c->history().highest();
-            if (highest != w.highest || !w.sinceReal.isValid()) {
-                w.highest = highest;
+            const int64_t arrived = c->RecordsArrived();
+            if (arrived != w.arrived || !w.sinceReal.isValid()) {
+                w.arrived = arrived;
                 w.sinceClockMs = now;
                 w.sinceReal.start();
             }

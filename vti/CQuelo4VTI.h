@@ -220,7 +220,7 @@ private:
     int m_rejectedLines = 0;
     std::shared_ptr<IChannelAnswers> m_answers;
     struct ChannelWatch {
-        int64_t highest = -1;
+        int64_t arrived = -1;
         int64_t sinceClockMs = 0;
         QElapsedTimer sinceReal;
     };

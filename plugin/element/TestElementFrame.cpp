@@ -654,10 +654,25 @@ void TestElementFrame::retestChannel(const QString& sData, const QString& sKey) 
         mcResult->ResetChannelResult(store);
         resetStopData(*store);
         HandleResult(nullptr);
-        if (MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains(sKey))
+        QString offered;
+        if (MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains(sKey)) {
+            offered = MUtils::mcolChannelInfo->Item(sKey);
             MUtils::mcolChannelInfo->Remove(sKey);
+        }
         const auto vti = mcIVTI;
-        vti->StartChannel(c, m_family.testType);
+        if (!vti->StartChannel(c, m_family.testType)) {
+            // The channel did not start (its analyzer's port would not open again): it stays
+            // offered for a re-test, and the user can stop the run.
+            if (!offered.isEmpty()) {
+                if (!MUtils::mcolChannelInfo)
+                    MUtils::mcolChannelInfo = std::make_shared<MUtils::TextCollection>();
+                if (!MUtils::mcolChannelInfo->Contains(sKey)) MUtils::mcolChannelInfo->Add(offered, sKey);
+            }
+            orvex::traceError(
+                where("mfrmTestGuide_RetestTheChannel").constData(),
+                QStringLiteral("Channel %1 could not be started again: %2").arg(c).arg(vti->LastErrorText()),
+                __LINE__);
+        }
         if (mfrmTestGuide) mfrmTestGuide->ComboSelected();
         enableButton(orvex::XTgToolbar::Abort, true);
         enableButton(orvex::XTgToolbar::Stop, true);

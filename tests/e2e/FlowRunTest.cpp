@@ -153,6 +153,67 @@ TEST_F(FlowRun, VolumeStopAirBubbleAndRetest) {
     EXPECT_FALSE(MUtils::GlobalTGObj());
 }
 
+// A re-test whose analyzer is gone: channel 1 stops on an air bubble, channel 2's volume stop then
+// leaves the first analyzer without a running channel, so its port is given up, and the analyzer
+// vanishes. The restart cannot open the port again: the channel stays offered for a re-test and
+// ended, the run goes on with channel 3 and the user can stop it.
+TEST_F(FlowRun, RetestThatCannotStartKeepsTheChannelOffered) {
+    const int com3 = comPorts().at(0);
+    const int com4 = comPorts().at(1);
+    handChannels({choice(0, 1, 1), choice(0, 2, 2), choice(1, 1, 3)});
+    auto e = flowElement({"360#1000#0#00:00:00", "120#2#0#00:00:00", "360#1000#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    QString offered;
+    bool retested = false;
+    bool vanished = false;
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [](FTestGuide& w) { click(w, Toolbar::Start); })
+        .when(
+            "running", [](FTestGuide& w) { return running(w); },
+            [&](FTestGuide&) { ASSERT_TRUE(simulator().injectEvent(com3, 1, 'b')); })
+        .when(
+            "bubble and volume stop",
+            [&](FTestGuide&) {
+                return MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains("1") &&
+                       hasBox(volumeText(2)) && !e->tickBusy();
+            },
+            [&](FTestGuide& w) {
+                offered = MUtils::mcolChannelInfo->Item("1");
+                ASSERT_TRUE(runOf(*e, 2)->EndTest());
+                vanished = simulator().vanish(com3);
+                ASSERT_TRUE(vanished);
+                emit w.RetestTheChannel(offered, "1");
+                retested = true;
+                EXPECT_TRUE(MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains("1"));
+                if (MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains("1")) {
+                    EXPECT_EQ(MUtils::mcolChannelInfo->Item("1"), offered);
+                }
+                EXPECT_TRUE(runOf(*e, 1)->EndTest());
+                EXPECT_FALSE(runOf(*e, 3)->EndTest());
+                EXPECT_TRUE(running(w));
+                EXPECT_TRUE(buttonEnabled(w, Toolbar::Stop));
+                EXPECT_TRUE(buttonEnabled(w, Toolbar::Abort));
+                click(w, Toolbar::Stop);
+            })
+        .when(
+            "stopped", [](FTestGuide& w) { return windowIdle(w) && buttonEnabled(w, Toolbar::Next); },
+            [](FTestGuide& w) { click(w, Toolbar::Next); });
+    perform(e, setup);
+    if (vanished) {
+        EXPECT_FALSE(simulator().reappear(com3).isEmpty());
+    }
+
+    EXPECT_TRUE(retested);
+    EXPECT_EQ(offered, QString("%1|1|1").arg(com3));
+    // Channel 3 was never touched by the restart and ended with the user's stop.
+    const QStringList b = wire(com4);
+    EXPECT_EQ(count(b, "[C1F]"), 1) << b.join(" ").toStdString();
+    EXPECT_GE(count(b, "[END,1]"), 1);
+    ASSERT_EQ(setup->committed().size(), 1u);
+}
+
 // Invalid records raise the alert for their channels with one low beep a tick and stop nothing;
 // a channel with the stop-at-time option stops at its time without a message.
 TEST_F(FlowRun, InvalidRecordsAlertAndStopAtTime) {

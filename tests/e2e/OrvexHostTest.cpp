@@ -137,9 +137,12 @@ protected:
         // The plug-in loaded into this process reads the clock's scale when it first runs.
         qputenv("ORVEX_TIME_SCALE", QByteArray::number(kScale));
         // Short PCA boluses (0.5 mL, six seconds at the bolus rate), so a second one falls into the
-        // lockout time.
-        analyzers =
-            new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1", "--pca-bolus-volume", "0.5"});
+        // lockout time. The Dual Flow pumps go over to 50 mL/h after 5 mL, as the Dual Flow case's
+        // row says.
+        analyzers = new orvex::test::SimulatedAnalyzers(2, kScale,
+                                                        {"--noise", "1", "--pca-bolus-volume", "0.5",
+                                                         "--dual-primary-volume", "5",
+                                                         "--dual-secondary-rate", "50"});
         ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
         const Finished tests = runOrvex({"tests"});
         if (tests.status != 0) notLoaded = "the program cannot load the plug-in: " + tests.err;
@@ -233,12 +236,10 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     EXPECT_EQ(readFile(out + "/flow.xml"), readFile(dir.filePath("again.xml")));
 }
 
-// Disabled: through `orvex run` the run ends with every channel's over pressure and the element
-// judged, but the program then reports "Channel 4 lost ... 29002" and exits with 3.
 // Four channels at 2 ml/h against a clamped line: the pressure takes some 25 minutes to the
 // analyzer's limit. Channel 2's pump reports its over pressure early: that channel alone stops
 // with the alarm mark, the others run on to their own.
-TEST_F(OrvexHost, DISABLED_OcclusionWithOverPressureOnOneChannel) {
+TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("occlusion.xml");
     ASSERT_EQ(runOrvex({"new", "--type", "200", "--channels", "4", "--row", "2", "-o", doc}).status, 0);
@@ -261,28 +262,31 @@ TEST_F(OrvexHost, DISABLED_OcclusionWithOverPressureOnOneChannel) {
 
     const auto reopened = open(doc);
     ASSERT_EQ(reopened->elements().size(), 1u);
-    auto result = std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
+    const auto result = reopened->elements().front()->Result();
     ASSERT_TRUE(result);
+    // The channel headers as the document holds them: their captions carry the alarm marks.
     auto caption = [&](int n) {
-        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
-        const auto header =
-            store ? store->MeasurementData("CHNAME" + QString::number(n) + store->Name(), false) : nullptr;
-        return header ? header->DescriptionText() : QString();
+        const QString head = "CHNAME" + QString::number(n);
+        for (long i = 1; i <= result->MeasurementCount(); ++i) {
+            const auto m = result->Measurement(orvex::Variant(static_cast<int32_t>(i)));
+            if (m && m->Key().startsWith(head + "Channel #")) return m->Description();
+        }
+        return QString();
     };
     EXPECT_TRUE(caption(2).endsWith(" (O)")) << caption(2).toStdString();
+    // The others ran on to the pump's own over pressure.
     for (int n : {1, 3, 4})
-        EXPECT_FALSE(caption(n).isEmpty()) << n;
+        EXPECT_TRUE(caption(n).endsWith(" (O)")) << n << ": " << caption(n).toStdString();
 }
 
-// Disabled: through `orvex run` the channels pass 7 ml and run on at the secondary rate without
-// the volume stop, until the test's time-out.
-// Dual Flow at 120 ml/h until the analyzer's primary volume (5 ml), then its secondary rate of
-// 50 ml/h for 2 ml: both phase rates are measured and stored.
-TEST_F(OrvexHost, DISABLED_DualFlowMeasuresBothPhaseRates) {
+// Dual Flow at 20 ml/h until the pump's primary volume (5 ml, the simulator's), then its
+// secondary rate of 50 ml/h for 2 ml. The change is found as a rise above twice the primary rate,
+// so the secondary rate has to be more than that. Both phase rates are measured and stored.
+TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("dual.xml");
     ASSERT_EQ(
-        runOrvex({"new", "--type", "300", "--channels", "2", "--row", "120#50#5#2#0#00:00:00", "-o", doc})
+        runOrvex({"new", "--type", "300", "--channels", "2", "--row", "20#50#5#2#0#00:00:00", "-o", doc})
             .status,
         0);
     const Finished run =
@@ -302,7 +306,7 @@ TEST_F(OrvexHost, DISABLED_DualFlowMeasuresBothPhaseRates) {
             const auto m = store->MeasurementData(code + QString::number(n) + store->Name(), false);
             return m ? OrvexQuelo4::MUtils::PercentTextToDouble(m->StoredValue().toString()) : -1.0;
         };
-        EXPECT_NEAR(value("DPFR"), 120, 6) << n;
+        EXPECT_NEAR(value("DPFR"), 20, 1) << n;
         EXPECT_NEAR(value("DSFR"), 50, 2.5) << n;
         EXPECT_NEAR(value("DPVOL"), 5, 0.3) << n;
     }

@@ -203,6 +203,42 @@ TEST_F(AccessSimulator, OcclusionNeverAsksForPriming) {
     vti->DestroyVTI(false);
 }
 
+// An occlusion run keeps none of the records it decodes, yet its channels deliver one a second:
+// well past the silence limit they are still running, and the channel of an analyzer that goes
+// silent is still found lost while the other analyzer's runs on.
+TEST_F(AccessSimulator, OcclusionChannelsThatDeliverAreNeverTakenForLost) {
+    auto vti = choose({{3, 1, 1}, {4, 1, 2}}, {QStringLiteral("10"), QStringLiteral("10")});
+    CTestParams params;
+    params.SetOcclTestParams(10, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    // Past the limit in clock time and in real time.
+    collect(*vti, 2 * CQuelo4VTI::kChannelSilenceMs +
+                      static_cast<int>(kScale * CQuelo4VTI::kChannelSilenceFloorRealMs));
+    const auto first = vti->Channel(QStringLiteral("1"), true);
+    const auto second = vti->Channel(QStringLiteral("2"), true);
+    ASSERT_TRUE(first && second);
+    for (const auto& c : {first, second}) {
+        EXPECT_EQ(c->CommStatus(), 0) << c->OrgChnNumber() << ": " << c->CommError().toStdString();
+        EXPECT_FALSE(c->EndTest()) << c->OrgChnNumber();
+    }
+    EXPECT_TRUE(vti->LastErrorText().isEmpty()) << vti->LastErrorText().toStdString();
+
+    ASSERT_TRUE(sim->setSilent(3, true));
+    QDeadlineTimer deadline(20000);
+    while (first->CommStatus() == 0 && !deadline.hasExpired()) {
+        orvex::waitFor(1000);
+        vti->GetResult();
+    }
+    EXPECT_EQ(first->CommStatus(), ecsTimedOut);
+    EXPECT_EQ(second->CommStatus(), 0) << second->CommError().toStdString();
+    vti->DestroyVTI(false);
+    // The hung analyzer missed the run's "[BYE]": its channel still runs until told.
+    sim->setSilent(3, false);
+    const auto port = OrvexQueloLink::CQuelo4Channel::create();
+    port->OpenPort(3, QStringLiteral("19200,n,8,1"));
+    port->ClosePort();
+}
+
 TEST_F(AccessSimulator, PcaTriggerGivesOneBolusEntry) {
     auto vti = choose({{4, 2, 1}}, {QStringLiteral("1#10#01:00#10#5#0#0#00:00:00")});
     CTestParams params;
