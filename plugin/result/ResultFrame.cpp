@@ -24,6 +24,8 @@
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
 
+#include <algorithm>
+
 namespace OrvexQuelo4 {
 
 namespace rt = orvex::rt;
@@ -575,6 +577,23 @@ std::shared_ptr<orvex::IXmlElement> ResultFrame::Save(const std::shared_ptr<orve
     return element;
 }
 
+namespace {
+// The caption of a channel that ended on an alarm carries the alarm's marks behind the channel's
+// name (" (O)", " (a)", " (b)"); the key holds the bare name. Without taking them off, a reopened
+// result would know the channel by another name and lose its data and its number.
+QString nameInKey(const QString& key, const QString& caption) {
+    static const QString marks[] = {QStringLiteral(" (O)"), QStringLiteral(" (a)"), QStringLiteral(" (b)")};
+    QString name = caption;
+    while (!key.endsWith(name, Qt::CaseSensitive)) {
+        const auto mark = std::find_if(std::begin(marks), std::end(marks),
+                                       [&](const QString& m) { return name.endsWith(m, Qt::CaseSensitive); });
+        if (mark == std::end(marks)) return caption;
+        name.chop(mark->size());
+    }
+    return name;
+}
+} // namespace
+
 void ResultFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
                        const std::shared_ptr<orvex::IProgressLog>& log) {
     const QByteArray w = where("IResultData_Load");
@@ -618,7 +637,7 @@ void ResultFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
                     current->setChannelKey(key);
                     current->WaveObjInitialize(m_family.averageBuffer, m_family.calcTrumpet);
                     if (m_family.pressureBuffer) current->WaveData()->setWaveformType(1);
-                    const QString name = m->Description();
+                    const QString name = nameInKey(key, m->Description());
                     current->setName(name);
                     // The key is "CHNAME", the number and the name: the name comes off first,
                     // since it may begin with digits.

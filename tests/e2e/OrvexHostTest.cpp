@@ -277,6 +277,16 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     // The others ran on to the pump's own over pressure.
     for (int n : {1, 3, 4})
         EXPECT_TRUE(caption(n).endsWith(" (O)")) << n << ": " << caption(n).toStdString();
+    // Marked or not, every channel opens again under its own number, with its pressure curve.
+    const auto frame = std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(result);
+    ASSERT_TRUE(frame);
+    for (int n = 1; n <= 4; ++n) {
+        const auto store = frame->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        ASSERT_TRUE(store) << n;
+        EXPECT_EQ(store->OrgChnNumber(), n);
+        ASSERT_TRUE(store->WaveData()) << n;
+        EXPECT_GT(store->WaveData()->Count(), 1) << n;
+    }
 }
 
 // Dual Flow at 20 ml/h until the pump's primary volume (5 ml, the simulator's), then its

@@ -216,3 +216,51 @@ TEST_F(Storage, GarbledChildrenLoadWhatTheyCan) {
     EXPECT_EQ(row(result->ChannelStoreData(1), "VOL9"), nullptr);
     EXPECT_FALSE(xmlOf(result).isEmpty());
 }
+
+// A channel that ended on an alarm carries the alarm's marks in its caption; opened again, it is
+// still known by its own name and number, so its measurements and its rate are found.
+TEST_F(Storage, ChannelsEndedOnAnAlarmOpenUnderTheirOwnNames) {
+    const auto result = flowRun();
+    const auto pump = result->ReturnChannelDataFMKey("CHNAME3");
+    ASSERT_TRUE(pump);
+    result->MarkChannelAlarm(pump, "3Pump A", true, false);
+    result->MarkChannelAlarm(pump, "3Pump A", false, true);
+    ASSERT_EQ(pump->MeasurementData("CHNAME3Pump A", false)->DescriptionText(), "Pump A (b) (a)");
+    const QString first = xmlOf(result);
+
+    auto loaded = std::make_shared<CResultFlow>();
+    auto fresh = configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"});
+    loaded->Initialize(0, fresh);
+    loaded->Load(parsed(first), nullptr);
+    const auto reopened = loaded->ReturnChannelDataFMKey("CHNAME3");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->Name(), "Pump A");
+    EXPECT_EQ(reopened->OrgChnNumber(), 3);
+    EXPECT_FLOAT_EQ(reopened->WaveData()->SetRate(), 400);
+    EXPECT_EQ(text(row(reopened, "VOL3Pump A")), "0.20");
+    EXPECT_EQ(reopened->MeasurementData("CHNAME3Pump A", false)->DescriptionText(), "Pump A (b) (a)");
+    EXPECT_EQ(fresh->ChannelSNResult()->Item("3"), "Pump A");
+    EXPECT_EQ(xmlOf(loaded), first);
+
+    // The occlusion mark likewise; a name that merely looks like a mark is left as it is.
+    auto config = configWith<CConfigOcclusion>({"100", "100"});
+    auto occlusion = std::make_shared<CResultOcclusion>();
+    occlusion->Initialize(config);
+    auto runs = useRuns({{1, "P (a)"}, {2, "Q"}});
+    occlusion->ClearNAddInitailMeasurements(config);
+    deliver(runs[1], "0|00:00:00|120||00:00:03;");
+    occlusion->StoreValues(tick("2,"), true);
+    occlusion->MarkChannelAlarm(occlusion->ReturnChannelDataFMKey("CHNAME2"), "2Q");
+    auto occlusionLoaded = std::make_shared<CResultOcclusion>();
+    occlusionLoaded->Initialize(configWith<CConfigOcclusion>({"100", "100"}));
+    occlusionLoaded->Load(parsed(xmlOf(occlusion)), nullptr);
+    const auto q = occlusionLoaded->ReturnChannelDataFMKey("CHNAME2");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->Name(), "Q");
+    EXPECT_EQ(q->OrgChnNumber(), 2);
+    EXPECT_EQ(q->WaveData()->Count(), 4);
+    const auto p = occlusionLoaded->ReturnChannelDataFMKey("CHNAME1");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Name(), "P (a)");
+    EXPECT_EQ(p->OrgChnNumber(), 1);
+}
