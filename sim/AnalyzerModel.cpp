@@ -3,6 +3,7 @@
 #include "platform/automation/Runtime.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace orvex::sim {
 
@@ -53,6 +54,13 @@ QByteArray AnalyzerModel::records(int64_t nowMs) {
     for (auto& c : m_channels)
         c->appendRecords(nowMs, out);
     return out;
+}
+
+int64_t AnalyzerModel::nextRecordDueMs() const {
+    int64_t next = SimChannel::kNever;
+    for (const auto& c : m_channels)
+        next = std::min(next, c->nextRecordDueMs());
+    return next;
 }
 
 void AnalyzerModel::reset() {

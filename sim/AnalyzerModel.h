@@ -26,6 +26,8 @@ public:
     QByteArray handleCommand(const QByteArray& line, int64_t nowMs);
     // The records due up to `nowMs` of every running channel, oldest first per channel.
     QByteArray records(int64_t nowMs);
+    // When the next record of any channel falls due (simulated ms); SimChannel::kNever for none.
+    int64_t nextRecordDueMs() const;
     // The four status letters.
     QString statusLetters(int64_t nowMs);
 

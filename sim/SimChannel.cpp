@@ -270,6 +270,22 @@ LiveRecord SimChannel::nextRecord() {
     return r;
 }
 
+int64_t SimChannel::nextRecordDueMs() const {
+    switch (m_state) {
+    case State::Running:
+        return m_runStart + (m_second + 1) * 1000;
+    case State::Armed:
+        // Running from the end of the auto-start wait on, its first record a second later.
+        return m_armedAt + m_options.autostartDelay * 1000LL + 1000;
+    case State::Idle:
+    case State::Configuring:
+    case State::Unprimed:
+    case State::Primed:
+        break;
+    }
+    return kNever;
+}
+
 void SimChannel::appendRecords(int64_t nowMs, QByteArray& out) {
     advanceState(nowMs);
     if (m_state != State::Running) return;

@@ -54,6 +54,10 @@ public:
     QChar statusLetter(int64_t nowMs);
     // Appends the records due up to `nowMs`, each with its CR LF.
     void appendRecords(int64_t nowMs, QByteArray& out);
+    // When the next record falls due (simulated ms), as far as the channel knows now; kNever
+    // while it sends none (idle, configuring, waiting to be started).
+    int64_t nextRecordDueMs() const;
+    static constexpr int64_t kNever = INT64_MAX;
 
     TestType type() const { return m_type; }
     double parameter() const { return m_parameter; }

@@ -1,5 +1,7 @@
 #include "sim/SimulatedAnalyzer.h"
 
+#include <algorithm>
+
 namespace orvex::sim {
 
 namespace {
@@ -48,6 +50,14 @@ void SimulatedAnalyzer::onBytes(const QByteArray& bytes) {
             send(reply);
     }
     if (m_lineBuffer.size() > kMaxLine) m_lineBuffer.clear();
+    emit dueChanged();
+}
+
+int64_t SimulatedAnalyzer::nextDueMs() const {
+    if (!m_pty.isOpen()) return SimChannel::kNever;
+    int64_t next = m_model.nextRecordDueMs();
+    if (!m_heldReplies.isEmpty()) next = std::min(next, m_heldReplies.first().first);
+    return next;
 }
 
 void SimulatedAnalyzer::tick(int64_t nowMs) {

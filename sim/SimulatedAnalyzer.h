@@ -34,6 +34,9 @@ public:
 
     // Called by the simulator's clock: sends due records and replies held back by lateness.
     void tick(int64_t nowMs);
+    // When the next tick has something to send (simulated ms): the first held reply or the next
+    // record; SimChannel::kNever for nothing.
+    int64_t nextDueMs() const;
 
     // Misbehaviour.
     void setSilent(bool silent) { m_silent = silent; }
@@ -51,6 +54,8 @@ public:
 signals:
     // A command line arrived (for the log).
     void commandReceived(int com, const QByteArray& line);
+    // Commands were handled: what is due next may have changed.
+    void dueChanged();
 
 private:
     void onBytes(const QByteArray& bytes);

@@ -5,14 +5,18 @@
 #include "sim/ControlServer.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace orvex::sim {
 
 namespace {
 
-// Real milliseconds between clock ticks: often enough for replies held back by lateness and
-// for records at high scales, which each tick sends in one batch per port.
-constexpr int kTickMs = 5;
+// The clock wakes when something falls due (a record, a reply held back by lateness), not on
+// a fixed beat, so an idle or slow simulator costs nothing between records. Consecutive ticks
+// are at least this many real milliseconds apart: at high scales a tick then sends many
+// seconds' records per port in one batch, and records of channels started a few milliseconds
+// apart go out together.
+constexpr int kMinTickGapMs = 5;
 
 QString channelText(SimChannel& c, int64_t now) {
     const QString type = c.type() == TestType::None ? QStringLiteral("-") : typeLetters(c.type());
@@ -29,7 +33,7 @@ QString channelText(SimChannel& c, int64_t now) {
 
 Simulator::Simulator(const SimOptions& options, QObject* parent) : QObject(parent), m_options(options) {
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(kTickMs);
+    m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &Simulator::tick);
 }
 
@@ -55,6 +59,7 @@ bool Simulator::start(QTextStream& out, QString* error) {
             shutdown();
             return false;
         }
+        connect(a.get(), &SimulatedAnalyzer::dueChanged, this, [this] { schedule(0); });
         m_analyzers.push_back(std::move(a));
     }
     m_started = true;
@@ -72,7 +77,7 @@ bool Simulator::start(QTextStream& out, QString* error) {
             return false;
         }
     }
-    m_timer.start();
+    schedule(0);
     for (const auto& a : m_analyzers)
         out << "COM" << a->com() << ' ' << a->devicePath() << '\n';
     out << "READY" << '\n';
@@ -98,11 +103,40 @@ SimulatedAnalyzer* Simulator::analyzer(int com) const {
 
 void Simulator::tick() {
     const int64_t now = nowMs();
-    for (const auto& a : m_analyzers)
+    bool sent = false;
+    for (const auto& a : m_analyzers) {
+        sent = sent || a->nextDueMs() <= now;
         a->tick(now);
+    }
+    // A wake a hair before the scaled clock reaches the due time sent nothing: it looks again
+    // at once rather than after the gap.
+    schedule(sent ? kMinTickGapMs : 0);
+}
+
+void Simulator::schedule(int minRealMs) {
+    if (!m_started) return;
+    int64_t next = SimChannel::kNever;
+    for (const auto& a : m_analyzers)
+        next = std::min(next, a->nextDueMs());
+    if (next == SimChannel::kNever) {
+        m_timer.stop();
+        return;
+    }
+    const int64_t now = nowMs();
+    const int wait = std::max(minRealMs, next > now ? Clock::toRealMs(next - now) : 0);
+    // A tick already set for sooner stays: it reschedules after it has run.
+    if (m_timer.isActive() && m_timer.remainingTime() <= wait) return;
+    m_timer.start(wait);
 }
 
 QString Simulator::control(const QString& line, bool* quit) {
+    const QString reply = command(line, quit);
+    // A command may start, stop or hold back something (prime, flow, late, vanish, reappear).
+    schedule(0);
+    return reply;
+}
+
+QString Simulator::command(const QString& line, bool* quit) {
     const QStringList args = line.split(' ', Qt::SkipEmptyParts);
     if (args.isEmpty()) return QStringLiteral("ERR empty command");
     const QString cmd = args[0].toLower();

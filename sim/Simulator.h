@@ -41,6 +41,10 @@ signals:
 
 private:
     void tick();
+    // Sets the clock for the earliest thing due, at least `minRealMs` real ms from now; stops
+    // it while nothing is due.
+    void schedule(int minRealMs);
+    QString command(const QString& line, bool* quit);
 
     SimOptions m_options;
     std::vector<std::unique_ptr<SimulatedAnalyzer>> m_analyzers;

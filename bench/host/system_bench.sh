@@ -84,12 +84,17 @@ clock() {
 }
 if [ "$mode" = cpu ]; then
     sleep 5
+    # The machine's load next to the figures: on a shared machine only figures taken under a
+    # similar load compare.
+    load0=$(cut -d' ' -f1-3 /proc/loadavg)
     o0=$(ticks "$orvex_pid"); l0=$(ticks "$link_pid"); s0=$(ticks "$sim_pid"); t0=$(date +%s.%N)
     sleep 60
     o1=$(ticks "$orvex_pid"); l1=$(ticks "$link_pid"); s1=$(ticks "$sim_pid"); t1=$(date +%s.%N)
-    awk -v o=$((o1 - o0)) -v l=$((l1 - l0)) -v s=$((s1 - s0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
+    load1=$(cut -d' ' -f1-3 /proc/loadavg)
+    awk -v o=$((o1 - o0)) -v l=$((l1 - l0)) -v s=$((s1 - s0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+        -v load0="$load0" -v load1="$load1" 'BEGIN {
         w = t1 - t0
-        printf "window %.1f s real time\n", w
+        printf "window %.1f s real time, load average %s before, %s after\n", w, load0, load1
         printf "orvex        %6.3f %% of one core\n", 100 * o / hz / w
         printf "link server  %6.3f %% of one core\n", 100 * l / hz / w
         printf "simulator    %6.3f %% of one core\n", 100 * s / hz / w

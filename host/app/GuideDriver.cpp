@@ -22,6 +22,7 @@ GuideDriver::GuideDriver(QObject* parent) : QObject(parent) {
 
 void GuideDriver::start() {
     m_window.clear();
+    m_toolbar.clear();
     m_startClicked = m_sawRunning = m_ended = m_closing = m_stopRequested = m_stopClicked = false;
     m_closePolls = m_triggered = 0;
     m_guideShot = QImage();
@@ -33,12 +34,19 @@ void GuideDriver::stop() {
 }
 
 QWidget* GuideDriver::guideWindow(XTgToolbar** toolbar) {
+    // The window of the last poll while it stays up: a search through every widget of the
+    // program ten times a second would cost more than the rest of a run's display.
+    if (m_window && m_toolbar && m_window->isVisible() && m_toolbar->window() == m_window) {
+        *toolbar = m_toolbar;
+        return m_window;
+    }
     // Any visible top-level window with the host's toolbar in it: a message box or another
     // dialog on top of the test guide window does not hide it.
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) continue;
         if (auto* bar = top->findChild<XTgToolbar*>()) {
             *toolbar = bar;
+            m_toolbar = bar;
             return top;
         }
     }

@@ -52,12 +52,13 @@ public:
 private:
     void poll();
     void click(XTgToolbar* toolbar, int id);
-    static QWidget* guideWindow(XTgToolbar** toolbar);
+    QWidget* guideWindow(XTgToolbar** toolbar);
 
     QTimer m_timer;
     std::vector<int> m_triggers;
     std::function<void()> m_hook;
     QPointer<QWidget> m_window;
+    QPointer<XTgToolbar> m_toolbar;
     bool m_screenshot = false;
     bool m_inClick = false;
     bool m_startClicked = false;

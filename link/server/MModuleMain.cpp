@@ -172,11 +172,31 @@ void MModuleMain::UnRegisterInstance(const QString& peer, int32_t lPID, int32_t 
 
 void MModuleMain::WindowClosed(const QString& peer, int32_t lHwnd) {
     orvex::guarded("OrvexQueloLink.GGlobals.WindowClosed", [&] {
+        bool marked = false;
         for (auto& r : m_registrations)
-            if (r.peer == peer && r.hwnd == lHwnd) r.closed = true;
+            if (r.peer == peer && r.hwnd == lHwnd) marked = r.closed = true;
+        if (marked) armWatchdogs();
     });
 }
 
+bool MModuleMain::closedWindowPending() const {
+    return std::any_of(m_registrations.begin(), m_registrations.end(),
+                       [](const Registration& r) { return r.closed; });
+}
+
+bool MModuleMain::watchdogRunning() const {
+    return std::any_of(m_instances.begin(), m_instances.end(),
+                       [](const auto& inst) { return inst->watchdog && inst->watchdog->isRunning(); });
+}
+
+void MModuleMain::armWatchdogs() {
+    for (const auto& inst : m_instances)
+        if (inst->watchdog && !inst->watchdog->isRunning()) inst->watchdog->StartTimer();
+}
+
+// The watchdog runs only while a closed window waits for its pass: a pass finds nothing to do
+// otherwise, and a server that wakes ten times a second for nothing costs its share of the
+// machine for the whole of a run.
 void MModuleMain::startWatchdog(Instance& inst) {
     inst.watchdog = std::make_unique<FTimer>();
     inst.watchdog->setTimeOut(kWatchdogMs);
@@ -186,13 +206,14 @@ void MModuleMain::startWatchdog(Instance& inst) {
             if (!m_registrations.empty()) UpdateHwnds();
         });
         // The pass may have released this instance (and its timer) on the way.
+        if (!closedWindowPending()) return;
         for (const auto& i : m_instances)
             if (i->watchdog.get() == timer) {
                 timer->StartTimer();
                 break;
             }
     });
-    timer->StartTimer();
+    if (closedWindowPending()) timer->StartTimer();
 }
 
 std::vector<int32_t> MModuleMain::portsOfText(const QString& sPorts) {

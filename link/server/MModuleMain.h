@@ -85,6 +85,8 @@ public:
     };
     const std::vector<uint32_t>& registeredPids() const { return mcolPID; }
     const std::vector<Registration>& registrations() const { return m_registrations; }
+    // Whether a watchdog pass is due (some instance's timer runs).
+    bool watchdogRunning() const;
 
     // The COM port numbers of a registration text: the part before "@", split at ",", the
     // element after the last "," left out.
@@ -106,6 +108,9 @@ private:
         std::map<const CQuelo4Channel*, std::pair<std::weak_ptr<CQuelo4Channel>, int>> opens;
     };
     void startWatchdog(Instance& instance);
+    bool closedWindowPending() const;
+    // Starts every instance's watchdog that is not running.
+    void armWatchdogs();
     void closeHeldPort(const QString& peer, const std::shared_ptr<CQuelo4Channel>& port);
 
     int32_t mlRefCount = 0;

@@ -11,6 +11,7 @@
 #include "platform/automation/RuntimeError.h"
 #include "platform/grid/Twips.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -486,10 +487,35 @@ TEST(ProgressBar, TheSwitchRunsAndStopsTheAnimation) {
     EXPECT_FALSE(bar.Animate());
     bar.setAnimate(true);
     EXPECT_TRUE(bar.Animate());
-    EXPECT_EQ(bar.maximum(), 0); // the style's busy animation
+    EXPECT_EQ(bar.maximum(), 0); // a busy bar
+    EXPECT_FALSE(bar.animationRunning()) << "not shown: nothing to animate";
     bar.setAnimate(false);
     EXPECT_EQ(bar.maximum(), 1);
     EXPECT_EQ(bar.value(), 0);
+}
+
+// The busy animation moves at its own few frames a second and only while the bar is shown; the
+// style's animation, which repaints at the display's frame rate, never starts.
+TEST(ProgressBar, TheBusyAnimationRunsAtItsOwnPaceOnlyWhileShown) {
+    QWidget window;
+    auto* bar = new XTgProgressBar(&window);
+    bar->setGeometry(0, 0, 60, 16);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bar->setAnimate(true);
+    EXPECT_TRUE(bar->animationRunning());
+    const QImage first = bar->grab().toImage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->frame() >= 3; }, 5000));
+    EXPECT_NE(bar->grab().toImage(), first) << "the block moved";
+    EXPECT_TRUE(bar->findChildren<QAbstractAnimation*>().isEmpty()) << "the style animates nothing";
+
+    window.hide();
+    EXPECT_FALSE(bar->animationRunning());
+    window.show();
+    EXPECT_TRUE(bar->animationRunning());
+    bar->setAnimate(false);
+    EXPECT_FALSE(bar->animationRunning());
+    EXPECT_EQ(bar->frame(), 0);
 }
 
 TEST(HelpText, BreaksLinesAtBackslashNAndDocksAtTheBottomOfItsPage) {

@@ -1,6 +1,7 @@
 // Process-wide state of the server: the count of client instances, registrations and the
 // watchdog's release of what a client held.
 #include "FakeSerialLine.h"
+#include "common/Wait.h"
 #include "link/server/CQuelo4Channel.h"
 #include "link/server/MModuleMain.h"
 #include "link/server/ObjectDirectory.h"
@@ -119,6 +120,22 @@ TEST_F(Module, AClosedWindowClosesOnlyThePortsItsClientHeld) {
     EXPECT_EQ(m().QueloArray[2]->RefCount(), 1); // not this client's port: untouched
     EXPECT_FALSE(written(0).contains("[BYE]"));
     EXPECT_EQ(exits, 0);
+}
+
+TEST_F(Module, TheWatchdogRunsOnlyWhileAClosedWindowWaitsForItsPass) {
+    m().createInstance(":1.7");
+    use(":1.7", 1, 3);
+    m().RegisterInstances(":1.7", 0, 42, "3,@");
+    EXPECT_FALSE(m().watchdogRunning()) << "nothing to do: no timer wakes the server";
+    m().WindowClosed(":1.7", 99); // not a window of this client
+    EXPECT_FALSE(m().watchdogRunning());
+    m().WindowClosed(":1.7", 42);
+    EXPECT_TRUE(m().watchdogRunning());
+    // The pass comes from the event loop, as in the server.
+    ASSERT_TRUE(orvex::waitUntilReal([&] { return m().registrations().empty(); }, 5000));
+    EXPECT_EQ(m().QueloArray[1]->RefCount(), 0);
+    EXPECT_EQ(written(0), QStringLiteral("[BYE]\r\n"));
+    EXPECT_FALSE(m().watchdogRunning()) << "stops once no closed window is left";
 }
 
 TEST_F(Module, AVanishedClientGivesBackEverythingOnceAndTheLastCloseSaysBye) {

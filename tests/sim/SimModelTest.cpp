@@ -196,6 +196,44 @@ TEST_F(ModelTest, AutoStartArmsUntilFlowOrAStartCommand) {
     EXPECT_EQ(records[1].ticks, 4 * 256);
 }
 
+// The simulator's clock sleeps until the model's next due time: a record may never come before
+// it says, and a running or armed channel must always name one.
+TEST_F(ModelTest, TheNextDueTimeIsWhenTheNextRecordComes) {
+    options.configureSeconds = 1;
+    options.primeSeconds = 0;
+    options.autostartDelay = 5;
+    make();
+    EXPECT_EQ(model->nextRecordDueMs(), SimChannel::kNever) << "idle: nothing to send";
+    send("[C1F,123456,Brenk,100]");
+    send("[C2F,123456,Brenk,100]");
+    EXPECT_EQ(model->nextRecordDueMs(), SimChannel::kNever) << "configuring: no records yet";
+    runFor(1200);
+    ASSERT_EQ(send("[C1F]"), "[OK]\r\n"); // running from 1200
+    EXPECT_EQ(model->nextRecordDueMs(), 2200);
+    now = 1500;
+    ASSERT_EQ(send("[C2FA]"), "[OK]\r\n"); // armed at 1500: running from 6500
+    EXPECT_EQ(model->nextRecordDueMs(), 2200);
+
+    // Stepping exactly to each due time brings every record, each at the time announced.
+    std::vector<std::pair<int64_t, int>> seen; // when, key
+    while (now < 9000) {
+        const int64_t due = model->nextRecordDueMs();
+        ASSERT_GT(due, now);
+        EXPECT_TRUE(model->records(due - 1).isEmpty()) << "nothing before the announced time";
+        now = due;
+        for (const auto& r : parseRecords(model->records(now)))
+            seen.emplace_back(now, r.key);
+    }
+    const std::vector<std::pair<int64_t, int>> expected = {{2200, 1}, {3200, 1}, {4200, 1}, {5200, 1},
+                                                           {6200, 1}, {7200, 1}, {7500, 2}, {8200, 1},
+                                                           {8500, 2}, {9200, 1}};
+    EXPECT_EQ(seen, expected);
+
+    send("[END,1]");
+    send("[END,2]");
+    EXPECT_EQ(model->nextRecordDueMs(), SimChannel::kNever) << "stopped: nothing more";
+}
+
 TEST_F(ModelTest, NonFunctionalChannelRefusesItsConfiguration) {
     options.nonFunctional = {QStringLiteral("3:2")};
     make();
