@@ -271,7 +271,9 @@ TEST(XmlDocument, FilesReadAsTheirTextAndSaveAsXml) {
         auto parsed = XmlDocument::parse(text);
         const QString name = loaded->documentElement()->GetAttribute("N");
         EXPECT_EQ(name, parsed->documentElement()->GetAttribute("N")) << c.bytes.toStdString();
-        if (!c.name.isNull()) EXPECT_EQ(name, c.name);
+        if (!c.name.isNull()) {
+            EXPECT_EQ(name, c.name);
+        }
         EXPECT_EQ(loaded->xml(), parsed->xml()) << c.bytes.toStdString();
 
         const QString saved = dir.filePath("out.xml");

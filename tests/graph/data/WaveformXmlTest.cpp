@@ -225,10 +225,11 @@ TEST_F(WaveformXml, ALoadFeedsTheTrumpetCurveWhenItIsFirstAskedFor) {
         loaded->Load(parseElement(stored), nullptr);
         EXPECT_EQ(loaded->Elements(), run) << k;
         const std::vector<float> seen = askings[k](*loaded);
-        if (seen.size() == 1)
+        if (seen.size() == 1) {
             EXPECT_EQ(seen[0], expected[1]) << k;
-        else
+        } else {
             EXPECT_EQ(seen, expected) << k;
+        }
     }
     // A sample added after the load, and a buffer emptied after it, keep what the load fed.
     auto more = buffer();
