@@ -338,6 +338,37 @@ private:
     std::vector<Entry> m_entries = std::vector<Entry>(size_t(1) << kBits);
 };
 
+// The values of the sample texts last read, by their text: a stored run repeats few distinct
+// texts, so most samples of a long run find their value here rather than being read again. Each
+// value is the one the number rules give for its text.
+class SampleReadings {
+public:
+    float read(QStringView text) {
+        const qsizetype length = text.size();
+        if (length > kLongest) return rt::toSingle(rt::leadingNumber(text));
+        uint32_t hash = 2166136261u;
+        for (const QChar c : text)
+            hash = (hash ^ c.unicode()) * 16777619u;
+        Entry& entry = m_entries[hash & (kSize - 1)];
+        if (entry.length == length && std::equal(text.begin(), text.end(), entry.text)) return entry.value;
+        const float value = rt::toSingle(rt::leadingNumber(text));
+        entry.length = length;
+        std::copy(text.begin(), text.end(), entry.text);
+        entry.value = value;
+        return value;
+    }
+
+private:
+    static constexpr qsizetype kLongest = 24;
+    static constexpr uint32_t kSize = 256;
+    struct Entry {
+        qsizetype length = -1;
+        float value = 0;
+        QChar text[kLongest];
+    };
+    std::vector<Entry> m_entries = std::vector<Entry>(kSize);
+};
+
 } // namespace
 
 QByteArray CDynamicArray::valuesText(bool doubleForm) const {
@@ -444,11 +475,14 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
                 // windows over every second of a long run) is fed when it is first asked for:
                 // nothing stored depends on it, and opening a document need not wait for it.
                 const bool quiet = !m_pipeline;
-                qsizetype from = 0;
+                SampleReadings readings;
+                const QChar* const end = all.data() + all.size();
+                const QChar* from = all.data();
                 for (int32_t i = 0; i < count; ++i) {
-                    qsizetype to = all.indexOf(QLatin1Char('|'), from);
-                    if (to < 0) to = all.size();
-                    const float sample = rt::toSingle(rt::leadingNumber(all.sliced(from, to - from)));
+                    const QChar* to = from;
+                    while (to != end && *to != QLatin1Char('|'))
+                        ++to;
+                    const float sample = readings.read(QStringView(from, to));
                     if (!quiet) {
                         Add(sample, i);
                     } else {
@@ -459,7 +493,7 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
                         m_lastIndex = i;
                         m_trumpetBehind = m_calculateTC && !m_recalculating;
                     }
-                    from = to + 1;
+                    from = to == end ? end : to + 1;
                 }
             }
         }
