@@ -274,6 +274,32 @@ TEST_F(WaveformXml, RepeatedSamplesAreWrittenAsTheirOwnTexts) {
     EXPECT_EQ(buffer->SaveAnother(document)->FindChild("Values")->Text(), twice.join('|'));
 }
 
+// Sample texts repeat too, and the values of texts read before are kept: each sample must still
+// be the value of its own text, among many texts that share places in what is kept.
+TEST_F(WaveformXml, RepeatedSampleTextsAreReadAsTheirOwnValues) {
+    std::mt19937 random(3);
+    QStringList pool = {
+        "9.72", "10.08", " 10.08", "10.08 ", "010.08", "10.080", "1 0.08",
+        "",     "x",     "-0",     "1e3",    "1E+03",  "&H10",   "12345678901234567890123456789",
+        "2.5|"};
+    pool.removeLast();
+    for (int k = 0; k < 600; ++k)
+        pool << QString::number(k * 0.37, 'f', static_cast<int>(random() % 4));
+    QStringList fields;
+    std::vector<float> expected;
+    for (int i = 0; i < 30000; ++i) {
+        const QString& text = pool[static_cast<int>(random() % pool.size())];
+        fields << text;
+        expected.push_back(orvex::rt::toSingle(orvex::rt::leadingNumber(text)));
+    }
+    CDynamicArray buffer;
+    buffer.Load(parseElement("<WaveformData><Values>" + fields.join(QLatin1Char('|')).toHtmlEscaped() +
+                             "</Values></WaveformData>"),
+                nullptr);
+    EXPECT_EQ(buffer.Elements(), expected);
+    EXPECT_TRUE(codes.empty());
+}
+
 TEST_F(WaveformXml, AnUninitializedBufferKeepsTheStoredRange) {
     CDynamicArray buffer;
     buffer.Load(
