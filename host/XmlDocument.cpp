@@ -4,9 +4,10 @@
 #include "host/HostErrorService.h"
 #include "host/XmlElement.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <algorithm>
-#include <sstream>
+#include <cstring>
 
 namespace orvex {
 
@@ -17,6 +18,32 @@ const char* const kHolderName = "orvex-unplaced";
 const QString kHostModule = QStringLiteral("Orvex");
 
 std::string utf8(const QString& text) { return text.toStdString(); }
+
+// Qt's test of valid UTF-8, asked only about the runs of bytes beyond ASCII: a stored document is
+// nearly all ASCII, which is checked here eight bytes at a time. No sequence holds an ASCII byte,
+// so the text is valid exactly when every such run is.
+bool isValidUtf8(const QByteArray& bytes) {
+    const char* const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        while (i + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
+            ++i;
+        if (i == size) break;
+        qsizetype end = i;
+        while (end < size && static_cast<unsigned char>(data[end]) >= 0x80)
+            ++end;
+        if (!QByteArrayView(data + i, end - i).isValidUtf8()) return false;
+        i = end;
+    }
+    return true;
+}
 
 // The deepest element level below the node (its children are level 1), counted without
 // recursion; stops counting once the limit is passed.
@@ -50,31 +77,40 @@ std::shared_ptr<XmlDocument> XmlDocument::create() {
 }
 
 std::shared_ptr<XmlDocument> XmlDocument::parse(const QString& text) {
+    return parseUtf8(text.toUtf8());
+}
+
+std::shared_ptr<XmlDocument> XmlDocument::parseUtf8(QByteArray text) {
+    // Parsed in place, straight into the document, which then gets its holder of unplaced
+    // elements back (the parse replaced everything): the same nodes in the same order as a parse
+    // elsewhere and a copy over, without copying every text of a large document twice more.
     auto document = create();
-    pugi::xml_document parsed;
-    const std::string bytes = utf8(text);
+    document->m_text = std::move(text);
+    pugi::xml_document& doc = document->m_doc;
     const pugi::xml_parse_result result =
-        parsed.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration,
-                           pugi::encoding_utf8);
+        doc.load_buffer_inplace(document->m_text.data(), static_cast<size_t>(document->m_text.size()),
+                                pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     if (!result)
         HostErrorService::RaiseError(kHostModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
                                      {QString::fromUtf8(result.description()),
                                       QString::number(static_cast<qlonglong>(result.offset))});
-    if (elementDepth(parsed, kMaxDepth) > kMaxDepth)
+    if (elementDepth(doc, kMaxDepth) > kMaxDepth)
         HostErrorService::RaiseError(
             kHostModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
             {QStringLiteral("Elements nested deeper than %1 levels").arg(kMaxDepth)});
     bool hasElement = false;
-    for (pugi::xml_node child : parsed.children()) {
+    for (pugi::xml_node child = doc.first_child(); child;) {
+        const pugi::xml_node next = child.next_sibling();
         if (child.type() == pugi::node_declaration)
-            continue;
-        if (child.type() == pugi::node_element)
+            doc.remove_child(child);
+        else if (child.type() == pugi::node_element)
             hasElement = true;
-        document->m_doc.insert_copy_before(child, document->m_holder);
+        child = next;
     }
     if (!hasElement)
         HostErrorService::RaiseError(kHostModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
                                      {QStringLiteral("No root element")});
+    document->m_holder = doc.append_child(kHolderName);
     return document;
 }
 
@@ -83,7 +119,12 @@ std::shared_ptr<XmlDocument> XmlDocument::load(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         HostErrorService::RaiseError(kHostModule, hosterr::XmlFileError, QStringLiteral("XmlDocument"), 0,
                                      {path, file.errorString()});
-    return parse(QString::fromUtf8(file.readAll()));
+    QByteArray bytes = file.readAll();
+    // A file that is not valid UTF-8 is read as its text (every faulty sequence a replacement
+    // character, a leading byte order mark dropped); a valid one is that text already, so its
+    // bytes are parsed as they are.
+    if (!isValidUtf8(bytes)) return parse(QString::fromUtf8(bytes));
+    return parseUtf8(std::move(bytes));
 }
 
 std::shared_ptr<IXmlElement> XmlDocument::CreateElement(const QString& tag) {
@@ -127,21 +168,75 @@ void XmlDocument::setDocumentElement(const std::shared_ptr<IXmlElement>& element
 
 bool XmlDocument::owns(const pugi::xml_node& node) const { return node.root() == m_doc.root(); }
 
-QString XmlDocument::xml() const {
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+namespace {
+// Collects the printed document in one byte array.
+class ByteWriter : public pugi::xml_writer {
+public:
+    explicit ByteWriter(QByteArray& out) : m_out(out) {}
+    void write(const void* data, size_t size) override {
+        m_out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    }
+
+private:
+    QByteArray& m_out;
+};
+
+// Passes the printed document on to a file a megabyte at a time, so that a large document is not
+// held in memory once more; remembers whether every write went through.
+class FileWriter : public pugi::xml_writer {
+public:
+    explicit FileWriter(QFile& file) : m_file(file) { m_buffer.reserve(kChunk); }
+    void write(const void* data, size_t size) override {
+        m_buffer.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        if (m_buffer.size() >= kChunk) flush();
+    }
+    bool flush() {
+        if (m_ok && !m_buffer.isEmpty()) m_ok = m_file.write(m_buffer) == m_buffer.size();
+        m_buffer.resize(0);
+        return m_ok;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    QFile& m_file;
+    QByteArray m_buffer;
+    bool m_ok = true;
+};
+
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+} // namespace
+
+void XmlDocument::print(pugi::xml_writer& writer) const {
+    writer.write(kDeclaration, sizeof kDeclaration - 1);
     for (pugi::xml_node child : m_doc.children()) {
         if (child == m_holder || child.type() == pugi::node_declaration)
             continue;
-        child.print(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+        child.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
     }
-    return QString::fromStdString(out.str());
+}
+
+QByteArray XmlDocument::xmlUtf8() const {
+    QByteArray out;
+    ByteWriter writer(out);
+    print(writer);
+    return out;
+}
+
+QString XmlDocument::xml() const {
+    return QString::fromUtf8(xmlUtf8());
 }
 
 void XmlDocument::save(const QString& path) const {
     QFile file(path);
-    const QByteArray bytes = xml().toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    // Every text in the document is valid UTF-8 (set from texts, or read from a file that was
+    // valid or made so), so the printed bytes are the text xml() gives, written as they are.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (ok) {
+        FileWriter writer(file);
+        print(writer);
+        ok = writer.flush() && file.flush();
+    }
+    if (!ok)
         HostErrorService::RaiseError(kHostModule, hosterr::XmlFileError, QStringLiteral("XmlDocument"), 0,
                                      {path, file.errorString()});
 }

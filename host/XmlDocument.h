@@ -2,6 +2,7 @@
 
 #include "host/IXmlDocument.h"
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <pugixml.hpp>
@@ -37,6 +38,8 @@ public:
 
     // The document as UTF-8 XML text with declaration, indented by two blanks.
     QString xml() const;
+    // The same text as UTF-8 bytes.
+    QByteArray xmlUtf8() const;
     // Writes xml() to the file; raises XmlFileError when it cannot be written.
     void save(const QString& path) const;
 
@@ -49,8 +52,12 @@ public:
 
 private:
     XmlDocument();
+    // Parses the UTF-8 text, which the document keeps: its texts are read where they stand.
+    static std::shared_ptr<XmlDocument> parseUtf8(QByteArray text);
+    void print(pugi::xml_writer& writer) const;
     pugi::xml_node topElement() const;
 
+    QByteArray m_text; // the parsed text, which the parsed nodes point into
     pugi::xml_document m_doc;
     pugi::xml_node m_holder;
 };

@@ -114,6 +114,9 @@ bool XmlElement::HasChildNodes() const {
 }
 
 QString XmlElement::Text() const {
+    // Most elements hold one text: read straight from it (a waveform's text runs to megabytes).
+    const pugi::xml_node first = m_node.first_child();
+    if (first && !first.next_sibling() && isText(first)) return QString::fromUtf8(first.value());
     std::string out;
     collectText(m_node, out);
     return QString::fromStdString(out);

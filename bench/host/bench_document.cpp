@@ -9,6 +9,7 @@
 #include "host/app/TestDocument.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -58,7 +59,13 @@ void BM_SaveDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
 
-// What the lab user waits for: open the stored run and save it again.
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the lab user waits for: open the stored run and save it again. A document the host wrote
+// comes out byte for byte the same ("same_bytes" 1).
 void BM_LoadAndSaveDocument(benchmark::State& state) {
     if (!ready(state)) return;
     QTemporaryDir dir;
@@ -71,6 +78,7 @@ void BM_LoadAndSaveDocument(benchmark::State& state) {
             return;
         }
     }
+    state.counters["same_bytes"] = contents(path) == contents(gDocument) ? 1 : 0;
 }
 BENCHMARK(BM_LoadAndSaveDocument)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include "platform/automation/RuntimeError.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rt = orvex::rt;
 using orvex::HostError;
@@ -82,6 +83,24 @@ QStringList CDynamicArray::StringElements() const {
     return texts;
 }
 
+std::shared_ptr<CTrumpetCurve> CDynamicArray::TrumpetCurve() const {
+    catchUpTrumpetCurve();
+    return m_trumpetCurve;
+}
+
+void CDynamicArray::catchUpTrumpetCurve() const {
+    if (!m_trumpetBehind) return;
+    m_trumpetBehind = false;
+    if (!m_trumpetCurve) return;
+    // Add feeds each new index once, in order, and a failing feed ends only that Add.
+    for (int64_t k = 0; k <= m_lastIndex; ++k) {
+        try {
+            m_trumpetCurve->AddSample(m_samples, k);
+        } catch (...) {
+        }
+    }
+}
+
 void CDynamicArray::grow(size_t size, float fill) {
     if (size > m_samples.capacity()) {
         // Double the capacity and write all of it now: later seconds then go to memory that is
@@ -101,6 +120,8 @@ void CDynamicArray::setWaveformType(int32_t type) {
 void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
                                const std::shared_ptr<CTrumpetCurveSetting>& ctsCurveSetting) {
     Q_UNUSED(iDuration);
+    // The samples a load left unfed belong to the curve replaced here.
+    m_trumpetBehind = false;
     resetSamples();
     m_flowCurveOnReport = true;
     m_trumpetCurveOnReport = true;
@@ -113,6 +134,7 @@ void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
 
 void CDynamicArray::Add(float rVal, int32_t sTime) {
     if (sTime < 0) return;
+    catchUpTrumpetCurve();
     try {
         const int64_t upper = static_cast<int64_t>(m_samples.size()) - 1;
         const bool wasEmpty = m_lastIndex < 0;
@@ -184,12 +206,15 @@ void CDynamicArray::CreateGraphSettings() {
 }
 
 void CDynamicArray::Clear() {
+    // The windows keep what they were fed.
+    catchUpTrumpetCurve();
     resetSamples();
     m_flowCurveOnReport = true;
     m_trumpetCurveOnReport = true;
 }
 
 void CDynamicArray::ResetData() {
+    catchUpTrumpetCurve();
     resetSamples();
 }
 
@@ -204,6 +229,7 @@ void CDynamicArray::Trunc() {
 
 void CDynamicArray::AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeline) {
     try {
+        catchUpTrumpetCurve();
         m_pipeline = pipeline;
         if (!pipeline) return;
         if (!m_graphSettings) m_graphSettings = std::make_shared<CGraphSettings>();
@@ -226,6 +252,7 @@ void CDynamicArray::DetachPipeline() {
 
 void CDynamicArray::RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveSetting>& cts) {
     if (!m_trumpetCurve) return;
+    catchUpTrumpetCurve();
     // Each step that fails is skipped and the next one runs.
     m_recalculating = true;
     try {
@@ -277,6 +304,91 @@ CDynamicArray::SaveAnother(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner)
     return saveElement(ixdOwner, QStringLiteral("WaveformData1"), true);
 }
 
+namespace {
+
+// The texts of the samples last written, by bit pattern: a pump's readings take few distinct
+// values over a run, so most samples of a long run find their text here rather than having it
+// formatted again. The texts are those of the number rules, whatever the cache holds.
+class SampleTexts {
+public:
+    explicit SampleTexts(bool doubleForm) : m_doubleForm(doubleForm) {}
+
+    // Writes the text of the sample at `out` (room for rt::kNumberChars); answers its length.
+    int write(float sample, char* out) {
+        uint32_t bits;
+        std::memcpy(&bits, &sample, sizeof bits);
+        Entry& entry = m_entries[(bits * 2654435761u) >> (32 - kBits)];
+        if (!entry.length || entry.bits != bits) {
+            entry.bits = bits;
+            entry.length = static_cast<uint8_t>(m_doubleForm ? rt::doubleText(sample, entry.text)
+                                                             : rt::singleText(sample, entry.text));
+        }
+        std::memcpy(out, entry.text, entry.length);
+        return entry.length;
+    }
+
+private:
+    static constexpr int kBits = 8;
+    struct Entry {
+        uint32_t bits = 0;
+        uint8_t length = 0;
+        char text[rt::kNumberChars];
+    };
+    bool m_doubleForm;
+    std::vector<Entry> m_entries = std::vector<Entry>(size_t(1) << kBits);
+};
+
+// The values of the sample texts last read, by their text: a stored run repeats few distinct
+// texts, so most samples of a long run find their value here rather than being read again. Each
+// value is the one the number rules give for its text.
+class SampleReadings {
+public:
+    float read(QStringView text) {
+        const qsizetype length = text.size();
+        if (length > kLongest) return rt::toSingle(rt::leadingNumber(text));
+        uint32_t hash = 2166136261u;
+        for (const QChar c : text)
+            hash = (hash ^ c.unicode()) * 16777619u;
+        Entry& entry = m_entries[hash & (kSize - 1)];
+        if (entry.length == length && std::equal(text.begin(), text.end(), entry.text)) return entry.value;
+        const float value = rt::toSingle(rt::leadingNumber(text));
+        entry.length = length;
+        std::copy(text.begin(), text.end(), entry.text);
+        entry.value = value;
+        return value;
+    }
+
+private:
+    static constexpr qsizetype kLongest = 24;
+    static constexpr uint32_t kSize = 256;
+    struct Entry {
+        qsizetype length = -1;
+        float value = 0;
+        QChar text[kLongest];
+    };
+    std::vector<Entry> m_entries = std::vector<Entry>(kSize);
+};
+
+} // namespace
+
+QByteArray CDynamicArray::valuesText(bool doubleForm) const {
+    // One text for all samples, written into one buffer of plain characters (number texts are
+    // ASCII): long runs hold hundreds of thousands.
+    QByteArray values;
+    if (m_lastIndex < 0) return values;
+    const size_t count = static_cast<size_t>(m_lastIndex) + 1;
+    values.resize(static_cast<qsizetype>(count * (rt::kNumberChars + 1)));
+    char* const begin = values.data();
+    char* out = begin;
+    SampleTexts texts(doubleForm);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) *out++ = '|';
+        out += texts.write(m_samples[i], out);
+    }
+    values.truncate(out - begin);
+    return values;
+}
+
 std::shared_ptr<orvex::IXmlElement>
 CDynamicArray::saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner, const QString& tag,
                            bool another) {
@@ -298,15 +410,7 @@ CDynamicArray::saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner, co
                 element->AppendChild(range);
         }
 
-        // One text for all samples, built in one buffer: long runs hold hundreds of thousands.
-        QString values;
-        values.reserve((m_lastIndex + 1) * 8);
-        for (int32_t i = 0; i <= m_lastIndex; ++i) {
-            if (i > 0) values += QLatin1Char('|');
-            const float sample = m_samples[static_cast<size_t>(i)];
-            values += another ? rt::invariantNumber(sample) : rt::singleText(sample);
-        }
-        element->AddTextChild(QStringLiteral("Values"), values);
+        element->AddTextChild(QStringLiteral("Values"), QString::fromLatin1(valuesText(another)));
 
         if (m_graphSettings) {
             if (std::shared_ptr<orvex::IXmlElement> settings = m_graphSettings->Save(owner))
@@ -336,6 +440,8 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
         if (element->TagName() != tag)
             HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformWrongTag, Source, 4);
 
+        // The windows start again below.
+        m_trumpetBehind = false;
         resetSamples();
         m_flowCurveOnReport = true;
         m_trumpetCurveOnReport = true;
@@ -357,20 +463,37 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
         if (std::shared_ptr<orvex::IXmlElement> values = element->FindChild(QStringLiteral("Values"))) {
             const QString text = values->Text();
             if (!text.isEmpty()) {
-                // One pass over the text into the buffer, one sample at a time: a list of the
-                // sample texts took many times the size of the text itself.
+                // One pass over the text into the buffer, one sample at a time, each read where it
+                // stands in the text: a list of the sample texts took many times the size of the
+                // text itself.
                 const qsizetype count = text.count(QLatin1Char('|')) + 1;
                 if (count > kMaxStoredSamples) orvex::raise(orvex::err::Overflow);
                 m_samples.reserve(static_cast<size_t>(count));
-                QString field;
-                qsizetype from = 0;
+                const QStringView all(text);
+                // With a pipeline bound the samples go through Add, which draws each one. Without,
+                // they are stored as Add stores them in order, and the trumpet curve (a hundred
+                // windows over every second of a long run) is fed when it is first asked for:
+                // nothing stored depends on it, and opening a document need not wait for it.
+                const bool quiet = !m_pipeline;
+                SampleReadings readings;
+                const QChar* const end = all.data() + all.size();
+                const QChar* from = all.data();
                 for (int32_t i = 0; i < count; ++i) {
-                    qsizetype to = text.indexOf(QLatin1Char('|'), from);
-                    if (to < 0) to = text.size();
-                    field.resize(0);
-                    field.append(QStringView(text).sliced(from, to - from));
-                    Add(rt::toSingle(rt::leadingNumber(field)), i);
-                    from = to + 1;
+                    const QChar* to = from;
+                    while (to != end && *to != QLatin1Char('|'))
+                        ++to;
+                    const float sample = readings.read(QStringView(from, to));
+                    if (!quiet) {
+                        Add(sample, i);
+                    } else {
+                        if (i == 0)
+                            m_samples[0] = sample;
+                        else
+                            m_samples.push_back(sample);
+                        m_lastIndex = i;
+                        m_trumpetBehind = m_calculateTC && !m_recalculating;
+                    }
+                    from = to == end ? end : to + 1;
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include "graph/data/GraphTypes.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -123,8 +124,9 @@ public:
     static void setFlowPrinter(FlowPrinter printer);
     static void setTrumpetPrinter(TrumpetPrinter printer);
 
-    // For the library's graph panels, pipelines and printouts.
-    std::shared_ptr<CTrumpetCurve> TrumpetCurve() const { return m_trumpetCurve; }
+    // For the library's graph panels, pipelines and printouts. A loaded waveform feeds its
+    // trumpet curve only when the curve is first asked for (see loadElement).
+    std::shared_ptr<CTrumpetCurve> TrumpetCurve() const;
     float OverallPctError() const { return m_overallError; }
     float SetRate() const { return m_setRate; }
     std::shared_ptr<CGraphSettings> GraphSettings() const { return m_graphSettings; }
@@ -146,8 +148,12 @@ private:
     std::shared_ptr<orvex::IXmlElement> saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner,
                                                     const QString& tag, bool another);
     void loadElement(const std::shared_ptr<orvex::IXmlElement>& element, const QString& tag);
+    // The "Values" text: the samples' single-precision texts, or their double texts, joined by "|".
+    QByteArray valuesText(bool doubleForm) const;
     void resetSamples();
     void grow(size_t size, float fill);
+    // Feeds the samples a load stored without feeding them, as Add would have fed them.
+    void catchUpTrumpetCurve() const;
 
     std::vector<float> m_samples;
     int32_t m_lastIndex = -1;
@@ -162,6 +168,8 @@ private:
     bool m_avgFlowCurveOnReport = false;
     bool m_trumpetCurveOnReport = true;
     bool m_recalculating = false;
+    // Samples 0 to the last index were loaded but not yet fed to the trumpet curve.
+    mutable bool m_trumpetBehind = false;
     bool m_calculateTC = false;
     bool m_instantFlowLimits = false;
     int32_t m_waveformType = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -66,30 +67,46 @@ void roundDecimal(Decimal& d, int decimals) {
     }
 }
 
-QString generalText(double value, int significant) {
-    if (value == 0.0)
-        return QStringLiteral("0");
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+// The general text of a value into `out` (room for kNumberChars): up to `significant` digits,
+// shortest form, "E+nn" exponents. Written without any allocation, since a stored waveform
+// writes hundreds of thousands of them.
+int generalChars(double value, int significant, char* out) {
+    auto put = [out](const char* text) {
+        const int n = static_cast<int>(std::strlen(text));
+        std::memcpy(out, text, static_cast<size_t>(n));
+        return n;
+    };
+    if (value == 0.0) return put("0");
+    if (std::isnan(value)) return put("NaN");
+    if (std::isinf(value)) return put(value > 0 ? "Infinity" : "-Infinity");
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, significant);
-    QString text = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
-    const int e = text.indexOf(QLatin1Char('e'));
-    if (e >= 0) {
-        // "1.5e+07" -> "1.5E+07", as the original writes exponents.
-        QString mantissa = text.left(e);
-        QString exponent = text.mid(e + 1);
-        QChar sign = exponent[0];
-        QString digits = exponent.mid(1);
-        while (digits.size() > 2 && digits.startsWith(QLatin1Char('0')))
-            digits.remove(0, 1);
-        while (digits.size() < 2)
-            digits.prepend(QLatin1Char('0'));
-        text = mantissa + QLatin1Char('E') + sign + digits;
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, significant);
+    const int length = static_cast<int>(res.ptr - buf);
+    const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(length)));
+    if (!e) {
+        std::memcpy(out, buf, static_cast<size_t>(length));
+        return length;
     }
-    return text;
+    // "1.5e+07" -> "1.5E+07": a capital E and at least two exponent digits, no leading zeros
+    // beyond them.
+    int n = static_cast<int>(e - buf);
+    std::memcpy(out, buf, static_cast<size_t>(n));
+    out[n++] = 'E';
+    const char* digits = e + 1;
+    const char* end = buf + length;
+    if (digits < end) out[n++] = *digits++;
+    while (end - digits > 2 && *digits == '0')
+        ++digits;
+    for (auto missing = 2 - (end - digits); missing > 0; --missing)
+        out[n++] = '0';
+    while (digits < end)
+        out[n++] = *digits++;
+    return n;
+}
+
+QString generalText(double value, int significant) {
+    char buf[kNumberChars];
+    return QString::fromLatin1(buf, generalChars(value, significant, buf));
 }
 
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
@@ -134,7 +151,11 @@ float toSingle(double value) {
     return static_cast<float>(value);
 }
 
-double leadingNumber(const QString& text) {
+namespace {
+
+// The full reading, for the texts the quick one below leaves to it ("&H"/"&O" numbers, very long
+// number texts).
+double leadingNumberOfText(const QString& text) {
     // Blanks, tabs and line feeds are ignored everywhere in the number, as the original does.
     QString s;
     s.reserve(text.size());
@@ -213,6 +234,75 @@ double leadingNumber(const QString& text) {
     return v;
 }
 
+} // namespace
+
+double leadingNumber(QStringView text) {
+    // The characters that can make up a number, blanks taken out, in a small buffer: no text is
+    // copied. A character beyond ASCII ends a number, so it ends the buffer too.
+    constexpr int kRoom = 128;
+    char s[kRoom];
+    int n = 0;
+    bool cut = false;
+    for (const QChar c : text) {
+        if (isBlank(c)) continue;
+        if (n == kRoom) {
+            cut = true;
+            break;
+        }
+        const char16_t u = c.unicode();
+        if (u >= 128 || u == 0) {
+            s[n++] = '\x01';
+            break;
+        }
+        s[n++] = static_cast<char>(u);
+    }
+    if (n > 0 && s[0] == '&') return leadingNumberOfText(text.toString());
+    // The buffer holds everything the reading may look at unless it was cut: then a reading that
+    // reaches its end goes the long way.
+    auto at = [&](int i) { return i < n ? s[i] : '\0'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    int i = 0;
+    if (at(i) == '+' || at(i) == '-') ++i;
+    const int start = at(0) == '+' ? 1 : 0;
+    int mantissaDigits = 0;
+    while (digit(at(i))) {
+        ++i;
+        ++mantissaDigits;
+    }
+    if (at(i) == '.') {
+        ++i;
+        while (digit(at(i))) {
+            ++i;
+            ++mantissaDigits;
+        }
+    }
+    if (cut && i >= n) return leadingNumberOfText(text.toString());
+    if (mantissaDigits == 0) return 0.0;
+    int end = i;
+    if (at(i) == 'e' || at(i) == 'E' || at(i) == 'd' || at(i) == 'D') {
+        int j = i + 1;
+        if (at(j) == '+' || at(j) == '-') ++j;
+        int expDigits = 0;
+        while (digit(at(j))) {
+            ++j;
+            ++expDigits;
+        }
+        if (cut && j >= n) return leadingNumberOfText(text.toString());
+        if (expDigits > 0) {
+            s[i] = 'e';
+            end = j;
+        }
+    }
+    double v = 0.0;
+    const auto res = std::from_chars(s + start, s + end, v);
+    if (res.ec == std::errc::result_out_of_range) raise(err::Overflow);
+    return v;
+}
+
+double leadingNumber(const QString& text) {
+    return leadingNumber(QStringView(text));
+}
+
 bool isNumeric(const QString& text) {
     const QString s = text.trimmed();
     if (s.isEmpty())
@@ -274,6 +364,12 @@ double parseNumber(const QString& text) {
 
 QString singleText(float value) { return generalText(static_cast<double>(value), 7); }
 QString doubleText(double value) { return generalText(value, 15); }
+int singleText(float value, char* out) {
+    return generalChars(static_cast<double>(value), 7, out);
+}
+int doubleText(double value, char* out) {
+    return generalChars(value, 15, out);
+}
 QString longText(int64_t value) { return QString::number(value); }
 QString invariantNumber(double value) { return doubleText(value); }
 

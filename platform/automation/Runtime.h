@@ -23,6 +23,8 @@ float toSingle(double value);
 // the number ignored, "." the only decimal point, an optional exponent, "&H"/"&O" prefixes; the
 // reading stops at the first character that cannot continue it. "abc" -> 0, "12,5" -> 12.
 double leadingNumber(const QString& text);
+// The same reading of a part of a text, without copying it.
+double leadingNumber(QStringView text);
 
 // True when the whole text (blanks around allowed) is a number text, in "." notation.
 bool isNumeric(const QString& text);
@@ -36,6 +38,11 @@ QString doubleText(double value);
 QString longText(int64_t value);
 // The decimal text of a number independent of regional settings (same as doubleText).
 QString invariantNumber(double value);
+// singleText and doubleText written into a character buffer of at least kNumberChars, for texts
+// of many numbers; answers the number of characters written (no terminating zero).
+constexpr int kNumberChars = 32;
+int singleText(float value, char* out);
+int doubleText(double value, char* out);
 
 // Format(value, pattern) for the number patterns in use: "0", "0.0", "0.00", "0.000",
 // "##0.00", "###0.000", "# ##0.00" (a blank as thousands separator), "#,##0.00", "00" etc.

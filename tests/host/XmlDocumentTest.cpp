@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArrayView>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace orvex;
@@ -233,4 +236,79 @@ TEST(HostXmlValues, WrongTagRaisesTheHostErrorAndKeepsTheValue) {
     EXPECT_EQ(hostErrorOf([&] { HostXmlValues::ReadValue(doc->CreateElement("Status"), v, type); }),
               hosterr::XmlBadElement);
     EXPECT_EQ(type, 3);
+}
+
+// A file is read as its UTF-8 text, whatever its bytes: a valid file as it is (a byte order mark
+// dropped), a faulty one with each faulty sequence a replacement character. Saving writes
+// exactly the text xml() gives.
+TEST(XmlDocument, FilesReadAsTheirTextAndSaveAsXml) {
+    struct Case {
+        QByteArray bytes;
+        QString name;
+    };
+    const QString umlaut = QString::fromUtf8("K\xc3\xa4n\xe2\x82\xac\xf0\x9f\x98\x80");
+    const Case cases[] = {
+        {"<R N=\"K\xc3\xa4n\xe2\x82\xac\xf0\x9f\x98\x80\"/>", umlaut},
+        {"\xef\xbb\xbf<?xml version=\"1.0\"?>\n<R N=\"a\"/>", "a"},
+        {"<R N=\"a\xff"
+         "b\xc3(\xed\xa0\x80"
+         "c\xf4\x90\x80\x80"
+         "d\xc0\xaf\"/>",
+         QString()},
+        {"<R N=\"" + QByteArray(5000, 'x') + "\xe2\x82\"/>", QString()},
+        {"<R N=\"\xef\xbf\xbe\xef\xbf\xbf\xef\xb7\x90\"/>", QString()},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath("in.xml");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        const QString text = QString::fromUtf8(c.bytes);
+        auto loaded = XmlDocument::load(path);
+        auto parsed = XmlDocument::parse(text);
+        const QString name = loaded->documentElement()->GetAttribute("N");
+        EXPECT_EQ(name, parsed->documentElement()->GetAttribute("N")) << c.bytes.toStdString();
+        if (!c.name.isNull()) {
+            EXPECT_EQ(name, c.name);
+        }
+        EXPECT_EQ(loaded->xml(), parsed->xml()) << c.bytes.toStdString();
+
+        const QString saved = dir.filePath("out.xml");
+        loaded->save(saved);
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_EQ(written, loaded->xml().toUtf8());
+        EXPECT_EQ(written, loaded->xmlUtf8());
+        EXPECT_TRUE(QByteArrayView(written).isValidUtf8());
+    }
+}
+
+// A large document with a long text is written and read back whole.
+TEST(XmlDocument, LargeDocumentsSaveAndLoadWhole) {
+    auto doc = XmlDocument::create();
+    auto root = doc->CreateElement("Root");
+    doc->setDocumentElement(root);
+    QString values;
+    for (int i = 0; i < 400000; ++i)
+        values += QString::number(i % 97) + QLatin1Char('|');
+    root->AddTextChild("Values", values);
+    root->AddTextChild("Name", QString::fromUtf8("\xc3\xa4 & <b>"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.xml");
+    doc->save(path);
+    EXPECT_EQ(QFileInfo(path).size(), doc->xmlUtf8().size());
+    auto loaded = XmlDocument::load(path);
+    EXPECT_EQ(loaded->documentElement()->FindChild("Values")->Text(), values);
+    EXPECT_EQ(loaded->documentElement()->FindChild("Name")->Text(), QString::fromUtf8("\xc3\xa4 & <b>"));
+    EXPECT_EQ(loaded->xml(), doc->xml());
+}
+
+TEST(XmlDocument, SavingWhereNoFileCanBeWrittenRaisesTheFileError) {
+    auto doc = XmlDocument::parse("<R/>");
+    QTemporaryDir dir;
+    EXPECT_EQ(hostErrorOf([&] { doc->save(dir.filePath("missing/folder/doc.xml")); }), hosterr::XmlFileError);
 }

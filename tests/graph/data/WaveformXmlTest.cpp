@@ -10,11 +10,16 @@
 #include "host/HostErrorService.h"
 #include "host/XmlDocument.h"
 
+#include "platform/automation/Runtime.h"
+
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's allocator interface (not every compiler ships its header).
@@ -169,6 +174,130 @@ TEST_F(WaveformXml, LoadFeedsTheTrumpetCurveAsARunDoes) {
     EXPECT_FLOAT_EQ(buffer->TrumpetCurve()->Window(1)->Max(), 4);
     EXPECT_FLOAT_EQ(buffer->TrumpetCurve()->Window(1)->Min(), 0);
     EXPECT_EQ(pipeline->drawValueCount(), 3);
+}
+
+// Without a pipeline a load leaves the trumpet curve to be fed when it is first asked for: every
+// way of reaching the curve afterwards finds it as a run (or a load with a pipeline) left it.
+TEST_F(WaveformXml, ALoadFeedsTheTrumpetCurveWhenItIsFirstAskedFor) {
+    // Windows of 2, 3 and 5 samples over a wavering run, the range from the 2nd sample on.
+    auto setting = std::make_shared<CTrumpetCurveSetting>();
+    setting->setUnit(etu_dT);
+    ASSERT_EQ(setting->Parse("2,3,5"), epsSuccess);
+    const std::vector<float> run = {0, 98, 103.5f, 100, 97, 104, 104, 99.25f, 101, 100, 96, 105};
+    auto buffer = [&] {
+        auto b = std::make_shared<CDynamicArray>();
+        b->Initialize(100, 1, 0, setting);
+        b->setCalculateTC(true);
+        return b;
+    };
+    auto windows = [](const CDynamicArray& b) {
+        std::vector<float> out;
+        const auto curve = b.TrumpetCurve();
+        for (int32_t i = 1; i <= curve->WindowCount(); ++i)
+            out.insert(out.end(), {curve->Window(i)->Min(), curve->Window(i)->Max()});
+        return out;
+    };
+    auto live = buffer();
+    ASSERT_EQ(live->TrumpetCurve()->Range()->Parse(etu_dT, "2-20"), epsSuccess);
+    for (size_t i = 0; i < run.size(); ++i)
+        live->Add(run[i], static_cast<int32_t>(i));
+    const std::vector<float> expected = windows(*live);
+    ASSERT_EQ(expected.size(), 6u);
+    ASSERT_NE(expected[4], expected[5]);
+    auto document = orvex::XmlDocument::create();
+    const QString stored = xmlText(live->Save(document));
+
+    // Asked for directly, bound to a pipeline, printed through, or recalculated.
+    const std::vector<std::function<std::vector<float>(CDynamicArray&)>> askings = {
+        [&](CDynamicArray& b) { return windows(b); },
+        [&](CDynamicArray& b) {
+            auto pipeline = std::make_shared<RecordingPipeline>(egtTrumpetCurve);
+            b.AttachPipeline(pipeline);
+            return std::vector<float>{pipeline->lastWindowMax};
+        },
+        [&](CDynamicArray& b) {
+            b.RecalculateTrumpetCurve(nullptr);
+            return windows(b);
+        },
+    };
+    for (size_t k = 0; k < askings.size(); ++k) {
+        auto loaded = buffer();
+        loaded->Load(parseElement(stored), nullptr);
+        EXPECT_EQ(loaded->Elements(), run) << k;
+        const std::vector<float> seen = askings[k](*loaded);
+        if (seen.size() == 1) {
+            EXPECT_EQ(seen[0], expected[1]) << k;
+        } else {
+            EXPECT_EQ(seen, expected) << k;
+        }
+    }
+    // A sample added after the load, and a buffer emptied after it, keep what the load fed.
+    auto more = buffer();
+    more->Load(parseElement(stored), nullptr);
+    more->Add(110, static_cast<int32_t>(run.size()));
+    live->Add(110, static_cast<int32_t>(run.size()));
+    EXPECT_EQ(windows(*more), windows(*live));
+    auto emptied = buffer();
+    emptied->Load(parseElement(stored), nullptr);
+    emptied->Clear();
+    EXPECT_EQ(windows(*emptied), expected);
+    // A buffer that does not calculate the curve leaves it unfed.
+    auto plain = buffer();
+    plain->setCalculateTC(false);
+    plain->Load(parseElement(stored), nullptr);
+    EXPECT_EQ(windows(*plain), std::vector<float>(6, -100.0f));
+    EXPECT_TRUE(codes.empty());
+}
+
+// Samples repeat over a run, and their texts are written from the texts of the samples before:
+// each must still be the number text of its own sample, in both forms.
+TEST_F(WaveformXml, RepeatedSamplesAreWrittenAsTheirOwnTexts) {
+    std::mt19937 random(5);
+    const float usual[] = {9.72f, 10.08f, 10.44f, 0.0f, -0.0f, 1e-7f, 12345678.0f};
+    auto buffer = initializedBuffer();
+    QStringList single, twice;
+    for (int32_t i = 0; i < 20000; ++i) {
+        float sample;
+        if (random() % 3) {
+            sample = usual[random() % std::size(usual)];
+        } else {
+            const uint32_t bits = static_cast<uint32_t>(random());
+            std::memcpy(&sample, &bits, sizeof sample);
+            if (!std::isfinite(sample)) sample = static_cast<float>(i);
+        }
+        buffer->Add(sample, i);
+        single << orvex::rt::singleText(sample);
+        twice << orvex::rt::invariantNumber(sample);
+    }
+    auto document = orvex::XmlDocument::create();
+    EXPECT_EQ(buffer->Save(document)->FindChild("Values")->Text(), single.join('|'));
+    EXPECT_EQ(buffer->SaveAnother(document)->FindChild("Values")->Text(), twice.join('|'));
+}
+
+// Sample texts repeat too, and the values of texts read before are kept: each sample must still
+// be the value of its own text, among many texts that share places in what is kept.
+TEST_F(WaveformXml, RepeatedSampleTextsAreReadAsTheirOwnValues) {
+    std::mt19937 random(3);
+    QStringList pool = {
+        "9.72", "10.08", " 10.08", "10.08 ", "010.08", "10.080", "1 0.08",
+        "",     "x",     "-0",     "1e3",    "1E+03",  "&H10",   "12345678901234567890123456789",
+        "2.5|"};
+    pool.removeLast();
+    for (int k = 0; k < 600; ++k)
+        pool << QString::number(k * 0.37, 'f', static_cast<int>(random() % 4));
+    QStringList fields;
+    std::vector<float> expected;
+    for (int i = 0; i < 30000; ++i) {
+        const QString& text = pool[static_cast<int>(random() % pool.size())];
+        fields << text;
+        expected.push_back(orvex::rt::toSingle(orvex::rt::leadingNumber(text)));
+    }
+    CDynamicArray buffer;
+    buffer.Load(parseElement("<WaveformData><Values>" + fields.join(QLatin1Char('|')).toHtmlEscaped() +
+                             "</Values></WaveformData>"),
+                nullptr);
+    EXPECT_EQ(buffer.Elements(), expected);
+    EXPECT_TRUE(codes.empty());
 }
 
 TEST_F(WaveformXml, AnUninitializedBufferKeepsTheStoredRange) {

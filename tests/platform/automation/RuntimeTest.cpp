@@ -2,8 +2,14 @@
 #include "platform/automation/RuntimeError.h"
 
 #include <QCoreApplication>
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 
 using namespace orvex;
 
@@ -147,4 +153,191 @@ TEST(Runtime, SplitAndEmptyArrays) {
     EXPECT_TRUE(rt::isArrayEmpty(QStringList()));
     EXPECT_EQ(rt::split("3,5,", ","), (QStringList{"3", "5", ""}));
     EXPECT_FALSE(rt::isArrayEmpty(rt::split(",", ",")));
+}
+
+namespace {
+
+// The number reading and writing as first written, one text copy per call: the quick forms must
+// answer exactly the same, since stored files are read and written with them.
+double referenceLeadingNumber(const QString& text) {
+    QString s;
+    for (QChar c : text)
+        if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r')) s.append(c);
+    int i = 0;
+    const int n = s.size();
+    if (i + 1 < n && s[i] == QLatin1Char('&') &&
+        (s[i + 1].toUpper() == QLatin1Char('H') || s[i + 1].toUpper() == QLatin1Char('O')))
+        return rt::leadingNumber(text); // the hexadecimal and octal forms kept their reading
+    const int start = i;
+    if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
+    int mantissaDigits = 0;
+    while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
+        ++i;
+        ++mantissaDigits;
+    }
+    if (i < n && s[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
+            ++i;
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0) return 0.0;
+    int end = i;
+    if (i < n && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+        int j = i + 1;
+        if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-'))) ++j;
+        int expDigits = 0;
+        while (j < n && s[j].isDigit() && s[j].unicode() < 128) {
+            ++j;
+            ++expDigits;
+        }
+        if (expDigits > 0) end = j;
+    }
+    std::string num = s.mid(start, end - start).toStdString();
+    for (char& c : num)
+        if (c == 'd' || c == 'D') c = 'e';
+    if (!num.empty() && num[0] == '+') num.erase(0, 1);
+    double v = 0.0;
+    if (std::from_chars(num.data(), num.data() + num.size(), v).ec == std::errc::result_out_of_range)
+        raise(err::Overflow);
+    return v;
+}
+
+QString referenceGeneralText(double value, int significant) {
+    if (value == 0.0) return QStringLiteral("0");
+    if (std::isnan(value)) return QStringLiteral("NaN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, significant);
+    QString text = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
+    const int e = text.indexOf(QLatin1Char('e'));
+    if (e >= 0) {
+        QString exponent = text.mid(e + 1);
+        QString digits = exponent.mid(1);
+        while (digits.size() > 2 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        while (digits.size() < 2)
+            digits.prepend(QLatin1Char('0'));
+        text = text.left(e) + QLatin1Char('E') + exponent[0] + digits;
+    }
+    return text;
+}
+
+// The answer of a reading: its value, or the error it raised.
+std::string reading(const std::function<double()>& read) {
+    try {
+        const double v = read();
+        char buf[64];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    } catch (const RuntimeError& e) {
+        return "error " + std::to_string(e.number());
+    }
+}
+
+} // namespace
+
+TEST(Runtime, LeadingNumberOfPartsAndOddTexts) {
+    // Texts that end a number in every way, long ones and ones beyond ASCII included.
+    const QString long200 = QString(200, QLatin1Char('1'));
+    const QString cases[] = {"1e400",
+                             "-1e400",
+                             "1e-400",
+                             "1d3",
+                             "2D-2",
+                             "1e+",
+                             "1e-x",
+                             "+.5",
+                             "-.e1",
+                             ". 5",
+                             "1 e 3",
+                             " + 7",
+                             "12\u00e95",
+                             "3\u0663",
+                             "\u0663",
+                             "4\u00a05",
+                             "7" + QString(QChar(0)) + "1",
+                             "&",
+                             "&H",
+                             "&h1F",
+                             "&O9",
+                             "&x1",
+                             "0x10",
+                             "inf",
+                             "nan",
+                             "1_0",
+                             "9.99999999999999999999",
+                             long200,
+                             long200 + "e5",
+                             "1." + long200,
+                             "1e" + long200,
+                             QString(130, QLatin1Char(' ')) + "42",
+                             "1" + QString(127, QLatin1Char('0')) + "e-127",
+                             "3.4028235e38",
+                             "3.4028236e38"};
+    for (const QString& text : cases) {
+        EXPECT_EQ(reading([&] { return rt::leadingNumber(text); }),
+                  reading([&] { return referenceLeadingNumber(text); }))
+            << text.toStdString();
+        // A part of a longer text reads as the part alone.
+        const QString around = "|" + text + "|";
+        EXPECT_EQ(reading([&] { return rt::leadingNumber(QStringView(around).sliced(1, text.size())); }),
+                  reading([&] { return referenceLeadingNumber(text); }))
+            << text.toStdString();
+    }
+    // Random texts over the characters a number is made of.
+    std::mt19937 random(7);
+    const QString alphabet = QStringLiteral("0123456789+-.eEdD &\t,x\u00e9");
+    for (int k = 0; k < 20000; ++k) {
+        QString text;
+        const int length = static_cast<int>(random() % 14);
+        for (int c = 0; c < length; ++c)
+            text += alphabet[static_cast<int>(random() % alphabet.size())];
+        ASSERT_EQ(reading([&] { return rt::leadingNumber(text); }),
+                  reading([&] { return referenceLeadingNumber(text); }))
+            << text.toStdString();
+    }
+}
+
+TEST(Runtime, NumberTextsIntoABufferAreTheSameTexts) {
+    std::mt19937 random(11);
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> doubles = {0.0,      -0.0, 1e-300, 5e-324,      1.7976931348623157e308, 1e100, 1e-5,
+                                   123456.0, inf,  -inf,   std::nan("")};
+    std::vector<float> floats = {0.0f,
+                                 -0.0f,
+                                 1e-45f,
+                                 3.4028235e38f,
+                                 1e-5f,
+                                 12345678.0f,
+                                 0.1f,
+                                 static_cast<float>(inf),
+                                 static_cast<float>(-inf),
+                                 std::nanf("")};
+    for (int k = 0; k < 20000; ++k) {
+        const uint64_t bits = (uint64_t(random()) << 32) | random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        doubles.push_back(d);
+        const uint32_t fbits = static_cast<uint32_t>(random());
+        float f;
+        std::memcpy(&f, &fbits, sizeof f);
+        floats.push_back(f);
+    }
+    char buf[rt::kNumberChars];
+    for (const double d : doubles) {
+        EXPECT_EQ(QString::fromLatin1(buf, rt::doubleText(d, buf)), referenceGeneralText(d, 15)) << d;
+        EXPECT_EQ(rt::doubleText(d), referenceGeneralText(d, 15)) << d;
+    }
+    for (const float f : floats) {
+        EXPECT_EQ(QString::fromLatin1(buf, rt::singleText(f, buf)), referenceGeneralText(f, 7)) << f;
+        EXPECT_EQ(rt::singleText(f), referenceGeneralText(f, 7)) << f;
+        // The double text of a sample, as the averaged waveform stores it.
+        EXPECT_EQ(QString::fromLatin1(buf, rt::doubleText(f, buf)), referenceGeneralText(f, 15)) << f;
+    }
+    // Measured values (two decimals) read back as the same single-precision number.
+    for (int k = 0; k < 200000; k += 7) {
+        const float f = static_cast<float>(k) / 100.0f;
+        EXPECT_EQ(rt::toSingle(rt::leadingNumber(rt::singleText(f))), f) << k;
+    }
 }
