@@ -198,6 +198,8 @@ int32_t CQuelo4VTI::InitVTI(bool) {
                 }
             }
             // A selection that was refused does not count, also when a stop ended the asking.
+            // The channel dialogs wrote the selection tags into the record themselves.
+            forgetSelectionTags();
             if (!accepted) return 0;
             return m_info && m_info->SelectedChannels() > 0 ? 1 : 0;
         },
@@ -216,6 +218,7 @@ void CQuelo4VTI::connectPort(int32_t port, EMtiType type) {
                         &CQuelo4VTI::onRunProgressbar);
         }
         if (!settings.isEmpty() && m_ownPort) m_ownPort->OpenPort(static_cast<int16_t>(port), settings);
+        forgetPortNumbers();
     });
 }
 
@@ -228,6 +231,7 @@ void CQuelo4VTI::Disconnect() {
                 mTrace::Trace({orvex::Variant(QStringLiteral("port number in Dissconnect function:: ") +
                                               QString::number(port))});
                 m_ownPort->ClosePort();
+                forgetPortNumbers();
             }
         });
         disconnect(m_ownPort.get(), nullptr, this, nullptr);
@@ -329,6 +333,7 @@ void CQuelo4VTI::takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord) {
         const auto copy = CChannelInfo::create();
         portRecord->Clone(copy);
         m_info->ConCatenateData(copy);
+        forgetSelectionTags();
         const QString unit = copy->PressureUnitOfInstrument();
         if (unit.isEmpty()) return;
         m_info->PressureUnitOfInstrument(unit);
@@ -556,6 +561,7 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                         wait(2000);
                         RequestMTI(stops, port);
                         port->ClosePort();
+                        forgetPortNumbers();
                     });
                 }
             };
@@ -614,6 +620,7 @@ int32_t CQuelo4VTI::takePort(int32_t j, int32_t wanted, bool& isShared) {
         const int32_t current = port->Port();
         if (current == wanted) {
             port->IncRefCount();
+            forgetPortNumbers();
             if (port->Port() == wanted) {
                 // The only user after all (its last user left meanwhile): this run is its opener.
                 isShared = port->RefCount() > 1;
@@ -621,8 +628,10 @@ int32_t CQuelo4VTI::takePort(int32_t j, int32_t wanted, bool& isShared) {
                 return 0;
             }
             port->ClosePort(); // the port closed before the use counted: give it back
+            forgetPortNumbers();
         } else if (current == 0) {
             port->OpenPort(static_cast<int16_t>(wanted), kSettings);
+            forgetPortNumbers();
             if (port->Port() == wanted) {
                 // Another client opened it at the same moment: this use shares it.
                 isShared = port->RefCount() > 1;
@@ -635,9 +644,11 @@ int32_t CQuelo4VTI::takePort(int32_t j, int32_t wanted, bool& isShared) {
             if (port->Port() == 0 && (!other || other->Port() != wanted))
                 return status != 0 ? status : ecsErrorUnknown;
             m_ports[static_cast<size_t>(j)] = other;
+            forgetPortNumbers();
             continue;
         }
         m_ports[static_cast<size_t>(j)] = portObjectFor(wanted, port);
+        forgetPortNumbers();
     }
     return ecsPortBusy;
 }
@@ -661,6 +672,7 @@ void CQuelo4VTI::abandonRun(const std::vector<bool>& opened) {
         if (!opened[j] || !m_ports[j]) continue;
         orvex::step(VTI_WHERE("StartTest"), [&] {
             m_ports[j]->ClosePort();
+            forgetPortNumbers();
             if (m_ports[j]->RefCount() <= 0) m_ports[j].reset();
         });
     }
@@ -702,12 +714,14 @@ int32_t CQuelo4VTI::reopenChannelPort(int32_t wanted) {
     auto& slot = m_ports[static_cast<size_t>(j)];
     // A slot that still holds an object serving another port is not this analyzer's.
     if (!slot || (slot->Port() != 0 && slot->Port() != wanted)) slot = portObjectFor(wanted);
+    forgetPortNumbers();
     bool isShared = false;
     const int32_t failed = slot ? takePort(j, wanted, isShared) : ecsErrorUnknown;
     if (failed != 0 || !m_ports[static_cast<size_t>(j)] ||
         m_ports[static_cast<size_t>(j)]->Port() != wanted) {
         // Nothing taken: the slot stays empty, so that no send and no poll goes through it.
         m_ports[static_cast<size_t>(j)].reset();
+        forgetPortNumbers();
         return fail(failed != 0 ? failed : ecsErrorUnknown);
     }
     const PortPtr port = m_ports[static_cast<size_t>(j)];
@@ -751,6 +765,8 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
             // The run's port objects by the run's port positions: the object of the server's
             // array that serves the port's COM number, else one that serves none.
             m_ports.assign(static_cast<size_t>(m_portCount) + 1, nullptr);
+            forgetPortNumbers();
+            forgetSelectionTags();
             {
                 const auto array = GGlobals::QueloArray();
                 if (!array.empty()) m_ports[0] = array.front();
@@ -764,7 +780,7 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                 orvex::step(VTI_WHERE("StartTest"),
                             [&] { giveRunRecord(port, portNumberAt(storePorts, i - 1)); });
             }
-            ctp.setChannelTag(m_info->SelectedChannelsTag());
+            ctp.setChannelTag(selectionTags());
             m_testId = testId;
             globals().gsTestID = ctp.ToString();
             globals().currentChannel.reset();
@@ -948,11 +964,11 @@ void CQuelo4VTI::takeChannelAgain(const PortPtr& port, const CChannelRun& channe
             if (key >= 1 && key <= s.size()) record->StatusOfChannels(s.left(key - 1) + u'|' + s.mid(key));
         }
         if (!m_info) return;
-        QStringList entries = m_info->SelectedChannelsTag().split(u',');
+        QStringList entries = selectionTags().split(u',');
         const int at = (channel.InstrumentNumber() - 1) * 4 + key - 1;
         if (at >= 0 && at < entries.size() - 1 && entries[at] != channel.Key()) {
             entries[at] = channel.Key();
-            m_info->SelectedChannelsTag(entries.join(u','));
+            setSelectionTags(entries.join(u','));
         }
     });
 }
@@ -966,6 +982,10 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
     std::shared_ptr<CQuelo4Result> result;
     orvex::guarded(VTI_WHERE("GetResult"), [&] {
         globals().gsRunningChannels.clear();
+        // Numbers of objects the run no longer holds are dropped with them.
+        std::erase_if(m_portNumbers, [this](const auto& kept) {
+            return std::find(m_ports.begin(), m_ports.end(), kept.first) == m_ports.end();
+        });
         auto pass = std::make_shared<CQuelo4Result>();
         pass->setChannelCollection(std::make_shared<orvex::Collection<orvex::Variant>>());
         const auto lookup = [this](int n) { return Channel(QString::number(n)); };
@@ -975,12 +995,16 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
             const PortPtr port = m_ports[static_cast<size_t>(i)];
             orvex::step(VTI_WHERE("GetResult"), [&] {
                 if (!port) return;
-                const int32_t portNumber = port->Port();
+                const int32_t portNumber = openPortNumber(port);
                 if (portNumber == 0) return;
                 const auto queued = port->MsgColl();
-                if (!queued || *queued == 0) return;
-                const vti::RecordRouting routing(m_info->SelectedChannelsTag(),
-                                                 analyzerIndexOfPort(portNumber));
+                if (!queued) {
+                    // Its last user closed it since the number was asked: ask again.
+                    m_portNumbers.erase(port);
+                    return;
+                }
+                if (*queued == 0) return;
+                const vti::RecordRouting routing(selectionTags(), analyzerIndexOfPort(portNumber));
                 QStringList lines;
                 for (int key : routing.keys())
                     lines += port->retrieve(key);
@@ -992,6 +1016,38 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
     });
     m_resultBusy = false;
     return result;
+}
+
+int32_t CQuelo4VTI::openPortNumber(const PortPtr& port) {
+    if (const auto known = m_portNumbers.find(port); known != m_portNumbers.end()) return known->second;
+    const int32_t number = port->Port();
+    // A closed port is asked again: it may be opened by the time of the next pass.
+    if (number != 0) m_portNumbers[port] = number;
+    return number;
+}
+
+void CQuelo4VTI::forgetPortNumbers() {
+    m_portNumbers.clear();
+}
+
+QString CQuelo4VTI::selectionTags() {
+    if (!m_tagsSeen || m_tagsOf != m_info) {
+        if (!m_info) return QString();
+        m_tagsSeen = m_info->SelectedChannelsTag();
+        m_tagsOf = m_info;
+    }
+    return *m_tagsSeen;
+}
+
+void CQuelo4VTI::setSelectionTags(const QString& tags) {
+    m_info->SelectedChannelsTag(tags);
+    m_tagsSeen = tags;
+    m_tagsOf = m_info;
+}
+
+void CQuelo4VTI::forgetSelectionTags() {
+    m_tagsSeen.reset();
+    m_tagsOf.reset();
 }
 
 void CQuelo4VTI::watchChannels() {
@@ -1014,7 +1070,7 @@ void CQuelo4VTI::checkLostAnalyzers() {
             const PortPtr port = m_ports[j];
             if (!port) continue;
             orvex::step(VTI_WHERE("GetResult"), [&] {
-                const int32_t number = port->Port();
+                const int32_t number = openPortNumber(port);
                 if (number != 0 && port->Status() == ecsErrorReadingPort) gone.push_back(number);
             });
         }
@@ -1104,11 +1160,11 @@ void CQuelo4VTI::updateChannelStatus(const PortPtr& port, const CChannelRun& cha
         if (!tags || !m_info) return;
         // The selection tags are numbered by the analyzer's place in the run, the index the
         // record routing uses.
-        QStringList entries = m_info->SelectedChannelsTag().split(u',');
+        QStringList entries = selectionTags().split(u',');
         const int at = (channel.InstrumentNumber() - 1) * 4 + key - 1;
         if (at >= 0 && at < entries.size() - 1) {
             entries[at] = QStringLiteral("0");
-            m_info->SelectedChannelsTag(entries.join(u','));
+            setSelectionTags(entries.join(u','));
         }
     });
 }
@@ -1120,6 +1176,7 @@ void CQuelo4VTI::releasePort(int32_t k, const QString& traceText) {
     if (!port) return;
     mTrace::Trace(traceText + QString::number(port->RefCount()));
     port->ClosePort();
+    forgetPortNumbers();
     if (port->RefCount() <= 0) {
         port->StopTestFlag(true);
         m_ports[static_cast<size_t>(k)].reset();
@@ -1186,6 +1243,7 @@ void CQuelo4VTI::closeThePort() {
                           QString::number(port->RefCount()));
             if (port->RefCount() <= 0) {
                 port->ClosePort();
+                forgetPortNumbers();
                 port->StopTestFlag(true);
                 m_ports[static_cast<size_t>(k)].reset();
             }
@@ -1396,6 +1454,7 @@ void CQuelo4VTI::DestroyVTI(bool bFrmShow) {
         if (!m_stopAllChannels) return;
         if (m_ownPort) {
             orvex::step(VTI_WHERE("DestroyVTI"), [&] { m_ownPort->ClosePort(); });
+            forgetPortNumbers();
             disconnect(m_ownPort.get(), nullptr, this, nullptr);
             m_ownPort.reset();
         }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace OrvexQueloLink {
@@ -187,6 +188,17 @@ private:
     // and its selection tag, which the stops gave up.
     void takeChannelAgain(const PortPtr& port, const CChannelRun& channel);
     void watchChannels();
+    // What the result pass reads from the link server every clock second and that cannot change
+    // unless this object changes it: the COM number of a port it holds open (asked again after
+    // any open, close or change of the run's port objects, and after the port's queue went
+    // away) and its own selection tags (written through; asked again after the channel dialogs
+    // or a record merge wrote the record). Each ask is a call into the server that wakes both
+    // processes. The port's Status is asked every pass: a lost device shows only there.
+    int32_t openPortNumber(const PortPtr& port);
+    void forgetPortNumbers();
+    QString selectionTags();
+    void setSelectionTags(const QString& tags);
+    void forgetSelectionTags();
 
     bool m_primeCancel = false;
     int32_t m_testId = 0;
@@ -227,4 +239,9 @@ private:
     std::map<int32_t, ChannelWatch> m_watch; // per channel index: when its last record came
     int32_t m_restartingChannel = 0;         // index of the channel StartChannel is restarting; 0 none
     std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
+    // Open port objects' COM numbers, as last asked.
+    std::map<PortPtr, int32_t> m_portNumbers;
+    // m_info's selection tags as last read or written, and the record they belong to.
+    std::optional<QString> m_tagsSeen;
+    InfoPtr m_tagsOf;
 };
