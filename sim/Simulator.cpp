@@ -171,9 +171,19 @@ QString Simulator::command(const QString& line, bool* quit) {
         return QStringLiteral("OK ") + a->model().statusLetters(now).replace(' ', '_');
     if (cmd == "channel" && args.size() == 3 && keyAt(2, &key))
         return QStringLiteral("OK ") + channelText(a->model().channel(key), now);
-    if (cmd == "event" && args.size() == 4 && keyAt(2, &key) && args[3].size() == 1 &&
-        args[3][0].unicode() > 32 && args[3][0].unicode() < 127) {
-        a->model().channel(key).injectEvent(args[3][0].toLatin1());
+    if (cmd == "event" && args.size() == 4 && args[3].size() == 1 && args[3][0].unicode() > 32 &&
+        args[3][0].unicode() < 127) {
+        // Several keys at once ("2,3") are marked in one step, so that no record of one of them
+        // leaves between the marks: their events come in the same second.
+        QList<int> keys;
+        for (const QString& k : args[2].split(',')) {
+            bool good = false;
+            const int n = k.toInt(&good);
+            if (!good || n < 1 || n > 4) return QStringLiteral("ERR bad key %1").arg(k);
+            keys << n;
+        }
+        for (int k : keys)
+            a->model().channel(k).injectEvent(args[3][0].toLatin1());
         return QStringLiteral("OK");
     }
     if ((cmd == "prime" || cmd == "flow") && args.size() == 3 && keyAt(2, &key)) {

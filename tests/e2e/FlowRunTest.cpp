@@ -230,8 +230,7 @@ TEST_F(FlowRun, InvalidRecordsAlertAndStopAtTime) {
         .when(
             "running", [](FTestGuide& w) { return running(w); },
             [&](FTestGuide&) {
-                ASSERT_TRUE(simulator().injectEvent(com3, 2, 'Y'));
-                ASSERT_TRUE(simulator().injectEvent(com3, 3, 'Y'));
+                ASSERT_TRUE(simulator().injectEvent(com3, {2, 3}, 'Y'));
             })
         .when(
             "alert", [&](FTestGuide&) { return !tones().isEmpty(); },

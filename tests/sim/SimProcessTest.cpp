@@ -138,6 +138,8 @@ TEST(SimulatorProcess, ConfigureStartAndStreamUntilTheStop) {
 
     // Records already on their way carry no event; the first that does carries the injected
     // letter, and only that one.
+    // A list with a bad key is refused whole: none of its channels is marked.
+    EXPECT_FALSE(sim.injectEvent(7, {3, 5}, 'a'));
     EXPECT_TRUE(sim.injectEvent(7, 3, 'b'));
     auto markedThenOne = [](const QString& t) {
         const auto r = recordsIn(t, 3);

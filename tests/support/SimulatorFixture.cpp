@@ -187,6 +187,13 @@ bool SimulatorFixture::injectEvent(int com, int key, char letter) {
     return ok(QStringLiteral("event %1 %2 %3").arg(com).arg(key).arg(QLatin1Char(letter)));
 }
 
+bool SimulatorFixture::injectEvent(int com, const QList<int>& keys, char letter) {
+    QStringList list;
+    for (int k : keys)
+        list << QString::number(k);
+    return ok(QStringLiteral("event %1 %2 %3").arg(com).arg(list.join(',')).arg(QLatin1Char(letter)));
+}
+
 bool SimulatorFixture::setBackPressure(int com, int key, double pressure) {
     return ok(QStringLiteral("pressure %1 %2 %3").arg(com).arg(key).arg(pressure));
 }

@@ -65,6 +65,8 @@ public:
 
     // The misbehaviour and inspection commands.
     bool injectEvent(int com, int key, char letter);
+    // The same event on several channels of one analyzer, in one step.
+    bool injectEvent(int com, const QList<int>& keys, char letter);
     bool setBackPressure(int com, int key, double pressure);
     bool sendGarbage(int com, int bytes);
     bool setSilent(int com, bool silent);
