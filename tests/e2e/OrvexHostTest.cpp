@@ -3,6 +3,7 @@
 // link server, and looks at what the program wrote (the document, opened again through the
 // plug-in, the report's text, the screenshots).
 #include "graph/data/CDynamicArray.h"
+#include "graph/data/CTrumpetCurve.h"
 #include "host/IMeasurement.h"
 #include "host/IPlugIn.h"
 #include "host/IResultData.h"
@@ -59,9 +60,14 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The report's text. pdftotext is one of the tools the project installs: without it the test
+// fails rather than passing over the report.
 QString pdfText(const QString& pdf) {
     const QString tool = QStandardPaths::findExecutable("pdftotext");
-    if (tool.isEmpty()) return {};
+    if (tool.isEmpty()) {
+        ADD_FAILURE() << "pdftotext is not installed";
+        return {};
+    }
     QProcess p;
     p.start(tool, {"-raw", pdf, "-"});
     p.waitForFinished(60000);
@@ -224,11 +230,10 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     }
 
     const QString text = pdfText(out + "/flow.pdf");
-    if (!text.isEmpty()) {
-        for (int n = 1; n <= 8; ++n)
-            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
-        EXPECT_GE(text.count("Trumpet Curve"), 8) << text.toStdString();
-    }
+    ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
+    EXPECT_GE(text.count("Trumpet Curve"), 8) << text.toStdString();
 
     // Opened and saved again by the program: the same bytes, the same judgement.
     const Finished saved = runOrvex({"save", out + "/flow.xml", "-o", dir.filePath("again.xml")});
@@ -291,7 +296,10 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
 
 // Dual Flow at 20 ml/h until the pump's primary volume (5 ml, the simulator's), then its
 // secondary rate of 50 ml/h for 2 ml. The change is found as a rise above twice the primary rate,
-// so the secondary rate has to be more than that. Both phase rates are measured and stored.
+// so the secondary rate has to be more than that. Both phase rates are measured and stored; the
+// stored waveform is judged against the secondary rate from the change on, so its set rate, its
+// overall error and its trumpet curve say what the result table says. The report is kept for
+// review in build/review/e2e (PDF and its pages as PNG).
 TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("dual.xml");
@@ -319,12 +327,40 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
         EXPECT_NEAR(value("DPFR"), 20, 1) << n;
         EXPECT_NEAR(value("DSFR"), 50, 2.5) << n;
         EXPECT_NEAR(value("DPVOL"), 5, 0.3) << n;
+        const auto wave = store->WaveData();
+        ASSERT_TRUE(wave) << n;
+        EXPECT_FLOAT_EQ(wave->SetRate(), 50) << n;
+        EXPECT_NEAR(wave->OverallPctError(), value("OERR"), 0.05) << n;
+        // The change comes after 15 minutes at 20 ml/h (a little later where the pump's noise
+        // delays it); the trumpet windows the secondary phase fills stay near its rate (1 % noise
+        // per second), nowhere near the +150 % that the primary rate would give.
+        const int32_t change = 930;
+        ASSERT_GT(wave->Count(), change) << n;
+        const auto curve = wave->TrumpetCurve();
+        ASSERT_TRUE(curve) << n;
+        int fitting = 0;
+        for (int i = 1; i <= curve->WindowCount(); ++i) {
+            const CObservationWindow* w = curve->Window(i);
+            if (!w || w->Count() < 1 || w->Count() > wave->Count() - change) continue;
+            ++fitting;
+            EXPECT_NEAR(w->Min(), 0, 15) << n << " window " << w->Length();
+            EXPECT_NEAR(w->Max(), 0, 15) << n << " window " << w->Length();
+        }
+        EXPECT_GT(fitting, 0) << n;
+    }
+    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR") + "/review/e2e";
+    QDir().mkpath(review);
+    QFile::remove(review + "/dual.pdf");
+    QFile::copy(dir.filePath("dual.pdf"), review + "/dual.pdf");
+    if (const QString ppm = QStandardPaths::findExecutable("pdftoppm"); !ppm.isEmpty()) {
+        QProcess png;
+        png.start(ppm, {"-png", "-r", "60", review + "/dual.pdf", review + "/dual"});
+        png.waitForFinished(120000);
     }
     const QString text = pdfText(dir.filePath("dual.pdf"));
-    if (!text.isEmpty()) {
-        for (int n = 1; n <= 2; ++n)
-            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
-    }
+    ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
 }
 
 TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
@@ -354,8 +390,7 @@ TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
         }
     }
     EXPECT_TRUE(lockJudged);
-    EXPECT_TRUE(pdfText(dir.filePath("pca.pdf")).contains("Bolus detected in Lockout") ||
-                pdfText(dir.filePath("pca.pdf")).isEmpty());
+    EXPECT_TRUE(pdfText(dir.filePath("pca.pdf")).contains("Bolus detected in Lockout"));
 
     const Finished saved = runOrvex({"save", doc, "-o", dir.filePath("again.xml")});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
@@ -452,7 +487,6 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     window.grab().save(shots + "/host-window-result.png");
     ASSERT_TRUE(window.printReport(dir.filePath("window.pdf")));
     const QString text = pdfText(dir.filePath("window.pdf"));
-    if (!text.isEmpty()) {
-        EXPECT_GE(text.count("Trumpet Curve"), 4) << text.toStdString();
-    }
+    ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
+    EXPECT_GE(text.count("Trumpet Curve"), 4) << text.toStdString();
 }
