@@ -249,8 +249,19 @@ TEST_F(ResultGrid, LimitCellsComeFromTheSelectedStandard) {
     grid.ShowTestResult(result);
     grid.SelectStandard("IEC", "IEC 60601-2-24", true);
     EXPECT_TRUE(std::static_pointer_cast<RecordingMeasurement>(result->rows[1])->asked.empty());
-    grid.Initialize(nullptr);
-    EXPECT_FALSE(grid.hasStandards());
+
+    // Initialised again without a test element, the grid has no standards: the earlier test's
+    // limits fill no cell.
+    XResultFlow again;
+    auto later = twoChannels();
+    again.Initialize(elementWithStandard(100));
+    EXPECT_TRUE(again.hasStandards());
+    again.Initialize(nullptr);
+    EXPECT_FALSE(again.hasStandards());
+    again.ShowTestResult(later);
+    again.SelectStandard("IEC", "IEC 60601-2-24", true);
+    EXPECT_TRUE(std::static_pointer_cast<RecordingMeasurement>(later->rows[1])->asked.empty());
+    EXPECT_EQ(cellText(again, "MAVGFR1Pump A", "hi"), " ");
 }
 
 TEST_F(ResultGrid, OcclusionRowsValueAndUnit) {
