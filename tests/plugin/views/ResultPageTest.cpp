@@ -26,6 +26,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -504,4 +505,52 @@ TEST_F(ResultPage, PagesAreMadeByTheirProgIds) {
         EXPECT_STREQ(control->metaObject()->className(), className);
         EXPECT_TRUE(dynamic_cast<orvex::ICustomControl*>(control.get()));
     }
+}
+
+// The graph panel's own changes (here the user's click on its set-rate key) reach the host as
+// "Change" through the dialog wrapper the host holds; what the panel reports while the page is
+// busy (setting itself up, or for its whole life when it found no result of its kind) is not
+// sent.
+TEST_F(ResultPage, GraphPanelChangesReachTheHostOnlyWhenThePageIsIdle) {
+    auto result = std::make_shared<Built<CResultFlow>>();
+    result->addStore("1", "Pump A", "Pump A", 30, true);
+    const auto dialog = std::dynamic_pointer_cast<FDialogWrapper>(result->CreateDialog());
+    ASSERT_TRUE(dialog);
+    auto host = std::make_shared<orvex::CallBack>();
+    QStringList sent;
+    QObject::connect(host.get(), &orvex::CallBack::EventSent,
+                     [&](const QString& name, const QVariantList&) { sent << name; });
+    dialog->SetCallBack(host);
+    auto* page = dynamic_cast<XDetailedResultPage*>(dialog->page());
+    ASSERT_TRUE(page);
+    // Docked into the host's window, as the host shows a result.
+    QWidget hostWindow;
+    hostWindow.resize(900, 420);
+    dialog->Dock(&hostWindow);
+    dialog->Move(0, 0, 900 * 15, 420 * 15);
+    dialog->Show(1);
+    hostWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hostWindow));
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_FALSE(page->busy());
+    ASSERT_EQ(page->xgrGraph()->GraphType(), egtFlowTime);
+    EXPECT_TRUE(sent.isEmpty());
+
+    QTest::mouseClick(page->xgrGraph()->Legend(0), Qt::LeftButton);
+    EXPECT_EQ(sent, QStringList{"Change"});
+
+    // A click on an entry sets the panel up anew inside the page's busy time.
+    QSignalSpy panelChanges(page->xgrGraph(), &XGraph::Change);
+    sent.clear();
+    userClick(*page, "trc1");
+    EXPECT_EQ(page->xgrGraph()->GraphType(), egtTrumpetCurve);
+    userClick(*page, "flc1");
+    EXPECT_TRUE(sent.isEmpty()) << panelChanges.count() << " changes of the panel were sent";
+    dialog->Unload();
+
+    // A page that found no flow result stays busy: its panel's reports go nowhere.
+    auto emptyPage = open<OrvexQuelo4::XDetailedResultFlow>(orvex::HostObjectPtr());
+    ASSERT_TRUE(emptyPage->busy());
+    emit emptyPage->xgrGraph()->Change();
+    EXPECT_EQ(changes(), 0);
 }
