@@ -75,15 +75,6 @@ int elapsedOf(const TestElementFrame& e, int testChannel) {
     return rec.isEmpty() ? -1 : MUtils::TimeStringToSeconds(rec.section('|', 4, 4));
 }
 
-QString pdfText(const QString& pdf) {
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) return {};
-    QProcess text;
-    text.start(pdftotext, {"-raw", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
 // The fixture's toolbar helpers for code outside a test body.
 struct ElementRunFixtureAccess : ElementRunFixture {
     static bool enabled(FTestGuide& w, int id) { return buttonEnabled(w, id); }
@@ -201,13 +192,12 @@ TEST_F(FlowOnScreen, RunToTheVolumeStopThenPrint) {
         EXPECT_TRUE(report->finish());
     }
     const QString text = pdfText(pdf);
-    if (!text.isEmpty()) {
-        EXPECT_TRUE(text.contains("Average flow")) << text.toStdString();
-        EXPECT_TRUE(text.contains("Volume"));
-        EXPECT_TRUE(text.contains("ISO")) << text.toStdString();
-        EXPECT_TRUE(text.contains("1100.00")) << text.toStdString();
-        EXPECT_TRUE(text.contains("1200"));
-    }
+    ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
+    EXPECT_TRUE(text.contains("Average flow")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Volume"));
+    EXPECT_TRUE(text.contains("ISO")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1100.00")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1200"));
     if (const QString ppm = QStandardPaths::findExecutable("pdftoppm"); !ppm.isEmpty()) {
         QProcess png;
         png.start(ppm,
