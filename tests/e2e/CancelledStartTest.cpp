@@ -109,8 +109,9 @@ TEST_F(CancelledStart, SelectionOrPrimingCancelledLeavesTheWindowIdleAndTheAnaly
                         const QStringList lines = wire(com);
                         for (const QString& line : lines) {
                             EXPECT_FALSE(startCommand.match(line).hasMatch()) << line.toStdString();
-                            if (c.cancel == Cancel::Selection)
+                            if (c.cancel == Cancel::Selection) {
                                 EXPECT_FALSE(line.startsWith("[C")) << line.toStdString();
+                            }
                         }
                     }
                     const auto& result = e->result();
@@ -120,7 +121,9 @@ TEST_F(CancelledStart, SelectionOrPrimingCancelledLeavesTheWindowIdleAndTheAnaly
                         const auto store = result->ChannelStoreData(i);
                         if (!store) continue;
                         EXPECT_FALSE(store->ArchivedData()) << i;
-                        if (store->WaveData()) EXPECT_LE(store->WaveData()->Count(), 1) << i;
+                        if (store->WaveData()) {
+                            EXPECT_LE(store->WaveData()->Count(), 1) << i;
+                        }
                     }
                     click(w, Toolbar::Abort);
                 });
