@@ -5,6 +5,7 @@
 
 #include "graph/data/CDynamicArray.h"
 #include "graph/ui/XGraph.h"
+#include "graph/ui/XGraphLegend.h"
 #include "host/CallBack.h"
 #include "host/IDialog.h"
 #include "host/Limit.h"
