@@ -1,8 +1,9 @@
 // Starts that the user gives up, against the simulated analyzers through the real link server:
 // the channel selection cancelled (Flow, Occlusion, Dual Flow) and the priming cancelled (Flow,
 // Dual Flow; an occlusion run primes nothing). The window's buttons return to their idle state,
-// no channel is started on the analyzers (after a cancelled selection none is even configured)
-// and the result stays as it was: not judged, nothing archived, no samples.
+// no channel is started on the analyzers (after a cancelled selection none is even configured;
+// after a cancelled priming the configured channels get only their stop commands) and the result
+// stays as it was: not judged, nothing archived, no samples.
 #include "tests/e2e/ElementRunFixture.h"
 
 #include "graph/data/CDynamicArray.h"
@@ -101,7 +102,10 @@ TEST_F(CancelledStart, SelectionOrPrimingCancelledLeavesTheWindowIdleAndTheAnaly
                 [&](FTestGuide& w) { return !e->vti() && buttonEnabled(w, Toolbar::Abort) && !running(w); },
                 [&](FTestGuide& w) {
                     checked = true;
+                    // Idle, not finished: a start that never ran offers no Next with a result.
+                    EXPECT_EQ(w.xtbToolbar()->RunState(), 0);
                     EXPECT_TRUE(buttonEnabled(w, Toolbar::Start));
+                    EXPECT_FALSE(buttonEnabled(w, Toolbar::Next));
                     EXPECT_FALSE(buttonEnabled(w, Toolbar::Stop));
                     EXPECT_FALSE(buttonEnabled(w, FTestGuide::kFourChannelButton));
                     EXPECT_FALSE(w.stopTestFlag());
