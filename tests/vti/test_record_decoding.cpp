@@ -238,8 +238,8 @@ TEST_F(ParsePass, OverPressureRecordIsStoredAndTheNextOnesAreNot) {
     auto ch = channel(1);
     CQuelo4Result result;
     const vti::RecordRouting routing(QStringLiteral("1,0,0,0,"), 0);
-    ASSERT_TRUE(result.Parse({recordText(0, 'O', 29 * 256, 0, 580), recordText(0, 'o', 30 * 256, 0, 600),
-                              recordText(0, 'O', 31 * 256, 0, 600)},
+    ASSERT_TRUE(result.Parse({recordText(0, 'n', 29 * 256, 0, 580), recordText(0, 'o', 30 * 256, 0, 600),
+                              recordText(0, 'n', 31 * 256, 0, 600)},
                              routing, lookup()));
     EXPECT_TRUE(ch->OverPressureDetected());
     EXPECT_TRUE(ch->DataUpdated());
