@@ -253,8 +253,9 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
             }
             if (run->StoreData().isEmpty()) return;
             const QString rec = lastRecord(run->StoreData());
-            const float vol =
-                static_cast<float>(MUtils::PercentTextToDouble(rec.section(QLatin1Char('|'), 2, 2)));
+            // The test type's own volume of the record: a Dual Flow record of the primary phase
+            // carries it in field 6, with field 2 empty.
+            const float vol = static_cast<float>(recordVolume(rec));
             const bool volumeOver = store->Volume() != 0 && vol >= store->Volume();
             const bool stops =
                 run->BubbleDetected() || run->AirLock() || (volumeOver && !store->VolumeReached()) ||
