@@ -90,6 +90,8 @@ void XResultGrid::Initialize(const std::shared_ptr<orvex::ITestElement>& iteOwne
     const char* w = wName.constData();
     orvex::step(w, [&] { m_list->clearRows(); });
     m_headerRows = 0;
+    // Whatever the new owner gives, the earlier test's standards go: none without an owner.
+    m_standards.reset();
     orvex::step(w, [&] {
         if (!iteOwner) orvex::raise(orvex::err::ObjectRequired);
         const auto limits = iteOwner->Limits();
