@@ -317,6 +317,8 @@ void XConfigPage::addColumns() {
     orvex::step(where("UpdateControls"), [&] {
         const QString checkHeader = composedCheckHeader();
         for (const Column& c : m_columns) {
+            // A page initialised again keeps the columns it has: a key is added once.
+            if (m_grid->columnIndex(c.key) != 0) continue;
             QString header;
             if (c.kind == CellKind::Check)
                 header = checkHeader;
