@@ -92,7 +92,8 @@ std::shared_ptr<CResultFlow> loadFlow(const QString& xml, const QStringList& row
     return fresh;
 }
 
-// The PDF's text (pdftotext), empty without the tool.
+// The PDF's text (pdftotext). The tool is one the project installs: without it the test fails
+// rather than passing over the report.
 QString printed(const std::shared_ptr<orvex::IResultData>& result,
                 const std::shared_ptr<orvex::ITestSetup>& setup, const QString& name) {
     QTemporaryDir dir;
@@ -104,7 +105,10 @@ QString printed(const std::shared_ptr<orvex::IResultData>& result,
     }
     QFile::copy(pdf, shotsDir() + "/" + name + ".pdf");
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) return {};
+    if (pdftotext.isEmpty()) {
+        ADD_FAILURE() << "pdftotext is not installed";
+        return {};
+    }
     QProcess text;
     text.start(pdftotext, {"-raw", pdf, "-"});
     text.waitForFinished(60000);
@@ -220,7 +224,9 @@ TEST_F(ViewsRun, FlowGridThenPageChoicesDecideThePrintedCurves) {
     // Saved with the choices, reloaded, printed.
     const auto chosen = loadFlow(xmlOf(loaded), rows);
     const QString after = printed(chosen, setup, "e2e-views-flow-chosen");
-    if (before.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    // A blank report is a fault of the report, not a reason to pass over the test.
+    ASSERT_FALSE(before.isEmpty()) << "the printed report holds no text";
+    ASSERT_FALSE(after.isEmpty()) << "the printed report holds no text";
     const QString name1 = loaded->ChannelStoreData(1)->Name();
     const QString name2 = loaded->ChannelStoreData(2)->Name();
     auto has = [](const QString& text, const QString& title) {
