@@ -677,6 +677,24 @@ void ResultFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
             });
         }
     }
+    restoreOverallErrors(wc);
+}
+
+void ResultFrame::restoreOverallErrors(const char* at) {
+    // The waveform does not store its overall error: the channel's own "OERR" row gives it back
+    // against the set rate the waveform was loaded with, so that a reopened result's trumpet
+    // curve shows the error its table shows. A result without such rows changes nothing.
+    for (const StorePtr& store : m_stores) {
+        if (!store || !store->WaveData()) continue;
+        orvex::step(at, [&] {
+            const auto& wave = store->WaveData();
+            for (const MeasurementPtr& m : store->MeasurementColl()) {
+                if (!m->Key().startsWith(QLatin1String("OERR"), Qt::CaseSensitive)) continue;
+                const double percent = MUtils::PercentTextToDouble(m->StoredValue().toString());
+                wave->UpdateOverallError(rt::toSingle(wave->SetRate() * (1 + percent / 100)));
+            }
+        });
+    }
 }
 
 // ------------------------------------------------------------------ report
