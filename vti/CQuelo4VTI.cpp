@@ -544,9 +544,10 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                             stops += c->StopCommand();
                             starts += c->ShortCommand();
                         }
-                        // After a stop nothing is started again: only the stops and the close
-                        // go out.
-                        const bool startAgain = !m_abort;
+                        // After a stop, and after the user cancelled the priming, nothing is
+                        // started: the configured channels get only their stop commands, and the
+                        // port closes.
+                        const bool startAgain = !m_abort && !m_primeCancel;
                         if (!second) {
                             if (startAgain) RequestMTI(starts, port);
                             wait(2000);

@@ -147,6 +147,9 @@ void FlowRunFrame::onStartTest() {
         orvex::step(at, [&] { need(mfrmTestGuide)->StopTimer(); });
         if (vti->PrimeStatusCancelled()) {
             releaseVTI();
+            // Nothing ran: the judgement the start made of the empty run goes, so the window
+            // comes back idle and offers no result to go on with.
+            orvex::step(at, [&] { need(mcResult)->setStatus(0); });
             orvex::step(at, [&] {
                 need(mfrmTestGuide)->StopTimer();
                 mfrmTestGuide->SetStopTestFlag(false);
