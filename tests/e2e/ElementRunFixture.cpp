@@ -18,8 +18,6 @@
 
 #include <QDateTime>
 #include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace orvex::test {
@@ -216,29 +214,6 @@ QStringList ElementRunFixture::wire(int com) {
     for (const auto& line : simulator().received(com))
         lines << line.line;
     return lines;
-}
-
-QString ElementRunFixture::pdfText(const QString& pdf) {
-    const QString tool = QStandardPaths::findExecutable("pdftotext");
-    if (tool.isEmpty()) {
-        ADD_FAILURE() << "pdftotext is not installed";
-        return {};
-    }
-    QProcess text;
-    text.start(tool, {"-raw", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
-void ElementRunFixture::pdfPagesAsPng(const QString& pdf, const QString& base) {
-    const QString tool = QStandardPaths::findExecutable("pdftoppm");
-    if (tool.isEmpty()) {
-        ADD_FAILURE() << "pdftoppm is not installed";
-        return;
-    }
-    QProcess png;
-    png.start(tool, {"-png", "-r", "60", pdf, base});
-    png.waitForFinished(120000);
 }
 
 } // namespace orvex::test

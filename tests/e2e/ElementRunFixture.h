@@ -129,11 +129,6 @@ protected:
     // Lines the analyzer at `com` received since the last clear, without the simulator's times.
     static QStringList wire(int com);
     static SimulatorFixture& simulator();
-    // The text of a PDF (pdftotext -raw). The tool is one the project installs: without it the
-    // test fails rather than passing over the report.
-    static QString pdfText(const QString& pdf);
-    // The PDF's pages as PNG files <base>-<page>.png (pdftoppm), for review.
-    static void pdfPagesAsPng(const QString& pdf, const QString& base);
 
     GuideScript script;
     int selectionsMade = 0;

@@ -24,6 +24,7 @@
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/guide/FTestGuide.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
@@ -191,7 +192,7 @@ TEST_F(FlowOnScreen, RunToTheVolumeStopThenPrint) {
         EXPECT_GT(report->CurrentY(), report->PageTop(0));
         EXPECT_TRUE(report->finish());
     }
-    const QString text = pdfText(pdf);
+    const QString text = orvex::test::pdfText(pdf);
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     EXPECT_TRUE(text.contains("Average flow")) << text.toStdString();
     EXPECT_TRUE(text.contains("Volume"));

@@ -17,6 +17,7 @@
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
@@ -215,9 +216,9 @@ TEST_F(OcclusionRun, TheOverPressureRecordIsThePeakAndTheLastGraphPoint) {
         e->PrintReport(report, setup);
         EXPECT_TRUE(report->finish());
     }
-    const QString text = pdfText(pdf);
+    const QString text = orvex::test::pdfText(pdf);
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     EXPECT_TRUE(text.contains("600.00")) << text.toStdString();
     EXPECT_FALSE(text.contains("580.00")) << text.toStdString();
-    pdfPagesAsPng(pdf, dir + "/occlusion-report");
+    orvex::test::pdfPagesAsPng(pdf, dir + "/occlusion-report");
 }

@@ -24,6 +24,7 @@
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/HandedInAnswers.h"
 
@@ -34,7 +35,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +42,8 @@
 #include <gtest/gtest.h>
 
 using orvex::test::HeadlessRun;
+using orvex::test::pdfPagesAsPng;
+using orvex::test::pdfText;
 
 namespace {
 
@@ -58,20 +60,6 @@ QString program() {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The report's text. pdftotext is one of the tools the project installs: without it the test
-// fails rather than passing over the report.
-QString pdfText(const QString& pdf) {
-    const QString tool = QStandardPaths::findExecutable("pdftotext");
-    if (tool.isEmpty()) {
-        ADD_FAILURE() << "pdftotext is not installed";
-        return {};
-    }
-    QProcess p;
-    p.start(tool, {"-raw", pdf, "-"});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 struct Finished {
@@ -352,11 +340,7 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
     QDir().mkpath(review);
     QFile::remove(review + "/dual.pdf");
     QFile::copy(dir.filePath("dual.pdf"), review + "/dual.pdf");
-    if (const QString ppm = QStandardPaths::findExecutable("pdftoppm"); !ppm.isEmpty()) {
-        QProcess png;
-        png.start(ppm, {"-png", "-r", "60", review + "/dual.pdf", review + "/dual"});
-        png.waitForFinished(120000);
-    }
+    pdfPagesAsPng(review + "/dual.pdf", review + "/dual");
     const QString text = pdfText(dir.filePath("dual.pdf"));
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     for (int n = 1; n <= 2; ++n)

@@ -23,13 +23,12 @@
 #include "plugin/views/XResultFlow.h"
 #include "plugin/views/XResultPCA.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CQuelo4VTI.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -92,8 +91,7 @@ std::shared_ptr<CResultFlow> loadFlow(const QString& xml, const QStringList& row
     return fresh;
 }
 
-// The PDF's text (pdftotext). The tool is one the project installs: without it the test fails
-// rather than passing over the report.
+// The printed result's text (which fails the test without pdftotext).
 QString printed(const std::shared_ptr<orvex::IResultData>& result,
                 const std::shared_ptr<orvex::ITestSetup>& setup, const QString& name) {
     QTemporaryDir dir;
@@ -104,15 +102,7 @@ QString printed(const std::shared_ptr<orvex::IResultData>& result,
         EXPECT_TRUE(report->finish());
     }
     QFile::copy(pdf, shotsDir() + "/" + name + ".pdf");
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) {
-        ADD_FAILURE() << "pdftotext is not installed";
-        return {};
-    }
-    QProcess text;
-    text.start(pdftotext, {"-raw", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
+    return orvex::test::pdfText(pdf);
 }
 
 // The user's tick on an entry: the space bar, as the list takes it from the keyboard.

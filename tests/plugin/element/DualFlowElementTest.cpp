@@ -39,13 +39,8 @@ protected:
     }
     // A new element, window views, setup and analyzers, and the run state as at load.
     void fresh() {
-        OrvexQuelo4::MUtils::resetRunStateForTest();
+        elementtest::freshRunState();
         vti::VtiGlobals::resetForTest();
-        OrvexQuelo4::MDeclares::mfRunAutoAdvance = false;
-        CTestParams params;
-        params.setAgainRunTest(false);
-        params.setTestStopped(false);
-        params.setTotalChannelsRemaining(0);
         guidetest::callLog().clear();
         OrvexQuelo4::setGuideViewFactory(std::make_shared<guidetest::RecordingFactory>());
         element = std::make_shared<ScriptedDualFlow>();

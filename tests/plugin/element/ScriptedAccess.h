@@ -4,6 +4,8 @@
 // channel runs a test fills by hand, whose collection passes hand out the snapshots the test
 // queued, and which records the calls that would reach the analyzers.
 
+#include "plugin/foundation/MDeclares.h"
+#include "plugin/foundation/MUtils.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
@@ -106,5 +108,18 @@ public:
     std::function<void()> onPass;
     QStringList calls;
 };
+
+// The plug-in's run state as at load, for an element run on scripted analyzers: the run flags and
+// the run counters the test parameters share across the process.
+inline void freshRunState() {
+    OrvexQuelo4::MUtils::resetRunStateForTest();
+    OrvexQuelo4::MDeclares::mlAutoStartStage = 0;
+    OrvexQuelo4::MDeclares::mfRunAutoAdvance = false;
+    OrvexQuelo4::MDeclares::mfResultValueAsked = false;
+    CTestParams params;
+    params.setAgainRunTest(false);
+    params.setTestStopped(false);
+    params.setTotalChannelsRemaining(0);
+}
 
 } // namespace elementtest

@@ -81,14 +81,7 @@ inline QString record(const QString& volume, const QString& elapsed, int starts 
 class PcaElementTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-        OrvexQuelo4::MDeclares::mlAutoStartStage = 0;
-        OrvexQuelo4::MDeclares::mfRunAutoAdvance = false;
-        OrvexQuelo4::MDeclares::mfResultValueAsked = false;
-        CTestParams params;
-        params.setAgainRunTest(false);
-        params.setTestStopped(false);
-        params.setTotalChannelsRemaining(0);
+        elementtest::freshRunState();
         guidetest::callLog().clear();
         OrvexQuelo4::setGuideViewFactory(std::make_shared<guidetest::RecordingFactory>());
         element = std::make_shared<ScriptedPCA>();
