@@ -50,6 +50,8 @@ public:
     // `error` says why. What the elements' loaders noticed is in log().
     bool load(const QString& path, QString& error);
     bool loadText(const QString& xml, QString& error);
+    // Writes the document; the file is replaced only by the whole new document, and on a failure
+    // it stays as it was and `error` gives the system's reason.
     bool save(const QString& path, QString& error) const;
     QString xml() const;
     const std::shared_ptr<ProgressLog>& log() const { return m_log; }
