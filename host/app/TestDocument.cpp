@@ -236,6 +236,16 @@ bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
         }
         loaded.push_back(element);
     }
+    // A document is opened only whole: a stored part that a loader could not read (an error in
+    // the log) would be missing from every save after, over the very file it came from.
+    QStringList unread;
+    for (const auto& entry : log->entries())
+        if (entry.severity >= 2) unread << entry.text;
+    if (!unread.isEmpty()) {
+        error = QStringLiteral("it cannot be read whole: %1").arg(unread.join(QStringLiteral("; ")));
+        drop();
+        return false;
+    }
     clear();
     m_elements = std::move(loaded);
     m_log = log;

@@ -198,6 +198,10 @@ TEST(HostAppDocument, ADocumentThatCannotBeReadLeavesTheOpenOneAsItWas) {
         {"<TestDocument><TestElement PlugInID=\"Quelo4\" TestID=\"100\" ID=\"1\"/>"
          "<TestElement PlugInID=\"Quelo4\" TestID=\"900\" ID=\"2\"/></TestDocument>",
          "element 2"},
+        // A part its loader could not read would be lost by the next save.
+        {"<TestDocument><TestElement PlugInID=\"Quelo4\" TestID=\"100\" ID=\"1\"><ExpectedResult/>"
+         "</TestElement></TestDocument>",
+         "cannot be read whole: Stored limits, but the test element has no limit data"},
     };
     for (const auto& c : cases) {
         error.clear();

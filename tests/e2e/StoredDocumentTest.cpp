@@ -1,0 +1,137 @@
+// Damaged stored documents through the host program and the real plug-in: what cannot be read
+// whole is refused with a message that names what and why, and is never saved over.
+#include "graph/data/CDynamicArray.h"
+#include "host/IPlugIn.h"
+#include "host/IResultData.h"
+#include "host/ITestElement.h"
+#include "host/ProgressLog.h"
+#include "host/app/PlugInLoader.h"
+#include "host/app/Program.h"
+#include "host/app/TestDocument.h"
+#include "tests/support/AppEnvironment.h"
+#include "tests/support/ChildProcess.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using orvex::app::TestDocument;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct Finished {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Finished runOrvex(const QStringList& arguments) {
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    orvex::test::endWithThisProcess(p);
+    p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex", arguments);
+    Finished f;
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished(10000);
+        f.err = "the program did not end in time\n";
+    } else {
+        f.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    f.out = QString::fromUtf8(p.readAllStandardOutput());
+    f.err += QString::fromUtf8(p.readAllStandardError());
+    return f;
+}
+
+// The plug-in, loaded into this process.
+std::shared_ptr<orvex::IPlugIn> plugIn() {
+    static orvex::app::PlugInLoader loader;
+    static std::shared_ptr<orvex::IPlugIn> p = [] {
+        auto created = loader.create();
+        if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
+        return created;
+    }();
+    return p;
+}
+
+// A Flow document with two channel rows, as `orvex new` writes it.
+QString flowDocument() {
+    TestDocument doc(plugIn());
+    QString error;
+    EXPECT_TRUE(doc.addTest(100, 2, QStringLiteral("100#20#0#00:00:00"), error)) << error.toStdString();
+    return doc.xml();
+}
+
+// The Flow document with a stored result of channels 1 ("Pump A") and 2 ("Pump B"): both
+// waveforms of each, channel 2's instant one `samples` long.
+QByteArray flowResultDocument(int samples) {
+    const QString values = QStringLiteral("100|101|99");
+    QString result = QStringLiteral("<ResultItem MTI=\"0\"><Status Value=\"1\"/>");
+    for (const QString& name : {QStringLiteral("Pump A"), QStringLiteral("Pump B")})
+        result += QStringLiteral("<Measurement Key=\"CHNAME%1%2\"><Description>%2</Description>"
+                                 "<Value Type=\"5\"> </Value><Status Value=\"0\"/></Measurement>")
+                      .arg(name == QLatin1String("Pump A") ? 1 : 2)
+                      .arg(name);
+    QString many(samples > 0 ? samples - 1 : 0, QLatin1Char('|'));
+    many.prepend(QLatin1Char('5'));
+    result += "<WaveformData><Values>" + values + "</Values></WaveformData>";
+    result += "<WaveformData><Values>" + many + "</Values></WaveformData>";
+    result += "<WaveformData1><Values>" + values + "</Values></WaveformData1>";
+    result += "<WaveformData1><Values>" + values + "</Values></WaveformData1>";
+    result += QStringLiteral("</ResultItem>");
+    QString text = flowDocument();
+    text.replace(QStringLiteral("</TestElement>"), result + QStringLiteral("</TestElement>"));
+    return text.toUtf8();
+}
+
+class StoredDocument : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(plugIn()) << "the plug-in cannot be loaded"; }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// A stored waveform longer than a waveform may hold is refused, and the document with it: the open
+// names the channel and the cap, and nothing is saved (before, the save went through without the
+// waveform).
+TEST_F(StoredDocument, AWaveformBeyondTheSampleCapRefusesTheDocumentNamingTheChannel) {
+    const QString doc = dir.filePath("long.xml");
+    writeFile(doc, flowResultDocument(3));
+    const Finished fine = runOrvex({"save", doc, "-o", dir.filePath("fine.xml")});
+    ASSERT_EQ(fine.status, 0) << fine.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("fine.xml")).count("<WaveformData"), 4);
+
+    writeFile(doc, flowResultDocument(CDynamicArray::kMaxStoredSamples + 1));
+    const QByteArray before = readFile(doc);
+    const Finished saved = runOrvex({"save", doc, "-o", dir.filePath("again.xml")});
+    EXPECT_EQ(saved.status, orvex::app::Program::kDocument) << saved.err.toStdString();
+    EXPECT_TRUE(saved.err.contains("cannot be read whole: channel 2 (Pump B)")) << saved.err.toStdString();
+    EXPECT_TRUE(saved.err.contains("4000001 samples, more than the 4000000 a waveform may hold"))
+        << saved.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("again.xml")));
+
+    // A run, which would save over the document, does not start.
+    const Finished run = runOrvex({"run", doc, "--ports", "40", "--channels", "40:1=1"});
+    EXPECT_EQ(run.status, orvex::app::Program::kDocument) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("running"));
+    EXPECT_EQ(readFile(doc), before);
+}
