@@ -1,5 +1,6 @@
 // Damaged stored documents through the host program and the real plug-in: what cannot be read
-// whole is refused with a message that names what and why, and is never saved over.
+// whole is refused with a message that names what and why, and is never saved over; a damaged
+// count does not make the open build what it counts.
 #include "graph/data/CDynamicArray.h"
 #include "host/IPlugIn.h"
 #include "host/IResultData.h"
@@ -8,10 +9,12 @@
 #include "host/app/PlugInLoader.h"
 #include "host/app/Program.h"
 #include "host/app/TestDocument.h"
+#include "plugin/result/CResultFlow.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/ChildProcess.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -134,4 +137,32 @@ TEST_F(StoredDocument, AWaveformBeyondTheSampleCapRefusesTheDocumentNamingTheCha
     EXPECT_EQ(run.status, orvex::app::Program::kDocument) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains("running"));
     EXPECT_EQ(readFile(doc), before);
+}
+
+// A damaged channel count: the open does not build a channel for every number of it, and the
+// document saves again with the rows it has. (Before, two thousand million counted channels took
+// the machine's memory.) How fast it opens is measured in the architecture notes; the deadline
+// here only ends a run that has gone wrong.
+TEST_F(StoredDocument, ADamagedChannelCountOpensWithTheRowsThereAre) {
+    for (const bool withResult : {false, true}) {
+        QString text = withResult ? QString::fromUtf8(flowResultDocument(3)) : flowDocument();
+        ASSERT_TRUE(text.contains("<TotalChannels>2</TotalChannels>"));
+        text.replace("<TotalChannels>2</TotalChannels>", "<TotalChannels>2000000000</TotalChannels>");
+        const QString doc = dir.filePath("damaged.xml");
+        writeFile(doc, text.toUtf8());
+
+        QElapsedTimer opening;
+        opening.start();
+        TestDocument opened(plugIn());
+        QString error;
+        ASSERT_TRUE(opened.load(doc, error)) << error.toStdString();
+        EXPECT_LT(opening.elapsed(), 60000);
+        ASSERT_EQ(opened.elements().size(), 1u);
+        if (withResult) {
+            const auto result = std::dynamic_pointer_cast<CResultFlow>(opened.elements().front()->Result());
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->ChnMeasurementCount(), 2);
+        }
+        EXPECT_TRUE(opened.xml().contains("<TotalChannels>2</TotalChannels>"));
+    }
 }
