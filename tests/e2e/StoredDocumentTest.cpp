@@ -2,82 +2,33 @@
 // whole is refused with a message that names what and why, and is never saved over; a damaged
 // count does not make the open build what it counts.
 #include "graph/data/CDynamicArray.h"
-#include "host/IPlugIn.h"
-#include "host/IResultData.h"
 #include "host/ITestElement.h"
-#include "host/ProgressLog.h"
-#include "host/app/PlugInLoader.h"
 #include "host/app/Program.h"
 #include "host/app/TestDocument.h"
 #include "plugin/result/CResultFlow.h"
 #include "tests/support/AppEnvironment.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/HostProgram.h"
+#include "tests/support/LoadedPlugIn.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using orvex::app::TestDocument;
+using orvex::test::fileBytes;
+using orvex::test::loadedPlugIn;
+using orvex::test::runHostProgram;
 
 namespace {
 
 const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-struct Finished {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Finished runOrvex(const QStringList& arguments) {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    orvex::test::endWithThisProcess(p);
-    p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex", arguments);
-    Finished f;
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished(10000);
-        f.err = "the program did not end in time\n";
-    } else {
-        f.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    f.out = QString::fromUtf8(p.readAllStandardOutput());
-    f.err += QString::fromUtf8(p.readAllStandardError());
-    return f;
-}
-
-// The plug-in, loaded into this process.
-std::shared_ptr<orvex::IPlugIn> plugIn() {
-    static orvex::app::PlugInLoader loader;
-    static std::shared_ptr<orvex::IPlugIn> p = [] {
-        auto created = loader.create();
-        if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-        return created;
-    }();
-    return p;
-}
-
 // A Flow document with two channel rows, as `orvex new` writes it.
 QString flowDocument() {
-    TestDocument doc(plugIn());
+    TestDocument doc(loadedPlugIn());
     QString error;
     EXPECT_TRUE(doc.addTest(100, 2, QStringLiteral("100#20#0#00:00:00"), error)) << error.toStdString();
     return doc.xml();
@@ -107,7 +58,7 @@ QByteArray flowResultDocument(int samples) {
 
 class StoredDocument : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(plugIn()) << "the plug-in cannot be loaded"; }
+    void SetUp() override { ASSERT_TRUE(loadedPlugIn()) << "the plug-in cannot be loaded"; }
     QTemporaryDir dir;
 };
 
@@ -118,14 +69,14 @@ protected:
 // waveform).
 TEST_F(StoredDocument, AWaveformBeyondTheSampleCapRefusesTheDocumentNamingTheChannel) {
     const QString doc = dir.filePath("long.xml");
-    writeFile(doc, flowResultDocument(3));
-    const Finished fine = runOrvex({"save", doc, "-o", dir.filePath("fine.xml")});
+    ASSERT_TRUE(orvex::test::writeFileBytes(doc, flowResultDocument(3)));
+    const orvex::test::ProgramRun fine = runHostProgram({"save", doc, "-o", dir.filePath("fine.xml")});
     ASSERT_EQ(fine.status, 0) << fine.err.toStdString();
-    EXPECT_EQ(readFile(dir.filePath("fine.xml")).count("<WaveformData"), 4);
+    EXPECT_EQ(fileBytes(dir.filePath("fine.xml")).count("<WaveformData"), 4);
 
-    writeFile(doc, flowResultDocument(CDynamicArray::kMaxStoredSamples + 1));
-    const QByteArray before = readFile(doc);
-    const Finished saved = runOrvex({"save", doc, "-o", dir.filePath("again.xml")});
+    ASSERT_TRUE(orvex::test::writeFileBytes(doc, flowResultDocument(CDynamicArray::kMaxStoredSamples + 1)));
+    const QByteArray before = fileBytes(doc);
+    const orvex::test::ProgramRun saved = runHostProgram({"save", doc, "-o", dir.filePath("again.xml")});
     EXPECT_EQ(saved.status, orvex::app::Program::kDocument) << saved.err.toStdString();
     EXPECT_TRUE(saved.err.contains("cannot be read whole: channel 2 (Pump B)")) << saved.err.toStdString();
     EXPECT_TRUE(saved.err.contains("4000001 samples, more than the 4000000 a waveform may hold"))
@@ -133,10 +84,10 @@ TEST_F(StoredDocument, AWaveformBeyondTheSampleCapRefusesTheDocumentNamingTheCha
     EXPECT_FALSE(QFile::exists(dir.filePath("again.xml")));
 
     // A run, which would save over the document, does not start.
-    const Finished run = runOrvex({"run", doc, "--ports", "40", "--channels", "40:1=1"});
+    const orvex::test::ProgramRun run = runHostProgram({"run", doc, "--ports", "40", "--channels", "40:1=1"});
     EXPECT_EQ(run.status, orvex::app::Program::kDocument) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains("running"));
-    EXPECT_EQ(readFile(doc), before);
+    EXPECT_EQ(fileBytes(doc), before);
 }
 
 // A damaged channel count: the open does not build a channel for every number of it, and the
@@ -149,11 +100,11 @@ TEST_F(StoredDocument, ADamagedChannelCountOpensWithTheRowsThereAre) {
         ASSERT_TRUE(text.contains("<TotalChannels>2</TotalChannels>"));
         text.replace("<TotalChannels>2</TotalChannels>", "<TotalChannels>2000000000</TotalChannels>");
         const QString doc = dir.filePath("damaged.xml");
-        writeFile(doc, text.toUtf8());
+        ASSERT_TRUE(orvex::test::writeFileBytes(doc, text.toUtf8()));
 
         QElapsedTimer opening;
         opening.start();
-        TestDocument opened(plugIn());
+        TestDocument opened(loadedPlugIn());
         QString error;
         ASSERT_TRUE(opened.load(doc, error)) << error.toStdString();
         EXPECT_LT(opening.elapsed(), 60000);

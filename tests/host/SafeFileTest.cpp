@@ -7,6 +7,7 @@
 #include "host/Report.h"
 #include "host/XmlDocument.h"
 #include "host/XmlElement.h"
+#include "tests/support/HostProgram.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QDir>
@@ -24,14 +25,11 @@ using orvex::test::UnwritableFolder;
 namespace {
 
 QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return orvex::test::fileBytes(path);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(orvex::test::writeFileBytes(path, bytes));
 }
 
 // Every name in the folder, hidden ones too: a failed write must leave nothing behind.
