@@ -56,8 +56,9 @@ bool SafeFile::createTemporary() {
     if (exists && ::access(targetPath.constData(), W_OK) != 0) return fail(errno);
 
     // A hidden name beside the target, so that nothing half written ever shows under a name a
-    // user would open.
-    const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.');
+    // user would open; a very long name is shortened to leave room for the marks around it.
+    const QString stem =
+        target.absolutePath() + QStringLiteral("/.") + target.fileName().left(200) + QLatin1Char('.');
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = stem;

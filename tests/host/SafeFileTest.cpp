@@ -102,6 +102,16 @@ TEST(SafeFile, ReplacesTheTargetOnlyWhenWholeAndKeepsItsPermissions) {
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("link.xml")).isSymLink());
     EXPECT_EQ(readFile(target), "through");
+
+    // A name near the longest a folder takes leaves room for the new file's own.
+    const QString longest = dir.filePath(QString(250, QLatin1Char('n')) + ".xml");
+    {
+        SafeFile named(longest);
+        ASSERT_TRUE(named.open()) << named.reason().toStdString();
+        named.write("long");
+        ASSERT_TRUE(named.commit()) << named.reason().toStdString();
+    }
+    EXPECT_EQ(readFile(longest), "long");
 }
 
 TEST(SafeFile, SaysWhyAPlaceCannotTakeTheFile) {
