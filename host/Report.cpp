@@ -37,8 +37,13 @@ QFont tableFont() {
 } // namespace
 
 Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
-    : m_writer(pdfPath), m_contentFlags(contentFlags), m_reportMode(reportMode),
+    : m_file(pdfPath), m_writer(&m_file), m_contentFlags(contentFlags), m_reportMode(reportMode),
       m_font(std::make_shared<ReportFont>()) {
+    if (!m_file.open(QIODevice::WriteOnly)) {
+        m_finished = true;
+        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0,
+                                     {pdfPath, m_file.reason()});
+    }
     m_writer.setPageSize(QPageSize(QPageSize::A4));
     m_writer.setPageOrientation(QPageLayout::Portrait);
     m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -46,18 +51,29 @@ Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
     m_writer.setCreator(QStringLiteral("Orvex"));
     if (!m_painter.begin(&m_writer)) {
         m_finished = true;
-        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0, {pdfPath});
+        m_file.cancel();
+        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0,
+                                     {pdfPath, QStringLiteral("The PDF cannot be started")});
     }
     m_painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
-Report::~Report() { finish(); }
+Report::~Report() {
+    if (m_finished) return;
+    m_finished = true;
+    m_painter.end();
+    m_file.cancel();
+}
 
 bool Report::finish() {
     if (m_finished)
         return false;
     m_finished = true;
-    return m_painter.end();
+    if (!m_painter.end()) {
+        m_file.cancel();
+        return false;
+    }
+    return m_file.commit();
 }
 
 QPainter& Report::painter() {

@@ -2,6 +2,7 @@
 
 #include "host/IReport.h"
 #include "host/IReportCanvas.h"
+#include "host/SafeFile.h"
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -17,16 +18,21 @@ class ReportFont;
 // start at the current position and move it down; the drawing surface draws on the current page.
 class Report : public IReport, public IReportCanvas {
 public:
-    // Raises the host error ReportFileError when the file cannot be written.
+    // Raises the host error ReportFileError (the path and the system's reason) when the file
+    // cannot be written. The PDF is written beside the file and takes its place only when
+    // finish() succeeds (SafeFile): a report that fails or is never finished leaves the file as it
+    // was.
     explicit Report(const QString& pdfPath, long contentFlags = 0, long reportMode = 0);
+    // A report that was not finished is dropped.
     ~Report() override;
 
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
-    // Ends the document and closes the file; false when it could not be written. Nothing can be
-    // added afterwards.
+    // Ends the document and puts the file in place; false when it could not be written, with the
+    // reason in failure(). Nothing can be added afterwards.
     bool finish();
+    const QString& failure() const { return m_file.reason(); }
     int pageCount() const { return m_pages; }
 
     void setContentFlags(long flags) { m_contentFlags = flags; }
@@ -86,6 +92,7 @@ private:
     QPen linePen() const;
     void markContent() { m_pageHasContent = true; }
 
+    SafeFile m_file;
     QPdfWriter m_writer;
     QPainter m_painter;
     bool m_finished = false;

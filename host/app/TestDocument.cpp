@@ -1,6 +1,7 @@
 #include "host/app/TestDocument.h"
 
 #include "host/HostError.h"
+#include "host/HostErrorCodes.h"
 #include "host/IConfigData.h"
 #include "host/ILimitData.h"
 #include "host/IPlugIn.h"
@@ -34,6 +35,20 @@ QString describe(const std::exception_ptr& error) {
     } catch (...) {
         return QStringLiteral("unknown error");
     }
+}
+
+// Why a file could not be written: the system's reason that the file services give after the
+// path, else the error's description.
+QString fileFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HostError& e) {
+        if ((e.code() == hosterr::XmlFileError || e.code() == hosterr::ReportFileError) &&
+            e.parameters().size() >= 2 && !e.parameters().at(1).isEmpty())
+            return e.parameters().at(1);
+    } catch (...) {
+    }
+    return describe(error);
 }
 
 // A configuration's channel rows are its stored "TotalChannels" count and its "Data" text (rows
@@ -221,6 +236,16 @@ bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
         }
         loaded.push_back(element);
     }
+    // A document is opened only whole: a stored part that a loader could not read (an error in
+    // the log) would be missing from every save after, over the very file it came from.
+    QStringList unread;
+    for (const auto& entry : log->entries())
+        if (entry.severity >= 2) unread << entry.text;
+    if (!unread.isEmpty()) {
+        error = QStringLiteral("it cannot be read whole: %1").arg(unread.join(QStringLiteral("; ")));
+        drop();
+        return false;
+    }
     clear();
     m_elements = std::move(loaded);
     m_log = log;
@@ -245,7 +270,7 @@ bool TestDocument::save(const QString& path, QString& error) const {
     try {
         build()->save(path);
     } catch (...) {
-        error = QStringLiteral("%1 cannot be written: %2").arg(path, describe(std::current_exception()));
+        error = QStringLiteral("%1 cannot be written: %2").arg(path, fileFailure(std::current_exception()));
         return false;
     }
     return true;
@@ -260,10 +285,13 @@ bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
             if (!filter || filter->IncludeInReport()) element->PrintReport(report, setup);
         }
         if (report->finish()) return true;
-        error = QStringLiteral("The report %1 could not be written.").arg(pdfPath);
+        error =
+            report->failure().isEmpty()
+                ? QStringLiteral("The report %1 could not be written.").arg(pdfPath)
+                : QStringLiteral("The report %1 could not be written: %2").arg(pdfPath, report->failure());
     } catch (...) {
         error = QStringLiteral("The report %1 could not be written: %2")
-                    .arg(pdfPath, describe(std::current_exception()));
+                    .arg(pdfPath, fileFailure(std::current_exception()));
     }
     return false;
 }

@@ -47,9 +47,13 @@ public:
     bool isEmpty() const { return m_elements.empty(); }
 
     // Replaces the elements by those of the file; on a failure the document stays as it was and
-    // `error` says why. What the elements' loaders noticed is in log().
+    // `error` says why. What the elements' loaders noticed is in log(). A document that its
+    // loaders could not read whole (an error entry in their log) is refused, so that no save
+    // drops what was not read.
     bool load(const QString& path, QString& error);
     bool loadText(const QString& xml, QString& error);
+    // Writes the document; the file is replaced only by the whole new document, and on a failure
+    // it stays as it was and `error` gives the system's reason.
     bool save(const QString& path, QString& error) const;
     QString xml() const;
     const std::shared_ptr<ProgressLog>& log() const { return m_log; }

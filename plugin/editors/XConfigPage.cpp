@@ -35,6 +35,9 @@
 #include <string>
 #include <utility>
 
+// A page offers no more rows than a configuration keeps when it is loaded.
+static_assert(XConfigPage::MaxChannels == OrvexQuelo4::ConfigFrame::kMaxChannelRows);
+
 namespace {
 
 const QString kModule = QStringLiteral("Quelo4");

@@ -13,10 +13,8 @@
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "host/LimitView.h"
-#include "host/ProgressLog.h"
 #include "host/app/HostSetup.h"
 #include "host/app/MainWindow.h"
-#include "host/app/PlugInLoader.h"
 #include "host/app/TestDocument.h"
 #include "platform/automation/Runtime.h"
 #include "platform/grid/GridControl.h"
@@ -32,8 +30,9 @@
 #include "plugin/shell/XPlugInPrefs.h"
 #include "plugin/views/XDetailedResultPage.h"
 #include "tests/support/AppEnvironment.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/HostProgram.h"
+#include "tests/support/LoadedPlugIn.h"
 #include "tests/support/SimulatorFixture.h"
 
 #include <QApplication>
@@ -44,7 +43,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -83,13 +81,7 @@ QByteArray readFile(const QString& path) {
 
 // The plug-in, loaded into this process through its class factory as the program loads it.
 std::shared_ptr<orvex::IPlugIn> plugIn() {
-    static orvex::app::PlugInLoader loader;
-    static std::shared_ptr<orvex::IPlugIn> p = [] {
-        auto created = loader.create();
-        if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-        return created;
-    }();
-    return p;
+    return orvex::test::loadedPlugIn();
 }
 
 QStringList rowsOf(const std::shared_ptr<orvex::ITestElement>& element) {
@@ -560,32 +552,13 @@ void PrintTo(const ResultCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-struct Finished {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Finished = orvex::test::ProgramRun;
 
 // The program as a process, with the test's registry (the simulator's ports) and clock.
 Finished runOrvex(const QStringList& arguments) {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    orvex::test::endWithThisProcess(p);
-    p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex", arguments);
-    Finished f;
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished(10000);
-        f.err = "the program did not end in time\n";
-    } else {
-        f.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    f.out = QString::fromUtf8(p.readAllStandardOutput());
-    f.err += QString::fromUtf8(p.readAllStandardError());
-    return f;
+    QProcessEnvironment environment;
+    environment.insert("ORVEX_TIME_SCALE", QString::number(kScale));
+    return orvex::test::runHostProgram(arguments, environment);
 }
 
 class ResultPage : public HostPages, public ::testing::WithParamInterface<ResultCase> {
