@@ -279,7 +279,13 @@ std::shared_ptr<TestSetup> TestDocument::newRunSetup(const std::shared_ptr<ITest
         if (kept.current && kept.current->Count() > 0) kept.last = kept.current;
         kept.current = records;
     }
-    return std::make_shared<TestSetup>(records);
+    auto setup = std::make_shared<TestSetup>(records);
+    // Judged against every standard of the element, while it runs as at its end: with none
+    // selected the ticks would judge nothing, and the test guide window would show a run that
+    // fails its limits as passed until the final judgement after the window has gone.
+    if (const auto limits = element ? element->Limits() : nullptr)
+        setup->setSelectedStandards(limits->Standards());
+    return setup;
 }
 
 std::shared_ptr<MtiList> TestDocument::analyzersOf(const std::shared_ptr<ITestElement>& element) const {

@@ -59,9 +59,9 @@ public:
     QString xml() const;
     const std::shared_ptr<ProgressLog>& log() const { return m_log; }
 
-    // The run context for a run of the element: the analyzers the run registers become the
-    // element's records in place of those of its previous run (a run that registers none, as
-    // one that cannot start, leaves them).
+    // The run context for a run of the element: judged against all of the element's standards;
+    // the analyzers the run registers become the element's records in place of those of its
+    // previous run (a run that registers none, as one that cannot start, leaves them).
     std::shared_ptr<TestSetup> newRunSetup(const std::shared_ptr<ITestElement>& element);
     // The analyzer records of the element's last run; none before it has run.
     std::shared_ptr<MtiList> analyzersOf(const std::shared_ptr<ITestElement>& element) const;
