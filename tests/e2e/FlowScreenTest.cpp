@@ -23,6 +23,7 @@
 #include "plugin/element/CTestOcclusion.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/guide/FTestGuide.h"
+#include "tests/e2e/E2eSupport.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
@@ -73,15 +74,6 @@ int elapsedOf(const TestElementFrame& e, int testChannel) {
     if (!run) return -1;
     const QString rec = TestElementFrame::lastRecord(run->StoreData());
     return rec.isEmpty() ? -1 : MUtils::TimeStringToSeconds(rec.section('|', 4, 4));
-}
-
-QString pdfText(const QString& pdf) {
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) return {};
-    QProcess text;
-    text.start(pdftotext, {"-raw", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 // The fixture's toolbar helpers for code outside a test body.
@@ -200,7 +192,7 @@ TEST_F(FlowOnScreen, RunToTheVolumeStopThenPrint) {
         EXPECT_GT(report->CurrentY(), report->PageTop(0));
         EXPECT_TRUE(report->finish());
     }
-    const QString text = pdfText(pdf);
+    const QString text = orvex::test::pdfText(pdf);
     if (!text.isEmpty()) {
         EXPECT_TRUE(text.contains("Average flow")) << text.toStdString();
         EXPECT_TRUE(text.contains("Volume"));

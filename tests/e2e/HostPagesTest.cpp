@@ -31,6 +31,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/shell/XPlugInPrefs.h"
 #include "plugin/views/XDetailedResultPage.h"
+#include "tests/e2e/E2eSupport.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
@@ -83,13 +84,7 @@ QByteArray readFile(const QString& path) {
 
 // The plug-in, loaded into this process through its class factory as the program loads it.
 std::shared_ptr<orvex::IPlugIn> plugIn() {
-    static orvex::app::PlugInLoader loader;
-    static std::shared_ptr<orvex::IPlugIn> p = [] {
-        auto created = loader.create();
-        if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-        return created;
-    }();
-    return p;
+    return orvex::test::loadedPlugIn();
 }
 
 QStringList rowsOf(const std::shared_ptr<orvex::ITestElement>& element) {

@@ -20,6 +20,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/ResultFrame.h"
+#include "tests/e2e/E2eSupport.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 using orvex::test::HeadlessRun;
+using orvex::test::pdfText;
 
 namespace {
 
@@ -57,15 +59,6 @@ QString program() {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString pdfText(const QString& pdf) {
-    const QString tool = QStandardPaths::findExecutable("pdftotext");
-    if (tool.isEmpty()) return {};
-    QProcess p;
-    p.start(tool, {"-raw", pdf, "-"});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 struct Finished {
@@ -154,15 +147,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(notLoaded.isEmpty()) << notLoaded.toStdString(); }
 
     // The plug-in, loaded into this process.
-    static std::shared_ptr<orvex::IPlugIn> plugIn() {
-        static orvex::app::PlugInLoader loader;
-        static std::shared_ptr<orvex::IPlugIn> p = [] {
-            auto created = loader.create();
-            if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-            return created;
-        }();
-        return p;
-    }
+    static std::shared_ptr<orvex::IPlugIn> plugIn() { return orvex::test::loadedPlugIn(); }
 
     // The document of the plug-in, opened in this process.
     std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {

@@ -15,6 +15,7 @@
 #include "host/app/PlugInLoader.h"
 #include "host/app/Program.h"
 #include "host/app/TestDocument.h"
+#include "tests/e2e/E2eSupport.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/PlainPeer.h"
@@ -39,14 +40,9 @@ const auto* const appEnvironment =
 constexpr double kScale = 60;
 constexpr int kPeerCom = 211;
 
+// One blank between words: a cell may wrap its text over lines.
 QString pdfText(const QString& pdf) {
-    const QString tool = QStandardPaths::findExecutable("pdftotext");
-    if (tool.isEmpty()) return {};
-    QProcess p;
-    p.start(tool, {"-raw", pdf, "-"});
-    p.waitForFinished(60000);
-    // One blank between words: a cell may wrap its text over lines.
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    return orvex::test::pdfText(pdf).simplified();
 }
 
 // What the test guide window shows when it goes: its run state and its judgement.
@@ -96,15 +92,7 @@ protected:
     }
 
     // The plug-in, loaded into this process to open the documents the runs wrote.
-    static std::shared_ptr<orvex::IPlugIn> plugIn() {
-        static orvex::app::PlugInLoader loader;
-        static std::shared_ptr<orvex::IPlugIn> p = [] {
-            auto created = loader.create();
-            if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-            return created;
-        }();
-        return p;
-    }
+    static std::shared_ptr<orvex::IPlugIn> plugIn() { return orvex::test::loadedPlugIn(); }
 
     // `orvex new` and `orvex run` of the case's type on one channel of the COM port; then every
     // check of what the run left. Returns the judgement printed.
