@@ -167,7 +167,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     });
 
     const int boxesBefore = static_cast<int>(m_setup.messageBoxes().size());
-    auto setup = std::make_shared<TestSetup>();
+    const auto setup = m_document.newRunSetup(element);
     driver.start();
     QString thrown;
     try {

@@ -268,7 +268,7 @@ void MainWindow::runSelected() {
     if (!element) return;
     const int index = selectedIndex();
     closePage();
-    auto setup = std::make_shared<TestSetup>();
+    const auto setup = m_document.newRunSetup(element);
     try {
         element->Perform(setup);
     } catch (...) {

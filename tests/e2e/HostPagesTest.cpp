@@ -29,10 +29,11 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/shell/XPlugInPrefs.h"
 #include "plugin/views/XDetailedResultPage.h"
+#include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
-#include "tests/support/LoadedPlugIn.h"
 #include "tests/support/SimulatorFixture.h"
 
 #include <QApplication>

@@ -1,8 +1,13 @@
 #include "host/IPlugIn.h"
+#include "host/IMtiProperties.h"
+#include "host/IMtiProperty.h"
 #include "host/IResultData.h"
+#include "host/MtiList.h"
+#include "host/MtiRecord.h"
 #include "host/ITestElement.h"
 #include "host/ITestInfo.h"
 #include "host/ProgressLog.h"
+#include "host/TestSetup.h"
 #include "host/app/CommandLine.h"
 #include "host/app/GuideDriver.h"
 #include "host/app/HeadlessRunner.h"
@@ -202,6 +207,10 @@ TEST(HostAppDocument, ADocumentThatCannotBeReadLeavesTheOpenOneAsItWas) {
         {"<TestDocument><TestElement PlugInID=\"Quelo4\" TestID=\"100\" ID=\"1\"><ExpectedResult/>"
          "</TestElement></TestDocument>",
          "cannot be read whole: Stored limits, but the test element has no limit data"},
+        {"<TestDocument><Analyzers/></TestDocument>", "element 1 is no test element"},
+        {"<TestDocument><TestElement PlugInID=\"Quelo4\" TestID=\"100\" ID=\"1\"/>"
+         "<Analyzers><Analyzer Name=\"Quelo-4 Plus #1\"/></Analyzers></TestDocument>",
+         "element 2: analyzer record 1 has no id"},
     };
     for (const auto& c : cases) {
         error.clear();
@@ -211,6 +220,60 @@ TEST(HostAppDocument, ADocumentThatCannotBeReadLeavesTheOpenOneAsItWas) {
     }
     EXPECT_FALSE(doc.load("/no/such/doc.xml", error));
     EXPECT_TRUE(error.contains("/no/such/doc.xml"));
+}
+
+// The analyzers a run registers in its test setup stay with the element: saved with the
+// document, opened again, and replaced only by those of a later run that registers its own.
+TEST(HostAppDocument, AnalyzerRecordsOfTheLastRunAreKeptWithTheDocument) {
+    QTemporaryDir dir;
+    TestDocument doc(fakePlugIn());
+    QString error;
+    const auto first = doc.addTest(100, 1, QString(), error);
+    const auto second = doc.addTest(200, 1, QString(), error);
+    ASSERT_TRUE(first && second) << error.toStdString();
+    EXPECT_FALSE(doc.analyzersOf(first));
+    auto registerAnalyzer = [](TestSetup& setup, const QString& serial, long id) {
+        auto record = std::make_shared<MtiRecord>();
+        record->SetIdentity(QStringLiteral("Quelo-4 Plus #1"), serial, QStringLiteral("1.23"));
+        record->SetProperty(QStringLiteral("WORKCHA"), QStringLiteral("SN #23451,SN #23452,SN #23453,SN #23454,"));
+        record->SetProperty(QStringLiteral("RUNCHA"), serial);
+        record->SetOwner(QStringLiteral("Quelo4"), id);
+        setup.Mtis()->Add(record);
+    };
+    registerAnalyzer(*doc.newRunSetup(first), QStringLiteral("12345"), 3);
+    // A later run that registers nothing (it could not start) leaves them.
+    doc.newRunSetup(first);
+    ASSERT_TRUE(doc.analyzersOf(first));
+    EXPECT_EQ(doc.analyzersOf(first)->Count(), 1);
+    EXPECT_FALSE(doc.analyzersOf(second));
+
+    const QString a = dir.filePath("a.xml"), b = dir.filePath("b.xml");
+    ASSERT_TRUE(doc.save(a, error)) << error.toStdString();
+    const QByteArray saved = readFile(a);
+    EXPECT_TRUE(saved.contains("<Analyzer Owner=\"Quelo4\" ID=\"3\" Name=\"Quelo-4 Plus #1\" "
+                               "SerialNumber=\"12345\" Firmware=\"1.23\">"))
+        << saved.toStdString();
+    TestDocument reopened(fakePlugIn());
+    ASSERT_TRUE(reopened.load(a, error)) << error.toStdString();
+    ASSERT_TRUE(reopened.save(b, error));
+    EXPECT_EQ(readFile(a), readFile(b));
+    const auto records = reopened.analyzersOf(reopened.elements().at(0));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->Count(), 1);
+    const auto record = records->Items().front();
+    EXPECT_EQ(record->Owner(), "Quelo4");
+    EXPECT_EQ(record->ID(), 3);
+    EXPECT_EQ(record->SerialNumber(), "12345");
+    EXPECT_EQ(record->Firmware(), "1.23");
+    ASSERT_TRUE(record->Properties());
+    ASSERT_EQ(record->Properties()->Count(), 2);
+    EXPECT_EQ(record->Properties()->Item("WORKCHA")->Value(), "SN #23451,SN #23452,SN #23453,SN #23454,");
+    EXPECT_FALSE(reopened.analyzersOf(reopened.elements().at(1)));
+
+    // A run on another analyzer replaces them.
+    registerAnalyzer(*reopened.newRunSetup(reopened.elements().at(0)), QStringLiteral("54321"), 1);
+    EXPECT_EQ(reopened.analyzersOf(reopened.elements().at(0))->Items().front()->SerialNumber(), "54321");
+    EXPECT_EQ(reopened.analyzersOf(reopened.elements().at(0))->Count(), 1);
 }
 
 // ------------------------------------------------------------------ headless runs
