@@ -4,8 +4,10 @@
 #include "host/HostErrorService.h"
 #include "host/HostTranslator.h"
 #include "host/ReportFont.h"
+#include "host/ReportLayoutRecord.h"
 #include "host/ReportRichText.h"
 #include "host/ReportTableFormat.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
@@ -13,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace orvex {
@@ -24,12 +27,13 @@ const QString kSource = QStringLiteral("Report");
 // Tables are set in the writer's own table font; the font the printouts set (Font()) is for text
 // boxes and measurements only.
 constexpr float kTableFontPoints = 8.0f;
+constexpr float kMinTableFontPoints = 6.0f;
 constexpr long kCellPadX = 30;
 constexpr long kCellPadY = 30;
 constexpr long kThinLine = 10;
 
 QFont tableFont() {
-    QFont f(QStringLiteral("Arial"));
+    QFont f(designfont::family(QStringLiteral("Arial")));
     f.setPointSizeF(kTableFontPoints);
     ReportFont::keepLettersApart(f);
     return f;
@@ -38,7 +42,12 @@ QFont tableFont() {
 
 Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
     : m_writer(pdfPath), m_contentFlags(contentFlags), m_reportMode(reportMode),
-      m_font(std::make_shared<ReportFont>()) {
+      m_font(std::make_shared<ReportFont>()), m_pdfPath(pdfPath) {
+    if (ReportLayoutRecord::wanted()) {
+        m_layout = std::make_unique<ReportLayoutRecord>();
+        m_layout->setPage(kPageWidth, kPageHeight);
+        m_layout->setTextArea(QRect(QPoint(kMargin, kMargin), QPoint(kPageWidth - kMargin - 1, kPageHeight - kMargin - 1)));
+    }
     m_writer.setPageSize(QPageSize(QPageSize::A4));
     m_writer.setPageOrientation(QPageLayout::Portrait);
     m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -57,7 +66,10 @@ bool Report::finish() {
     if (m_finished)
         return false;
     m_finished = true;
-    return m_painter.end();
+    const bool ended = m_painter.end();
+    if (ended && m_layout)
+        m_layout->write(m_pdfPath);
+    return ended;
 }
 
 QPainter& Report::painter() {
@@ -224,23 +236,35 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         for (qsizetype c = 0; c < n; ++c) {
             const auto& col = columns[static_cast<size_t>(c)];
             const long inner = std::max(1L, widths[static_cast<size_t>(c)] - 2 * kCellPadX);
-            auto doc = std::make_unique<QTextDocument>();
-            doc->documentLayout()->setPaintDevice(&m_writer);
-            doc->setDocumentMargin(0);
-            doc->setDefaultFont(font);
-            QTextOption option;
-            option.setAlignment(col.align == ReportTableFormat::Align::Right    ? Qt::AlignRight
-                                : col.align == ReportTableFormat::Align::Centre ? Qt::AlignHCenter
-                                                                                : Qt::AlignLeft);
-            option.setWrapMode(col.plain ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-            doc->setDefaultTextOption(option);
-            QTextCursor cursor(doc.get());
-            for (const ReportRichText::Run& run : ReportRichText::parse(rows[r].at(c))) {
-                QTextCharFormat f;
-                f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
-                f.setFontItalic(run.italic);
-                f.setFontUnderline(run.underline);
-                cursor.insertText(run.text, f);
+            // A text wider than its cell is set smaller, down to kMinTableFontPoints, so that it
+            // stays on one line inside the cell; only below that does it wrap (or clip, plain).
+            auto layoutCell = [&](double points) {
+                QFont cellFont = font;
+                cellFont.setPointSizeF(points);
+                auto d = std::make_unique<QTextDocument>();
+                d->documentLayout()->setPaintDevice(&m_writer);
+                d->setDocumentMargin(0);
+                d->setDefaultFont(cellFont);
+                QTextOption option;
+                option.setAlignment(col.align == ReportTableFormat::Align::Right    ? Qt::AlignRight
+                                    : col.align == ReportTableFormat::Align::Centre ? Qt::AlignHCenter
+                                                                                    : Qt::AlignLeft);
+                option.setWrapMode(col.plain ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+                d->setDefaultTextOption(option);
+                QTextCursor cursor(d.get());
+                for (const ReportRichText::Run& run : ReportRichText::parse(rows[r].at(c))) {
+                    QTextCharFormat f;
+                    f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+                    f.setFontItalic(run.italic);
+                    f.setFontUnderline(run.underline);
+                    cursor.insertText(run.text, f);
+                }
+                return d;
+            };
+            auto doc = layoutCell(kTableFontPoints);
+            if (const double natural = doc->idealWidth(); natural > inner) {
+                const double fitted = std::floor(kTableFontPoints * inner / natural * 4) / 4;
+                doc = layoutCell(std::max<double>(kMinTableFontPoints, fitted));
             }
             doc->setTextWidth(inner);
             const long cellHeight = col.plain ? lineHeight : static_cast<long>(doc->size().height() + 0.5);
@@ -267,6 +291,9 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
             if (c < cells[r].size()) {
                 const auto& col = columns[c];
                 Cell& cell = cells[r][c];
+                if (m_layout)
+                    m_layout->addCell(m_pages, QRect(x + kCellPadX, m_y + kCellPadY, std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY),
+                                      ReportRichText::plain(rows[r].at(static_cast<qsizetype>(c))));
                 p.save();
                 p.translate(x + kCellPadX, m_y + kCellPadY);
                 const QRectF clipRect(0, 0, std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY);

@@ -1,4 +1,5 @@
 #include "host/TgStatusPanel.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,6 +7,7 @@
 namespace orvex {
 
 TgStatusPanel::TgStatusPanel(QWidget* parent) : QFrame(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
     m_text = new QLabel(this);
@@ -15,6 +17,8 @@ TgStatusPanel::TgStatusPanel(QWidget* parent) : QFrame(parent) {
     m_judgement->setObjectName("judgement");
     m_judgement->setAlignment(Qt::AlignCenter);
     m_judgement->setMinimumWidth(70);
+    // Without a judgement the text has the whole panel: the toolbar is tight at its designed width.
+    m_judgement->hide();
     QFont bold = m_judgement->font();
     bold.setBold(true);
     m_judgement->setFont(bold);
@@ -42,6 +46,7 @@ void TgStatusPanel::setResult(long result) {
                  {"Aborted", QColor(128, 128, 128)}};
     const bool judged = result >= 1 && result <= 3;
     m_judgement->setText(judged ? QString::fromLatin1(looks[result].text) : QString());
+    m_judgement->setVisible(judged);
     m_judgement->setStyleSheet(
         judged ? QStringLiteral("color: white; background: %1;").arg(looks[result].back.name()) : QString());
 }

@@ -7,6 +7,7 @@
 #include "host/XTgProgressBar.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -60,6 +61,7 @@ bool isStandard(int id) {
 } // namespace
 
 XTgToolbar::XTgToolbar(QWidget* parent) : QWidget(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setObjectName("xtbToolbar");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);

@@ -63,6 +63,14 @@ public:
         QStyledItemDelegate::paint(painter, opt, index);
     }
 
+    // The room a cell's text needs includes the indent it is drawn after.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        if (const int indent = index.data(IndentRole).toInt(); indent > 0 && !index.data(Qt::DisplayRole).toString().isEmpty())
+            hint.rwidth() += indent;
+        return hint;
+    }
+
 private:
     const bool* m_focusRect;
 };

@@ -205,6 +205,8 @@ private:
     int chosenCount() const;
     int savedRowCount() const;
     static void moveIfSized(QWidget* w, const QRect& r);
+    // A child of a frame keeps the page's font, not the frame caption's (see its style sheet).
+    static void keepPageFont(QWidget* child);
 
     Design m_design;
     std::vector<Column> m_columns;

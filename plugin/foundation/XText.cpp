@@ -4,6 +4,7 @@
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/PluginWhere.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -70,7 +71,7 @@ void XText::InitializeLabel() {
     m_label->setPalette(p);
     m_label->setAutoFillBackground(true);
     paintBackground(this, kAlertBackground);
-    QFont f = m_label->font();
+    QFont f = orvex::designfont::standard();
     f.setPointSize(10);
     m_label->setFont(f);
     m_label->setWordWrap(true);

@@ -16,6 +16,7 @@
 #include "plugin/foundation/PluginWhere.h"
 #include "plugin/live/XTempResultsFrame.h"
 #include "plugin/result/ResultFrame.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -77,9 +78,7 @@ XDetailedAllResults::XDetailedAllResults(QWidget* parent) : QWidget(parent) {
     m_grid->setObjectName(QStringLiteral("vbalGrid0"));
     m_grid->setEditable(false);
     m_grid->setGridLines(true);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    m_grid->setFont(font);
+    m_grid->setFont(orvex::designfont::standard());
     orvex::twips::place(m_grid, QRect(0, 480, 11055, 6015));
     m_grid->setVisible(false);
 

@@ -13,6 +13,7 @@
 #include "plugin/foundation/PluginWhere.h"
 #include "plugin/guide/GuideServices.h"
 #include "plugin/live/XDetailedAllResults.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,6 +45,7 @@ int half(int twips) {
 } // namespace
 
 XFullscreenView::XFullscreenView(QWidget* parent) : IFullscreenView(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setObjectName(QStringLiteral("XFullscreenView"));
     QPalette p = palette();
     p.setColor(QPalette::Window, orvex::ole::toColor(kMidGrey));

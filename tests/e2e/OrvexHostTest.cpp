@@ -25,6 +25,8 @@
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/HandedInAnswers.h"
+#include "tests/support/PdfFit.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -81,6 +83,8 @@ public:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The report writer keeps its layout beside each PDF, for the text-fit check.
+        env.insert(orvex::test::kReportLayoutSetting, "1");
         m_process.setProcessEnvironment(env);
         orvex::test::endWithThisProcess(m_process);
         m_process.start(program(), arguments);
@@ -223,6 +227,7 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
             << n << " " << seconds << " s";
     }
 
+    orvex::test::expectPdfFits(out + "/flow.pdf", "flow-report");
     const QString text = pdfText(out + "/flow.pdf");
     if (!text.isEmpty()) {
         for (int n = 1; n <= 8; ++n)
@@ -259,6 +264,7 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     EXPECT_TRUE(f.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
         << f.out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("occlusion.pdf")));
+    orvex::test::expectPdfFits(dir.filePath("occlusion.pdf"), "occlusion-report");
 
     const auto reopened = open(doc);
     ASSERT_EQ(reopened->elements().size(), 1u);
@@ -320,6 +326,7 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
         EXPECT_NEAR(value("DSFR"), 50, 2.5) << n;
         EXPECT_NEAR(value("DPVOL"), 5, 0.3) << n;
     }
+    orvex::test::expectPdfFits(dir.filePath("dual.pdf"), "dualflow-report");
     const QString text = pdfText(dir.filePath("dual.pdf"));
     if (!text.isEmpty()) {
         for (int n = 1; n <= 2; ++n)
@@ -354,6 +361,7 @@ TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
         }
     }
     EXPECT_TRUE(lockJudged);
+    orvex::test::expectPdfFits(dir.filePath("pca.pdf"), "pca-report");
     EXPECT_TRUE(pdfText(dir.filePath("pca.pdf")).contains("Bolus detected in Lockout") ||
                 pdfText(dir.filePath("pca.pdf")).isEmpty());
 
@@ -395,8 +403,6 @@ TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
 // and the report.
 TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     const QList<int> ports = analyzers->comPorts();
-    const QString shots = qEnvironmentVariable("ORVEX_BUILD_DIR") + "/screenshots/e2e";
-    QDir().mkpath(shots);
     HandedInAnswers::Settings settings;
     settings.scanPorts.assign(ports.begin(), ports.end());
     settings.channels = HeadlessRun::channelsInOrder(ports, 4);
@@ -415,7 +421,7 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(window.selectedIndex(), 0);
     QTest::qWait(0);
-    window.grab().save(shots + "/host-window.png");
+    orvex::test::screenshot(window, "e2e", "host-window");
 
     // Inside the modal test guide window: Start once it is up, Next once the run has ended.
     bool started = false, ended = false;
@@ -430,7 +436,7 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
                 QTest::mouseClick(bar->Item(orvex::XTgToolbar::Start), Qt::LeftButton);
             } else if (started && !ended && bar->RunState() == 2) {
                 ended = true;
-                top->grab().save(shots + "/test-guide.png");
+                orvex::test::screenshot(*top, "e2e", "test-guide");
                 QTest::mouseClick(bar->Item(orvex::XTgToolbar::Next), Qt::LeftButton);
             }
         }
@@ -448,8 +454,8 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     ASSERT_EQ(window.currentPage(), orvex::app::MainWindow::Page::Result);
     EXPECT_NE(doc.elements().front()->Result()->Status(), 0);
     EXPECT_TRUE(window.elementList()->item(0)->text().contains(QRegularExpression("\\[(Passed|Failed)\\]")));
-    window.pageArea()->grab().save(shots + "/result-page.png");
-    window.grab().save(shots + "/host-window-result.png");
+    orvex::test::screenshot(*window.pageArea(), "e2e", "result-page");
+    orvex::test::screenshot(window, "e2e", "host-window-result");
     ASSERT_TRUE(window.printReport(dir.filePath("window.pdf")));
     const QString text = pdfText(dir.filePath("window.pdf"));
     if (!text.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "plugin/live/FullscreenViewFactory.h"
 #include "plugin/live/XDetailedAllResults.h"
 #include "plugin/live/XFullscreenView.h"
+#include "tests/support/Screenshot.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -49,10 +50,7 @@ QStringList entries(const QComboBox* list) {
 }
 
 void screenshot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/live";
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png"));
+    orvex::test::screenshot(widget, "live", name);
 }
 
 class FullscreenView : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "plugin/views/IResultView.h"
 #include "tests/support/AppEnvironment.h"
 #include "vti/CQuelo4VTI.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -63,11 +64,8 @@ MUtils::TextCollectionPtr texts(const QStringList& items) {
 }
 
 void saveShot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::currentPath()) + "/screenshots/live";
-    QDir().mkpath(dir);
     widget.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png"));
+    orvex::test::screenshot(widget, "live", name);
 }
 
 class LivePanels : public ::testing::Test {
