@@ -13,6 +13,8 @@ TgStatusPanel::TgStatusPanel(QWidget* parent) : QFrame(parent) {
     m_text = new QLabel(this);
     m_text->setObjectName("statusText");
     m_text->setTextFormat(Qt::PlainText);
+    // Two lines fit the toolbar's height: a status wraps rather than being cut at the designed width.
+    m_text->setWordWrap(true);
     m_judgement = new QLabel(this);
     m_judgement->setObjectName("judgement");
     m_judgement->setAlignment(Qt::AlignCenter);

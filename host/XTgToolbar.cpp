@@ -65,9 +65,9 @@ XTgToolbar::XTgToolbar(QWidget* parent) : QWidget(parent) {
     setObjectName("xtbToolbar");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
-    layout->setSpacing(2);
+    layout->setSpacing(1);
     m_buttonRow = new QHBoxLayout;
-    m_buttonRow->setSpacing(2);
+    m_buttonRow->setSpacing(0);
     layout->addLayout(m_buttonRow);
     layout->addStretch(1);
     m_indicatorText = new QLabel(this);

@@ -126,6 +126,8 @@ void XConfigPage::createControls() {
     m_lblTitle = new QLabel(QStringLiteral("20427::Total channels:"), m_fraTestSettings);
     keepPageFont(m_lblTitle);
     place(m_lblTitle, m_design.lblTitle);
+    // A caption that begins left of its frame is set against its right edge, so it shows whole.
+    if (m_design.lblTitle.left() < 0) m_lblTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_cmbChannel = new QComboBox(m_fraTestSettings);
     m_cmbChannel->setEditable(false);

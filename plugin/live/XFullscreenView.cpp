@@ -16,6 +16,7 @@
 #include "platform/grid/DesignFont.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -434,7 +435,13 @@ void XFullscreenView::UserControl_Resize() {
         };
         moveTo(cmbChannels(0), leftOf(xGraphChannel(0)) + 3500, 0);
         moveTo(cmbGraphType(0), rightOf(cmbChannels(0)) + 60, 0);
-        moveTo(m_exit, leftOf(xGraphChannel(0)) + 8600, 0);
+        // 8600 twips in, but never past the first pane's right edge, where it hid the second
+        // pane's title.
+        moveTo(m_exit,
+               std::max(rightOf(cmbGraphType(0)) + 60,
+                        std::min(leftOf(xGraphChannel(0)) + 8600,
+                                 rightOf(xGraphChannel(0)) - orvex::twips::geometryOf(m_exit).width() - 30)),
+               0);
         moveTo(cmbChannels(1), leftOf(xGraphChannel(1)) + 3500, 0);
         moveTo(cmbGraphType(1), rightOf(cmbChannels(1)) + 60, 0);
         moveTo(cmbChannels(2), leftOf(xGraphChannel(0)) + 3500, topOf(xGraphChannel(3)));

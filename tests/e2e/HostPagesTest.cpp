@@ -71,12 +71,6 @@ const auto* const appEnvironment =
 constexpr double kScale = 60;
 const char* const kSettingsKey = "Software\\Brenk\\Orvex\\Quelo4\\Settings";
 
-QString shotsDir() {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/e2e";
-    QDir().mkpath(dir);
-    return dir;
-}
-
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -16,6 +16,7 @@
 #include "tests/support/AppEnvironment.h"
 #include "vti/CQuelo4VTI.h"
 #include "tests/support/Screenshot.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -627,7 +628,7 @@ TEST_F(LivePanels, DesignPlacesAndTranslatedCaptions) {
     EXPECT_EQ(f.lblPressure()->text(), "");
     EXPECT_EQ(f.cmdRestart()->text(), "&Re-test");
     EXPECT_TRUE(f.cmdRestart()->isHidden());
-    EXPECT_EQ(f.lblTimeElapsed()->font().family(), "Arial");
+    EXPECT_EQ(f.lblTimeElapsed()->font().family(), orvex::designfont::family("Arial"));
     EXPECT_DOUBLE_EQ(f.lblTimeElapsed()->font().pointSizeF(), 14.25);
     EXPECT_TRUE(f.lblTimeElapsed()->font().bold());
     EXPECT_EQ(f.lblTestStoppedStatus()->palette().color(QPalette::WindowText), QColor(255, 0, 0));

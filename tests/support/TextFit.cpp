@@ -67,6 +67,8 @@ QString describe(const QWidget* w, const QWidget* window) {
 // The part of w that can show on the window: its rectangle clipped by every ancestor, in window
 // coordinates.
 QRect visibleRect(const QWidget* w, const QWidget* window) {
+    if (w == window)
+        return window->rect();
     QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
     for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
         r &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
@@ -142,16 +144,18 @@ void addLabel(QLabel* label, std::vector<TextItem>& items) {
         if (align & Qt::AlignBottom) room.setBottom(room.bottom() - indent);
     }
     QSize need = labelTextSize(label, room);
-    const QRect drawn = QStyle::alignedRect(label->layoutDirection(), align, need, room);
-    // A one-line text in a label lower than the font's line: what counts is whether the letters
-    // themselves (digits have no descenders) stay inside the label.
-    if (need.height() > room.height() && !label->wordWrap() && !label->text().contains(QLatin1Char('\n')) &&
-        !Qt::mightBeRichText(label->text())) {
+    QRect drawn = QStyle::alignedRect(label->layoutDirection(), align, need, room);
+    // A one-line text in a label lower or narrower than the font's line: what counts is whether
+    // the letters themselves (digits have no descenders, a colon is narrower than its advance)
+    // stay inside the label.
+    if ((need.height() > room.height() || need.width() > room.width()) && !label->wordWrap() &&
+        !label->text().contains(QLatin1Char('\n')) && !Qt::mightBeRichText(label->text())) {
         const QFontMetrics fm(label->font());
-        const int baseline = drawn.top() + fm.ascent();
-        const QRect ink = fm.tightBoundingRect(label->text()).translated(0, baseline);
-        if (ink.top() >= room.top() && ink.bottom() <= room.bottom())
-            need.setHeight(room.height());
+        const QRect ink = fm.tightBoundingRect(label->text()).translated(drawn.left(), drawn.top() + fm.ascent());
+        if (room.contains(ink)) {
+            need = need.boundedTo(room.size());
+            drawn &= room;
+        }
     }
     items.push_back({label, label, label->text(), {}, drawn, need, room.size()});
 }
@@ -299,11 +303,14 @@ void addHeader(QHeaderView* header, std::vector<TextItem>& items) {
         const QSize need = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header);
         const QRect section = horizontal ? QRect(pos, 0, size, surface->height()) : QRect(0, pos, surface->width(), size);
         const bool partly = pos < 0 || pos + size > extent;
-        TextItem item{header, surface, text, QStringLiteral("section %1").arg(logical), section,
-                      need, section.size()};
+        const QVariant alignData = model->headerData(logical, header->orientation(), Qt::TextAlignmentRole);
+        const Qt::Alignment align = alignData.isValid() ? Qt::Alignment(alignData.toInt()) : header->defaultAlignment();
+        TextItem item{header, surface, text, QStringLiteral("section %1").arg(logical),
+                      QStyle::alignedRect(header->layoutDirection(), align, need.boundedTo(section.size()), section), need,
+                      section.size()};
         // A section cut at the far edge is the usual look of a view with more columns than room,
         // while a scroll bar can bring it in; one cut at the near edge lost its first letters.
-        item.scrollable = partly && scrolls && pos >= 0;
+        item.scrollable = partly && scrolls && item.rect.left() >= 0 && item.rect.top() >= 0;
         items.push_back(item);
     }
 }
@@ -342,10 +349,14 @@ void addCells(QAbstractItemView* view, const QModelIndex& parent, std::vector<Te
             if (!delegate)
                 continue;
             const QSize need = delegate->sizeHint(opt, index);
+            const QVariant alignData = index.data(Qt::TextAlignmentRole);
+            const Qt::Alignment align =
+                alignData.isValid() ? Qt::Alignment(alignData.toInt()) : (Qt::AlignLeft | Qt::AlignVCenter);
             TextItem item{view, surface, text, QStringLiteral("row %1 column %2").arg(row + 1).arg(col + 1),
-                          cell, need, cell.size()};
-            const bool cutRight = cell.right() > shown.right(), cutBottom = cell.bottom() > shown.bottom();
-            item.scrollable = (cutRight || cutBottom) && cell.left() >= 0 && cell.top() >= 0 &&
+                          QStyle::alignedRect(view->layoutDirection(), align, need.boundedTo(cell.size()), cell), need,
+                          cell.size()};
+            const bool cutRight = item.rect.right() > shown.right(), cutBottom = item.rect.bottom() > shown.bottom();
+            item.scrollable = (cutRight || cutBottom) && item.rect.left() >= 0 && item.rect.top() >= 0 &&
                               (!cutRight || hScroll) && (!cutBottom || vScroll);
             items.push_back(item);
         }
@@ -393,17 +404,42 @@ bool showsText(QWidget* w, const QString& text) {
                        [&](const QLabel* l) { return l->isVisibleTo(w) && l->text().contains(text); });
 }
 
-// Whether w is the editor of the edit in progress: an input widget laid over the view's current
-// cell by the view's owner.
+// Whether w is the editor of an edit in progress: an input widget laid over a view's cell by the
+// view's owner (the editor pages' number box and time box), which shows the cell's value itself.
 bool isEditorOnCurrentCell(QWidget* w, const TextItem& item) {
     auto* view = qobject_cast<QAbstractItemView*>(item.control);
-    if (!view || item.painter != view->viewport() || !view->currentIndex().isValid())
+    if (!view || item.painter != view->viewport())
         return false;
-    if (view->visualRect(view->currentIndex()) != item.rect)
+    // The editor may be made of parts (a time box's fields and arrows): any of its ancestors that
+    // is not an ancestor of the view counts.
+    for (QWidget* a = w; a && !isDescendant(view, a); a = a->parentWidget()) {
+        if (qobject_cast<QLineEdit*>(a) || qobject_cast<QAbstractSpinBox*>(a) ||
+            !a->findChildren<QLineEdit*>().isEmpty() || !a->findChildren<QAbstractSpinBox*>().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// Whether the coverer lies over the whole of the part of the window the text belongs to, as a
+// page laid over another page (the four-pane view over the test guide window, the comment over
+// the graph): that part is hidden as a whole, no text of it is cut. The parts compared are the
+// branches of the two widgets below their nearest common ancestor.
+bool stackedOver(QWidget* coverer, QWidget* textWidget, QWidget* window) {
+    QWidget* common = coverer->parentWidget();
+    while (common && common != textWidget && !isDescendant(textWidget, common))
+        common = common->parentWidget();
+    if (!common || common == textWidget)
         return false;
-    const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-                       !w->findChildren<QLineEdit*>().isEmpty() || !w->findChildren<QAbstractSpinBox*>().isEmpty();
-    return input;
+    auto branch = [common](QWidget* w) {
+        while (w->parentWidget() && w->parentWidget() != common)
+            w = w->parentWidget();
+        return w;
+    };
+    QWidget* over = branch(coverer);
+    QWidget* under = branch(textWidget);
+    const QRect overRect(over->mapTo(window, QPoint(0, 0)), over->size());
+    const QRect underRect(under->mapTo(window, QPoint(0, 0)), under->size());
+    return overRect.adjusted(-2, -2, 2, 2).contains(underRect);
 }
 
 // The axis texts of a plot (tick labels and axis titles) are painted by the plot itself; a widget
@@ -480,7 +516,8 @@ QStringList textFitProblems(QWidget* window) {
         const QRect plotOnWindow = visibleRect(plot, window);
         const QPoint origin = plot->mapTo(window, QPoint(0, 0));
         for (const Painted& p : painted) {
-            if (p.widget == plot || rank.value(p.widget) <= own || isDescendant(plot, p.widget))
+            if (p.widget == plot || rank.value(p.widget) <= own || isDescendant(plot, p.widget) ||
+                stackedOver(p.widget, plot, window))
                 continue;
             const QRect overlap = p.rect & plotOnWindow;
             if (overlap.isEmpty())
@@ -491,13 +528,11 @@ QStringList textFitProblems(QWidget* window) {
         }
     }
 
-    const QRect windowRect = window->rect();
     for (const TextItem& item : items) {
         const QString name = describe(item.control, window) +
                              (item.where.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(item.where));
         const QString quoted = QStringLiteral("\"%1\"").arg(QString(item.text).replace(QLatin1Char('\n'), QLatin1String("\\n")));
         const QRect text(item.painter->mapTo(window, item.rect.topLeft()), item.rect.size());
-        const QRect whole(item.painter->mapTo(window, QPoint(0, 0)), item.painter->size());
 
         // What paints over the text: a caption that shows the text itself stands for it (the
         // channel dialogs' "Channels" band, the editor pages' combined stop-at-time caption); a
@@ -523,7 +558,7 @@ QStringList textFitProblems(QWidget* window) {
                 standsFor = true;
                 break;
             }
-            if (p.rect.contains(whole) && p.rect.width() * p.rect.height() * 10 >= windowRect.width() * windowRect.height() * 9)
+            if (stackedOver(p.widget, item.painter, window))
                 continue;
             if (isEditorOnCurrentCell(p.widget, item))
                 continue;
@@ -544,7 +579,16 @@ QStringList textFitProblems(QWidget* window) {
         const QRect clip = visibleRect(item.painter, window);
         if (!clip.contains(text)) {
             if (!item.scrollable)
-                problems << QStringLiteral("cut: %1 text %2 lies partly outside what its parents show").arg(name, quoted);
+                problems << QStringLiteral("cut: %1 text %2 lies partly outside what its parents show (text at %3,%4 %5x%6, shown %7,%8 %9x%10)")
+                                .arg(name, quoted)
+                                .arg(text.x())
+                                .arg(text.y())
+                                .arg(text.width())
+                                .arg(text.height())
+                                .arg(clip.x())
+                                .arg(clip.y())
+                                .arg(clip.width())
+                                .arg(clip.height());
             continue;
         }
         if (hiding)

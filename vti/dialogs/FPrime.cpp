@@ -28,10 +28,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
               double points, bool bold, bool autoSize) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
-    QFont f(family);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    l->setFont(f);
+    l->setFont(orvex::designfont::font(family, points, bold));
     twips::place(l, at);
     l->setProperty("autoSize", autoSize);
     return l;
