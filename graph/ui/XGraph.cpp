@@ -73,7 +73,7 @@ XGraph::XGraph(QWidget* parent, const Design& design)
 
     const QFont titleFont = orvex::designfont::font(QStringLiteral("Arial Black"), 14.25, true);
     m_title->setFont(titleFont);
-    m_title->setText(QStringLiteral("(rt)"));
+    setTitleText(QStringLiteral("(rt)"));
     twips::placeAndNotify(m_title, design.title);
     twips::placeAndNotify(m_plot, design.plot);
 
@@ -212,11 +212,11 @@ void XGraph::setBorder(bool border) {
 }
 
 QString XGraph::Caption() const {
-    return m_title->text();
+    return m_caption;
 }
 
 void XGraph::setCaption(const QString& caption) {
-    m_title->setText(caption);
+    setTitleText(caption);
     emit PropertyChanged(QStringLiteral("Caption"));
 }
 
@@ -256,6 +256,26 @@ void XGraph::ShowLegend(int i, bool fVisible) {
     XGraphLegend* key = Legend(i);
     key->setVisible(fVisible);
     m_legendInUse[size_t(i)] = fVisible;
+}
+
+void XGraph::setTitleText(const QString& text) {
+    m_caption = text;
+    showTitle();
+}
+
+void XGraph::setTitleRoom(int twipsWidth) {
+    m_titleRoom = twipsWidth;
+    showTitle();
+}
+
+// The title as set, or, where a container gives it less room than its text needs (the four-pane
+// view's lists over a narrow pane), elided with the whole title as its tooltip.
+void XGraph::showTitle() {
+    const QFontMetrics fm(m_title->font());
+    const int room = m_titleRoom > 0 ? twips::toPixelsX(m_titleRoom) : 0;
+    const bool cut = room > 0 && fm.horizontalAdvance(m_caption) > room;
+    m_title->setText(cut ? fm.elidedText(m_caption, Qt::ElideRight, room) : m_caption);
+    m_title->setToolTip(cut ? m_caption : QString());
 }
 
 void XGraph::setPressureUnit(const QString& unit) {
@@ -311,12 +331,12 @@ void XGraph::Initialize(EQuelo4GraphType egtGraphType, const std::shared_ptr<CDy
     DropPipeline();
     m_graphType = egtGraphType;
     if (egtGraphType != egtFlowTime) {
-        m_title->setText(translated(QStringLiteral("20570::Trumpet Curve")));
+        setTitleText(translated(QStringLiteral("20570::Trumpet Curve")));
         ShowSettingsPane();
         BindPipeline(std::make_shared<CPipelineTrumpet>());
         m_settings->Initialize(cdaDataStream);
     } else {
-        m_title->setText(translated(GraphTitle));
+        setTitleText(translated(GraphTitle));
         if (m_details) m_details->hide();
         m_settings->hide();
         BindPipeline(std::make_shared<CPipelineFlow>());
@@ -580,12 +600,12 @@ void XGraph::ArrangeLegendBar() {
 }
 
 void XGraph::InitProperties() {
-    m_title->setText(objectName());
+    setTitleText(objectName());
 }
 
 void XGraph::ReadProperties(const PropertyBag& bag) {
     skipStep([&] { setBorder(bag.ReadProperty(QStringLiteral("Border"), true).toBool()); });
-    skipStep([&] { m_title->setText(bag.ReadProperty(QStringLiteral("Caption"), QString()).toString()); });
+    skipStep([&] { setTitleText(bag.ReadProperty(QStringLiteral("Caption"), QString()).toString()); });
     skipStep([&] {
         const QVariant back = bag.ReadProperty(QStringLiteral("BackColor"));
         if (back.isValid()) {

@@ -70,6 +70,9 @@ public:
     // trumpet's minimum), set by Initialize; they stand before the marker keys on the strip.
     XGraphLegend* SeriesKey(int i) const { return m_seriesKeys[size_t(i)]; }
     bool SeriesInUse(int i) const { return m_seriesInUse[size_t(i)]; }
+    // The room the title has, in twips from the panel's left edge (0: all of its width); a longer
+    // title is elided, with the whole of it as the tooltip. Caption() stays the whole title.
+    void setTitleRoom(int twipsWidth);
     // The unit of a pressure graph's values (the configured pressure unit), for its value axis.
     void setPressureUnit(const QString& unit);
     QString PressureUnit() const { return m_pressureUnit; }
@@ -147,6 +150,10 @@ private:
     std::array<bool, 2> m_seriesInUse{};
     QString m_pressureUnit = QStringLiteral("mmHg");
     QString m_graphTitle;
+    QString m_caption;
+    int m_titleRoom = 0;
+    void setTitleText(const QString& text);
+    void showTitle();
     void showSeries(int i, const QString& caption);
     void nameSeriesAndUnit();
     QLabel* m_channelLabel;

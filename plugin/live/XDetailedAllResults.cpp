@@ -18,6 +18,8 @@
 #include "plugin/result/ResultFrame.h"
 #include "platform/grid/DesignFont.h"
 
+#include <QResizeEvent>
+#include <algorithm>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSignalBlocker>
@@ -87,6 +89,13 @@ XDetailedAllResults::XDetailedAllResults(QWidget* parent) : QWidget(parent) {
 }
 
 XDetailedAllResults::~XDetailedAllResults() = default;
+
+void XDetailedAllResults::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QRect own = orvex::twips::geometryOf(this);
+    orvex::twips::place(m_grid, QRect(0, 480, std::max(0, std::min(11055, own.width())),
+                                      std::max(0, std::min(6015, own.height() - 480))));
+}
 
 QStringList XDetailedAllResults::rowCaptions(long testId) {
     switch (testId) {

@@ -144,11 +144,17 @@ void checkCells(const Layout& layout, const std::vector<Word>& words, QStringLis
             if (!known)
                 tops.push_back(w->box.top());
         }
-        std::sort(tops.begin(), tops.end());
+        // A cell may wrap at its blanks inside itself (its row grows for it); a word broken over
+        // two lines, or a cell's text on more lines than its words, is a wrong wrap.
+        const QStringList tokens = cell.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         const int lines = static_cast<int>(tops.size());
-        const int written = static_cast<int>(cell.text.count(QLatin1Char('\n'))) + 1;
-        if (lines > written)
-            problems << QStringLiteral("wraps: %1 runs over %2 lines").arg(where).arg(lines);
+        if (lines > 1) {
+            for (const Word* w : mine)
+                if (!tokens.contains(w->text)) {
+                    problems << QStringLiteral("wraps: %1 breaks \"%2\" over %3 lines").arg(where, w->text).arg(lines);
+                    break;
+                }
+        }
         for (const Word* w : mine)
             if (w->box.right() > cell.inner.right() + kSlack) {
                 problems << QStringLiteral("runs past its cell: %1, the word \"%2\" ends %3 pt past the edge")

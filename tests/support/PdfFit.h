@@ -13,8 +13,9 @@ inline constexpr const char* kReportLayoutSetting = "ORVEX_REPORT_LAYOUT";
 // Reads a printed report as poppler shows it (pdftotext -bbox-layout word boxes, pdftoppm page
 // pictures) against the layout record the writer kept beside it, and answers one line for each
 // fault a reader would see:
-//  - a table cell whose text wraps onto a second line, runs past the cell's right edge, or does not
-//    show whole (clipped letters);
+//  - a table cell whose text breaks a word onto a second line (a wrap at its blanks inside the
+//    cell, whose row grows for it, is how a long caption fits), runs past the cell's right edge,
+//    or does not show whole (clipped letters);
 //  - a word outside the page's text area;
 //  - ink (a rule, a graph, a stray line) outside the page's text area.
 // Answers one line saying so when the tools or the record are missing.

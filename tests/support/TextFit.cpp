@@ -342,13 +342,17 @@ void addCells(QAbstractItemView* view, const QModelIndex& parent, std::vector<Te
                 continue;
             if (index.data(Qt::ToolTipRole).toString() == text)
                 continue; // elided with the whole text as its tooltip
+            // A view whose delegate shows an elided text whole in a tooltip.
+            const bool tooltips = view->property("wholeTextTooltips").toBool() && view->textElideMode() != Qt::ElideNone;
             QStyleOptionViewItem opt;
             (view->*(&ViewAccess::initViewItemOption))(&opt);
             opt.rect = cell;
             QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
             if (!delegate)
                 continue;
-            const QSize need = delegate->sizeHint(opt, index);
+            QSize need = delegate->sizeHint(opt, index);
+            if (tooltips && need.height() <= cell.height())
+                need.setWidth(std::min(need.width(), cell.width()));
             const QVariant alignData = index.data(Qt::TextAlignmentRole);
             const Qt::Alignment align =
                 alignData.isValid() ? Qt::Alignment(alignData.toInt()) : (Qt::AlignLeft | Qt::AlignVCenter);

@@ -12,6 +12,8 @@
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -75,32 +77,39 @@ TEST(TextFit, GridCellsAndHeadersAreCheckedAndAnElidedCellWithItsTooltipIsWhole)
     Window w;
     auto* grid = new orvex::GridControl(&w.window);
     grid->setObjectName("grid");
-    grid->setGeometry(0, 0, 400, 200);
+    grid->setGeometry(0, 0, 400, 100);
     grid->addColumn("a", QStringLiteral("Stop test when time reached[hh:mm]"), 0, 60);
     grid->addColumn("b", QStringLiteral("Rate"), 0, 80);
     grid->setRows(2);
     grid->setCellText(1, 2, QStringLiteral("1.0"));
     grid->setCellText(2, 2, QStringLiteral("Overall percentage error"));
+    auto* plain = new QTableWidget(1, 1, &w.window);
+    plain->setObjectName("plain");
+    plain->setGeometry(0, 120, 400, 100);
+    plain->setColumnWidth(0, 60);
+    plain->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Overall percentage error")));
     grid->show();
+    plain->show();
     QApplication::processEvents();
     const QString text = problemsText(&w.window);
-    EXPECT_TRUE(text.contains("QTableWidget") || text.contains("GridControl#grid")) << text.toStdString();
     EXPECT_TRUE(text.contains("section 0") && text.contains("Stop test when time reached")) << text.toStdString();
-    EXPECT_TRUE(text.contains("row 2 column 2") && text.contains("Overall percentage error")) << text.toStdString();
+    // The grid elides a long cell and shows it whole as a tooltip; a plain table just cuts it.
+    EXPECT_FALSE(text.contains("GridControl#grid (row 2 column 2)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("QTableWidget#plain (row 1 column 1)")) << text.toStdString();
     EXPECT_FALSE(text.contains("row 1 column 2")) << text.toStdString();
 
-    // An indent counts: the text is drawn after it.
+    // The room a cell needs includes its indent: the text is drawn after it.
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    const QModelIndex index = grid->model()->index(0, 1);
+    const int plainWidth = grid->itemDelegate()->sizeHint(option, index).width();
     grid->setCellIndent(1, 2, 70);
-    EXPECT_TRUE(problemsText(&w.window).contains("row 1 column 2"));
-    grid->setCellIndent(1, 2, 0);
+    EXPECT_EQ(grid->itemDelegate()->sizeHint(option, index).width(), plainWidth + 70);
 
-    // Elided with the whole text as the tooltip: the user can read it.
-    grid->item(1, 1)->setToolTip(QStringLiteral("Overall percentage error"));
-    grid->horizontalHeader()->resizeSection(0, 400);
-    grid->horizontalHeader()->resizeSection(1, 400);
-    grid->setCellText(2, 2, QStringLiteral("1.0"));
+    // Elided with the whole text as the item's own tooltip: the user can read it.
+    plain->item(0, 0)->setToolTip(QStringLiteral("Overall percentage error"));
     QApplication::processEvents();
-    EXPECT_FALSE(problemsText(&w.window).contains("Overall")) << problemsText(&w.window).toStdString();
+    EXPECT_FALSE(problemsText(&w.window).contains("plain")) << problemsText(&w.window).toStdString();
 }
 
 TEST(TextFit, TabsTooNarrowForTheirTextAreCut) {
