@@ -12,6 +12,7 @@
 namespace orvex {
 
 class ReportFont;
+class ReportLayoutRecord;
 
 // The host's report writer: renders to a PDF file on A4 portrait pages through QPdfWriter, one
 // device unit a twip. The printable area has margins of 1134 twips (2 cm) on every side; tables
@@ -106,6 +107,9 @@ private:
     long m_tableLevel = 0;
     int16_t m_tableFlags = 0;
     std::shared_ptr<ReportFont> m_font;
+    // Where the text went, for readers of the PDF; only when the environment asks for it.
+    std::unique_ptr<ReportLayoutRecord> m_layout;
+    QString m_pdfPath;
     int m_textAlign = 0;
     long m_fillColor = 0xFFFFFF;
     int m_fillStyle = 0;

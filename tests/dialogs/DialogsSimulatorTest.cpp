@@ -25,6 +25,7 @@
 #include "vti/dialogs/RunGrid.h"
 #include "vti/dialogs/SelectionState.h"
 #include "vti/dialogs/XPrGBar.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,9 +49,7 @@ namespace {
 constexpr double kScale = 20;
 
 void screenshot(QWidget* window, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots";
-    QDir().mkpath(dir);
-    window->grab().save(dir + "/" + name + ".png");
+    orvex::test::screenshot(*window, "", name);
 }
 
 void clickCell(GridControl* grid, int row, int col) {

@@ -33,6 +33,7 @@
 #include "vti/dialogs/FPrime.h"
 #include "vti/dialogs/FSelectChannel.h"
 #include "vti/dialogs/XPrGBar.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -58,10 +59,7 @@ QString outDir(const char* sub) {
     return dir;
 }
 
-void screenshot(QWidget& window, const QString& name) {
-    EXPECT_TRUE(window.grab().save(outDir("screenshots/element") + "/" + name + ".png"))
-        << name.toStdString();
-}
+void screenshot(QWidget& window, const QString& name) { orvex::test::screenshot(window, "element", name); }
 
 template <class T> T* shownWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
