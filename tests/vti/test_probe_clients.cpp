@@ -15,6 +15,8 @@
 namespace {
 
 constexpr double kScale = 20;
+// The clock seconds of a run that holds its port while another one starts.
+constexpr int kHoldingSeconds = 300;
 
 class ProbeClients : public ::testing::Test {
 protected:
@@ -47,13 +49,15 @@ protected:
         EXPECT_TRUE(probe->waitForStarted());
         return probe;
     }
-    // A Flow run of one channel (test channel 1) at `rate` mL/h for 60 s of clock time.
-    static std::unique_ptr<QProcess> flowRun(int com, int key, int rate) {
+    // A Flow run of one channel (test channel 1) at `rate` mL/h for `seconds` of clock time. A run
+    // that another must find holding its port runs long enough for a loaded machine to start the
+    // other one meanwhile.
+    static std::unique_ptr<QProcess> flowRun(int com, int key, int rate, int seconds = 60) {
         return startProbe({QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("100"),
                            QStringLiteral("--ports"), QString::number(com), QStringLiteral("--channels"),
                            QStringLiteral("%1:%2=1").arg(com).arg(key), QStringLiteral("--rows"),
                            QStringLiteral("%1#20#0#00:00:00").arg(rate), QStringLiteral("--seconds"),
-                           QStringLiteral("60")});
+                           QString::number(seconds)});
     }
     // The average rate of the channel's last printed record; -1 without one.
     static double lastAverage(const QString& out) {
@@ -89,11 +93,27 @@ protected:
         int exitCode = -1;
         QString out, err;
     };
-    static Finished finish(QProcess& probe) {
+    // Waits until a run has started its channels, and so holds its port, however slowly a loaded
+    // machine gets there; what it printed so far is handed to finish().
+    static QByteArray awaitStarted(QProcess& probe) {
+        QByteArray seen;
+        const QDeadlineTimer deadline(120000);
+        while (!seen.contains("started\n") && !deadline.hasExpired()) {
+            if (probe.state() != QProcess::Running) {
+                seen += probe.readAllStandardOutput();
+                break;
+            }
+            probe.waitForReadyRead(500);
+            seen += probe.readAllStandardOutput();
+        }
+        EXPECT_TRUE(seen.contains("started\n")) << seen.toStdString();
+        return seen;
+    }
+    static Finished finish(QProcess& probe, const QByteArray& seen = {}) {
         Finished f;
         EXPECT_TRUE(probe.waitForFinished(120000));
         f.exitCode = probe.exitCode();
-        f.out = QString::fromUtf8(probe.readAllStandardOutput());
+        f.out = QString::fromUtf8(seen + probe.readAllStandardOutput());
         f.err = QString::fromUtf8(probe.readAllStandardError());
         return f;
     }
@@ -108,10 +128,10 @@ TEST_F(ProbeClients, RunsOnTwoAnalyzersEachUseTheirOwnPort) {
         SCOPED_TRACE(QStringLiteral("COM%1 then COM%2").arg(first).arg(second).toStdString());
         for (int com : {3, 4})
             sim->clearReceived(com);
-        auto a = flowRun(first, 1, 100);
-        QThread::msleep(1000);
+        auto a = flowRun(first, 1, 100, kHoldingSeconds);
+        const QByteArray startOfA = awaitStarted(*a);
         auto b = flowRun(second, 2, 300);
-        const Finished fa = finish(*a);
+        const Finished fa = finish(*a, startOfA);
         const Finished fb = finish(*b);
         EXPECT_EQ(fa.exitCode, 0) << fa.err.toStdString() << fa.out.toStdString();
         EXPECT_EQ(fb.exitCode, 0) << fb.err.toStdString() << fb.out.toStdString();
@@ -127,11 +147,11 @@ TEST_F(ProbeClients, RunsOnTwoAnalyzersEachUseTheirOwnPort) {
 
 // An identification of a port that a run holds: a clear failure, and the run loses nothing.
 TEST_F(ProbeClients, IdentifyingAPortARunHoldsFailsClearly) {
-    auto a = flowRun(3, 1, 100);
-    QThread::msleep(1500);
+    auto a = flowRun(3, 1, 100, kHoldingSeconds);
+    const QByteArray startOfA = awaitStarted(*a);
     auto id = startProbe({QStringLiteral("identify"), QStringLiteral("3")});
     const Finished fid = finish(*id);
-    const Finished fa = finish(*a);
+    const Finished fa = finish(*a, startOfA);
     EXPECT_EQ(fid.exitCode, 1);
     EXPECT_TRUE(fid.err.contains(QStringLiteral("COM3 (29006::")))
         << fid.err.toStdString() << fid.out.toStdString();
@@ -140,10 +160,10 @@ TEST_F(ProbeClients, IdentifyingAPortARunHoldsFailsClearly) {
 }
 
 TEST_F(ProbeClients, RunsSharingOneAnalyzerBothDeliver) {
-    auto a = flowRun(3, 1, 100);
-    QThread::msleep(1000);
+    auto a = flowRun(3, 1, 100, kHoldingSeconds);
+    const QByteArray startOfA = awaitStarted(*a);
     auto b = flowRun(3, 2, 300);
-    const Finished fa = finish(*a);
+    const Finished fa = finish(*a, startOfA);
     const Finished fb = finish(*b);
     EXPECT_EQ(fa.exitCode, 0) << fa.err.toStdString() << fa.out.toStdString();
     EXPECT_EQ(fb.exitCode, 0) << fb.err.toStdString() << fb.out.toStdString();

@@ -1,2 +1,0 @@
-// The application object of the storage tests when they run on their own.
-#include "tests/support/CoreAppEnvironment.h"
