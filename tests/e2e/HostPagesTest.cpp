@@ -32,8 +32,8 @@
 #include "plugin/shell/XPlugInPrefs.h"
 #include "plugin/views/XDetailedResultPage.h"
 #include "tests/support/AppEnvironment.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/OrvexProgram.h"
 #include "tests/support/SimulatorFixture.h"
 
 #include <QApplication>
@@ -44,7 +44,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -560,32 +559,11 @@ void PrintTo(const ResultCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-struct Finished {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Finished = orvex::test::OrvexProgram::Finished;
 
 // The program as a process, with the test's registry (the simulator's ports) and clock.
 Finished runOrvex(const QStringList& arguments) {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    orvex::test::endWithThisProcess(p);
-    p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex", arguments);
-    Finished f;
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished(10000);
-        f.err = "the program did not end in time\n";
-    } else {
-        f.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    f.out = QString::fromUtf8(p.readAllStandardOutput());
-    f.err += QString::fromUtf8(p.readAllStandardError());
-    return f;
+    return orvex::test::OrvexProgram::run(arguments, kScale);
 }
 
 class ResultPage : public HostPages, public ::testing::WithParamInterface<ResultCase> {

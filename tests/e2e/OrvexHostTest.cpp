@@ -21,19 +21,16 @@
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/AppEnvironment.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/OrvexProgram.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/HandedInAnswers.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -50,67 +47,14 @@ const auto* const appEnvironment =
 // Simulated seconds per real second: a Flow run of a few simulated minutes takes seconds.
 constexpr double kScale = 60;
 
-QString program() {
-    return qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex";
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString pdfText(const QString& pdf) {
-    const QString tool = QStandardPaths::findExecutable("pdftotext");
-    if (tool.isEmpty()) return {};
-    QProcess p;
-    p.start(tool, {"-raw", pdf, "-"});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-struct Finished {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using orvex::test::pdfText;
+using orvex::test::readFile;
+using Finished = orvex::test::OrvexProgram::Finished;
 
 // The program with the test's registry (the simulator's ports), link server and clock.
-class Orvex {
+class Orvex : public orvex::test::OrvexProgram {
 public:
-    explicit Orvex(const QStringList& arguments) {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        m_process.setProcessEnvironment(env);
-        orvex::test::endWithThisProcess(m_process);
-        m_process.start(program(), arguments);
-    }
-    // Waits (blocking: the program is another process) until its output holds the text.
-    bool waitForOutput(const QString& text, int ms) {
-        QDeadlineTimer deadline(ms);
-        while (!m_out.contains(text) && !deadline.hasExpired()) {
-            if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning) break;
-            m_out += QString::fromUtf8(m_process.readAllStandardOutput());
-        }
-        return m_out.contains(text);
-    }
-    Finished finish(int ms = 600000) {
-        Finished f;
-        if (!m_process.waitForFinished(ms)) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-            f.err = "the program did not end in time\n";
-        } else {
-            f.status = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-        }
-        f.out = m_out + QString::fromUtf8(m_process.readAllStandardOutput());
-        f.err += QString::fromUtf8(m_process.readAllStandardError());
-        return f;
-    }
-
-private:
-    QProcess m_process;
-    QString m_out;
+    explicit Orvex(const QStringList& arguments) : OrvexProgram(arguments, kScale) {}
 };
 
 Finished runOrvex(const QStringList& arguments) {
@@ -118,17 +62,11 @@ Finished runOrvex(const QStringList& arguments) {
 }
 
 QString channelList(const QList<int>& ports, int count) {
-    QStringList parts;
-    for (const auto& c : HeadlessRun::channelsInOrder(ports, count))
-        parts << QStringLiteral("%1:%2=%3").arg(c.comPort).arg(c.key).arg(c.testChannel);
-    return parts.join(',');
+    return orvex::test::OrvexProgram::channelList(ports, count);
 }
 
 QString portList(const QList<int>& ports) {
-    QStringList parts;
-    for (int p : ports)
-        parts << QString::number(p);
-    return parts.join(',');
+    return orvex::test::OrvexProgram::portList(ports);
 }
 
 class OrvexHost : public ::testing::Test {

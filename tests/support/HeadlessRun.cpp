@@ -41,6 +41,10 @@ QString SimulatedAnalyzers::errorText() const {
     return m_sim->errorText();
 }
 
+qint64 SimulatedAnalyzers::linkServerPid() const {
+    return m_link ? m_link->serverPid() : 0;
+}
+
 std::vector<HeadlessRun::Choice> HeadlessRun::channelsInOrder(const QList<int>& comPorts, int count) {
     std::vector<Choice> channels;
     for (int n = 1; n <= count && (n - 1) / 4 < comPorts.size(); ++n)

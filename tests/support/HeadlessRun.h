@@ -32,6 +32,8 @@ public:
     SimulatorFixture& simulator() { return *m_sim; }
     QList<int> comPorts() const;
     QString errorText() const;
+    // The process id of the link server on the test's bus name; 0 while none runs.
+    qint64 linkServerPid() const;
 
 private:
     std::unique_ptr<SimulatorFixture> m_sim;
