@@ -1,9 +1,11 @@
 #include "host/app/TestDocument.h"
 
 #include "host/HostError.h"
+#include "host/IChannelRows.h"
 #include "host/IConfigData.h"
 #include "host/ILimitData.h"
 #include "host/IPlugIn.h"
+#include "host/IResultData.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "host/ITestFilter.h"
@@ -59,6 +61,17 @@ bool setChannelRows(IConfigData& config, int count, const QString& row, QString&
     return true;
 }
 
+// A text as one cell of the report's table language: its markup characters taken literally, and
+// no cell or row separator in it.
+QString reportCell(QString text) {
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('{'), QStringLiteral("\\{"));
+    text.replace(QLatin1Char('}'), QStringLiteral("\\}"));
+    text.replace(QLatin1Char(';'), QLatin1Char(','));
+    text.replace(QLatin1Char('|'), QLatin1Char('/'));
+    return text;
+}
+
 } // namespace
 
 TestDocument::TestDocument(std::shared_ptr<IPlugIn> plugIn)
@@ -69,7 +82,8 @@ TestDocument::~TestDocument() {
 }
 
 std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows, const QString& row,
-                                                    QString& error) {
+                                                    QString& error, bool* rowRefused) {
+    if (rowRefused) *rowRefused = false;
     std::shared_ptr<ITestElement> element;
     try {
         element = m_plugIn ? m_plugIn->CreateTest(testId) : nullptr;
@@ -107,6 +121,15 @@ std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows
         if (!config) {
             error = QStringLiteral("The test of type %1 has no configuration.").arg(testId);
             return nullptr;
+        }
+        // A row is taken only as the configuration's editor could have written it: anything else
+        // never reaches the analyzers, and the run would wait for channels that never start.
+        if (const auto rows = std::dynamic_pointer_cast<IChannelRows>(config); rows && !row.isEmpty()) {
+            if (const QString problem = rows->RowProblem(row); !problem.isEmpty()) {
+                error = QStringLiteral("The row cannot be run: %1").arg(problem);
+                if (rowRefused) *rowRefused = true;
+                return nullptr;
+            }
         }
         try {
             if (!setChannelRows(*config, std::max(channelRows, 1), row, error)) return nullptr;
@@ -257,7 +280,16 @@ bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
         auto setup = std::make_shared<TestSetup>();
         for (const auto& element : m_elements) {
             const auto filter = element->Filter();
-            if (!filter || filter->IncludeInReport()) element->PrintReport(report, setup);
+            if (filter && !filter->IncludeInReport()) continue;
+            // The result's comment first (how a headless run ended, when it did not end by
+            // itself), in line with the element's tables: whoever reads the report sees it before
+            // the values.
+            if (const auto result = element->Result(); result && !result->Comment().isEmpty())
+                for (const QString& line : result->Comment().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                    report->AddTable(QStringLiteral("<+560|<!0;"), QString(),
+                                     QStringLiteral("|{\\b ") + reportCell(line) + QStringLiteral("};"), 0, 0,
+                                     0);
+            element->PrintReport(report, setup);
         }
         if (report->finish()) return true;
         error = QStringLiteral("The report %1 could not be written.").arg(pdfPath);
@@ -266,6 +298,23 @@ bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
                     .arg(pdfPath, describe(std::current_exception()));
     }
     return false;
+}
+
+std::optional<QStringList> TestDocument::channelRows(const std::shared_ptr<ITestElement>& element) {
+    const auto rows = element ? std::dynamic_pointer_cast<IChannelRows>(element->Configuration()) : nullptr;
+    if (!rows) return std::nullopt;
+    return rows->ChannelRows();
+}
+
+QStringList TestDocument::rowProblems(const std::shared_ptr<ITestElement>& element) {
+    QStringList problems;
+    const auto rows = element ? std::dynamic_pointer_cast<IChannelRows>(element->Configuration()) : nullptr;
+    if (!rows) return problems;
+    const QStringList list = rows->ChannelRows();
+    for (int i = 0; i < list.size(); ++i)
+        if (const QString problem = rows->RowProblem(list.at(i)); !problem.isEmpty())
+            problems << QStringLiteral("channel %1: %2").arg(i + 1).arg(problem);
+    return problems;
 }
 
 QString TestDocument::testTypeName(long testId) {
