@@ -33,6 +33,7 @@
 #include "plugin/views/XDetailedResultPage.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/LoadedPlugIn.h"
 #include "tests/support/OrvexProgram.h"
 #include "tests/support/SimulatorFixture.h"
 
@@ -75,20 +76,11 @@ QString shotsDir() {
     return dir;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using orvex::test::readFile;
 
 // The plug-in, loaded into this process through its class factory as the program loads it.
 std::shared_ptr<orvex::IPlugIn> plugIn() {
-    static orvex::app::PlugInLoader loader;
-    static std::shared_ptr<orvex::IPlugIn> p = [] {
-        auto created = loader.create();
-        if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-        return created;
-    }();
-    return p;
+    return orvex::test::loadedPlugIn();
 }
 
 QStringList rowsOf(const std::shared_ptr<orvex::ITestElement>& element) {

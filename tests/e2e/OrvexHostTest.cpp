@@ -22,6 +22,7 @@
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/LoadedPlugIn.h"
 #include "tests/support/OrvexProgram.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/HandedInAnswers.h"
@@ -92,22 +93,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(notLoaded.isEmpty()) << notLoaded.toStdString(); }
 
     // The plug-in, loaded into this process.
-    static std::shared_ptr<orvex::IPlugIn> plugIn() {
-        static orvex::app::PlugInLoader loader;
-        static std::shared_ptr<orvex::IPlugIn> p = [] {
-            auto created = loader.create();
-            if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-            return created;
-        }();
-        return p;
-    }
+    static std::shared_ptr<orvex::IPlugIn> plugIn() { return orvex::test::loadedPlugIn(); }
 
     // The document of the plug-in, opened in this process.
     std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
-        auto doc = std::make_unique<orvex::app::TestDocument>(plugIn());
-        QString error;
-        EXPECT_TRUE(doc->load(path, error)) << error.toStdString();
-        return doc;
+        return orvex::test::openDocument(path);
     }
 
     QTemporaryDir dir;

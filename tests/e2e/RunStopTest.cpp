@@ -4,17 +4,15 @@
 // server that is ended, killed or missing, a silent or vanished analyzer end the run with the lost
 // channels named and judged not passed; and a short run repeated back to back always succeeds.
 #include "graph/data/CDynamicArray.h"
-#include "host/IPlugIn.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
-#include "host/ProgressLog.h"
-#include "host/app/PlugInLoader.h"
 #include "host/app/TestDocument.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/LoadedPlugIn.h"
 #include "tests/support/OrvexProgram.h"
 #include "tests/support/SimulatorFixture.h"
 
@@ -114,21 +112,9 @@ protected:
         return false;
     }
 
-    // The plug-in, loaded into this process to open what the program wrote.
-    static std::shared_ptr<orvex::IPlugIn> plugIn() {
-        static orvex::app::PlugInLoader loader;
-        static std::shared_ptr<orvex::IPlugIn> p = [] {
-            auto created = loader.create();
-            if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-            return created;
-        }();
-        return p;
-    }
+    // What the program wrote, opened in this process with the plug-in.
     std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
-        auto doc = std::make_unique<orvex::app::TestDocument>(plugIn());
-        QString error;
-        EXPECT_TRUE(doc->load(path, error)) << error.toStdString();
-        return doc;
+        return orvex::test::openDocument(path);
     }
     static std::shared_ptr<OrvexQuelo4::ResultFrame> resultOf(const orvex::app::TestDocument& doc) {
         if (doc.elements().empty()) return nullptr;
@@ -394,8 +380,8 @@ TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
 // A silent analyzer (no replies, no records) beside a working one: the silent one's channels are
 // lost, the others run on to their volume; the run ends, the lost channels named and failed.
 TEST_F(RunStop, ASilentAnalyzerEndsTheRunWithItsChannelsLost) {
-    // 600 mL/h until 1 mL: six simulated minutes.
-    const QString doc = newDocument("silent.xml", 100, 2, "600#1#0#00:00:00");
+    // 120 mL/h until 10 mL: five simulated minutes.
+    const QString doc = newDocument("silent.xml", 100, 2, "120#10#0#00:00:00");
     OrvexProgram run(runArguments(doc, QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1])), kScale);
     ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString();
     ASSERT_TRUE(sim().setSilent(ports[1], true));
@@ -411,7 +397,7 @@ TEST_F(RunStop, ASilentAnalyzerEndsTheRunWithItsChannelsLost) {
 // Twenty short Flow runs one after the other on one analyzer, each with its own start of the
 // link server: every one runs to its end.
 TEST_F(RunStop, TwentyShortRunsBackToBackAllSucceed) {
-    // 600 mL/h until 0.2 mL: 72 simulated seconds.
+    // 600 mL/h until 0.2 mL: a second and a bit of simulated time.
     const QString doc = newDocument("short.xml", 100, 1, "600#0.2#0#00:00:00");
     for (int i = 1; i <= 20; ++i) {
         const Finished f =
