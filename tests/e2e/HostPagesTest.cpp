@@ -13,10 +13,8 @@
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "host/LimitView.h"
-#include "host/ProgressLog.h"
 #include "host/app/HostSetup.h"
 #include "host/app/MainWindow.h"
-#include "host/app/PlugInLoader.h"
 #include "host/app/TestDocument.h"
 #include "platform/automation/Runtime.h"
 #include "platform/grid/GridControl.h"
@@ -31,11 +29,13 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/shell/XPlugInPrefs.h"
 #include "plugin/views/XDetailedResultPage.h"
+#include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/LoadedPlugIn.h"
-#include "tests/support/OrvexProgram.h"
+#include "tests/support/HostProgram.h"
 #include "tests/support/SimulatorFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,13 +70,10 @@ const auto* const appEnvironment =
 constexpr double kScale = 60;
 const char* const kSettingsKey = "Software\\Brenk\\Orvex\\Quelo4\\Settings";
 
-QString shotsDir() {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/e2e";
-    QDir().mkpath(dir);
-    return dir;
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-using orvex::test::readFile;
 
 // The plug-in, loaded into this process through its class factory as the program loads it.
 std::shared_ptr<orvex::IPlugIn> plugIn() {
@@ -210,7 +207,7 @@ TEST_P(ConfigurationPage, ChangesAreSavedWithTheDocumentAndUnsavedOnesAreNot) {
     page->cmbChannel()->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(page->cmbChannel(), Qt::Key_Down);
     EXPECT_EQ(page->cmbChannel()->currentText(), "2");
-    window->grab().save(shotsDir() + QStringLiteral("/pages-config-%1.png").arg(c.name));
+    orvex::test::screenshot(*window, "e2e", QStringLiteral("pages-config-%1").arg(c.name));
 
     const QString path = dir.filePath("config.xml");
     ASSERT_TRUE(window->saveDocument(path));
@@ -285,7 +282,7 @@ TEST_F(HostPages, AnOcclusionUnitPickedOnTheEditorConvertsTheLimits) {
     EXPECT_EQ(view->table()->item(0, orvex::LimitView::ColUnit)->text(), "kPa");
     EXPECT_NEAR(orvex::rt::parseNumber(view->table()->item(0, orvex::LimitView::ColHigh)->text()), 99.99,
                 0.01);
-    window->grab().save(shotsDir() + "/pages-limits-occlusion-kpa.png");
+    orvex::test::screenshot(*window, "e2e", "pages-limits-occlusion-kpa");
 
     const QString path = dir.filePath("unit.xml");
     ASSERT_TRUE(window->saveDocument(path));
@@ -393,7 +390,7 @@ TEST_P(LimitsPage, AChangedLimitIsKeptWithTheDocument) {
         QTest::qWaitFor([&] { return table->item(0, orvex::LimitView::ColHigh)->text() == c.high; }, 5000));
     EXPECT_EQ(table->item(0, orvex::LimitView::ColHigh)->text(), c.high);
     EXPECT_TRUE(window->isModified());
-    window->grab().save(shotsDir() + QStringLiteral("/pages-limits-%1.png").arg(c.name));
+    orvex::test::screenshot(*window, "e2e", QStringLiteral("pages-limits-%1").arg(c.name));
 
     // The key of the edited row: the limit that now has the typed value.
     QString key;
@@ -479,7 +476,7 @@ TEST_F(HostPages, PreferencesAreStoredInTheRegistryAndReadBack) {
     QTest::keyClicks(page->txtPTT(), "45");
     EXPECT_EQ(page->txtPTT()->text(), "45");
     QApplication::processEvents();
-    window.grab().save(shotsDir() + "/pages-preferences.png");
+    orvex::test::screenshot(window, "e2e", "pages-preferences");
 
     // Saved when the user leaves the page; opened again, it reads them back.
     clickToolbar(window, "configuration");
@@ -521,7 +518,7 @@ TEST_F(HostPages, ANewTrumpetCurvePresetIsKeptAndStored) {
     QApplication::processEvents();
     EXPECT_EQ(page->lvw()->rowCount(), before + 1);
     EXPECT_TRUE(boxes.requests().isEmpty()) << boxes.requests().value(0).text.toStdString();
-    window.grab().save(shotsDir() + "/pages-preferences-preset.png");
+    orvex::test::screenshot(window, "e2e", "pages-preferences-preset");
 
     clickToolbar(window, "configuration");
     orvex::RegistryKey key;
@@ -551,11 +548,13 @@ void PrintTo(const ResultCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-using Finished = orvex::test::OrvexProgram::Finished;
+using Finished = orvex::test::ProgramRun;
 
 // The program as a process, with the test's registry (the simulator's ports) and clock.
 Finished runOrvex(const QStringList& arguments) {
-    return orvex::test::OrvexProgram::run(arguments, kScale);
+    QProcessEnvironment environment;
+    environment.insert("ORVEX_TIME_SCALE", QString::number(kScale));
+    return orvex::test::runHostProgram(arguments, environment);
 }
 
 class ResultPage : public HostPages, public ::testing::WithParamInterface<ResultCase> {
@@ -614,7 +613,7 @@ TEST_P(ResultPage, AStoredResultOpensOnItsDetailedResultPage) {
     EXPECT_TRUE(page->isVisible());
     EXPECT_GE(page->lvwMenu()->rowCount(), c.channels);
     EXPECT_EQ(page->frontControl(), static_cast<QWidget*>(page->xgrGraph()));
-    window.grab().save(shotsDir() + QStringLiteral("/pages-result-%1.png").arg(c.name));
+    orvex::test::screenshot(window, "e2e", QStringLiteral("pages-result-%1").arg(c.name));
 
     // The first graph taken out of the report with the space bar: kept with the document.
     orvex::ListRow* first = page->lvwMenu()->rowAt(1);

@@ -12,13 +12,16 @@
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/HostProgram.h"
 #include "tests/support/LoadedPlugIn.h"
-#include "tests/support/OrvexProgram.h"
+#include "tests/support/PdfFit.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,10 +29,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-using orvex::test::OrvexProgram;
+using orvex::test::fileBytes;
+using orvex::test::HeadlessRun;
 using orvex::test::pdfText;
-using orvex::test::readFile;
-using Finished = OrvexProgram::Finished;
+using Finished = orvex::test::ProgramRun;
 
 namespace {
 
@@ -47,6 +50,23 @@ QRegularExpression measuring(int testChannel) {
     return QRegularExpression(
         QStringLiteral("channel %1  00:0[1-9]:\\d\\d  volume [^\\n]*running\\n").arg(testChannel, 2));
 }
+
+// The program with the test's clock and link server name; the report writer keeps its layout
+// beside each PDF, for the text-fit check.
+class Orvex : public orvex::test::HostProgram {
+public:
+    explicit Orvex(const QStringList& arguments, const QString& linkBusName = {})
+        : HostProgram(arguments, environment(linkBusName)) {}
+
+private:
+    static QProcessEnvironment environment(const QString& linkBusName) {
+        QProcessEnvironment env;
+        env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
+        env.insert(orvex::test::kReportLayoutSetting, "1");
+        if (!linkBusName.isEmpty()) env.insert("ORVEX_LINK_BUS_NAME", linkBusName);
+        return env;
+    }
+};
 
 bool runningLetter(QChar c) {
     return QStringLiteral("fdOpvF").contains(c);
@@ -76,9 +96,7 @@ protected:
 
     orvex::test::SimulatorFixture& sim() { return analyzers->simulator(); }
 
-    Finished orvex(const QStringList& arguments, const QStringList& environment = {}) {
-        return OrvexProgram::run(arguments, kScale, environment);
-    }
+    Finished orvex(const QStringList& arguments) { return Orvex(arguments).finish(); }
     // A new document of the type with `channels` rows, each `row`.
     QString newDocument(const QString& name, int type, int channels, const QString& row) {
         const QString path = dir.filePath(name);
@@ -88,7 +106,7 @@ protected:
         return path;
     }
     QStringList runArguments(const QString& doc, const QString& channels) {
-        return {"run", doc, "--ports", OrvexProgram::portList(ports), "--channels", channels};
+        return {"run", doc, "--ports", HeadlessRun::portArgument(ports), "--channels", channels};
     }
 
     // The commands an analyzer was sent.
@@ -114,7 +132,10 @@ protected:
 
     // What the program wrote, opened in this process with the plug-in.
     std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
-        return orvex::test::openDocument(path);
+        auto doc = std::make_unique<orvex::app::TestDocument>(orvex::test::loadedPlugIn());
+        QString error;
+        EXPECT_TRUE(doc->load(path, error)) << error.toStdString();
+        return doc;
     }
     static std::shared_ptr<OrvexQuelo4::ResultFrame> resultOf(const orvex::app::TestDocument& doc) {
         if (doc.elements().empty()) return nullptr;
@@ -152,11 +173,11 @@ protected:
         const QString pdf = doc.chopped(4) + ".pdf";
         ASSERT_TRUE(QFile::exists(pdf));
         const QString text = pdfText(pdf);
-        if (text.isEmpty()) return;
         EXPECT_GE(text.count("(lost)"), lostChannels.size()) << text.toStdString();
         EXPECT_TRUE(text.contains("Headless run: broken off")) << text.toStdString();
         for (int n = 1; n <= allChannels; ++n)
             EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n;
+        orvex::test::expectPdfFits(pdf, "runstop-" + QFileInfo(doc).completeBaseName());
     }
 
     std::unique_ptr<orvex::test::SimulatedAnalyzers> analyzers;
@@ -193,7 +214,7 @@ TEST_F(RunStop, RowsThatCannotBeRunAreRefused) {
 
     // The same rows in a stored document (written by another program, or edited).
     const QString doc = newDocument("stored.xml", 100, 2, "120#20#0#00:00:00");
-    const QByteArray good = readFile(doc);
+    const QByteArray good = fileBytes(doc);
     ASSERT_TRUE(good.contains("<Data>120#20#0#00:00:00XX120#20#0#00:00:00</Data>")) << good.toStdString();
     QByteArray bad = good;
     bad.replace("<Data>120#20#0#00:00:00XX120#20#0#00:00:00</Data>",
@@ -204,13 +225,13 @@ TEST_F(RunStop, RowsThatCannotBeRunAreRefused) {
     file.close();
     sim().clearReceived(ports[0]);
     const Finished run =
-        OrvexProgram(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])), kScale).finish(kEndMs);
+        Orvex(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0]))).finish(kEndMs);
     EXPECT_EQ(run.status, 6) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("element 1 (Flow test) cannot be run: channel 2: Flow rate[ml/h] \"-5\""))
         << run.err.toStdString();
     EXPECT_TRUE(received(ports[0]).isEmpty()) << received(ports[0]).join(" ").toStdString();
     // The document stays as it was.
-    EXPECT_EQ(readFile(doc), bad);
+    EXPECT_EQ(fileBytes(doc), bad);
 }
 
 // A test channel beyond the document's channel rows: refused before the run, with the element,
@@ -219,7 +240,7 @@ TEST_F(RunStop, ATestChannelTheDocumentLacksIsRefused) {
     const QString doc = newDocument("one.xml", 100, 1, "120#20#0#00:00:00");
     sim().clearReceived(ports[0]);
     const Finished run =
-        OrvexProgram(runArguments(doc, QStringLiteral("%1:1=9").arg(ports[0])), kScale).finish(kEndMs);
+        Orvex(runArguments(doc, QStringLiteral("%1:1=9").arg(ports[0]))).finish(kEndMs);
     EXPECT_EQ(run.status, 2) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(
         run.err.contains(QStringLiteral("element 1 (Flow test) has no test channel 9 (COM%1 channel 1): "
@@ -232,8 +253,8 @@ TEST_F(RunStop, ATestChannelTheDocumentLacksIsRefused) {
 // No link server on the bus (no service for the name): a clear error, no crash.
 TEST_F(RunStop, WithoutALinkServerTheRunCannotStart) {
     const QString doc = newDocument("nolink.xml", 100, 1, "120#20#0#00:00:00");
-    const Finished run = OrvexProgram(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])), kScale,
-                                      {"ORVEX_LINK_BUS_NAME=com.brenk.OrvexQueloLink.absent"})
+    const Finished run = Orvex(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])),
+                                     "com.brenk.OrvexQueloLink.absent")
                              .finish(kEndMs);
     EXPECT_EQ(run.status, 3) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("could not start: The link server cannot be reached"))
@@ -257,9 +278,7 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResult) {
     for (const auto& c : cases) {
         sim().clearReceived(ports[0]);
         const QString out = dir.filePath(QString::fromLatin1(c.name));
-        OrvexProgram run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) +
-                             QStringList{"--out", out},
-                         kScale);
+        Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) + QStringList{"--out", out});
         ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << c.name << run.output().toStdString();
         run.signal(c.signalNumber);
         const Finished f = run.finish(kEndMs);
@@ -287,13 +306,11 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResult) {
             EXPECT_GT(store->WaveData()->Count(), 1) << n;
         }
         const QString text = pdfText(out + "/signal.pdf");
-        if (!text.isEmpty()) {
-            EXPECT_TRUE(text.contains(QStringLiteral("Headless run: interrupted by %1").arg(c.name)))
-                << text.toStdString();
-            for (int n = 1; n <= 2; ++n)
-                EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n)))
-                    << n << text.toStdString();
-        }
+        EXPECT_TRUE(text.contains(QStringLiteral("Headless run: interrupted by %1").arg(c.name)))
+            << text.toStdString();
+        for (int n = 1; n <= 2; ++n)
+            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
+        orvex::test::expectPdfFits(out + "/signal.pdf", QStringLiteral("runstop-%1").arg(c.name));
     }
 }
 
@@ -301,7 +318,7 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResult) {
 // the stop the first asked for cannot go on, and the second ends the program at once.
 TEST_F(RunStop, ASecondCtrlCEndsAtOnce) {
     const QString doc = newDocument("twice.xml", 100, 1, "120#200#0#00:00:00");
-    OrvexProgram run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])), kScale);
+    Orvex run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])));
     ASSERT_TRUE(run.waitForOutput(measuring(1), 120000)) << run.output().toStdString();
     const qint64 server = analyzers->linkServerPid();
     ASSERT_GT(server, 0);
@@ -322,7 +339,7 @@ TEST_F(RunStop, ASecondCtrlCEndsAtOnce) {
 // first ("[BYE]", as at its last close); the run then ends with its channels named as lost.
 TEST_F(RunStop, ALinkServerEndedBySignalStopsTheChannelsFirst) {
     const QString doc = newDocument("server.xml", 100, 2, "120#200#0#00:00:00");
-    OrvexProgram run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])), kScale);
+    Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])));
     ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString();
     const qint64 server = analyzers->linkServerPid();
     ASSERT_GT(server, 0);
@@ -344,7 +361,7 @@ TEST_F(RunStop, ALinkServerEndedBySignalStopsTheChannelsFirst) {
 // the run ends within its silence limit, keeps what it measured and names every lost channel.
 TEST_F(RunStop, AKilledLinkServerEndsTheRunWithEveryLostChannelNamed) {
     const QString doc = newDocument("killed.xml", 100, 8, "120#200#0#00:00:00");
-    OrvexProgram run(runArguments(doc, OrvexProgram::channelList(ports, 8)), kScale);
+    Orvex run(runArguments(doc, HeadlessRun::channelArgument(ports, 8)));
     ASSERT_TRUE(run.waitForOutput(measuring(8), 120000)) << run.output().toStdString();
     const qint64 server = analyzers->linkServerPid();
     ASSERT_GT(server, 0);
@@ -363,8 +380,8 @@ TEST_F(RunStop, AKilledLinkServerEndsTheRunWithEveryLostChannelNamed) {
 // pass although the measured values themselves are within their limits.
 TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
     const QString doc = newDocument("vanished.xml", 100, 4, "120#200#0#00:00:00");
-    OrvexProgram run(
-        runArguments(doc, QStringLiteral("%1:1=1,%1:2=2,%2:1=3,%2:2=4").arg(ports[0]).arg(ports[1])), kScale);
+    Orvex run(
+        runArguments(doc, QStringLiteral("%1:1=1,%1:2=2,%2:1=3,%2:2=4").arg(ports[0]).arg(ports[1])));
     ASSERT_TRUE(run.waitForOutput(measuring(4), 120000)) << run.output().toStdString();
     ASSERT_TRUE(sim().vanish(ports[0]));
     ASSERT_TRUE(sim().vanish(ports[1]));
@@ -382,7 +399,7 @@ TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
 TEST_F(RunStop, ASilentAnalyzerEndsTheRunWithItsChannelsLost) {
     // 120 mL/h until 10 mL: five simulated minutes.
     const QString doc = newDocument("silent.xml", 100, 2, "120#10#0#00:00:00");
-    OrvexProgram run(runArguments(doc, QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1])), kScale);
+    Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1])));
     ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString();
     ASSERT_TRUE(sim().setSilent(ports[1], true));
     const Finished f = run.finish(kEndMs);
@@ -401,7 +418,7 @@ TEST_F(RunStop, TwentyShortRunsBackToBackAllSucceed) {
     const QString doc = newDocument("short.xml", 100, 1, "600#0.2#0#00:00:00");
     for (int i = 1; i <= 20; ++i) {
         const Finished f =
-            OrvexProgram(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])), kScale).finish(kEndMs);
+            Orvex(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0]))).finish(kEndMs);
         ASSERT_EQ(f.status, 0) << "run " << i << ": " << f.out.toStdString() << f.err.toStdString();
         ASSERT_TRUE(f.out.contains("Element 1 (Flow test): Passed") ||
                     f.out.contains("Element 1 (Flow test): Failed"))

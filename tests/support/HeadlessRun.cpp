@@ -52,6 +52,20 @@ std::vector<HeadlessRun::Choice> HeadlessRun::channelsInOrder(const QList<int>& 
     return channels;
 }
 
+QString HeadlessRun::channelArgument(const QList<int>& comPorts, int count) {
+    QStringList parts;
+    for (const auto& c : channelsInOrder(comPorts, count))
+        parts << QStringLiteral("%1:%2=%3").arg(c.comPort).arg(c.key).arg(c.testChannel);
+    return parts.join(',');
+}
+
+QString HeadlessRun::portArgument(const QList<int>& comPorts) {
+    QStringList parts;
+    for (int p : comPorts)
+        parts << QString::number(p);
+    return parts.join(',');
+}
+
 QString HeadlessRun::defaultRow(int testId, int rate) {
     switch (testId) {
     case 200:

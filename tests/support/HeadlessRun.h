@@ -62,6 +62,10 @@ public:
 
     // Test channels 1..count on the given analyzers in order, four to an analyzer.
     static std::vector<Choice> channelsInOrder(const QList<int>& comPorts, int count);
+    // The same as the host program's arguments: "--channels" ("COM:key=test channel,...") and
+    // "--ports" ("COM,...").
+    static QString channelArgument(const QList<int>& comPorts, int count);
+    static QString portArgument(const QList<int>& comPorts);
     // The default settings row of a test type for a given set rate.
     static QString defaultRow(int testId, int rate);
 
