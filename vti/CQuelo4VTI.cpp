@@ -10,6 +10,7 @@
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
 #include "platform/automation/Runtime.h"
+#include "platform/automation/RuntimeError.h"
 #include "vti/VtiGlobals.h"
 #include "vti/decode/AnalyzerCommands.h"
 #include "vti/decode/AnalyzerReplies.h"
@@ -1072,14 +1073,22 @@ void CQuelo4VTI::watchChannels() {
 
 void CQuelo4VTI::checkLostAnalyzers() {
     orvex::guarded(VTI_WHERE("GetResult"), [&] {
-        // Ports the link server found gone.
+        // Ports the link server found gone, and ports whose link server itself is gone (ended,
+        // killed): their channels deliver nothing more either.
         std::vector<int32_t> gone;
+        std::vector<int32_t> unreachable;
         for (size_t j = 1; j < m_ports.size(); ++j) {
             const PortPtr port = m_ports[j];
             if (!port) continue;
             orvex::step(VTI_WHERE("GetResult"), [&] {
                 const int32_t number = openPortNumber(port);
-                if (number != 0 && port->Status() == ecsErrorReadingPort) gone.push_back(number);
+                if (number == 0) return;
+                try {
+                    if (port->Status() == ecsErrorReadingPort) gone.push_back(number);
+                } catch (const orvex::RuntimeError&) {
+                    unreachable.push_back(number);
+                    throw;
+                }
             });
         }
         const int64_t now = orvex::Clock::elapsedMs();
@@ -1094,14 +1103,19 @@ void CQuelo4VTI::checkLostAnalyzers() {
                 w.sinceReal.start();
             }
             int32_t status = 0;
-            if (std::find(gone.begin(), gone.end(), c->ConnectedPort()) != gone.end())
+            QString reason;
+            if (std::find(unreachable.begin(), unreachable.end(), c->ConnectedPort()) != unreachable.end()) {
                 status = ecsErrorReadingPort;
-            else if (now - w.sinceClockMs > kChannelSilenceMs &&
-                     w.sinceReal.elapsed() > kChannelSilenceFloorRealMs)
+                reason = QStringLiteral("the link server cannot be reached");
+            } else if (std::find(gone.begin(), gone.end(), c->ConnectedPort()) != gone.end()) {
+                status = ecsErrorReadingPort;
+            } else if (now - w.sinceClockMs > kChannelSilenceMs &&
+                       w.sinceReal.elapsed() > kChannelSilenceFloorRealMs) {
                 status = ecsTimedOut;
+            }
             if (status == 0) continue;
-            const QString text =
-                QStringLiteral("COM%1: ").arg(c->ConnectedPort()) + CVTIError::textOf(status);
+            const QString text = QStringLiteral("COM%1: ").arg(c->ConnectedPort()) +
+                                 (reason.isEmpty() ? CVTIError::textOf(status) : reason);
             c->setCommStatus(status, text);
             reportError(QStringLiteral("Channel %1 lost, ").arg(c->OrgChnNumber()) + text);
         }
@@ -1144,8 +1158,20 @@ std::shared_ptr<CChannelRun> CQuelo4VTI::Channel(const QString& sKeyValue, bool 
 }
 
 int32_t CQuelo4VTI::portIndexOf(int32_t port) const {
-    for (size_t i = 1; i < m_ports.size(); ++i)
-        if (m_ports[i] && m_ports[i]->Port() == port) return static_cast<int32_t>(i);
+    for (size_t i = 1; i < m_ports.size(); ++i) {
+        if (!m_ports[i]) continue;
+        int32_t number = 0;
+        try {
+            number = m_ports[i]->Port();
+        } catch (const orvex::RuntimeError&) {
+            // Its link server has gone: the number the run kept for the open port still finds
+            // it, so that the stop can wind its channels down.
+            const auto kept = m_portNumbers.find(m_ports[i]);
+            if (kept == m_portNumbers.end()) continue;
+            number = kept->second;
+        }
+        if (number == port) return static_cast<int32_t>(i);
+    }
     return 0;
 }
 

@@ -3,11 +3,13 @@
 #include "common/Clock.h"
 #include "common/Guard.h"
 #include "common/MConstants.h"
+#include "common/Trace.h"
 #include "common/Wait.h"
 #include "link/client/CChannelInfo.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
 #include "platform/automation/Runtime.h"
+#include "platform/automation/RuntimeError.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/VtiGlobals.h"
 #include "vti/dialogs/ChannelGrid.h"
@@ -36,9 +38,19 @@ QStringList entries(const QString& list) {
 HandedInAnswers::HandedInAnswers(Settings settings) : m_settings(std::move(settings)) {}
 
 bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
+    m_found.clear();
+    // The record lives in the link server: without one nothing can be identified, and the
+    // choice is refused with the reason.
+    if (!vti.ChannelsInfo()) {
+        try {
+            vti.setChannelsInfo(CChannelInfo::create());
+        } catch (const orvex::RuntimeError& e) {
+            m_error = QStringLiteral("The link server cannot be reached: ") + e.description();
+            mTrace::Trace(m_error);
+            return false;
+        }
+    }
     orvex::guarded(kWhere, [&] {
-        m_found.clear();
-        if (!vti.ChannelsInfo()) vti.setChannelsInfo(CChannelInfo::create());
         const auto info = vti.ChannelsInfo();
         info->ResetStoredData();
         vti.setPortCount(0);
@@ -91,8 +103,11 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
     return orvex::guarded(
         kWhere,
         [&]() -> bool {
-            m_error.clear();
             const auto info = vti.ChannelsInfo();
+            if (!info)
+                return refuse(vti, m_error.isEmpty() ? QStringLiteral("The link server cannot be reached")
+                                                     : m_error);
+            m_error.clear();
             const QStringList temp = entries(info->TempPorts());
             const QString status = info->StatusOfChannels();
             const QStringList poll = entries(info->PollChannels());
@@ -209,6 +224,10 @@ IChannelAnswers::PrimeAnswer HandedInAnswers::primeChannels(CQuelo4VTI& vti, boo
     if (m_settings.primeAnswer == PrimeAnswer::Cancel && enableCancel) return PrimeAnswer::Cancel;
     const int64_t deadline = orvex::Clock::elapsedMs() + m_settings.primeTimeoutMs;
     while (orvex::Clock::elapsedMs() < deadline) {
+        if (m_interrupted) {
+            m_error = QStringLiteral("Priming was interrupted");
+            return PrimeAnswer::Closed;
+        }
         if (vti.CheckStatusString(true, false, nullptr, false)) {
             if (m_settings.primeAnswer == PrimeAnswer::AutoStart && vti::globals().gblnAutoStart)
                 return PrimeAnswer::AutoStart;

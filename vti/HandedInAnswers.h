@@ -35,6 +35,10 @@ public:
     PrimeAnswer primeChannels(CQuelo4VTI& vti, bool enableCancel) override;
     bool chooseChannelsToStop(CQuelo4VTI& vti) override;
 
+    // The run is being given up (the program was interrupted): a priming wait ends at once,
+    // without an answer, so the start winds down.
+    void interrupt() { m_interrupted = true; }
+
     // Why the handed-in choice could not be taken; empty when it was.
     const QString& errorText() const { return m_error; }
     // How often priming was asked.
@@ -50,5 +54,6 @@ private:
     QString m_error;
     std::vector<int> m_found;
     int m_primeRequests = 0;
+    bool m_interrupted = false;
     int m_stopRequests = 0;
 };

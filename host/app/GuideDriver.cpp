@@ -23,14 +23,27 @@ GuideDriver::GuideDriver(QObject* parent) : QObject(parent) {
 void GuideDriver::start() {
     m_window.clear();
     m_toolbar.clear();
-    m_startClicked = m_sawRunning = m_ended = m_closing = m_stopRequested = m_stopClicked = false;
-    m_closePolls = m_triggered = 0;
+    m_startClicked = m_sawRunning = m_ended = m_closing = m_stopRequested = m_forced = false;
+    m_closePolls = m_triggered = m_stopClicks = 0;
     m_guideShot = QImage();
     m_timer.start();
 }
 
 void GuideDriver::stop() {
     m_timer.stop();
+}
+
+void GuideDriver::requestStop() {
+    if (m_stopRequested) return;
+    m_stopRequested = true;
+    m_stopRequestClockMs = Clock::elapsedMs();
+    m_sinceStopRequest.start();
+}
+
+void GuideDriver::setStopFollowUp(int againRealMs, int giveUpClockMs, int giveUpFloorRealMs) {
+    m_stopAgainRealMs = againRealMs;
+    m_giveUpClockMs = giveUpClockMs;
+    m_giveUpFloorRealMs = giveUpFloorRealMs;
 }
 
 QWidget* GuideDriver::guideWindow(XTgToolbar** toolbar) {
@@ -92,9 +105,12 @@ void GuideDriver::poll() {
         m_startClicked = true;
         click(toolbar, XTgToolbar::Start);
         if (!m_window) return;
-        // The toolbar enters the running state as the start begins and leaves it again when the
-        // start fails; still running once the start has returned, the channels run.
-        if (toolbar->RunState() == 1) {
+        // The toolbar enters the running state as the start begins; the channels run when the
+        // start has returned with Stop on. A start that failed leaves the running state or, with
+        // the test guide window of the plug-in, stays in it with Stop off.
+        const bool stopOn =
+            toolbar->hasButton(XTgToolbar::Stop) && toolbar->Item(XTgToolbar::Stop)->isEnabled();
+        if (toolbar->RunState() == 1 && stopOn) {
             m_sawRunning = true;
             m_runStartMs = Clock::elapsedMs();
         } else {
@@ -103,9 +119,8 @@ void GuideDriver::poll() {
         }
         return;
     }
-    if (state == 1 && m_stopRequested && !m_stopClicked) {
-        m_stopClicked = true;
-        click(toolbar, XTgToolbar::Stop);
+    if (state == 1 && m_stopRequested) {
+        followUpStop(window, toolbar);
         return;
     }
     if (state == 1) {
@@ -116,17 +131,42 @@ void GuideDriver::poll() {
         }
         return;
     }
-    if (m_sawRunning) {
+    if (m_sawRunning) leaveRun(window, toolbar);
+}
+
+void GuideDriver::leaveRun(QWidget* window, XTgToolbar* toolbar) {
+    m_ended = true;
+    if (m_screenshot) m_guideShot = window->grab().toImage();
+    m_closing = true;
+    // Next hands the result over; a run that ended without a judgement leaves Next disabled,
+    // and Back hands it over as well.
+    if (toolbar->hasButton(XTgToolbar::Next) && toolbar->Item(XTgToolbar::Next)->isEnabled())
+        click(toolbar, XTgToolbar::Next);
+    else
+        click(toolbar, XTgToolbar::Back);
+}
+
+void GuideDriver::followUpStop(QWidget* window, XTgToolbar* toolbar) {
+    // Given up: the stop had no effect (the analyzers or the link server cannot take it). The
+    // window is closed as it stands, which ends its modal show; the element hands over what it
+    // measured, and whoever still holds the ports closes them when this program ends.
+    const bool giveUp = m_stopClicks > 0 && Clock::elapsedMs() - m_stopRequestClockMs >= m_giveUpClockMs &&
+                        m_sinceStopRequest.elapsed() >= m_giveUpFloorRealMs;
+    if (giveUp) {
+        m_forced = true;
         m_ended = true;
-        if (m_screenshot) m_guideShot = window->grab().toImage();
         m_closing = true;
-        // Next hands the result over; a run that ended without a judgement leaves Next disabled,
-        // and Back hands it over as well.
-        if (toolbar->hasButton(XTgToolbar::Next) && toolbar->Item(XTgToolbar::Next)->isEnabled())
-            click(toolbar, XTgToolbar::Next);
+        if (m_screenshot) m_guideShot = window->grab().toImage();
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
         else
-            click(toolbar, XTgToolbar::Back);
+            window->close();
+        return;
     }
+    if (m_stopClicks > 0 && m_sinceStopClick.elapsed() < m_stopAgainRealMs) return;
+    ++m_stopClicks;
+    m_sinceStopClick.start();
+    click(toolbar, XTgToolbar::Stop);
 }
 
 } // namespace orvex::app

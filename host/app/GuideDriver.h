@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -18,9 +19,13 @@ namespace orvex::app {
 // Drives the modal test guide window of a headless run through the host's own toolbar in it, as
 // the user would: Start once the window is up, the "PCA Trigger" button at the handed-in clock
 // seconds, and Next once the run has ended (the toolbar leaves the running state); a window
-// whose run could not start is closed with Abort. It watches the window from a timer of the
-// event loop that the modal window runs, and it does nothing while one of its own clicks is
-// still being handled (a start pumps messages while it waits on the analyzers).
+// whose run could not start (its Stop never came on) is closed with Abort. It watches the window
+// from a timer of the event loop that the modal window runs, and it does nothing while one of its
+// own clicks is still being handled (a start pumps messages while it waits on the analyzers).
+//
+// A stop it is asked for is followed up until the run ends: Stop again while the run stays in
+// its running state, and once the give-up time has passed since the request, the window is
+// closed as it stands (the element then hands over what it measured).
 class GuideDriver : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +44,15 @@ public:
     void stop();
 
     // Asks for the run to be stopped with the window's Stop button (the stop choice is handed in).
-    void requestStop() { m_stopRequested = true; }
+    void requestStop();
+    bool stopRequested() const { return m_stopRequested; }
+    // How often a Stop that had no effect is clicked again (real time), and how long after the
+    // request the driver waits for the run to end before it closes the window: clock time, and at
+    // least `giveUpFloorRealMs` of real time.
+    void setStopFollowUp(int againRealMs, int giveUpClockMs, int giveUpFloorRealMs);
+    // The window had to be closed while its run still ran: the stop had no effect.
+    bool closedByForce() const { return m_forced; }
+    int stopClicks() const { return m_stopClicks; }
     bool startClicked() const { return m_startClicked; }
     // The toolbar was still in its running state when the start had returned: the channels ran.
     bool sawRunning() const { return m_sawRunning; }
@@ -52,6 +65,10 @@ public:
 private:
     void poll();
     void click(XTgToolbar* toolbar, int id);
+    // The run's end as it stands: the screenshot, then Next (or Back, when the run left no
+    // judgement) hands the result over.
+    void leaveRun(QWidget* window, XTgToolbar* toolbar);
+    void followUpStop(QWidget* window, XTgToolbar* toolbar);
     QWidget* guideWindow(XTgToolbar** toolbar);
 
     QTimer m_timer;
@@ -66,7 +83,14 @@ private:
     bool m_ended = false;
     bool m_closing = false;
     bool m_stopRequested = false;
-    bool m_stopClicked = false;
+    bool m_forced = false;
+    int m_stopClicks = 0;
+    int m_stopAgainRealMs = 2000;
+    int m_giveUpClockMs = 60000;
+    int m_giveUpFloorRealMs = 15000;
+    qint64 m_stopRequestClockMs = 0;
+    QElapsedTimer m_sinceStopRequest;
+    QElapsedTimer m_sinceStopClick;
     int m_closePolls = 0;
     int m_triggered = 0;
     qint64 m_runStartMs = 0;

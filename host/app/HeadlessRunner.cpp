@@ -1,6 +1,7 @@
 #include "host/app/HeadlessRunner.h"
 
 #include "common/Clock.h"
+#include "common/TerminationSignals.h"
 #include "host/CallBack.h"
 #include "host/IDialog.h"
 #include "host/IResultData.h"
@@ -11,6 +12,7 @@
 #include "host/TestSetup.h"
 #include "host/app/GuideDriver.h"
 #include "host/app/HostSetup.h"
+#include "host/app/Program.h"
 #include "host/app/RunAnswers.h"
 #include "host/app/RunProgress.h"
 #include "host/app/TestDocument.h"
@@ -26,6 +28,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace orvex::app {
@@ -33,6 +36,10 @@ namespace orvex::app {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
+// A Stop that had no effect is clicked again after this much real time.
+constexpr int kStopAgainRealMs = 2000;
+// The runner's note in a result's comment begins so; a later run replaces it.
+const QString kNoteLead = QStringLiteral("Headless run: ");
 
 QString describe(const std::exception_ptr& error) {
     try {
@@ -51,6 +58,8 @@ QString describe(const std::exception_ptr& error) {
 HeadlessRunner::HeadlessRunner(TestDocument& document, const CommandLine& options, HostSetup& setup,
                                QTextStream& out, QTextStream& err)
     : m_document(document), m_options(options), m_setup(setup), m_out(out), m_err(err) {}
+
+HeadlessRunner::~HeadlessRunner() = default;
 
 QString HeadlessRunner::outputFolder() const {
     if (!m_options.outDir.isEmpty()) return QDir(m_options.outDir).absolutePath();
@@ -88,12 +97,24 @@ bool HeadlessRunner::checkOutputs() {
 }
 
 int HeadlessRunner::run() {
+    if (const int refused = refuseWhatCannotRun(); refused != 0) return refused;
     if (!checkOutputs()) return kOutputFailed;
+    // Ctrl-C, SIGTERM and SIGHUP stop the run under way and keep what it measured; the handler
+    // only hands the signal to the event loop, which every run's waits keep turning.
+    m_signals = std::make_unique<TerminationSignals>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
+    m_signals->setSecondEndsProcess(true);
+    QObject::connect(m_signals.get(), &TerminationSignals::received, m_signals.get(),
+                     [this](int signalNumber) { interrupt(signalNumber); });
+
     bool allRan = true;
     const auto& elements = m_document.elements();
     for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
         const auto element = elements.at(static_cast<size_t>(i));
         const QString title = TestDocument::titleOf(element);
+        if (m_signal) {
+            m_out << "Element " << (i + 1) << " (" << title << "): Not run (interrupted)" << Qt::endl;
+            continue;
+        }
         m_out << "Element " << (i + 1) << " (" << title << "): running" << Qt::endl;
         const Outcome outcome = runElement(i);
         m_out << "Element " << (i + 1) << " (" << title << "): "
@@ -106,8 +127,92 @@ int HeadlessRunner::run() {
         }
     }
     const bool written = writeOutputs();
+    // A signal that came while the outputs were written is taken now.
+    QCoreApplication::processEvents();
+    m_signals.reset();
+    if (m_signal) return TerminationSignals::exitStatusOf(m_signal);
     if (!allRan) return kRunFailed;
     return written ? 0 : kOutputFailed;
+}
+
+int HeadlessRunner::refuseWhatCannotRun() {
+    QStringList rows;
+    QStringList channels;
+    const auto& elements = m_document.elements();
+    for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
+        const auto element = elements.at(static_cast<size_t>(i));
+        const QString which =
+            QStringLiteral("element %1 (%2)").arg(i + 1).arg(TestDocument::titleOf(element));
+        // A row the configuration's editor could not have written never reaches the analyzers:
+        // no configure command would go out, and the run would wait for channels that never start.
+        for (const QString& problem : TestDocument::rowProblems(element))
+            rows << QStringLiteral("%1 cannot be run: %2").arg(which, problem);
+        // A test channel takes the settings row of its number.
+        const auto present = TestDocument::channelRows(element);
+        if (!present) continue;
+        for (const auto& c : m_options.channelChoice)
+            if (c.testChannel > present->size())
+                channels << QStringLiteral(
+                                "%1 has no test channel %2 (COM%3 channel %4): it has %5 channel rows")
+                                .arg(which)
+                                .arg(c.testChannel)
+                                .arg(c.comPort)
+                                .arg(c.key)
+                                .arg(present->size());
+    }
+    for (const QString& line : rows + channels)
+        m_err << "orvex: " << line << Qt::endl;
+    if (!rows.isEmpty()) return Program::kDocument;
+    if (!channels.isEmpty()) return Program::kUsage;
+    return 0;
+}
+
+void HeadlessRunner::interrupt(int signalNumber) {
+    // A second signal never gets here: the handler ends the program at once.
+    if (m_signal) return;
+    m_signal = signalNumber;
+    m_err << "orvex: " << TerminationSignals::nameOf(signalNumber)
+          << ": the run is stopped and what it measured is kept (a second signal ends at once)" << Qt::endl;
+    // A priming wait under way ends at once; an access object made later is told as it is made.
+    if (m_interrupted) *m_interrupted = true;
+    if (m_made)
+        for (const auto& a : *m_made)
+            a->interrupt();
+    if (m_driver) {
+        m_stopAsked = true;
+        m_driver->requestStop();
+    }
+}
+
+void HeadlessRunner::watchChannels(const RunAnswers& answers) {
+    const CQuelo4VTI* vti = answers.vti();
+    if (!vti) return;
+    for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i) {
+        const auto run = vti->ChannelData(i);
+        if (!run || run->OrgChnNumber() < 1) continue;
+        ChannelState& state = m_channels[run->OrgChnNumber()];
+        if (run->CommStatus() != 0 && !state.lost) {
+            state.lost = true;
+            state.lostText = run->CommError();
+        }
+        // Ended before anyone asked for a stop: by its own stop rule.
+        if (!m_stopAsked && run->EndTest()) state.ended = true;
+    }
+}
+
+QString HeadlessRunner::channelReport(bool stopTookEffect) const {
+    QStringList parts;
+    for (const auto& [number, state] : m_channels) {
+        if (state.lost)
+            parts << QStringLiteral("channel %1 lost (%2)").arg(number).arg(state.lostText);
+        else if (state.ended)
+            parts << QStringLiteral("channel %1 had ended").arg(number);
+        else
+            parts << QStringLiteral("channel %1 %2")
+                         .arg(number)
+                         .arg(stopTookEffect ? QStringLiteral("stopped") : QStringLiteral("not stopped"));
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
@@ -121,11 +226,15 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     // Every access object the element makes for this run gets the handed-in answers; the
     // factory stays until the next element's run replaces it.
     auto made = std::make_shared<std::vector<std::shared_ptr<RunAnswers>>>();
-    IChannelAnswers::setDefaultFactory([made, settings] {
+    auto interrupted = std::make_shared<bool>(m_signal != 0);
+    IChannelAnswers::setDefaultFactory([made, interrupted, settings] {
         auto a = std::make_shared<RunAnswers>(settings);
+        if (*interrupted) a->interrupt();
         made->push_back(a);
         return a;
     });
+    m_made = made;
+    m_interrupted = interrupted;
     const auto& answers = *made;
     auto current = [&]() -> RunAnswers* { return answers.empty() ? nullptr : answers.back().get(); };
 
@@ -138,13 +247,17 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     QElapsedTimer lastChangeReal;
     lastChangeReal.start();
     bool stalled = false;
+    m_channels.clear();
+    m_stopAsked = false;
     GuideDriver driver;
     driver.setTriggers(m_options.triggers);
     driver.setTakeScreenshot(m_options.screenshots);
+    driver.setStopFollowUp(kStopAgainRealMs, kStallClockMs, kStallFloorRealMs);
     driver.setPollHook([&] {
         RunAnswers* a = current();
         if (!a) return;
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
+        watchChannels(*a);
         if (!a->vti() || !driver.sawRunning() || driver.runEnded()) return;
         QString data;
         for (int32_t i = 1; i <= a->vti()->ChnMeasurementCount(); ++i)
@@ -158,6 +271,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
             stalled = true;
             m_err << "orvex: no new data from the analyzers for " << kStallClockMs / 1000
                   << " s; the run is stopped" << Qt::endl;
+            m_stopAsked = true;
             driver.requestStop();
         }
         if (sinceProgress.elapsed() < kProgressMs) return;
@@ -168,6 +282,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
 
     const int boxesBefore = static_cast<int>(m_setup.messageBoxes().size());
     const auto setup = m_document.newRunSetup(element);
+    m_driver = &driver;
     driver.start();
     QString thrown;
     try {
@@ -176,6 +291,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         thrown = describe(std::current_exception());
     }
     driver.stop();
+    m_driver = nullptr;
     for (const auto& a : answers)
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
 
@@ -187,8 +303,13 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     outcome.kept = result && (std::find(committed.begin(), committed.end(), element) != committed.end() ||
                               result->MeasurementCount() > 0);
 
+    QStringList lost;
+    for (const auto& [number, state] : m_channels)
+        if (state.lost) lost << QStringLiteral("Channel %1 lost, %2").arg(number).arg(state.lostText);
+
     QStringList problems;
     if (!thrown.isEmpty()) problems << thrown;
+    if (m_signal) problems << QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(m_signal));
     if (!outcome.started) {
         for (const auto& a : answers)
             if (!a->errorText().isEmpty()) problems << a->errorText();
@@ -204,14 +325,40 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
                 problems << boxes.at(b).text.simplified();
         if (problems.isEmpty()) problems << QStringLiteral("the channels did not start");
     } else {
+        // Every lost channel, not only the last one the access object reported.
+        problems << lost;
         if (!vtiError.isEmpty()) problems << vtiError;
         if (stalled) problems << QStringLiteral("no new data from the analyzers");
-        if (!outcome.ended) problems << QStringLiteral("the test guide window closed while the test ran");
+        if (driver.closedByForce())
+            problems << QStringLiteral("the stop had no effect; the test guide window was closed");
+        else if (!outcome.ended)
+            problems << QStringLiteral("the test guide window closed while the test ran");
         if (outcome.status == 3 && problems.isEmpty()) problems << QStringLiteral("the test was aborted");
         if (!outcome.kept) problems << QStringLiteral("no result was kept");
     }
     problems.removeDuplicates();
     outcome.problem = problems.join(QStringLiteral("; "));
+
+    // The result says how its run ended when it did not end by itself: why, and what became of
+    // each channel. A note of an earlier run is replaced.
+    if (result && outcome.started) {
+        QString why;
+        if (m_signal)
+            why = QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(m_signal));
+        else if (stalled)
+            why = QStringLiteral("broken off, no new data from the analyzers");
+        else if (!lost.isEmpty() || driver.closedByForce())
+            why = QStringLiteral("broken off");
+        QStringList comment;
+        for (const QString& line : result->Comment().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!line.startsWith(kNoteLead)) comment << line;
+        if (!why.isEmpty()) {
+            const QString channels = channelReport(m_stopAsked && !driver.closedByForce());
+            comment << kNoteLead + why + (channels.isEmpty() ? QString() : QStringLiteral(". ") + channels) +
+                           QLatin1Char('.');
+        }
+        result->SetComment(comment.join(QLatin1Char('\n')));
+    }
 
     if (m_options.screenshots) {
         const QDir shots(QDir(outputFolder()).filePath(QStringLiteral("screenshots")));

@@ -6,11 +6,19 @@
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
+
+namespace orvex {
+class TerminationSignals;
+}
 
 namespace orvex::app {
 
+class GuideDriver;
 class HostSetup;
+class RunAnswers;
 class TestDocument;
 
 // `orvex run`: runs every element of the document against the analyzers with the handed-in
@@ -18,11 +26,17 @@ class TestDocument;
 // per element with its judgement; then writes the document with its results, the report PDF and,
 // when asked, screenshots of the test guide window and the result page.
 //
+// Before anything reaches an analyzer the runs are checked: a settings row the configuration's
+// editor could not have written (kDocument) and a test channel the element has no row for
+// (kUsage) are refused with the element, the channel and the field named.
+//
 // Exit status: 0 when every run ran to its end and its result was kept (whatever the judgement);
 // kRunFailed when a run could not start or broke off (the results taken until then are written
 // all the same); kOutputFailed when the document or the report cannot be written where they go:
 // found before any run starts (nothing is run), or when they are written (each is then kept in
-// the first fallback folder that takes it, and the message names it).
+// the first fallback folder that takes it, and the message names it); 128 + the signal's number
+// when SIGINT, SIGTERM or SIGHUP interrupted the runs (the channels are stopped and what was
+// measured is written first; a second signal ends the program at once).
 class HeadlessRunner {
 public:
     static constexpr int kRunFailed = 3;
@@ -30,12 +44,15 @@ public:
     // Real milliseconds between two rounds of progress lines.
     static constexpr int kProgressMs = 2000;
     // A run whose channels all deliver nothing new for this long (clock time, and at least the
-    // real-time floor) has lost its analyzers: it is stopped and counts as broken off.
+    // real-time floor) has lost its analyzers: it is stopped and counts as broken off. A stop
+    // that has no effect is followed up, and after the same time again the test guide window is
+    // closed as it stands: the run ends all the same.
     static constexpr int kStallClockMs = 60000;
     static constexpr int kStallFloorRealMs = 15000;
 
     HeadlessRunner(TestDocument& document, const CommandLine& options, HostSetup& setup, QTextStream& out,
                    QTextStream& err);
+    ~HeadlessRunner();
     int run();
 
     // Where the outputs go: --out, else the document's own folder (the document is then
@@ -57,7 +74,20 @@ private:
         long status = 0;
         QString problem;
     };
+    // What became of one channel of a run, as the runner last saw it.
+    struct ChannelState {
+        bool ended = false; // its run had ended before a stop was asked for
+        bool lost = false;  // the access object found its analyzer or link gone
+        QString lostText;   // "COM4: ..." for a lost channel
+    };
     Outcome runElement(int index);
+    // The refusals before any run: exit status and messages, 0 when every run can go.
+    int refuseWhatCannotRun();
+    void interrupt(int signalNumber);
+    // The channel states of the run as the access object has them now.
+    void watchChannels(const RunAnswers& answers);
+    // "Channel 1: stopped. Channel 2: lost (COM4: ...)." for the result's comment.
+    QString channelReport(bool stopTookEffect) const;
     // Makes the output folder and checks that the document and report can be written there; false
     // with the message written.
     bool checkOutputs();
@@ -75,6 +105,16 @@ private:
     HostSetup& m_setup;
     QTextStream& m_out;
     QTextStream& m_err;
+
+    // The run under way: its driver, its answers and its channels (by test channel number).
+    GuideDriver* m_driver = nullptr;
+    std::shared_ptr<std::vector<std::shared_ptr<RunAnswers>>> m_made;
+    std::shared_ptr<bool> m_interrupted;
+    std::map<int, ChannelState> m_channels;
+    bool m_stopAsked = false;
+    // The first termination signal, 0 while none came.
+    int m_signal = 0;
+    std::unique_ptr<TerminationSignals> m_signals;
 };
 
 } // namespace orvex::app

@@ -87,10 +87,12 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
             break;
         }
         case CommandLine::Command::New: {
-            if (!document.addTest(options->testType, options->channels, options->row, error) ||
+            bool rowRefused = false;
+            if (!document.addTest(options->testType, options->channels, options->row, error, &rowRefused) ||
                 !document.save(options->output, error)) {
-                err << "orvex: " << error << Qt::endl;
-                status = kDocument;
+                err << "orvex: " << (rowRefused ? QStringLiteral("--row: ") : QString()) << error << Qt::endl;
+                // A row that cannot be run is the command line's fault; the document is not written.
+                status = rowRefused ? kUsage : kDocument;
                 break;
             }
             out << "Test document: " << QFileInfo(options->output).absoluteFilePath() << Qt::endl;

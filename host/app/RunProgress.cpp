@@ -16,7 +16,7 @@ QString pressureText(QString field) {
 
 } // namespace
 
-QString RunProgress::line(int testChannel, const QString& storeData, long testId, bool stopped) {
+QString RunProgress::line(int testChannel, const QString& storeData, long testId, bool stopped, bool lost) {
     const QStringList records = storeData.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const QStringList f = records.isEmpty() ? QStringList() : records.last().split(QLatin1Char('|'));
     auto field = [&](int i) { return i < f.size() ? f.at(i).trimmed() : QString(); };
@@ -36,7 +36,10 @@ QString RunProgress::line(int testChannel, const QString& storeData, long testId
     }
     return QStringLiteral("  channel %1  %2  %3  %4")
         .arg(testChannel, 2)
-        .arg(elapsed, value, stopped ? QStringLiteral("stopped") : QStringLiteral("running"));
+        .arg(elapsed, value,
+             lost      ? QStringLiteral("lost")
+             : stopped ? QStringLiteral("stopped")
+                       : QStringLiteral("running"));
 }
 
 QStringList RunProgress::lines(const CQuelo4VTI& vti, long testId) {
@@ -45,7 +48,8 @@ QStringList RunProgress::lines(const CQuelo4VTI& vti, long testId) {
     for (int32_t i = 1; i <= count; ++i) {
         const auto run = vti.ChannelData(i);
         if (!run) continue;
-        out << line(run->OrgChnNumber(), run->StoreData(), testId, run->TestStopStatus());
+        out << line(run->OrgChnNumber(), run->StoreData(), testId, run->TestStopStatus(),
+                    run->CommStatus() != 0);
     }
     return out;
 }

@@ -8,13 +8,15 @@ class CQuelo4VTI;
 namespace orvex::app {
 
 // The progress lines of a headless run: one line per channel of the run with the elapsed time of
-// its last record, its volume (its pressure in an occlusion test) and whether it still runs.
+// its last record, its volume (its pressure in an occlusion test) and whether it still runs, has
+// stopped or was lost (its analyzer or the link server gone).
 class RunProgress {
 public:
     // The lines for the run's channels now; none without channels.
     static QStringList lines(const CQuelo4VTI& vti, long testId);
     // One channel's line from its live data string (records ended by ";", fields by "|").
-    static QString line(int testChannel, const QString& storeData, long testId, bool stopped);
+    static QString line(int testChannel, const QString& storeData, long testId, bool stopped,
+                        bool lost = false);
 };
 
 } // namespace orvex::app

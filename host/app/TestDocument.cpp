@@ -2,12 +2,14 @@
 
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
+#include "host/IChannelRows.h"
 #include "host/IResultData.h"
 #include "host/MtiList.h"
 #include "host/app/AnalyzerRecords.h"
 #include "host/IConfigData.h"
 #include "host/ILimitData.h"
 #include "host/IPlugIn.h"
+#include "host/IResultData.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "host/ITestFilter.h"
@@ -97,7 +99,8 @@ TestDocument::~TestDocument() {
 }
 
 std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows, const QString& row,
-                                                    QString& error) {
+                                                    QString& error, bool* rowRefused) {
+    if (rowRefused) *rowRefused = false;
     std::shared_ptr<ITestElement> element;
     try {
         element = m_plugIn ? m_plugIn->CreateTest(testId) : nullptr;
@@ -135,6 +138,15 @@ std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows
         if (!config) {
             error = QStringLiteral("The test of type %1 has no configuration.").arg(testId);
             return nullptr;
+        }
+        // A row is taken only as the configuration's editor could have written it: anything else
+        // never reaches the analyzers, and the run would wait for channels that never start.
+        if (const auto rows = std::dynamic_pointer_cast<IChannelRows>(config); rows && !row.isEmpty()) {
+            if (const QString problem = rows->RowProblem(row); !problem.isEmpty()) {
+                error = QStringLiteral("The row cannot be run: %1").arg(problem);
+                if (rowRefused) *rowRefused = true;
+                return nullptr;
+            }
         }
         try {
             if (!setChannelRows(*config, std::max(channelRows, 1), row, error)) return nullptr;
@@ -343,6 +355,12 @@ bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
                                  .arg(i + 1)
                                  .arg(asCell(titleOf(element)),
                                       result ? statusText(result->Status()) : QStringLiteral("Not run")));
+            // The result's comment next (how a headless run ended, when it did not end by itself),
+            // in line with the element's tables: whoever reads the report sees it before the values.
+            if (result && !result->Comment().isEmpty())
+                for (const QString& line : result->Comment().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                    report->AddTable(QStringLiteral("<+560|<!0;"), QString(),
+                                     QStringLiteral("|{\\b ") + asCell(line) + QStringLiteral("};"), 0, 0, 0);
             element->PrintReport(report, std::make_shared<TestSetup>(analyzersOf(element)));
         }
         if (report->finish()) return true;
@@ -355,6 +373,23 @@ bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
                     .arg(pdfPath, fileFailure(std::current_exception()));
     }
     return false;
+}
+
+std::optional<QStringList> TestDocument::channelRows(const std::shared_ptr<ITestElement>& element) {
+    const auto rows = element ? std::dynamic_pointer_cast<IChannelRows>(element->Configuration()) : nullptr;
+    if (!rows) return std::nullopt;
+    return rows->ChannelRows();
+}
+
+QStringList TestDocument::rowProblems(const std::shared_ptr<ITestElement>& element) {
+    QStringList problems;
+    const auto rows = element ? std::dynamic_pointer_cast<IChannelRows>(element->Configuration()) : nullptr;
+    if (!rows) return problems;
+    const QStringList list = rows->ChannelRows();
+    for (int i = 0; i < list.size(); ++i)
+        if (const QString problem = rows->RowProblem(list.at(i)); !problem.isEmpty())
+            problems << QStringLiteral("channel %1: %2").arg(i + 1).arg(problem);
+    return problems;
 }
 
 QString TestDocument::testTypeName(long testId) {

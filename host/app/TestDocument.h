@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvex {
@@ -43,8 +45,10 @@ public:
     // plug-in's default limits (kDefaultStandard) when it has none; ids count from 1. With
     // `channelRows` above 0 its configuration gets that many channel rows, each `row` or, for an
     // empty `row`, the configuration's first row. None, with `error`, when the plug-in has no such
-    // test type or the configuration cannot take the rows.
-    std::shared_ptr<ITestElement> addTest(long testId, int channelRows, const QString& row, QString& error);
+    // test type or the configuration cannot take the rows; `rowRefused` tells a `row` that the
+    // configuration's editor could not have written (it cannot be run) from the other failures.
+    std::shared_ptr<ITestElement> addTest(long testId, int channelRows, const QString& row, QString& error,
+                                          bool* rowRefused = nullptr);
     void append(const std::shared_ptr<ITestElement>& element);
     void remove(int index);
     void clear();
@@ -90,6 +94,13 @@ public:
     static QString statusText(long status);
     // The title of an element in lists and lines: its name, else its test type's name.
     static QString titleOf(const std::shared_ptr<ITestElement>& element);
+
+    // The settings rows of an element's configuration, one per test channel, when its
+    // configuration has rows (none otherwise).
+    static std::optional<QStringList> channelRows(const std::shared_ptr<ITestElement>& element);
+    // The rows of the element that cannot be run: "channel N: <field> ..." each, from the
+    // configuration's own judgement.
+    static QStringList rowProblems(const std::shared_ptr<ITestElement>& element);
 
 private:
     bool loadFrom(XmlDocument& doc, QString& error);

@@ -289,12 +289,7 @@ void MModuleMain::peerGone(const QString& peer) {
             if (it != mcolPID.end()) mcolPID.erase(it);
         }
         // The ports it opened or shared, as often as it did: the last user's close says "[BYE]".
-        std::vector<std::pair<std::shared_ptr<CQuelo4Channel>, int>> opens;
-        for (auto& [key, entry] : p->second.opens)
-            if (auto port = entry.first.lock()) opens.emplace_back(port, entry.second);
-        for (auto& [port, count] : opens)
-            for (int k = 0; k < count; ++k)
-                closeHeldPort(peer, port);
+        closeOpensOf(peer);
         // The objects it held.
         ObjectDirectory::instance().releasePeer(peer);
         // Its GGlobals instances, each once; the last one ends the server.
@@ -307,10 +302,37 @@ void MModuleMain::peerGone(const QString& peer) {
     });
 }
 
+void MModuleMain::closeOpensOf(const QString& peer) {
+    auto p = m_peers.find(peer);
+    if (p == m_peers.end()) return;
+    std::vector<std::pair<std::shared_ptr<CQuelo4Channel>, int>> opens;
+    for (auto& [key, entry] : p->second.opens)
+        if (auto port = entry.first.lock()) opens.emplace_back(port, entry.second);
+    for (auto& [port, count] : opens)
+        for (int k = 0; k < count; ++k)
+            closeHeldPort(peer, port);
+}
+
+void MModuleMain::shutDown(const QString& reason) {
+    if (m_shuttingDown) return;
+    m_shuttingDown = true;
+    orvex::guarded("OrvexQueloLink.MModuleMain.ShutDown", [&] {
+        mTrace::Trace(QStringLiteral("ShutDown :: ") + reason);
+        // The peers are taken first: the closes pump messages, and calls may come in meanwhile.
+        std::vector<QString> peers;
+        for (const auto& [name, peer] : m_peers)
+            if (!peer.gone) peers.push_back(name);
+        for (const QString& peer : peers)
+            closeOpensOf(peer);
+    });
+    TeriminateApplication();
+}
+
 void MModuleMain::resetForTest() {
     QueloArray.clear();
     mlRefCount = 0;
     m_terminated = false;
+    m_shuttingDown = false;
     mcolPID.clear();
     m_registrations.clear();
     m_instances.clear();

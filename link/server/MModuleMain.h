@@ -72,6 +72,10 @@ public:
     void notePeer(const QString& peer);
     // A client left the bus: give back everything it held, each thing once.
     void peerGone(const QString& peer);
+    // The server is ended by a signal (`reason` names it): every port a client still uses is
+    // closed as at its last close ("[BYE]", which stops the analyzer's channels), then the
+    // process ends. A second call while the first closes ports does nothing.
+    void shutDown(const QString& reason);
 
     // One watchdog pass: drops the first registration whose window closed and closes the ports
     // its client opened or shared among those its text lists.
@@ -112,9 +116,12 @@ private:
     // Starts every instance's watchdog that is not running.
     void armWatchdogs();
     void closeHeldPort(const QString& peer, const std::shared_ptr<CQuelo4Channel>& port);
+    // Every use of a port the client still holds, as often as it holds it.
+    void closeOpensOf(const QString& peer);
 
     int32_t mlRefCount = 0;
     bool m_terminated = false;
+    bool m_shuttingDown = false;
     std::vector<uint32_t> mcolPID;
     std::vector<Registration> m_registrations;
     std::vector<std::unique_ptr<Instance>> m_instances;

@@ -1,6 +1,7 @@
 // OrvexQueloLink: the one process that owns the analyzers' serial ports and shares them between
 // client processes over the session bus. Started by bus activation on first use; ends when its
 // last client has gone.
+#include "common/TerminationSignals.h"
 #include "link/client/LinkBus.h"
 #include "link/server/GGlobals.h"
 #include "link/server/LinkFactory.h"
@@ -11,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QTimer>
+#include <csignal>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -22,6 +24,17 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DBUS_STARTER_BUS_TYPE") &&
         qEnvironmentVariableIsEmpty("DBUS_STARTER_ADDRESS"))
         ::_exit(0);
+
+    // A session of its own: the bus starts the server for a client, often from a terminal whose
+    // Ctrl-C is meant for that client alone. The server stops the channels itself when its last
+    // client goes.
+    ::setsid();
+
+    // Ended by a signal all the same, the server first stops the channels that run on its ports.
+    orvex::TerminationSignals terminations({SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(&terminations, &orvex::TerminationSignals::received, &app, [&module](int signalNumber) {
+        module.shutDown(orvex::TerminationSignals::nameOf(signalNumber));
+    });
 
     QDBusConnection bus =
         QDBusConnection::connectToBus(QDBusConnection::ActivationBus, QStringLiteral("orvex-link"));

@@ -13,6 +13,8 @@
 #include "platform/automation/Runtime.h"
 #include "platform/registry/RegistryKey.h"
 #include "plugin/foundation/FDialogWrapper.h"
+#include "plugin/guide/GuideServices.h"
+#include "vti/decode/SettingsRowRule.h"
 
 #include <algorithm>
 
@@ -65,6 +67,12 @@ QStringList ConfigFrame::textsOf(const GridRowsPtr& rows) {
         for (const QString& row : *rows)
             texts << row;
     return texts;
+}
+
+QString ConfigFrame::RowProblem(const QString& row) const {
+    // The test type is the one the guide window reads; every configuration class offers it.
+    const auto* guide = dynamic_cast<const IGuideConfig*>(this);
+    return vti::SettingsRowRule::problem(guide ? static_cast<int32_t>(guide->ConfigTestType()) : 0, row);
 }
 
 // ------------------------------------------------------------------ construction and cloning

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/IChannelRows.h"
 #include "host/IConfigData.h"
 #include "plugin/foundation/MUtils.h"
 
@@ -32,7 +33,9 @@ using GridRowsPtr = std::shared_ptr<const GridRows>;
 // rows, the registry defaults, the editor page, the steps of storing and the configuration
 // table of the report. Each test type's class adds its own members and puts the shared steps in
 // its own order.
-class ConfigFrame : public virtual orvex::IConfigData, public std::enable_shared_from_this<ConfigFrame> {
+class ConfigFrame : public virtual orvex::IConfigData,
+                    public virtual orvex::IChannelRows,
+                    public std::enable_shared_from_this<ConfigFrame> {
 public:
     // Where the preferences keep the settings the configurations start from.
     static constexpr const char* SettingsKey = "Software\\Brenk\\Orvex\\Quelo4\\Settings";
@@ -91,6 +94,11 @@ public:
     bool HasDialog() const override { return true; }
     std::shared_ptr<orvex::IDialog> CreateDialog() override;
     void PrintReport(const std::shared_ptr<orvex::IReport>& report) override;
+
+    // ------------------------------------------------------------ IChannelRows
+    // Judged by the rule the editor pages enforce, for the configuration's test type.
+    QStringList ChannelRows() const override { return textsOf(m_gridDetails); }
+    QString RowProblem(const QString& row) const override;
 
     // The label's settings row: the number in at most six characters after its first "#" (from
     // its start without one), blanks trimmed, halves to even; 0 when there is none.

@@ -8,8 +8,8 @@
 #include "host/XHelpText.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
-#include "platform/grid/GridControl.h"
 #include "platform/color/OleColor.h"
+#include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/registry/RegistryKey.h"
@@ -21,6 +21,7 @@
 #include "plugin/foundation/XText.h"
 #include "plugin/guide/XTestGuideSettings.h"
 #include "platform/grid/DesignFont.h"
+#include "vti/decode/SettingsRowRule.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -851,10 +852,11 @@ void XConfigPage::txtEdit_LostFocus() {
             m_columns[col - 1].kind == CellKind::Number) {
             const Column& rule = m_columns[col - 1];
             bool rejected = false;
+            const bool inRange = vti::SettingsRowRule::inRange(value, rule.bound);
             if (m_design.captionRule == CaptionRule::AcceptsAnything)
-                rejected = !caption && (value < 0 || value >= rule.bound);
+                rejected = !caption && !inRange;
             else
-                rejected = value < 0 || (value >= rule.bound && !caption);
+                rejected = value < 0 || (!inRange && !caption);
             if (rejected) {
                 orvex::msgbox::show(T(rule.message), orvex::msgbox::OkOnly | orvex::msgbox::Exclamation,
                                     T(QStringLiteral("20952::Orvex Quelo-4 Plus Plug-In")));

@@ -4,8 +4,8 @@
 #include "platform/automation/ClassFactory.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
-#include "platform/grid/GridControl.h"
 #include "platform/color/OleColor.h"
+#include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 #include "plugin/config/CConfigDualFlow.h"
 #include "plugin/config/CConfigFlow.h"
@@ -13,6 +13,7 @@
 #include "plugin/config/CConfigPCA.h"
 #include "plugin/foundation/MDeclares.h"
 #include "plugin/guide/XTestGuideSettings.h"
+#include "vti/decode/SettingsRowRule.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,7 +42,21 @@ const orvex::ClassRegistration
                       return new XConfigOcclusion(parent);
                   }));
 
-const QString kChannel2000 = QStringLiteral("29500::Please enter a number between 0 to 2000");
+// A column of the type's settings rows as the shared row rule has it: caption, limit, message
+// and replacement of a number field (the rule the configurations and the access object judge
+// stored rows by), the caption of a time field.
+XConfigPage::Column ruleColumn(int32_t testId, int field, const char* key, int width,
+                               XConfigPage::CellKind kind, QString defaultText = {}) {
+    const auto& f = vti::SettingsRowRule::fieldsOf(testId).at(static_cast<size_t>(field));
+    XConfigPage::Column c{QString::fromLatin1(key), QString::fromLatin1(f.caption), 2, width, kind,
+                          std::move(defaultText)};
+    if (f.kind == vti::SettingsRowRule::Kind::Number) {
+        c.bound = f.bound;
+        c.message = QString::fromLatin1(f.message);
+        c.replacement = f.replacement;
+    }
+    return c;
+}
 
 int32_t wholeNumberOf(const orvex::GridControl* grid, int row, int col) {
     return orvex::rt::toLong(orvex::rt::leadingNumber(grid->cellText(row, col)));
@@ -159,17 +174,15 @@ XConfigPage::Design occlusionDesign() {
 // ------------------------------------------------------------------ Flow
 
 XConfigFlow::XConfigFlow(QWidget* parent)
-    : XConfigPage(
-          flowDesign(),
-          {
-              {"0", {}, 0, 80, CellKind::RowHeader},
-              {"1", "20417::Flow rate[ml/h]", 2, 110, CellKind::Number, "500", 2001, kChannel2000, 2000},
-              {"2", "20435::Total volume[ml]", 2, 110, CellKind::Number, "20", 10001,
-               "29501::Please enter a number between 0 to 10000", 10000},
-              {"3", {}, orvex::GridControl::HeaderAlignDefault, 80, CellKind::Check},
-              {"4", "29560::time reached[hh:mm]", 2, 110, CellKind::Time},
-          },
-          parent) {}
+    : XConfigPage(flowDesign(),
+                  {
+                      {"0", {}, 0, 80, CellKind::RowHeader},
+                      ruleColumn(100, 0, "1", 110, CellKind::Number, "500"),
+                      ruleColumn(100, 1, "2", 110, CellKind::Number, "20"),
+                      {"3", {}, orvex::GridControl::HeaderAlignDefault, 80, CellKind::Check},
+                      ruleColumn(100, 3, "4", 110, CellKind::Time),
+                  },
+                  parent) {}
 
 std::shared_ptr<OrvexQuelo4::ConfigFrame> XConfigFlow::asConfig(const orvex::HostObjectPtr& inData) const {
     return std::dynamic_pointer_cast<CConfigFlow>(inData);
@@ -204,20 +217,17 @@ void XConfigFlow::initializeBound() {
 // ------------------------------------------------------------------ Dual Flow
 
 XConfigDualFlow::XConfigDualFlow(QWidget* parent)
-    : XConfigPage(
-          dualFlowDesign(),
-          {
-              {"0", {}, 0, 80, CellKind::RowHeader},
-              {"1", "20401::Pri. Flow[ml/h]", 2, 90, CellKind::Number, "10", 2001, kChannel2000, 2000},
-              {"2", "20409::Sec. Flow[ml/h]", 2, 90, CellKind::Number, "50", 2001, kChannel2000, 2000},
-              {"3", "20408::Pri. Vol.[ml]", 2, 90, CellKind::Number, "5", 201,
-               "29506::Please enter a number between 0 to 200", 200},
-              {"4", "20410::Sec. Vol.[ml]", 2, 90, CellKind::Number, "15", 201,
-               "29506::Please enter a number between 0 to 200", 200},
-              {"5", {}, orvex::GridControl::HeaderAlignDefault, 80, CellKind::Check},
-              {"6", "29560::time reached[hh:mm]", 2, 110, CellKind::Time},
-          },
-          parent) {
+    : XConfigPage(dualFlowDesign(),
+                  {
+                      {"0", {}, 0, 80, CellKind::RowHeader},
+                      ruleColumn(300, 0, "1", 90, CellKind::Number, "10"),
+                      ruleColumn(300, 1, "2", 90, CellKind::Number, "50"),
+                      ruleColumn(300, 2, "3", 90, CellKind::Number, "5"),
+                      ruleColumn(300, 3, "4", 90, CellKind::Number, "15"),
+                      {"5", {}, orvex::GridControl::HeaderAlignDefault, 80, CellKind::Check},
+                      ruleColumn(300, 5, "6", 110, CellKind::Time),
+                  },
+                  parent) {
     m_menu = new QMenu(QStringLiteral("Pressure Unit Popup"), this);
     const QStringList units{QStringLiteral("mmHg"), QStringLiteral("kPa"), QStringLiteral("PSI")};
     for (int i = 0; i < units.size(); ++i) {
@@ -293,31 +303,19 @@ void XConfigDualFlow::mnuPressureUnit_Click(int index) {
 // ------------------------------------------------------------------ PCA
 
 XConfigPCA::XConfigPCA(QWidget* parent)
-    : XConfigPage(
-          pcaDesign(),
-          {
-              {"0", {}, 0, 80, CellKind::RowHeader},
-              {"1", "20429::Loading dose[ml]", 2, 110, CellKind::Number, "1", 51,
-               "29529::Please enter a number between 0 to 50", 50},
-              {"2", "20430::Basal flow rate[ml/h]", 2, 120, CellKind::Number, "10", 2001, kChannel2000, 2000},
-              {"3", "20431::Lockout time[mm:ss]", 2, 120, CellKind::Lockout, "01:00"},
-              {"4", "20432::Total volume[ml]", 2, 110, CellKind::Number, "10", 51,
-               "29529::Please enter a number between 0 to 50", 50},
-              {"5", "20433::Bolus volume[ml]", 2, 105, CellKind::Number, "5", 10001,
-               "29501::Please enter a number between 0 to 10000", 10000},
-              {"6",
-               "29532::PCA pre trigg time[sec]",
-               2,
-               130,
-               CellKind::Number,
-               {},
-               301,
-               "29533::Please enter a number between 0 to 300",
-               300},
-              {"7", {}, orvex::GridControl::HeaderAlignDefault, 80, CellKind::Check},
-              {"8", "29560::time reached[hh:mm]", 2, 110, CellKind::Time},
-          },
-          parent) {
+    : XConfigPage(pcaDesign(),
+                  {
+                      {"0", {}, 0, 80, CellKind::RowHeader},
+                      ruleColumn(400, 0, "1", 110, CellKind::Number, "1"),
+                      ruleColumn(400, 1, "2", 120, CellKind::Number, "10"),
+                      ruleColumn(400, 2, "3", 120, CellKind::Lockout, "01:00"),
+                      ruleColumn(400, 3, "4", 110, CellKind::Number, "10"),
+                      ruleColumn(400, 4, "5", 105, CellKind::Number, "5"),
+                      ruleColumn(400, 5, "6", 130, CellKind::Number),
+                      {"7", {}, orvex::GridControl::HeaderAlignDefault, 80, CellKind::Check},
+                      ruleColumn(400, 7, "8", 110, CellKind::Time),
+                  },
+                  parent) {
     vbalGridDetails()->setForeColor(orvex::ole::Black);
 }
 
@@ -380,13 +378,12 @@ void XConfigPCA::initializeBound() {
 // ------------------------------------------------------------------ Occlusion
 
 XConfigOcclusion::XConfigOcclusion(QWidget* parent)
-    : XConfigPage(
-          occlusionDesign(),
-          {
-              {"0", {}, 0, 80, CellKind::RowHeader},
-              {"1", "20417::Flow rate[ml/h]", 2, 110, CellKind::Number, "100", 2001, kChannel2000, 2000},
-          },
-          parent) {
+    : XConfigPage(occlusionDesign(),
+                  {
+                      {"0", {}, 0, 80, CellKind::RowHeader},
+                      ruleColumn(200, 0, "1", 110, CellKind::Number, "100"),
+                  },
+                  parent) {
     auto* unitLabel = new QLabel(QStringLiteral("00000::Pressure Measure Unit:"), fraTestSettings());
     keepPageFont(unitLabel);
     orvex::twips::place(unitLabel, QRect(5040, 870, 1815, 255));

@@ -198,7 +198,9 @@ void CTestOcclusion::onResultTimerTick() {
     const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
     const char* at = w.constData();
     std::shared_ptr<CQuelo4Result> data;
-    orvex::step(at, [&] { data = need(mcIVTI)->GetResult(); });
+    const auto vti = mcIVTI;
+    orvex::step(at, [&] { data = need(vti)->GetResult(); });
+    markLostChannels(vti);
     orvex::step(at, [&] { need(mfrmTestGuide)->ShowFlowRateAlert(QString()); });
     if (!data) return;
     const QStringList entries = entryList(data->RunningChannels());

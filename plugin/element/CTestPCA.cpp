@@ -253,6 +253,7 @@ void CTestPCA::onResultTimerTick() {
     orvex::step(at, [&] { snapshot = need(vti)->GetResult(); });
     // The collection pass lets waiting messages run: the window may have gone meanwhile.
     if (!window) return;
+    markLostChannels(vti);
     orvex::step(at, [&] { onCaptionChange(); });
 
     // The trigger button, once per element, for a channel without pre-trigger time.

@@ -186,7 +186,9 @@ void FlowRunFrame::onResultTimerTick() {
     const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
     const char* at = w.constData();
     std::shared_ptr<CQuelo4Result> data;
-    orvex::step(at, [&] { data = need(mcIVTI)->GetResult(); });
+    const auto vti = mcIVTI;
+    orvex::step(at, [&] { data = need(vti)->GetResult(); });
+    markLostChannels(vti);
     ResultTick(data);
 }
 

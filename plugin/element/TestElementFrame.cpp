@@ -24,6 +24,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
+#include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/CTestParams.h"
@@ -405,6 +406,19 @@ bool TestElementFrame::InitVTI(bool fDisplayVersionError) {
         if (!connected) releaseVTI();
     });
     return connected;
+}
+
+void TestElementFrame::markLostChannels(const std::shared_ptr<CQuelo4VTI>& vti) {
+    orvex::guarded(where("MarkLostChannels").constData(), [&] {
+        if (!vti || !mcResult) return;
+        for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i) {
+            const auto run = vti->Channel(QString::number(i), false, true, false);
+            if (!run || run->CommStatus() == 0) continue;
+            const auto store = mcResult->ReturnChannelDataFMKey(QStringLiteral("CHNAME") +
+                                                                QString::number(run->OrgChnNumber()));
+            if (store && !ResultFrame::ChannelLost(*store)) mcResult->MarkChannelLost(store);
+        }
+    });
 }
 
 void TestElementFrame::releaseVTI() {

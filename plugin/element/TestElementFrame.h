@@ -176,6 +176,10 @@ protected:
     virtual void afterChannelStop() {}
     // Drops the access object: the element's reference and its event connection.
     void releaseVTI();
+    // After each collection pass: the channels the access object found lost (their analyzer
+    // silent or gone, or the link server gone) are marked so in the result, which judges them
+    // failed. The channel's run is not ended here: the run's stop decides that.
+    void markLostChannels(const std::shared_ptr<CQuelo4VTI>& vti);
     // The window goes: the plug-in-wide reference is cleared first, so results and views that
     // still ask for the window get none, then the window is destroyed.
     void unloadWindow();

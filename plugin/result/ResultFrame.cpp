@@ -265,7 +265,8 @@ void ResultFrame::pushCaption(const CMeasurement& header) const {
 
 void ResultFrame::ResetChannelResult(const StorePtr& store) {
     if (!store) orvex::raise(orvex::err::ObjectRequired);
-    const QStringList classMarks = marks();
+    // A re-tested channel starts over: the lost mark goes with the alarm marks.
+    const QStringList classMarks = marks() << QString::fromLatin1(kLostMark);
     for (const MeasurementPtr& m : store->MeasurementColl()) {
         m->setStatus(0);
         if (!containsNoCase(m->Key(), kChname)) {
@@ -305,6 +306,42 @@ void ResultFrame::MarkChannelAlarm(const StorePtr& store, const QString& suffix,
     if (!mark.isEmpty() && !containsNoCase(header->DescriptionText(), mark))
         header->setDescriptionText(header->DescriptionText() + mark);
     pushCaption(*header);
+}
+
+namespace {
+std::shared_ptr<CMeasurement> headerOf(const CChannelStore& store) {
+    for (const auto& m : store.MeasurementColl())
+        if (m->Key().contains(kChname, Qt::CaseInsensitive)) return m;
+    return nullptr;
+}
+} // namespace
+
+void ResultFrame::MarkChannelLost(const StorePtr& store) {
+    if (!store) orvex::raise(orvex::err::ObjectRequired);
+    const MeasurementPtr header = headerOf(*store);
+    if (!header) orvex::raise(orvex::err::InvalidProcedureCall);
+    const QString mark = QString::fromLatin1(kLostMark);
+    if (containsNoCase(header->DescriptionText(), mark)) return;
+    header->setDescriptionText(header->DescriptionText() + mark);
+    pushCaption(*header);
+    failLostChannels();
+}
+
+bool ResultFrame::ChannelLost(const CChannelStore& store) {
+    const MeasurementPtr header = headerOf(store);
+    return header && containsNoCase(header->DescriptionText(), QString::fromLatin1(kLostMark));
+}
+
+bool ResultFrame::failLostChannels() {
+    bool any = false;
+    for (const StorePtr& store : m_stores) {
+        if (!store || store->ArchivedData() || !ChannelLost(*store)) continue;
+        any = true;
+        for (const MeasurementPtr& m : store->MeasurementColl())
+            m->setStatus(2);
+    }
+    if (any) m_status = 2;
+    return any;
 }
 
 void ResultFrame::followAlarmFlags(const CChannelStore& store, const QString& suffix, bool bubble,
@@ -364,6 +401,12 @@ void ResultFrame::StoreValues(const std::shared_ptr<CQuelo4Result>& snapshot, bo
 
 void ResultFrame::CheckLimits(const std::shared_ptr<orvex::ILimitData>& limits,
                               const std::shared_ptr<orvex::IStandards>& standards) {
+    checkLimitsOfStores(limits, standards);
+    failLostChannels();
+}
+
+void ResultFrame::checkLimitsOfStores(const std::shared_ptr<orvex::ILimitData>& limits,
+                                      const std::shared_ptr<orvex::IStandards>& standards) {
     const QByteArray w = where("CheckLimits");
     m_status = 1;
     if (!standards) {
@@ -436,6 +479,7 @@ void ResultFrame::UpdateResult(const std::shared_ptr<orvex::ITestElement>& eleme
                 });
             }
         }
+        failLostChannels();
     });
 }
 
@@ -584,7 +628,8 @@ namespace {
 // name (" (O)", " (a)", " (b)"); the key holds the bare name. Without taking them off, a reopened
 // result would know the channel by another name and lose its data and its number.
 QString nameInKey(const QString& key, const QString& caption) {
-    static const QString marks[] = {QStringLiteral(" (O)"), QStringLiteral(" (a)"), QStringLiteral(" (b)")};
+    static const QString marks[] = {QStringLiteral(" (O)"), QStringLiteral(" (a)"), QStringLiteral(" (b)"),
+                                    QString::fromLatin1(ResultFrame::kLostMark)};
     QString name = caption;
     while (!key.endsWith(name, Qt::CaseSensitive)) {
         const auto mark = std::find_if(std::begin(marks), std::end(marks),

@@ -81,6 +81,16 @@ public:
     // Flow, Dual Flow and PCA: " (a)" for an air lock, else " (b)" for a bubble; the caption is
     // pushed in every case. Failures reach the caller.
     void MarkChannelAlarm(const StorePtr& store, const QString& suffix, bool bubble, bool airLock);
+    // The mark behind the header caption of a channel whose analyzer was lost during the run
+    // (silent, gone, or its link server gone).
+    static constexpr const char* kLostMark = " (lost)";
+    // Marks a lost channel: kLostMark on its header caption (pushed to the window), and from now
+    // on every measurement of it is judged failed, so that a result with a lost channel is no
+    // pass. Failures reach the caller.
+    void MarkChannelLost(const StorePtr& store);
+    // Whether the store's channel was lost: its header caption carries the mark, also in a
+    // stored result.
+    static bool ChannelLost(const CChannelStore& store);
 
     // ------------------------------------------------------------ live data
     // The tick's intake: every channel run with fresh records, record by record, into its own
@@ -165,6 +175,12 @@ protected:
     // Which marks the class puts on a header row; the reset removes them.
     virtual QStringList marks() const { return {QStringLiteral(" (a)"), QStringLiteral(" (b)")}; }
 
+    // Every measurement of a lost channel judged failed, and the result with it; whether there
+    // was any.
+    bool failLostChannels();
+    // CheckLimits without the lost channels.
+    void checkLimitsOfStores(const std::shared_ptr<orvex::ILimitData>& limits,
+                             const std::shared_ptr<orvex::IStandards>& standards);
     // Helpers for the test types.
     QByteArray where(const char* procedure) const;
     static QString field(const QStringList& fields, int i);

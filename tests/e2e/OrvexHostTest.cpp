@@ -24,19 +24,17 @@
 #include "tests/support/LoadedPlugIn.h"
 #include "tests/support/ReportText.h"
 #include "tests/support/AppEnvironment.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/HostProgram.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/HandedInAnswers.h"
 #include "tests/support/PdfFit.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,60 +54,22 @@ const auto* const appEnvironment =
 // Simulated seconds per real second: a Flow run of a few simulated minutes takes seconds.
 constexpr double kScale = 60;
 
-QString program() {
-    return qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex";
-}
+using orvex::test::fileBytes;
+using Finished = orvex::test::ProgramRun;
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct Finished {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// The program with the test's registry (the simulator's ports), link server and clock.
-class Orvex {
+// The program with the test's registry (the simulator's ports), link server and clock; the report
+// writer keeps its layout beside each PDF, for the text-fit check.
+class Orvex : public orvex::test::HostProgram {
 public:
-    explicit Orvex(const QStringList& arguments) {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        // The report writer keeps its layout beside each PDF, for the text-fit check.
-        env.insert(orvex::test::kReportLayoutSetting, "1");
-        m_process.setProcessEnvironment(env);
-        orvex::test::endWithThisProcess(m_process);
-        m_process.start(program(), arguments);
-    }
-    // Waits (blocking: the program is another process) until its output holds the text.
-    bool waitForOutput(const QString& text, int ms) {
-        QDeadlineTimer deadline(ms);
-        while (!m_out.contains(text) && !deadline.hasExpired()) {
-            if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning) break;
-            m_out += QString::fromUtf8(m_process.readAllStandardOutput());
-        }
-        return m_out.contains(text);
-    }
-    Finished finish(int ms = 600000) {
-        Finished f;
-        if (!m_process.waitForFinished(ms)) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-            f.err = "the program did not end in time\n";
-        } else {
-            f.status = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-        }
-        f.out = m_out + QString::fromUtf8(m_process.readAllStandardOutput());
-        f.err += QString::fromUtf8(m_process.readAllStandardError());
-        return f;
-    }
+    explicit Orvex(const QStringList& arguments) : HostProgram(arguments, environment()) {}
 
 private:
-    QProcess m_process;
-    QString m_out;
+    static QProcessEnvironment environment() {
+        QProcessEnvironment env;
+        env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
+        env.insert(orvex::test::kReportLayoutSetting, "1");
+        return env;
+    }
 };
 
 Finished runOrvex(const QStringList& arguments) {
@@ -117,17 +77,11 @@ Finished runOrvex(const QStringList& arguments) {
 }
 
 QString channelList(const QList<int>& ports, int count) {
-    QStringList parts;
-    for (const auto& c : HeadlessRun::channelsInOrder(ports, count))
-        parts << QStringLiteral("%1:%2=%3").arg(c.comPort).arg(c.key).arg(c.testChannel);
-    return parts.join(',');
+    return HeadlessRun::channelArgument(ports, count);
 }
 
 QString portList(const QList<int>& ports) {
-    QStringList parts;
-    for (int p : ports)
-        parts << QString::number(p);
-    return parts.join(',');
+    return HeadlessRun::portArgument(ports);
 }
 
 class OrvexHost : public ::testing::Test {
@@ -224,7 +178,7 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     // Opened and saved again by the program: the same bytes, the same judgement.
     const Finished saved = runOrvex({"save", out + "/flow.xml", "-o", dir.filePath("again.xml")});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
-    EXPECT_EQ(readFile(out + "/flow.xml"), readFile(dir.filePath("again.xml")));
+    EXPECT_EQ(fileBytes(out + "/flow.xml"), fileBytes(dir.filePath("again.xml")));
 }
 
 // Four channels at 2 ml/h against a clamped line: the pressure takes some 25 minutes to the
@@ -379,7 +333,7 @@ TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
 
     const Finished saved = runOrvex({"save", doc, "-o", dir.filePath("again.xml")});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
-    EXPECT_EQ(readFile(doc), readFile(dir.filePath("again.xml")));
+    EXPECT_EQ(fileBytes(doc), fileBytes(dir.filePath("again.xml")));
 }
 
 TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {
@@ -396,7 +350,7 @@ TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {
     const Finished f = run.finish();
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
     EXPECT_TRUE(f.err.contains("broke off")) << f.err.toStdString();
-    EXPECT_TRUE(readFile(doc).contains("ResultItem"));
+    EXPECT_TRUE(fileBytes(doc).contains("ResultItem"));
     EXPECT_TRUE(QFile::exists(dir.filePath("lost.pdf")));
     EXPECT_FALSE(analyzers->simulator().reappear(ports[1]).isEmpty());
 }

@@ -161,4 +161,22 @@ TEST_F(Module, AVanishedClientGivesBackEverythingOnceAndTheLastCloseSaysBye) {
     EXPECT_EQ(exits, 1);
 }
 
+// Ended by a signal, the server first closes every port its clients still use, each with its
+// "[BYE]" (the analyzer then stops every channel), and then ends; once, however often asked.
+TEST_F(Module, AShutDownClosesEveryUsedPortWithByeAndThenEnds) {
+    m().createInstance(":1.7");
+    m().createInstance(":1.8");
+    use(":1.7", 1, 3);
+    use(":1.8", 1, 3);
+    use(":1.8", 2, 5);
+    m().shutDown("SIGTERM");
+    EXPECT_EQ(m().QueloArray[1]->RefCount(), 0);
+    EXPECT_EQ(m().QueloArray[2]->RefCount(), 0);
+    EXPECT_EQ(written(0), QStringLiteral("[BYE]\r\n"));
+    EXPECT_EQ(written(1), QStringLiteral("[BYE]\r\n"));
+    EXPECT_EQ(exits, 1);
+    m().shutDown("SIGTERM");
+    EXPECT_EQ(exits, 1);
+}
+
 } // namespace

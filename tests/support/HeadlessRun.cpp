@@ -41,11 +41,29 @@ QString SimulatedAnalyzers::errorText() const {
     return m_sim->errorText();
 }
 
+qint64 SimulatedAnalyzers::linkServerPid() const {
+    return m_link ? m_link->serverPid() : 0;
+}
+
 std::vector<HeadlessRun::Choice> HeadlessRun::channelsInOrder(const QList<int>& comPorts, int count) {
     std::vector<Choice> channels;
     for (int n = 1; n <= count && (n - 1) / 4 < comPorts.size(); ++n)
         channels.push_back({comPorts[(n - 1) / 4], (n - 1) % 4 + 1, n});
     return channels;
+}
+
+QString HeadlessRun::channelArgument(const QList<int>& comPorts, int count) {
+    QStringList parts;
+    for (const auto& c : channelsInOrder(comPorts, count))
+        parts << QStringLiteral("%1:%2=%3").arg(c.comPort).arg(c.key).arg(c.testChannel);
+    return parts.join(',');
+}
+
+QString HeadlessRun::portArgument(const QList<int>& comPorts) {
+    QStringList parts;
+    for (int p : comPorts)
+        parts << QString::number(p);
+    return parts.join(',');
 }
 
 QString HeadlessRun::defaultRow(int testId, int rate) {

@@ -32,6 +32,8 @@ public:
     SimulatorFixture& simulator() { return *m_sim; }
     QList<int> comPorts() const;
     QString errorText() const;
+    // The process id of the link server on the test's bus name; 0 while none runs.
+    qint64 linkServerPid() const;
 
 private:
     std::unique_ptr<SimulatorFixture> m_sim;
@@ -60,6 +62,10 @@ public:
 
     // Test channels 1..count on the given analyzers in order, four to an analyzer.
     static std::vector<Choice> channelsInOrder(const QList<int>& comPorts, int count);
+    // The same as the host program's arguments: "--channels" ("COM:key=test channel,...") and
+    // "--ports" ("COM,...").
+    static QString channelArgument(const QList<int>& comPorts, int count);
+    static QString portArgument(const QList<int>& comPorts);
     // The default settings row of a test type for a given set rate.
     static QString defaultRow(int testId, int rate);
 

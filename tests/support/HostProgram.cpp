@@ -2,30 +2,67 @@
 
 #include "tests/support/ChildProcess.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
+#include <csignal>
 
 namespace orvex::test {
 
-ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
-    QProcess p;
+QString HostProgram::path() {
+    return qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex";
+}
+
+HostProgram::HostProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert(environment);
-    p.setProcessEnvironment(env);
-    endWithThisProcess(p);
-    p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex", arguments);
+    m_process.setProcessEnvironment(env);
+    endWithThisProcess(m_process);
+    m_process.start(path(), arguments);
+}
+
+void HostProgram::signal(int signalNumber) {
+    if (const qint64 p = pid(); p > 0) ::kill(static_cast<pid_t>(p), signalNumber);
+}
+
+bool HostProgram::waitFor(const std::function<bool()>& found, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!found() && !deadline.hasExpired()) {
+        if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning) break;
+        m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+        m_err += QString::fromUtf8(m_process.readAllStandardError());
+    }
+    return found();
+}
+
+bool HostProgram::waitForOutput(const QString& text, int ms) {
+    return waitFor([&] { return m_out.contains(text); }, ms);
+}
+
+bool HostProgram::waitForOutput(const QRegularExpression& pattern, int ms) {
+    return waitFor([&] { return m_out.contains(pattern); }, ms);
+}
+
+bool HostProgram::waitForErrorOutput(const QString& text, int ms) {
+    return waitFor([&] { return m_err.contains(text); }, ms);
+}
+
+ProgramRun HostProgram::finish(int ms) {
     ProgramRun run;
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished(10000);
+    if (!m_process.waitForFinished(ms)) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
         run.err = "the program did not end in time\n";
     } else {
-        run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.status = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
-    run.err += QString::fromUtf8(p.readAllStandardError());
+    run.out = m_out + QString::fromUtf8(m_process.readAllStandardOutput());
+    run.err += m_err + QString::fromUtf8(m_process.readAllStandardError());
     return run;
+}
+
+ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
+    return HostProgram(arguments, environment).finish();
 }
 
 QByteArray fileBytes(const QString& path) {

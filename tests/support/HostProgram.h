@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace orvex::test {
 
@@ -15,8 +18,35 @@ struct ProgramRun {
     QString err;
 };
 
-// Runs the host program of this build (bin/orvex) to its end, offscreen, with `environment`
-// added to the test's own; a program that does not end within ten minutes is killed.
+// The host program of this build (bin/orvex) as a process of the test's: offscreen, with
+// `environment` added to the test's own, its output kept as it comes.
+class HostProgram {
+public:
+    explicit HostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {});
+
+    static QString path();
+    qint64 pid() const { return m_process.processId(); }
+    // Sends the signal to the program (alone, not its process group).
+    void signal(int signalNumber);
+    // Waits (blocking: the program is another process) until its output (or its error output)
+    // holds the text; false when it ended or the time ran out first.
+    bool waitForOutput(const QString& text, int ms);
+    bool waitForOutput(const QRegularExpression& pattern, int ms);
+    bool waitForErrorOutput(const QString& text, int ms);
+    // The output so far.
+    const QString& output() const { return m_out; }
+    // Waits for the end; a program that does not end within `ms` is killed (status -1).
+    ProgramRun finish(int ms = 600000);
+
+private:
+    bool waitFor(const std::function<bool()>& found, int ms);
+
+    QProcess m_process;
+    QString m_out;
+    QString m_err;
+};
+
+// Runs the host program to its end; one that does not end within ten minutes is killed.
 ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {});
 
 // The bytes of a file, none when it cannot be read.

@@ -607,6 +607,27 @@ TEST_F(AccessSimulator, RefusedChoiceCountsForNothingWhenAStopEndsTheAsking) {
     EXPECT_FALSE(vti.ChannelSelectCancelled());
 }
 
+// Without a link server on the bus (no service for the name) the channel choice is refused with
+// the reason, instead of reading the channel record the server never made.
+TEST_F(AccessSimulator, NoLinkServerRefusesTheChoiceWithTheReason) {
+    const QByteArray saved = qgetenv("ORVEX_LINK_BUS_NAME");
+    qputenv("ORVEX_LINK_BUS_NAME", "com.brenk.OrvexQueloLink.absent");
+    HandedInAnswers::Settings s;
+    s.scanPorts = {3};
+    s.channels = {{3, 1, 1}};
+    auto given = std::make_shared<HandedInAnswers>(s);
+    {
+        CQuelo4VTI vti;
+        vti.setAnswers(given);
+        vti.AllowFewerChannel(1);
+        vti.TotalChannelsSelCustomSet(1);
+        EXPECT_EQ(vti.InitVTI(false), 0);
+    }
+    qputenv("ORVEX_LINK_BUS_NAME", saved);
+    EXPECT_TRUE(given->errorText().startsWith(QStringLiteral("The link server cannot be reached")))
+        << given->errorText().toStdString();
+}
+
 TEST_F(AccessSimulator, RowThatIsNoNumberSendsNothing) {
     auto vti = choose({{3, 1, 1}}, {QStringLiteral("5]\r\n[BYE#20#0#00:00:00")});
     CTestParams params;

@@ -5,6 +5,7 @@
 #include "vti/VtiGlobals.h"
 #include "vti/decode/AnalyzerCommands.h"
 #include "vti/decode/AnalyzerReplies.h"
+#include "vti/decode/SettingsRowRule.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,42 @@ TEST(Commands, ParameterIsANumberInRange) {
             EXPECT_EQ(*p, QString::fromLatin1(expected));
         } else {
             EXPECT_FALSE(p.has_value()) << field;
+        }
+    }
+}
+
+// The rows of each test type that can be run: the defaults the configurations and editors make,
+// and the rows no editor could have written, each with what its refusal names.
+TEST(SettingsRows, OnlyRowsTheEditorsCouldWriteCanBeRun) {
+    const std::tuple<int, const char*, const char*> cases[] = {
+        {100, "500#20#0#00:00:00", nullptr},
+        {100, "1999.5#10000#1#99:59:00", nullptr},
+        {200, "100", nullptr},
+        {300, "10#50#5#15#0#00:00:00", nullptr},
+        {400, "1#10#01:00#10#5#0#0#00:00:00", nullptr},
+        {400, "50#2000#59:59#50#10000#300#1#12:30:00", nullptr},
+        {100, "garbage", "the row \"garbage\" has 1 fields, not 4"},
+        {100, "120#20", "has 2 fields, not 4"},
+        {100, "500#20#0#00:00:00#7", "has 5 fields, not 4"},
+        {100, "-5#abc#0#99:99:99", "Flow rate[ml/h] \"-5\" is not a number from 0 to 2000"},
+        {100, "2001#20#0#00:00:00", "Flow rate[ml/h] \"2001\""},
+        {100, "500#1e3#0#00:00:00", "Total volume[ml] \"1e3\""},
+        {100, "500#20#yes#00:00:00", "Stop at time \"yes\" is not 0 or 1"},
+        {100, "500#20#0#00:60:00", "time reached[hh:mm] \"00:60:00\" is not a time hh:mm:ss"},
+        {100, "500#20#0#100:00:00", "time reached[hh:mm] \"100:00:00\""},
+        {200, "", "Flow rate[ml/h] \"\" is not a number from 0 to 2000"},
+        {300, "10#50#201#15#0#00:00:00", "Pri. Vol.[ml] \"201\" is not a number from 0 to 200"},
+        {400, "51#10#01:00#10#5#0#0#00:00:00", "Loading dose[ml] \"51\" is not a number from 0 to 50"},
+        {400, "1#10#1:00#10#5#0#0#00:00:00", "Lockout time[mm:ss] \"1:00\" is not a time mm:ss"},
+        {400, "1#10#01:00#10#5#301#0#00:00:00", "PCA pre trigg time[sec] \"301\""},
+        {700, "1", "test type 700 has no settings rows"},
+    };
+    for (auto [id, row, named] : cases) {
+        const QString problem = vti::SettingsRowRule::problem(id, QString::fromLatin1(row));
+        if (!named) {
+            EXPECT_TRUE(problem.isEmpty()) << row << ": " << problem.toStdString();
+        } else {
+            EXPECT_TRUE(problem.contains(QString::fromLatin1(named))) << row << ": " << problem.toStdString();
         }
     }
 }

@@ -1,8 +1,7 @@
 #include "vti/decode/AnalyzerCommands.h"
 
 #include "platform/automation/Runtime.h"
-
-#include <cmath>
+#include "vti/decode/SettingsRowRule.h"
 
 namespace vti {
 
@@ -24,15 +23,13 @@ QString AnalyzerCommands::typeLetters(int32_t testId) {
 }
 
 std::optional<QString> AnalyzerCommands::parameter(int32_t testId, const QString& rowField0) {
-    if (!rt::isNumeric(rowField0)) return std::nullopt;
-    // Only digits, blanks and one "." may form the number: no exponent, sign or "&H" prefix.
-    for (QChar c : rowField0)
-        if (!(c.isDigit() || c == u'.' || c == u' ')) return std::nullopt;
-    const double value = rt::parseNumber(rowField0);
-    // The configuration editors allow flow rates below 2001 mL/h and loading doses below 51 mL.
-    const double limit = testId == 400 ? 51 : 2001;
-    if (!std::isfinite(value) || value < 0 || value >= limit) return std::nullopt;
-    return rt::doubleText(value);
+    // Field 0 of the row as the configuration editors allow it (flow rates below 2001 mL/h,
+    // loading doses below 51 mL).
+    const auto& fields = SettingsRowRule::fieldsOf(testId);
+    if (fields.empty() || fields.front().kind != SettingsRowRule::Kind::Number) return std::nullopt;
+    const auto value = SettingsRowRule::number(rowField0, fields.front());
+    if (!value) return std::nullopt;
+    return rt::doubleText(*value);
 }
 
 QString AnalyzerCommands::configure(const QString& key, int32_t testId, const QString& parameter) {

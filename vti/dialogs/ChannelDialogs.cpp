@@ -117,7 +117,7 @@ void ChannelDialogs::DisplayChannelDetails(CQuelo4VTI& vti) {
     auto& g = vti::globals();
     orvex::step(where, [&] {
         if (!vti.ChannelsInfo()) vti.setChannelsInfo(CChannelInfo::create());
-        vti.ChannelsInfo()->ResetStoredData();
+        if (const auto info = vti.ChannelsInfo()) info->ResetStoredData();
     });
     vti.setPortCount(0);
     if (!g.gblnAgainRunTest) SelectionState::instance().msUsedChannelHistory.clear();
@@ -157,7 +157,10 @@ void ChannelDialogs::DisplayChannelDetails(CQuelo4VTI& vti) {
         });
         if (!m_select) return; // the window went while an analyzer was asked
     }
-    orvex::step(where, [&] { vti.ChannelsInfo()->TempPorts(ports); });
+    orvex::step(where, [&] {
+        // No record when the link server cannot be reached: the window shows no analyzer.
+        if (const auto info = vti.ChannelsInfo()) info->TempPorts(ports);
+    });
     vti.setPortCount(analyzers);
     if (m_select) m_select->showChannels(listsOf(vti), g.glTotalChannelsSelCustomSetup);
 }
@@ -182,6 +185,7 @@ bool ChannelDialogs::btnOk_Click(CQuelo4VTI& vti) {
             auto& state = SelectionState::instance();
             auto& g = vti::globals();
             const auto info = vti.ChannelsInfo();
+            if (!info) return false;
             QString firmware;
             orvex::step(where, [&] { firmware = info->StoreFWVersion(); });
             const SelectionGrid::Outcome out = SelectionGrid::collect(*window->grid(), firmware);

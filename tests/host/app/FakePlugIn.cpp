@@ -5,7 +5,9 @@
 //   ok       the run ticks a few times and passes;
 //   fail     the same, judged failed;
 //   nostart  the start returns with the toolbar idle again (the channels never ran);
-//   abort    the run ends aborted (an analyzer lost on the way).
+//   abort    the run ends aborted (an analyzer lost on the way);
+//   long     the run goes on until Stop, which judges it passed;
+//   stuck    the run goes on, and Stop has no effect (the analyzers cannot be reached).
 #include "host/BaseTestElement.h"
 #include "host/HostErrorService.h"
 #include "host/IConfigData.h"
@@ -66,9 +68,10 @@ class FakeResult : public IResultData {
 public:
     long status = 0;
     long ticks = 0;
+    QString comment;
 
-    QString Comment() const override { return QString(); }
-    void SetComment(const QString&) override {}
+    QString Comment() const override { return comment; }
+    void SetComment(const QString& text) override { comment = text; }
     bool HasDialog() const override { return false; }
     long Status() const override { return status; }
     std::shared_ptr<IMeasurement> Measurement(const Variant&) override { return nullptr; }
@@ -79,12 +82,14 @@ public:
     void Load(const std::shared_ptr<IXmlElement>& e, const std::shared_ptr<IProgressLog>&) override {
         status = e->GetAttribute(QStringLiteral("Status")).toLong();
         ticks = e->GetAttribute(QStringLiteral("Ticks")).toLong();
+        comment = e->GetAttribute(QStringLiteral("Comment"));
     }
     std::shared_ptr<IXmlElement> Save(const std::shared_ptr<IXmlDocument>& owner) override {
         if (ticks == 0) return nullptr;
         auto e = owner->CreateElement(QStringLiteral("ResultItem"));
         e->SetAttribute(QStringLiteral("Status"), QString::number(status));
         e->SetAttribute(QStringLiteral("Ticks"), QString::number(ticks));
+        if (!comment.isEmpty()) e->SetAttribute(QStringLiteral("Comment"), comment);
         return e;
     }
     void PrintReport(const std::shared_ptr<IReport>& report, const std::shared_ptr<ITestSetup>&) override {
@@ -124,8 +129,10 @@ public:
         toolbar->InitButtons(XTgToolbar::MaskReset, XTgToolbar::StyleCaptions);
         QTimer ticker;
         ticker.setInterval(20);
+        const bool untilStop =
+            config->behaviour == QLatin1String("long") || config->behaviour == QLatin1String("stuck");
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            if (++result->ticks < 5) return;
+            if (++result->ticks < 5 || untilStop) return;
             ticker.stop();
             result->status = config->behaviour == QLatin1String("fail")    ? 2
                              : config->behaviour == QLatin1String("abort") ? 3
@@ -145,6 +152,13 @@ public:
                 }
                 result->ticks = 0;
                 ticker.start();
+                break;
+            case XTgToolbar::Stop:
+                if (config->behaviour != QLatin1String("long")) break;
+                ticker.stop();
+                result->status = 1;
+                toolbar->SetRunState(2);
+                setup->CommitResult(self);
                 break;
             case XTgToolbar::Next:
                 window.accept();

@@ -27,6 +27,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace orvex;
@@ -354,6 +356,41 @@ TEST(HostAppHeadlessRun, ARunThatCannotStartOrBreaksOffFailsWithTheResultsKept) 
     EXPECT_TRUE(QFile::exists(f.dir.filePath("run.pdf")));
 }
 
+// SIGTERM during a run (the handler installed by the runner, the signal taken in the run's event
+// loop): the run is stopped with its Stop, the result is kept and marked, and the program's
+// status is the signal's.
+TEST(HostAppHeadlessRun, ASignalStopsTheRunAndKeepsItsResult) {
+    RunFixture f;
+    f.make({"long", "ok"});
+    QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(f.run(), 128 + SIGTERM) << f.errors.toStdString();
+    EXPECT_TRUE(f.errors.contains("SIGTERM: the run is stopped")) << f.errors.toStdString();
+    EXPECT_TRUE(f.output.contains("Element 1 (Fake flow): Passed")) << f.output.toStdString();
+    EXPECT_TRUE(f.output.contains("Element 2 (Fake flow): Not run (interrupted)")) << f.output.toStdString();
+    const QByteArray saved = readFile(f.dir.filePath("run.xml"));
+    EXPECT_TRUE(saved.contains("Comment=\"Headless run: interrupted by SIGTERM.\"")) << saved.toStdString();
+    EXPECT_TRUE(QFile::exists(f.dir.filePath("run.pdf")));
+}
+
+// A stop that has no effect does not leave the run waiting: Stop is clicked, and once the
+// give-up time has passed (none here) the window is closed as it stands.
+TEST(HostAppHeadlessRun, AStopWithoutEffectEndsWithTheWindowClosed) {
+    RunFixture f;
+    f.make({"stuck"});
+    const auto element = f.doc.elements().front();
+    GuideDriver driver;
+    driver.setStopFollowUp(0, 0, 0);
+    driver.setPollHook([&] {
+        if (driver.sawRunning()) driver.requestStop();
+    });
+    driver.start();
+    element->Perform(std::make_shared<TestSetup>());
+    driver.stop();
+    EXPECT_TRUE(driver.closedByForce());
+    EXPECT_TRUE(driver.runEnded());
+    EXPECT_GE(driver.stopClicks(), 1);
+}
+
 // The user's home and temporary folders, elsewhere while it lives: where a run keeps what it could
 // not write where it should have gone.
 struct FallbackFolders {
@@ -492,6 +529,8 @@ TEST(HostAppHeadlessRun, ProgressLinesShowEachChannelsLastRecord) {
         EXPECT_TRUE(RunProgress::line(3, QString::fromLatin1(c.data), c.testId, c.stopped)
                         .contains(QLatin1String(c.expected)))
             << RunProgress::line(3, QString::fromLatin1(c.data), c.testId, c.stopped).toStdString();
+    // A lost channel says so, whatever its stop state.
+    EXPECT_TRUE(RunProgress::line(3, "0|0|1|m|00:00:09|0;", 100, false, true).endsWith("  lost"));
 }
 
 // ------------------------------------------------------------------ the program

@@ -5,11 +5,13 @@
 #include "graph/data/CDynamicArray.h"
 #include "graph/data/CTrumpetCurve.h"
 #include "graph/data/CTrumpetCurveSetting.h"
+#include "host/BaseTestElement.h"
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
 #include "host/IXmlNodeList.h"
 #include "host/ProgressLog.h"
+#include "host/Standards.h"
 #include "host/XmlDocument.h"
 #include "host/XmlElement.h"
 #include "plugin/result/CResultDualFlow.h"
@@ -296,6 +298,45 @@ TEST_F(Storage, ChannelsEndedOnAnAlarmOpenUnderTheirOwnNames) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Name(), "P (a)");
     EXPECT_EQ(p->OrgChnNumber(), 1);
+}
+
+// A lost channel: its caption carries the mark, every measurement of it is judged failed and so
+// is the result, whatever the limits say; stored and opened again it is still known by its own
+// name and still failed; a re-test takes the mark off.
+TEST_F(Storage, ALostChannelIsNoPassAndStaysMarkedWhenReopened) {
+    const auto result = flowRun();
+    auto element = std::make_shared<orvex::BaseTestElement>();
+    auto standards = std::make_shared<orvex::Standards>();
+    result->UpdateResult(element, standards, false, false);
+    ASSERT_EQ(result->Status(), 1);
+    const auto pump = result->ReturnChannelDataFMKey("CHNAME3");
+    ASSERT_TRUE(pump);
+    result->MarkChannelLost(pump);
+    result->MarkChannelLost(pump);
+    EXPECT_EQ(pump->MeasurementData("CHNAME3Pump A", false)->DescriptionText(), "Pump A (lost)");
+    EXPECT_EQ(result->Status(), 2);
+    EXPECT_EQ(row(pump, "VOL3Pump A")->Status(), 2);
+    result->UpdateResult(element, standards, false, false);
+    EXPECT_EQ(result->Status(), 2);
+    result->CheckLimits(nullptr, nullptr);
+    EXPECT_EQ(result->Status(), 2);
+    EXPECT_EQ(row(result->ReturnChannelDataFMKey("CHNAME1"), "VOL12nd line")->Status(), 1);
+
+    auto loaded = std::make_shared<CResultFlow>();
+    loaded->Initialize(
+        0, configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"}));
+    loaded->Load(parsed(xmlOf(result)), nullptr);
+    const auto reopened = loaded->ReturnChannelDataFMKey("CHNAME3");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->Name(), "Pump A");
+    EXPECT_TRUE(OrvexQuelo4::ResultFrame::ChannelLost(*reopened));
+    loaded->UpdateResult(element, standards, false, false);
+    EXPECT_EQ(loaded->Status(), 2);
+
+    loaded->ResetChannelResult(reopened);
+    EXPECT_FALSE(OrvexQuelo4::ResultFrame::ChannelLost(*reopened));
+    loaded->UpdateResult(element, standards, false, false);
+    EXPECT_EQ(loaded->Status(), 1);
 }
 
 // A Dual Flow channel is judged against its secondary rate once its secondary phase has begun:

@@ -1,0 +1,90 @@
+#include "common/TerminationSignals.h"
+
+#include <QSocketNotifier>
+#include <QString>
+#include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvex {
+
+namespace {
+
+// What the handler may touch: plain values, set before the handlers are installed.
+int g_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_count = 0;
+volatile std::sig_atomic_t g_secondEnds = 0;
+
+void onSignal(int signalNumber) {
+    const int savedErrno = errno;
+    if (g_secondEnds && g_count > 0) ::_exit(TerminationSignals::exitStatusOf(signalNumber));
+    g_count = g_count + 1;
+    const unsigned char c = static_cast<unsigned char>(signalNumber);
+    [[maybe_unused]] const auto n = ::write(g_pipe[1], &c, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+struct TerminationSignals::Saved {
+    std::vector<std::pair<int, struct sigaction>> actions;
+};
+
+TerminationSignals::TerminationSignals(std::initializer_list<int> signalNumbers, QObject* parent)
+    : QObject(parent), m_saved(std::make_unique<Saved>()) {
+    if (g_pipe[0] >= 0) return; // another object has them
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+        return;
+    }
+    g_count = 0;
+    g_secondEnds = 0;
+    m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::onReadable);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : signalNumbers) {
+        struct sigaction old {};
+        if (::sigaction(s, &sa, &old) == 0) m_saved->actions.emplace_back(s, old);
+    }
+    m_valid = true;
+}
+
+TerminationSignals::~TerminationSignals() {
+    if (!m_valid) return;
+    for (const auto& [s, old] : m_saved->actions)
+        ::sigaction(s, &old, nullptr);
+    m_notifier.reset();
+    ::close(g_pipe[0]);
+    ::close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+}
+
+void TerminationSignals::setSecondEndsProcess(bool ends) {
+    g_secondEnds = ends ? 1 : 0;
+}
+
+QString TerminationSignals::nameOf(int signalNumber) {
+    switch (signalNumber) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("signal %1").arg(signalNumber);
+    }
+}
+
+void TerminationSignals::onReadable() {
+    unsigned char c = 0;
+    while (::read(g_pipe[0], &c, 1) == 1)
+        emit received(static_cast<int>(c));
+}
+
+} // namespace orvex

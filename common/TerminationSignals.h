@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <initializer_list>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace orvex {
+
+// Termination signals (SIGINT, SIGTERM, SIGHUP) handed to the event loop. The handler does
+// nothing but write the signal's number into a socket pair; a notifier on the other end reads it
+// on the UI thread and raises received(), where the program does its work (stopping runs, closing
+// ports). One object at a time: it installs the handlers and puts the earlier ones back when it goes.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationSignals(std::initializer_list<int> signalNumbers, QObject* parent = nullptr);
+    ~TerminationSignals() override;
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // False when the socket pair could not be made (nothing was installed).
+    bool isValid() const { return m_valid; }
+
+    // After the first signal, a further one ends the process at once, from the handler, with the
+    // shell's status for it (128 + its number): the user's second Ctrl-C does not wait for the
+    // work the first one began.
+    void setSecondEndsProcess(bool ends);
+
+    // The status a program ended by the signal reports: 128 + its number.
+    static int exitStatusOf(int signalNumber) { return 128 + signalNumber; }
+    // "SIGINT", "SIGTERM", "SIGHUP", else "signal N".
+    static QString nameOf(int signalNumber);
+
+signals:
+    void received(int signalNumber);
+
+private:
+    void onReadable();
+
+    bool m_valid = false;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct Saved;
+    std::unique_ptr<Saved> m_saved;
+};
+
+} // namespace orvex

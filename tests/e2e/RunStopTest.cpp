@@ -1,0 +1,427 @@
+// How `orvex run` ends when it does not end by itself, against the simulated analyzers and the
+// real link server: rows and channels that cannot be run are refused before anything reaches an
+// analyzer; Ctrl-C, SIGTERM and SIGHUP stop the channels and keep what was measured; a link
+// server that is ended, killed or missing, a silent or vanished analyzer end the run with the lost
+// channels named and judged not passed; and a short run repeated back to back always succeeds.
+#include "graph/data/CDynamicArray.h"
+#include "host/IResultData.h"
+#include "host/ITestElement.h"
+#include "host/app/TestDocument.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/result/ResultFrame.h"
+#include "tests/support/AppEnvironment.h"
+#include "tests/support/HeadlessRun.h"
+#include "tests/support/HostProgram.h"
+#include "tests/support/LoadedPlugIn.h"
+#include "tests/support/PdfFit.h"
+#include "tests/support/ReportText.h"
+#include "tests/support/SimulatorFixture.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using orvex::test::fileBytes;
+using orvex::test::HeadlessRun;
+using orvex::test::pdfText;
+using Finished = orvex::test::ProgramRun;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+// Simulated seconds per real second.
+constexpr double kScale = 60;
+// Generous: a run that is to end does so within its silence limit (15 s real at this scale)
+// plus the stop's own reply waits; one that hangs is ended here and fails the test.
+constexpr int kEndMs = 240000;
+
+// A progress line of a channel that has run for a clock minute at least.
+QRegularExpression measuring(int testChannel) {
+    return QRegularExpression(
+        QStringLiteral("channel %1  00:0[1-9]:\\d\\d  volume [^\\n]*running\\n").arg(testChannel, 2));
+}
+
+// The program with the test's clock and link server name; the report writer keeps its layout
+// beside each PDF, for the text-fit check.
+class Orvex : public orvex::test::HostProgram {
+public:
+    explicit Orvex(const QStringList& arguments, const QString& linkBusName = {})
+        : HostProgram(arguments, environment(linkBusName)) {}
+
+private:
+    static QProcessEnvironment environment(const QString& linkBusName) {
+        QProcessEnvironment env;
+        env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
+        env.insert(orvex::test::kReportLayoutSetting, "1");
+        if (!linkBusName.isEmpty()) env.insert("ORVEX_LINK_BUS_NAME", linkBusName);
+        return env;
+    }
+};
+
+bool runningLetter(QChar c) {
+    return QStringLiteral("fdOpvF").contains(c);
+}
+
+class RunStop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The plug-in loaded into this process (to open the documents) reads the clock's scale.
+        qputenv("ORVEX_TIME_SCALE", QByteArray::number(kScale));
+    }
+
+    // A simulator and a link server of each test's own: a test that kills the server or leaves
+    // channels running does not reach the next one.
+    void SetUp() override {
+        analyzers = std::make_unique<orvex::test::SimulatedAnalyzers>(2, kScale, QStringList{"--noise", "1"});
+        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
+        ports = analyzers->comPorts();
+        ASSERT_EQ(ports.size(), 2);
+    }
+    void TearDown() override {
+        // A link server a test stopped is let go on, so the fixture can end it.
+        if (const qint64 pid = analyzers ? analyzers->linkServerPid() : 0; pid > 0)
+            ::kill(static_cast<pid_t>(pid), SIGCONT);
+        analyzers.reset();
+    }
+
+    orvex::test::SimulatorFixture& sim() { return analyzers->simulator(); }
+
+    Finished orvex(const QStringList& arguments) { return Orvex(arguments).finish(); }
+    // A new document of the type with `channels` rows, each `row`.
+    QString newDocument(const QString& name, int type, int channels, const QString& row) {
+        const QString path = dir.filePath(name);
+        const Finished made = orvex({"new", "--type", QString::number(type), "--channels",
+                                     QString::number(channels), "--row", row, "-o", path});
+        EXPECT_EQ(made.status, 0) << made.err.toStdString();
+        return path;
+    }
+    QStringList runArguments(const QString& doc, const QString& channels) {
+        return {"run", doc, "--ports", HeadlessRun::portArgument(ports), "--channels", channels};
+    }
+
+    // The commands an analyzer was sent.
+    QStringList received(int com) {
+        QStringList lines;
+        for (const auto& l : sim().received(com))
+            lines << l.line;
+        return lines;
+    }
+    // Waits (blocking) until none of the keys runs on the analyzer.
+    bool waitStopped(int com, const QList<int>& keys, int ms = 60000) {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            const QString letters = sim().statusLetters(com);
+            bool any = letters.isEmpty();
+            for (int key : keys)
+                any = any || (key - 1 < letters.size() && runningLetter(letters.at(key - 1)));
+            if (!any) return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    // What the program wrote, opened in this process with the plug-in.
+    std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
+        auto doc = std::make_unique<orvex::app::TestDocument>(orvex::test::loadedPlugIn());
+        QString error;
+        EXPECT_TRUE(doc->load(path, error)) << error.toStdString();
+        return doc;
+    }
+    static std::shared_ptr<OrvexQuelo4::ResultFrame> resultOf(const orvex::app::TestDocument& doc) {
+        if (doc.elements().empty()) return nullptr;
+        return std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(doc.elements().front()->Result());
+    }
+    // The header caption of test channel n in the result ("Channel #n SN ..."), with its marks.
+    static QString caption(OrvexQuelo4::ResultFrame& result, int n) {
+        const auto store = result.ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        if (!store) return {};
+        for (const auto& m : store->MeasurementColl())
+            if (m->Key().startsWith("CHNAME")) return m->Description();
+        return {};
+    }
+
+    // The document of a run that broke off: kept, reopened, every channel in `lost` marked lost
+    // and the result no pass; the other channels' data kept as well.
+    void expectLostChannelsKept(const QString& doc, const QList<int>& lostChannels, int allChannels) {
+        const auto reopened = open(doc);
+        const auto result = resultOf(*reopened);
+        ASSERT_TRUE(result);
+        EXPECT_NE(result->Status(), 1);
+        EXPECT_TRUE(result->Comment().contains("Headless run: broken off"))
+            << result->Comment().toStdString();
+        for (int n = 1; n <= allChannels; ++n) {
+            const QString c = caption(*result, n);
+            EXPECT_EQ(c.endsWith(" (lost)"), lostChannels.contains(n)) << n << ": " << c.toStdString();
+            const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+            ASSERT_TRUE(store && store->WaveData()) << n;
+            EXPECT_GT(store->WaveData()->Count(), 1) << n;
+            if (lostChannels.contains(n)) {
+                for (const auto& m : store->MeasurementColl())
+                    EXPECT_EQ(m->Status(), 2) << n << " " << m->Key().toStdString();
+            }
+        }
+        const QString pdf = doc.chopped(4) + ".pdf";
+        ASSERT_TRUE(QFile::exists(pdf));
+        const QString text = pdfText(pdf);
+        EXPECT_GE(text.count("(lost)"), lostChannels.size()) << text.toStdString();
+        EXPECT_TRUE(text.contains("Headless run: broken off")) << text.toStdString();
+        for (int n = 1; n <= allChannels; ++n)
+            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n;
+        orvex::test::expectPdfFits(pdf, "runstop-" + QFileInfo(doc).completeBaseName());
+    }
+
+    std::unique_ptr<orvex::test::SimulatedAnalyzers> analyzers;
+    QList<int> ports;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ refused before the run
+
+// Rows the editors could not have written: refused by `new`, and by `run` in a stored document,
+// with the field named; nothing reaches the analyzer.
+TEST_F(RunStop, RowsThatCannotBeRunAreRefused) {
+    const struct {
+        const char* row;
+        const char* named;
+    } rows[] = {
+        {"garbage", "has 1 fields, not 4"},
+        {"120#20", "has 2 fields, not 4"},
+        {"-5#abc#0#99:99:99", "Flow rate[ml/h] \"-5\" is not a number from 0 to 2000"},
+        {"120#abc#0#00:00:00", "Total volume[ml] \"abc\""},
+        {"120#20#2#00:00:00", "Stop at time \"2\" is not 0 or 1"},
+        {"120#20#0#99:99:99", "time reached[hh:mm] \"99:99:99\""},
+    };
+    for (const auto& r : rows) {
+        const QString path = dir.filePath("refused.xml");
+        const Finished made = orvex({"new", "--type", "100", "--channels", "2", "--row", r.row, "-o", path});
+        EXPECT_EQ(made.status, 2) << r.row << ": " << made.err.toStdString();
+        EXPECT_TRUE(made.err.contains("--row")) << made.err.toStdString();
+        EXPECT_TRUE(made.err.contains(QString::fromUtf8(r.named))) << r.row << ": " << made.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path)) << r.row;
+    }
+
+    // The same rows in a stored document (written by another program, or edited).
+    const QString doc = newDocument("stored.xml", 100, 2, "120#20#0#00:00:00");
+    const QByteArray good = fileBytes(doc);
+    ASSERT_TRUE(good.contains("<Data>120#20#0#00:00:00XX120#20#0#00:00:00</Data>")) << good.toStdString();
+    QByteArray bad = good;
+    bad.replace("<Data>120#20#0#00:00:00XX120#20#0#00:00:00</Data>",
+                "<Data>120#20#0#00:00:00XX-5#abc#0#99:99:99</Data>");
+    QFile file(doc);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bad);
+    file.close();
+    sim().clearReceived(ports[0]);
+    const Finished run =
+        Orvex(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0]))).finish(kEndMs);
+    EXPECT_EQ(run.status, 6) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("element 1 (Flow test) cannot be run: channel 2: Flow rate[ml/h] \"-5\""))
+        << run.err.toStdString();
+    EXPECT_TRUE(received(ports[0]).isEmpty()) << received(ports[0]).join(" ").toStdString();
+    // The document stays as it was.
+    EXPECT_EQ(fileBytes(doc), bad);
+}
+
+// A test channel beyond the document's channel rows: refused before the run, with the element,
+// the channel and the number of rows named.
+TEST_F(RunStop, ATestChannelTheDocumentLacksIsRefused) {
+    const QString doc = newDocument("one.xml", 100, 1, "120#20#0#00:00:00");
+    sim().clearReceived(ports[0]);
+    const Finished run =
+        Orvex(runArguments(doc, QStringLiteral("%1:1=9").arg(ports[0]))).finish(kEndMs);
+    EXPECT_EQ(run.status, 2) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("element 1 (Flow test) has no test channel 9 (COM%1 channel 1): "
+                                        "it has 1 channel rows")
+                             .arg(ports[0])))
+        << run.err.toStdString();
+    EXPECT_TRUE(received(ports[0]).isEmpty()) << received(ports[0]).join(" ").toStdString();
+}
+
+// No link server on the bus (no service for the name): a clear error, no crash.
+TEST_F(RunStop, WithoutALinkServerTheRunCannotStart) {
+    const QString doc = newDocument("nolink.xml", 100, 1, "120#20#0#00:00:00");
+    const Finished run = Orvex(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])),
+                                     "com.brenk.OrvexQueloLink.absent")
+                             .finish(kEndMs);
+    EXPECT_EQ(run.status, 3) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("could not start: The link server cannot be reached"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Element 1 (Flow test): Not run")) << run.out.toStdString();
+}
+
+// ------------------------------------------------------------------ interrupted
+
+// Ctrl-C, SIGTERM and SIGHUP in the middle of a run: the stop commands reach the analyzer, its
+// channels stop, the partial result is written (marked as interrupted, each channel's state) and
+// the program ends with the signal's status.
+TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResult) {
+    const struct {
+        int signalNumber;
+        const char* name;
+        int status;
+    } cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129}};
+    // 120 mL/h until 200 mL: 100 simulated minutes, far longer than the test waits.
+    const QString doc = newDocument("signal.xml", 100, 2, "120#200#0#00:00:00");
+    for (const auto& c : cases) {
+        sim().clearReceived(ports[0]);
+        const QString out = dir.filePath(QString::fromLatin1(c.name));
+        Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) + QStringList{"--out", out});
+        ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << c.name << run.output().toStdString();
+        run.signal(c.signalNumber);
+        const Finished f = run.finish(kEndMs);
+        EXPECT_EQ(f.status, c.status) << c.name << f.out.toStdString() << f.err.toStdString();
+        EXPECT_TRUE(f.err.contains(QStringLiteral("%1: the run is stopped").arg(c.name)))
+            << f.err.toStdString();
+        EXPECT_TRUE(f.out.contains("Result document: " + out + "/signal.xml")) << f.out.toStdString();
+
+        // The stop commands reached the analyzer, and its channels no longer run.
+        const QStringList lines = received(ports[0]);
+        EXPECT_TRUE(lines.contains("[END,1]") && lines.contains("[END,2]")) << lines.join(" ").toStdString();
+        EXPECT_TRUE(waitStopped(ports[0], {1, 2})) << sim().statusLetters(ports[0]).toStdString();
+
+        // The partial result opens again, marked, with the channels measured so far.
+        const auto reopened = open(out + "/signal.xml");
+        const auto result = resultOf(*reopened);
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_TRUE(result->Comment().contains(
+            QStringLiteral("Headless run: interrupted by %1. channel 1 stopped, channel 2 stopped")
+                .arg(c.name)))
+            << result->Comment().toStdString();
+        for (int n = 1; n <= 2; ++n) {
+            const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+            ASSERT_TRUE(store && store->WaveData()) << n;
+            EXPECT_GT(store->WaveData()->Count(), 1) << n;
+        }
+        const QString text = pdfText(out + "/signal.pdf");
+        EXPECT_TRUE(text.contains(QStringLiteral("Headless run: interrupted by %1").arg(c.name)))
+            << text.toStdString();
+        for (int n = 1; n <= 2; ++n)
+            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
+        orvex::test::expectPdfFits(out + "/signal.pdf", QStringLiteral("runstop-%1").arg(c.name));
+    }
+}
+
+// A second Ctrl-C does not wait for the first one's work: here the link server is held still, so
+// the stop the first asked for cannot go on, and the second ends the program at once.
+TEST_F(RunStop, ASecondCtrlCEndsAtOnce) {
+    const QString doc = newDocument("twice.xml", 100, 1, "120#200#0#00:00:00");
+    Orvex run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])));
+    ASSERT_TRUE(run.waitForOutput(measuring(1), 120000)) << run.output().toStdString();
+    const qint64 server = analyzers->linkServerPid();
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGSTOP), 0);
+    run.signal(SIGINT);
+    ASSERT_TRUE(run.waitForErrorOutput("SIGINT: the run is stopped", 200000));
+    run.signal(SIGINT);
+    const Finished f = run.finish(kEndMs);
+    ::kill(static_cast<pid_t>(server), SIGCONT);
+    EXPECT_EQ(f.status, 130) << f.out.toStdString() << f.err.toStdString();
+    EXPECT_FALSE(f.out.contains("Result document:")) << f.out.toStdString();
+}
+
+// ------------------------------------------------------------------ the link server
+
+// The bus starts the link server in a session of its own, so a terminal's Ctrl-C reaches only
+// the program the user started. Ended by a signal all the same, the server stops the channels
+// first ("[BYE]", as at its last close); the run then ends with its channels named as lost.
+TEST_F(RunStop, ALinkServerEndedBySignalStopsTheChannelsFirst) {
+    const QString doc = newDocument("server.xml", 100, 2, "120#200#0#00:00:00");
+    Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])));
+    ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString();
+    const qint64 server = analyzers->linkServerPid();
+    ASSERT_GT(server, 0);
+    EXPECT_EQ(::getsid(static_cast<pid_t>(server)), static_cast<pid_t>(server));
+    EXPECT_NE(::getsid(static_cast<pid_t>(server)), ::getsid(0));
+
+    sim().clearReceived(ports[0]);
+    ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGTERM), 0);
+    EXPECT_TRUE(waitStopped(ports[0], {1, 2})) << sim().statusLetters(ports[0]).toStdString();
+    EXPECT_TRUE(received(ports[0]).contains("[BYE]")) << received(ports[0]).join(" ").toStdString();
+
+    const Finished f = run.finish(kEndMs);
+    EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains("Channel 1 lost") && f.err.contains("Channel 2 lost")) << f.err.toStdString();
+    expectLostChannelsKept(doc, {1, 2}, 2);
+}
+
+// `kill -9` of the link server three seconds into an eight-channel Flow run on two analyzers:
+// the run ends within its silence limit, keeps what it measured and names every lost channel.
+TEST_F(RunStop, AKilledLinkServerEndsTheRunWithEveryLostChannelNamed) {
+    const QString doc = newDocument("killed.xml", 100, 8, "120#200#0#00:00:00");
+    Orvex run(runArguments(doc, HeadlessRun::channelArgument(ports, 8)));
+    ASSERT_TRUE(run.waitForOutput(measuring(8), 120000)) << run.output().toStdString();
+    const qint64 server = analyzers->linkServerPid();
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
+    const Finished f = run.finish(kEndMs);
+    EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost").arg(n))) << n << f.err.toStdString();
+    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Failed")) << f.out.toStdString();
+    expectLostChannelsKept(doc, {1, 2, 3, 4, 5, 6, 7, 8}, 8);
+}
+
+// ------------------------------------------------------------------ lost analyzers
+
+// Both analyzers vanish: every lost channel is named (not only the last), and the result is no
+// pass although the measured values themselves are within their limits.
+TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
+    const QString doc = newDocument("vanished.xml", 100, 4, "120#200#0#00:00:00");
+    Orvex run(
+        runArguments(doc, QStringLiteral("%1:1=1,%1:2=2,%2:1=3,%2:2=4").arg(ports[0]).arg(ports[1])));
+    ASSERT_TRUE(run.waitForOutput(measuring(4), 120000)) << run.output().toStdString();
+    ASSERT_TRUE(sim().vanish(ports[0]));
+    ASSERT_TRUE(sim().vanish(ports[1]));
+    const Finished f = run.finish(kEndMs);
+    EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost").arg(n))) << n << f.err.toStdString();
+    EXPECT_TRUE(f.out.contains("lost\n")) << f.out.toStdString();
+    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Failed")) << f.out.toStdString();
+    expectLostChannelsKept(doc, {1, 2, 3, 4}, 4);
+}
+
+// A silent analyzer (no replies, no records) beside a working one: the silent one's channels are
+// lost, the others run on to their volume; the run ends, the lost channels named and failed.
+TEST_F(RunStop, ASilentAnalyzerEndsTheRunWithItsChannelsLost) {
+    // 120 mL/h until 10 mL: five simulated minutes.
+    const QString doc = newDocument("silent.xml", 100, 2, "120#10#0#00:00:00");
+    Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1])));
+    ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString();
+    ASSERT_TRUE(sim().setSilent(ports[1], true));
+    const Finished f = run.finish(kEndMs);
+    EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains("Channel 2 lost")) << f.err.toStdString();
+    EXPECT_FALSE(f.err.contains("Channel 1 lost")) << f.err.toStdString();
+    expectLostChannelsKept(doc, {2}, 2);
+}
+
+// ------------------------------------------------------------------ runs back to back
+
+// Twenty short Flow runs one after the other on one analyzer, each with its own start of the
+// link server: every one runs to its end.
+TEST_F(RunStop, TwentyShortRunsBackToBackAllSucceed) {
+    // 600 mL/h until 0.2 mL: a second and a bit of simulated time.
+    const QString doc = newDocument("short.xml", 100, 1, "600#0.2#0#00:00:00");
+    for (int i = 1; i <= 20; ++i) {
+        const Finished f =
+            Orvex(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0]))).finish(kEndMs);
+        ASSERT_EQ(f.status, 0) << "run " << i << ": " << f.out.toStdString() << f.err.toStdString();
+        ASSERT_TRUE(f.out.contains("Element 1 (Flow test): Passed") ||
+                    f.out.contains("Element 1 (Flow test): Failed"))
+            << "run " << i << ": " << f.out.toStdString();
+    }
+}

@@ -1,0 +1,129 @@
+#include "vti/decode/SettingsRowRule.h"
+
+#include "platform/automation/Runtime.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <cmath>
+
+namespace vti {
+
+namespace rt = orvex::rt;
+
+namespace {
+
+using Kind = SettingsRowRule::Kind;
+using Field = SettingsRowRule::Field;
+
+constexpr const char* kRate2000 = "29500::Please enter a number between 0 to 2000";
+constexpr const char* kUpTo10000 = "29501::Please enter a number between 0 to 10000";
+constexpr const char* kUpTo200 = "29506::Please enter a number between 0 to 200";
+constexpr const char* kUpTo50 = "29529::Please enter a number between 0 to 50";
+constexpr const char* kUpTo300 = "29533::Please enter a number between 0 to 300";
+
+const Field kCheck{Kind::Check, "00000::Stop at time"};
+const Field kTime{Kind::Time, "29560::time reached[hh:mm]"};
+
+const std::vector<Field> kFlow{
+    {Kind::Number, "20417::Flow rate[ml/h]", 2001, kRate2000, 2000},
+    {Kind::Number, "20435::Total volume[ml]", 10001, kUpTo10000, 10000},
+    kCheck,
+    kTime,
+};
+const std::vector<Field> kOcclusion{
+    {Kind::Number, "20417::Flow rate[ml/h]", 2001, kRate2000, 2000},
+};
+const std::vector<Field> kDualFlow{
+    {Kind::Number, "20401::Pri. Flow[ml/h]", 2001, kRate2000, 2000},
+    {Kind::Number, "20409::Sec. Flow[ml/h]", 2001, kRate2000, 2000},
+    {Kind::Number, "20408::Pri. Vol.[ml]", 201, kUpTo200, 200},
+    {Kind::Number, "20410::Sec. Vol.[ml]", 201, kUpTo200, 200},
+    kCheck,
+    kTime,
+};
+const std::vector<Field> kPca{
+    {Kind::Number, "20429::Loading dose[ml]", 51, kUpTo50, 50},
+    {Kind::Number, "20430::Basal flow rate[ml/h]", 2001, kRate2000, 2000},
+    {Kind::Lockout, "20431::Lockout time[mm:ss]"},
+    {Kind::Number, "20432::Total volume[ml]", 51, kUpTo50, 50},
+    {Kind::Number, "20433::Bolus volume[ml]", 10001, kUpTo10000, 10000},
+    {Kind::Number, "29532::PCA pre trigg time[sec]", 301, kUpTo300, 300},
+    kCheck,
+    kTime,
+};
+const std::vector<Field> kNone;
+
+bool timeFits(const QString& text, bool withHours) {
+    // The time boxes write two digits a part; hours stop at 99, minutes and seconds at 59.
+    static const QRegularExpression hms(QStringLiteral("^(\\d{2}):([0-5]\\d):([0-5]\\d)$"));
+    static const QRegularExpression ms(QStringLiteral("^([0-5]\\d):([0-5]\\d)$"));
+    return (withHours ? hms : ms).match(text).hasMatch();
+}
+
+} // namespace
+
+const std::vector<Field>& SettingsRowRule::fieldsOf(int32_t testId) {
+    switch (testId) {
+    case 100:
+        return kFlow;
+    case 200:
+        return kOcclusion;
+    case 300:
+        return kDualFlow;
+    case 400:
+        return kPca;
+    default:
+        return kNone;
+    }
+}
+
+std::optional<double> SettingsRowRule::number(const QString& text, const Field& field) {
+    if (!rt::isNumeric(text)) return std::nullopt;
+    for (QChar c : text)
+        if (!(c.isDigit() || c == u'.' || c == u' ')) return std::nullopt;
+    const double value = rt::parseNumber(text);
+    if (!std::isfinite(value) || !inRange(value, field.bound)) return std::nullopt;
+    return value;
+}
+
+QString SettingsRowRule::defaultText(const char* resource) {
+    const QString text = QString::fromLatin1(resource);
+    const qsizetype at = text.indexOf(QStringLiteral("::"));
+    return at < 0 ? text : text.mid(at + 2);
+}
+
+QString SettingsRowRule::problem(int32_t testId, const QString& row) {
+    const std::vector<Field>& fields = fieldsOf(testId);
+    if (fields.empty()) return QStringLiteral("test type %1 has no settings rows").arg(testId);
+    const QStringList parts = row.split(QLatin1Char('#'));
+    if (parts.size() != static_cast<qsizetype>(fields.size()))
+        return QStringLiteral("the row \"%1\" has %2 fields, not %3 (fields joined by \"#\")")
+            .arg(row)
+            .arg(parts.size())
+            .arg(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& f = fields[i];
+        const QString& text = parts.at(static_cast<qsizetype>(i));
+        QString wrong;
+        switch (f.kind) {
+        case Kind::Number:
+            if (!number(text, f))
+                wrong = QStringLiteral("is not a number from 0 to %1").arg(rt::invariantNumber(f.bound - 1));
+            break;
+        case Kind::Lockout:
+            if (!timeFits(text, false)) wrong = QStringLiteral("is not a time mm:ss");
+            break;
+        case Kind::Check:
+            if (text != QLatin1String("0") && text != QLatin1String("1"))
+                wrong = QStringLiteral("is not 0 or 1");
+            break;
+        case Kind::Time:
+            if (!timeFits(text, true)) wrong = QStringLiteral("is not a time hh:mm:ss");
+            break;
+        }
+        if (!wrong.isEmpty()) return QStringLiteral("%1 \"%2\" %3").arg(defaultText(f.caption), text, wrong);
+    }
+    return QString();
+}
+
+} // namespace vti
