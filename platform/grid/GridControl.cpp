@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <utility>
@@ -308,6 +309,7 @@ int GridControl::columnOffset() const {
 }
 
 void GridControl::applyPalette() {
+    const QScopedValueRollback applying(m_applyingPalette, true);
     QPalette p = palette();
     p.setColor(QPalette::Base, ole::toColor(m_backColor));
     p.setColor(QPalette::Text, ole::toColor(m_foreColor));
@@ -316,6 +318,16 @@ void GridControl::applyPalette() {
     p.setColor(QPalette::Active, QPalette::HighlightedText, ole::toColor(m_highlightFore));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, ole::toColor(m_highlightFore));
     setPalette(p);
+}
+
+bool GridControl::event(QEvent* event) {
+    const bool handled = QTableWidget::event(event);
+    // A style sheet (the pages set their font through one) gives the grid back the palette it had
+    // when the sheet was first applied each time it polishes the grid again: the colours set since
+    // then (the pages' selection colours) are set anew, or a selected cell shows in the colours of
+    // a selection the page never asked for.
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) && !m_applyingPalette) applyPalette();
+    return handled;
 }
 
 void GridControl::setBackColor(uint32_t c) {

@@ -150,6 +150,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent* event) override;
 
 private:
     QTableWidgetItem* cell(int row, int col) const;
@@ -167,6 +168,7 @@ private:
     bool m_redraw = true;
     bool m_editable = true;
     bool m_focusRect = true;
+    bool m_applyingPalette = false;
     int m_editRow = 0;
     int m_editCol = 0;
     // The cell of the edit request being handled, which goToCell() may move; (0, 0) outside one.
