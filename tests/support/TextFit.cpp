@@ -301,11 +301,19 @@ void addHeader(QHeaderView* header, std::vector<TextItem>& items) {
             opt.icon = qvariant_cast<QIcon>(icon);
         if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical)
             opt.sortIndicator = QStyleOptionHeader::SortDown;
-        const QSize need = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header);
+        QSize need = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header);
         const QRect section = horizontal ? QRect(pos, 0, size, surface->height()) : QRect(0, pos, surface->width(), size);
         const bool partly = pos < 0 || pos + size > extent;
         const QVariant alignData = model->headerData(logical, header->orientation(), Qt::TextAlignmentRole);
         const Qt::Alignment align = alignData.isValid() ? Qt::Alignment(alignData.toInt()) : header->defaultAlignment();
+        if (align & Qt::TextWordWrap) {
+            // A section that wraps its text at blanks needs the lines it takes at its width; a
+            // word longer than the width still runs past it.
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, header);
+            const QRect lines = opt.fontMetrics.boundingRect(QRect(0, 0, std::max(1, section.width() - 2 * margin), 100000),
+                                                             Qt::TextWordWrap, text);
+            need = QSize(lines.width() + 2 * margin, lines.height() + 2 * margin);
+        }
         TextItem item{header, surface, text, QStringLiteral("section %1").arg(logical),
                       QStyle::alignedRect(header->layoutDirection(), align, need.boundedTo(section.size()), section), need,
                       section.size()};
