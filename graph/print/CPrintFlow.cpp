@@ -48,7 +48,7 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
             DrawValueAxis(coords);
             Canvas->SetLineStyle(0);
             DrawCurve(coords, lCurveType);
-            std::array<LegendEntry, 2> legend;
+            std::vector<LegendEntry> legend(2);
             // The measured curve is named as the graph's title names it ("instant flow" of
             // "instant flow vs time"), with the curve's solid line.
             legend[1].lineStyle = 0;
@@ -120,29 +120,5 @@ bool CPrintFlow::DrawSetRateLine(const CPrinterCoordinates& coords, float rate, 
         return drawSegment(coords, coords.Xmin(), rate, coords.Xmax(), rate);
     } catch (const std::exception&) {
         return false;
-    }
-}
-
-void CPrintFlow::DrawLegend(const std::array<LegendEntry, 2>& legend) {
-    try {
-        SetFont(QStringLiteral("Arial"), 6, false, false, 0);
-        long widest = 0;
-        for (const LegendEntry& e : legend)
-            widest = std::max(widest, m_report->TextWidth(e.text));
-        // Line and text stay inside the graph's frame: the text box ends at its right edge.
-        const long W = widest + 120;
-        const long x = GraphRect.Right - 500 - W;
-        long y = GraphRect.Top - 450;
-        for (const LegendEntry& e : legend) {
-            if (e.text.isEmpty()) continue;
-            Canvas->SetLineStyle(e.lineStyle);
-            Canvas->Line(x, y, x + 400, y);
-            const long h = m_report->TextHeight(e.text);
-            y = orvex::rt::toLong(double(y) - double(h) / 2);
-            Canvas->TextBox(e.text, x + 500, y, W, 280, true, false, true);
-            y += 280;
-        }
-        m_report->SetTextAlign(1);
-    } catch (const std::exception&) {
     }
 }

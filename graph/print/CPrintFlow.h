@@ -3,7 +3,6 @@
 #include "graph/print/CPrintGraph.h"
 
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,16 +19,10 @@ public:
                const QString& msPressUnit, bool blnAvgFlow, bool blnBasal, bool blnDual,
                const QString& sChannelName, int32_t lCurveType);
 
-    struct LegendEntry {
-        QString text;
-        long lineStyle = 0;
-    };
-
 private:
     void ApplyAutoScale(CGraphScale& scale);
     void DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType);
     bool DrawSetRateLine(const CPrinterCoordinates& coords, float rate, long lineStyle);
-    void DrawLegend(const std::array<LegendEntry, 2>& legend);
 
     std::vector<float> Samples;
     int32_t SampleInterval = 0;

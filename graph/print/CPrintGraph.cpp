@@ -158,3 +158,38 @@ void CPrintGraph::widenEmpty(float& xmin, float& ymin, float& xmax, float& ymax)
         ymax += 1;
     }
 }
+
+void CPrintGraph::DrawLegend(const std::vector<LegendEntry>& legend) {
+    try {
+        SetFont(QStringLiteral("Arial"), 6, false, false, 0);
+        long widest = 0;
+        long shown = 0;
+        for (const LegendEntry& e : legend) {
+            if (e.text.isEmpty()) continue;
+            widest = std::max(widest, m_report->TextWidth(e.text));
+            ++shown;
+        }
+        // Line and text stay inside the graph's frame: the text box ends at its right edge.
+        const long W = widest + 120;
+        const long x = GraphRect.Right - 500 - W;
+        const long h = m_report->TextHeight(QStringLiteral("Xg"));
+        // One or two entries as designed; more move up to the frame's top and close up, so
+        // that the last stays above the plot area.
+        long y = GraphRect.Top - 450;
+        long step = 280;
+        if (shown > 2) {
+            y = GraphRect.Top - 560 + 60 + h / 2;
+            step = std::max(h, (GraphRect.Top - 40 - h / 2 - y) / (shown - 1));
+        }
+        for (const LegendEntry& e : legend) {
+            if (e.text.isEmpty()) continue;
+            Canvas->SetLineStyle(e.lineStyle);
+            Canvas->Line(x, y, x + 400, y);
+            Canvas->TextBox(e.text, x + 500, orvex::rt::toLong(double(y) - double(h) / 2), W, step, true, false,
+                            true);
+            y += step;
+        }
+        m_report->SetTextAlign(1);
+    } catch (const std::exception&) {
+    }
+}

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CPrinterCoordinates;
 namespace orvex {
@@ -19,6 +20,12 @@ class CPrintGraph {
 public:
     virtual ~CPrintGraph() = default;
 
+    // One line of a graph's legend: the series' name and the line style it is drawn in.
+    struct LegendEntry {
+        QString text;
+        long lineStyle = 0;
+    };
+
 protected:
     // Takes the report and its drawing surface; false when the report offers none.
     bool attach(const std::shared_ptr<orvex::IReport>& report);
@@ -29,6 +36,9 @@ protected:
     void DrawValueAxis(const CPrinterCoordinates& coords);
     void DrawValueAxisTitle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
     void DrawNoData();
+    // The legend at the top right of the graph box, above the plot area: a sample line in each
+    // series' style with its name to the right; entries without a name are left out.
+    void DrawLegend(const std::vector<LegendEntry>& legend);
     void SetFont(const QString& name, float size, bool bold, bool italic, int alignment);
     // Draws the clipped segment between two data points; false when none of it is visible.
     bool drawSegment(const CPrinterCoordinates& coords, float x1, float y1, float x2, float y2);

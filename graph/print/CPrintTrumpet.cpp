@@ -56,7 +56,13 @@ void CPrintTrumpet::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IR
             Canvas->SetLineStyle(0);
             DrawSeries(coords, QStringLiteral("max"));
             DrawSeries(coords, QStringLiteral("min"));
-            if (settings->ShowError) DrawOverallError(coords, buffer.OverallPctError());
+            // Both curves are named, as the graph panel names them; the overall error only
+            // where its line shows.
+            std::vector<LegendEntry> legend = {{translate(QStringLiteral("max. error")), 0},
+                                               {translate(QStringLiteral("min. error")), 0}};
+            if (settings->ShowError && DrawOverallError(coords, buffer.OverallPctError()))
+                legend.push_back({translate(QStringLiteral("20572::Overall percentage error")), 2});
+            DrawLegend(legend);
         } else {
             DrawNoData();
         }
@@ -124,20 +130,11 @@ void CPrintTrumpet::DrawSeries(const CPrinterCoordinates& coords, const QString&
     }
 }
 
-void CPrintTrumpet::DrawOverallError(const CPrinterCoordinates& coords, float pct) {
+bool CPrintTrumpet::DrawOverallError(const CPrinterCoordinates& coords, float pct) {
     try {
         Canvas->SetLineStyle(2);
-        if (!drawSegment(coords, coords.Xmin(), pct, coords.Xmax(), pct)) return;
-        const QString text = translate(QStringLiteral("20572::Overall percentage error"));
-        SetFont(QStringLiteral("Arial"), 6, false, false, 0);
-        const long W = m_report->TextWidth(text) + 120;
-        const long x = GraphRect.Right - W;
-        const long y = GraphRect.Top - 450;
-        Canvas->SetLineStyle(2);
-        Canvas->Line(x, y, x + 400, y);
-        Canvas->TextBox(text, x + 500, orvex::rt::toLong(double(y) - double(m_report->TextHeight(text)) / 2),
-                        W, 560, true, false, true);
-        m_report->SetTextAlign(1);
+        return drawSegment(coords, coords.Xmin(), pct, coords.Xmax(), pct);
     } catch (const std::exception&) {
+        return false;
     }
 }

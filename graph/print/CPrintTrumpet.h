@@ -13,7 +13,7 @@ class CTrumpetCurve;
 
 // Prints the trumpet curve of a waveform: the largest and the smallest percentage error of each
 // observation window against the window's length, as a "max" and a "min" line, and the overall
-// percentage error as a horizontal line with its legend entry.
+// percentage error as a horizontal line, each with its legend entry.
 //
 // Only windows that fit the evaluation range are drawn, with the same inclusive end of the
 // range as the live feeding and the graph panel use. Windows of no length (from old documents)
@@ -29,7 +29,8 @@ public:
 private:
     void ApplyAutoScale(CDynamicArray& buffer, CGraphScale& scale);
     void DrawSeries(const CPrinterCoordinates& coords, const QString& kind);
-    void DrawOverallError(const CPrinterCoordinates& coords, float pct);
+    // Draws the overall percentage error line; false when it lies outside the plot.
+    bool DrawOverallError(const CPrinterCoordinates& coords, float pct);
     bool usable(const CObservationWindow* w) const;
     bool fits(const CObservationWindow* w) const;
 

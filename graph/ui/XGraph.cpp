@@ -569,18 +569,30 @@ void XGraph::ArrangeLegendBar() {
     // Without a channel label in the design the keys always start at the same place.
     int x = m_design.channelLabelShown && hasText ? 100 : 1000;
     const int y = twips::geometryOf(m_shadow).top() - 90;
+    // A key keeps its designed strip where there is room; in a narrow panel (a pane of the
+    // four-pane view) it narrows to its box and caption, so that it ends before the X scale bar.
+    const int barLeft = twips::geometryOf(m_scaleX).left() - 60;
+    const auto place = [&](XGraphLegend* key) {
+        const int width = std::min(twips::geometryOf(key).width(), std::max(key->contentWidth(), barLeft - x));
+        twips::placeAndNotify(key, QRect(x, y, width, twips::geometryOf(key).height()));
+    };
     for (int i = 0; i < 2; ++i) {
         XGraphLegend* key = m_seriesKeys[size_t(i)];
         if (!m_seriesInUse[size_t(i)]) continue;
-        twips::placeAndNotify(key, QRect(x, y, twips::geometryOf(key).width(), twips::geometryOf(key).height()));
+        place(key);
         x += twips::geometryOf(key).width() + 225;
     }
     for (int i = 0; i < 3; ++i) {
         XGraphLegend* key = m_legends[size_t(i)];
-        twips::placeAndNotify(key,
-                              QRect(x, y, twips::geometryOf(key).width(), twips::geometryOf(key).height()));
-        if (m_legendInUse[size_t(i)]) x += twips::geometryOf(key).width() + 225;
+        if (m_legendInUse[size_t(i)]) {
+            place(key);
+            x += twips::geometryOf(key).width() + 225;
+        } else {
+            twips::placeAndNotify(key, QRect(x, y, twips::geometryOf(key).width(), twips::geometryOf(key).height()));
+        }
     }
+    // The bar's buttons stay above the keys, whatever the room.
+    m_scaleX->raise();
     if (!m_design.channelLabelShown) return;
     if (!hasText) {
         m_channelLabel->hide();

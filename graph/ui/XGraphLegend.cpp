@@ -53,6 +53,10 @@ QString XGraphLegend::Caption() const {
     return m_caption->text();
 }
 
+int XGraphLegend::contentWidth() const {
+    return 510 + twips::fromPixelsX(m_caption->sizeHint().width());
+}
+
 void XGraphLegend::setCaption(const QString& caption) {
     m_caption->setText(caption);
     m_caption->adjustSize();

@@ -19,6 +19,8 @@ public:
     uint32_t ForeColor() const { return m_foreColor; }
     void setForeColor(uint32_t oleColor);
     QString Caption() const;
+    // The width the key needs for its box and its caption, in twips.
+    int contentWidth() const;
     // Sets the text; the strip then ends where the text ends.
     void setCaption(const QString& caption);
     // 0 unticked, 1 ticked, 2 grey.

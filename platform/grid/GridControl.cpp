@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <utility>
@@ -120,6 +122,9 @@ void GridControl::addColumn(const QString& key, const QString& header, int heade
     setColumnWidth(col, widthPx);
     setColumnHidden(col, !visible);
     m_keys.append(key);
+    m_designWidths.append(widthPx);
+    m_leastWidths.append(0);
+    fitColumnsToWidth();
 }
 
 int GridControl::headerAlign(int col) const {
@@ -135,13 +140,136 @@ void GridControl::setHeaderAlign(int col, int code) {
         header = new QTableWidgetItem;
         setHorizontalHeaderItem(col - 1, header);
     }
+    // A grid whose columns narrow lets a header too long for its column wrap at its blanks.
+    const Qt::Alignment wrap = m_fitColumns ? Qt::Alignment(Qt::TextWordWrap) : Qt::Alignment();
     if (code == HeaderAlignDefault) {
         header->setData(AlignCodeRole, QVariant());
-        header->setData(Qt::TextAlignmentRole, QVariant());
+        if (wrap)
+            header->setTextAlignment(horizontalHeader()->defaultAlignment() | wrap);
+        else
+            header->setData(Qt::TextAlignmentRole, QVariant());
     } else {
         header->setData(AlignCodeRole, code);
-        header->setTextAlignment(headerAlignmentOf(code));
+        header->setTextAlignment(headerAlignmentOf(code) | wrap);
     }
+}
+
+void GridControl::setFitColumns(bool on) {
+    if (m_fitColumns == on) return;
+    m_fitColumns = on;
+    for (int c = 1; c <= columnCount(); ++c)
+        setHeaderAlign(c, headerAlign(c));
+    if (on) {
+        fitColumnsToWidth();
+        return;
+    }
+    for (int c = 0; c < columnCount() && c < m_designWidths.size(); ++c)
+        setColumnWidth(c, m_designWidths.at(c));
+    horizontalHeader()->setMinimumHeight(0);
+    updateGeometries();
+}
+
+void GridControl::setColumnLeastWidth(int col, int widthPx) {
+    if (col < 1 || col > m_leastWidths.size()) orvex::raise(err::SubscriptOutOfRange);
+    m_leastWidths[col - 1] = std::max(0, widthPx);
+    fitColumnsToWidth();
+}
+
+int GridControl::columnDesignWidth(int col) const {
+    if (col < 1 || col > m_designWidths.size()) orvex::raise(err::SubscriptOutOfRange);
+    return m_designWidths.at(col - 1);
+}
+
+// The width a header's text needs on at most two lines, broken at the blank that makes the
+// longer line shortest, with the section's margins.
+int GridControl::headerLeastWidth(int col) const {
+    const QTableWidgetItem* item = horizontalHeaderItem(col);
+    const QString text = item ? item->text() : QString();
+    if (text.isEmpty()) return 0;
+    const QFontMetrics fm = horizontalHeader()->fontMetrics();
+    int least = fm.horizontalAdvance(text);
+    for (qsizetype i = text.indexOf(QLatin1Char(' ')); i >= 0; i = text.indexOf(QLatin1Char(' '), i + 1))
+        least = std::min(least, std::max(fm.horizontalAdvance(text.left(i)), fm.horizontalAdvance(text.mid(i + 1))));
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    // A pixel of air each side, so that no letter touches the section's edge.
+    return least + 2 * margin + 2;
+}
+
+// The width the columns have without a horizontal scroll bar, less the vertical bar's when the
+// rows need it.
+int GridControl::availableWidth() const {
+    const QSize room = maximumViewportSize();
+    int width = room.width();
+    const bool rowsOverflow = verticalHeader()->length() > room.height();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
+        (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && rowsOverflow))
+        width -= verticalScrollBar()->sizeHint().width();
+    return width;
+}
+
+void GridControl::fitColumnsToWidth() {
+    if (!m_fitColumns || m_fitting) return;
+    const QScopedValueRollback fitting(m_fitting, true);
+    QHeaderView* header = horizontalHeader();
+    // The header's height changes the rows' room, which may bring in the vertical bar and so
+    // change the width: a second pass settles it.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int available = availableWidth();
+        QList<int> widths;
+        QList<int> least;
+        int designTotal = 0;
+        int leastTotal = 0;
+        for (int c = 0; c < columnCount(); ++c) {
+            const int design = c < m_designWidths.size() ? m_designWidths.at(c) : columnWidth(c);
+            const int own = c < m_leastWidths.size() ? m_leastWidths.at(c) : 0;
+            widths.append(design);
+            least.append(std::min(design, std::max(own, headerLeastWidth(c))));
+            if (isColumnHidden(c)) continue;
+            designTotal += design;
+            leastTotal += least.last();
+        }
+        if (designTotal > available) {
+            // Each column gives up its share of what is missing; rounding leaves a few pixels,
+            // taken from the columns that can still give from the right.
+            const int missing = std::min(designTotal - available, designTotal - leastTotal);
+            const int spare = designTotal - leastTotal;
+            int given = 0;
+            for (int c = 0; c < columnCount(); ++c) {
+                if (isColumnHidden(c) || spare == 0) continue;
+                const int share = (widths[c] - least[c]) * missing / spare;
+                widths[c] -= share;
+                given += share;
+            }
+            for (int c = columnCount() - 1; c >= 0 && given < missing; --c) {
+                if (isColumnHidden(c) || widths[c] <= least[c]) continue;
+                const int more = std::min(widths[c] - least[c], missing - given);
+                widths[c] -= more;
+                given += more;
+            }
+        }
+        for (int c = 0; c < columnCount(); ++c)
+            if (columnWidth(c) != widths[c]) setColumnWidth(c, widths[c]);
+
+        // The header row takes the lines its wrapped texts need.
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QFontMetrics fm = header->fontMetrics();
+        int height = 0;
+        for (int c = 0; c < columnCount(); ++c) {
+            const QTableWidgetItem* item = horizontalHeaderItem(c);
+            if (isColumnHidden(c) || !item || item->text().isEmpty()) continue;
+            const QRect room(0, 0, std::max(1, widths[c] - 2 * margin - 2), 100000);
+            height = std::max(height, fm.boundingRect(room, Qt::TextWordWrap, item->text()).height() + 2 * margin);
+        }
+        header->setMinimumHeight(height > header->sizeHint().height() ? height : 0);
+        updateGeometries();
+        if (availableWidth() == available) break;
+    }
+    emit columnsFitted();
+}
+
+void GridControl::resizeEvent(QResizeEvent* event) {
+    QTableWidget::resizeEvent(event);
+    fitColumnsToWidth();
 }
 
 int GridControl::columnIndex(const QString& key) const {
@@ -157,12 +285,14 @@ void GridControl::setRows(int rows) {
     if (rows < 0) orvex::raise(err::InvalidProcedureCall);
     if (rows < m_editRow) endEdit();
     setRowCount(rows);
+    fitColumnsToWidth(); // more rows may bring in the vertical scroll bar
 }
 
 void GridControl::removeGridRow(int row) {
     if (row < 1 || row > rowCount()) orvex::raise(err::SubscriptOutOfRange);
     if (row == m_editRow) endEdit();
     removeRow(row - 1);
+    fitColumnsToWidth();
 }
 
 void GridControl::clearGrid(bool columnsToo) {
@@ -171,6 +301,8 @@ void GridControl::clearGrid(bool columnsToo) {
     if (!columnsToo) return;
     setColumnCount(0);
     m_keys.clear();
+    m_designWidths.clear();
+    m_leastWidths.clear();
 }
 
 QTableWidgetItem* GridControl::cell(int row, int col) const {
@@ -179,7 +311,10 @@ QTableWidgetItem* GridControl::cell(int row, int col) const {
 }
 
 QTableWidgetItem* GridControl::writableCell(int row, int col) {
-    if (row == rowCount() + 1 && col >= 1 && col <= columnCount()) setRowCount(row);
+    if (row == rowCount() + 1 && col >= 1 && col <= columnCount()) {
+        setRowCount(row);
+        fitColumnsToWidth();
+    }
     if (auto* existing = cell(row, col)) return existing;
     auto* created = new QTableWidgetItem;
     created->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -299,7 +434,8 @@ QRect GridControl::cellBoundary(int row, int col) const {
 int GridControl::headerHeight() const {
     const QHeaderView* header = horizontalHeader();
     if (header->isHidden()) return 0;
-    return header->height() > 0 && isVisible() ? header->height() : header->sizeHint().height();
+    return header->height() > 0 && isVisible() ? header->height()
+                                                : std::max(header->minimumHeight(), header->sizeHint().height());
 }
 
 int GridControl::columnOffset() const {
@@ -308,6 +444,7 @@ int GridControl::columnOffset() const {
 }
 
 void GridControl::applyPalette() {
+    const QScopedValueRollback applying(m_applyingPalette, true);
     QPalette p = palette();
     p.setColor(QPalette::Base, ole::toColor(m_backColor));
     p.setColor(QPalette::Text, ole::toColor(m_foreColor));
@@ -316,6 +453,16 @@ void GridControl::applyPalette() {
     p.setColor(QPalette::Active, QPalette::HighlightedText, ole::toColor(m_highlightFore));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, ole::toColor(m_highlightFore));
     setPalette(p);
+}
+
+bool GridControl::event(QEvent* event) {
+    const bool handled = QTableWidget::event(event);
+    // A style sheet (the pages set their font through one) gives the grid back the palette it had
+    // when the sheet was first applied each time it polishes the grid again: the colours set since
+    // then (the pages' selection colours) are set anew, or a selected cell shows in the colours of
+    // a selection the page never asked for.
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) && !m_applyingPalette) applyPalette();
+    return handled;
 }
 
 void GridControl::setBackColor(uint32_t c) {

@@ -101,6 +101,17 @@ public:
     void setHighlightForeColor(uint32_t ole);
     uint32_t highlightForeColor() const { return m_highlightFore; }
 
+    // Columns that narrow to fit: when the widths given to addColumn (the design widths) add up
+    // to more than the grid shows, each column gives up room, in proportion to what it can give,
+    // down to its least width: the width its header needs on two lines (broken at a blank), or
+    // the width the owner asks for it (an editor laid over its cells), whichever is more. A header
+    // then wraps and the header row grows to the lines it takes. With room enough, and when off,
+    // the design widths hold.
+    void setFitColumns(bool on);
+    bool fitColumns() const { return m_fitColumns; }
+    void setColumnLeastWidth(int col, int widthPx);
+    int columnDesignWidth(int col) const;
+
     // Display settings.
     void setGridLines(bool on);
     void setRowMode(bool on); // a click selects the whole row
@@ -129,6 +140,9 @@ public:
 signals:
     // The user starts to edit a cell; set cancel to refuse the edit.
     void requestEdit(int row, int col, int keyAscii, bool& cancel);
+    // The columns were fitted to the grid's width again (see setFitColumns): what is laid over
+    // the header follows.
+    void columnsFitted();
     // The edit in progress ends.
     void cancelEdit();
     // The user is about to change a column's width; set cancel to keep it.
@@ -150,15 +164,25 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QTableWidgetItem* cell(int row, int col) const;
     QTableWidgetItem* writableCell(int row, int col);
     void applyPalette();
     void applyIcon(QTableWidgetItem* item) const;
+    // Sets the column widths for the room the grid has (see setFitColumns).
+    void fitColumnsToWidth();
+    int headerLeastWidth(int col) const;
+    int availableWidth() const;
 
     QList<QIcon> m_images;
     QStringList m_keys;
+    QList<int> m_designWidths;
+    QList<int> m_leastWidths;
+    bool m_fitColumns = false;
+    bool m_fitting = false;
     uint32_t m_backColor;
     uint32_t m_foreColor;
     uint32_t m_highlightBack;
@@ -167,6 +191,7 @@ private:
     bool m_redraw = true;
     bool m_editable = true;
     bool m_focusRect = true;
+    bool m_applyingPalette = false;
     int m_editRow = 0;
     int m_editCol = 0;
     // The cell of the edit request being handled, which goToCell() may move; (0, 0) outside one.

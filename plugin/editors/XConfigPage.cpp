@@ -62,6 +62,9 @@ QIcon checkImage(bool ticked) {
     return QIcon(pm);
 }
 
+// The width of the time box laid over a time or lockout cell, in twips.
+constexpr int kTimeBoxWidth = 1080;
+
 QGroupBox* makeFrame(QWidget* parent, const QString& caption) {
     auto* frame = new QGroupBox(caption, parent);
     // Caption in the highlight colour and bold, the frame's contents in the page's own font.
@@ -145,7 +148,14 @@ void XConfigPage::createControls() {
     m_grid = new orvex::GridControl(m_fraTestSettings);
     keepPageFont(m_grid);
     m_grid->setFont(pageFont);
+    // Where the page is too narrow for the design's column widths (the PCA grid is wider than
+    // its own page), the columns narrow and their headers wrap rather than the grid scrolling.
+    m_grid->setFitColumns(true);
     place(m_grid, m_design.grid);
+    // The combined caption stands over the columns it names, wherever their fitting puts them.
+    connect(m_grid, &orvex::GridControl::columnsFitted, this, [this] {
+        if (m_design.usesCombine && m_xtCombine && m_grid->columns() >= 1) ResizeCustomCtl();
+    });
     connect(m_grid, &orvex::GridControl::requestEdit, this, [this](int row, int col, int key, bool& cancel) {
         vbalGridDetails_RequestEdit(row, col, key, cancel);
     });
@@ -181,6 +191,8 @@ void XConfigPage::createControls() {
 
     m_xtCombine = new XText(m_fraTestSettings);
     keepPageFont(m_xtCombine);
+    // Over columns narrowed to fit the page the caption wraps, as the headers under it do.
+    m_xtCombine->label()->setWordWrap(true);
     // It stands over the two column headers it names: drawn in the header's colour, it hides them.
     m_xtCombine->setAutoFillBackground(true);
     QPalette combinePalette = m_xtCombine->palette();
@@ -329,6 +341,12 @@ void XConfigPage::addColumns() {
             else if (!c.header.isEmpty())
                 header = T(c.header);
             m_grid->addColumn(c.key, header, c.headerAlign, c.width);
+            // A narrowed column still holds the time box laid over its cells; the channel names
+            // keep their designed column.
+            if (c.kind == CellKind::Time || c.kind == CellKind::Lockout)
+                m_grid->setColumnLeastWidth(m_grid->columns(), orvex::twips::toPixelsX(kTimeBoxWidth + 60));
+            else if (c.kind == CellKind::RowHeader)
+                m_grid->setColumnLeastWidth(m_grid->columns(), c.width);
         }
     });
 }
@@ -736,8 +754,10 @@ void XConfigPage::openTimeBox(int row, int col, bool prefill, bool lockout) {
     m_timeBox->SetValue(m_grid->cellText(row, col));
     const QRect g = orvex::twips::geometryOf(m_grid);
     const QRect cell = m_grid->cellBoundary(row, col);
-    const int left = lockout ? 5 * g.x() + cell.x() : g.x() + cell.x() + 20;
-    orvex::twips::place(m_timeBox, QRect(left, g.y() + cell.y(), 1080, cell.height()));
+    int left = lockout ? 5 * g.x() + cell.x() : g.x() + cell.x() + 20;
+    // In a column narrowed to fit the page the box stays inside its cell.
+    left = std::max(g.x() + cell.x(), std::min(left, g.x() + cell.x() + cell.width() - kTimeBoxWidth));
+    orvex::twips::place(m_timeBox, QRect(left, g.y() + cell.y(), kTimeBoxWidth, cell.height()));
     m_timeBox->show();
     m_timeBox->setFocus(Qt::OtherFocusReason);
     m_timeBox->raise();

@@ -108,9 +108,12 @@ void XText::layoutForSize() {
     const QRect own = orvex::twips::geometryOf(this);
     const int width = own.width();
     const int height = own.height();
-    // 50 twips down, unless the control is too low for that and a line of its text: then the
-    // text moves up as far as it must to show whole (a combined caption over a low grid header).
-    const int textHeight = orvex::twips::fromPixelsY(m_label->fontMetrics().height());
+    // 50 twips down, unless the control is too low for that and its text: then the text moves up
+    // as far as it must to show whole (a combined caption over a low grid header). A wrapping
+    // caption takes the lines it needs at the control's width.
+    const int textHeight = orvex::twips::fromPixelsY(
+        m_label->wordWrap() && !m_autoSize ? m_label->heightForWidth(orvex::twips::toPixelsX(width))
+                                           : m_label->fontMetrics().height());
     const int top = std::clamp(height - 10 - textHeight, 0, 50);
     orvex::twips::place(m_label, QRect(0, top, width, height - 10));
     fitLabel();

@@ -3,6 +3,7 @@
 #include "common/Guard.h"
 #include "graph/ui/XGraphChannel.h"
 #include "host/HostTranslator.h"
+#include "host/IConfigData.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "platform/automation/Runtime.h"
@@ -281,6 +282,11 @@ void XFullscreenView::bindGraph(int pane, const GraphRow& row, long channel) {
     if (result)
         wave = result->ReturnKeyIndexWaveData(QStringLiteral("CHNAME") + QString::number(channel), 0,
                                               row.average);
+    // A pressure graph's axis in the unit the configuration chose, as the guide window's graph.
+    if (mTestElement) {
+        if (const auto config = std::dynamic_pointer_cast<IGuideConfig>(mTestElement->Configuration()))
+            xGraphChannel(pane)->setPressureUnit(MUtils::PressureEnumToString(config->PressureUnit()));
+    }
     xGraphChannel(pane)->Initialize(row.type, wave, QString::fromLatin1(row.title));
 }
 

@@ -10,6 +10,7 @@
 #include "host/ITestElement.h"
 #include "host/MtiList.h"
 #include "host/ProgressLog.h"
+#include "host/TgButton.h"
 #include "host/TgStatusPanel.h"
 #include "host/XTgToolbar.h"
 #include "host/app/PlugInLoader.h"
@@ -19,7 +20,9 @@
 #include "tests/support/ReportText.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/PdfFit.h"
 #include "tests/support/PlainPeer.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/SimulatorFixture.h"
 
 #include <QApplication>
@@ -46,25 +49,44 @@ QString pdfText(const QString& pdf) {
     return orvex::test::pdfText(pdf).simplified();
 }
 
-// What the test guide window shows when it goes: its run state and its judgement.
+// What the test guide window shows when it goes: its run state and its judgement. As the run's
+// driver presses Next (or Back) on the ended run, the window is kept as a screenshot and every
+// text of it must show whole.
 class GuideWatch : public QObject {
 public:
-    GuideWatch() { qApp->installEventFilter(this); }
+    explicit GuideWatch(QString shotName) : m_shotName(std::move(shotName)) { qApp->installEventFilter(this); }
     ~GuideWatch() override { qApp->removeEventFilter(this); }
     QList<long> judgements;
     QList<long> runStates;
+    int shots = 0;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() != QEvent::Hide) return false;
+        if (event->type() != QEvent::Hide && event->type() != QEvent::Show) return false;
         auto* window = qobject_cast<QWidget*>(object);
         if (!window || !window->isWindow()) return false;
-        if (auto* toolbar = window->findChild<orvex::XTgToolbar*>()) {
-            judgements << toolbar->StatusPanel()->Result();
-            runStates << toolbar->RunState();
+        auto* toolbar = window->findChild<orvex::XTgToolbar*>();
+        if (!toolbar) return false;
+        if (event->type() == QEvent::Show) {
+            for (int id : {int(orvex::XTgToolbar::Next), int(orvex::XTgToolbar::Back)}) {
+                if (!toolbar->hasButton(id) || m_watched.contains(toolbar->Item(id))) continue;
+                m_watched << toolbar->Item(id);
+                connect(toolbar->Item(id), &QAbstractButton::pressed, this, [this, window, toolbar] {
+                    if (shots > 0 || toolbar->RunState() != 2) return;
+                    ++shots;
+                    orvex::test::screenshot(*window, "verdict", m_shotName);
+                });
+            }
+            return false;
         }
+        judgements << toolbar->StatusPanel()->Result();
+        runStates << toolbar->RunState();
         return false;
     }
+
+private:
+    QString m_shotName;
+    QList<QObject*> m_watched;
 };
 
 struct TypeCase {
@@ -90,6 +112,8 @@ protected:
     static void SetUpTestSuite() {
         // The plug-in reads the clock's scale when it first runs, in this process.
         qputenv("ORVEX_TIME_SCALE", QByteArray::number(kScale));
+        // The report writer keeps its layout beside each PDF, for the fit check.
+        qputenv(orvex::test::kReportLayoutSetting, "1");
     }
 
     // The plug-in, loaded into this process to open the documents the runs wrote.
@@ -99,7 +123,8 @@ protected:
     // check of what the run left. Returns the judgement printed.
     QString runAndCheck(int com, const QString& serial, const QString& firmware) {
         const TypeCase& c = GetParam();
-        // For review: the window as the run ended and the report, in build/review/verdict.
+        // For review: the report in build/review/verdict; the window as the run ended in
+        // build/screenshots/verdict.
         const QDir review(qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/verdict");
         QDir().mkpath(review.path());
         const QString stem =
@@ -115,13 +140,15 @@ protected:
         make << "--row" << c.row;
         EXPECT_EQ(program(make), 0) << err.toStdString();
 
-        GuideWatch watch;
+        GuideWatch watch(stem + "-guide");
         const int status = program(QStringList{"run", doc, "--ports", QString::number(com), "--channels",
                                                QStringLiteral("%1:1=1").arg(com), "--screenshots"} +
                                    c.runArguments);
-        keep(dir.filePath(QStringLiteral("screenshots/%1-1-guide.png").arg(c.name)), stem + "-guide.png");
         keep(dir.filePath(QStringLiteral("%1.pdf").arg(c.name)), stem + ".pdf");
         EXPECT_EQ(status, 0) << out.toStdString() << err.toStdString();
+        EXPECT_EQ(watch.shots, 1) << "the window was not seen as the run ended";
+        // Every cell of the report shows whole, inside the page's text area.
+        orvex::test::expectPdfFits(dir.filePath(QStringLiteral("%1.pdf").arg(c.name)), stem);
 
         // The judgement printed.
         const auto printed = QRegularExpression("Element 1 \\((.+)\\): (Passed|Failed)\\n").match(out);

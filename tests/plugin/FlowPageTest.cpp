@@ -466,10 +466,21 @@ TEST_F(FlowPage, LayoutInTwips) {
     const int wc = 15 * 190 + o - 30;
     EXPECT_EQ(geometryOf(page->xtCombine()), QRect(x + 10, 1335, wc, 15 * g->headerHeight() - 30));
     EXPECT_TRUE(page->xtCombine()->isVisible());
-    // Too narrow a grid hides it.
+    // A narrow page narrows the columns, down to what their headers need on two lines; the
+    // caption follows them over columns 4 and 5, or goes where they leave it no room.
     page->resize(6000 / 15, 5505 / 15);
     page->UserControl_Resize();
-    EXPECT_FALSE(page->xtCombine()->isVisible());
+    EXPECT_LT(g->columnWidth(1), 110) << "the columns narrowed";
+    const int left = g->columnWidth(0) + g->columnWidth(1) + g->columnWidth(2);
+    const int narrowX = 120 + 15 * left + 15 * o;
+    const int gw = geometryOf(g).width();
+    int narrowWc = 15 * (g->columnWidth(3) + g->columnWidth(4)) + o;
+    narrowWc = gw > narrowX - 120 + narrowWc ? narrowWc - 30 : narrowWc - 30 - ((narrowX - 120 + narrowWc) - gw);
+    if (narrowWc > 0) {
+        EXPECT_EQ(geometryOf(page->xtCombine()), QRect(narrowX + 10, 1335, narrowWc, 15 * g->headerHeight() - 30));
+    } else {
+        EXPECT_FALSE(page->xtCombine()->isVisible());
+    }
 }
 
 TEST_F(FlowPage, ConfigurationOpensTheRealPageInItsDialog) {

@@ -11,6 +11,8 @@
 #include "plugin/live/FullscreenViewFactory.h"
 #include "plugin/live/XDetailedAllResults.h"
 #include "plugin/live/XFullscreenView.h"
+#include "platform/plot/PlotAxis.h"
+#include "platform/plot/PlotControl.h"
 #include "tests/support/Screenshot.h"
 
 #include <QComboBox>
@@ -310,6 +312,8 @@ TEST_F(FullscreenView, EachTestTypeBindsItsGraphs) {
     element->result->requests.clear();
     pick(v.cmbChannels(0), 1);
     EXPECT_EQ(element->result->requests, QStringList{"CHNAME2 inst"});
+    // Its value axis in the configuration's pressure unit (kPa), not the panel's own default.
+    EXPECT_EQ(v.xGraphChannel(0)->Plot()->YAxis(0).Title(), "kPa");
 }
 
 TEST_F(FullscreenView, ChannelsWithoutANumberAndEmptyRuns) {

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace {
@@ -287,9 +288,12 @@ TEST_F(PcaPage, LockoutCellUsesTheTimeBoxWithoutTickOrPrefill) {
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->txtTime(0)->text(), "01");
     EXPECT_EQ(box->txtTime(1)->text(), "00");
-    // Placed at 5 x the grid's left plus the cell's left.
+    // Placed at 5 x the grid's left plus the cell's left, but inside the cell of a column
+    // narrowed to fit the page.
     const QRect cell = page->vbalGridDetails()->cellBoundary(1, 4);
-    EXPECT_EQ(orvex::twips::geometryOf(box).x(), 5 * 120 + cell.x());
+    EXPECT_EQ(orvex::twips::geometryOf(box).x(),
+              std::max(120 + cell.x(), std::min(5 * 120 + cell.x(), 120 + cell.x() + cell.width() - 1080)));
+    EXPECT_LE(orvex::twips::geometryOf(box).right(), 120 + cell.x() + cell.width());
     box->txtTime(0)->setText("02");
     EXPECT_EQ(rowsOf(*cfg)[0], "1#10#02:00#10#5#30#0#00:00:00");
     editortest::screenshot(page, "pca_page_lockout_box");
@@ -331,8 +335,15 @@ TEST_F(PcaPage, LayoutWithoutTheTrumpetCurveFrame) {
     EXPECT_EQ(geometryOf(page->xtgTestGuideConfig()), QRect(120, 360, 2655 - 180, 5340 - 480));
     GridControl* g = page->vbalGridDetails();
     const int o = g->columnOffset();
-    const int X = 120 + 15 * (80 + 110 + 120 + 120 + 110 + 105 + 130) + 15 * o;
-    const int full = static_cast<int>(std::nearbyint(o / 2.0 + 15 * 190 + 100));
+    // The grid is narrower than the design's columns: they narrow to fit it, and the caption
+    // stands over the last two as they are.
+    int left = 0;
+    for (int c = 0; c < 7; ++c)
+        left += g->columnWidth(c);
+    EXPECT_LT(left, 80 + 110 + 120 + 120 + 110 + 105 + 130) << "the columns narrowed";
+    EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << "the columns fit the grid";
+    const int X = 120 + 15 * left + 15 * o;
+    const int full = static_cast<int>(std::nearbyint(o / 2.0 + 15 * (g->columnWidth(7) + g->columnWidth(8)) + 100));
     const int gw = x - 240;
     const int wc = gw > X - 120 + full ? full : full - 30 - ((X - 120 + full) - gw);
     if (wc > 0) {
@@ -342,7 +353,9 @@ TEST_F(PcaPage, LayoutWithoutTheTrumpetCurveFrame) {
     }
     page->resize(30000 / 15, 5340 / 15);
     page->UserControl_Resize();
-    EXPECT_EQ(geometryOf(page->xtCombine()).width(), full) << "a caption that fits keeps its full width";
+    EXPECT_EQ(g->columnWidth(1), 110) << "with room the design's widths hold";
+    EXPECT_EQ(geometryOf(page->xtCombine()).width(), static_cast<int>(std::nearbyint(o / 2.0 + 15 * 190 + 100)))
+        << "a caption that fits keeps its full width";
 }
 
 // ------------------------------------------------------------------ Occlusion

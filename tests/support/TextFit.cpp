@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractSpinBox>
@@ -300,11 +301,19 @@ void addHeader(QHeaderView* header, std::vector<TextItem>& items) {
             opt.icon = qvariant_cast<QIcon>(icon);
         if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical)
             opt.sortIndicator = QStyleOptionHeader::SortDown;
-        const QSize need = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header);
+        QSize need = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header);
         const QRect section = horizontal ? QRect(pos, 0, size, surface->height()) : QRect(0, pos, surface->width(), size);
         const bool partly = pos < 0 || pos + size > extent;
         const QVariant alignData = model->headerData(logical, header->orientation(), Qt::TextAlignmentRole);
         const Qt::Alignment align = alignData.isValid() ? Qt::Alignment(alignData.toInt()) : header->defaultAlignment();
+        if (align & Qt::TextWordWrap) {
+            // A section that wraps its text at blanks needs the lines it takes at its width; a
+            // word longer than the width still runs past it.
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, header);
+            const QRect lines = opt.fontMetrics.boundingRect(QRect(0, 0, std::max(1, section.width() - 2 * margin), 100000),
+                                                             Qt::TextWordWrap, text);
+            need = QSize(lines.width() + 2 * margin, lines.height() + 2 * margin);
+        }
         TextItem item{header, surface, text, QStringLiteral("section %1").arg(logical),
                       QStyle::alignedRect(header->layoutDirection(), align, need.boundedTo(section.size()), section), need,
                       section.size()};
@@ -466,6 +475,61 @@ QString coveredAxisText(QCustomPlot* plot, const QRect& overlapOnPlot) {
     return {};
 }
 
+// The least contrast a text must have with what lies under it: a text below it cannot be told
+// from its background (white on the light grey of a button face is 1.1:1). A dimmed text (the
+// grey of a cell not in use) stays above it.
+constexpr double kLeastContrast = 1.5;
+
+// Relative luminance of a colour as the contrast ratio of the web's accessibility guidelines
+// reckons it.
+double luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastOf(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct TextColours {
+    QColor text;
+    QColor background;
+    double contrast = 21;
+};
+
+// The colours a text shows in, read from what the style painted: the background is the colour
+// most of the text's rectangle has, the text the colour there that stands out from it most (the
+// core of a letter's stroke, where smoothing does not blend it with the background).
+TextColours coloursIn(const QImage& shot, const QRect& rect) {
+    TextColours colours;
+    const QRect r = rect & shot.rect();
+    if (r.isEmpty())
+        return colours;
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[shot.pixel(x, y) | 0xFF000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    colours.background = QColor::fromRgb(background);
+    colours.text = colours.background;
+    colours.contrast = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double c = contrastOf(QColor::fromRgb(it.key()), colours.background);
+        if (c > colours.contrast) {
+            colours.contrast = c;
+            colours.text = QColor::fromRgb(it.key());
+        }
+    }
+    return colours;
+}
+
 } // namespace
 
 QStringList textFitProblems(QWidget* window) {
@@ -477,6 +541,8 @@ QStringList textFitProblems(QWidget* window) {
     QHash<QWidget*, int> rank;
     for (int i = 0; i < static_cast<int>(order.size()); ++i)
         rank.insert(order[static_cast<size_t>(i)], i);
+
+    QImage shot; // what the window shows, taken when the first colours are wanted
 
     std::vector<TextItem> items;
     for (QWidget* w : order) {
@@ -544,6 +610,7 @@ QStringList textFitProblems(QWidget* window) {
         // under it as a whole, which is not a cut text.
         const QWidget* hiding = nullptr;
         bool standsFor = false;
+        bool overlaid = false; // under a page laid over its part of the window, or under an editor
         const int own = rank.value(item.painter, -1);
         for (const Painted& p : painted) {
             if (p.widget == item.painter || rank.value(p.widget) <= own || isDescendant(item.painter, p.widget))
@@ -562,10 +629,10 @@ QStringList textFitProblems(QWidget* window) {
                 standsFor = true;
                 break;
             }
-            if (stackedOver(p.widget, item.painter, window))
+            if (stackedOver(p.widget, item.painter, window) || isEditorOnCurrentCell(p.widget, item)) {
+                overlaid = true;
                 continue;
-            if (isEditorOnCurrentCell(p.widget, item))
-                continue;
+            }
             if (!hiding)
                 hiding = p.widget;
         }
@@ -595,8 +662,20 @@ QStringList textFitProblems(QWidget* window) {
                                 .arg(clip.height());
             continue;
         }
-        if (hiding)
+        if (hiding) {
             problems << QStringLiteral("covered: %1 text %2 by %3").arg(name, quoted, describe(hiding, window));
+            continue;
+        }
+        // A text shown whole must also stand out from what lies under it.
+        if (overlaid || !item.control->isEnabled() || item.text.trimmed().isEmpty())
+            continue;
+        if (shot.isNull())
+            shot = window->grab().toImage();
+        const TextColours colours = coloursIn(shot, text & clip);
+        if (colours.contrast < kLeastContrast)
+            problems << QStringLiteral("faint: %1 text %2 in %3 on %4, contrast %5:1")
+                            .arg(name, quoted, colours.text.name(), colours.background.name())
+                            .arg(colours.contrast, 0, 'f', 2);
     }
     return problems;
 }

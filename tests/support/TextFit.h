@@ -12,7 +12,9 @@ namespace orvex::test {
 // answers one line for each text that the user cannot read whole:
 //  - "cut": the text's size in its own font is larger than the space the control gives it
 //    (after the control's margins, icons and indents), or an ancestor clips it;
-//  - "covered": a widget that paints above it overlaps the text.
+//  - "covered": a widget that paints above it overlaps the text;
+//  - "faint": the text, as the style painted it, can hardly be told from what lies under it (a
+//    contrast below 1.5:1, as white on a light grey).
 // An item text the view elides counts as whole when its tooltip carries the whole text, as does a
 // tab text whose tab has the whole text as its tooltip. Each line names the control (class, object
 // name and the chain of named parents) and the text.

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -269,6 +270,43 @@ TEST(PrintTrumpet, OverallErrorLineOnlyWhenVisible) {
     auto quiet = std::make_shared<RecordingReport>();
     outside->PrintReport(quiet, nullptr, options(false, "", false, true, false, false, "", 0));
     EXPECT_FALSE(quiet->hasText("Overall percentage error"));
+}
+
+// Every series a printed graph draws has its legend entry: the text with a sample line of the
+// series' own style just left of it, the pair above the plot area, inside the graph box.
+void expectLegendEntry(const RecordingReport& report, const QString& name, long style) {
+    SCOPED_TRACE(name.toStdString());
+    const TPrintRect area = plotArea(2000);
+    const auto text = std::find_if(report.texts.begin(), report.texts.end(),
+                                   [&](const RecordingReport::Text& t) { return t.text == name; });
+    ASSERT_NE(text, report.texts.end()) << "no legend entry";
+    EXPECT_LE(text->y + report.TextHeight(name), area.Top) << "the entry lies over the plot area";
+    EXPECT_GE(text->y, 2000 + 280) << "the entry lies above the graph box";
+    const bool sample = std::any_of(report.lines.begin(), report.lines.end(), [&](const RecordingReport::Drawn& l) {
+        return l.style == style && l.y1 == l.y2 && l.x2 - l.x1 >= 400 && l.x2 < text->x && text->x - l.x2 <= 200 &&
+               l.y1 >= text->y && l.y1 <= text->y + report.TextHeight(name);
+    });
+    EXPECT_TRUE(sample) << "no sample line beside the entry";
+}
+
+TEST(PrintLegend, NamesEverySeriesWithItsSampleLine) {
+    auto flow = bufferOf({0, 10, 20}, 15);
+    auto flowReport = std::make_shared<RecordingReport>();
+    printFlow(*flow, flowReport);
+    expectLegendEntry(*flowReport, "Set flow rate", 4);
+    expectLegendEntry(*flowReport, "instant flow", 0);
+
+    std::vector<float> samples(30);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = i % 2 ? 104.0f : 96.0f;
+    auto trumpet = bufferOf(samples, 100, "1,2,3");
+    trumpet->setFlowCurveOnReport(false);
+    trumpet->UpdateOverallError(100);
+    auto trumpetReport = std::make_shared<RecordingReport>();
+    trumpet->PrintReport(trumpetReport, nullptr, options(false, "", false, true, false, false, "", 0));
+    expectLegendEntry(*trumpetReport, "max. error", 0);
+    expectLegendEntry(*trumpetReport, "min. error", 0);
+    expectLegendEntry(*trumpetReport, "Overall percentage error", 2);
 }
 
 TEST(PrintReportDispatch, FlagsChooseTheGraphs) {

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <cmath>
 #include <memory>
 
 // A report writer that records what the printouts draw: lines with their style, text boxes,
@@ -90,7 +91,8 @@ public:
     std::shared_ptr<orvex::IReportFont> Font() const override { return font; }
     int TextAlign() const override { return align; }
     void SetTextAlign(int a) override { align = a; }
-    long TextHeight(const QString&) const override { return 200; }
+    // A line of text as tall as a sans-serif font of the current size sets it (1.15 em).
+    long TextHeight(const QString&) const override { return std::lround(font->size * 23); }
     long TextWidth(const QString& text) const override { return 60 * text.size(); }
 
     void SetFillColor(long) override {}

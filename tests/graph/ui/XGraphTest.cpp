@@ -199,6 +199,30 @@ TEST(XGraphPanel, ChannelPanelKeysStartAtTheSamePlace) {
     EXPECT_EQ(change.count(), 1);
 }
 
+// In a pane of the four-pane view (half the designed width) the legend keys end before the X
+// scale bar: none lies over its buttons.
+TEST(XGraphPanel, ChannelPanelKeysLeaveTheXScaleBarFree) {
+    XGraphChannel channel;
+    channel.resize(400, 400);
+    auto buffer = makeBuffer(100);
+    channel.Initialize(egtFlowTime, buffer, "20550::Instant flow vs Time");
+    channel.ShowLegend(0, true);
+    channel.show();
+    channel.Layout();
+    const QRect bar = channel.ScaleX()->geometry();
+    ASSERT_TRUE(channel.ScaleX()->isVisible());
+    std::vector<XGraphLegend*> keys = {channel.SeriesKey(0), channel.SeriesKey(1)};
+    for (int i = 0; i < 3; ++i)
+        keys.push_back(channel.Legend(i));
+    int shown = 0;
+    for (XGraphLegend* key : keys) {
+        if (!key->isVisible()) continue;
+        ++shown;
+        EXPECT_FALSE(key->geometry().intersects(bar)) << key->Caption().toStdString();
+    }
+    EXPECT_EQ(shown, 2);
+}
+
 // The channel panel carries a detail grid that nothing uses: it stays hidden whatever the panel
 // shows, and the panel lays out and draws around it.
 TEST(XGraphPanel, ChannelPanelDetailGridStaysHidden) {

@@ -2,8 +2,12 @@
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
+#include "tests/support/TextFit.h"
 
 #include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QApplication>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -202,6 +206,41 @@ TEST_F(Grid, HighlightColoursGoToThePalette) {
               ole::toColor(ole::SysWindowBackground));
     grid->setBackColor(ole::LightYellow);
     EXPECT_EQ(grid->palette().color(QPalette::Base), QColor(255, 255, 192));
+}
+
+// The editor pages set the grid's font through a style sheet before they set its selection
+// colours; showing the page polishes the grid again, which must not bring back the selection
+// colours it had when the sheet was set (white on light grey: a selected row header nobody can
+// read).
+TEST(GridColours, SelectionColoursSetAfterAStyleSheetLastWhenTheGridIsShown) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* frame = new QGroupBox(QStringLiteral("Flow test settings"), &window);
+    frame->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; color: palette(highlight); }"));
+    frame->setGeometry(0, 0, 400, 200);
+    auto* grid = new GridControl(frame);
+    grid->setStyleSheet(QStringLiteral("font-size: 8pt; color: palette(window-text);"));
+    grid->addColumn("0", QString(), 0, 120);
+    grid->setCellDetails(1, 1, {.text = QStringLiteral("Channel # 1"), .align = 1});
+    grid->setHighlightBackColor(ole::SysWindowBackground);
+    grid->setNoFocusHighlightBackColor(ole::White);
+    grid->setHighlightForeColor(ole::SysWindowText);
+    grid->setGeometry(10, 20, 380, 170);
+    grid->setCurrentCell(0, 0);
+    // The keyboard is elsewhere, as on the page after the channel count was chosen: the grid
+    // shows its selection in the colours of a grid without the focus.
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->setGeometry(0, 0, 1, 1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    elsewhere->setFocus();
+    QApplication::processEvents();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        EXPECT_EQ(grid->palette().color(group, QPalette::HighlightedText), ole::toColor(ole::SysWindowText));
+        EXPECT_NE(grid->palette().color(group, QPalette::Highlight), ole::toColor(ole::SysButtonFace));
+    }
+    const QStringList problems = orvex::test::textFitProblems(&window);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
 TEST_F(Grid, ARefusedColumnResizeKeepsTheWidth) {

@@ -129,4 +129,43 @@ TEST(TextFit, TabsTooNarrowForTheirTextAreCut) {
     EXPECT_FALSE(text.contains("\"Result\"")) << text.toStdString();
 }
 
+// A text the user cannot tell from its background is as unreadable as a cut one: white on the
+// light grey of a button face, a selected cell in the same colours; black on white is not.
+TEST(TextFit, TextsThatCannotBeToldFromTheirBackgroundAreFaint) {
+    Window w;
+    auto colour = [](QWidget* widget, QPalette::ColorRole role, const QColor& c) {
+        QPalette p = widget->palette();
+        p.setColor(role, c);
+        widget->setPalette(p);
+    };
+    auto* readable = new QLabel(QStringLiteral("Total channels:"), &w.window);
+    readable->setGeometry(10, 10, 200, 20);
+    auto* faint = new QLabel(QStringLiteral("Channel # 1"), &w.window);
+    faint->setObjectName("faint");
+    faint->setAutoFillBackground(true);
+    colour(faint, QPalette::Window, QColor(0xef, 0xef, 0xef));
+    colour(faint, QPalette::WindowText, Qt::white);
+    faint->setGeometry(10, 40, 200, 20);
+    auto* table = new QTableWidget(2, 1, &w.window);
+    table->setObjectName("table");
+    table->setGeometry(10, 70, 300, 120);
+    table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Channel # 1")));
+    table->setItem(1, 0, new QTableWidgetItem(QStringLiteral("Channel # 2")));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        QPalette p = table->palette();
+        p.setColor(group, QPalette::Highlight, QColor(0xef, 0xef, 0xef));
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        table->setPalette(p);
+    }
+    table->setCurrentCell(0, 0);
+    for (QWidget* child : w.window.findChildren<QWidget*>())
+        child->show();
+    QApplication::processEvents();
+    const QString text = problemsText(&w.window);
+    EXPECT_TRUE(text.contains("faint: QLabel#faint text \"Channel # 1\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("faint: QTableWidget#table (row 1 column 1) text \"Channel # 1\"")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Total channels:")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Channel # 2")) << text.toStdString();
+}
+
 } // namespace
