@@ -347,7 +347,7 @@ TEST(HostAppProgram, RefusesClearlyWithoutThePlugInOrWithBadArguments) {
     EXPECT_TRUE(usage.err.contains("usage:"));
     const auto noDocument = runProgram({"run", dir.filePath("none.xml"), "--channels", "3:1=1"});
     EXPECT_EQ(noDocument.status, Program::kDocument);
-    EXPECT_TRUE(noDocument.err.contains("none.xml cannot be opened")) << noDocument.err.toStdString();
+    EXPECT_TRUE(noDocument.err.contains("none.xml does not exist")) << noDocument.err.toStdString();
 }
 
 // ------------------------------------------------------------------ the window
