@@ -72,7 +72,9 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
     // A command's help, wherever its --help stands.
     if (std::any_of(arguments.begin(), arguments.end(), isHelpOption)) {
         c.command = Command::Help;
-        c.helpTopic = topicOf(arguments);
+        QStringList rest = arguments;
+        rest.removeIf(isHelpOption);
+        c.helpTopic = topicOf(rest);
         return c;
     }
     int i = 1;
