@@ -31,8 +31,10 @@ QString flagText(bool value) {
 
 // Errors of the waveform XML reach the caller as 0x80047730, except those that already say
 // what went wrong for the caller (the element was not created) or that come from an inner
-// buffer of the same kind.
+// buffer of the same kind. The first parameter says what went wrong (a stored waveform too long
+// to be read), so that the owner can tell the user.
 [[noreturn]] void raiseWaveformError() {
+    QString cause;
     try {
         throw;
     } catch (const HostError& e) {
@@ -40,9 +42,13 @@ QString flagText(bool value) {
         if (code == GraphErrors::WaveformOther || code == GraphErrors::WaveformPassOn ||
             code == GraphErrors::WaveformNotCreated)
             throw;
+        cause = e.description();
+    } catch (const orvex::RuntimeError& e) {
+        cause = e.description();
     } catch (...) {
     }
-    HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformOther, Source, 2);
+    HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformOther, Source, 2,
+                                 cause.isEmpty() ? QStringList() : QStringList{cause});
 }
 
 } // namespace
@@ -515,7 +521,11 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
                 // stands in the text: a list of the sample texts took many times the size of the
                 // text itself.
                 const qsizetype count = text.count(QLatin1Char('|')) + 1;
-                if (count > kMaxStoredSamples) orvex::raise(orvex::err::Overflow);
+                if (count > kMaxStoredSamples)
+                    orvex::raise(orvex::err::Overflow,
+                                 QStringLiteral("%1 samples, more than the %2 a waveform may hold")
+                                     .arg(count)
+                                     .arg(kMaxStoredSamples));
                 m_samples.reserve(static_cast<size_t>(count));
                 const QStringView all(text);
                 // With a pipeline bound the samples go through Add, which draws each one. Without,

@@ -23,8 +23,9 @@
 #include "plugin/element/CTestOcclusion.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/guide/FTestGuide.h"
-#include "tests/support/AppEnvironment.h"
+#include "tests/support/LoadedPlugIn.h"
 #include "tests/support/ReportText.h"
+#include "tests/support/AppEnvironment.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
@@ -32,6 +33,7 @@
 #include "vti/dialogs/FPrime.h"
 #include "vti/dialogs/FSelectChannel.h"
 #include "vti/dialogs/XPrGBar.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,10 +59,7 @@ QString outDir(const char* sub) {
     return dir;
 }
 
-void screenshot(QWidget& window, const QString& name) {
-    EXPECT_TRUE(window.grab().save(outDir("screenshots/element") + "/" + name + ".png"))
-        << name.toStdString();
-}
+void screenshot(QWidget& window, const QString& name) { orvex::test::screenshot(window, "element", name); }
 
 template <class T> T* shownWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -21,12 +21,15 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/ResultFrame.h"
+#include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/HandedInAnswers.h"
+#include "tests/support/PdfFit.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -75,6 +78,8 @@ public:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The report writer keeps its layout beside each PDF, for the text-fit check.
+        env.insert(orvex::test::kReportLayoutSetting, "1");
         m_process.setProcessEnvironment(env);
         orvex::test::endWithThisProcess(m_process);
         m_process.start(program(), arguments);
@@ -148,15 +153,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(notLoaded.isEmpty()) << notLoaded.toStdString(); }
 
     // The plug-in, loaded into this process.
-    static std::shared_ptr<orvex::IPlugIn> plugIn() {
-        static orvex::app::PlugInLoader loader;
-        static std::shared_ptr<orvex::IPlugIn> p = [] {
-            auto created = loader.create();
-            if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-            return created;
-        }();
-        return p;
-    }
+    static std::shared_ptr<orvex::IPlugIn> plugIn() { return orvex::test::loadedPlugIn(); }
 
     // The document of the plug-in, opened in this process.
     std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
@@ -217,6 +214,7 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
             << n << " " << seconds << " s";
     }
 
+    orvex::test::expectPdfFits(out + "/flow.pdf", "flow-report");
     const QString text = pdfText(out + "/flow.pdf");
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     for (int n = 1; n <= 8; ++n)
@@ -252,6 +250,7 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     EXPECT_TRUE(f.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
         << f.out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("occlusion.pdf")));
+    orvex::test::expectPdfFits(dir.filePath("occlusion.pdf"), "occlusion-report");
 
     const auto reopened = open(doc);
     ASSERT_EQ(reopened->elements().size(), 1u);
@@ -341,6 +340,7 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
     QFile::remove(review + "/dual.pdf");
     QFile::copy(dir.filePath("dual.pdf"), review + "/dual.pdf");
     pdfPagesAsPng(review + "/dual.pdf", review + "/dual");
+    orvex::test::expectPdfFits(dir.filePath("dual.pdf"), "dualflow-report");
     const QString text = pdfText(dir.filePath("dual.pdf"));
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     for (int n = 1; n <= 2; ++n)
@@ -374,6 +374,7 @@ TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
         }
     }
     EXPECT_TRUE(lockJudged);
+    orvex::test::expectPdfFits(dir.filePath("pca.pdf"), "pca-report");
     EXPECT_TRUE(pdfText(dir.filePath("pca.pdf")).contains("Bolus detected in Lockout"));
 
     const Finished saved = runOrvex({"save", doc, "-o", dir.filePath("again.xml")});
@@ -414,8 +415,6 @@ TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
 // and the report.
 TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     const QList<int> ports = analyzers->comPorts();
-    const QString shots = qEnvironmentVariable("ORVEX_BUILD_DIR") + "/screenshots/e2e";
-    QDir().mkpath(shots);
     HandedInAnswers::Settings settings;
     settings.scanPorts.assign(ports.begin(), ports.end());
     settings.channels = HeadlessRun::channelsInOrder(ports, 4);
@@ -434,7 +433,7 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(window.selectedIndex(), 0);
     QTest::qWait(0);
-    window.grab().save(shots + "/host-window.png");
+    orvex::test::screenshot(window, "e2e", "host-window");
 
     // Inside the modal test guide window: Start once it is up, Next once the run has ended.
     bool started = false, ended = false;
@@ -449,7 +448,7 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
                 QTest::mouseClick(bar->Item(orvex::XTgToolbar::Start), Qt::LeftButton);
             } else if (started && !ended && bar->RunState() == 2) {
                 ended = true;
-                top->grab().save(shots + "/test-guide.png");
+                orvex::test::screenshot(*top, "e2e", "test-guide");
                 QTest::mouseClick(bar->Item(orvex::XTgToolbar::Next), Qt::LeftButton);
             }
         }
@@ -467,8 +466,8 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     ASSERT_EQ(window.currentPage(), orvex::app::MainWindow::Page::Result);
     EXPECT_NE(doc.elements().front()->Result()->Status(), 0);
     EXPECT_TRUE(window.elementList()->item(0)->text().contains(QRegularExpression("\\[(Passed|Failed)\\]")));
-    window.pageArea()->grab().save(shots + "/result-page.png");
-    window.grab().save(shots + "/host-window-result.png");
+    orvex::test::screenshot(*window.pageArea(), "e2e", "result-page");
+    orvex::test::screenshot(window, "e2e", "host-window-result");
     ASSERT_TRUE(window.printReport(dir.filePath("window.pdf")));
     const QString text = pdfText(dir.filePath("window.pdf"));
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";

@@ -26,6 +26,7 @@
 #include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CQuelo4VTI.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -183,7 +184,7 @@ TEST_F(ViewsRun, FlowGridThenPageChoicesDecideThePrintedCurves) {
         if (seen.isEmpty() || seen.back() != value) seen << value;
         if (t == 120 && !shotsDir().isEmpty()) {
             grid.resize(700, 260);
-            grid.grab().save(shotsDir() + "/flow_grid_run.png");
+            orvex::test::screenshot(grid, "views", "flow_grid_run");
         }
     }
     driver.finish();
@@ -268,7 +269,7 @@ TEST_F(ViewsRun, PcaBolusGroupsAppearInsideTheirChannels) {
     tickAndShow(90);
     if (!shotsDir().isEmpty()) {
         grid.resize(700, 420);
-        grid.grab().save(shotsDir() + "/pca_grid_run.png");
+        orvex::test::screenshot(grid, "views", "pca_grid_run");
     }
     driver.trigger(2);
     tickAndShow(90);

@@ -9,6 +9,7 @@
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
 #include "host/IXmlNodeList.h"
+#include "host/ProgressLog.h"
 #include "host/XmlDocument.h"
 #include "host/XmlElement.h"
 #include "plugin/result/CResultDualFlow.h"
@@ -217,6 +218,36 @@ TEST_F(Storage, GarbledChildrenLoadWhatTheyCan) {
     EXPECT_EQ(result->ChannelStoreData(1)->ChannelKey(), "CHNAME9");
     EXPECT_EQ(row(result->ChannelStoreData(1), "VOL9"), nullptr);
     EXPECT_FALSE(xmlOf(result).isEmpty());
+}
+
+// A stored waveform longer than a waveform may hold is not read. The host hears which channel's it
+// was and why, through its log of the load, so that it need not take a document that lost it.
+TEST_F(Storage, AWaveformBeyondTheCapIsToldToTheHostByChannel) {
+    QString xml = xmlOf(flowRun());
+    // The second store's "WaveformData" is channel 3's ("Pump A").
+    const qsizetype second = xml.indexOf("<WaveformData>", xml.indexOf("<WaveformData>") + 1);
+    const qsizetype from = xml.indexOf("<Values>", second) + 8;
+    xml.replace(from, xml.indexOf("</Values>", from) - from,
+                QString(CDynamicArray::kMaxStoredSamples, QLatin1Char('|'))); // one sample more than may be
+
+    auto loaded = std::make_shared<CResultFlow>();
+    loaded->Initialize(
+        0, configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"}));
+    auto log = std::make_shared<orvex::ProgressLog>();
+    loaded->Load(parsed(xml), log);
+    ASSERT_EQ(log->entries().size(), 1u);
+    const auto& entry = log->entries().front();
+    EXPECT_EQ(entry.severity, 2);
+    EXPECT_EQ(entry.source, "CResultFlow");
+    EXPECT_EQ(entry.text,
+              "channel 3 (Pump A): its waveform \"WaveformData\" cannot be read: 4000001 samples, "
+              "more than the 4000000 a waveform may hold")
+        << entry.text.toStdString();
+    // What could be read is there.
+    ASSERT_EQ(loaded->ChnMeasurementCount(), 2);
+    EXPECT_EQ(loaded->ChannelStoreData(1)->WaveData()->Count(), 2);
+    EXPECT_EQ(loaded->ChannelStoreData(2)->WaveData()->Count(), 0);
+    EXPECT_EQ(loaded->ChannelStoreData(2)->AVGWaveData()->Count(), 3);
 }
 
 // A channel that ended on an alarm carries the alarm's marks in its caption; opened again, it is

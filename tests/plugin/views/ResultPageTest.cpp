@@ -24,6 +24,7 @@
 #include "plugin/views/XDetailedResultFlow.h"
 #include "plugin/views/XDetailedResultOccl.h"
 #include "plugin/views/XDetailedResultPCA.h"
+#include "tests/support/Screenshot.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -168,7 +169,7 @@ TEST_F(ResultPage, FlowPageEntriesAndFirstGraph) {
     EXPECT_FALSE(s3->AVGWaveData()->AvgFlowCurveOnReport());
     EXPECT_TRUE(s2->WaveData()->FlowCurveOnReport());
 
-    if (const QString dir = shotsDir(); !dir.isEmpty()) page->grab().save(dir + "/flow_page_graph.png");
+    orvex::test::screenshot(*page, "views", "flow_page_graph");
 
     // Clicks: the trumpet curve of channel 1, then the comment in front.
     userClick(*page, "trc1");
@@ -180,7 +181,7 @@ TEST_F(ResultPage, FlowPageEntriesAndFirstGraph) {
     userClick(*page, "cmt");
     EXPECT_EQ(page->frontControl(), page->txtComment());
     EXPECT_EQ(page->backColor(), orvex::ole::SysButtonFace);
-    if (const QString dir = shotsDir(); !dir.isEmpty()) page->grab().save(dir + "/flow_page_comment.png");
+    orvex::test::screenshot(*page, "views", "flow_page_comment");
     userClick(*page, "flc2");
     EXPECT_EQ(page->frontControl(), page->xgrGraph());
     EXPECT_EQ(page->xgrGraph()->Buffer(), s2->WaveData());
@@ -348,7 +349,7 @@ TEST_F(ResultPage, OcclusionPageEdgeCases) {
     EXPECT_EQ(page->xgrGraph()->TitleLabel()->text(), "Pressure vs Time");
     EXPECT_EQ(page->xgrGraph()->ChannelLabel()->text(), "");
     EXPECT_FALSE(s2->WaveData()->FlowCurveOnReport());
-    if (const QString dir = shotsDir(); !dir.isEmpty()) page->grab().save(dir + "/occlusion_page_graph.png");
+    orvex::test::screenshot(*page, "views", "occlusion_page_graph");
 
     userToggle(*page, "flc3");
     EXPECT_FALSE(s3->WaveData()->FlowCurveOnReport());
@@ -401,7 +402,7 @@ TEST_F(ResultPage, DualFlowPageEdgeCases) {
     EXPECT_FALSE(s3->WaveData()->FlowCurveOnReport());
     EXPECT_FALSE(s3->WaveData()->TrumpetCurveOnReport());
     EXPECT_EQ(s4->WaveData(), nullptr);
-    if (const QString dir = shotsDir(); !dir.isEmpty()) page->grab().save(dir + "/dualflow_page_graph.png");
+    orvex::test::screenshot(*page, "views", "dualflow_page_graph");
 
     userClick(*page, "trc2");
     EXPECT_EQ(page->xgrGraph()->GraphType(), egtTrumpetCurve);
@@ -451,7 +452,7 @@ TEST_F(ResultPage, PcaPageEdgeCases) {
     EXPECT_EQ(page->xgrGraph()->TitleLabel()->text(), "Instant flow vs Time");
     EXPECT_FALSE(s2->WaveData()->FlowCurveOnReport());
     EXPECT_EQ(s4->WaveData(), nullptr);
-    if (const QString dir = shotsDir(); !dir.isEmpty()) page->grab().save(dir + "/pca_page_graph.png");
+    orvex::test::screenshot(*page, "views", "pca_page_graph");
 
     userToggle(*page, "flc3");
     EXPECT_TRUE(s3->WaveData()->FlowCurveOnReport());
