@@ -12,7 +12,7 @@ constexpr int kUsage = 2;
 constexpr int kRunFailed = 3;
 // The document, the report or another output could not be written.
 constexpr int kOutputFailed = 4;
-// The plug-in could not be loaded or initialised.
+// The plug-in could not be loaded or initialised, or cannot make the test asked for.
 constexpr int kNoPlugIn = 5;
 // The document could not be read.
 constexpr int kDocument = 6;
@@ -28,7 +28,7 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {exitstatus::kUsage, "the command line was not understood, or the window has no display"},
     {exitstatus::kRunFailed, "a run could not start or broke off; what was taken is written all the same"},
     {exitstatus::kOutputFailed, "an output could not be written: the document, or the report of a run"},
-    {exitstatus::kNoPlugIn, "the plug-in could not be loaded"},
+    {exitstatus::kNoPlugIn, "the plug-in could not be loaded, or cannot make the test asked for"},
     {exitstatus::kDocument, "the document could not be read"},
 };
 

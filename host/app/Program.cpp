@@ -95,10 +95,16 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
             break;
         }
         case CommandLine::Command::New: {
-            if (!document.addTest(options->testType, options->channels, options->row, error) ||
-                !document.save(options->output, error)) {
+            // A test the plug-in cannot make is the plug-in's failing; a document that cannot be
+            // written where it goes is an output's.
+            if (!document.addTest(options->testType, options->channels, options->row, error)) {
                 err << "orvex: " << error << Qt::endl;
-                status = kDocument;
+                status = kNoPlugIn;
+                break;
+            }
+            if (!document.save(options->output, error)) {
+                err << "orvex: " << error << Qt::endl;
+                status = exitstatus::kOutputFailed;
                 break;
             }
             out << "Test document: " << QFileInfo(options->output).absoluteFilePath() << Qt::endl;
@@ -115,7 +121,7 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
             if (options->command == CommandLine::Command::Save) {
                 if (!document.save(options->output, error)) {
                     err << "orvex: " << error << Qt::endl;
-                    status = kDocument;
+                    status = exitstatus::kOutputFailed;
                 }
                 break;
             }

@@ -2,9 +2,9 @@
 // a table of what such a user tried, each with the exit status and the message the program must
 // give. The help, the program without a display, a run's normal end, documents that cannot be
 // read, and options that do not fit together.
-#include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/HostProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,36 +16,15 @@ namespace {
 
 constexpr double kScale = 60;
 
-struct Finished {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 // The program with the test's registry (the simulator's ports), link server and clock; the
-// environment names in `unset` removed, the "NAME=value" settings of `set` added.
-Finished runOrvex(const QStringList& arguments, const QStringList& unset = {}, const QStringList& set = {}) {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
+// "NAME=value" settings of `set` added, the environment names in `unset` removed.
+orvex::test::ProgramRun runOrvex(const QStringList& arguments, const QStringList& unset = {},
+                                 const QStringList& set = {}) {
+    QProcessEnvironment env;
     env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
-    for (const QString& name : unset)
-        env.remove(name);
     for (const QString& s : set)
         env.insert(s.section('=', 0, 0), s.section('=', 1));
-    p.setProcessEnvironment(env);
-    orvex::test::endWithThisProcess(p);
-    p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex", arguments);
-    Finished f;
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished(10000);
-        f.err = "the program did not end in time\n";
-    } else {
-        f.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    f.out = QString::fromUtf8(p.readAllStandardOutput());
-    f.err += QString::fromUtf8(p.readAllStandardError());
-    return f;
+    return orvex::test::runHostProgram(arguments, env, unset);
 }
 
 // No display of any kind: what a lab machine without a desktop, or a remote shell, gives.
@@ -99,7 +78,7 @@ protected:
 TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
     const SeenCase& c = GetParam();
     ASSERT_EQ(analyzers->comPorts().size(), 2);
-    const Finished made = runOrvex({"new", "--type", "100", "--row", "600#1#0#00:00:00", "-o", fill("{flow}")});
+    const auto made = runOrvex({"new", "--type", "100", "--row", "600#1#0#00:00:00", "-o", fill("{flow}")});
     ASSERT_EQ(made.status, 0) << made.err.toStdString();
     ASSERT_TRUE(write("empty.xml", ""));
     ASSERT_TRUE(write("words.xml", "Flow test of pump 7, channel 1\n"));
@@ -107,7 +86,7 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
     QStringList arguments;
     for (const QString& a : c.arguments)
         arguments << fill(a);
-    const Finished f = runOrvex(arguments, c.unset, c.set);
+    const auto f = runOrvex(arguments, c.unset, c.set);
     const std::string shown = "orvex " + arguments.join(' ').toStdString() + "\n--- output:\n" +
                               f.out.toStdString() + "--- error output:\n" + f.err.toStdString();
     EXPECT_EQ(f.status, c.status) << shown;
@@ -140,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The window without a display: one line, exit status 2.
         SeenCase{"WindowWithoutADisplay", {"{flow}"}, kNoDisplay, {}, 2, false,
                  "orvex: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set", nullptr, true},
-        SeenCase{"WindowWithADisplayThatCannotBeOpened", {"{flow}"}, kNoDisplay, {"DISPLAY=:97"}, 2, false,
+        SeenCase{"WindowWithADisplayThatCannotBeOpened", {"{flow}"}, {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {"DISPLAY=:97"}, 2, false,
                  "orvex: the window needs a display, and none could be opened (DISPLAY=\":97\"", nullptr, true},
         // The headless commands with no display and no runtime folder, as they are.
         SeenCase{"TestsWithoutADisplay", {"tests"}, kNoRuntimeFolder, {}, 0, true, "100  Flow test", nullptr, false},
@@ -156,6 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "orvex: {dir}/empty.xml is empty or is not XML", nullptr, true},
         SeenCase{"ADocumentThatIsNotXml", {"save", "{dir}/words.xml", "-o", "{dir}/copy.xml"}, {}, {}, 6, false,
                  "orvex: {dir}/words.xml is empty or is not XML", nullptr, true},
+        // A document that cannot be written where it goes is an output that failed: exit status 4,
+        // the system's reason given (here the folder is a file).
+        SeenCase{"NewIntoAFolderThatCannotBeWritten", {"new", "--type", "100", "-o", "{dir}/words.xml/new.xml"}, {}, {},
+                 4, false, "orvex: {dir}/words.xml/new.xml cannot be written: Not a directory", nullptr, true},
+        SeenCase{"SaveIntoAFolderThatCannotBeWritten", {"save", "{flow}", "-o", "{dir}/words.xml/copy.xml"}, {}, {}, 4,
+                 false, "orvex: {dir}/words.xml/copy.xml cannot be written: Not a directory", nullptr, true},
         // --channels on a port --ports leaves out: both named, before anything runs.
         SeenCase{"ChannelsOnAPortThatPortsDoesNotList",
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com2}:1=1"}, {}, {}, 2, false,

@@ -7,6 +7,7 @@
 #include "host/app/ExitStatus.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/HostProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,18 +139,11 @@ TEST(UsageGuide, EveryExampleRunsAgainstTheSimulatorAndEndsAsTheGuideSays) {
         EXPECT_TRUE(QFile::exists(work.filePath(written))) << written;
 }
 
-// The help as the program prints it: the program's (no topic) or a command's.
+// The help as the program prints it without a display: the program's (no topic) or a command's.
 QString help(const QString& topic) {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(name);
-    p.setProcessEnvironment(env);
-    orvex::test::endWithThisProcess(p);
-    p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex",
-            topic.isEmpty() ? QStringList{"help"} : QStringList{"help", topic});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const auto run = orvex::test::runHostProgram(topic.isEmpty() ? QStringList{"help"} : QStringList{"help", topic},
+                                                 {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    return run.status == 0 ? run.out : QString();
 }
 
 // The lines of a help's section: from its heading to the next empty line.

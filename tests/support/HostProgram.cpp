@@ -7,11 +7,14 @@
 
 namespace orvex::test {
 
-ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
+ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment,
+                          const QStringList& unset) {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert(environment);
+    for (const QString& name : unset)
+        env.remove(name);
     p.setProcessEnvironment(env);
     endWithThisProcess(p);
     p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex", arguments);

@@ -16,8 +16,10 @@ struct ProgramRun {
 };
 
 // Runs the host program of this build (bin/orvex) to its end, offscreen, with `environment`
-// added to the test's own; a program that does not end within ten minutes is killed.
-ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {});
+// added to the test's own and the names of `unset` removed from it (QT_QPA_PLATFORM among them:
+// no platform named); a program that does not end within ten minutes is killed.
+ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {},
+                          const QStringList& unset = {});
 
 // The bytes of a file, none when it cannot be read.
 QByteArray fileBytes(const QString& path);

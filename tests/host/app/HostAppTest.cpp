@@ -302,6 +302,7 @@ TEST(HostAppDocument, AFileThatIsNoDocumentSaysWhyInWordsAUserCanActOn) {
     EXPECT_TRUE(error.contains("(line 3, column ")) << error.toStdString();
     EXPECT_FALSE(doc.load(dir.path(), error));
     EXPECT_TRUE(error.endsWith("is a folder, not a test document")) << error.toStdString();
+}
 
 // The analyzers a run registers in its test setup stay with the element: saved with the
 // document, opened again, and replaced only by those of a later run that registers its own.
