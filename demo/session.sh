@@ -25,13 +25,17 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
 sim_pid=""
+bus_pid=""
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# Ctrl-C is the command's: the session waits for it to end (a run saves what it measured) and
+# ends with its status. A termination signal ends the session once the command has ended.
+trap ':' INT
+trap 'exit 143' TERM HUP
 
 if [ "$analyzers" -gt 0 ]; then
     export ORVEX_TIME_SCALE="${ORVEX_TIME_SCALE:-20}"
@@ -49,14 +53,27 @@ if [ "$analyzers" -gt 0 ]; then
     grep '^COM' "$work/sim.out"
 fi
 
-# The bus: the build's configuration finds the link server's activation file in the build tree;
-# the link server it starts inherits this environment (the registry, the time scale).
-bus=(dbus-run-session --config-file="$build/dbus-session.conf" --dbus-daemon="$build/quiet-dbus-daemon" --)
+# The bus: the daemon runs in the background, where the terminal's Ctrl-C does not reach it,
+# so a run that Ctrl-C interrupts keeps its bus (and its link server) while it stops its
+# channels and saves. Its configuration finds the link server's activation file in the build
+# tree; the link server it starts inherits this environment (the registry, the time scale).
+"$build/quiet-dbus-daemon" --config-file="$build/dbus-session.conf" --nofork --print-address=3 \
+    3>"$work/bus.address" &
+bus_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$work/bus.address" ] && break
+    kill -0 "$bus_pid" 2>/dev/null || { echo "session: the session bus did not start" >&2; exit 1; }
+    sleep 0.05
+done
+DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus.address")"
+[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || { echo "session: the session bus gave no address" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS
+
 status=0
 if [ $# -gt 0 ]; then
-    "${bus[@]}" "$@" || status=$?
+    "$@" || status=$?
 else
     echo "orvex session: orvex is on PATH (orvex help); leave with exit."
-    "${bus[@]}" "${SHELL:-bash}" -i || status=$?
+    "${SHELL:-bash}" -i || status=$?
 fi
 exit "$status"
