@@ -42,14 +42,21 @@ QString examples(const QStringList& commands) {
     return text;
 }
 
+const QString kGuide = QStringLiteral("The lab user's guide: docs/USAGE.md.\n");
+
+// A command's help: its usage, what it does (with its options), its examples, the exit statuses.
+QString commandHelp(const char* usage, const QString& body, const QStringList& exampleCommands) {
+    return QStringLiteral("usage:\n") + usageLine(usage) + u'\n' + body + u'\n' +
+           (exampleCommands.isEmpty() ? QString() : examples(exampleCommands) + u'\n') + exitStatuses() + u'\n' +
+           kGuide;
+}
+
 const QString kTimeScale = QStringLiteral(
     "Time scale:\n"
     "  ORVEX_TIME_SCALE=N runs the clock N times faster: N simulated seconds pass in one real\n"
     "  second, for runs against the simulator (quelo4-sim). Every program of a run reads it, so\n"
     "  set it before the simulator and the session bus start. Leave it unset (1) against real\n"
     "  analyzers.\n");
-
-const QString kGuide = QStringLiteral("The lab user's guide: docs/USAGE.md.\n");
 
 const QString kFlowExample = QStringLiteral(R"(orvex new --type 100 --channels 4 --row "120#20#0#00:00:00" -o flow.xml)");
 const QString kFlowRun = QStringLiteral("orvex run flow.xml --ports 3,4 --channels 3:1=1,3:2=2,4:1=3,4:2=4 --out results");
@@ -82,31 +89,28 @@ QString programHelp() {
 }
 
 QString windowHelp() {
-    return QStringLiteral("usage:\n") + usageLine(kUsageWindow) +
-           QStringLiteral(
-               "\n"
-               "Opens the window on the test document, or on a new one: the document's tests in a\n"
-               "list (\"New test\" adds one), each test's configuration, limits and result on pages\n"
-               "beside it, and the plug-in's preferences. Run runs the chosen test in its test\n"
-               "window, which asks for the analyzer channels and the priming; \"Print report...\"\n"
-               "writes the document's report (PDF).\n"
-               "\n"
-               "The window needs a display (X11 or Wayland); without one it ends at once with exit\n"
-               "status 2. The commands tests, new, save and run need none.\n"
-               "\n") +
-           exitStatuses() + u'\n' + kGuide;
+    return commandHelp(kUsageWindow,
+                       QStringLiteral(
+                           "Opens the window on the test document, or on a new one: the document's tests in a\n"
+                           "list (\"New test\" adds one), each test's configuration, limits and result on pages\n"
+                           "beside it, and the plug-in's preferences. Run runs the chosen test in its test\n"
+                           "window, which asks for the analyzer channels and the priming; \"Print report...\"\n"
+                           "writes the document's report (PDF).\n"
+                           "\n"
+                           "The window needs a display (X11 or Wayland); without one it ends at once with exit\n"
+                           "status 2. The commands tests, new, save and run need none.\n"),
+                       {});
 }
 
 QString testsHelp() {
-    return QStringLiteral("usage:\n") + usageLine(kUsageTests) +
-           QStringLiteral("\nLists the test types of the plug-in: each code (orvex new --type CODE) and name.\n\n") +
-           examples({QStringLiteral("orvex tests")}) + u'\n' + exitStatuses() + u'\n' + kGuide;
+    return commandHelp(
+        kUsageTests,
+        QStringLiteral("Lists the test types of the plug-in: each code (orvex new --type CODE) and name.\n"),
+        {QStringLiteral("orvex tests")});
 }
 
 QString newHelp() {
-    QString text = QStringLiteral("usage:\n") + usageLine(kUsageNew);
-    text += QStringLiteral(
-        "\n"
+    QString text = QStringLiteral(
         "Makes a test document with one test of the type and writes it to DOCUMENT: the type's\n"
         "default settings and limits, and N channel rows that each hold ROW.\n"
         "\n"
@@ -143,33 +147,26 @@ QString newHelp() {
         "                   BOLUS       bolus volume (mL)\n"
         "                   PRE-TRIGGER pre-trigger time (seconds, 0 to 300)\n"
         "                 example: 1#10#01:00#6#5#0#0#00:00:00 (10 mL/h basal, boluses of 5 mL, one\n"
-        "                 minute of lockout, until 6 mL)\n"
-        "\n");
-    text += examples({kFlowExample,
+        "                 minute of lockout, until 6 mL)\n");
+    return commandHelp(kUsageNew, text,
+                     {kFlowExample,
                       QStringLiteral(R"(orvex new --type 100 --channels 2 --row "120#1000#1#00:05:00" -o flow-5min.xml)"),
                       QStringLiteral("orvex new --type 200 --channels 2 --row 100 -o occlusion.xml"),
                       QStringLiteral(R"(orvex new --type 300 --channels 2 --row "20#50#5#2#0#00:00:00" -o dualflow.xml)"),
                       QStringLiteral(R"(orvex new --type 400 --row "1#10#01:00#6#5#0#0#00:00:00" -o pca.xml)")});
-    text += u'\n' + exitStatuses() + u'\n' + kGuide;
-    return text;
 }
 
 QString saveHelp() {
-    return QStringLiteral("usage:\n") + usageLine(kUsageSave) +
-           QStringLiteral(
-               "\n"
-               "Opens a test document and saves it again to the second DOCUMENT, as the window\n"
-               "would save it: a check that a document can be read, or a copy of it with its\n"
-               "results.\n"
-               "\n") +
-           examples({QStringLiteral("orvex save results/flow.xml -o flow-copy.xml")}) + u'\n' + exitStatuses() +
-           u'\n' + kGuide;
+    return commandHelp(kUsageSave,
+                       QStringLiteral(
+                           "Opens a test document and saves it again to the second DOCUMENT, as the window\n"
+                           "would save it: a check that a document can be read, or a copy of it with its\n"
+                           "results.\n"),
+                       {QStringLiteral("orvex save results/flow.xml -o flow-copy.xml")});
 }
 
 QString runHelp() {
-    QString text = QStringLiteral("usage:\n") + usageLine(kUsageRun);
-    text += QStringLiteral(
-        "\n"
+    const QString text = QStringLiteral(
         "Runs every test of the document against the analyzers, one after the other, without a\n"
         "window: what the test would ask (the channels, the priming, which channels to stop) is\n"
         "answered by the options. Every 2 seconds it prints a line per channel (the time, the\n"
@@ -205,19 +202,17 @@ QString runHelp() {
         "        PCA: the clock seconds after the start at which the bolus demand (the test\n"
         "        window's \"PCA Trigger\") is given\n"
         "\n");
-    text += kTimeScale + u'\n';
-    text += examples({kFlowRun,
+    return commandHelp(kUsageRun, text + kTimeScale,
+                     {kFlowRun,
                       QStringLiteral("orvex run occlusion.xml --ports 3 --channels 3:1=1,3:2=2 --out results "
                                      "--screenshots"),
                       QStringLiteral("orvex run pca.xml --ports 3 --channels 3:1=1 --trigger 60 --out results")});
-    text += u'\n' + exitStatuses() + u'\n' + kGuide;
-    return text;
 }
 
 QString helpHelp() {
-    return QStringLiteral("usage:\n") + usageLine(kUsageHelp) +
-           QStringLiteral("\nThe program's help, or the help of a command (tests, new, save, run, window).\n\n") +
-           exitStatuses();
+    return commandHelp(
+        kUsageHelp,
+        QStringLiteral("The program's help, or the help of a command (tests, new, save, run, window).\n"), {});
 }
 
 } // namespace
