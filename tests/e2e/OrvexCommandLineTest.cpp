@@ -33,7 +33,8 @@ const QStringList kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 struct SeenCase {
     const char* name;
     // "{dir}" is the case's folder, "{flow}" a one-channel Flow document there (600 mL/h until
-    // 1 mL), "{com1}" and "{com2}" the two simulated analyzers' COM numbers.
+    // 1 mL), "{flow2}" the same with two channels, "{com1}" and "{com2}" the two simulated
+    // analyzers' COM numbers.
     QStringList arguments;
     QStringList unset;
     QStringList set;
@@ -63,6 +64,7 @@ protected:
         const QList<int> ports = analyzers->comPorts();
         return text.replace("{dir}", dir.path())
             .replace("{flow}", dir.filePath("flow.xml"))
+            .replace("{flow2}", dir.filePath("flow2.xml"))
             .replace("{com1}", QString::number(ports.value(0)))
             .replace("{com2}", QString::number(ports.value(1)));
     }
@@ -80,6 +82,11 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
     ASSERT_EQ(analyzers->comPorts().size(), 2);
     const auto made = runOrvex({"new", "--type", "100", "--row", "600#1#0#00:00:00", "-o", fill("{flow}")});
     ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    if (c.arguments.contains("{flow2}")) {
+        const auto two = runOrvex(
+            {"new", "--type", "100", "--channels", "2", "--row", "600#1#0#00:00:00", "-o", fill("{flow2}")});
+        ASSERT_EQ(two.status, 0) << two.err.toStdString();
+    }
     ASSERT_TRUE(write("empty.xml", ""));
     ASSERT_TRUE(write("words.xml", "Flow test of pump 7, channel 1\n"));
 
@@ -145,7 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
         SeenCase{"ChannelsOnAPortThatPortsDoesNotList",
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com2}:1=1"}, {}, {}, 2, false,
                  "orvex: --channels names COM{com2} ({com2}:1=1), which --ports does not list ({com1})",
-                 "No analyzer", false}),
+                 "No analyzer", false},
+        // A channel choice the test refuses: which test channel and why, not only "refused".
+        SeenCase{"FewerChannelsThanTheDocumentsTestHas",
+                 {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 3,
+                 false,
+                 "orvex: element 1 (Flow test) could not start: Test channel 2 has no analyzer channel: the "
+                 "document's test has 2 channels and does not allow fewer",
+                 "The channel choice was refused", false}),
     [](const ::testing::TestParamInfo<SeenCase>& info) { return std::string(info.param.name); });
 
 } // namespace
