@@ -30,6 +30,9 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {exitstatus::kOutputFailed, "an output could not be written: the document, or the report of a run"},
     {exitstatus::kNoPlugIn, "the plug-in could not be loaded, or cannot make the test asked for"},
     {exitstatus::kDocument, "the document could not be read"},
+    // A run ended by a termination signal ends with 128 + the signal's number, as a shell gives it.
+    {130, "run: interrupted by Ctrl-C (SIGINT); its channels are stopped and what was measured is written"},
+    {143, "run: ended by SIGTERM, as by Ctrl-C"},
 };
 
 } // namespace orvex::app

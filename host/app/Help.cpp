@@ -31,7 +31,7 @@ QString typeCodes() {
 QString exitStatuses() {
     QString text = QStringLiteral("Exit status (the same for every command):\n");
     for (const auto& s : kExitStatuses)
-        text += QStringLiteral("  %1  %2\n").arg(s.status).arg(QString::fromLatin1(s.meaning));
+        text += QStringLiteral("  %1  %2\n").arg(s.status, 3).arg(QString::fromLatin1(s.meaning));
     return text;
 }
 

@@ -168,7 +168,7 @@ TEST(UsageGuide, TheHelpOfTheProgramAndOfEachCommandAgreesWithTheGuide) {
     for (const Example& e : examples(guide))
         commands << e.command;
     static const QRegularExpression option("(?<![\\w-])(--[a-z][a-z-]*)");
-    static const QRegularExpression numbered("^  (\\d+)  (.+)$");
+    static const QRegularExpression numbered("^ +(\\d+)  (.+)$");
     for (const QString topic : {"", "tests", "new", "save", "run", "window", "help"}) {
         const QString text = help(topic);
         ASSERT_FALSE(text.isEmpty()) << "orvex help " << topic.toStdString();
