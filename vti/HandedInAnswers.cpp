@@ -247,3 +247,36 @@ bool HandedInAnswers::chooseChannelsToStop(CQuelo4VTI& vti) {
         if (const auto c = vti.ChannelData(i); c && !c->EndTest()) c->setTestStopStatus(true);
     return false;
 }
+
+bool HandedInAnswers::selectionMessage(SelectionMessage message, int /*selected*/, int rows) {
+    if (message == SelectionMessage::FewerQuestion) return true;
+    if (message == SelectionMessage::NoChannel) {
+        if (m_error.isEmpty()) m_error = QStringLiteral("No channel was chosen");
+        return false;
+    }
+    // "Test channel 2 (COM3 channel 2) is" or "Test channels 2 (...), 3 (...) are".
+    const auto subject = [](const QStringList& named, const char* one, const char* more) {
+        return QStringLiteral("Test channel%1 %2 %3")
+            .arg(named.size() == 1 ? QString() : QStringLiteral("s"), named.join(QStringLiteral(", ")),
+                 QLatin1String(named.size() == 1 ? one : more));
+    };
+    const QString has = rows == 1 ? QStringLiteral("the document's test has 1 channel")
+                                  : QStringLiteral("the document's test has %1 channels").arg(rows);
+    QStringList named;
+    if (message == SelectionMessage::TooMany) {
+        // Test channel n runs row n: the numbers beyond the rows are the ones the test lacks.
+        for (const Choice& c : m_settings.channels)
+            if (c.testChannel > rows)
+                named << QStringLiteral("%1 (COM%2 channel %3)").arg(c.testChannel).arg(c.comPort).arg(c.key);
+        m_error = subject(named, "is", "are") + QStringLiteral(" not in the test: ") + has;
+    } else {
+        std::set<int> given;
+        for (const Choice& c : m_settings.channels)
+            given.insert(c.testChannel);
+        for (int n = 1; n <= rows; ++n)
+            if (!given.count(n)) named << QString::number(n);
+        m_error = subject(named, "has", "have") + QStringLiteral(" no analyzer channel: ") + has +
+                  QStringLiteral(" and does not allow fewer");
+    }
+    return false;
+}

@@ -32,6 +32,10 @@ public:
 
     bool scanChannels(CQuelo4VTI& vti) override;
     bool chooseChannels(CQuelo4VTI& vti, bool firstShow) override;
+    // A refusal of the access object's is kept as the reason the choice failed, naming the test
+    // channels concerned and the test's count of channels; the question whether fewer channels
+    // will do is answered yes.
+    bool selectionMessage(SelectionMessage message, int selected, int rows) override;
     PrimeAnswer primeChannels(CQuelo4VTI& vti, bool enableCancel) override;
     bool chooseChannelsToStop(CQuelo4VTI& vti) override;
 

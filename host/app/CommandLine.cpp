@@ -1,5 +1,7 @@
 #include "host/app/CommandLine.h"
 
+#include "host/app/Help.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -18,23 +20,63 @@ bool parseNumbers(const QString& text, std::vector<int>& out, int low, int high)
     return !out.empty();
 }
 
+bool isHelpOption(const QString& argument) {
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
+}
+
+const QStringList& commands() {
+    static const QStringList c{QStringLiteral("tests"), QStringLiteral("new"), QStringLiteral("save"),
+                               QStringLiteral("run")};
+    return c;
+}
+
+QString listText(const std::vector<int>& numbers) {
+    QStringList parts;
+    for (int n : numbers)
+        parts << QString::number(n);
+    return parts.join(u',');
+}
+
 } // namespace
 
-QString CommandLine::usage() {
-    return QStringLiteral("usage:\n"
-                          "  orvex [DOCUMENT]\n"
-                          "  orvex tests\n"
-                          "  orvex new --type 100|200|300|400 [--channels N] [--row ROW] -o DOCUMENT\n"
-                          "  orvex save DOCUMENT -o DOCUMENT\n"
-                          "  orvex run DOCUMENT --ports <COM numbers> --channels <COM:key=test channel,...>\n"
-                          "            [--out DIR] [--screenshots] [--prime start|autostart|cancel]\n"
-                          "            [--stop-choice all|cancel] [--trigger SECONDS,...]\n");
+QString CommandLine::topicOf(const QStringList& arguments) {
+    if (arguments.isEmpty()) return QStringLiteral("window");
+    const QString& first = arguments.first();
+    if (commands().contains(first) || first == QLatin1String("help")) return first;
+    // Words the window cannot take are no command this program knows: every usage.
+    const qsizetype documents = arguments.size() - (first == QLatin1String("--gui") ? 1 : 0);
+    return documents <= 1 ? QStringLiteral("window") : QString();
 }
 
 std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QString& error) {
     CommandLine c;
     if (arguments.isEmpty()) return c;
     const QString first = arguments.first();
+    if (first == QLatin1String("help") || isHelpOption(first)) {
+        c.command = Command::Help;
+        if (arguments.size() > 2) {
+            error = QStringLiteral("help takes one command: orvex help COMMAND");
+            return std::nullopt;
+        }
+        if (arguments.size() == 2) {
+            c.helpTopic = arguments.at(1);
+            if (!Help::topics().contains(c.helpTopic)) {
+                error = QStringLiteral("there is no command \"%1\"; the commands are %2 and help, and "
+                                       "window is the program without a command")
+                            .arg(c.helpTopic, commands().join(QStringLiteral(", ")));
+                return std::nullopt;
+            }
+        }
+        return c;
+    }
+    // A command's help, wherever its --help stands.
+    if (std::any_of(arguments.begin(), arguments.end(), isHelpOption)) {
+        c.command = Command::Help;
+        QStringList rest = arguments;
+        rest.removeIf(isHelpOption);
+        c.helpTopic = topicOf(rest);
+        return c;
+    }
     int i = 1;
     if (first == QLatin1String("tests")) {
         c.command = Command::Tests;
@@ -52,8 +94,14 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         // The window, on no document or one.
         QStringList rest = arguments;
         if (rest.first() == QLatin1String("--gui")) rest.removeFirst();
-        if (rest.size() > 1 || (!rest.isEmpty() && rest.first().startsWith(QLatin1String("-")))) {
-            error = QStringLiteral("unknown arguments \"%1\"").arg(rest.join(u' '));
+        if (!rest.isEmpty() && rest.first().startsWith(QLatin1String("-"))) {
+            error = QStringLiteral("unknown option \"%1\"").arg(rest.first());
+            return std::nullopt;
+        }
+        if (rest.size() > 1) {
+            error = QStringLiteral("unknown command \"%1\"; the commands are %2 and help, and the window "
+                                   "takes one document")
+                        .arg(rest.first(), commands().join(QStringLiteral(", ")));
             return std::nullopt;
         }
         if (!rest.isEmpty()) c.document = rest.first();
@@ -174,6 +222,18 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
                 return std::nullopt;
             }
             numbers.push_back(ch.testChannel);
+        }
+        // A channel on a port the search leaves out could only fail later, as "no analyzer".
+        for (const auto& ch : c.channelChoice) {
+            if (c.ports.empty() || std::find(c.ports.begin(), c.ports.end(), ch.comPort) != c.ports.end())
+                continue;
+            error = QStringLiteral("--channels names COM%1 (%1:%2=%3), which --ports does not list (%4): "
+                                   "add %1 to --ports, or leave --ports out to look on every COM port")
+                        .arg(ch.comPort)
+                        .arg(ch.key)
+                        .arg(ch.testChannel)
+                        .arg(listText(c.ports));
+            return std::nullopt;
         }
     }
     return c;

@@ -17,10 +17,14 @@ namespace orvex::app {
 //   orvex run DOCUMENT --ports 3,4 --channels <COM:key=test channel,...> [--out DIR]
 //             [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]
 //             [--trigger SECONDS,...]
+//   orvex help [COMMAND], orvex --help, orvex -h, orvex COMMAND --help|-h   the help (Help)
 struct CommandLine {
-    enum class Command { Window, Tests, New, Save, Run };
+    enum class Command { Window, Tests, New, Save, Run, Help };
 
     Command command = Command::Window;
+    // help: the command whose help is asked for ("window" for the program without a command);
+    // empty for the program's.
+    QString helpTopic;
     QString document;
     QString output; // -o for new and save
     // new
@@ -39,7 +43,9 @@ struct CommandLine {
 
     // Nothing, with `error` set, when the arguments (without the program's name) are not understood.
     static std::optional<CommandLine> parse(const QStringList& arguments, QString& error);
-    static QString usage();
+    // The help topic the arguments are about: the command named first, "window" for the window,
+    // empty when they name nothing the program knows. The usage a mistake is shown with.
+    static QString topicOf(const QStringList& arguments);
 };
 
 } // namespace orvex::app

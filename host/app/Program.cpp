@@ -6,6 +6,7 @@
 #include "host/ProgressLog.h"
 #include "host/app/CommandLine.h"
 #include "host/app/HeadlessRunner.h"
+#include "host/app/Help.h"
 #include "host/app/HostSetup.h"
 #include "host/app/MainWindow.h"
 #include "host/app/PlugInLoader.h"
@@ -43,18 +44,23 @@ void printLog(const ProgressLog& log, QTextStream& err) {
 
 } // namespace
 
-bool Program::isHeadless(const QStringList& arguments) {
+Program::Needs Program::needs(const QStringList& arguments) {
     QString error;
     const auto c = CommandLine::parse(arguments, error);
-    return !c || c->command != CommandLine::Command::Window;
+    if (!c || c->command == CommandLine::Command::Help) return Needs::Nothing;
+    return c->command == CommandLine::Command::Window ? Needs::Desktop : Needs::Headless;
 }
 
 int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QString error;
     const auto options = CommandLine::parse(arguments, error);
     if (!options) {
-        err << "orvex: " << error << "\n" << CommandLine::usage() << Qt::flush;
+        err << "orvex: " << error << "\n" << Help::usage(CommandLine::topicOf(arguments)) << Qt::flush;
         return kUsage;
+    }
+    if (options->command == CommandLine::Command::Help) {
+        out << *Help::text(options->helpTopic) << Qt::flush;
+        return exitstatus::kDone;
     }
     const bool window = options->command == CommandLine::Command::Window;
     HostSetup services(window ? HostSetup::Mode::Desktop : HostSetup::Mode::Headless, &out, &err);
@@ -79,6 +85,8 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
     {
         TestDocument document(plugIn);
         switch (options->command) {
+        case CommandLine::Command::Help:
+            break;
         case CommandLine::Command::Tests: {
             const auto tests = plugIn->Tests();
             if (tests)
@@ -87,12 +95,18 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
             break;
         }
         case CommandLine::Command::New: {
+            // A row that cannot be run is the command line's fault, and the document is not
+            // written; another test the plug-in cannot make is the plug-in's failing; a document
+            // that cannot be written where it goes is an output's.
             bool rowRefused = false;
-            if (!document.addTest(options->testType, options->channels, options->row, error, &rowRefused) ||
-                !document.save(options->output, error)) {
+            if (!document.addTest(options->testType, options->channels, options->row, error, &rowRefused)) {
                 err << "orvex: " << (rowRefused ? QStringLiteral("--row: ") : QString()) << error << Qt::endl;
-                // A row that cannot be run is the command line's fault; the document is not written.
-                status = rowRefused ? kUsage : kDocument;
+                status = rowRefused ? kUsage : kNoPlugIn;
+                break;
+            }
+            if (!document.save(options->output, error)) {
+                err << "orvex: " << error << Qt::endl;
+                status = exitstatus::kOutputFailed;
                 break;
             }
             out << "Test document: " << QFileInfo(options->output).absoluteFilePath() << Qt::endl;
@@ -109,7 +123,7 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
             if (options->command == CommandLine::Command::Save) {
                 if (!document.save(options->output, error)) {
                     err << "orvex: " << error << Qt::endl;
-                    status = kDocument;
+                    status = exitstatus::kOutputFailed;
                 }
                 break;
             }

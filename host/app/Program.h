@@ -1,22 +1,26 @@
 #pragma once
 
+#include "host/app/ExitStatus.h"
+
 #include <QStringList>
 #include <QTextStream>
 
 namespace orvex::app {
 
 // The host program: the commands of its command line (see CommandLine), run in a QApplication
-// that the caller made. Returns the exit status: 0 done, kUsage for arguments it does not
-// understand, kNoPlugIn when the plug-in cannot be loaded or initialised, kDocument when the
-// document cannot be read or written; a headless run adds its own (HeadlessRunner).
+// that the caller made (the help and a command line that is not understood need none). Returns
+// the exit status of the one table (ExitStatus.h).
 class Program {
 public:
-    static constexpr int kUsage = 2;
-    static constexpr int kNoPlugIn = 5;
-    static constexpr int kDocument = 6;
+    static constexpr int kUsage = exitstatus::kUsage;
+    static constexpr int kNoPlugIn = exitstatus::kNoPlugIn;
+    static constexpr int kDocument = exitstatus::kDocument;
 
-    // Whether the arguments ask for a command that needs no desktop (all but the window).
-    static bool isHeadless(const QStringList& arguments);
+    // What the arguments need of the application: nothing (the help, or arguments that are not
+    // understood: Program::run answers them at once), no desktop (the headless commands), or
+    // the desktop (the window).
+    enum class Needs { Nothing, Headless, Desktop };
+    static Needs needs(const QStringList& arguments);
     static int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
 };
 

@@ -22,6 +22,8 @@
 #include "host/XmlDocument.h"
 #include "platform/automation/RuntimeError.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -87,6 +89,33 @@ bool setChannelRows(IConfigData& config, int count, const QString& row, QString&
     auto log = std::make_shared<ProgressLog>();
     config.Load(element, log);
     return true;
+}
+
+// Why a document file could not be parsed, in words a user can act on: a file that holds no
+// element at all is empty or not XML; one that breaks off or is damaged says where.
+QString unreadable(const QString& path, const HostError& e) {
+    const QStringList& p = e.parameters();
+    if (e.code() == hosterr::XmlFileError)
+        return QStringLiteral("%1 cannot be read: %2").arg(path, p.value(1));
+    if (e.code() != hosterr::XmlNotWellFormed) return QStringLiteral("%1 cannot be opened: %2").arg(path, e.description());
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QByteArray start = bytes.trimmed();
+    const bool noElement = p.value(0) == QLatin1String("No document element found") ||
+                           p.value(0) == QLatin1String("No root element");
+    if (start.isEmpty() || noElement || !(start.startsWith('<') || start.startsWith("\xEF\xBB\xBF<")))
+        return QStringLiteral("%1 is empty or is not XML").arg(path);
+    bool hasOffset = false;
+    const qsizetype offset = p.value(1).toLongLong(&hasOffset);
+    if (!hasOffset || offset < 0 || offset > bytes.size())
+        return QStringLiteral("%1 is not well-formed XML: %2").arg(path, p.value(0));
+    const QByteArray before = bytes.left(offset);
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.mid(before.lastIndexOf('\n') + 1)).size() + 1;
+    return QStringLiteral("%1 is not well-formed XML: %2 (line %3, column %4)")
+        .arg(path, p.value(0))
+        .arg(line)
+        .arg(column);
 }
 
 } // namespace
@@ -180,9 +209,21 @@ void TestDocument::clear() {
 }
 
 bool TestDocument::load(const QString& path, QString& error) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        error = QStringLiteral("%1 does not exist").arg(path);
+        return false;
+    }
+    if (info.isDir()) {
+        error = QStringLiteral("%1 is a folder, not a test document").arg(path);
+        return false;
+    }
     std::shared_ptr<XmlDocument> doc;
     try {
         doc = XmlDocument::load(path);
+    } catch (const HostError& e) {
+        error = unreadable(path, e);
+        return false;
     } catch (...) {
         error = QStringLiteral("%1 cannot be opened: %2").arg(path, describe(std::current_exception()));
         return false;

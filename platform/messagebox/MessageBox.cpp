@@ -100,8 +100,8 @@ int Request::defaultAnswer() const {
     return all.value(which, all.first());
 }
 
-int show(const QString& text, int style, const QString& title) {
-    Request request{text, title.isEmpty() ? QCoreApplication::applicationName() : title, style};
+int show(const QString& text, int style, const QString& title, const QString& note) {
+    Request request{text, title.isEmpty() ? QCoreApplication::applicationName() : title, style, note};
     // A copy: the handler may be replaced while a box is open.
     const Handler current = detail::messageBoxHandler();
     return current ? current(request) : modalBox(request);

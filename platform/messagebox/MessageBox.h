@@ -33,6 +33,9 @@ struct Request {
     // As shown: a box without a title of its own shows the application's name.
     QString title;
     int style = OkOnly;
+    // What a program without windows writes in the box's place, as a short line of its log
+    // ("channel 4 stopped: volume reached"); the box itself shows the text. Empty: the text.
+    QString note;
 
     int buttons() const { return style & 0x0F; }
     int icon() const { return style & 0x70; }
@@ -45,7 +48,8 @@ struct Request {
 using Handler = std::function<int(const Request&)>;
 
 // Shows the box (or asks the handler) and returns the answer.
-int show(const QString& text, int style = OkOnly, const QString& title = QString());
+int show(const QString& text, int style = OkOnly, const QString& title = QString(),
+         const QString& note = QString());
 
 // An empty handler brings the modal box back.
 void setHandler(Handler handler);

@@ -250,7 +250,8 @@ bool CTestOcclusion::overPressure(CChannelRun& run, const QString& n) {
                 QStringLiteral("Quelo4"),
                 QStringLiteral("21021::Test Termination Notice: Over pressure detected (Channel #%%1). %%2."),
                 {cText, tr4(QStringLiteral("21023::Please restart the test"))}),
-            orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle());
+            orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle(),
+            stopNote(cText, "over pressure detected"));
     });
     run.setOverPressureDetected(false);
     orvex::step(at, [&] {

@@ -100,8 +100,8 @@ int32_t CTestPCA::currentChannel() const {
     return mfrmTestGuide ? mfrmTestGuide->CurrentChannel() : 0;
 }
 
-void CTestPCA::notice(const QString& text) const {
-    orvex::msgbox::show(text, orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle());
+void CTestPCA::notice(const QString& text, const QString& note) const {
+    orvex::msgbox::show(text, orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle(), note);
 }
 
 void CTestPCA::startLockouts() {
@@ -355,7 +355,8 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
                 notice(orvex::HostTranslator::Translate(
                     QStringLiteral("Quelo4"),
                     QStringLiteral("21004::Test stopped due to the volume at Channel #%%1 is exceeded"),
-                    {keyText}));
+                    {keyText}),
+                       stopNote(keyText, "volume reached"));
             });
         if (rules.alarm()) {
             orvex::step(at, [&] { orvex::Beep(3000, 400); });

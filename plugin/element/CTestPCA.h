@@ -52,7 +52,7 @@ private:
     // runs when one started.
     void startLockouts();
     // One message box of the run: information icon, OK, the plug-in's title.
-    void notice(const QString& text) const;
+    void notice(const QString& text, const QString& note = QString()) const;
     // The stop-rule pass of one tick over the running list; false when the run ended or was
     // replaced inside it (the caller does nothing more).
     bool applyStopRules(const QStringList& running, int visits, QString& alerts);

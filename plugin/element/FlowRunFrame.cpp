@@ -275,7 +275,8 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
                             QStringLiteral(
                                 "21004::Test stopped due to the volume at Channel #%%1 is exceeded"),
                             {cText}),
-                        orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle());
+                        orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle(),
+                        stopNote(cText, "volume reached"));
                 });
             const bool bubble = run->BubbleDetected();
             const bool airLock = run->AirLock();

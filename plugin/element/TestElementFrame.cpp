@@ -74,6 +74,10 @@ QString TestElementFrame::messageTitle() {
     return tr4(QStringLiteral("20952::Orvex Quelo-4 Plus Plug-In"));
 }
 
+QString TestElementFrame::stopNote(const QString& testChannel, const char* reason) {
+    return QStringLiteral("channel %1 stopped: %2").arg(testChannel, QLatin1String(reason));
+}
+
 // ------------------------------------------------------------------ forwarding
 
 QString TestElementFrame::PlugInID() const {

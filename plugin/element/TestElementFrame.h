@@ -157,6 +157,9 @@ protected:
     static QString tr4(const QString& text);
     // "20952::Orvex Quelo-4 Plus Plug-In", translated: the title of every message box.
     static QString messageTitle();
+    // A channel's normal end as a run without windows logs it in place of the notice box, which
+    // keeps its own text: "channel 4 stopped: volume reached".
+    static QString stopNote(const QString& testChannel, const char* reason);
     // Enables or disables a toolbar button by id; no window or no button changes nothing.
     void enableButton(int id, bool enabled);
     // The automatic advance's wait: a new periodic timer (mfrmTimer) ticks after `ms` while the

@@ -194,9 +194,9 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     ASSERT_TRUE(analyzers->simulator().injectEvent(ports[0], 2, 'o'));
     const Finished f = run.finish();
     ASSERT_EQ(f.status, 0) << f.out.toStdString() << f.err.toStdString();
-    EXPECT_TRUE(f.out.contains(
-        "Message: Test Termination Notice: Over pressure detected (Channel #2). Please restart the test."))
-        << f.out.toStdString();
+    // The occlusion test's normal end: a note of the run, not a message box's text.
+    EXPECT_TRUE(f.out.contains("Note: channel 2 stopped: over pressure detected\n")) << f.out.toStdString();
+    EXPECT_FALSE(f.out.contains("Termination Notice")) << f.out.toStdString();
     // A progress round in which channel 2 had stopped and the others still ran.
     const QRegularExpression round("channel  1  [^\\n]*running\\n  channel  2  [^\\n]*stopped\\n"
                                    "  channel  3  [^\\n]*running\\n  channel  4  [^\\n]*running\\n");

@@ -12,10 +12,13 @@ QString HostProgram::path() {
     return qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex";
 }
 
-HostProgram::HostProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
+HostProgram::HostProgram(const QStringList& arguments, const QProcessEnvironment& environment,
+                         const QStringList& unset) {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert(environment);
+    for (const QString& name : unset)
+        env.remove(name);
     m_process.setProcessEnvironment(env);
     endWithThisProcess(m_process);
     m_process.start(path(), arguments);
@@ -61,8 +64,9 @@ ProgramRun HostProgram::finish(int ms) {
     return run;
 }
 
-ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
-    return HostProgram(arguments, environment).finish();
+ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment,
+                          const QStringList& unset) {
+    return HostProgram(arguments, environment, unset).finish();
 }
 
 QByteArray fileBytes(const QString& path) {

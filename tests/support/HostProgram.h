@@ -19,10 +19,12 @@ struct ProgramRun {
 };
 
 // The host program of this build (bin/orvex) as a process of the test's: offscreen, with
-// `environment` added to the test's own, its output kept as it comes.
+// `environment` added to the test's own and the names of `unset` removed from it (QT_QPA_PLATFORM
+// among them: no platform named), its output kept as it comes.
 class HostProgram {
 public:
-    explicit HostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {});
+    explicit HostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {},
+                         const QStringList& unset = {});
 
     static QString path();
     qint64 pid() const { return m_process.processId(); }
@@ -47,7 +49,8 @@ private:
 };
 
 // Runs the host program to its end; one that does not end within ten minutes is killed.
-ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {});
+ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {},
+                          const QStringList& unset = {});
 
 // The bytes of a file, none when it cannot be read.
 QByteArray fileBytes(const QString& path);

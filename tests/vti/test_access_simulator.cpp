@@ -628,6 +628,41 @@ TEST_F(AccessSimulator, NoLinkServerRefusesTheChoiceWithTheReason) {
         << given->errorText().toStdString();
 }
 
+// A choice the access object refuses (more channels than the test has, or fewer where it does
+// not allow fewer) says which test channels and the test's count, not only that it was refused.
+TEST_F(AccessSimulator, RefusedChoiceNamesTheTestChannelsAndTheTestsCount) {
+    struct Case {
+        std::vector<Choice> channels;
+        int rows;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{{3, 1, 1}, {3, 2, 2}}, 1,
+         "Test channel 2 (COM3 channel 2) is not in the test: the document's test has 1 channel"},
+        {{{3, 1, 1}, {3, 2, 3}, {4, 1, 2}}, 1,
+         "Test channels 3 (COM3 channel 2), 2 (COM4 channel 1) are not in the test: the document's test has "
+         "1 channel"},
+        {{{3, 2, 1}}, 3,
+         "Test channels 2, 3 have no analyzer channel: the document's test has 3 channels and does not allow "
+         "fewer"},
+        {{{4, 1, 2}}, 2,
+         "Test channel 1 has no analyzer channel: the document's test has 2 channels and does not allow fewer"},
+    };
+    for (const Case& c : cases) {
+        vti::VtiGlobals::resetForTest();
+        HandedInAnswers::Settings s;
+        s.scanPorts = {3, 4};
+        s.channels = c.channels;
+        const auto given = std::make_shared<HandedInAnswers>(s);
+        CQuelo4VTI vti;
+        vti.setAnswers(given);
+        vti.AllowFewerChannel(0);
+        vti.TotalChannelsSelCustomSet(c.rows);
+        EXPECT_EQ(vti.InitVTI(false), 0) << c.error;
+        EXPECT_EQ(given->errorText().toStdString(), c.error);
+    }
+}
+
 TEST_F(AccessSimulator, RowThatIsNoNumberSendsNothing) {
     auto vti = choose({{3, 1, 1}}, {QStringLiteral("5]\r\n[BYE#20#0#00:00:00")});
     CTestParams params;

@@ -91,7 +91,48 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=1"}, false, "twice"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--prime", "later"}, false, "--prime"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--out"}, false, "needs a value"},
-        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--type", "100"}, false, "unknown option"}));
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--type", "100"}, false, "unknown option"},
+        CommandCase{{"rn", "doc.xml"}, false, "unknown command \"rn\""},
+        CommandCase{{"--fullscreen"}, false, "unknown option \"--fullscreen\""},
+        CommandCase{{"help", "nothing"}, false, "there is no command \"nothing\""},
+        CommandCase{{"help", "run", "new"}, false, "help takes one command"},
+        // A channel on a port the search leaves out: named with the ports, before anything runs.
+        CommandCase{{"run", "d.xml", "--ports", "3", "--channels", "3:1=1,4:1=2"},
+                    false,
+                    "--channels names COM4 (4:1=2), which --ports does not list (3)"},
+        CommandCase{{"run", "d.xml", "--channels", "4:1=2"}, true, ""}));
+
+// Every way of asking for help, and the topic it gives: the program's, or the command's.
+TEST(HostAppCommandLine, HelpIsAskedForInEveryUsualWay) {
+    const struct {
+        QStringList arguments;
+        const char* topic;
+    } cases[] = {
+        {{"--help"}, ""},
+        {{"-h"}, ""},
+        {{"help"}, ""},
+        {{"help", "run"}, "run"},
+        {{"help", "window"}, "window"},
+        {{"new", "--help"}, "new"},
+        {{"tests", "-h"}, "tests"},
+        {{"run", "--help"}, "run"},
+        {{"save", "--help"}, "save"},
+        // The command's help wherever its --help stands, before the rest is checked.
+        {{"run", "d.xml", "--ports", "x", "--help"}, "run"},
+        {{"doc.xml", "--help"}, "window"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const auto parsed = CommandLine::parse(c.arguments, error);
+        ASSERT_TRUE(parsed) << c.arguments.join(' ').toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(parsed->command, CommandLine::Command::Help) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed->helpTopic, QLatin1String(c.topic)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(Program::needs(c.arguments), Program::Needs::Nothing);
+    }
+    EXPECT_EQ(Program::needs({"doc.xml"}), Program::Needs::Desktop);
+    EXPECT_EQ(Program::needs({"tests"}), Program::Needs::Headless);
+    EXPECT_EQ(Program::needs({"run", "d.xml", "--channels", "3:1=1", "--screenshots"}), Program::Needs::Headless);
+}
 
 TEST(HostAppCommandLine, RunTakesTheHandedInAnswers) {
     QString error;
@@ -222,6 +263,47 @@ TEST(HostAppDocument, ADocumentThatCannotBeReadLeavesTheOpenOneAsItWas) {
     }
     EXPECT_FALSE(doc.load("/no/such/doc.xml", error));
     EXPECT_TRUE(error.contains("/no/such/doc.xml"));
+}
+
+// A file that cannot be opened as a document says why in the user's words, the file named: never
+// the parser's character offset.
+TEST(HostAppDocument, AFileThatIsNoDocumentSaysWhyInWordsAUserCanActOn) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes; // no file at all for a null array
+        const char* message;
+    } cases[] = {
+        {"missing.xml", QByteArray(), "missing.xml does not exist"},
+        {"empty.xml", QByteArray(""), "empty.xml is empty or is not XML"},
+        {"blank.xml", QByteArray("  \n\t\n"), "blank.xml is empty or is not XML"},
+        {"words.xml", QByteArray("hello"), "words.xml is empty or is not XML"},
+        {"report.xml", QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj"), "report.xml is empty or is not XML"},
+        {"comment.xml", QByteArray("<?xml version=\"1.0\"?>\n<!-- nothing -->\n"), "comment.xml is empty or is not XML"},
+        {"cut.xml", QByteArray("<?xml version=\"1.0\"?>\n<TestDocument Version=\"1\">\n  <TestElement a=\"1\"\n"),
+         "cut.xml is not well-formed XML: "},
+        {"other.xml", QByteArray("<Other/>"), "other.xml: not a test document"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QLatin1String(c.name));
+        if (!c.bytes.isNull()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        TestDocument doc(fakePlugIn());
+        QString error;
+        EXPECT_FALSE(doc.load(path, error)) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(error.contains("0x8004")) << c.name << ": " << error.toStdString();
+    }
+    // Where a document breaks off: its line and column, not an offset.
+    TestDocument doc(fakePlugIn());
+    QString error;
+    EXPECT_FALSE(doc.load(dir.filePath("cut.xml"), error));
+    EXPECT_TRUE(error.contains("(line 3, column ")) << error.toStdString();
+    EXPECT_FALSE(doc.load(dir.path(), error));
+    EXPECT_TRUE(error.endsWith("is a folder, not a test document")) << error.toStdString();
 }
 
 // The analyzers a run registers in its test setup stay with the element: saved with the
@@ -582,7 +664,7 @@ TEST(HostAppProgram, RefusesClearlyWithoutThePlugInOrWithBadArguments) {
     EXPECT_TRUE(usage.err.contains("usage:"));
     const auto noDocument = runProgram({"run", dir.filePath("none.xml"), "--channels", "3:1=1"});
     EXPECT_EQ(noDocument.status, Program::kDocument);
-    EXPECT_TRUE(noDocument.err.contains("none.xml cannot be opened")) << noDocument.err.toStdString();
+    EXPECT_TRUE(noDocument.err.contains("none.xml does not exist")) << noDocument.err.toStdString();
 }
 
 // ------------------------------------------------------------------ the window

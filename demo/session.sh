@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# A lab session on a build tree: the build's `orvex` and `quelo4-sim` on PATH and a private
+# session bus whose activation starts the build's link server, which `orvex run` talks to.
+#   demo/session.sh BUILD [--sim N] [COMMAND [ARGUMENT...]]
+# --sim N: N simulated analyzers (default 2) on COM3, COM4, ..., entered in a registry file of
+# the session's own, so the user's COM port map stays as it is; ORVEX_TIME_SCALE is 20 unless
+# set. Without --sim the COM port map is the user's (ORVEX_REGISTRY, else
+# ~/.config/orvex/registry.ini) and the clock runs at ORVEX_TIME_SCALE (unset: real time).
+# Runs the command in the session (its exit status is the session's), else an interactive
+# shell; the simulator ends with the session.
+set -euo pipefail
+build="$(cd "$1" && pwd)"; shift || true
+analyzers=0
+if [ "${1:-}" = "--sim" ]; then
+    shift
+    analyzers=2
+    if [[ "${1:-}" =~ ^[0-9]+$ ]]; then analyzers="$1"; shift; fi
+fi
+bin="$build/bin"
+export PATH="$bin:$PATH"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/orvex-session.XXXXXX")"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$work/run"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+sim_pid=""
+bus_pid=""
+cleanup() {
+    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# Ctrl-C is the command's: the session waits for it to end (a run saves what it measured) and
+# ends with its status. A termination signal ends the session once the command has ended.
+trap ':' INT
+trap 'exit 143' TERM HUP
+
+if [ "$analyzers" -gt 0 ]; then
+    export ORVEX_TIME_SCALE="${ORVEX_TIME_SCALE:-20}"
+    export ORVEX_REGISTRY="$work/registry.ini"
+    "$bin/quelo4-sim" --analyzers "$analyzers" --first-com 3 --noise 1 --control "$work/sim.ctl" \
+        > "$work/sim.out" 2>&1 &
+    sim_pid=$!
+    for _ in $(seq 1 100); do
+        grep -q '^READY' "$work/sim.out" 2>/dev/null && break
+        kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.out"; echo "session: the simulator did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    grep -q '^READY' "$work/sim.out" || { echo "session: the simulator is not ready" >&2; exit 1; }
+    echo "Simulated analyzers (time scale $ORVEX_TIME_SCALE):"
+    grep '^COM' "$work/sim.out"
+fi
+
+# The bus: the daemon runs in the background, where the terminal's Ctrl-C does not reach it,
+# so a run that Ctrl-C interrupts keeps its bus (and its link server) while it stops its
+# channels and saves. Its configuration finds the link server's activation file in the build
+# tree; the link server it starts inherits this environment (the registry, the time scale).
+"$build/quiet-dbus-daemon" --config-file="$build/dbus-session.conf" --nofork --print-address=3 \
+    3>"$work/bus.address" &
+bus_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$work/bus.address" ] && break
+    kill -0 "$bus_pid" 2>/dev/null || { echo "session: the session bus did not start" >&2; exit 1; }
+    sleep 0.05
+done
+DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus.address")"
+[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || { echo "session: the session bus gave no address" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS
+
+status=0
+if [ $# -gt 0 ]; then
+    "$@" || status=$?
+else
+    echo "orvex session: orvex is on PATH (orvex help); leave with exit."
+    "${SHELL:-bash}" -i || status=$?
+fi
+exit "$status"

@@ -1,0 +1,38 @@
+#pragma once
+
+namespace orvex::app {
+
+// The exit statuses of the host program, one table for every command: the help prints it, the
+// lab user's guide repeats it (a test holds the two together).
+namespace exitstatus {
+constexpr int kDone = 0;
+// The command line was not understood (or asked for the window where there is no display).
+constexpr int kUsage = 2;
+// A run could not start or broke off; what was taken is written all the same.
+constexpr int kRunFailed = 3;
+// The document, the report or another output could not be written.
+constexpr int kOutputFailed = 4;
+// The plug-in could not be loaded or initialised, or cannot make the test asked for.
+constexpr int kNoPlugIn = 5;
+// The document could not be read.
+constexpr int kDocument = 6;
+} // namespace exitstatus
+
+struct ExitStatusMeaning {
+    int status;
+    const char* meaning;
+};
+
+inline constexpr ExitStatusMeaning kExitStatuses[] = {
+    {exitstatus::kDone, "done; for run: every test ran to its end and its result was kept, passed or failed"},
+    {exitstatus::kUsage, "the command line was not understood, or the window has no display"},
+    {exitstatus::kRunFailed, "a run could not start or broke off; what was taken is written all the same"},
+    {exitstatus::kOutputFailed, "an output could not be written: the document, or the report of a run"},
+    {exitstatus::kNoPlugIn, "the plug-in could not be loaded, or cannot make the test asked for"},
+    {exitstatus::kDocument, "the document could not be read"},
+    // A run ended by a termination signal ends with 128 + the signal's number, as a shell gives it.
+    {130, "run: stopped by Ctrl-C (SIGINT); what it measured is written"},
+    {143, "run: stopped by SIGTERM, as by Ctrl-C"},
+};
+
+} // namespace orvex::app

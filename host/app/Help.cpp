@@ -1,0 +1,251 @@
+#include "host/app/Help.h"
+
+#include "host/app/ExitStatus.h"
+#include "host/app/TestDocument.h"
+
+namespace orvex::app {
+
+namespace {
+
+const char* const kUsageWindow = "orvex [--gui] [DOCUMENT]";
+const char* const kUsageTests = "orvex tests";
+const char* const kUsageNew = "orvex new --type CODE [--channels N] [--row ROW] -o DOCUMENT";
+const char* const kUsageSave = "orvex save DOCUMENT -o DOCUMENT";
+const char* const kUsageRun =
+    "orvex run DOCUMENT --channels COM:KEY=CHANNEL,... [--ports COM,...] [--out DIR]\n"
+    "            [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]\n"
+    "            [--trigger SECONDS,...]";
+const char* const kUsageHelp = "orvex help [COMMAND]";
+
+QString usageLine(const char* usage) {
+    return QStringLiteral("  ") + QString::fromLatin1(usage) + u'\n';
+}
+
+QString typeCodes() {
+    QString text;
+    for (long code : {100L, 200L, 300L, 400L})
+        text += QStringLiteral("  %1  %2\n").arg(code).arg(TestDocument::testTypeName(code));
+    return text;
+}
+
+QString exitStatuses() {
+    QString text = QStringLiteral("Exit status (the same for every command):\n");
+    for (const auto& s : kExitStatuses)
+        text += QStringLiteral("  %1  %2\n").arg(s.status, 3).arg(QString::fromLatin1(s.meaning));
+    return text;
+}
+
+QString examples(const QStringList& commands) {
+    QString text = QStringLiteral("Examples:\n");
+    for (const QString& c : commands)
+        text += QStringLiteral("  ") + c + u'\n';
+    return text;
+}
+
+const QString kGuide = QStringLiteral("The lab user's guide: docs/USAGE.md.\n");
+
+// A command's help: its usage, what it does (with its options), its examples, the exit statuses.
+QString commandHelp(const char* usage, const QString& body, const QStringList& exampleCommands) {
+    return QStringLiteral("usage:\n") + usageLine(usage) + u'\n' + body + u'\n' +
+           (exampleCommands.isEmpty() ? QString() : examples(exampleCommands) + u'\n') + exitStatuses() + u'\n' +
+           kGuide;
+}
+
+const QString kTimeScale = QStringLiteral(
+    "Time scale:\n"
+    "  ORVEX_TIME_SCALE=N runs the clock N times faster: N simulated seconds pass in one real\n"
+    "  second, for runs against the simulator (quelo4-sim). Every program of a run reads it, so\n"
+    "  set it before the simulator and the session bus start. Leave it unset (1) against real\n"
+    "  analyzers.\n");
+
+const QString kFlowExample = QStringLiteral(R"(orvex new --type 100 --channels 4 --row "120#20#0#00:00:00" -o flow.xml)");
+const QString kFlowRun = QStringLiteral("orvex run flow.xml --ports 3,4 --channels 3:1=1,3:2=2,4:1=3,4:2=4 --out results");
+
+QString programHelp() {
+    QString text = QStringLiteral(
+        "orvex: performance tests of infusion pumps on Quelo-4 Plus analyzers.\n"
+        "\n"
+        "usage:\n");
+    text += QStringLiteral("  %1\n      the window on a test document (needs a display)\n").arg(kUsageWindow);
+    text += QStringLiteral("  %1\n      lists the test types\n").arg(kUsageTests);
+    text += QStringLiteral("  %1\n      makes a test document\n").arg(kUsageNew);
+    text += QStringLiteral("  %1\n      opens a test document and saves it again\n").arg(kUsageSave);
+    text += QStringLiteral("  %1\n      runs the document's tests against the analyzers, without a window\n")
+                .arg(kUsageRun);
+    text += QStringLiteral("  %1\n      this help, or a command's (also: orvex COMMAND --help)\n").arg(kUsageHelp);
+    text += QStringLiteral("\nTest types (orvex new --type CODE):\n") + typeCodes();
+    text += QStringLiteral(
+        "\n"
+        "Without a display the commands tests, new, save and run work as they are; only the\n"
+        "window needs one.\n"
+        "\n"
+        "Environment:\n"
+        "  ORVEX_TIME_SCALE  simulated seconds per real second (against the simulator only)\n"
+        "  ORVEX_REGISTRY    the settings file with the COM port map\n"
+        "                    (default ~/.config/orvex/registry.ini)\n"
+        "\n");
+    text += examples({kFlowExample, kFlowRun}) + u'\n' + exitStatuses() + u'\n' + kGuide;
+    return text;
+}
+
+QString windowHelp() {
+    return commandHelp(kUsageWindow,
+                       QStringLiteral(
+                           "Opens the window on the test document, or on a new one: the document's tests in a\n"
+                           "list (\"New test\" adds one), each test's configuration, limits and result on pages\n"
+                           "beside it, and the plug-in's preferences. Run runs the chosen test in its test\n"
+                           "window, which asks for the analyzer channels and the priming; \"Print report...\"\n"
+                           "writes the document's report (PDF).\n"
+                           "\n"
+                           "The window needs a display (X11 or Wayland); without one it ends at once with exit\n"
+                           "status 2. The commands tests, new, save and run need none.\n"),
+                       {});
+}
+
+QString testsHelp() {
+    return commandHelp(
+        kUsageTests,
+        QStringLiteral("Lists the test types of the plug-in: each code (orvex new --type CODE) and name.\n"),
+        {QStringLiteral("orvex tests")});
+}
+
+QString newHelp() {
+    QString text = QStringLiteral(
+        "Makes a test document with one test of the type and writes it to DOCUMENT: the type's\n"
+        "default settings and limits, and N channel rows that each hold ROW.\n"
+        "\n"
+        "Options:\n"
+        "  --type CODE    the test type:\n");
+    for (long code : {100L, 200L, 300L, 400L})
+        text += QStringLiteral("                   %1  %2\n").arg(code).arg(TestDocument::testTypeName(code));
+    text += QStringLiteral(
+        "  --channels N   the number of test channels (channel rows), 1 to 12 (default 1)\n"
+        "  --row ROW      the settings of every channel row: the type's fields below, in order,\n"
+        "                 joined by \"#\" (default: the type's default row)\n"
+        "  -o DOCUMENT    the document to write\n"
+        "\n"
+        "Rows. Rates are in mL/h (below 2001), volumes in mL, \".\" is the decimal point.\n"
+        "STOP is 1 to stop each channel once TIME (hh:mm:ss) has run, 0 not to.\n"
+        "  100 Flow       RATE#VOLUME#STOP#TIME\n"
+        "                   RATE       set flow rate (mL/h)\n"
+        "                   VOLUME     volume (mL): a channel stops once it has delivered it\n"
+        "                 example: 120#20#0#00:00:00 (120 mL/h until 20 mL)\n"
+        "  200 Occlusion  RATE\n"
+        "                   RATE       set flow rate (mL/h); a channel runs until the analyzer\n"
+        "                              detects over pressure (the pump's occlusion pressure)\n"
+        "                 example: 100\n"
+        "  300 Dual Flow  PRIMARY RATE#SECONDARY RATE#PRIMARY VOLUME#SECONDARY VOLUME#STOP#TIME\n"
+        "                   the pump runs at the primary rate (mL/h) for the primary volume (mL),\n"
+        "                   then at the secondary rate for the secondary volume; a channel stops\n"
+        "                   once it has delivered both volumes\n"
+        "                 example: 20#50#5#2#0#00:00:00 (20 mL/h for 5 mL, then 50 mL/h for 2 mL)\n"
+        "  400 PCA        DOSE#BASAL RATE#LOCKOUT#TOTAL#BOLUS#PRE-TRIGGER#STOP#TIME\n"
+        "                   DOSE        loading dose (mL, below 51)\n"
+        "                   BASAL RATE  basal flow rate (mL/h)\n"
+        "                   LOCKOUT     lockout time after a bolus (mm:ss)\n"
+        "                   TOTAL       total volume (mL): a channel stops once it has delivered it\n"
+        "                   BOLUS       bolus volume (mL)\n"
+        "                   PRE-TRIGGER pre-trigger time (seconds, 0 to 300)\n"
+        "                 example: 1#10#01:00#6#5#0#0#00:00:00 (10 mL/h basal, boluses of 5 mL, one\n"
+        "                 minute of lockout, until 6 mL)\n");
+    return commandHelp(kUsageNew, text,
+                     {kFlowExample,
+                      QStringLiteral(R"(orvex new --type 100 --channels 2 --row "120#1000#1#00:05:00" -o flow-5min.xml)"),
+                      QStringLiteral("orvex new --type 200 --channels 2 --row 100 -o occlusion.xml"),
+                      QStringLiteral(R"(orvex new --type 300 --channels 2 --row "20#50#5#2#0#00:00:00" -o dualflow.xml)"),
+                      QStringLiteral(R"(orvex new --type 400 --row "1#10#01:00#6#5#0#0#00:00:00" -o pca.xml)")});
+}
+
+QString saveHelp() {
+    return commandHelp(kUsageSave,
+                       QStringLiteral(
+                           "Opens a test document and saves it again to the second DOCUMENT, as the window\n"
+                           "would save it: a check that a document can be read, or a copy of it with its\n"
+                           "results.\n"),
+                       {QStringLiteral("orvex save results/flow.xml -o flow-copy.xml")});
+}
+
+QString runHelp() {
+    const QString text = QStringLiteral(
+        "Runs every test of the document against the analyzers, one after the other, without a\n"
+        "window: what the test would ask (the channels, the priming, which channels to stop) is\n"
+        "answered by the options. Every 2 seconds it prints a line per channel (the time, the\n"
+        "volume and rate, or the pressure), a note when a channel stops, and a line per test with\n"
+        "its judgement. Then it writes the document with the results and the report (PDF).\n"
+        "\n"
+        "Options:\n"
+        "  --channels COM:KEY=CHANNEL,...\n"
+        "        the analyzer channels that take part, one COM:KEY=CHANNEL each:\n"
+        "          COM      the analyzer's COM port number (3 for COM3); the COM port map says\n"
+        "                   which serial device each number is\n"
+        "          KEY      the channel on that analyzer, 1 to 4\n"
+        "          CHANNEL  the test channel: the document's channel row it runs (1 is the first\n"
+        "                   row), and the \"Channel #\" of its results\n"
+        "        two analyzers, on COM3 and COM4, with four channels each:\n"
+        "          --channels 3:1=1,3:2=2,3:3=3,3:4=4,4:1=5,4:2=6,4:3=7,4:4=8\n"
+        "  --ports COM,...\n"
+        "        the COM ports to look for analyzers on (default: every COM port that exists);\n"
+        "        each COM of --channels must be one of them\n"
+        "  --out DIR\n"
+        "        where the result document, the report and the screenshots go (made when\n"
+        "        missing); without it the document is rewritten with its results and the\n"
+        "        report goes beside it (flow.xml gives flow.pdf)\n"
+        "  --screenshots\n"
+        "        pictures of the test window as the run ended and of the result page, in\n"
+        "        DIR/screenshots/ (DIR: --out, else the document's folder)\n"
+        "  --prime start|autostart|cancel\n"
+        "        the answer to the priming question: start (the default); autostart, where the\n"
+        "        test allows it the analyzer starts each channel when it sees flow; cancel\n"
+        "  --stop-choice all|cancel\n"
+        "        the answer when the run asks which channels to stop: all (the default), cancel\n"
+        "  --trigger SECONDS,...\n"
+        "        PCA: the clock seconds after the start at which the bolus demand (the test\n"
+        "        window's \"PCA Trigger\") is given\n"
+        "\n");
+    return commandHelp(kUsageRun, text + kTimeScale,
+                     {kFlowRun,
+                      QStringLiteral("orvex run occlusion.xml --ports 3 --channels 3:1=1,3:2=2 --out results "
+                                     "--screenshots"),
+                      QStringLiteral("orvex run pca.xml --ports 3 --channels 3:1=1 --trigger 60 --out results")});
+}
+
+QString helpHelp() {
+    return commandHelp(
+        kUsageHelp,
+        QStringLiteral("The program's help, or the help of a command (tests, new, save, run, window).\n"), {});
+}
+
+} // namespace
+
+const QStringList& Help::topics() {
+    static const QStringList t{QStringLiteral("tests"), QStringLiteral("new"),    QStringLiteral("save"),
+                               QStringLiteral("run"),   QStringLiteral("window"), QStringLiteral("help")};
+    return t;
+}
+
+std::optional<QString> Help::text(const QString& topic) {
+    if (topic.isEmpty()) return programHelp();
+    if (topic == QLatin1String("window")) return windowHelp();
+    if (topic == QLatin1String("tests")) return testsHelp();
+    if (topic == QLatin1String("new")) return newHelp();
+    if (topic == QLatin1String("save")) return saveHelp();
+    if (topic == QLatin1String("run")) return runHelp();
+    if (topic == QLatin1String("help")) return helpHelp();
+    return std::nullopt;
+}
+
+QString Help::usage(const QString& topic) {
+    QString text = QStringLiteral("usage:\n");
+    if (topic.isEmpty() || topic == QLatin1String("window")) text += usageLine(kUsageWindow);
+    if (topic.isEmpty() || topic == QLatin1String("tests")) text += usageLine(kUsageTests);
+    if (topic.isEmpty() || topic == QLatin1String("new")) text += usageLine(kUsageNew);
+    if (topic.isEmpty() || topic == QLatin1String("save")) text += usageLine(kUsageSave);
+    if (topic.isEmpty() || topic == QLatin1String("run")) text += usageLine(kUsageRun);
+    if (topic.isEmpty() || topic == QLatin1String("help")) text += usageLine(kUsageHelp);
+    text += topic.isEmpty() || topic == QLatin1String("window")
+                ? QStringLiteral("More: orvex help\n")
+                : QStringLiteral("More: orvex help %1\n").arg(topic);
+    return text;
+}
+
+} // namespace orvex::app
