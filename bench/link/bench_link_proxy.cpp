@@ -126,9 +126,10 @@ Setup* g_setup = nullptr;
 // Twelve channels streaming; each iteration lets about 100 ms of lines queue in the server and
 // times taking all of them out through the proxy. items_per_second is lines a second of
 // retrieval; offered_per_s is what the simulator sent (one record a channel and simulated
-// second), delivered_per_s what came out of the proxy over the whole run. A reader that keeps up
-// ends with no more than about two waits' worth of lines not yet delivered; one that does not is
-// labelled as having fallen behind, with the lines it left.
+// second), delivered_per_s what came out of the proxy over the whole run. A run that ends more
+// than two rounds' worth of lines behind is labelled as having fallen behind, with the lines it
+// left; the CPU of the server, the simulator and this client tell which of them could not keep
+// up.
 void BM_LinesThroughTheProxy(benchmark::State& state) {
     Setup& setup = *g_setup;
     if (!setup.error.isEmpty()) {
@@ -140,6 +141,11 @@ void BM_LinesThroughTheProxy(benchmark::State& state) {
     // Lines of the configure and start exchanges are not part of the run.
     setup.retrieveAll(kAnalyzers, kKeys);
     const qint64 simStart = setup.simulatedMs();
+    const qint64 serverPid = setup.server->serverPid();
+    const qint64 simPid = setup.sim->processId();
+    const double serverCpuBefore = cpuSeconds(serverPid);
+    const double simCpuBefore = cpuSeconds(simPid);
+    const double ownCpuBefore = cpuSeconds(QCoreApplication::applicationPid());
     int64_t lines = 0;
     QElapsedTimer wall;
     wall.start();
@@ -151,15 +157,21 @@ void BM_LinesThroughTheProxy(benchmark::State& state) {
     }
     const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
     const qint64 simEnd = setup.simulatedMs();
+    state.counters["server_cpu_pct"] = 100.0 * (cpuSeconds(serverPid) - serverCpuBefore) / seconds;
+    state.counters["sim_cpu_pct"] = 100.0 * (cpuSeconds(simPid) - simCpuBefore) / seconds;
+    state.counters["client_cpu_pct"] =
+        100.0 * (cpuSeconds(QCoreApplication::applicationPid()) - ownCpuBefore) / seconds;
     setup.endChannels(kAnalyzers, kKeys);
     const double offered = static_cast<double>(channels) * static_cast<double>(simEnd - simStart) / 1000.0;
     const double behind = offered - static_cast<double>(lines);
-    const double perWait = static_cast<double>(channels) * simulatorScale() * 0.1;
+    // Taking everything out every round, a reader that keeps up is behind by what arrived during
+    // the last round or two; one that does not falls further behind round by round.
+    const double perRound = offered / static_cast<double>(state.iterations());
     state.SetItemsProcessed(lines);
     state.counters["offered_per_s"] = offered / seconds;
     state.counters["delivered_per_s"] = static_cast<double>(lines) / seconds;
     state.counters["lines_behind"] = std::max(0.0, behind);
-    state.SetLabel(behind <= 2 * perWait ? "kept up" : "FELL BEHIND: the reader cannot keep up");
+    state.SetLabel(behind <= 2 * perRound ? "kept up" : "FELL BEHIND: lines offered were not delivered");
     orvex::waitFor(200);
     setup.retrieveAll(kAnalyzers, kKeys);
 }
@@ -167,7 +179,8 @@ BENCHMARK(BM_LinesThroughTheProxy)->Iterations(100)->UseRealTime()->Unit(benchma
 
 // A backlog of one channel: ten hours of one record a second (36,000 lines) queued on one key
 // while nobody took them, then taken out with one RetrieveData into the caller's collection,
-// as a client does after a stall. Only the taking out is timed.
+// as a client does after a stall. Only the taking out is timed; fill_ms is the part of it that
+// filling the collection takes (the same lines added once more, without the bus).
 void BM_BacklogOfTenHoursOnOneKey(benchmark::State& state) {
     Setup& setup = *g_setup;
     if (!setup.error.isEmpty()) {
@@ -177,6 +190,7 @@ void BM_BacklogOfTenHoursOnOneKey(benchmark::State& state) {
     constexpr int kBacklog = 36000;
     auto& port = setup.ports.front();
     int64_t taken = 0;
+    double fillMs = 0;
     for (auto _ : state) {
         setup.startChannels(1, 1);
         // Claimed first, so that the server keeps the channel's lines for its reader.
@@ -199,10 +213,17 @@ void BM_BacklogOfTenHoursOnOneKey(benchmark::State& state) {
         port->RetrieveData(1, lines);
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
         taken += lines.Count();
+        // The client's own part: the same lines into a collection once more, without the bus.
+        timer.restart();
+        orvex::Collection<QString> again;
+        for (const QString& line : lines)
+            again.Add(line);
+        fillMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
     state.SetItemsProcessed(taken);
-    state.counters["lines_per_backlog"] =
-        static_cast<double>(taken) / static_cast<double>(state.iterations());
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["lines_per_backlog"] = static_cast<double>(taken) / n;
+    state.counters["fill_ms"] = fillMs / n;
 }
 BENCHMARK(BM_BacklogOfTenHoursOnOneKey)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
