@@ -143,7 +143,7 @@ else
             -v from="$from" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
             w = t1 - t0
             printf "hour %3d: %.1f s real, clock advanced %d s, %d ticks counted, orvex %.3f s CPU, %.1f us per tick (load average %s)\n",
-                   from / 3600, w, c, n, o / hz, n > 0 ? 1e6 * o / hz / n : 0, load }'
+                   from / 3600, w, c, n, o / hz, (n > 0 ? 1e6 * o / hz / n : 0), load }'
     }
     span 3600
     span $((96 * 3600))
