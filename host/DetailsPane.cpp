@@ -2,6 +2,7 @@
 
 #include "platform/automation/ClassFactory.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QFrame>
 #include <QResizeEvent>
@@ -13,6 +14,7 @@ namespace orvex {
 DetailsPane::DetailsPane(QWidget* parent)
     : QWidget(parent), m_content(new QFrame(this)), m_header(new QFrame(this)),
       m_button(new QToolButton(m_header)) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     // Only the strip and, expanded, the content area are drawn; the rest shows the container.
     m_content->setFrameShape(QFrame::StyledPanel);
     m_content->setFrameShadow(QFrame::Sunken);

@@ -8,6 +8,7 @@
 #include "host/Limit.h"
 #include "platform/automation/ClassFactory.h"
 #include "platform/automation/Runtime.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -63,6 +64,7 @@ QString timeText(double seconds) {
 } // namespace
 
 LimitView::LimitView(QWidget* parent) : QWidget(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Standard:"), this));

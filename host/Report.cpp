@@ -4,8 +4,10 @@
 #include "host/HostErrorService.h"
 #include "host/HostTranslator.h"
 #include "host/ReportFont.h"
+#include "host/ReportLayoutRecord.h"
 #include "host/ReportRichText.h"
 #include "host/ReportTableFormat.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
@@ -13,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace orvex {
@@ -24,12 +27,14 @@ const QString kSource = QStringLiteral("Report");
 // Tables are set in the writer's own table font; the font the printouts set (Font()) is for text
 // boxes and measurements only.
 constexpr float kTableFontPoints = 8.0f;
+constexpr float kMinTableFontPoints = 5.0f;
+constexpr float kMinOneLineFontPoints = 7.0f;
 constexpr long kCellPadX = 30;
 constexpr long kCellPadY = 30;
 constexpr long kThinLine = 10;
 
 QFont tableFont() {
-    QFont f(QStringLiteral("Arial"));
+    QFont f(designfont::family(QStringLiteral("Arial")));
     f.setPointSizeF(kTableFontPoints);
     ReportFont::keepLettersApart(f);
     return f;
@@ -37,8 +42,18 @@ QFont tableFont() {
 } // namespace
 
 Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
-    : m_writer(pdfPath), m_contentFlags(contentFlags), m_reportMode(reportMode),
-      m_font(std::make_shared<ReportFont>()) {
+    : m_file(pdfPath), m_writer(&m_file), m_contentFlags(contentFlags), m_reportMode(reportMode),
+      m_font(std::make_shared<ReportFont>()), m_pdfPath(pdfPath) {
+    if (!m_file.open(QIODevice::WriteOnly)) {
+        m_finished = true;
+        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0,
+                                     {pdfPath, m_file.reason()});
+    }
+    if (ReportLayoutRecord::wanted()) {
+        m_layout = std::make_unique<ReportLayoutRecord>();
+        m_layout->setPage(kPageWidth, kPageHeight);
+        m_layout->setTextArea(QRect(QPoint(kMargin, kMargin), QPoint(kPageWidth - kMargin - 1, kPageHeight - kMargin - 1)));
+    }
     m_writer.setPageSize(QPageSize(QPageSize::A4));
     m_writer.setPageOrientation(QPageLayout::Portrait);
     m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -46,18 +61,31 @@ Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
     m_writer.setCreator(QStringLiteral("Orvex"));
     if (!m_painter.begin(&m_writer)) {
         m_finished = true;
-        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0, {pdfPath});
+        m_file.cancel();
+        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0,
+                                     {pdfPath, QStringLiteral("The PDF cannot be started")});
     }
     m_painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
-Report::~Report() { finish(); }
+Report::~Report() {
+    if (m_finished) return;
+    m_finished = true;
+    m_painter.end();
+    m_file.cancel();
+}
 
 bool Report::finish() {
     if (m_finished)
         return false;
     m_finished = true;
-    return m_painter.end();
+    if (!m_painter.end()) {
+        m_file.cancel();
+        return false;
+    }
+    if (!m_file.commit()) return false;
+    if (m_layout) m_layout->write(m_pdfPath);
+    return true;
 }
 
 QPainter& Report::painter() {
@@ -196,7 +224,16 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
     QPainter& p = painter();
     const ReportTableFormat table = ReportTableFormat::parse(format);
     const auto& columns = table.columns();
-    const std::vector<long> widths = table.widths(PageWidth(-1));
+    std::vector<long> widths = table.widths(PageWidth(-1));
+    // A table wider than the line is narrowed column by column in proportion, so that it stays
+    // inside the page's text area.
+    long tableWidth = 0;
+    for (long w : widths)
+        tableWidth += w;
+    if (const long line = PageWidth(-1) - CurrentX(); tableWidth > line && line > 0) {
+        for (long& w : widths)
+            w = static_cast<long>(std::floor(double(w) * double(line) / double(tableWidth)));
+    }
     if (columns.empty())
         return;
 
@@ -208,6 +245,32 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         rows.push_back(r);
     if (rows.empty())
         return;
+
+    // A table narrower than the line gives the room it leaves to the columns whose texts do not
+    // fit on one line, each as much as it needs.
+    if (long spare = PageWidth(-1) - CurrentX() - tableWidth; spare > 0) {
+        QFont bold = tableFont();
+        bold.setBold(true);
+        const QFontMetrics fm(bold, &m_writer);
+        // Plain cells first: they have one line, where the others can wrap at their blanks.
+        std::vector<size_t> order;
+        for (size_t c = 0; c < widths.size() && c < columns.size(); ++c)
+            if (columns[c].plain) order.push_back(c);
+        for (size_t c = 0; c < widths.size() && c < columns.size(); ++c)
+            if (!columns[c].plain) order.push_back(c);
+        for (size_t c : order) {
+            if (spare <= 0) break;
+            long needed = 0;
+            for (const QStringList& row : rows)
+                if (static_cast<qsizetype>(c) < row.size())
+                    needed = std::max<long>(needed, fm.horizontalAdvance(ReportRichText::plain(row.at(static_cast<qsizetype>(c)))) + 2 * kCellPadX);
+            if (needed > widths[c]) {
+                const long add = std::min(spare, needed - widths[c]);
+                widths[c] += add;
+                spare -= add;
+            }
+        }
+    }
 
     // Lay every cell out first: the table's height decides the page break.
     struct Cell {
@@ -224,26 +287,58 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         for (qsizetype c = 0; c < n; ++c) {
             const auto& col = columns[static_cast<size_t>(c)];
             const long inner = std::max(1L, widths[static_cast<size_t>(c)] - 2 * kCellPadX);
-            auto doc = std::make_unique<QTextDocument>();
-            doc->documentLayout()->setPaintDevice(&m_writer);
-            doc->setDocumentMargin(0);
-            doc->setDefaultFont(font);
-            QTextOption option;
-            option.setAlignment(col.align == ReportTableFormat::Align::Right    ? Qt::AlignRight
-                                : col.align == ReportTableFormat::Align::Centre ? Qt::AlignHCenter
-                                                                                : Qt::AlignLeft);
-            option.setWrapMode(col.plain ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-            doc->setDefaultTextOption(option);
-            QTextCursor cursor(doc.get());
-            for (const ReportRichText::Run& run : ReportRichText::parse(rows[r].at(c))) {
-                QTextCharFormat f;
-                f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
-                f.setFontItalic(run.italic);
-                f.setFontUnderline(run.underline);
-                cursor.insertText(run.text, f);
+            // A text wider than its cell is set smaller, down to kMinTableFontPoints, so that it
+            // stays on one line inside the cell; only below that does it wrap (or clip, plain).
+            auto layoutCell = [&](double points, QTextOption::WrapMode wrap) {
+                QFont cellFont = font;
+                cellFont.setPointSizeF(points);
+                auto d = std::make_unique<QTextDocument>();
+                d->documentLayout()->setPaintDevice(&m_writer);
+                d->setDocumentMargin(0);
+                d->setDefaultFont(cellFont);
+                QTextOption option;
+                option.setAlignment(col.align == ReportTableFormat::Align::Right    ? Qt::AlignRight
+                                    : col.align == ReportTableFormat::Align::Centre ? Qt::AlignHCenter
+                                                                                    : Qt::AlignLeft);
+                option.setWrapMode(wrap);
+                d->setDefaultTextOption(option);
+                QTextCursor cursor(d.get());
+                for (const ReportRichText::Run& run : ReportRichText::parse(rows[r].at(c))) {
+                    QTextCharFormat f;
+                    f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+                    f.setFontItalic(run.italic);
+                    f.setFontUnderline(run.underline);
+                    cursor.insertText(run.text, f);
+                }
+                return d;
+            };
+            auto doc = layoutCell(kTableFontPoints, col.plain ? QTextOption::NoWrap : QTextOption::WordWrap);
+            bool wrapped = false;
+            if (const double natural = doc->idealWidth(); natural > inner) {
+                // One line a little smaller; else word-wrapped inside the cell, which grows, at the
+                // size its longest word fits; only a word too long even then is broken (plain
+                // cells clip it).
+                const double oneLine = std::floor(kTableFontPoints * inner / natural * 4) / 4;
+                if (oneLine >= kMinOneLineFontPoints) {
+                    doc = layoutCell(oneLine, QTextOption::NoWrap);
+                } else {
+                    const QString plainText = ReportRichText::plain(rows[r].at(c));
+                    const QFontMetricsF fm(font, &m_writer);
+                    double widest = 0;
+                    for (const QString& word : plainText.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                        widest = std::max(widest, fm.horizontalAdvance(word) * 1.08); // bold and italic runs are wider
+                    const double fitted = widest > inner ? std::floor(kTableFontPoints * inner / widest * 4) / 4 : kTableFontPoints;
+                    const double points = std::max<double>(kMinTableFontPoints, fitted);
+                    const bool wordsFit = widest * points / kTableFontPoints <= inner;
+                    doc = layoutCell(points, wordsFit ? QTextOption::WordWrap
+                                             : col.plain ? QTextOption::NoWrap
+                                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
+                    wrapped = wordsFit || !col.plain;
+                }
             }
             doc->setTextWidth(inner);
-            const long cellHeight = col.plain ? lineHeight : static_cast<long>(doc->size().height() + 0.5);
+            const long cellHeight =
+                col.plain && !wrapped ? lineHeight : std::max(lineHeight, static_cast<long>(doc->size().height() + 0.5));
             h = std::max(h, cellHeight);
             cells[r].push_back(Cell{std::move(doc), cellHeight});
         }
@@ -267,10 +362,13 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
             if (c < cells[r].size()) {
                 const auto& col = columns[c];
                 Cell& cell = cells[r][c];
+                if (m_layout)
+                    m_layout->addCell(m_pages, QRect(x + kCellPadX, m_y + kCellPadY, std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY),
+                                      ReportRichText::plain(rows[r].at(static_cast<qsizetype>(c))));
                 p.save();
                 p.translate(x + kCellPadX, m_y + kCellPadY);
                 const QRectF clipRect(0, 0, std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY);
-                if (col.plain)
+                if (col.plain && cell.height <= lineHeight)
                     cell.doc->drawContents(&p, clipRect);
                 else
                     cell.doc->drawContents(&p);

@@ -2,6 +2,7 @@
 
 #include "host/IReport.h"
 #include "host/IReportCanvas.h"
+#include "host/SafeFile.h"
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -11,22 +12,28 @@
 namespace orvex {
 
 class ReportFont;
+class ReportLayoutRecord;
 
 // The host's report writer: renders to a PDF file on A4 portrait pages through QPdfWriter, one
 // device unit a twip. The printable area has margins of 1134 twips (2 cm) on every side; tables
 // start at the current position and move it down; the drawing surface draws on the current page.
 class Report : public IReport, public IReportCanvas {
 public:
-    // Raises the host error ReportFileError when the file cannot be written.
+    // Raises the host error ReportFileError (the path and the system's reason) when the file
+    // cannot be written. The PDF is written beside the file and takes its place only when
+    // finish() succeeds (SafeFile): a report that fails or is never finished leaves the file as it
+    // was.
     explicit Report(const QString& pdfPath, long contentFlags = 0, long reportMode = 0);
+    // A report that was not finished is dropped.
     ~Report() override;
 
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
-    // Ends the document and closes the file; false when it could not be written. Nothing can be
-    // added afterwards.
+    // Ends the document and puts the file in place; false when it could not be written, with the
+    // reason in failure(). Nothing can be added afterwards.
     bool finish();
+    const QString& failure() const { return m_file.reason(); }
     int pageCount() const { return m_pages; }
 
     void setContentFlags(long flags) { m_contentFlags = flags; }
@@ -86,6 +93,7 @@ private:
     QPen linePen() const;
     void markContent() { m_pageHasContent = true; }
 
+    SafeFile m_file;
     QPdfWriter m_writer;
     QPainter m_painter;
     bool m_finished = false;
@@ -99,6 +107,9 @@ private:
     long m_tableLevel = 0;
     int16_t m_tableFlags = 0;
     std::shared_ptr<ReportFont> m_font;
+    // Where the text went, for readers of the PDF; only when the environment asks for it.
+    std::unique_ptr<ReportLayoutRecord> m_layout;
+    QString m_pdfPath;
     int m_textAlign = 0;
     long m_fillColor = 0xFFFFFF;
     int m_fillStyle = 0;

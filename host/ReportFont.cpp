@@ -1,9 +1,11 @@
 #include "host/ReportFont.h"
 
+#include "platform/grid/DesignFont.h"
+
 namespace orvex {
 
 QFont ReportFont::font() const {
-    QFont f(m_name);
+    QFont f(designfont::family(m_name));
     f.setPointSizeF(m_size);
     f.setBold(m_bold);
     f.setItalic(m_italic);

@@ -12,6 +12,8 @@ class MtiList;
 class TestSetup : public ITestSetup {
 public:
     TestSetup();
+    // A run context whose analyzer records go into `mtis` (a list its owner keeps).
+    explicit TestSetup(std::shared_ptr<MtiList> mtis);
 
     bool MayRun(const std::shared_ptr<ITestElement>&) override { return m_mayRun; }
     int UserAction() const override { return m_userAction; }

@@ -23,7 +23,15 @@ public:
     // What the judgement shows ("" for 0 and for values that are no judgement).
     QString resultText() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Shows the text wrapped when it fits the label, else on one line elided, with the whole text
+    // as the label's tooltip.
+    void showText();
+
+    QString m_fullText;
     QLabel* m_text;
     QLabel* m_judgement;
     long m_result = 0;

@@ -1,5 +1,6 @@
 #include "host/XHelpText.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 namespace orvex {
 
 XHelpText::XHelpText(QWidget* parent) : QFrame(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     QPalette p = palette();

@@ -1,6 +1,7 @@
 #include "host/XTgContentPane.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QBitmap>
 #include <QButtonGroup>
@@ -21,6 +22,7 @@ QPixmap masked(QPixmap picture, uint32_t maskColor) {
 } // namespace
 
 XTgContentPane::XTgContentPane(QWidget* parent) : QWidget(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setObjectName("xcpContents");
     m_buttonRow = new QWidget(this);
     m_buttonRow->setObjectName("pageButtons");

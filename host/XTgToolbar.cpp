@@ -7,6 +7,7 @@
 #include "host/XTgProgressBar.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -60,12 +61,13 @@ bool isStandard(int id) {
 } // namespace
 
 XTgToolbar::XTgToolbar(QWidget* parent) : QWidget(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setObjectName("xtbToolbar");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
-    layout->setSpacing(2);
+    layout->setSpacing(1);
     m_buttonRow = new QHBoxLayout;
-    m_buttonRow->setSpacing(2);
+    m_buttonRow->setSpacing(0);
     layout->addLayout(m_buttonRow);
     layout->addStretch(1);
     m_indicatorText = new QLabel(this);

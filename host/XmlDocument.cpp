@@ -2,6 +2,7 @@
 
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
+#include "host/SafeFile.h"
 #include "host/XmlElement.h"
 
 #include <QByteArrayView>
@@ -185,7 +186,7 @@ private:
 // held in memory once more; remembers whether every write went through.
 class FileWriter : public pugi::xml_writer {
 public:
-    explicit FileWriter(QFile& file) : m_file(file) { m_buffer.reserve(kChunk); }
+    explicit FileWriter(QIODevice& file) : m_file(file) { m_buffer.reserve(kChunk); }
     void write(const void* data, size_t size) override {
         m_buffer.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
         if (m_buffer.size() >= kChunk) flush();
@@ -198,7 +199,7 @@ public:
 
 private:
     static constexpr qsizetype kChunk = 1 << 20;
-    QFile& m_file;
+    QIODevice& m_file;
     QByteArray m_buffer;
     bool m_ok = true;
 };
@@ -227,18 +228,20 @@ QString XmlDocument::xml() const {
 }
 
 void XmlDocument::save(const QString& path) const {
-    QFile file(path);
+    // Written beside the file and put in its place only when whole: a save that fails (a full
+    // disk) leaves the file as it was.
+    SafeFile file(path);
     // Every text in the document is valid UTF-8 (set from texts, or read from a file that was
     // valid or made so), so the printed bytes are the text xml() gives, written as they are.
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
         FileWriter writer(file);
         print(writer);
-        ok = writer.flush() && file.flush();
+        ok = writer.flush() && file.commit();
     }
     if (!ok)
         HostErrorService::RaiseError(kHostModule, hosterr::XmlFileError, QStringLiteral("XmlDocument"), 0,
-                                     {path, file.errorString()});
+                                     {path, file.reason()});
 }
 
 } // namespace orvex

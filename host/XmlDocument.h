@@ -40,7 +40,9 @@ public:
     QString xml() const;
     // The same text as UTF-8 bytes.
     QByteArray xmlUtf8() const;
-    // Writes xml() to the file; raises XmlFileError when it cannot be written.
+    // Writes xml() to the file, which is replaced only by the whole new text (SafeFile); raises
+    // XmlFileError with the path and the system's reason when it cannot be written, and the file
+    // then stays as it was.
     void save(const QString& path) const;
 
     // For the element implementation.

@@ -86,13 +86,15 @@ QByteArray AnalyzerModel::handleCommand(const QByteArray& line, int64_t nowMs) {
             values += QByteArray(key > 1 ? "," : "") + (channel(key).functional() ? "1" : "0");
         return "[POLL," + values + "]\r\n";
     }
+    const bool fields = m_options.snLayout == SimOptions::SnLayout::Fields;
     if (line == "[GETSN]") {
         // Serial at characters 6-10, a blank after it, firmware at characters 16-19.
-        return "[SN ," + m_serial.leftJustified(5, QLatin1Char(' ')).toLatin1() + " FW:V" +
-               m_options.firmware.toLatin1() + "]\r\n";
+        return "[SN ," + m_serial.leftJustified(5, QLatin1Char(' ')).toLatin1() +
+               (fields ? " ,FW," : " FW:V") + m_options.firmware.toLatin1() + "]\r\n";
     }
     if (const int key = keyArgument(line, "[GETSN,"))
-        return "[SN ," + channelSerial(key).toLatin1() + "," + QByteArray::number(key) + "]\r\n";
+        return "[SN ," + channelSerial(key).toLatin1() + (fields ? " ,CH," : ",") + QByteArray::number(key) +
+               "]\r\n";
     if (line == "[LOG]" || line == "[BYE]") {
         if (line == "[BYE]") reset();
         return kOk;

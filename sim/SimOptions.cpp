@@ -37,6 +37,8 @@ QString SimOptions::usage() {
         "  --firmware V             firmware version, 4 characters (2.10)\n"
         "  --non-functional C:K,... channels that do not work, by COM number and key (none)\n"
         "  --unit L                 pressure-unit letter (m)\n"
+        "  --sn-layout L            layout of the serial-number replies: prefixed\n"
+        "                           (\"[SN ,10001 FW:V2.10]\") or fields (\"[SN ,10001 ,FW,2.10]\")\n"
         "  --control NAME           control socket name or path (none)\n"
         "  --no-port-map            do not enter the ports in the COM port map\n"
         "  --noise PCT              spread of the delivered flow in percent (0)\n"
@@ -111,6 +113,16 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
          [&](const QString& v) {
              if (v.size() != 1 || !v[0].isLetter() || v[0].unicode() > 127) return false;
              o.unit = v[0];
+             return true;
+         }},
+        {"--sn-layout",
+         [&](const QString& v) {
+             if (v == QLatin1String("prefixed"))
+                 o.snLayout = SnLayout::Prefixed;
+             else if (v == QLatin1String("fields"))
+                 o.snLayout = SnLayout::Fields;
+             else
+                 return false;
              return true;
          }},
         {"--control",

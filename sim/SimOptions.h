@@ -19,6 +19,12 @@ struct SimOptions {
     QString firmware = QStringLiteral("2.10");
     QSet<QString> nonFunctional; // "COM:key" entries, e.g. "3:2"
     QChar unit = QLatin1Char('m');
+    // How the serial-number replies are laid out. Both put the values where identification reads
+    // them (serial from character 6 to a blank, firmware at 16-19, channel serial at 6-10):
+    // Prefixed "[SN ,10001 FW:V2.10]" and "[SN ,00011,1]"; Fields "[SN ,10001 ,FW,2.10]" and
+    // "[SN ,00011 ,CH,1]", as analyzers with another firmware answer.
+    enum class SnLayout { Prefixed, Fields };
+    SnLayout snLayout = SnLayout::Prefixed;
     QString control; // control socket name or path; empty: none
     bool writePortMap = true;
 

@@ -279,11 +279,14 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 // Each answer is read at fixed places: one that does not begin as the request's
                 // answer does (nothing came, or something else came first) fails the
                 // identification rather than give shifted values.
+                auto unreadable = [](const QString& request, const QString& reply) {
+                    mTrace::Trace(QStringLiteral("Unreadable answer to ") + request + QStringLiteral(" :: ") +
+                                  reply);
+                };
                 auto answer = [&](const QString& request, const QString& head) -> std::optional<QString> {
                     const QString r = RequestMTI(request);
                     if (r.startsWith(head)) return r;
-                    mTrace::Trace(QStringLiteral("Unreadable answer to ") + request + QStringLiteral(" :: ") +
-                                  r);
+                    unreadable(request, r);
                     return std::nullopt;
                 };
                 const auto statusReply = answer(QStringLiteral("[STATUS]"), QStringLiteral("[STAT,"));
@@ -300,11 +303,15 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                     wait(50);
                     serials += QStringLiteral("SN #") + AnalyzerReplies::channelSerial(*r) + u',';
                 }
-                const auto sn = answer(QStringLiteral("[GETSN]"), QStringLiteral("[SN "));
-                if (!sn || !sn->contains(QStringLiteral("FW:V"))) return;
-                if (const auto s = AnalyzerReplies::analyzerSerial(*sn))
-                    analyzerSerial = QStringLiteral("SN #") + *s + u',';
-                firmware = QStringLiteral("FW:V") + AnalyzerReplies::firmware(*sn) + u',';
+                // Serial and firmware stand at fixed places; the "FW:V" of the lists is ours.
+                const QString sn = RequestMTI(QStringLiteral("[GETSN]"));
+                const auto identity = AnalyzerReplies::analyzerIdentity(sn);
+                if (!identity) {
+                    unreadable(QStringLiteral("[GETSN]"), sn);
+                    return;
+                }
+                analyzerSerial = QStringLiteral("SN #") + identity->serial + u',';
+                firmware = QStringLiteral("FW:V") + identity->firmware + u',';
                 RequestMTI(QStringLiteral("[STATUS]"));
                 identified = true;
             });
@@ -544,9 +551,10 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                             stops += c->StopCommand();
                             starts += c->ShortCommand();
                         }
-                        // After a stop nothing is started again: only the stops and the close
-                        // go out.
-                        const bool startAgain = !m_abort;
+                        // After a stop, and after the user cancelled the priming, nothing is
+                        // started: the configured channels get only their stop commands, and the
+                        // port closes.
+                        const bool startAgain = !m_abort && !m_primeCancel;
                         if (!second) {
                             if (startAgain) RequestMTI(starts, port);
                             wait(2000);

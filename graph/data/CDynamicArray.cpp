@@ -31,8 +31,10 @@ QString flagText(bool value) {
 
 // Errors of the waveform XML reach the caller as 0x80047730, except those that already say
 // what went wrong for the caller (the element was not created) or that come from an inner
-// buffer of the same kind.
+// buffer of the same kind. The first parameter says what went wrong (a stored waveform too long
+// to be read), so that the owner can tell the user.
 [[noreturn]] void raiseWaveformError() {
+    QString cause;
     try {
         throw;
     } catch (const HostError& e) {
@@ -40,9 +42,13 @@ QString flagText(bool value) {
         if (code == GraphErrors::WaveformOther || code == GraphErrors::WaveformPassOn ||
             code == GraphErrors::WaveformNotCreated)
             throw;
+        cause = e.description();
+    } catch (const orvex::RuntimeError& e) {
+        cause = e.description();
     } catch (...) {
     }
-    HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformOther, Source, 2);
+    HostErrorService::RaiseError(ModuleKey, GraphErrors::WaveformOther, Source, 2,
+                                 cause.isEmpty() ? QStringList() : QStringList{cause});
 }
 
 } // namespace
@@ -126,6 +132,8 @@ void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
     m_trumpetCurveOnReport = true;
     m_interval = 1;
     m_setRate = rSetRate;
+    m_initialSetRate = rSetRate;
+    m_rateChangedAt = -1;
     m_trumpetCurve = std::make_shared<CTrumpetCurve>();
     m_trumpetCurve->SetupWindows(rSetRate, idT, ctsCurveSetting);
     if (m_pipeline) m_pipeline->Clear();
@@ -155,6 +163,34 @@ void CDynamicArray::Add(float rVal, int32_t sTime) {
     } catch (...) {
         // A failing step ends the call; the sample stays as far as it got.
     }
+}
+
+void CDynamicArray::judgeFrom(float setRate, int32_t sFrom) {
+    m_setRate = setRate;
+    m_rateChangedAt = sFrom;
+    if (!m_trumpetCurve) return;
+    m_trumpetCurve->Range()->setFirstIndex(sFrom);
+    try {
+        m_trumpetCurve->SetupWindows(setRate, m_trumpetCurve->dT(), m_trumpetCurve->Setting());
+    } catch (...) {
+        // The windows stay as far as they were built.
+    }
+}
+
+void CDynamicArray::ChangeSetRate(float rSetRate, int32_t sFrom) {
+    if (sFrom < 0) return;
+    // Samples a load has not fed yet are fed against the new windows when first asked for.
+    const bool behind = m_trumpetBehind;
+    m_trumpetBehind = false;
+    judgeFrom(rSetRate, sFrom);
+    if (behind) {
+        m_trumpetBehind = true;
+    } else if (m_trumpetCurve) {
+        // The samples stored since the change go into the new windows.
+        RecalculateTrumpetCurve(nullptr);
+    }
+    // The graph shows the new set rate: everything is pushed to it again.
+    if (const auto pipeline = m_pipeline) AttachPipeline(pipeline);
 }
 
 void CDynamicArray::UpdateOverallError(float rMeanFlow) {
@@ -262,16 +298,14 @@ void CDynamicArray::RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveS
     } catch (...) {
     }
 
-    // The same samples as live feeding takes: the whole run, or the evaluation range with both
-    // ends included.
+    // The same samples as live feeding takes: the whole run (from the start of the phase the
+    // waveform is judged in), or the evaluation range with both ends included.
     int64_t start = 0;
     int64_t end = m_lastIndex;
     try {
         const std::shared_ptr<CTrumpetCurveRange> range = m_trumpetCurve->Range();
-        if (range->HasRange()) {
-            start = range->StartDT(m_interval);
-            end = std::min<int64_t>(range->EndDT(m_interval), m_lastIndex);
-        }
+        start = range->StartDT(m_interval);
+        if (range->HasRange()) end = std::min<int64_t>(range->EndDT(m_interval), m_lastIndex);
     } catch (...) {
     }
 
@@ -412,6 +446,16 @@ CDynamicArray::saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner, co
             if (std::shared_ptr<orvex::IXmlElement> settings = m_graphSettings->Save(owner))
                 element->AppendChild(settings);
         }
+
+        // A rate that changed part way: what the waveform is judged against from where on. The
+        // element of a waveform without one is as it always was.
+        if (m_rateChangedAt >= 0) {
+            if (std::shared_ptr<orvex::IXmlElement> change = owner->CreateElement(QStringLiteral("RateChange"))) {
+                change->SetAttribute(QStringLiteral("SetRate"), rt::invariantNumber(m_setRate));
+                change->SetAttribute(QStringLiteral("From"), rt::invariantNumber(m_rateChangedAt));
+                element->AppendChild(change);
+            }
+        }
         return element;
     } catch (...) {
         raiseWaveformError();
@@ -456,6 +500,16 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
         if (std::shared_ptr<orvex::IXmlElement> range = element->FindChild(QStringLiteral("Range")))
             m_trumpetCurve->Range()->LoadXML(range);
 
+        // The stored rate change, or the rate Initialize gave over the whole run; the windows
+        // are fed below.
+        if (std::shared_ptr<orvex::IXmlElement> change = element->FindChild(QStringLiteral("RateChange"))) {
+            const int32_t from = rt::toLong(rt::leadingNumber(change->GetAttribute(QStringLiteral("From"))));
+            if (from >= 0)
+                judgeFrom(rt::toSingle(rt::leadingNumber(change->GetAttribute(QStringLiteral("SetRate")))), from);
+        } else if (m_rateChangedAt >= 0) {
+            judgeFrom(m_initialSetRate, -1);
+        }
+
         if (std::shared_ptr<orvex::IXmlElement> values = element->FindChild(QStringLiteral("Values"))) {
             const QString text = values->Text();
             if (!text.isEmpty()) {
@@ -463,7 +517,11 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
                 // stands in the text: a list of the sample texts took many times the size of the
                 // text itself.
                 const qsizetype count = text.count(QLatin1Char('|')) + 1;
-                if (count > kMaxStoredSamples) orvex::raise(orvex::err::Overflow);
+                if (count > kMaxStoredSamples)
+                    orvex::raise(orvex::err::Overflow,
+                                 QStringLiteral("%1 samples, more than the %2 a waveform may hold")
+                                     .arg(count)
+                                     .arg(kMaxStoredSamples));
                 m_samples.reserve(static_cast<size_t>(count));
                 const QStringView all(text);
                 // With a pipeline bound the samples go through Add, which draws each one. Without,

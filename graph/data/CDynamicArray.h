@@ -82,6 +82,14 @@ public:
     // Stores a sample at elapsed second sTime; seconds skipped since the end of the array take
     // the value at that end. A negative sTime is ignored.
     void Add(float rVal, int32_t sTime);
+    // From sample sFrom on the waveform is judged against rSetRate: a run whose rate changes part
+    // way (the secondary phase of a Dual Flow run). The set rate (the flow graph's set-rate line,
+    // the overall error) becomes rSetRate, and the trumpet curve is built anew against it from
+    // sFrom on; a bound graph is redrawn. Stored with the waveform ("RateChange"); Initialize
+    // and a load without it go back to the rate Initialize gave. A negative sFrom is ignored.
+    void ChangeSetRate(float rSetRate, int32_t sFrom);
+    // The first sample judged against the changed rate; -1 while the rate has not changed.
+    int32_t RateChangedAt() const { return m_rateChangedAt; }
     // Overall error = 100 x (mean - set rate) / set rate, the ratio rounded to four places.
     void UpdateOverallError(float rMeanFlow);
     // Chooses the limit band from the standard selected for the test (none: no band).
@@ -154,6 +162,9 @@ private:
     void grow(size_t size, float fill);
     // Feeds the samples a load stored without feeding them, as Add would have fed them.
     void catchUpTrumpetCurve() const;
+    // Set rate, first evaluated sample and windows of the trumpet curve for a rate that holds
+    // from sFrom on (-1: the rate Initialize gave, over the whole run). Feeds nothing.
+    void judgeFrom(float setRate, int32_t sFrom);
 
     std::vector<float> m_samples;
     int32_t m_lastIndex = -1;
@@ -163,6 +174,9 @@ private:
     std::shared_ptr<orvex::ILimit> m_limit;
     int32_t m_interval = 0;
     float m_setRate = 0;
+    // The rate Initialize gave, and where a changed rate begins (-1: none).
+    float m_initialSetRate = 0;
+    int32_t m_rateChangedAt = -1;
     float m_overallError = 0;
     bool m_flowCurveOnReport = true;
     bool m_avgFlowCurveOnReport = false;

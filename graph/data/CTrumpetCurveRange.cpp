@@ -28,9 +28,9 @@ int64_t ceilDiv(int64_t a, int64_t b) {
 
 int32_t CTrumpetCurveRange::StartDT(int64_t dT) const {
     if (dT < 1) orvex::raise(orvex::err::DivisionByZero);
-    if (m_unit == etu_dT) return m_min > 0 ? m_min - 1 : 0;
+    if (m_unit == etu_dT) return std::max(m_first, m_min > 0 ? m_min - 1 : 0);
     // The first sample whose elapsed whole minutes reach Min.
-    return clampToLong(std::max<int64_t>(0, ceilDiv(int64_t(m_min) * 60, dT)));
+    return std::max(m_first, clampToLong(std::max<int64_t>(0, ceilDiv(int64_t(m_min) * 60, dT))));
 }
 
 int32_t CTrumpetCurveRange::EndDT(int64_t dT) const {
@@ -41,6 +41,7 @@ int32_t CTrumpetCurveRange::EndDT(int64_t dT) const {
 }
 
 bool CTrumpetCurveRange::IsApplicable(int64_t k, int64_t dT) const {
+    if (k < m_first) return false;
     if (!HasRange()) return true;
     try {
         return k >= StartDT(dT) && k <= EndDT(dT);

@@ -23,9 +23,15 @@ public:
     int32_t Min() const { return m_min; }
     int32_t Max() const { return m_max; }
     bool HasRange() const { return m_max > m_min; }
+    // The first sample index the curve takes whatever Min and Max say: the start of the phase its
+    // waveform is judged in (0, the whole run, unless the waveform's rate changed part way). It
+    // is the waveform's, not the user's: RangeString, Parse and the "Range" element leave it out.
+    int32_t FirstIndex() const { return m_first; }
+    void setFirstIndex(int32_t index) { m_first = index > 0 ? index : 0; }
 
-    // Index of the first and of the last sample of the range, for a sample interval in seconds.
-    // Without a range both give the same index (the start). An interval below 1 raises.
+    // Index of the first and of the last sample of the range, for a sample interval in seconds,
+    // never before FirstIndex. Without a range both give the same index (the start). An interval
+    // below 1 raises.
     int32_t StartDT(int64_t dT) const;
     int32_t EndDT(int64_t dT) const;
     QString RangeString() const;
@@ -43,4 +49,5 @@ private:
     int32_t m_min = 0;
     int32_t m_max = 0;
     ETCTimeUnit m_unit = etu_HHMM;
+    int32_t m_first = 0;
 };

@@ -49,6 +49,10 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
             Canvas->SetLineStyle(0);
             DrawCurve(coords, lCurveType);
             std::array<LegendEntry, 2> legend;
+            // The measured curve is named as the graph's title names it ("instant flow" of
+            // "instant flow vs time"), with the curve's solid line.
+            legend[1].lineStyle = 0;
+            legend[1].text = translate(title).section(QStringLiteral(" vs "), 0, 0, QString::SectionCaseInsensitiveSeps).trimmed();
             // A pressure graph has no set rate: neither line nor legend entry.
             if (settings->ShowRate && !blnOcclTest) {
                 legend[0].lineStyle = 4;
@@ -125,8 +129,9 @@ void CPrintFlow::DrawLegend(const std::array<LegendEntry, 2>& legend) {
         long widest = 0;
         for (const LegendEntry& e : legend)
             widest = std::max(widest, m_report->TextWidth(e.text));
+        // Line and text stay inside the graph's frame: the text box ends at its right edge.
         const long W = widest + 120;
-        const long x = GraphRect.Right - W;
+        const long x = GraphRect.Right - 500 - W;
         long y = GraphRect.Top - 450;
         for (const LegendEntry& e : legend) {
             if (e.text.isEmpty()) continue;

@@ -1,5 +1,7 @@
 #include "graph/print/CPrintGraph.h"
 
+#include <algorithm>
+
 #include "graph/data/MUtils.h"
 #include "graph/print/CPrinterCoordinates.h"
 #include "graph/ui/SkipStep.h"
@@ -57,8 +59,10 @@ TPrintRect CPrintGraph::DrawFrame() {
         Canvas->Rectangle(left, top, right, bottom, 0, 0);
     });
     skipStep([&] {
+        // The rule beside the graph stays inside the page's text area: on a page's first graph
+        // 560 twips above the frame lay in the top margin.
         const long x = m_report->PageRight(7);
-        Canvas->Line(x, top - 560, x, bottom + 210);
+        Canvas->Line(x, std::max(top - 560, m_report->PageTop(-1)), x, std::min(bottom + 210, m_report->PageBottom(-1)));
     });
     skipStep([&] {
         SetFont(QStringLiteral("Arial"), 8, true, false, 1);

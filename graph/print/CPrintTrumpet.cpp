@@ -77,7 +77,8 @@ void CPrintTrumpet::ApplyAutoScale(CDynamicArray& buffer, CGraphScale& scale) {
         // One past the last sample of the range, and never past the samples there are.
         RangeEnd = std::min<int64_t>(int64_t(RangeEnd) + 1, count);
     } else {
-        RangeStart = 0;
+        // The whole run, or all of it from the start of the phase the waveform is judged in.
+        RangeStart = range ? range->FirstIndex() : 0;
         RangeEnd = count;
     }
     const bool autoX = scale.Xmin == scale.Xmax || scale.AutoScaleX;

@@ -157,13 +157,16 @@ void CPipelineTrumpet::DrawValue(const std::vector<float>&, int32_t iIndex, cons
         const int64_t dT = m_interval > 0 ? m_interval : 1;
         int64_t start = 0;
         int64_t end = 0;
+        int64_t first = 0;
         if (const auto range = ctcCurve->Range()) {
             start = range->StartDT(dT);
             end = range->EndDT(dT);
+            first = range->FirstIndex();
         }
         int64_t available;
         if (start >= end) {
-            start = 0;
+            // The whole run, or all of it from the start of the phase the waveform is judged in.
+            start = first;
             available = int64_t(iIndex) + 1;
         } else {
             available = std::min<int64_t>(iIndex, end) + 1;

@@ -18,7 +18,11 @@
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "platform/plot/PlotControl.h"
+#include "platform/grid/DesignFont.h"
 
+#include <algorithm>
+
+#include <QCheckBox>
 #include <QLabel>
 
 namespace twips = orvex::twips;
@@ -62,15 +66,14 @@ XGraph::XGraph(QWidget* parent, const Design& design)
     : QWidget(parent), m_design(design), m_title(new QLabel(this)), m_plot(new orvex::PlotControl(this)),
       m_channelLabel(new QLabel(this)), m_shadow(new QWidget(this)), m_scaleX(new XGraphScaleX(this)),
       m_scaleY(new XGraphScaleY(this)), m_settings(new XGraphSettings(this)) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setAttribute(Qt::WA_StyledBackground, true);
     setAutoFillBackground(true);
     twips::placeAndNotify(this, QRect(twips::geometryOf(this).topLeft(), design.size));
 
-    QFont titleFont(QStringLiteral("Arial Black"));
-    titleFont.setPointSizeF(14.25);
-    titleFont.setBold(true);
+    const QFont titleFont = orvex::designfont::font(QStringLiteral("Arial Black"), 14.25, true);
     m_title->setFont(titleFont);
-    m_title->setText(QStringLiteral("(rt)"));
+    setTitleText(QStringLiteral("(rt)"));
     twips::placeAndNotify(m_title, design.title);
     twips::placeAndNotify(m_plot, design.plot);
 
@@ -96,9 +99,18 @@ XGraph::XGraph(QWidget* parent, const Design& design)
         m_legends[size_t(i)] = key;
     }
 
-    QFont labelFont(QStringLiteral("MS Sans Serif"));
-    labelFont.setPointSizeF(8.25);
-    labelFont.setBold(true);
+    // The keys of the plotted series: a caption and the curve's colour; nothing to tick.
+    for (auto& key : m_seriesKeys) {
+        key = new XGraphLegend(this);
+        PropertyBag designBag;
+        designBag.WriteProperty(QStringLiteral("BackColor"), 0x808080u);
+        designBag.WriteProperty(QStringLiteral("ForeColor"), 0xFFFFFFu);
+        key->ReadProperties(designBag);
+        key->checkBox()->hide();
+        key->hide();
+    }
+
+    const QFont labelFont = orvex::designfont::font(QStringLiteral("MS Sans Serif"), 8.25, true);
     m_channelLabel->setFont(labelFont);
     m_channelLabel->setAlignment(Qt::AlignCenter);
     QPalette labelPalette = m_channelLabel->palette();
@@ -200,11 +212,11 @@ void XGraph::setBorder(bool border) {
 }
 
 QString XGraph::Caption() const {
-    return m_title->text();
+    return m_caption;
 }
 
 void XGraph::setCaption(const QString& caption) {
-    m_title->setText(caption);
+    setTitleText(caption);
     emit PropertyChanged(QStringLiteral("Caption"));
 }
 
@@ -246,6 +258,61 @@ void XGraph::ShowLegend(int i, bool fVisible) {
     m_legendInUse[size_t(i)] = fVisible;
 }
 
+void XGraph::setTitleText(const QString& text) {
+    m_caption = text;
+    showTitle();
+}
+
+void XGraph::setTitleRoom(int twipsWidth) {
+    m_titleRoom = twipsWidth;
+    showTitle();
+}
+
+// The title as set, or, where a container gives it less room than its text needs (the four-pane
+// view's lists over a narrow pane), elided with the whole title as its tooltip.
+void XGraph::showTitle() {
+    const QFontMetrics fm(m_title->font());
+    const int room = m_titleRoom > 0 ? twips::toPixelsX(m_titleRoom) : 0;
+    const bool cut = room > 0 && fm.horizontalAdvance(m_caption) > room;
+    m_title->setText(cut ? fm.elidedText(m_caption, Qt::ElideRight, room) : m_caption);
+    m_title->setToolTip(cut ? m_caption : QString());
+}
+
+void XGraph::setPressureUnit(const QString& unit) {
+    m_pressureUnit = unit;
+    nameSeriesAndUnit();
+}
+
+void XGraph::showSeries(int i, const QString& caption) {
+    XGraphLegend* key = m_seriesKeys[size_t(i)];
+    m_seriesInUse[size_t(i)] = !caption.isEmpty();
+    if (!caption.isEmpty()) key->setCaption(caption);
+    key->setVisible(m_seriesInUse[size_t(i)] && !m_scaleX->isHidden());
+}
+
+// The legend names what is plotted and the value axis says its unit: a trumpet curve plots the
+// maximum and minimum percentage errors; a flow graph its one curve, named by the graph's title
+// ("Instant flow" of "Instant flow vs Time"), in ml/h, or in the pressure unit for a pressure graph.
+void XGraph::nameSeriesAndUnit() {
+    skipStep([&] {
+        orvex::PlotAxis& y = m_plot->YAxis(0);
+        if (m_graphType == egtTrumpetCurve) {
+            showSeries(0, translated(QStringLiteral("max. error")));
+            showSeries(1, translated(QStringLiteral("min. error")));
+            y.setTitle(QStringLiteral("%"));
+        } else {
+            const QString title = translated(m_graphTitle);
+            const bool pressure = m_graphTitle.contains(QStringLiteral("Pressure"), Qt::CaseInsensitive);
+            QString name = title.section(QStringLiteral(" vs "), 0, 0, QString::SectionCaseInsensitiveSeps).trimmed();
+            if (!name.isEmpty()) name[0] = name[0].toUpper();
+            showSeries(0, name);
+            showSeries(1, QString());
+            y.setTitle(pressure ? m_pressureUnit : translated(QStringLiteral("20551::ml/h")));
+        }
+    });
+    if (!m_laying) skipStep([&] { ArrangeLegendBar(); });
+}
+
 void XGraph::ChannelName(const QString& sChannelName) {
     m_channelLabel->setText(sChannelName);
     m_channelLabel->adjustSize();
@@ -264,16 +331,18 @@ void XGraph::Initialize(EQuelo4GraphType egtGraphType, const std::shared_ptr<CDy
     DropPipeline();
     m_graphType = egtGraphType;
     if (egtGraphType != egtFlowTime) {
-        m_title->setText(translated(QStringLiteral("20570::Trumpet Curve")));
+        setTitleText(translated(QStringLiteral("20570::Trumpet Curve")));
         ShowSettingsPane();
         BindPipeline(std::make_shared<CPipelineTrumpet>());
         m_settings->Initialize(cdaDataStream);
     } else {
-        m_title->setText(translated(GraphTitle));
+        setTitleText(translated(GraphTitle));
         if (m_details) m_details->hide();
         m_settings->hide();
         BindPipeline(std::make_shared<CPipelineFlow>());
     }
+    m_graphTitle = GraphTitle;
+    nameSeriesAndUnit();
     if (m_design.channelLabelShown)
         ChannelName(lChannelNo != 0 ? QStringLiteral("Ch #") + QString::number(lChannelNo) : QString());
     if (cdaDataStream) {
@@ -453,7 +522,17 @@ void XGraph::Layout() {
     W -= 2 * m;
     H -= t;
     if (fShow) H -= 255;
-    skipStep([&] { twips::placeAndNotify(m_plot, QRect(m, t, W, H)); });
+    QRect plot(m, t, W, H);
+    if (fShow) {
+        // The axis texts stay clear of the controls laid over the plot's edges, which keep their
+        // designed places: the plot starts right of the Y scale bar and ends above the X scale
+        // bar and the legend keys, which stand 90 twips into it from the grey strip.
+        const QRect scaleY(60, t + 120, twips::geometryOf(m_scaleY).width(), twips::geometryOf(m_scaleY).height());
+        const int scaleXTop = twips::geometryOf(this).height() - twips::geometryOf(m_scaleX).height() - m;
+        plot.setLeft(std::max(plot.left(), scaleY.left() + scaleY.width()));
+        plot.setBottom(std::min({plot.bottom(), t + H - 90 - 1, scaleXTop - 1}));
+    }
+    skipStep([&] { twips::placeAndNotify(m_plot, plot); });
     if (fShow) {
         skipStep([&] { twips::placeAndNotify(m_shadow, QRect(m, t + H, W, 255 - m)); });
         skipStep([&] {
@@ -479,6 +558,8 @@ void XGraph::ShowControls(bool fShow) {
         m_scaleY->setVisible(fShow);
         for (int i = 0; i < 3; ++i)
             m_legends[size_t(i)]->setVisible(fShow && m_legendInUse[size_t(i)]);
+        for (int i = 0; i < 2; ++i)
+            m_seriesKeys[size_t(i)]->setVisible(fShow && m_seriesInUse[size_t(i)]);
         m_shadow->setVisible(fShow);
     });
 }
@@ -488,6 +569,12 @@ void XGraph::ArrangeLegendBar() {
     // Without a channel label in the design the keys always start at the same place.
     int x = m_design.channelLabelShown && hasText ? 100 : 1000;
     const int y = twips::geometryOf(m_shadow).top() - 90;
+    for (int i = 0; i < 2; ++i) {
+        XGraphLegend* key = m_seriesKeys[size_t(i)];
+        if (!m_seriesInUse[size_t(i)]) continue;
+        twips::placeAndNotify(key, QRect(x, y, twips::geometryOf(key).width(), twips::geometryOf(key).height()));
+        x += twips::geometryOf(key).width() + 225;
+    }
     for (int i = 0; i < 3; ++i) {
         XGraphLegend* key = m_legends[size_t(i)];
         twips::placeAndNotify(key,
@@ -513,12 +600,12 @@ void XGraph::ArrangeLegendBar() {
 }
 
 void XGraph::InitProperties() {
-    m_title->setText(objectName());
+    setTitleText(objectName());
 }
 
 void XGraph::ReadProperties(const PropertyBag& bag) {
     skipStep([&] { setBorder(bag.ReadProperty(QStringLiteral("Border"), true).toBool()); });
-    skipStep([&] { m_title->setText(bag.ReadProperty(QStringLiteral("Caption"), QString()).toString()); });
+    skipStep([&] { setTitleText(bag.ReadProperty(QStringLiteral("Caption"), QString()).toString()); });
     skipStep([&] {
         const QVariant back = bag.ReadProperty(QStringLiteral("BackColor"));
         if (back.isValid()) {

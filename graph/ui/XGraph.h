@@ -66,6 +66,16 @@ public:
     XGraphScaleY* ScaleY() const { return m_scaleY; }
     void ShowLegend(int i, bool fVisible);
     bool LegendInUse(int i) const { return m_legendInUse[size_t(i)]; }
+    // The keys that name the plotted series (0 the measured curve or the trumpet's maximum, 1 the
+    // trumpet's minimum), set by Initialize; they stand before the marker keys on the strip.
+    XGraphLegend* SeriesKey(int i) const { return m_seriesKeys[size_t(i)]; }
+    bool SeriesInUse(int i) const { return m_seriesInUse[size_t(i)]; }
+    // The room the title has, in twips from the panel's left edge (0: all of its width); a longer
+    // title is elided, with the whole of it as the tooltip. Caption() stays the whole title.
+    void setTitleRoom(int twipsWidth);
+    // The unit of a pressure graph's values (the configured pressure unit), for its value axis.
+    void setPressureUnit(const QString& unit);
+    QString PressureUnit() const { return m_pressureUnit; }
 
     void BindPipeline(const std::shared_ptr<IGraphPipeline>& pipeline);
     void DropPipeline();
@@ -136,6 +146,16 @@ private:
     orvex::PlotControl* m_plot;
     std::array<XGraphLegend*, 3> m_legends{};
     std::array<bool, 3> m_legendInUse{{true, true, true}};
+    std::array<XGraphLegend*, 2> m_seriesKeys{};
+    std::array<bool, 2> m_seriesInUse{};
+    QString m_pressureUnit = QStringLiteral("mmHg");
+    QString m_graphTitle;
+    QString m_caption;
+    int m_titleRoom = 0;
+    void setTitleText(const QString& text);
+    void showTitle();
+    void showSeries(int i, const QString& caption);
+    void nameSeriesAndUnit();
     QLabel* m_channelLabel;
     QWidget* m_shadow;
     XGraphScaleX* m_scaleX;

@@ -2,6 +2,7 @@
 
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/DesignFont.h"
 
 namespace twips = orvex::twips;
 
@@ -24,9 +25,7 @@ XGraph::Design XGraphChannel::channelDesign() {
 XGraphChannel::XGraphChannel(QWidget* parent)
     : XGraph(parent, channelDesign()), m_gridDetView(new orvex::GridControl(this)) {
     m_gridDetView->setObjectName(QStringLiteral("vbalGridDetView"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    m_gridDetView->setFont(font);
+    m_gridDetView->setFont(orvex::designfont::standard());
     m_gridDetView->setImageList({});
     twips::placeAndNotify(m_gridDetView, QRect(0, 960, 11775, 3975));
     m_gridDetView->hide();

@@ -3,6 +3,7 @@
 #include "graph/ui/PropertyBag.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -22,8 +23,7 @@ XGraphLegend::XGraphLegend(QWidget* parent)
     twips::placeAndNotify(m_check, QRect(0, 0, 255, 255));
     twips::placeAndNotify(m_key, QRect(240, 15, 255, 255));
     m_key->setAttribute(Qt::WA_StyledBackground, true);
-    QFont font(QStringLiteral("Verdana"));
-    font.setPointSizeF(9);
+    QFont font = orvex::designfont::font(QStringLiteral("Verdana"), 9);
     font.setBold(true);
     m_caption->setFont(font);
     m_caption->setText(QStringLiteral("Limits"));

@@ -13,6 +13,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -42,9 +43,7 @@ void setColors(QWidget* w, uint32_t back, uint32_t text) {
 
 QLabel* captionLabel(QWidget* parent, const QString& text, int left, int top) {
     auto* label = new QLabel(parent);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    font.setBold(true);
+    const QFont font = orvex::designfont::font(QStringLiteral("Tahoma"), 8.25, true);
     label->setFont(font);
     label->setText(text);
     label->adjustSize();
@@ -87,8 +86,7 @@ XGraphSettings::XGraphSettings(QWidget* parent)
 
     // The embedded time-span panel as designed: its own refresh button shown.
     PropertyBag bag;
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
+    const QFont font = orvex::designfont::standard();
     bag.WriteProperty(QStringLiteral("Font"), font.toString());
     bag.WriteProperty(QStringLiteral("ShowRefreshButton"), true, false);
     m_timeSpans->ReadProperties(bag);

@@ -7,6 +7,7 @@
 #include "host/ITestElement.h"
 #include "host/ITestFilter.h"
 #include "host/Report.h"
+#include "host/SafeFile.h"
 #include "host/TestSetup.h"
 #include "host/app/GuideDriver.h"
 #include "host/app/HostSetup.h"
@@ -18,11 +19,14 @@
 #include "vti/CQuelo4VTI.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace orvex::app {
 
@@ -63,11 +67,28 @@ QString HeadlessRunner::reportOutput() const {
         .filePath(QFileInfo(m_options.document).completeBaseName() + QStringLiteral(".pdf"));
 }
 
-int HeadlessRunner::run() {
+bool HeadlessRunner::checkOutputs() {
+    errno = 0;
     if (!QDir().mkpath(outputFolder())) {
-        m_err << "orvex: the folder " << outputFolder() << " cannot be made" << Qt::endl;
-        return kOutputFailed;
+        m_err << "orvex: the folder " << outputFolder() << " cannot be made"
+              << (errno ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) : QString())
+              << "; no test was run" << Qt::endl;
+        return false;
     }
+    // The document and the report must be writable where they go before any channel starts: found
+    // only after the run, the measured data would have nowhere to go.
+    for (const QString& output : {documentOutput(), reportOutput()}) {
+        QString reason;
+        if (SafeFile::canWrite(output, reason)) continue;
+        m_err << "orvex: " << QFileInfo(output).fileName() << " cannot be written in the folder "
+              << outputFolder() << ": " << reason << "; no test was run" << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+int HeadlessRunner::run() {
+    if (!checkOutputs()) return kOutputFailed;
     bool allRan = true;
     const auto& elements = m_document.elements();
     for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
@@ -147,7 +168,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     });
 
     const int boxesBefore = static_cast<int>(m_setup.messageBoxes().size());
-    auto setup = std::make_shared<TestSetup>();
+    const auto setup = m_document.newRunSetup(element);
     driver.start();
     QString thrown;
     try {
@@ -229,20 +250,67 @@ void HeadlessRunner::saveResultPage(int index, const QString& path) {
     }
 }
 
+QStringList HeadlessRunner::fallbackFolders() const {
+    QStringList folders;
+    const QString own = QFileInfo(m_options.document).absolutePath();
+    for (const QString& folder : {own, QDir::homePath(), QDir::tempPath()}) {
+        const QString path = QDir(folder).absolutePath();
+        if (path != outputFolder() && !folders.contains(path)) folders << path;
+    }
+    return folders;
+}
+
+QString HeadlessRunner::writeElsewhere(const QString& output, const QString& stamp,
+                                       const std::function<bool(const QString&, QString&)>& write) {
+    const QFileInfo info(output);
+    QStringList tried;
+    for (const QString& folder : fallbackFolders()) {
+        // The output's name with the time of the run's end: never over a file already there (the
+        // document the run started from, in its own folder).
+        QString path;
+        for (int n = 1; path.isEmpty() || QFileInfo::exists(path); ++n)
+            path = QDir(folder).filePath(info.completeBaseName() + QLatin1Char('-') + stamp +
+                                         (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) +
+                                         QLatin1Char('.') + info.suffix());
+        QString error;
+        if (write(path, error)) return path;
+        tried << error;
+    }
+    m_err << "orvex: it could not be kept anywhere else either: " << tried.join(QStringLiteral("; "))
+          << Qt::endl;
+    return QString();
+}
+
 bool HeadlessRunner::writeOutputs() {
     bool ok = true;
     QString error;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (m_document.save(documentOutput(), error)) {
         m_out << "Result document: " << documentOutput() << Qt::endl;
     } else {
         m_err << "orvex: " << error << Qt::endl;
         ok = false;
+        // The measured data is kept where it can be; the file that was there stays as it was.
+        const QString kept = writeElsewhere(documentOutput(), stamp, [&](const QString& path, QString& e) {
+            return m_document.save(path, e);
+        });
+        if (!kept.isEmpty()) {
+            m_err << "orvex: the measured data is kept in " << kept << " instead" << Qt::endl;
+            m_out << "Result document: " << kept << Qt::endl;
+        }
     }
     if (m_document.printReport(reportOutput(), error)) {
         m_out << "Report: " << reportOutput() << Qt::endl;
     } else {
         m_err << "orvex: " << error << Qt::endl;
         ok = false;
+        const QString kept = writeElsewhere(reportOutput(), stamp, [&](const QString& path, QString& e) {
+            return m_document.printReport(path, e);
+        });
+        if (!kept.isEmpty()) {
+            m_err << "orvex: the report is kept in " << kept << " instead" << Qt::endl;
+            m_out << "Report: " << kept << Qt::endl;
+        }
     }
     return ok;
 }

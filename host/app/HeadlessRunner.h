@@ -3,7 +3,9 @@
 #include "host/app/CommandLine.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
+#include <functional>
 #include <memory>
 
 namespace orvex::app {
@@ -18,7 +20,9 @@ class TestDocument;
 //
 // Exit status: 0 when every run ran to its end and its result was kept (whatever the judgement);
 // kRunFailed when a run could not start or broke off (the results taken until then are written
-// all the same); kOutputFailed when the document or the report could not be written.
+// all the same); kOutputFailed when the document or the report cannot be written where they go:
+// found before any run starts (nothing is run), or when they are written (each is then kept in
+// the first fallback folder that takes it, and the message names it).
 class HeadlessRunner {
 public:
     static constexpr int kRunFailed = 3;
@@ -40,6 +44,11 @@ public:
     QString documentOutput() const;
     QString reportOutput() const;
 
+    // Where an output that cannot be written where it goes is kept instead, in this order: the
+    // document's own folder (when the outputs go elsewhere), the user's home folder, the
+    // temporary folder; the output folder itself is left out.
+    QStringList fallbackFolders() const;
+
 private:
     struct Outcome {
         bool started = false;
@@ -49,7 +58,16 @@ private:
         QString problem;
     };
     Outcome runElement(int index);
+    // Makes the output folder and checks that the document and report can be written there; false
+    // with the message written.
+    bool checkOutputs();
+    // Writes the document and the report where they go, or where they can be kept; false when
+    // either did not go where it should.
     bool writeOutputs();
+    // Writes an output that could not go to `output` into the first fallback folder that takes
+    // it, under its name with `stamp` added; the path, or empty (with the message) when none did.
+    QString writeElsewhere(const QString& output, const QString& stamp,
+                           const std::function<bool(const QString&, QString&)>& write);
     void saveResultPage(int index, const QString& path);
 
     TestDocument& m_document;

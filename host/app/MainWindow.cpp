@@ -15,6 +15,7 @@
 #include "host/app/TestDocument.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/messagebox/MessageBox.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -55,6 +56,7 @@ void showError(const QString& text) {
 
 MainWindow::MainWindow(std::shared_ptr<IPlugIn> plugIn, TestDocument& document, QWidget* parent)
     : QMainWindow(parent), m_plugIn(std::move(plugIn)), m_document(document) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     auto* splitter = new QSplitter(this);
     m_list = new QListWidget(splitter);
     m_list->setObjectName(QStringLiteral("elements"));
@@ -268,7 +270,7 @@ void MainWindow::runSelected() {
     if (!element) return;
     const int index = selectedIndex();
     closePage();
-    auto setup = std::make_shared<TestSetup>();
+    const auto setup = m_document.newRunSetup(element);
     try {
         element->Perform(setup);
     } catch (...) {

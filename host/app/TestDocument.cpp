@@ -1,6 +1,10 @@
 #include "host/app/TestDocument.h"
 
 #include "host/HostError.h"
+#include "host/HostErrorCodes.h"
+#include "host/IResultData.h"
+#include "host/MtiList.h"
+#include "host/app/AnalyzerRecords.h"
 #include "host/IConfigData.h"
 #include "host/ILimitData.h"
 #include "host/IPlugIn.h"
@@ -36,9 +40,33 @@ QString describe(const std::exception_ptr& error) {
     }
 }
 
+// Why a file could not be written: the system's reason that the file services give after the
+// path, else the error's description.
+QString fileFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HostError& e) {
+        if ((e.code() == hosterr::XmlFileError || e.code() == hosterr::ReportFileError) &&
+            e.parameters().size() >= 2 && !e.parameters().at(1).isEmpty())
+            return e.parameters().at(1);
+    } catch (...) {
+    }
+    return describe(error);
+}
+
 // A configuration's channel rows are its stored "TotalChannels" count and its "Data" text (rows
 // joined by "XX"), which every test type's configuration writes and reads back: the host sets the
 // rows through the configuration's own storage, as a stored document would hand them in.
+// A text as one cell of the report's table language, which has no escape for its separators.
+QString asCell(QString text) {
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('{'), QStringLiteral("\\{"));
+    text.replace(QLatin1Char('}'), QStringLiteral("\\}"));
+    text.replace(QLatin1Char('|'), QLatin1Char('/'));
+    text.replace(QLatin1Char(';'), QLatin1Char(','));
+    return text;
+}
+
 bool setChannelRows(IConfigData& config, int count, const QString& row, QString& error) {
     auto doc = XmlDocument::create();
     auto element = config.Save(doc);
@@ -127,12 +155,14 @@ void TestDocument::remove(int index) {
     if (index < 0 || index >= static_cast<int>(m_elements.size())) return;
     auto element = m_elements.at(static_cast<size_t>(index));
     m_elements.erase(m_elements.begin() + index);
+    m_analyzers.erase(element.get());
     element->Terminate();
 }
 
 void TestDocument::clear() {
     auto elements = std::move(m_elements);
     m_elements.clear();
+    m_analyzers.clear();
     for (const auto& e : elements)
         e->Terminate();
 }
@@ -173,6 +203,7 @@ bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
     }
     auto log = std::make_shared<ProgressLog>();
     std::vector<std::shared_ptr<ITestElement>> loaded;
+    std::map<const ITestElement*, RunRecords> analyzers;
     auto drop = [&] {
         for (const auto& e : loaded)
             e->Terminate();
@@ -180,6 +211,17 @@ bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
     const auto children = root->ChildNodes();
     for (int i = 0; i < children->Count(); ++i) {
         const auto child = children->Item(i);
+        if (child->TagName() == QLatin1String(AnalyzerRecords::kTag) && !loaded.empty()) {
+            auto records = std::make_shared<MtiList>();
+            QString why;
+            if (!AnalyzerRecords::load(*child, *records, why)) {
+                error = QStringLiteral("element %1: %2").arg(i + 1).arg(why);
+                drop();
+                return false;
+            }
+            analyzers[loaded.back().get()].last = records;
+            continue;
+        }
         const QString plugInId = child->GetAttribute(QStringLiteral("PlugInID"));
         bool ok = false;
         const long testId = child->GetAttribute(QStringLiteral("TestID")).toLong(&ok);
@@ -221,8 +263,19 @@ bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
         }
         loaded.push_back(element);
     }
+    // A document is opened only whole: a stored part that a loader could not read (an error in
+    // the log) would be missing from every save after, over the very file it came from.
+    QStringList unread;
+    for (const auto& entry : log->entries())
+        if (entry.severity >= 2) unread << entry.text;
+    if (!unread.isEmpty()) {
+        error = QStringLiteral("it cannot be read whole: %1").arg(unread.join(QStringLiteral("; ")));
+        drop();
+        return false;
+    }
     clear();
     m_elements = std::move(loaded);
+    m_analyzers = std::move(analyzers);
     m_log = log;
     return true;
 }
@@ -236,16 +289,42 @@ std::shared_ptr<XmlDocument> TestDocument::build() const {
     auto root = doc->CreateElement(QLatin1String(kRootTag));
     root->SetAttribute(QStringLiteral("Version"), QStringLiteral("1"));
     doc->setDocumentElement(root);
-    for (const auto& element : m_elements)
+    for (const auto& element : m_elements) {
         if (auto e = element->Save(doc, 0)) root->AppendChild(e);
+        if (const auto records = analyzersOf(element))
+            if (auto e = AnalyzerRecords::save(*records, *doc)) root->AppendChild(e);
+    }
     return doc;
+}
+
+std::shared_ptr<TestSetup> TestDocument::newRunSetup(const std::shared_ptr<ITestElement>& element) {
+    auto records = std::make_shared<MtiList>();
+    if (element) {
+        RunRecords& kept = m_analyzers[element.get()];
+        if (kept.current && kept.current->Count() > 0) kept.last = kept.current;
+        kept.current = records;
+    }
+    auto setup = std::make_shared<TestSetup>(records);
+    // Judged against every standard of the element, while it runs as at its end: with none
+    // selected the ticks would judge nothing, and the test guide window would show a run that
+    // fails its limits as passed until the final judgement after the window has gone.
+    if (const auto limits = element ? element->Limits() : nullptr)
+        setup->setSelectedStandards(limits->Standards());
+    return setup;
+}
+
+std::shared_ptr<MtiList> TestDocument::analyzersOf(const std::shared_ptr<ITestElement>& element) const {
+    const auto it = m_analyzers.find(element.get());
+    if (it == m_analyzers.end()) return nullptr;
+    const RunRecords& kept = it->second;
+    return kept.current && kept.current->Count() > 0 ? kept.current : kept.last;
 }
 
 bool TestDocument::save(const QString& path, QString& error) const {
     try {
         build()->save(path);
     } catch (...) {
-        error = QStringLiteral("%1 cannot be written: %2").arg(path, describe(std::current_exception()));
+        error = QStringLiteral("%1 cannot be written: %2").arg(path, fileFailure(std::current_exception()));
         return false;
     }
     return true;
@@ -253,17 +332,27 @@ bool TestDocument::save(const QString& path, QString& error) const {
 
 bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
     try {
-        auto report = std::make_shared<Report>(pdfPath, kReportGraphs);
-        auto setup = std::make_shared<TestSetup>();
-        for (const auto& element : m_elements) {
+        auto report = std::make_shared<Report>(pdfPath, kReportLimits | kReportGraphs);
+        for (size_t i = 0; i < m_elements.size(); ++i) {
+            const auto& element = m_elements[i];
             const auto filter = element->Filter();
-            if (!filter || filter->IncludeInReport()) element->PrintReport(report, setup);
+            if (filter && !filter->IncludeInReport()) continue;
+            const auto result = element->Result();
+            report->AddTable(QStringLiteral("<%1;").arg(report->PageWidth(-1)), QString(),
+                             QStringLiteral("{\\b Element %1 (%2): %3};")
+                                 .arg(i + 1)
+                                 .arg(asCell(titleOf(element)),
+                                      result ? statusText(result->Status()) : QStringLiteral("Not run")));
+            element->PrintReport(report, std::make_shared<TestSetup>(analyzersOf(element)));
         }
         if (report->finish()) return true;
-        error = QStringLiteral("The report %1 could not be written.").arg(pdfPath);
+        error =
+            report->failure().isEmpty()
+                ? QStringLiteral("The report %1 could not be written.").arg(pdfPath)
+                : QStringLiteral("The report %1 could not be written: %2").arg(pdfPath, report->failure());
     } catch (...) {
         error = QStringLiteral("The report %1 could not be written: %2")
-                    .arg(pdfPath, describe(std::current_exception()));
+                    .arg(pdfPath, fileFailure(std::current_exception()));
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,8 @@ class IPlugIn;
 class XmlDocument;
 class ITestElement;
 class ProgressLog;
+class MtiList;
+class TestSetup;
 } // namespace orvex
 
 namespace orvex::app {
@@ -20,10 +23,12 @@ namespace orvex::app {
 //   <?xml version="1.0" encoding="UTF-8"?>
 //   <TestDocument Version="1">
 //     <TestElement PlugInID="Quelo4" TestID="100" ID="1"> ... </TestElement>
+//     <Analyzers> ... </Analyzers>
 //   </TestDocument>
 //
 // A stored element is re-created by its test type id (IPlugIn::CreateTest) and then loads its
-// part, so a document that is opened and saved again comes out byte for byte the same.
+// part, so a document that is opened and saved again comes out byte for byte the same. An
+// element that has run is followed by the analyzer records of its last run (AnalyzerRecords).
 class TestDocument {
 public:
     static constexpr const char* kRootTag = "TestDocument";
@@ -47,17 +52,32 @@ public:
     bool isEmpty() const { return m_elements.empty(); }
 
     // Replaces the elements by those of the file; on a failure the document stays as it was and
-    // `error` says why. What the elements' loaders noticed is in log().
+    // `error` says why. What the elements' loaders noticed is in log(). A document that its
+    // loaders could not read whole (an error entry in their log) is refused, so that no save
+    // drops what was not read.
     bool load(const QString& path, QString& error);
     bool loadText(const QString& xml, QString& error);
+    // Writes the document; the file is replaced only by the whole new document, and on a failure
+    // it stays as it was and `error` gives the system's reason.
     bool save(const QString& path, QString& error) const;
     QString xml() const;
     const std::shared_ptr<ProgressLog>& log() const { return m_log; }
 
-    // The report content bit that asks the results for their graphs.
+    // The run context for a run of the element: judged against all of the element's standards;
+    // the analyzers the run registers become the element's records in place of those of its
+    // previous run (a run that registers none, as one that cannot start, leaves them).
+    std::shared_ptr<TestSetup> newRunSetup(const std::shared_ptr<ITestElement>& element);
+    // The analyzer records of the element's last run; none before it has run.
+    std::shared_ptr<MtiList> analyzersOf(const std::shared_ptr<ITestElement>& element) const;
+
+    // The report content bits that ask the results for the limits of their measurements and for
+    // their graphs.
+    static constexpr long kReportLimits = 2;
     static constexpr long kReportGraphs = 8;
-    // Prints the report of the document to a PDF: each element in the report (its filter) with
-    // its configuration, limits and result, graphs included.
+    // Prints the report of the document to a PDF: each element in the report (its filter) under
+    // a line with its title and judgement, with its configuration, limits and result (each
+    // measurement with the limits of every standard), graphs included; the analyzer rows come
+    // from the element's analyzer records.
     bool printReport(const QString& pdfPath, QString& error) const;
 
     const QString& path() const { return m_path; }
@@ -77,6 +97,13 @@ private:
 
     std::shared_ptr<IPlugIn> m_plugIn;
     std::vector<std::shared_ptr<ITestElement>> m_elements;
+    // Per element: the records of its last run that registered analyzers, and those of the run
+    // under way, which take their place once that run registers its own.
+    struct RunRecords {
+        std::shared_ptr<MtiList> last;
+        std::shared_ptr<MtiList> current;
+    };
+    std::map<const ITestElement*, RunRecords> m_analyzers;
     std::shared_ptr<ProgressLog> m_log;
     QString m_path;
 };

@@ -1,5 +1,7 @@
 #include "platform/grid/GridControl.h"
 
+#include "platform/grid/ElidingDelegate.h"
+
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
@@ -35,10 +37,10 @@ Qt::Alignment alignmentOf(int code) {
 }
 
 // Draws a cell with its text indent, and without the focus frame when the grid has it off.
-class CellDelegate : public QStyledItemDelegate {
+class CellDelegate : public ElidingDelegate {
 public:
     CellDelegate(GridControl* grid, const bool* focusRect)
-        : QStyledItemDelegate(grid), m_focusRect(focusRect) {}
+        : ElidingDelegate(grid), m_focusRect(focusRect) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -60,7 +62,15 @@ public:
             painter->fillRect(QRect(option.rect.left(), option.rect.top(), indent, option.rect.height()),
                               option.palette.brush(QPalette::Base));
         }
-        QStyledItemDelegate::paint(painter, opt, index);
+        ElidingDelegate::paint(painter, opt, index);
+    }
+
+    // The room a cell's text needs includes the indent it is drawn after.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize hint = ElidingDelegate::sizeHint(option, index);
+        if (const int indent = index.data(IndentRole).toInt(); indent > 0 && !index.data(Qt::DisplayRole).toString().isEmpty())
+            hint.rwidth() += indent;
+        return hint;
     }
 
 private:
@@ -91,7 +101,7 @@ GridControl::GridControl(QWidget* parent)
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->viewport()->installEventFilter(this);
     setWordWrap(false);
-    setItemDelegate(new CellDelegate(this, &m_focusRect));
+    ElidingDelegate::install(this, new CellDelegate(this, &m_focusRect));
     applyPalette();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/ElidingDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,6 +33,7 @@ int shiftCode(Qt::KeyboardModifiers modifiers) {
 } // namespace
 
 ListView::ListView(QWidget* parent) : QTreeWidget(parent), m_foreColor(ole::SysWindowText) {
+    ElidingDelegate::install(this, new ElidingDelegate(this));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);

@@ -37,6 +37,16 @@ void PlotAxis::setVisible(bool visible) {
     m_plot.changed();
 }
 
+QString PlotAxis::Title() const {
+    return m_axis->label();
+}
+
+void PlotAxis::setTitle(const QString& title) {
+    if (m_axis->label() == title) return;
+    m_axis->setLabel(title);
+    m_plot.changed();
+}
+
 void PlotAxis::setLabelStyle(int style) {
     m_labelStyle = style;
     m_plot.changed();

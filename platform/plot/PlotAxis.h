@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QCPAxis;
 
 namespace orvex {
@@ -32,6 +34,10 @@ public:
     // axis. Nothing else depends on it.
     int LabelStyle() const { return m_labelStyle; }
     void setLabelStyle(int style);
+
+    // The axis title, set beside the labels (the value axis says its unit here); empty for none.
+    QString Title() const;
+    void setTitle(const QString& title);
 
     double LabelStep() const { return m_labelStep; }
     void setLabelStep(double step);

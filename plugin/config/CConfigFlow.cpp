@@ -89,8 +89,7 @@ void CConfigFlow::Load(const std::shared_ptr<orvex::IXmlElement>& element,
     loadTestGuideSettings(element, log);
     int32_t rows = 0;
     loadNumber(element, "TotalChannels", rows);
-    m_channelSelect = rows;
-    loadRows(element, rows, false);
+    m_channelSelect = loadRows(element, rows, false);
     loadNumber(element, "AllowFewer", m_allowFewerch);
     loadFlag(element, "AutoAdvance", m_autoAdvance);
     loadFlag(element, "AutoStart", m_autoStart);

@@ -101,8 +101,7 @@ void CConfigOcclusion::Load(const std::shared_ptr<orvex::IXmlElement>& element,
     checkTag(element);
     int32_t rows = 0;
     loadNumber(element, "TotalChannels", rows);
-    m_channelSelect = rows;
-    loadRows(element, rows, true);
+    m_channelSelect = loadRows(element, rows, true);
     loadNumber(element, "AllowFewer", m_allowFewerch);
     // A loaded unit does not refresh the limits: only the editor's choice does.
     loadNumber(element, "PressureUnit", m_pressureUnit);

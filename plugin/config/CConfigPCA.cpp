@@ -138,8 +138,8 @@ void CConfigPCA::Load(const std::shared_ptr<orvex::IXmlElement>& element,
         loadNumber(element, "PressureUnit", m_pressureUnit);
         loadTestGuideSettings(element, log);
         loadNumber(element, "TotalChannels", m_totalChannels);
+        m_totalChannels = loadRows(element, m_totalChannels, false);
         m_channelSelect = m_totalChannels;
-        loadRows(element, m_totalChannels, false);
         loadNumber(element, "AllowFewer", m_allowFewerch);
         loadFlag(element, "AutoAdvance", m_autoAdvance);
         loadFlag(element, "AutoStart", m_autoStart);

@@ -268,14 +268,15 @@ void ConfigFrame::loadTestGuideSettings(const std::shared_ptr<orvex::IXmlElement
     });
 }
 
-void ConfigFrame::loadRows(const std::shared_ptr<orvex::IXmlElement>& element, int32_t count,
-                           bool dashAsHash) {
+int32_t ConfigFrame::loadRows(const std::shared_ptr<orvex::IXmlElement>& element, int32_t count,
+                              bool dashAsHash) {
     QString text;
     loadStep([&] { text = childText(element, "Data").value_or(QString()); });
     if (dashAsHash) text.replace(QLatin1Char('-'), QLatin1Char('#'));
     const QStringList pieces = rt::split(text, QStringLiteral("XX"));
     auto rows = std::make_shared<GridRows>();
-    const int32_t present = std::min<int32_t>(count, static_cast<int32_t>(pieces.size()));
+    const int32_t wanted = std::min(count, kMaxChannelRows);
+    const int32_t present = std::min<int32_t>(wanted, static_cast<int32_t>(pieces.size()));
     for (int32_t k = 1; k <= present; ++k)
         loadStep([&] { rows->Add(pieces.at(k - 1)); });
     // Pieces the text does not have add no row. They are traced once, not once each: a count
@@ -287,6 +288,9 @@ void ConfigFrame::loadRows(const std::shared_ptr<orvex::IXmlElement>& element, i
         });
     // The rows held so far stay as they are for a clone that shares them.
     m_gridDetails = std::move(rows);
+    // A count no editor writes is damaged: taken as it stands, every result of the configuration
+    // would make that many channel stores on each open. The rows that are there count instead.
+    return count <= kMaxChannelRows ? count : present;
 }
 
 void ConfigFrame::loadTrumpetCurve(const std::shared_ptr<orvex::IXmlElement>& element,

@@ -36,6 +36,8 @@ class ConfigFrame : public virtual orvex::IConfigData, public std::enable_shared
 public:
     // Where the preferences keep the settings the configurations start from.
     static constexpr const char* SettingsKey = "Software\\Brenk\\Orvex\\Quelo4\\Settings";
+    // The most channel rows a configuration holds: as many as the editor pages offer.
+    static constexpr int32_t kMaxChannelRows = 32767;
 
     ~ConfigFrame() override;
 
@@ -158,7 +160,10 @@ protected:
     void loadTestGuideSettings(const std::shared_ptr<orvex::IXmlElement>& element,
                                const std::shared_ptr<orvex::IProgressLog>& log) const;
     // "Data": the first `count` pieces as new rows; `dashAsHash` turns every "-" into "#" first.
-    void loadRows(const std::shared_ptr<orvex::IXmlElement>& element, int32_t count, bool dashAsHash);
+    // Returns the channel count to take for the stored `count`: the count itself when an editor
+    // could have written it (up to kMaxChannelRows), else, for a damaged count, the rows read
+    // (of which there are never more than kMaxChannelRows).
+    int32_t loadRows(const std::shared_ptr<orvex::IXmlElement>& element, int32_t count, bool dashAsHash);
     void loadTrumpetCurve(const std::shared_ptr<orvex::IXmlElement>& element,
                           const std::shared_ptr<orvex::IProgressLog>& log) const;
     // "SelectedChSNs": ChannelSNResult and ReturnChannelSNs; `takeLast` false drops the last

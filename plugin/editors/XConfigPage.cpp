@@ -20,6 +20,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/XText.h"
 #include "plugin/guide/XTestGuideSettings.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +35,9 @@
 #include <map>
 #include <string>
 #include <utility>
+
+// A page offers no more rows than a configuration keeps when it is loaded.
+static_assert(XConfigPage::MaxChannels == OrvexQuelo4::ConfigFrame::kMaxChannelRows);
 
 namespace {
 
@@ -60,16 +64,11 @@ QIcon checkImage(bool ticked) {
 QGroupBox* makeFrame(QWidget* parent, const QString& caption) {
     auto* frame = new QGroupBox(caption, parent);
     // Caption in the highlight colour and bold, the frame's contents in the page's own font.
-    frame->setStyleSheet(
-        QStringLiteral("QGroupBox { font-family: Arial; font-size: 9.75pt; font-weight: bold; "
-                       "color: palette(highlight); }"));
+    frame->setStyleSheet(QStringLiteral("QGroupBox { %1 color: palette(highlight); }")
+                             .arg(orvex::designfont::styleSheet(orvex::designfont::font(QStringLiteral("Arial"), 9.75, true))));
     return frame;
 }
 
-void keepChildFont(QWidget* child) {
-    // A frame's style sheet font would pass on to its children: they keep the page's.
-    child->setStyleSheet(QStringLiteral("font-weight: normal; color: palette(window-text);"));
-}
 
 } // namespace
 
@@ -104,8 +103,7 @@ void XConfigPage::sendEvent(const QString& name) {
 
 void XConfigPage::createControls() {
     using orvex::twips::place;
-    QFont pageFont(QStringLiteral("MS Sans Serif"));
-    pageFont.setPointSizeF(8.25);
+    const QFont pageFont = orvex::designfont::standard();
     setFont(pageFont);
     resize(orvex::twips::toPixelsX(m_design.pageSize.width()),
            orvex::twips::toPixelsY(m_design.pageSize.height()));
@@ -115,7 +113,7 @@ void XConfigPage::createControls() {
 
     // The box stands to the right of its caption, which wraps over the design's two lines.
     m_chkAllowFewerCha = new QCheckBox(m_fraTestSettings);
-    keepChildFont(m_chkAllowFewerCha);
+    keepPageFont(m_chkAllowFewerCha);
     const QRect chk = m_design.chkAllowFewerCha;
     place(m_chkAllowFewerCha, QRect(chk.right() + 1 - 240, chk.y(), 240, chk.height()));
     auto* chkCaption = new QLabel(
@@ -124,17 +122,19 @@ void XConfigPage::createControls() {
     chkCaption->setObjectName(QStringLiteral("chkAllowFewerChaCaption"));
     chkCaption->setWordWrap(true);
     chkCaption->setBuddy(m_chkAllowFewerCha);
-    keepChildFont(chkCaption);
+    keepPageFont(chkCaption);
     place(chkCaption, QRect(chk.x(), chk.y(), chk.width() - 240, chk.height()));
     connect(m_chkAllowFewerCha, &QCheckBox::toggled, this, [this] { chkAllowFewerCha_Click(); });
 
     m_lblTitle = new QLabel(QStringLiteral("20427::Total channels:"), m_fraTestSettings);
-    keepChildFont(m_lblTitle);
+    keepPageFont(m_lblTitle);
     place(m_lblTitle, m_design.lblTitle);
+    // A caption that begins left of its frame is set against its right edge, so it shows whole.
+    if (m_design.lblTitle.left() < 0) m_lblTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_cmbChannel = new QComboBox(m_fraTestSettings);
     m_cmbChannel->setEditable(false);
-    keepChildFont(m_cmbChannel);
+    keepPageFont(m_cmbChannel);
     place(m_cmbChannel, m_design.cmbChannel);
     m_cmbChannel->installEventFilter(this);
     connect(m_cmbChannel, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -142,7 +142,7 @@ void XConfigPage::createControls() {
     });
 
     m_grid = new orvex::GridControl(m_fraTestSettings);
-    keepChildFont(m_grid);
+    keepPageFont(m_grid);
     m_grid->setFont(pageFont);
     place(m_grid, m_design.grid);
     connect(m_grid, &orvex::GridControl::requestEdit, this, [this](int row, int col, int key, bool& cancel) {
@@ -160,7 +160,7 @@ void XConfigPage::createControls() {
     m_edit->setAlignment(Qt::AlignCenter);
     m_edit->setTypedMaxLength(9);
     m_edit->setFrame(true);
-    keepChildFont(m_edit);
+    keepPageFont(m_edit);
     place(m_edit, m_design.txtEdit);
     m_edit->hide();
     connect(m_edit, &QLineEdit::textChanged, this, [this] { txtEdit_Change(); });
@@ -179,19 +179,22 @@ void XConfigPage::createControls() {
     connect(m_timeBox, &XTimeBoxBase::LostFocus, this, [this] { SaveGridData(); });
 
     m_xtCombine = new XText(m_fraTestSettings);
-    keepChildFont(m_xtCombine);
+    keepPageFont(m_xtCombine);
     // It stands over the two column headers it names: drawn in the header's colour, it hides them.
     m_xtCombine->setAutoFillBackground(true);
     QPalette combinePalette = m_xtCombine->palette();
     combinePalette.setColor(QPalette::Window, combinePalette.color(QPalette::Button));
     m_xtCombine->setPalette(combinePalette);
     place(m_xtCombine, m_design.xtCombine);
+    // A page without the stop-at-time columns never captions it: shown, its "Display Text" lay
+    // over the grid's rows.
+    if (!m_design.usesCombine) m_xtCombine->hide();
 
     if (!m_design.fraTCSettings.isEmpty()) {
         m_fraTCSettings = makeFrame(this, QStringLiteral("20412::Trumpet Curve Settings"));
         place(m_fraTCSettings, m_design.fraTCSettings);
         m_xtcTCSettings = new XTrumpetCurveSettings(m_fraTCSettings);
-        keepChildFont(m_xtcTCSettings);
+        keepPageFont(m_xtcTCSettings);
         place(m_xtcTCSettings, m_design.xtcTCSettings);
         connect(m_xtcTCSettings, &XTrumpetCurveSettings::Change, this, [this] { trumpetCurveChange(); });
     }
@@ -199,7 +202,7 @@ void XConfigPage::createControls() {
     m_fraTGSettings = makeFrame(this, QStringLiteral("170::Test guide settings:"));
     place(m_fraTGSettings, m_design.fraTGSettings);
     m_xtgTestGuideConfig = new OrvexQuelo4::XTestGuideSettings(m_fraTGSettings);
-    keepChildFont(m_xtgTestGuideConfig);
+    keepPageFont(m_xtgTestGuideConfig);
     place(m_xtgTestGuideConfig, m_design.xtgTestGuideConfig);
     connect(m_xtgTestGuideConfig, &OrvexQuelo4::XTestGuideSettings::Change, this,
             [this] { testGuideChange(); });
@@ -317,6 +320,8 @@ void XConfigPage::addColumns() {
     orvex::step(where("UpdateControls"), [&] {
         const QString checkHeader = composedCheckHeader();
         for (const Column& c : m_columns) {
+            // A page initialised again keeps the columns it has: a key is added once.
+            if (m_grid->columnIndex(c.key) != 0) continue;
             QString header;
             if (c.kind == CellKind::Check)
                 header = checkHeader;
@@ -532,6 +537,12 @@ void XConfigPage::trumpetCurveChange() {
 }
 
 // ------------------------------------------------------------------ layout
+
+void XConfigPage::keepPageFont(QWidget* child) {
+    // A frame's style sheet font would pass on to its children: they keep the page's.
+    child->setStyleSheet(QStringLiteral("%1 color: palette(window-text);")
+                             .arg(orvex::designfont::styleSheet(orvex::designfont::standard())));
+}
 
 void XConfigPage::moveIfSized(QWidget* w, const QRect& r) {
     // A move that would give a negative size is skipped; the others still apply.

@@ -130,6 +130,8 @@ public:
     int editCol() const { return mlEditCol; }
 
 protected:
+    // A child of a frame keeps the page's font, not the frame caption's (see its style sheet).
+    static void keepPageFont(QWidget* child);
     XConfigPage(const Design& design, std::vector<Column> columns, QWidget* parent);
 
     // The page's configuration, once bound.

@@ -388,10 +388,10 @@ XConfigOcclusion::XConfigOcclusion(QWidget* parent)
           },
           parent) {
     auto* unitLabel = new QLabel(QStringLiteral("00000::Pressure Measure Unit:"), fraTestSettings());
-    unitLabel->setStyleSheet(QStringLiteral("font-weight: normal; color: palette(window-text);"));
+    keepPageFont(unitLabel);
     orvex::twips::place(unitLabel, QRect(5040, 870, 1815, 255));
     m_cmbPressureUnit = new QComboBox(fraTestSettings());
-    m_cmbPressureUnit->setStyleSheet(QStringLiteral("font-weight: normal; color: palette(window-text);"));
+    keepPageFont(m_cmbPressureUnit);
     m_cmbPressureUnit->addItems({QStringLiteral("mmHg"), QStringLiteral("kPa"), QStringLiteral("psi")});
     m_cmbPressureUnit->setCurrentIndex(-1);
     orvex::twips::place(m_cmbPressureUnit, QRect(6840, 840, 1095, 315));

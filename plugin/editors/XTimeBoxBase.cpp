@@ -8,6 +8,7 @@
 #include "platform/grid/Twips.h"
 #include "plugin/editors/EditorTextBox.h"
 #include "plugin/foundation/MUtils.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,8 +33,7 @@ constexpr int kTypedDigits = 2;
 constexpr int kLineEditMargin = 2;
 
 QFont designFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
+    QFont font = orvex::designfont::standard();
     return font;
 }
 

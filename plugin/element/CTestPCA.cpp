@@ -217,6 +217,9 @@ void CTestPCA::onStartTest() {
         orvex::step(at, [&] { primingCancelled = vti->PrimeStatusCancelled(); });
         if (primingCancelled) {
             if (mcIVTI == vti) releaseVTI();
+            // Nothing ran: the judgement the start made of the empty run goes, so the window
+            // comes back idle and offers no result to go on with.
+            orvex::step(at, [&] { need(mcResult)->setStatus(0); });
             orvex::step(at, [&] { window->StopTimer(); });
             orvex::step(at, [&] { window->SetStopTestFlag(false); });
             orvex::step(at, [&] { window->ResetControls(); });

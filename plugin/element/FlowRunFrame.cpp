@@ -147,6 +147,9 @@ void FlowRunFrame::onStartTest() {
         orvex::step(at, [&] { need(mfrmTestGuide)->StopTimer(); });
         if (vti->PrimeStatusCancelled()) {
             releaseVTI();
+            // Nothing ran: the judgement the start made of the empty run goes, so the window
+            // comes back idle and offers no result to go on with.
+            orvex::step(at, [&] { need(mcResult)->setStatus(0); });
             orvex::step(at, [&] {
                 need(mfrmTestGuide)->StopTimer();
                 mfrmTestGuide->SetStopTestFlag(false);
@@ -253,8 +256,9 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
             }
             if (run->StoreData().isEmpty()) return;
             const QString rec = lastRecord(run->StoreData());
-            const float vol =
-                static_cast<float>(MUtils::PercentTextToDouble(rec.section(QLatin1Char('|'), 2, 2)));
+            // The test type's own volume of the record: a Dual Flow record of the primary phase
+            // carries it in field 6, with field 2 empty.
+            const float vol = static_cast<float>(recordVolume(rec));
             const bool volumeOver = store->Volume() != 0 && vol >= store->Volume();
             const bool stops =
                 run->BubbleDetected() || run->AirLock() || (volumeOver && !store->VolumeReached()) ||

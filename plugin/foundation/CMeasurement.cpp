@@ -19,6 +19,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/PluginWhere.h"
 
+#include <algorithm>
 #include <cmath>
 
 #define MEASUREMENT_WHERE(procedure) PLUGIN_WHERE("CMeasurement", procedure)
@@ -45,6 +46,41 @@ QString invariantNumberOf(const orvex::Variant& value) {
     default:
         return orvex::rt::invariantNumber(value.toDouble());
     }
+}
+
+// The formats this plug-in gives its measurements. Their texts are written as they always were,
+// so that every document the plug-in wrote opens and saves again byte for byte the same.
+bool isOwnFormat(const QString& format) {
+    static const QString own[] = {QString(), QStringLiteral("# ##0.00"), QStringLiteral("# ##0.0"),
+                                  QStringLiteral("# ##0"), QStringLiteral("HH:MM:SS")};
+    return std::find(std::begin(own), std::end(own), format) != std::end(own);
+}
+
+// The value's text for the file: the value formatted with its format, as it is shown, "," made
+// ".". Every save formats the stored text again, so a text that reads back as another number than
+// the value would change the value with each open and save; with a format the plug-in never gives
+// (a document written elsewhere, or damaged) that happens: a digit among its literals, a comma
+// taken for a grouping mark. Such a format's text is written only when it reads back as the very
+// value; otherwise the plain number is, which every later save keeps.
+QString storedValueText(const orvex::Variant& value, const QString& format) {
+    QString text = OrvexQuelo4::MUtils::ValToOS_DOT(value, format);
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (isOwnFormat(format)) return text;
+    using Type = orvex::Variant::Type;
+    QString plain;
+    if (value.type() == Type::String)
+        plain = value.toString();
+    else if (value.type() == Type::Long || value.type() == Type::Single || value.type() == Type::Double)
+        plain = invariantNumberOf(value);
+    else
+        return text;
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!orvex::rt::isNumeric(plain)) return text;
+    // Compared in single precision, in which the values are measured.
+    const bool readsBack =
+        orvex::rt::isNumeric(text) &&
+        static_cast<float>(orvex::rt::parseNumber(text)) == static_cast<float>(orvex::rt::parseNumber(plain));
+    return readsBack ? text : plain;
 }
 
 void needElement(const std::shared_ptr<orvex::IXmlElement>& element) {
@@ -352,9 +388,7 @@ std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orv
     orvex::step(where, [&] {
         if (beginsWithAnyCase(m_key, QStringLiteral("CHNAME"))) m_value = orvex::Variant(QStringLiteral(" "));
         m_valueType = VtText;
-        QString text = OrvexQuelo4::MUtils::ValToOS_DOT(m_value, m_valueFormat);
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-        m_value = orvex::Variant(text);
+        m_value = orvex::Variant(storedValueText(m_value, m_valueFormat));
     });
     orvex::step(where, [&] {
         const auto value = orvex::HostXmlValues::WriteValue(owner, m_value.toString(), m_valueType);

@@ -7,6 +7,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/PluginWhere.h"
+#include "platform/grid/DesignFont.h"
 
 #define WRAPPER_WHERE(procedure) PLUGIN_WHERE("FDialogWrapper", procedure)
 
@@ -21,6 +22,7 @@ std::shared_ptr<FDialogWrapper> FDialogWrapper::create() {
 }
 
 FDialogWrapper::FDialogWrapper() {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setWindowTitle(QStringLiteral("Dialog wrapper"));
     setFocusPolicy(Qt::StrongFocus);
     orvex::twips::place(this, QRect(0, 0, kWidthTwips, kHeightTwips));

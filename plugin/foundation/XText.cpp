@@ -4,6 +4,9 @@
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/PluginWhere.h"
+#include "platform/grid/DesignFont.h"
+
+#include <algorithm>
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -70,7 +73,7 @@ void XText::InitializeLabel() {
     m_label->setPalette(p);
     m_label->setAutoFillBackground(true);
     paintBackground(this, kAlertBackground);
-    QFont f = m_label->font();
+    QFont f = orvex::designfont::standard();
     f.setPointSize(10);
     m_label->setFont(f);
     m_label->setWordWrap(true);
@@ -105,7 +108,11 @@ void XText::layoutForSize() {
     const QRect own = orvex::twips::geometryOf(this);
     const int width = own.width();
     const int height = own.height();
-    orvex::twips::place(m_label, QRect(0, 50, width, height - 10));
+    // 50 twips down, unless the control is too low for that and a line of its text: then the
+    // text moves up as far as it must to show whole (a combined caption over a low grid header).
+    const int textHeight = orvex::twips::fromPixelsY(m_label->fontMetrics().height());
+    const int top = std::clamp(height - 10 - textHeight, 0, 50);
+    orvex::twips::place(m_label, QRect(0, top, width, height - 10));
     fitLabel();
     placeLine(m_line, 0, height - 10, width);
     m_line->hide();

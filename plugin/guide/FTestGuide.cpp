@@ -35,6 +35,7 @@
 #include "plugin/live/IFullscreenView.h"
 #include "plugin/live/ILivePanel.h"
 #include "plugin/views/IResultView.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,6 +120,7 @@ int roundTwips(double value) {
 } // namespace
 
 FTestGuide::FTestGuide(QWidget* parent) : QDialog(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     // A window of its own without a taskbar button.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -284,6 +286,7 @@ void FTestGuide::initTestType(const std::shared_ptr<orvex::ITestElement>& iteTes
         });
         orvex::step(where, [&] { panel->TimeRemainingChk(config->TimeReachedChecked()); });
         orvex::step(where, [&] { panel->Initialize(MUtils::PressureEnumToString(config->PressureUnit())); });
+        orvex::step(where, [&] { m_graph->setPressureUnit(MUtils::PressureEnumToString(config->PressureUnit())); });
         orvex::step(where, [&] { panel->ChannelSelected(config->GridDetails()); });
         orvex::step(where, [&] { panel->InitTimeIndicators(config->GridDetails()); });
     }
@@ -823,9 +826,13 @@ void FTestGuide::placeAlert() {
         x = (g.left() + g.width()) / 2.0;
         y = g.top();
     }
+    // Centred across the anchor, but standing below it rather than on it: centred on the page
+    // area's top edge it hid the page buttons and the graph's title, and in the four-pane view
+    // half of it lay above the window. 375 twips clear the graph's title and the panes' lists.
+    constexpr int kBelowAnchor = 375;
     const QRect alert = orvex::twips::geometryOf(m_alert);
     const int left = roundTwips(roundTwips(x) - alert.width() / 2.0);
-    const int top = roundTwips(roundTwips(y) - alert.height() / 2.0);
+    const int top = roundTwips(y) + kBelowAnchor;
     orvex::twips::place(m_alert, QRect(left, top, alert.width(), alert.height()));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/browser/WebBrowser.h"
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/PluginWhere.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QFileInfo>
 
@@ -20,6 +21,7 @@ QString addSlash(const QString& path) {
 } // namespace
 
 XHtmlHelp::XHtmlHelp(QWidget* parent) : QWidget(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     orvex::guarded(PLUGIN_WHERE("XHtmlHelp", "UserControl_Initialize"), [&] {
         QWidget* web = orvex::ClassFactory::instance().createControl(
             QString::fromLatin1(orvex::WebBrowser::kProgId), this);

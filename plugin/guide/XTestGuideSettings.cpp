@@ -6,6 +6,7 @@
 #include "platform/automation/RuntimeError.h"
 #include "platform/listview/CheckList.h"
 #include "plugin/foundation/PluginWhere.h"
+#include "platform/grid/DesignFont.h"
 
 namespace OrvexQuelo4 {
 
@@ -18,6 +19,7 @@ const QString kAutoAdvance = QStringLiteral("AutoAdvance");
 } // namespace
 
 XTestGuideSettings::XTestGuideSettings(QWidget* parent) : QWidget(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     m_list = new orvex::CheckList(this);
     m_list->setObjectName(QStringLiteral("lstSettings"));
     const struct {

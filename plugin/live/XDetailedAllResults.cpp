@@ -16,7 +16,10 @@
 #include "plugin/foundation/PluginWhere.h"
 #include "plugin/live/XTempResultsFrame.h"
 #include "plugin/result/ResultFrame.h"
+#include "platform/grid/DesignFont.h"
 
+#include <QResizeEvent>
+#include <algorithm>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSignalBlocker>
@@ -77,9 +80,7 @@ XDetailedAllResults::XDetailedAllResults(QWidget* parent) : QWidget(parent) {
     m_grid->setObjectName(QStringLiteral("vbalGrid0"));
     m_grid->setEditable(false);
     m_grid->setGridLines(true);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    m_grid->setFont(font);
+    m_grid->setFont(orvex::designfont::standard());
     orvex::twips::place(m_grid, QRect(0, 480, 11055, 6015));
     m_grid->setVisible(false);
 
@@ -88,6 +89,13 @@ XDetailedAllResults::XDetailedAllResults(QWidget* parent) : QWidget(parent) {
 }
 
 XDetailedAllResults::~XDetailedAllResults() = default;
+
+void XDetailedAllResults::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QRect own = orvex::twips::geometryOf(this);
+    orvex::twips::place(m_grid, QRect(0, 480, std::max(0, std::min(11055, own.width())),
+                                      std::max(0, std::min(6015, own.height() - 480))));
+}
 
 QStringList XDetailedAllResults::rowCaptions(long testId) {
     switch (testId) {

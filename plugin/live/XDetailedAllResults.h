@@ -64,6 +64,10 @@ public:
     // The captions of a test type's rows, untranslated, in row order; empty for another type.
     static QStringList rowCaptions(long testId);
 
+protected:
+    // The grid stays inside the control: a smaller place scrolls it.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void chooseByCode(int index, int position);
     void writeCell(int row, int col, const QString& text);

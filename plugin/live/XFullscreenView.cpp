@@ -13,8 +13,10 @@
 #include "plugin/foundation/PluginWhere.h"
 #include "plugin/guide/GuideServices.h"
 #include "plugin/live/XDetailedAllResults.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -44,6 +46,7 @@ int half(int twips) {
 } // namespace
 
 XFullscreenView::XFullscreenView(QWidget* parent) : IFullscreenView(parent) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setObjectName(QStringLiteral("XFullscreenView"));
     QPalette p = palette();
     p.setColor(QPalette::Window, orvex::ole::toColor(kMidGrey));
@@ -133,16 +136,25 @@ const std::vector<XFullscreenView::GraphRow>& XFullscreenView::graphRows(long te
 }
 
 QRect XFullscreenView::gridPlace(int pane, int w, int h) {
+    QRect place;
     switch (pane) {
     case 0:
-        return {0, 450, 7500, 4000};
+        place = {0, 450, 7500, 4000};
+        break;
     case 1:
-        return {half(w), 500, 7500, 4000};
+        place = {half(w), 500, 7500, 4000};
+        break;
     case 2:
-        return {0, half(h) + 500, 7500, 4000};
+        place = {0, half(h) + 500, 7500, 4000};
+        break;
     default:
-        return {half(w), half(h) + 500, 7500, 4000};
+        place = {half(w), half(h) + 500, 7500, 4000};
+        break;
     }
+    // Never past the view's edges: the grid scrolls inside a smaller place.
+    place.setWidth(std::max(0, std::min(place.width(), w - place.left())));
+    place.setHeight(std::max(0, std::min(place.height(), h - place.top())));
+    return place;
 }
 
 std::shared_ptr<IGuideResult> XFullscreenView::resultOfType(long type) const {
@@ -222,6 +234,8 @@ void XFullscreenView::Initialize(const std::shared_ptr<orvex::ITestElement>& ite
             cmbChannels(i)->setCurrentIndex(-1);
             cmbGraphType(i)->setCurrentIndex(-1);
         }
+        // The lists' widths follow their longest entries.
+        UserControl_Resize();
 
         if (n >= 1) {
             for (int i = 0; i < kPanes; ++i) {
@@ -430,15 +444,37 @@ void XFullscreenView::UserControl_Resize() {
             const QRect r = orvex::twips::geometryOf(control);
             return r.left() + r.width();
         };
-        moveTo(cmbChannels(0), leftOf(xGraphChannel(0)) + 3500, 0);
-        moveTo(cmbGraphType(0), rightOf(cmbChannels(0)) + 60, 0);
-        moveTo(m_exit, leftOf(xGraphChannel(0)) + 8600, 0);
-        moveTo(cmbChannels(1), leftOf(xGraphChannel(1)) + 3500, 0);
-        moveTo(cmbGraphType(1), rightOf(cmbChannels(1)) + 60, 0);
-        moveTo(cmbChannels(2), leftOf(xGraphChannel(0)) + 3500, topOf(xGraphChannel(3)));
-        moveTo(cmbGraphType(2), rightOf(cmbChannels(2)) + 60, topOf(xGraphChannel(3)));
-        moveTo(cmbChannels(3), leftOf(xGraphChannel(3)) + 3500, topOf(xGraphChannel(3)));
-        moveTo(cmbGraphType(3), rightOf(cmbChannels(3)) + 60, topOf(xGraphChannel(3)));
+        // Each pane's two lists stand 3500 twips in, on its top edge, each as wide as its longest
+        // entry needs; in a pane too narrow for that they move left so as to stay inside it (the
+        // first pane keeps room for the exit button at its right end), and the pane's title gets
+        // the room left of them, elided with its whole text as tooltip where that is less.
+        const auto widen = [](QComboBox* list) {
+            list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            const QRect was = orvex::twips::geometryOf(list);
+            const int needed = orvex::twips::fromPixelsX(list->sizeHint().width());
+            orvex::twips::place(list, QRect(was.x(), was.y(), std::max(2055, needed), was.height()));
+        };
+        const int exitWidth = orvex::twips::geometryOf(m_exit).width();
+        for (int pane = 0; pane < 4; ++pane) {
+            XGraphChannel* graph = xGraphChannel(pane);
+            QComboBox* channels = cmbChannels(pane);
+            QComboBox* type = cmbGraphType(pane);
+            widen(channels);
+            widen(type);
+            const int top = pane < 2 ? 0 : topOf(xGraphChannel(3));
+            const int reserve = pane == 0 ? exitWidth + 60 : 0;
+            const int lists = orvex::twips::geometryOf(channels).width() + 60 + orvex::twips::geometryOf(type).width();
+            const int room = rightOf(graph) - leftOf(graph) - lists - reserve - 30;
+            const int left = leftOf(graph) + std::max(0, std::min(3500, room));
+            moveTo(channels, left, top);
+            moveTo(type, rightOf(channels) + 60, top);
+            graph->setTitleRoom(left - leftOf(graph) - 60);
+        }
+        // The exit button 8600 twips in, but inside the first pane, after its lists.
+        moveTo(m_exit,
+               std::max(rightOf(cmbGraphType(0)) + 60,
+                        std::min(leftOf(xGraphChannel(0)) + 8600, rightOf(xGraphChannel(0)) - exitWidth - 30)),
+               0);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/ITestGuide.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -29,8 +30,7 @@ constexpr uint32_t kLightCyan = 0x00FFFF80;
 constexpr uint32_t kRed = 0x000000FF;
 
 QFont arialBold(double points) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
+    QFont f = orvex::designfont::font(QStringLiteral("Arial"), points);
     f.setBold(true);
     return f;
 }
@@ -45,6 +45,7 @@ void setTextColour(QWidget* w, uint32_t ole) {
 
 XTempResultsFrame::XTempResultsFrame(const FrameDesign& design, QWidget* parent)
     : ILivePanel(parent), m_design(design) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setObjectName(QString::fromLatin1(design.className));
     QPalette p = palette();
     p.setColor(QPalette::Window, orvex::ole::toColor(kDarkGrey));

@@ -119,7 +119,14 @@ void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const 
         const auto& wave = store.WaveData();
         if (!wave) return;
         if (f[7].isEmpty()) f[7] = QStringLiteral("0");
-        wave->Add(rt::toSingle(rt::parseNumber(f[7])), TimeStringToSeconds(f[4]));
+        const int32_t second = TimeStringToSeconds(f[4]);
+        // From the first record after the change of rate on, the waveform is judged against the
+        // secondary rate, as the table judges "DSFR": the set-rate line, the overall error and
+        // the trumpet curve (over the secondary phase) then say what the table says.
+        if (!primary && wave->RateChangedAt() < 0)
+            if (const auto secondary = row("DSFR"); secondary && secondary->HasPresetValue())
+                wave->ChangeSetRate(secondary->StoredPresetValue(), second);
+        wave->Add(rt::toSingle(rt::parseNumber(f[7])), second);
         wave->UpdateOverallError(rt::toSingle(rt::parseNumber(primary ? f[7] : f[1])));
     });
 }

@@ -2,11 +2,13 @@
 
 #include "common/Guard.h"
 #include "graph/data/CDynamicArray.h"
+#include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
 #include "host/HostTranslator.h"
 #include "host/HostXmlValues.h"
 #include "host/ILimitData.h"
+#include "host/IProgressLog.h"
 #include "host/IReport.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
@@ -669,13 +671,42 @@ void ResultFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
             // An empty child stands in for a store whose buffer held nothing.
             if (!store || !child->HasChildNodes()) continue;
             orvex::step(wc, [&] {
-                if (isAverage) {
-                    if (store->AVGWaveData()) store->AVGWaveData()->LoadAnother(child, log);
-                } else if (store->WaveData()) {
-                    store->WaveData()->Load(child, log);
+                try {
+                    if (isAverage) {
+                        if (store->AVGWaveData()) store->AVGWaveData()->LoadAnother(child, log);
+                    } else if (store->WaveData()) {
+                        store->WaveData()->Load(child, log);
+                    }
+                } catch (const orvex::HostError& e) {
+                    // A waveform that was not read would be missing from every later save of the
+                    // document: the host is told, by channel, and does not take the document.
+                    if (log)
+                        log->Add(2, QString::fromLatin1(m_family.className),
+                                 QStringLiteral("channel %1 (%2): its waveform \"%3\" cannot be read: %4")
+                                     .arg(store->OrgChnNumber())
+                                     .arg(store->Name(), tag, e.parameters().value(0, e.description())));
+                    throw;
                 }
             });
         }
+    }
+    restoreOverallErrors(wc);
+}
+
+void ResultFrame::restoreOverallErrors(const char* at) {
+    // The waveform does not store its overall error: the channel's own "OERR" row gives it back
+    // against the set rate the waveform was loaded with, so that a reopened result's trumpet
+    // curve shows the error its table shows. A result without such rows changes nothing.
+    for (const StorePtr& store : m_stores) {
+        if (!store || !store->WaveData()) continue;
+        orvex::step(at, [&] {
+            const auto& wave = store->WaveData();
+            for (const MeasurementPtr& m : store->MeasurementColl()) {
+                if (!m->Key().startsWith(QLatin1String("OERR"), Qt::CaseSensitive)) continue;
+                const double percent = MUtils::PercentTextToDouble(m->StoredValue().toString());
+                wave->UpdateOverallError(rt::toSingle(wave->SetRate() * (1 + percent / 100)));
+            }
+        });
     }
 }
 

@@ -175,6 +175,8 @@ protected:
     float setRateOfStore(const CChannelStore& store) const;
     float setRateOfRow(int32_t row) const;
     void initBuffers(CChannelStore& store, float setRate) const;
+    // After a load: each waveform's overall error from its channel's "OERR" row.
+    void restoreOverallErrors(const char* at);
     static bool containsNoCase(const QString& text, const QString& what) {
         return text.contains(what, Qt::CaseInsensitive);
     }

@@ -18,6 +18,7 @@
 #include "plugin/foundation/PluginWhere.h"
 #include "plugin/shell/CPlugInPrefs.h"
 #include "plugin/shell/PresetListItems.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -45,15 +46,13 @@ const orvex::ClassRegistration kPage(QString::fromLatin1(XPlugInPrefs::ProgId),
 const QColor kTitleColour(1, 72, 178);
 
 QFont sectionFont() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(9.75);
+    QFont f = orvex::designfont::font(QStringLiteral("Arial"), 9.75);
     f.setBold(true);
     return f;
 }
 
 QFont fieldFont() {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(8.25);
+    QFont f = orvex::designfont::font(QStringLiteral("Tahoma"), 8.25);
     f.setBold(true);
     return f;
 }
@@ -157,9 +156,7 @@ QAction* XPlugInPrefs::mnuTimeUnit(int index) const {
 
 void XPlugInPrefs::createControls() {
     using orvex::twips::place;
-    QFont pageFont(QStringLiteral("MS Sans Serif"));
-    pageFont.setPointSizeF(8.25);
-    setFont(pageFont);
+    setFont(orvex::designfont::standard());
     place(this, QRect(0, 0, WidthTwips, HeightTwips));
 
     auto title = [&](int index, const QString& caption, const QRect& at, bool section) {

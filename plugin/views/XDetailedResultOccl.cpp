@@ -36,6 +36,10 @@ void XDetailedResultOccl::initializePage(const orvex::HostObjectPtr& vInData) {
     orvex::step(w, [&] { m_graph->setCaption(translated(kPressure)); });
     fillComment(vInData);
     m_result = resultOf(vInData);
+    // The waveforms hold the pressures in the unit the run was configured with.
+    orvex::step(w, [&] {
+        if (!result().presUnit().isEmpty()) m_graph->setPressureUnit(result().presUnit());
+    });
     m_menu->clearRows();
     int32_t count = 0;
     orvex::step(w, [&] { count = result().ChnMeasurementCount(); });

@@ -16,6 +16,7 @@
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/result/CResultFlow.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QFrame>
 #include <QPalette>
@@ -44,6 +45,7 @@ XDetailedResultPage::XDetailedResultPage(QWidget* parent, const char* className)
     : QWidget(parent), m_className(className), m_menu(new orvex::CheckList(this)),
       m_comment(new QTextEdit(this)), m_graph(new XGraph(this)), m_divider(new QFrame(this)),
       m_backColor(orvex::ole::SysButtonFace) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setAutoFillBackground(true);
     setBackColor(orvex::ole::SysButtonFace);
     m_menu->setObjectName(QStringLiteral("lvwMenu"));

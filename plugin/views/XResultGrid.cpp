@@ -14,6 +14,7 @@
 #include "platform/listview/ListView.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/MUtils.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -33,10 +34,9 @@ constexpr int kListHeightTwips = 2895;
 XResultGrid::XResultGrid(QWidget* parent, const char* className, std::vector<Column> columns)
     : IResultView(parent), m_className(className), m_columns(std::move(columns)),
       m_list(new orvex::ListView(this)) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     m_list->setObjectName(QStringLiteral("lvwResult"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    m_list->setFont(font);
+    m_list->setFont(orvex::designfont::standard());
     orvex::twips::place(m_list, QRect(0, 0, kListWidthTwips, kListHeightTwips));
     connect(m_list, &orvex::ListView::mouseDown, this,
             [this](int button, int shift, int x, int y) { emit MouseDown(button, shift, x, y); });
@@ -90,6 +90,8 @@ void XResultGrid::Initialize(const std::shared_ptr<orvex::ITestElement>& iteOwne
     const char* w = wName.constData();
     orvex::step(w, [&] { m_list->clearRows(); });
     m_headerRows = 0;
+    // Whatever the new owner gives, the earlier test's standards go: none without an owner.
+    m_standards.reset();
     orvex::step(w, [&] {
         if (!iteOwner) orvex::raise(orvex::err::ObjectRequired);
         const auto limits = iteOwner->Limits();

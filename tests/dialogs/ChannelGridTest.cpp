@@ -65,7 +65,9 @@ TEST_F(ChannelGridBand, HeaderSetUpBuildsTheFiveColumnsAndPlacesTheBand) {
         *ChannelGrid::bandGeometry(QRect(0, 0, 10095, 5055), grid->columnOffset(), grid->headerHeight());
     EXPECT_EQ(band->geometry(), twips::toPixels(expected));
     EXPECT_EQ(label->text(), "Channels");
-    EXPECT_EQ(label->y(), twips::toPixelsY(50));
+    // The caption fills the band and is centred in it, so that it shows whole on a low header.
+    EXPECT_EQ(label->geometry(), twips::toPixels(QRect(0, 0, expected.width(), expected.height())));
+    EXPECT_EQ(label->alignment(), Qt::AlignCenter);
 }
 
 TEST(ChannelLetters, OnlyTheFiveRunningLettersAndTheBusyMarkAreBusy) {

@@ -7,6 +7,7 @@
 #include "vti/dialogs/FStopTestChannels.h"
 #include "vti/dialogs/SelectionState.h"
 #include "vti/dialogs/XPrGBar.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,9 +26,7 @@ namespace {
 
 // Saves what the window shows, for review, under the build tree.
 void screenshot(QWidget* window, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots";
-    QDir().mkpath(dir);
-    window->grab().save(dir + "/" + name + ".png");
+    orvex::test::screenshot(*window, "", name);
 }
 
 // Runs `then` inside the next modal loop: answers the message box shown there and records its

@@ -25,6 +25,7 @@
 #include "vti/dialogs/RunGrid.h"
 #include "vti/dialogs/SelectionState.h"
 #include "vti/dialogs/XPrGBar.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,9 +49,7 @@ namespace {
 constexpr double kScale = 20;
 
 void screenshot(QWidget* window, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots";
-    QDir().mkpath(dir);
-    window->grab().save(dir + "/" + name + ".png");
+    orvex::test::screenshot(*window, "", name);
 }
 
 void clickCell(GridControl* grid, int row, int col) {
@@ -700,5 +699,53 @@ TEST_F(OneWorkingChannel, TwoRowsShowTheWindowAndAskAboutFewerChannels) {
                              "Cilck 'OK' - To continue with selected channels.\r\n"
                              "Click 'Cancel' - To connect more channels.");
     EXPECT_EQ(vti->ChannelsInfo()->SelectedChannelsTag(), "1,0,0,0,");
+    destroy(*vti);
+}
+
+namespace {
+
+// Two analyzers answering the serial-number requests without "FW:V" ("[SN ,10001 ,FW,2.10]").
+class FieldsLayout : public DialogsOnSimulator {
+protected:
+    static void SetUpTestSuite() { startLab(2, {"--sn-layout", "fields"}); }
+};
+
+} // namespace
+
+TEST_F(FieldsLayout, SelectionOffersTheChannelsOfBothAnalyzers) {
+    auto vti = access(2);
+    ModalDriver driver;
+    QStringList serials, first, second;
+    driver.then(
+        "selection window",
+        [&] {
+            if (!selectionShown()) return false;
+            FSelectChannel* window = ModalDriver::shown<FSelectChannel>();
+            serials = {window->grid()->cellText(2, 1), window->grid()->cellText(5, 1)};
+            first = statusRow(window->grid(), 1);
+            second = statusRow(window->grid(), 2);
+            screenshot(window, "simulator-select-channels-fields-layout");
+            return true;
+        },
+        [] {
+            FSelectChannel* window = ModalDriver::shown<FSelectChannel>();
+            // Test channel 1 goes to the second analyzer's key 2.
+            pickEntry(window, 4, 3, "Ch #1");
+            QTest::mouseClick(window->okButton(), Qt::LeftButton);
+        });
+    ASSERT_EQ(vti->InitVTI(false), 1);
+    EXPECT_TRUE(driver.finished()) << driver.pendingStep().toStdString();
+    EXPECT_EQ(serials, QStringList({"SN #10001", "SN #10002"}));
+    EXPECT_EQ(first, QStringList({"Ch #1", "Ch #2", "Not used", "Not used"}));
+    EXPECT_EQ(second, QStringList({"Not used", "Not used", "Not used", "Not used"}));
+    EXPECT_EQ(vti->ChannelsInfo()->SelectedChannelsTag(), "0,2,0,0,0,2,0,0,");
+    ASSERT_EQ(vti->ChnMeasurementCount(), 2);
+    const auto moved = vti->ChannelData(2);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->OrgChnNumber(), 1);
+    EXPECT_EQ(moved->ConnectedPort(), 4);
+    EXPECT_EQ(moved->ChnSerialNumber(), "SN #00022");
+    EXPECT_EQ(moved->FWVersion(), "FW:V2.10");
+    EXPECT_EQ(moved->TestGuideCaption(), "Quelo-4 Plus #2 (SN #00022), (Ch #1), FW:V2.10");
     destroy(*vti);
 }

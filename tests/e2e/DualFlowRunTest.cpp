@@ -97,3 +97,56 @@ TEST_F(DualFlowRun, PhasesToTheVolumeStopAndAnAirLock) {
     ASSERT_EQ(setup->committed().size(), 1u);
     EXPECT_EQ(setup->UserAction(), 0);
 }
+
+namespace {
+
+// Pumps that go over to 15 ml/h after 1 ml: against a row whose primary rate is 10 ml/h that is
+// no rise above twice the primary rate, so the access object never sees the change and every
+// record stays a primary-phase record.
+class DualFlowWithoutAChange : public DualFlowRun {
+protected:
+    static void SetUpTestSuite() {
+        simulatorArguments = {"--dual-secondary-rate", "15", "--dual-primary-volume", "1"};
+        ElementRunFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        ElementRunFixture::TearDownTestSuite();
+        simulatorArguments.clear();
+    }
+};
+
+} // namespace
+
+// Row "10#15#1#1#0#00:00:00": the volume limit of 2 ml is reached in the primary phase (its
+// volume is record field 6) after some ten simulated minutes, and the channel stops there.
+TEST_F(DualFlowWithoutAChange, VolumeStopInThePrimaryPhase) {
+    handChannels({choice(0, 1, 1)});
+    auto e = dualElement({"10#15#1#1#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    QString lastRecord;
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [](FTestGuide& w) { click(w, Toolbar::Start); })
+        .when(
+            "running", [](FTestGuide& w) { return running(w); },
+            [&](FTestGuide&) {})
+        .when(
+            "stopped on its volume",
+            [&](FTestGuide& w) {
+                if (e->vti())
+                    if (const auto run = e->vti()->Channel("1", true))
+                        lastRecord = TestElementFrame::lastRecord(run->StoreData());
+                return !running(w) && !w.stopTestFlag();
+            },
+            [](FTestGuide& w) { click(w, Toolbar::Next); }, 90);
+    perform(e, setup);
+
+    EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});
+    EXPECT_EQ(lastRecord.section('|', 9, 9), "True") << lastRecord.toStdString();
+    EXPECT_GE(value(*e, 1, "DPVOL"), 2.0);
+    EXPECT_LT(value(*e, 1, "DPVOL"), 2.2);
+    ASSERT_TRUE(store(*e, 1));
+    EXPECT_TRUE(store(*e, 1)->VolumeReached());
+    ASSERT_EQ(setup->committed().size(), 1u);
+}

@@ -23,6 +23,8 @@
 #include "plugin/element/CTestOcclusion.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/guide/FTestGuide.h"
+#include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
@@ -31,6 +33,7 @@
 #include "vti/dialogs/FPrime.h"
 #include "vti/dialogs/FSelectChannel.h"
 #include "vti/dialogs/XPrGBar.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,10 +59,7 @@ QString outDir(const char* sub) {
     return dir;
 }
 
-void screenshot(QWidget& window, const QString& name) {
-    EXPECT_TRUE(window.grab().save(outDir("screenshots/element") + "/" + name + ".png"))
-        << name.toStdString();
-}
+void screenshot(QWidget& window, const QString& name) { orvex::test::screenshot(window, "element", name); }
 
 template <class T> T* shownWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -73,15 +73,6 @@ int elapsedOf(const TestElementFrame& e, int testChannel) {
     if (!run) return -1;
     const QString rec = TestElementFrame::lastRecord(run->StoreData());
     return rec.isEmpty() ? -1 : MUtils::TimeStringToSeconds(rec.section('|', 4, 4));
-}
-
-QString pdfText(const QString& pdf) {
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) return {};
-    QProcess text;
-    text.start(pdftotext, {"-raw", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 // The fixture's toolbar helpers for code outside a test body.
@@ -200,14 +191,13 @@ TEST_F(FlowOnScreen, RunToTheVolumeStopThenPrint) {
         EXPECT_GT(report->CurrentY(), report->PageTop(0));
         EXPECT_TRUE(report->finish());
     }
-    const QString text = pdfText(pdf);
-    if (!text.isEmpty()) {
-        EXPECT_TRUE(text.contains("Average flow")) << text.toStdString();
-        EXPECT_TRUE(text.contains("Volume"));
-        EXPECT_TRUE(text.contains("ISO")) << text.toStdString();
-        EXPECT_TRUE(text.contains("1100.00")) << text.toStdString();
-        EXPECT_TRUE(text.contains("1200"));
-    }
+    const QString text = orvex::test::pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
+    EXPECT_TRUE(text.contains("Average flow")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Volume"));
+    EXPECT_TRUE(text.contains("ISO")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1100.00")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1200"));
     if (const QString ppm = QStandardPaths::findExecutable("pdftoppm"); !ppm.isEmpty()) {
         QProcess png;
         png.start(ppm,

@@ -19,6 +19,7 @@
 #include "plugin/live/XDetailedAllResults.h"
 #include "plugin/live/XFullscreenView.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,10 +37,7 @@ const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 void screenshot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/live";
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png")) << name.toStdString();
+    orvex::test::screenshot(widget, "live", name);
 }
 
 XFullscreenView* viewOf(FTestGuide& w) {

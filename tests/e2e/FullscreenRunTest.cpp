@@ -22,6 +22,7 @@
 #include "plugin/result/CResultFlow.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/SimulatorFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,10 +41,7 @@ const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 void screenshot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/live";
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png"));
+    orvex::test::screenshot(widget, "live", name);
 }
 
 class FullscreenRun : public ::testing::Test {

@@ -26,6 +26,7 @@
 #include "plugin/views/XResultFlow.h"
 #include "plugin/views/XResultPCA.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,10 +47,7 @@ const auto* const appEnvironment =
 constexpr uint32_t kRed = 255;
 
 void screenshot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/views";
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png")) << name.toStdString();
+    orvex::test::screenshot(widget, "views", name);
 }
 
 XResultGrid* gridOf(FTestGuide& w, long testId) {

@@ -13,10 +13,8 @@
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "host/LimitView.h"
-#include "host/ProgressLog.h"
 #include "host/app/HostSetup.h"
 #include "host/app/MainWindow.h"
-#include "host/app/PlugInLoader.h"
 #include "host/app/TestDocument.h"
 #include "platform/automation/Runtime.h"
 #include "platform/grid/GridControl.h"
@@ -31,10 +29,13 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/shell/XPlugInPrefs.h"
 #include "plugin/views/XDetailedResultPage.h"
+#include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/AppEnvironment.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/HostProgram.h"
 #include "tests/support/SimulatorFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +45,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -70,12 +70,6 @@ const auto* const appEnvironment =
 constexpr double kScale = 60;
 const char* const kSettingsKey = "Software\\Brenk\\Orvex\\Quelo4\\Settings";
 
-QString shotsDir() {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/e2e";
-    QDir().mkpath(dir);
-    return dir;
-}
-
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -83,13 +77,7 @@ QByteArray readFile(const QString& path) {
 
 // The plug-in, loaded into this process through its class factory as the program loads it.
 std::shared_ptr<orvex::IPlugIn> plugIn() {
-    static orvex::app::PlugInLoader loader;
-    static std::shared_ptr<orvex::IPlugIn> p = [] {
-        auto created = loader.create();
-        if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-        return created;
-    }();
-    return p;
+    return orvex::test::loadedPlugIn();
 }
 
 QStringList rowsOf(const std::shared_ptr<orvex::ITestElement>& element) {
@@ -219,7 +207,7 @@ TEST_P(ConfigurationPage, ChangesAreSavedWithTheDocumentAndUnsavedOnesAreNot) {
     page->cmbChannel()->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(page->cmbChannel(), Qt::Key_Down);
     EXPECT_EQ(page->cmbChannel()->currentText(), "2");
-    window->grab().save(shotsDir() + QStringLiteral("/pages-config-%1.png").arg(c.name));
+    orvex::test::screenshot(*window, "e2e", QStringLiteral("pages-config-%1").arg(c.name));
 
     const QString path = dir.filePath("config.xml");
     ASSERT_TRUE(window->saveDocument(path));
@@ -294,7 +282,7 @@ TEST_F(HostPages, AnOcclusionUnitPickedOnTheEditorConvertsTheLimits) {
     EXPECT_EQ(view->table()->item(0, orvex::LimitView::ColUnit)->text(), "kPa");
     EXPECT_NEAR(orvex::rt::parseNumber(view->table()->item(0, orvex::LimitView::ColHigh)->text()), 99.99,
                 0.01);
-    window->grab().save(shotsDir() + "/pages-limits-occlusion-kpa.png");
+    orvex::test::screenshot(*window, "e2e", "pages-limits-occlusion-kpa");
 
     const QString path = dir.filePath("unit.xml");
     ASSERT_TRUE(window->saveDocument(path));
@@ -402,7 +390,7 @@ TEST_P(LimitsPage, AChangedLimitIsKeptWithTheDocument) {
         QTest::qWaitFor([&] { return table->item(0, orvex::LimitView::ColHigh)->text() == c.high; }, 5000));
     EXPECT_EQ(table->item(0, orvex::LimitView::ColHigh)->text(), c.high);
     EXPECT_TRUE(window->isModified());
-    window->grab().save(shotsDir() + QStringLiteral("/pages-limits-%1.png").arg(c.name));
+    orvex::test::screenshot(*window, "e2e", QStringLiteral("pages-limits-%1").arg(c.name));
 
     // The key of the edited row: the limit that now has the typed value.
     QString key;
@@ -488,7 +476,7 @@ TEST_F(HostPages, PreferencesAreStoredInTheRegistryAndReadBack) {
     QTest::keyClicks(page->txtPTT(), "45");
     EXPECT_EQ(page->txtPTT()->text(), "45");
     QApplication::processEvents();
-    window.grab().save(shotsDir() + "/pages-preferences.png");
+    orvex::test::screenshot(window, "e2e", "pages-preferences");
 
     // Saved when the user leaves the page; opened again, it reads them back.
     clickToolbar(window, "configuration");
@@ -530,7 +518,7 @@ TEST_F(HostPages, ANewTrumpetCurvePresetIsKeptAndStored) {
     QApplication::processEvents();
     EXPECT_EQ(page->lvw()->rowCount(), before + 1);
     EXPECT_TRUE(boxes.requests().isEmpty()) << boxes.requests().value(0).text.toStdString();
-    window.grab().save(shotsDir() + "/pages-preferences-preset.png");
+    orvex::test::screenshot(window, "e2e", "pages-preferences-preset");
 
     clickToolbar(window, "configuration");
     orvex::RegistryKey key;
@@ -560,32 +548,13 @@ void PrintTo(const ResultCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-struct Finished {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Finished = orvex::test::ProgramRun;
 
 // The program as a process, with the test's registry (the simulator's ports) and clock.
 Finished runOrvex(const QStringList& arguments) {
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    orvex::test::endWithThisProcess(p);
-    p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/orvex", arguments);
-    Finished f;
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished(10000);
-        f.err = "the program did not end in time\n";
-    } else {
-        f.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    f.out = QString::fromUtf8(p.readAllStandardOutput());
-    f.err += QString::fromUtf8(p.readAllStandardError());
-    return f;
+    QProcessEnvironment environment;
+    environment.insert("ORVEX_TIME_SCALE", QString::number(kScale));
+    return orvex::test::runHostProgram(arguments, environment);
 }
 
 class ResultPage : public HostPages, public ::testing::WithParamInterface<ResultCase> {
@@ -644,7 +613,7 @@ TEST_P(ResultPage, AStoredResultOpensOnItsDetailedResultPage) {
     EXPECT_TRUE(page->isVisible());
     EXPECT_GE(page->lvwMenu()->rowCount(), c.channels);
     EXPECT_EQ(page->frontControl(), static_cast<QWidget*>(page->xgrGraph()));
-    window.grab().save(shotsDir() + QStringLiteral("/pages-result-%1.png").arg(c.name));
+    orvex::test::screenshot(window, "e2e", QStringLiteral("pages-result-%1").arg(c.name));
 
     // The first graph taken out of the report with the space bar: kept with the document.
     orvex::ListRow* first = page->lvwMenu()->rowAt(1);

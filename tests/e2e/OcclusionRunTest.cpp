@@ -4,7 +4,9 @@
 #include "tests/e2e/ElementRunFixture.h"
 
 #include "common/Wait.h"
+#include "graph/data/CDynamicArray.h"
 #include "host/IResultData.h"
+#include "host/Report.h"
 #include "host/XTgToolbar.h"
 #include "plugin/config/CConfigOcclusion.h"
 #include "plugin/element/CTestOcclusion.h"
@@ -15,11 +17,13 @@
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
 
 #include <QApplication>
+#include <QDir>
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
@@ -172,4 +176,49 @@ TEST_F(OcclusionRun, ResetDuringARunLeavesTheWindowStartable) {
     EXPECT_EQ(storesAfterReset, 0);
     EXPECT_EQ(selectionsMade, 2);
     EXPECT_EQ(count(wire(comPorts().at(1)), "[C3O]"), 2);
+}
+
+// The record that reports the over pressure carries the pressure that passed the limit (the
+// simulator's 600 mmHg, reached at 30 s by 20 mmHg a second at 100 ml/h): it is the channel's
+// peak, the time of its peak and the last point of its pressure graph, in the result and in the
+// printed report (build/review/element/occlusion-report.pdf and its first page as PNG).
+TEST_F(OcclusionRun, TheOverPressureRecordIsThePeakAndTheLastGraphPoint) {
+    handChannels({choice(0, 4, 1)});
+    auto e = occlusionElement({"100"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [](FTestGuide& w) { click(w, Toolbar::Start); })
+        .when(
+            "over pressure", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
+            [](FTestGuide& w) { click(w, Toolbar::Next); }, 120);
+    perform(e, setup);
+
+    EXPECT_EQ(boxTexts(), QStringList{overPressureText(1)});
+    const auto s = store(*e, 1);
+    ASSERT_TRUE(s && s->WaveData());
+    EXPECT_EQ(value(*e, 1, "PKPR"), 600);
+    QString peakTime;
+    for (const auto& m : s->MeasurementColl())
+        if (m->Key() == "TIMPEAK1" + s->Name()) peakTime = m->StoredValue().toString();
+    EXPECT_EQ(peakTime, "00:00:30");
+    const auto& wave = s->WaveData();
+    ASSERT_EQ(wave->Count(), 31);
+    EXPECT_FLOAT_EQ(wave->SampleArray()[30], 600);
+    EXPECT_FLOAT_EQ(wave->SampleArray()[29], 580);
+
+    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/element";
+    QDir().mkpath(dir);
+    const QString pdf = dir + "/occlusion-report.pdf";
+    {
+        auto report = std::make_shared<orvex::Report>(pdf, 10, 0);
+        e->PrintReport(report, setup);
+        EXPECT_TRUE(report->finish());
+    }
+    const QString text = orvex::test::pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
+    EXPECT_TRUE(text.contains("600.00")) << text.toStdString();
+    EXPECT_FALSE(text.contains("580.00")) << text.toStdString();
+    orvex::test::pdfPagesAsPng(pdf, dir + "/occlusion-report");
 }

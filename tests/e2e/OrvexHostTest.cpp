@@ -3,6 +3,7 @@
 // link server, and looks at what the program wrote (the document, opened again through the
 // plug-in, the report's text, the screenshots).
 #include "graph/data/CDynamicArray.h"
+#include "graph/data/CTrumpetCurve.h"
 #include "host/IMeasurement.h"
 #include "host/IPlugIn.h"
 #include "host/IResultData.h"
@@ -20,11 +21,15 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/ResultFrame.h"
+#include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/HandedInAnswers.h"
+#include "tests/support/PdfFit.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -33,7 +38,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +47,8 @@
 #include <algorithm>
 
 using orvex::test::HeadlessRun;
+using orvex::test::pdfPagesAsPng;
+using orvex::test::pdfText;
 
 namespace {
 
@@ -61,15 +67,6 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString pdfText(const QString& pdf) {
-    const QString tool = QStandardPaths::findExecutable("pdftotext");
-    if (tool.isEmpty()) return {};
-    QProcess p;
-    p.start(tool, {"-raw", pdf, "-"});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 struct Finished {
     int status = -1;
     QString out;
@@ -83,6 +80,8 @@ public:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The report writer keeps its layout beside each PDF, for the text-fit check.
+        env.insert(orvex::test::kReportLayoutSetting, "1");
         m_process.setProcessEnvironment(env);
         orvex::test::endWithThisProcess(m_process);
         m_process.start(program(), arguments);
@@ -156,15 +155,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(notLoaded.isEmpty()) << notLoaded.toStdString(); }
 
     // The plug-in, loaded into this process.
-    static std::shared_ptr<orvex::IPlugIn> plugIn() {
-        static orvex::app::PlugInLoader loader;
-        static std::shared_ptr<orvex::IPlugIn> p = [] {
-            auto created = loader.create();
-            if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-            return created;
-        }();
-        return p;
-    }
+    static std::shared_ptr<orvex::IPlugIn> plugIn() { return orvex::test::loadedPlugIn(); }
 
     // The document of the plug-in, opened in this process.
     std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
@@ -225,12 +216,12 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
             << n << " " << seconds << " s";
     }
 
+    orvex::test::expectPdfFits(out + "/flow.pdf", "flow-report");
     const QString text = pdfText(out + "/flow.pdf");
-    if (!text.isEmpty()) {
-        for (int n = 1; n <= 8; ++n)
-            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
-        EXPECT_GE(text.count("Trumpet Curve"), 8) << text.toStdString();
-    }
+    ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
+    EXPECT_GE(text.count("Trumpet Curve"), 8) << text.toStdString();
 
     // Opened and saved again by the program: the same bytes, the same judgement.
     const Finished saved = runOrvex({"save", out + "/flow.xml", "-o", dir.filePath("again.xml")});
@@ -268,6 +259,7 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     EXPECT_TRUE(f.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
         << f.out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("occlusion.pdf")));
+    orvex::test::expectPdfFits(dir.filePath("occlusion.pdf"), "occlusion-report");
 
     const auto reopened = open(doc);
     ASSERT_EQ(reopened->elements().size(), 1u);
@@ -300,7 +292,10 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
 
 // Dual Flow at 20 ml/h until the pump's primary volume (5 ml, the simulator's), then its
 // secondary rate of 50 ml/h for 2 ml. The change is found as a rise above twice the primary rate,
-// so the secondary rate has to be more than that. Both phase rates are measured and stored.
+// so the secondary rate has to be more than that. Both phase rates are measured and stored; the
+// stored waveform is judged against the secondary rate from the change on, so its set rate, its
+// overall error and its trumpet curve say what the result table says. The report is kept for
+// review in build/review/e2e (PDF and its pages as PNG).
 TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("dual.xml");
@@ -328,12 +323,37 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
         EXPECT_NEAR(value("DPFR"), 20, 1) << n;
         EXPECT_NEAR(value("DSFR"), 50, 2.5) << n;
         EXPECT_NEAR(value("DPVOL"), 5, 0.3) << n;
+        const auto wave = store->WaveData();
+        ASSERT_TRUE(wave) << n;
+        EXPECT_FLOAT_EQ(wave->SetRate(), 50) << n;
+        EXPECT_NEAR(wave->OverallPctError(), value("OERR"), 0.05) << n;
+        // The change comes after 15 minutes at 20 ml/h (a little later where the pump's noise
+        // delays it); the trumpet windows the secondary phase fills stay near its rate (1 % noise
+        // per second), nowhere near the +150 % that the primary rate would give.
+        const int32_t change = 930;
+        ASSERT_GT(wave->Count(), change) << n;
+        const auto curve = wave->TrumpetCurve();
+        ASSERT_TRUE(curve) << n;
+        int fitting = 0;
+        for (int i = 1; i <= curve->WindowCount(); ++i) {
+            const CObservationWindow* w = curve->Window(i);
+            if (!w || w->Count() < 1 || w->Count() > wave->Count() - change) continue;
+            ++fitting;
+            EXPECT_NEAR(w->Min(), 0, 15) << n << " window " << w->Length();
+            EXPECT_NEAR(w->Max(), 0, 15) << n << " window " << w->Length();
+        }
+        EXPECT_GT(fitting, 0) << n;
     }
+    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR") + "/review/e2e";
+    QDir().mkpath(review);
+    QFile::remove(review + "/dual.pdf");
+    QFile::copy(dir.filePath("dual.pdf"), review + "/dual.pdf");
+    pdfPagesAsPng(review + "/dual.pdf", review + "/dual");
+    orvex::test::expectPdfFits(dir.filePath("dual.pdf"), "dualflow-report");
     const QString text = pdfText(dir.filePath("dual.pdf"));
-    if (!text.isEmpty()) {
-        for (int n = 1; n <= 2; ++n)
-            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
-    }
+    ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
 }
 
 TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
@@ -363,8 +383,8 @@ TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
         }
     }
     EXPECT_TRUE(lockJudged);
-    EXPECT_TRUE(pdfText(dir.filePath("pca.pdf")).contains("Bolus detected in Lockout") ||
-                pdfText(dir.filePath("pca.pdf")).isEmpty());
+    orvex::test::expectPdfFits(dir.filePath("pca.pdf"), "pca-report");
+    EXPECT_TRUE(pdfText(dir.filePath("pca.pdf")).contains("Bolus detected in Lockout"));
 
     const Finished saved = runOrvex({"save", doc, "-o", dir.filePath("again.xml")});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
@@ -404,8 +424,6 @@ TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
 // and the report.
 TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     const QList<int> ports = analyzers->comPorts();
-    const QString shots = qEnvironmentVariable("ORVEX_BUILD_DIR") + "/screenshots/e2e";
-    QDir().mkpath(shots);
     HandedInAnswers::Settings settings;
     settings.scanPorts.assign(ports.begin(), ports.end());
     settings.channels = HeadlessRun::channelsInOrder(ports, 4);
@@ -424,7 +442,7 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(window.selectedIndex(), 0);
     QTest::qWait(0);
-    window.grab().save(shots + "/host-window.png");
+    orvex::test::screenshot(window, "e2e", "host-window");
 
     // Inside the modal test guide window: Start once it is up, Next once the run has ended.
     bool started = false, ended = false;
@@ -439,7 +457,7 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
                 QTest::mouseClick(bar->Item(orvex::XTgToolbar::Start), Qt::LeftButton);
             } else if (started && !ended && bar->RunState() == 2) {
                 ended = true;
-                top->grab().save(shots + "/test-guide.png");
+                orvex::test::screenshot(*top, "e2e", "test-guide");
                 QTest::mouseClick(bar->Item(orvex::XTgToolbar::Next), Qt::LeftButton);
             }
         }
@@ -457,11 +475,10 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     ASSERT_EQ(window.currentPage(), orvex::app::MainWindow::Page::Result);
     EXPECT_NE(doc.elements().front()->Result()->Status(), 0);
     EXPECT_TRUE(window.elementList()->item(0)->text().contains(QRegularExpression("\\[(Passed|Failed)\\]")));
-    window.pageArea()->grab().save(shots + "/result-page.png");
-    window.grab().save(shots + "/host-window-result.png");
+    orvex::test::screenshot(*window.pageArea(), "e2e", "result-page");
+    orvex::test::screenshot(window, "e2e", "host-window-result");
     ASSERT_TRUE(window.printReport(dir.filePath("window.pdf")));
     const QString text = pdfText(dir.filePath("window.pdf"));
-    if (!text.isEmpty()) {
-        EXPECT_GE(text.count("Trumpet Curve"), 4) << text.toStdString();
-    }
+    ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
+    EXPECT_GE(text.count("Trumpet Curve"), 4) << text.toStdString();
 }

@@ -21,6 +21,7 @@
 #include "tests/support/AppEnvironment.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -130,12 +131,9 @@ TEST_F(PcaRun, BolusInTheLockoutFailsItsChannel) {
         .when(
             "judged", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Next); },
             [&](FTestGuide& w) {
-                const QString shots = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) +
-                                      QStringLiteral("/screenshots/element");
-                QDir().mkpath(shots);
                 // The window shows the run as failed before the user moves on.
                 EXPECT_EQ(w.xtbToolbar()->StatusPanel()->Result(), 2);
-                EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/pca_after_run.png")));
+                orvex::test::screenshot(w, "element", "pca_after_run");
                 click(w, Toolbar::Next);
             });
     perform(e, setup);

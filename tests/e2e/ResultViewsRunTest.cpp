@@ -23,13 +23,13 @@
 #include "plugin/views/XResultFlow.h"
 #include "plugin/views/XResultPCA.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CQuelo4VTI.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ std::shared_ptr<CResultFlow> loadFlow(const QString& xml, const QStringList& row
     return fresh;
 }
 
-// The PDF's text (pdftotext), empty without the tool.
+// The printed result's text (which fails the test without pdftotext).
 QString printed(const std::shared_ptr<orvex::IResultData>& result,
                 const std::shared_ptr<orvex::ITestSetup>& setup, const QString& name) {
     QTemporaryDir dir;
@@ -103,12 +103,7 @@ QString printed(const std::shared_ptr<orvex::IResultData>& result,
         EXPECT_TRUE(report->finish());
     }
     QFile::copy(pdf, shotsDir() + "/" + name + ".pdf");
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) return {};
-    QProcess text;
-    text.start(pdftotext, {"-raw", pdf, "-"});
-    text.waitForFinished(60000);
-    return QString::fromUtf8(text.readAllStandardOutput());
+    return orvex::test::pdfText(pdf);
 }
 
 // The user's tick on an entry: the space bar, as the list takes it from the keyboard.
@@ -189,7 +184,7 @@ TEST_F(ViewsRun, FlowGridThenPageChoicesDecideThePrintedCurves) {
         if (seen.isEmpty() || seen.back() != value) seen << value;
         if (t == 120 && !shotsDir().isEmpty()) {
             grid.resize(700, 260);
-            grid.grab().save(shotsDir() + "/flow_grid_run.png");
+            orvex::test::screenshot(grid, "views", "flow_grid_run");
         }
     }
     driver.finish();
@@ -220,7 +215,9 @@ TEST_F(ViewsRun, FlowGridThenPageChoicesDecideThePrintedCurves) {
     // Saved with the choices, reloaded, printed.
     const auto chosen = loadFlow(xmlOf(loaded), rows);
     const QString after = printed(chosen, setup, "e2e-views-flow-chosen");
-    if (before.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    // A blank report is a fault of the report, not a reason to pass over the test.
+    ASSERT_FALSE(before.isEmpty()) << "the printed report holds no text";
+    ASSERT_FALSE(after.isEmpty()) << "the printed report holds no text";
     const QString name1 = loaded->ChannelStoreData(1)->Name();
     const QString name2 = loaded->ChannelStoreData(2)->Name();
     auto has = [](const QString& text, const QString& title) {
@@ -272,7 +269,7 @@ TEST_F(ViewsRun, PcaBolusGroupsAppearInsideTheirChannels) {
     tickAndShow(90);
     if (!shotsDir().isEmpty()) {
         grid.resize(700, 420);
-        grid.grab().save(shotsDir() + "/pca_grid_run.png");
+        orvex::test::screenshot(grid, "views", "pca_grid_run");
     }
     driver.trigger(2);
     tickAndShow(90);

@@ -5,6 +5,7 @@
 #include "host/Standard.h"
 #include "host/Standards.h"
 #include "platform/automation/ClassFactory.h"
+#include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -99,9 +100,7 @@ TEST_F(LimitViewFixture, ShowsTheRegisteredMeasurementsWithTheStandardsLimits) {
     auto* plain = qobject_cast<QComboBox*>(view->table()->cellWidget(2, LimitView::ColExpression));
     EXPECT_EQ(plain->count(), 1);
 
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/host";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + "/limit-view.png"));
+    orvex::test::screenshot(window, "host", "limit-view");
 }
 
 TEST_F(LimitViewFixture, EditsWriteTheLimitAndReportTheChange) {

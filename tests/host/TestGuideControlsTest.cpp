@@ -10,6 +10,7 @@
 #include "host/XTgToolbar.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/grid/Twips.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -40,10 +41,7 @@ long errorOf(const std::function<void()>& call) {
 }
 
 void screenshot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/host";
-    QDir().mkpath(dir);
-    QApplication::processEvents(); // the layouts take the last changes
-    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png"));
+    orvex::test::screenshot(widget, "host", name);
 }
 
 // The limits of a test with two standards, as the toolbar's selector reads them.

@@ -14,6 +14,7 @@
 #include "plugin/editors/XConfigPages.h"
 #include "plugin/editors/XTimeBoxTimeReached.h"
 #include "plugin/foundation/MUtils.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,9 +29,7 @@ namespace editortest {
 inline const char* const kSettingsKey = "Software\\Brenk\\Orvex\\Quelo4\\Settings";
 
 inline void screenshot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/editors";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().toImage().save(dir + "/" + name + ".png"));
+    orvex::test::screenshot(*w, "editors", name);
 }
 
 inline QStringList rowsOf(const OrvexQuelo4::ConfigFrame& cfg) {

@@ -9,7 +9,9 @@
 #include "platform/color/OleColor.h"
 #include "platform/listview/CheckList.h"
 #include "platform/listview/ListRow.h"
+#include "plugin/config/CConfigDualFlow.h"
 #include "plugin/config/CConfigFlow.h"
+#include "plugin/config/CConfigOcclusion.h"
 #include "plugin/config/CConfigPCA.h"
 #include "plugin/foundation/FDialogWrapper.h"
 #include "plugin/foundation/MDeclares.h"
@@ -386,6 +388,44 @@ TEST_F(FlowPage, InitializeTakesTheRunFlagsAndRefusesOtherObjects) {
     auto* none = open<XConfigFlow>("OrvexQuelo4.XConfigFlow", nullptr);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->Locked());
+}
+
+// A page initialised a second time (the host hands it the configuration again) shows one set of
+// columns, and its rows and saving keep their width.
+TEST_F(FlowPage, InitializedTwiceKeepsOneSetOfColumns) {
+    struct Case {
+        const char* progId;
+        std::function<std::shared_ptr<OrvexQuelo4::ConfigFrame>()> make;
+    };
+    const Case cases[] = {
+        {"OrvexQuelo4.XConfigFlow", [] { return std::make_shared<CConfigFlow>(); }},
+        {"OrvexQuelo4.XConfigDualFlow", [] { return std::make_shared<CConfigDualFlow>(); }},
+        {"OrvexQuelo4.XConfigPCA", [] { return std::make_shared<CConfigPCA>(); }},
+        {"OrvexQuelo4.XConfigOcclusion", [] { return std::make_shared<CConfigOcclusion>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progId);
+        const auto config = c.make();
+        auto* page = open<XConfigPage>(c.progId, config);
+        ASSERT_TRUE(page);
+        GridControl* g = page->vbalGridDetails();
+        const int columns = g->columns();
+        QStringList headers, keys;
+        for (int col = 1; col <= columns; ++col) {
+            headers << g->horizontalHeaderItem(col - 1)->text();
+            keys << g->columnKey(col);
+        }
+        const QStringList rows = rowsOf(*config);
+        page->Initialize(config);
+        ASSERT_EQ(g->columns(), columns);
+        for (int col = 1; col <= columns; ++col) {
+            EXPECT_EQ(g->horizontalHeaderItem(col - 1)->text(), headers[col - 1]) << col;
+            EXPECT_EQ(g->columnKey(col), keys[col - 1]) << col;
+        }
+        EXPECT_EQ(g->rows(), static_cast<int>(rows.size()));
+        editortest::PageTest::clickCell(page, 1, 1);
+        EXPECT_EQ(rowsOf(*config), rows);
+    }
 }
 
 TEST_F(FlowPage, LockingActsOnlyOnAChange) {

@@ -11,6 +11,7 @@
 #include "plugin/live/FullscreenViewFactory.h"
 #include "plugin/live/XDetailedAllResults.h"
 #include "plugin/live/XFullscreenView.h"
+#include "tests/support/Screenshot.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -49,10 +50,7 @@ QStringList entries(const QComboBox* list) {
 }
 
 void screenshot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/live";
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png"));
+    orvex::test::screenshot(widget, "live", name);
 }
 
 class FullscreenView : public ::testing::Test {
@@ -237,7 +235,8 @@ TEST_F(FullscreenView, LayoutInTwipsAndTheGridPlaceOfEachPane) {
         {v.xGraphChannel(0), {0, 0, 9600, 5400}},      {v.xGraphChannel(1), {9600, 0, 9600, 5400}},
         {v.xGraphChannel(2), {0, 5400, 9600, 5400}},   {v.xGraphChannel(3), {9600, 5400, 9600, 5400}},
         {v.cmbChannels(0), {3500, 0, 2055, 315}},      {v.cmbGraphType(0), {5615, 0, 2055, 315}},
-        {v.CmdExit1(), {8600, 0, 1215, 255}},          {v.cmbChannels(1), {13100, 0, 2055, 315}},
+        // 8600 in would reach 215 twips into the second pane: the button ends 30 twips short of it.
+        {v.CmdExit1(), {9600 - 30 - 1215, 0, 1215, 255}}, {v.cmbChannels(1), {13100, 0, 2055, 315}},
         {v.cmbGraphType(1), {15215, 0, 2055, 315}},    {v.cmbChannels(2), {3500, 5400, 2055, 315}},
         {v.cmbGraphType(2), {5615, 5400, 2055, 315}},  {v.cmbChannels(3), {13100, 5400, 2055, 315}},
         {v.cmbGraphType(3), {15215, 5400, 2055, 315}},

@@ -25,6 +25,7 @@
 #include "plugin/guide/XHtmlHelp.h"
 #include "plugin/guide/XTestGuideSettings.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -50,10 +51,7 @@ const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 void screenshot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/guide";
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png"));
+    orvex::test::screenshot(widget, "guide", name);
 }
 
 // What the element's handlers do with the window's events, as the test elements will.
@@ -660,7 +658,7 @@ TEST_F(Forwarding, TheLivePanelsRetestIsTheWindowsOwnEvent) {
     EXPECT_EQ(handlers.events, QStringList{"RetestTheChannel(3|2|6,6)"});
 }
 
-TEST_F(Forwarding, TheFlowRateAlertNamesTheChannelsAndSitsCentredOverTheGrid) {
+TEST_F(Forwarding, TheFlowRateAlertNamesTheChannelsAndSitsCentredBelowTheGridsTopEdge) {
     FTestGuide& w = open(100);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -688,7 +686,9 @@ TEST_F(Forwarding, TheFlowRateAlertNamesTheChannelsAndSitsCentredOverTheGrid) {
     const QRect a = orvex::twips::geometryOf(w.xtAlert());
     const double x = (g.left() + g.width()) / 2.0;
     EXPECT_NEAR(a.left() + a.width() / 2.0, x, 1.0);
-    EXPECT_NEAR(a.top() + a.height() / 2.0, g.top(), 1.0);
+    // Below the page area's top edge, clear of the page buttons and the graph's title (the
+    // screenshot's text-fit check holds it to that).
+    EXPECT_EQ(a.top(), g.top() + 375);
     screenshot(w, "flow_graph_alert");
     w.ShowFlowRateAlert(QString());
     EXPECT_FALSE(w.xtAlert()->isVisible());
@@ -696,12 +696,12 @@ TEST_F(Forwarding, TheFlowRateAlertNamesTheChannelsAndSitsCentredOverTheGrid) {
     EXPECT_FALSE(w.xtAlert()->isVisible());
 }
 
-TEST_F(Forwarding, AnotherTypeCentresTheAlertOnTheOrigin) {
+TEST_F(Forwarding, AnotherTypeCentresTheAlertAcrossTheOrigin) {
     FTestGuide& w = open(500);
     w.ShowFlowRateAlert("1,");
     const QRect a = orvex::twips::geometryOf(w.xtAlert());
     EXPECT_NEAR(a.left() + a.width() / 2.0, 0, 1.0);
-    EXPECT_NEAR(a.top() + a.height() / 2.0, 0, 1.0);
+    EXPECT_EQ(a.top(), 375);
 }
 
 // ------------------------------------------------------------------ screenshots

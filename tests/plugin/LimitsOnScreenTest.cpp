@@ -12,6 +12,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "tests/plugin/LimitsFixtures.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,7 +116,7 @@ TEST(LimitEditor, OcclusionEditorWritesThePressureUnitBack) {
     EXPECT_EQ(peakPressure(test.limits, 1)->Value(0), static_cast<float>(300 * 0.1333224));
     EXPECT_EQ(peakPressure(test.limits, 0)->Value(0), 300.0f);
     EXPECT_EQ(table->item(0, orvex::LimitView::ColUnit)->text(), "kPa");
-    EXPECT_TRUE(host.grab().save(screenshotDir() + "/limit-editor-occlusion.png"));
+    orvex::test::screenshot(host, "plugin", "limit-editor-occlusion");
 
     // The host unloads the dialog; the limit data lets it go and keeps its standards.
     dialog->Unload();

@@ -10,6 +10,7 @@
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CQuelo4VTI.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,11 +37,8 @@ MUtils::TextCollectionPtr texts(const QStringList& items) {
 }
 
 void saveShot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::currentPath()) + "/screenshots/live";
-    QDir().mkpath(dir);
     widget.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png"));
+    orvex::test::screenshot(widget, "live", name);
 }
 
 double leadingValue(const QString& text) {

@@ -15,6 +15,8 @@
 #include "plugin/views/IResultView.h"
 #include "tests/support/AppEnvironment.h"
 #include "vti/CQuelo4VTI.h"
+#include "tests/support/Screenshot.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -63,11 +65,8 @@ MUtils::TextCollectionPtr texts(const QStringList& items) {
 }
 
 void saveShot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::currentPath()) + "/screenshots/live";
-    QDir().mkpath(dir);
     widget.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(dir + "/" + name + ".png"));
+    orvex::test::screenshot(widget, "live", name);
 }
 
 class LivePanels : public ::testing::Test {
@@ -629,7 +628,7 @@ TEST_F(LivePanels, DesignPlacesAndTranslatedCaptions) {
     EXPECT_EQ(f.lblPressure()->text(), "");
     EXPECT_EQ(f.cmdRestart()->text(), "&Re-test");
     EXPECT_TRUE(f.cmdRestart()->isHidden());
-    EXPECT_EQ(f.lblTimeElapsed()->font().family(), "Arial");
+    EXPECT_EQ(f.lblTimeElapsed()->font().family(), orvex::designfont::family("Arial"));
     EXPECT_DOUBLE_EQ(f.lblTimeElapsed()->font().pointSizeF(), 14.25);
     EXPECT_TRUE(f.lblTimeElapsed()->font().bold());
     EXPECT_EQ(f.lblTestStoppedStatus()->palette().color(QPalette::WindowText), QColor(255, 0, 0));

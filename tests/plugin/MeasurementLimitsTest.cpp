@@ -373,6 +373,49 @@ TEST(MeasurementXml, SaveLoadSaveGivesTheSameElement) {
     EXPECT_TRUE(first.contains("<Description>Row MAVGFR1Pump A</Description>")) << first.toStdString();
 }
 
+// A value is stored as it is shown with its format, and every save formats the stored text again.
+// A format the plug-in never gives may show another number (a digit among its literals, a comma
+// taken for a grouping mark): its text is stored only when it reads back as the value, else the
+// plain number is, and no open and save changes the value. The plug-in's own formats keep their
+// texts exactly.
+TEST(MeasurementXml, AValueNeverDriftsWhateverItsStoredFormat) {
+    const struct {
+        const char* format;
+        const char* value; // as stored
+        const char* saved; // after every open and save
+    } cases[] = {
+        {"# ##0.00", "2.00", "2.00"},  {"# ##0.00", "1 234.50", "1 234.50"},
+        {"# ##0.00", "2.004", "2.00"}, {"# ##0.0", "-0.04", "0.0"},
+        {"# ##0", "12.6", "13"},       {"HH:MM:SS", "00:01:02", "00:01:02"},
+        {"#01.00", "2.00", "2.00"},                             // shown as 21.00, then 211.00, ...
+        {"# ##0,00", "0.20", "0.20"},                           // shown as 0.00
+        {"0.0", "2.04", "2.04"},                                // shown as 2.0
+        {"0.000", "2.5", "2.500"},     {"hh:mm", "0.5", "0.5"}, // a number is no time of day
+        {"# ##0,00", "text", "text"},
+    };
+    for (const auto& c : cases) {
+        QString xml = QStringLiteral("<Measurement Key=\"VOL1\"><Value Type=\"5\">%1</Value>"
+                                     "<ValueFormat>%2</ValueFormat></Measurement>")
+                          .arg(QLatin1String(c.value), QLatin1String(c.format));
+        for (int round = 0; round < 3; ++round) {
+            CMeasurement m;
+            m.Load(parsed(xml), nullptr);
+            const auto element = m.Save(orvex::XmlDocument::create());
+            ASSERT_TRUE(element);
+            EXPECT_EQ(element->FindChild("Value")->Text(), QLatin1String(c.saved))
+                << c.format << " " << c.value << " round " << round;
+            xml = elementXml(element);
+        }
+    }
+
+    // A value measured in a run: the plain number where its format would change it.
+    auto measured =
+        makeMeasurement(QStringLiteral("VOL1"), 2.0f, QStringLiteral("ml"), QStringLiteral("#01.00"));
+    auto element = measured->Save(orvex::XmlDocument::create());
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->FindChild("Value")->Text(), "2");
+}
+
 TEST(MeasurementXml, LoadEdgeCases) {
     {
         // A wrong tag or an empty key is told to the host, and the children are read anyway.

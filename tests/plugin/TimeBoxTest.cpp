@@ -8,6 +8,7 @@
 #include "plugin/editors/XTimeBoxTimeReached.h"
 #include "plugin/editors/XTimeminBox.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,10 +28,8 @@ const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 void screenshot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/editors";
-    QDir().mkpath(dir);
-    const QImage shot = w->grab().toImage();
-    EXPECT_TRUE(shot.save(dir + "/" + name + ".png"));
+    const QImage shot(orvex::test::screenshot(*w, "editors", name));
+    const QString dir = orvex::test::screenshotDir("editors");
     // The boxes are small: a magnified copy for review.
     EXPECT_TRUE(shot.scaled(shot.size() * 4).save(dir + "/" + name + "_x4.png"));
 }

@@ -10,6 +10,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/XText.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,9 +81,7 @@ const orvex::ClassRegistration pageRegistration(kPageProgId, [](QWidget* parent)
 });
 
 void screenshot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/plugin";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().save(dir + "/" + name + ".png")) << name.toStdString();
+    orvex::test::screenshot(*w, "plugin", name);
 }
 
 TestPage* pageOf(const FDialogWrapper& w) {

@@ -87,12 +87,37 @@ TEST_F(ModelTest, IdentificationRepliesCarryTheFieldsWhereTheyAreRead) {
 }
 
 TEST_F(ModelTest, ShortSerialNumbersStillLeaveTheFirmwareInPlace) {
-    options.serials = {QStringLiteral("77")};
-    make();
-    const QByteArray sn = send("[GETSN]");
-    const int q = sn.indexOf(' ', 4) + 1;
-    EXPECT_EQ(mid(sn, 6, q - 5).trimmed(), "77");
-    EXPECT_EQ(mid(sn, 16, 4), "2.10");
+    for (const auto layout : {SimOptions::SnLayout::Prefixed, SimOptions::SnLayout::Fields}) {
+        options.serials = {QStringLiteral("77")};
+        options.snLayout = layout;
+        make();
+        const QByteArray sn = send("[GETSN]");
+        const int q = sn.indexOf(' ', 4) + 1;
+        EXPECT_EQ(mid(sn, 6, q - 5).trimmed(), "77");
+        EXPECT_EQ(mid(sn, 16, 4), "2.10");
+    }
+}
+
+// The serial-number replies in each layout: the values at the same places, the text around them
+// the layout's own.
+TEST_F(ModelTest, SerialNumberRepliesInEachLayout) {
+    const struct {
+        SimOptions::SnLayout layout;
+        const char* analyzer;
+        const char* channel2;
+    } cases[] = {{SimOptions::SnLayout::Prefixed, "[SN ,10001 FW:V2.10]\r\n", "[SN ,00012,2]\r\n"},
+                 {SimOptions::SnLayout::Fields, "[SN ,10001 ,FW,2.10]\r\n", "[SN ,00012 ,CH,2]\r\n"}};
+    for (const auto& c : cases) {
+        options.snLayout = c.layout;
+        make();
+        EXPECT_EQ(send("[GETSN]"), QByteArray(c.analyzer));
+        EXPECT_EQ(send("[GETSN,2]"), QByteArray(c.channel2));
+    }
+    QString error;
+    const auto parsed = SimOptions::parse({QStringLiteral("--sn-layout"), QStringLiteral("fields")}, &error);
+    ASSERT_TRUE(parsed) << error.toStdString();
+    EXPECT_EQ(parsed->snLayout, SimOptions::SnLayout::Fields);
+    EXPECT_FALSE(SimOptions::parse({QStringLiteral("--sn-layout"), QStringLiteral("other")}, &error));
 }
 
 TEST_F(ModelTest, EveryReplyIsOneBlockEndedByCrLfAndNoReplyLineLooksLikeARecord) {

@@ -30,12 +30,14 @@ using PrimeAnswer = IChannelAnswers::PrimeAnswer;
 
 class AccessSimulator : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { startSuite({}); }
+    static void startSuite(const QStringList& simulatorArguments) {
         orvex::Clock::setScaleForTest(kScale);
         orvex::test::SimulatorFixture::Options o;
         o.analyzers = 2;
         o.firstCom = 3;
         o.scale = kScale;
+        o.extraArguments = simulatorArguments;
         sim = new orvex::test::SimulatorFixture(o);
         ASSERT_TRUE(sim->start()) << sim->errorText().toStdString();
         link = new PrivateLinkServer(kScale);
@@ -99,18 +101,56 @@ protected:
     std::shared_ptr<vti::GridDetails> grid;
 };
 
-TEST_F(AccessSimulator, IdentifyFillsTheListsOfBothAnalyzers) {
+// The simulator answering the serial-number requests in its other layout
+// ("[SN ,10001 ,FW,2.10]", "[SN ,00011 ,CH,1]"): no "FW:V" in any answer.
+class AccessSimulatorFieldsLayout : public AccessSimulator {
+protected:
+    static void SetUpTestSuite() { startSuite({QStringLiteral("--sn-layout"), QStringLiteral("fields")}); }
+};
+
+void expectBothAnalyzersIdentified() {
     CQuelo4VTI vti;
     EXPECT_EQ(vti.QueryPort(3, emtQuelo4, true), 1);
     EXPECT_EQ(vti.QueryPort(4, emtQuelo4, true), 1);
     const auto info = vti.ChannelsInfo();
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->StatusOfChannels().size(), 8);
-    EXPECT_EQ(info->SerNumOfChannels().count(QStringLiteral("SN #")), 8);
+    EXPECT_EQ(info->StatusOfChannels(), QStringLiteral("        "));
+    EXPECT_EQ(info->SerNumOfChannels(), QStringLiteral("SN #00011,SN #00012,SN #00013,SN #00014,"
+                                                       "SN #00021,SN #00022,SN #00023,SN #00024,"));
     EXPECT_EQ(info->Quelo4SerNo(), QStringLiteral("SN #10001,SN #10002,"));
     EXPECT_EQ(info->StoreFWVersion(), QStringLiteral("FW:V2.10,FW:V2.10,"));
     EXPECT_EQ(info->PollChannels(), QStringLiteral("1,1,1,1,1,1,1,1,"));
     EXPECT_EQ(vti.QueryMTI(3).Status, 1);
+}
+
+TEST_F(AccessSimulator, IdentifyFillsTheListsOfBothAnalyzers) {
+    expectBothAnalyzersIdentified();
+}
+
+TEST_F(AccessSimulatorFieldsLayout, IdentifyFillsTheListsOfBothAnalyzers) {
+    expectBothAnalyzersIdentified();
+}
+
+// The channels of both analyzers are offered, chosen and run.
+TEST_F(AccessSimulatorFieldsLayout, FlowRunOnBothAnalyzers) {
+    auto vti = choose({{3, 2, 1}, {4, 3, 2}},
+                      {QStringLiteral("600#20#0#00:00:00"), QStringLiteral("300#20#0#00:00:00")});
+    ASSERT_EQ(vti->ChnMeasurementCount(), 2);
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    EXPECT_GT(collect(*vti, 10000), 3);
+    for (int n = 1; n <= 2; ++n) {
+        const auto c = vti->Channel(QString::number(n), true);
+        ASSERT_TRUE(c) << n;
+        const QStringList f = lastRecord(*c).split(u'|');
+        ASSERT_EQ(f.size(), 6) << c->StoreData().toStdString();
+        EXPECT_NEAR(f[1].toDouble(), n == 1 ? 600 : 300, 6) << n;
+    }
+    EXPECT_TRUE(vti->ChannelData(1)->TestGuideCaption().contains(QStringLiteral("FW:V2.10")))
+        << vti->ChannelData(1)->TestGuideCaption().toStdString();
+    vti->DestroyVTI(false);
+    EXPECT_TRUE(vti->StopAllChannels());
 }
 
 TEST_F(AccessSimulator, RejectedAnalyzerAddsNothingToTheLists) {

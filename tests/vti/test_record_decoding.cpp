@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Letters, EventLetters,
                                            LetterCase{"100", 'B', false, true, false, false, false},
                                            LetterCase{"400", 'a', false, false, true, false, false},
                                            LetterCase{"200", 'b', true, false, false, false, false},
-                                           LetterCase{"200", 'o', false, false, false, true, false},
+                                           LetterCase{"200", 'o', true, false, false, true, false},
                                            LetterCase{"100", 'o', true, false, false, false, false},
                                            LetterCase{"300", 'Y', true, false, false, false, true},
                                            LetterCase{"100", 'F', true, false, false, false, false}));
@@ -228,6 +228,22 @@ TEST_F(ParsePass, BubbleRecordIsNotStoredButTheChannelRuns) {
     EXPECT_TRUE(ch->StoreData().isEmpty());
     EXPECT_TRUE(ch->history().isEmpty());
     EXPECT_EQ(result.RunningChannels(), QStringLiteral("2,"));
+}
+
+// The record that reports the over pressure carries the pressure that passed the limit: it is
+// stored, so that it becomes the run's peak and the last point of its graph. Records after it are
+// not, until the plug-in has handled the over pressure.
+TEST_F(ParsePass, OverPressureRecordIsStoredAndTheNextOnesAreNot) {
+    vti::globals().gsTestID = QStringLiteral("200");
+    auto ch = channel(1);
+    CQuelo4Result result;
+    const vti::RecordRouting routing(QStringLiteral("1,0,0,0,"), 0);
+    ASSERT_TRUE(result.Parse({recordText(0, 'n', 29 * 256, 0, 580), recordText(0, 'o', 30 * 256, 0, 600),
+                              recordText(0, 'n', 31 * 256, 0, 600)},
+                             routing, lookup()));
+    EXPECT_TRUE(ch->OverPressureDetected());
+    EXPECT_TRUE(ch->DataUpdated());
+    EXPECT_EQ(ch->StoreData(), QStringLiteral("0|00:00:00|580||00:00:29;0|00:00:00|600||00:00:30;"));
 }
 
 TEST_F(ParsePass, RunningChannelsMatchWholeNumbers) {

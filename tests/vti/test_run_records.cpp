@@ -200,4 +200,40 @@ TEST(Replies, Identification) {
     EXPECT_EQ(AnalyzerReplies::firmware(QStringLiteral("[SN ,Q4001 VER 1.23]")), QStringLiteral("1.23"));
 }
 
+// The analyzer's serial and firmware are read by position whatever stands around them; a reply
+// whose positions cannot be read gives nothing.
+TEST(Replies, AnalyzerIdentityIsReadByPosition) {
+    const struct {
+        const char* reply;
+        const char* serial; // nullptr: unreadable
+        const char* firmware;
+    } cases[] = {
+        {"[SN ,10001 FW:V2.10]\r\n", "10001", "2.10"},
+        {"[SN ,12345 ,FW,1.23]\r\n", "12345", "1.23"},
+        {"[SN ,12345 ,FW,1.23]", "12345", "1.23"},
+        {"[SN ,Q4001 VER 1.23]", "Q4001", "1.23"},
+        {"[SN ,77    FW:V2.10]\r\n", "77", "2.10"},
+        {"[SN ,12345 ,FW,1.2\r\n", nullptr, nullptr}, // ends before character 19
+        {"[SN ,12345 ,FW,1.2", nullptr, nullptr},
+        {"[SN ,12345]\r\n", nullptr, nullptr},              // no firmware at all
+        {"[SN ,123456789012345678]\r\n", nullptr, nullptr}, // no blank after the serial
+        {"[SN , ,FW,1.23 and more]\r\n", nullptr, nullptr}, // an empty serial
+        {"", nullptr, nullptr},                             // nothing came
+        {"[OK]\r\n", nullptr, nullptr},                     // another answer
+        {"[BADCMD,GETSN]\r\n", nullptr, nullptr},
+        {"0n00000100000000000000B\r\n", nullptr, nullptr}, // a live record in its place
+        {"[STAT,    ,10001] [SN ,12345 ,FW,1.23]", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto id = AnalyzerReplies::analyzerIdentity(QString::fromLatin1(c.reply));
+        if (!c.serial) {
+            EXPECT_FALSE(id.has_value()) << c.reply;
+            continue;
+        }
+        ASSERT_TRUE(id.has_value()) << c.reply;
+        EXPECT_EQ(id->serial, QString::fromLatin1(c.serial)) << c.reply;
+        EXPECT_EQ(id->firmware, QString::fromLatin1(c.firmware)) << c.reply;
+    }
+}
+
 } // namespace

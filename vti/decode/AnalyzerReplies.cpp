@@ -44,4 +44,15 @@ QString AnalyzerReplies::firmware(const QString& reply) {
     return rt::mid(reply, 16, 4);
 }
 
+std::optional<AnalyzerReplies::Identity> AnalyzerReplies::analyzerIdentity(const QString& reply) {
+    if (!reply.startsWith(QStringLiteral("[SN "))) return std::nullopt;
+    QString line = reply;
+    while (line.endsWith(u'\r') || line.endsWith(u'\n'))
+        line.chop(1);
+    if (line.size() < 19) return std::nullopt;
+    const auto serial = analyzerSerial(line);
+    if (!serial || serial->isEmpty()) return std::nullopt;
+    return Identity{*serial, firmware(line)};
+}
+
 } // namespace vti

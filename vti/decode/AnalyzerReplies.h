@@ -24,6 +24,17 @@ public:
     static std::optional<QString> analyzerSerial(const QString& reply);
     // Characters 16 to 19 of a "[GETSN]" reply.
     static QString firmware(const QString& reply);
+
+    struct Identity {
+        QString serial;
+        QString firmware;
+    };
+    // The analyzer serial and firmware of a "[GETSN]" reply, read by position alone: whatever
+    // stands around them ("FW:V", ",FW,", "VER") is the analyzer's own layout. Nothing when the
+    // positions cannot be read: the reply is not an "[SN " answer (nothing came, or a live record
+    // or another answer came in its place), it holds no serial before a blank, or it ends before
+    // character 19.
+    static std::optional<Identity> analyzerIdentity(const QString& reply);
 };
 
 } // namespace vti

@@ -29,6 +29,9 @@ bool RecordDecoder::applyEventLetter(CChannelRun& run, char letter, const QStrin
         } else if (occlusion && l == 'o') {
             run.setOverPressureDetected(true);
             run.setDataUpdated(true);
+            // The record that reports the over pressure carries the pressure that passed the
+            // limit: it is the run's peak and the last point of its graph, so it is kept.
+            return true;
         }
     }
     return !(run.BubbleDetected() || run.OverPressureDetected() || run.AirLock());

@@ -19,8 +19,10 @@ public:
         double referenceRate;  // field 0 of the channel's settings row (mL/h)
     };
 
-    // Sets the channel's event flag for the record's letter. Returns false when the channel now
-    // carries a stop flag (bubble, air lock, over pressure): the record is then not decoded.
+    // Sets the channel's event flag for the record's letter. Returns false when the record is not
+    // to be decoded: the channel carries a stop flag (bubble, air lock, over pressure), except
+    // that the record which itself reports an over pressure is decoded, its pressure being the
+    // one that passed the limit.
     static bool applyEventLetter(CChannelRun& run, char letter, const QString& testId);
 
     // Decodes the record into the channel (history, primary end) and returns the record text

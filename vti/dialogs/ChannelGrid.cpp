@@ -61,7 +61,10 @@ void ChannelGrid::initHeaders(GridControl& grid, Dialog dialog, QWidget* band, Q
     band->setGeometry(twips::toPixels(*place));
     if (bandLabel) {
         bandLabel->setText(vti::dialogs::tr("21010::Channels"));
-        bandLabel->setGeometry(twips::toPixels(QRect(0, 50, place->width(), place->height())));
+        // Centred in the band: 50 twips down, the caption's foot lay below the band on a header
+        // as low as the grid's.
+        bandLabel->setAlignment(Qt::AlignCenter);
+        bandLabel->setGeometry(twips::toPixels(QRect(0, 0, place->width(), place->height())));
     }
     band->raise();
 }

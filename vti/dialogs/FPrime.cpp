@@ -10,6 +10,7 @@
 #include "vti/dialogs/ChannelGrid.h"
 #include "vti/dialogs/ChannelIcons.h"
 #include "vti/dialogs/DialogTexts.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -27,10 +28,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
               double points, bool bold, bool autoSize) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
-    QFont f(family);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    l->setFont(f);
+    l->setFont(orvex::designfont::font(family, points, bold));
     twips::place(l, at);
     l->setProperty("autoSize", autoSize);
     return l;
@@ -54,6 +52,7 @@ void moveLeft(QLabel* l, int left) {
 
 FPrime::FPrime(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setObjectName("FPrime");
     setWindowTitle("Prime");
     setFixedSize(twips::toPixels(QRect(0, 0, 10515, 6225)).size());
@@ -101,7 +100,7 @@ FPrime::FPrime(QWidget* parent)
     m_grid = new GridControl(this);
     m_grid->setObjectName("vgGrid");
     twips::place(m_grid, QRect(0, 1200, 10470, 4455));
-    m_grid->setFont(QFont("MS Sans Serif", 8));
+    m_grid->setFont(orvex::designfont::font("MS Sans Serif", 8));
     m_grid->setHeaderDragReorder(false);
     m_grid->setHeaderHotTrack(false);
 

@@ -10,6 +10,7 @@
 #include "vti/dialogs/SelectionGrid.h"
 #include "vti/dialogs/SelectionState.h"
 #include "vti/dialogs/XPrGBar.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -35,6 +36,7 @@ void paint(QWidget* w, uint32_t background) {
 
 FSelectChannel::FSelectChannel(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setObjectName("FSelectChannel");
     setWindowTitle("29540::Quelo-4 Plus - Channel select");
     setFixedSize(twips::toPixels(QRect(0, 0, 10095, 6315)).size());
@@ -42,7 +44,7 @@ FSelectChannel::FSelectChannel(QWidget* parent)
     m_grid = new GridControl(this);
     m_grid->setObjectName("vgGrid");
     m_grid->setGeometry(twips::toPixels(QRect(0, 0, 10095, 5055)));
-    m_grid->setFont(QFont("MS Sans Serif", 8));
+    m_grid->setFont(orvex::designfont::font("MS Sans Serif", 8));
     m_grid->setHeaderDragReorder(false);
     m_grid->setHeaderHotTrack(false);
 
@@ -61,7 +63,7 @@ FSelectChannel::FSelectChannel(QWidget* parent)
     m_lblStatus->setObjectName("lblStatus");
     m_lblStatus->setGeometry(twips::toPixels(QRect(360, 120, 1260, 840)));
     m_lblStatus->setWordWrap(true);
-    m_lblStatus->setFont(QFont("Arial", 10));
+    m_lblStatus->setFont(orvex::designfont::font("Arial", 10));
     QPalette red = m_lblStatus->palette();
     red.setColor(QPalette::WindowText, ole::toColor(ole::Red));
     m_lblStatus->setPalette(red);

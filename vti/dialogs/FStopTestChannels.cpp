@@ -7,6 +7,7 @@
 #include "vti/dialogs/ChannelGrid.h"
 #include "vti/dialogs/ChannelIcons.h"
 #include "vti/dialogs/DialogTexts.h"
+#include "platform/grid/DesignFont.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -17,19 +18,20 @@ namespace twips = orvex::twips;
 
 FStopTestChannels::FStopTestChannels(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setObjectName("FStopTestChannels");
     setWindowTitle("29542::Quelo4 Plus - Stop test");
     setFixedSize(twips::toPixels(QRect(0, 0, 10425, 5220)).size());
 
     m_label2 = new QLabel("29543::Please select the channels to stop the test", this);
     m_label2->setObjectName("Label2");
-    m_label2->setFont(QFont("MS Sans Serif", 13));
+    m_label2->setFont(orvex::designfont::font("MS Sans Serif", 13));
     twips::place(m_label2, QRect(2160, 0, 6855, 495));
 
     m_grid = new GridControl(this);
     m_grid->setObjectName("vgGrid");
     twips::place(m_grid, QRect(0, 480, 10455, 4215));
-    m_grid->setFont(QFont("MS Sans Serif", 8));
+    m_grid->setFont(orvex::designfont::font("MS Sans Serif", 8));
     m_grid->setHeaderDragReorder(false);
 
     const auto band = ChannelGrid::createBand(this, QRect(0, 0, 1935, 495), "lblChannels");

@@ -12,6 +12,7 @@
 
 #include "platform/automation/Runtime.h"
 
+#include <QRegularExpression>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -246,6 +247,74 @@ TEST_F(WaveformXml, ALoadFeedsTheTrumpetCurveWhenItIsFirstAskedFor) {
     plain->setCalculateTC(false);
     plain->Load(parseElement(stored), nullptr);
     EXPECT_EQ(windows(*plain), std::vector<float>(6, -100.0f));
+    EXPECT_TRUE(codes.empty());
+}
+
+// A rate that changes part way (a Dual Flow run's secondary phase): from the change on the
+// buffer is judged against the new rate, its trumpet curve takes only the samples from the change
+// on, a bound graph is told the new rate, and the change is stored with the samples. A load
+// without it goes back to the rate Initialize gave.
+TEST_F(WaveformXml, ARateChangedPartWayIsJudgedFromTheChangeAndStored) {
+    auto setting = std::make_shared<CTrumpetCurveSetting>();
+    setting->setUnit(etu_dT);
+    ASSERT_EQ(setting->Parse("2,3"), epsSuccess);
+    auto buffer = [&] {
+        auto b = std::make_shared<CDynamicArray>();
+        b->Initialize(10, 1, 0, setting);
+        b->setCalculateTC(true);
+        return b;
+    };
+    auto windows = [](const CDynamicArray& b) {
+        const auto curve = b.TrumpetCurve();
+        return std::vector<float>{curve->Window(1)->Min(), curve->Window(1)->Max(), curve->Window(2)->Min(),
+                                  curve->Window(2)->Max()};
+    };
+    // Ten seconds at 10, then 49 and 51 in turn from second 10 on.
+    auto live = buffer();
+    auto pipeline = std::make_shared<RecordingPipeline>(egtFlowTime);
+    live->AttachPipeline(pipeline);
+    for (int32_t i = 0; i < 10; ++i)
+        live->Add(10, i);
+    EXPECT_EQ(live->RateChangedAt(), -1);
+    pipeline->calls.clear();
+    live->ChangeSetRate(50, 10);
+    EXPECT_TRUE(pipeline->calls.contains("SetGraphSettings settings 50 1 10")) << pipeline->calls.join(", ").toStdString();
+    for (int32_t i = 10; i < 20; ++i)
+        live->Add(i % 2 ? 51.0f : 49.0f, i);
+    EXPECT_FLOAT_EQ(live->SetRate(), 50);
+    EXPECT_EQ(live->RateChangedAt(), 10);
+    // Pairs average 50; three seconds hold one 49 or one 51 more: 149 / 3 and 151 / 3 against 50.
+    const std::vector<float> expected{0, 0, -0.67f, 0.67f};
+    EXPECT_EQ(windows(*live), expected);
+    live->UpdateOverallError(49);
+    EXPECT_FLOAT_EQ(live->OverallPctError(), -2);
+    live->RecalculateTrumpetCurve(nullptr);
+    EXPECT_EQ(windows(*live), expected);
+
+    auto document = orvex::XmlDocument::create();
+    const QString stored = xmlText(live->Save(document));
+    // The last child, after the graph settings.
+    const QString change = "<RateChange SetRate=\"50\" From=\"10\" />";
+    EXPECT_GT(stored.indexOf(change), stored.indexOf("</GraphSettings>")) << stored.toStdString();
+    auto loaded = buffer();
+    loaded->Load(parseElement(stored), nullptr);
+    EXPECT_FLOAT_EQ(loaded->SetRate(), 50);
+    EXPECT_EQ(loaded->RateChangedAt(), 10);
+    EXPECT_EQ(windows(*loaded), expected);
+    EXPECT_EQ(xmlText(loaded->Save(document)), stored);
+
+    // A waveform stored without a change: the rate Initialize gave, over the whole run.
+    QString plain = stored;
+    plain.remove(QRegularExpression("\\s*<RateChange[^>]*>"));
+    loaded->Load(parseElement(plain), nullptr);
+    EXPECT_FLOAT_EQ(loaded->SetRate(), 10);
+    EXPECT_EQ(loaded->RateChangedAt(), -1);
+    EXPECT_FLOAT_EQ(loaded->TrumpetCurve()->Window(1)->Max(), 400);
+    EXPECT_EQ(xmlText(loaded->Save(document)), plain);
+    // Initialize starts afresh as well.
+    live->Initialize(10, 1, 0, setting);
+    EXPECT_EQ(live->RateChangedAt(), -1);
+    EXPECT_EQ(live->TrumpetCurve()->Range()->FirstIndex(), 0);
     EXPECT_TRUE(codes.empty());
 }
 

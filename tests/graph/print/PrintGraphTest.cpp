@@ -206,6 +206,27 @@ TEST(PrintTrumpet, SeriesJoinFittingWindows) {
     EXPECT_FLOAT_EQ(scale.Ymax, hi + (hi - lo) * 0.05f);
 }
 
+// A waveform whose rate changed part way prints the windows its last phase fills: 15 samples
+// after the change take the windows of 2, 5 and 10 samples, not the one of 20 that the whole run
+// of 40 would.
+TEST(PrintTrumpet, AfterARateChangeOnlyWindowsOfTheLastPhaseFit) {
+    std::vector<float> samples(40);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = i < 25 ? 10.0f : 50.0f + float(int(i * 7) % 5) - 2.0f;
+    auto b = bufferOf({}, 10, "2,5,10,20");
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (i == 25) b->ChangeSetRate(50, 25);
+        b->Add(samples[i], int32_t(i));
+    }
+    b->setFlowCurveOnReport(false);
+    auto report = std::make_shared<RecordingReport>();
+    b->PrintReport(report, nullptr, options(false, "", false, true, false, false, "Ch 2", 0));
+    const CGraphScale& scale = b->GraphSettings()->TrumpetScale();
+    EXPECT_FLOAT_EQ(scale.Xmax, 10) << "the window of 20 does not fit the 15 samples after the change";
+    EXPECT_GT(scale.Ymin, -10);
+    EXPECT_LT(scale.Ymax, 10);
+}
+
 // A window shorter than the interval holds no sample (1 minute at 120 s): it is left out of the
 // printed curve, which joins the windows that have samples.
 TEST(PrintTrumpet, AWindowOfNoSamplesIsLeftOut) {

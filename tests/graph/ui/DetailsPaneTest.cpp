@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kPanelWidth = 11880;
 constexpr int kPanelHeight = 5325;
+// The plot starts right of the Y scale bar (60 + 300 twips) instead of at the 30-twip border, so
+// that the value axis's texts stay clear of it.
+constexpr int kScaleBarRoom = 360 - 30;
 
 class TrumpetPanelWithPane : public ::testing::Test {
 protected:
@@ -48,7 +51,7 @@ TEST_F(TrumpetPanelWithPane, StartsCollapsedBesideThePlot) {
               QRect(paneLeft(), titleHeight, twips::geometryOf(pane).width(), kPanelHeight - titleHeight));
     EXPECT_EQ(twips::geometryOf(pane).width(), orvex::DetailsPane::kHeaderWidth)
         << "collapsed, only the strip takes room from the plot";
-    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), paneLeft() - 2 * 30);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), paneLeft() - 2 * 30 - kScaleBarRoom);
 }
 
 TEST_F(TrumpetPanelWithPane, HeaderClicksExpandAndCollapse) {
@@ -71,7 +74,7 @@ TEST_F(TrumpetPanelWithPane, HeaderClicksExpandAndCollapse) {
     EXPECT_TRUE(pane->geometry().contains(settings));
     EXPECT_FALSE(settings.intersects(button));
     EXPECT_EQ(twips::geometryOf(pane).width(), 2535) << "opens to the width it was given";
-    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), paneLeft() - 120 - 2 * 30);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), paneLeft() - 120 - 2 * 30 - kScaleBarRoom);
     EXPECT_EQ(change.count(), 0) << "expanding changes no graph setting";
 
     QTest::mouseClick(pane->headerButton(), Qt::LeftButton);
@@ -81,7 +84,7 @@ TEST_F(TrumpetPanelWithPane, HeaderClicksExpandAndCollapse) {
     EXPECT_EQ(twips::geometryOf(pane).width(), orvex::DetailsPane::kHeaderWidth);
     EXPECT_EQ(pane->property("ContentWidth").toInt(), contentWidth);
     EXPECT_EQ(twips::geometryOf(panel.Plot()).width(),
-              kPanelWidth - orvex::DetailsPane::kHeaderWidth - 2 * 30);
+              kPanelWidth - orvex::DetailsPane::kHeaderWidth - 2 * 30 - kScaleBarRoom);
 
     // Open again: the same width as before.
     QTest::mouseClick(pane->headerButton(), Qt::LeftButton);
@@ -95,7 +98,7 @@ TEST_F(TrumpetPanelWithPane, FlowGraphHidesThePaneAndGivesThePlotItsRoom) {
     panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
     EXPECT_TRUE(pane->isHidden());
     EXPECT_TRUE(panel.SettingsPanel()->isHidden());
-    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), kPanelWidth - 2 * 30);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).width(), kPanelWidth - 2 * 30 - kScaleBarRoom);
     panel.Initialize(egtTrumpetCurve, makeBuffer(100, spans(etu_dT, "10")), "");
     EXPECT_FALSE(pane->isHidden());
     EXPECT_FALSE(panel.SettingsPanel()->isHidden()) << "the pane kept its expanded state";

@@ -6,6 +6,7 @@
 #include "platform/grid/Twips.h"
 
 #include "host/DetailsPane.h"
+#include "tests/support/Screenshot.h"
 
 #include <QDir>
 #include <QTest>
@@ -17,13 +18,7 @@ namespace twips = orvex::twips;
 namespace {
 
 // Saves what the panel shows, for review, under the build tree.
-QString save(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/graph";
-    QDir().mkpath(dir);
-    const QString path = dir + "/" + name + ".png";
-    w.grab().save(path);
-    return path;
-}
+QString save(QWidget& w, const QString& name) { return orvex::test::screenshot(w, "graph", name); }
 
 // A flow graph panel and a trumpet-curve panel fed a simulated hour of samples, live.
 TEST(Screenshots, FlowAndTrumpetPanelsAfterAnHour) {

@@ -10,6 +10,9 @@
 #include "graph/ui/XGraphSettings.h"
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
+#include "platform/grid/DesignFont.h"
+#include "platform/plot/PlotAxis.h"
+#include "platform/plot/PlotControl.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -92,10 +95,17 @@ TEST(XGraphPanel, ChannelLabelAndLegendStrip) {
     twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 5325)));
     panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
     EXPECT_TRUE(panel.ChannelLabel()->isHidden());
-    EXPECT_EQ(twips::geometryOf(panel.Legend(0)).left(), 1000);
+    // The key naming the plotted curve comes first, the marker keys after it.
+    EXPECT_EQ(panel.SeriesKey(0)->Caption(), "Flow");
+    EXPECT_TRUE(panel.SeriesInUse(0));
+    EXPECT_FALSE(panel.SeriesInUse(1));
+    EXPECT_EQ(twips::geometryOf(panel.SeriesKey(0)).left(), 1000);
+    EXPECT_EQ(twips::geometryOf(panel.Legend(0)).left(),
+              1000 + twips::geometryOf(panel.SeriesKey(0)).width() + 225);
+    EXPECT_EQ(panel.Plot()->YAxis(0).Title(), "ml/h");
     panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time", 3);
     EXPECT_EQ(panel.ChannelLabel()->text(), "Ch #3");
-    EXPECT_EQ(twips::geometryOf(panel.Legend(0)).left(), 100);
+    EXPECT_EQ(twips::geometryOf(panel.SeriesKey(0)).left(), 100);
     EXPECT_FALSE(panel.ChannelLabel()->isHidden());
     EXPECT_EQ(twips::geometryOf(panel.Legend(0)).top(), twips::geometryOf(panel.Shadow()).top() - 90);
 
@@ -128,10 +138,11 @@ TEST(XGraphPanel, LaysOutAgainOnAChangeOfAFewTwips) {
     XGraph panel;
     panel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
     twips::placeAndNotify(&panel, QRect(0, 0, 11880, 5325));
-    EXPECT_EQ(twips::geometryOf(panel.Plot()).height(), 5325 - 375 - 255);
+    // The plot ends above the legend keys, which stand 90 twips into it from the strip.
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).height(), 5325 - 375 - 255 - 90);
     twips::placeAndNotify(&panel, QRect(0, 0, 11880, 5330));
     EXPECT_EQ(panel.height(), twips::toPixelsY(5325)) << "the same pixels";
-    EXPECT_EQ(twips::geometryOf(panel.Plot()).height(), 5330 - 375 - 255);
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).height(), 5330 - 375 - 255 - 90);
     twips::placeAndNotify(&panel, QRect(0, 0, 40, 5325)); // narrower than the margins
     panel.Layout();                                       // a hidden panel hears of no resize
     EXPECT_EQ(twips::geometryOf(panel.Shadow()).width(), 0);
@@ -143,7 +154,8 @@ TEST(XGraphPanel, WithoutBorderThePlotStartsAtTheTop) {
     panel.setBorder(false);
     EXPECT_TRUE(panel.TitleLabel()->isHidden());
     EXPECT_EQ(twips::geometryOf(panel.Plot()).top(), 0);
-    EXPECT_EQ(twips::geometryOf(panel.Plot()).left(), 0);
+    // It starts right of the Y scale bar (60 + 300 twips), clear of its buttons.
+    EXPECT_EQ(twips::geometryOf(panel.Plot()).left(), 360);
     EXPECT_EQ(twips::geometryOf(panel.Shadow()).height(), 255);
 }
 
@@ -180,7 +192,7 @@ TEST(XGraphPanel, ChannelPanelKeysStartAtTheSamePlace) {
     channel.Initialize(egtFlowTime, buffer, "29536::Flow vs Time");
     channel.ChannelName("Ch #9");
     channel.Layout();
-    EXPECT_EQ(twips::geometryOf(channel.Legend(0)).left(), 1000);
+    EXPECT_EQ(twips::geometryOf(channel.SeriesKey(0)).left(), 1000);
     QSignalSpy change(&channel, &XGraph::Change);
     channel.show();
     QTest::mouseClick(channel.ScaleX()->button(0), Qt::LeftButton);
@@ -195,7 +207,7 @@ TEST(XGraphPanel, ChannelPanelDetailGridStaysHidden) {
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->objectName(), "vbalGridDetView");
     EXPECT_EQ(twips::geometryOf(grid), QRect(0, 960, 11775, 3975));
-    EXPECT_EQ(grid->font().family(), "MS Sans Serif");
+    EXPECT_EQ(grid->font().family(), orvex::designfont::family("MS Sans Serif"));
     EXPECT_DOUBLE_EQ(grid->font().pointSizeF(), 8.25);
     EXPECT_TRUE(grid->imageList().isEmpty());
     channel.show();
@@ -207,7 +219,7 @@ TEST(XGraphPanel, ChannelPanelDetailGridStaysHidden) {
     EXPECT_NE(channel.DetailsPane(), nullptr);
     channel.Initialize(egtFlowTime, makeBuffer(100), "29536::Flow vs Time");
     EXPECT_TRUE(grid->isHidden());
-    EXPECT_EQ(twips::geometryOf(channel.Plot()).width(), twips::geometryOf(&channel).width() - 2 * 30);
+    EXPECT_EQ(twips::geometryOf(channel.Plot()).width(), twips::geometryOf(&channel).width() - 30 - 360);
     EXPECT_EQ(twips::geometryOf(channel.Legend(0)).top(), twips::geometryOf(channel.Shadow()).top() - 90);
     EXPECT_FALSE(channel.grab().isNull());
 }

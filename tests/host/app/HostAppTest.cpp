@@ -1,7 +1,13 @@
 #include "host/IPlugIn.h"
+#include "host/IMtiProperties.h"
+#include "host/IMtiProperty.h"
 #include "host/IResultData.h"
+#include "host/MtiList.h"
+#include "host/MtiRecord.h"
 #include "host/ITestElement.h"
+#include "host/ITestInfo.h"
 #include "host/ProgressLog.h"
+#include "host/TestSetup.h"
 #include "host/app/CommandLine.h"
 #include "host/app/GuideDriver.h"
 #include "host/app/HeadlessRunner.h"
@@ -13,8 +19,10 @@
 #include "host/app/TestDocument.h"
 #include "platform/automation/ClassFactory.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
@@ -195,6 +203,14 @@ TEST(HostAppDocument, ADocumentThatCannotBeReadLeavesTheOpenOneAsItWas) {
         {"<TestDocument><TestElement PlugInID=\"Quelo4\" TestID=\"100\" ID=\"1\"/>"
          "<TestElement PlugInID=\"Quelo4\" TestID=\"900\" ID=\"2\"/></TestDocument>",
          "element 2"},
+        // A part its loader could not read would be lost by the next save.
+        {"<TestDocument><TestElement PlugInID=\"Quelo4\" TestID=\"100\" ID=\"1\"><ExpectedResult/>"
+         "</TestElement></TestDocument>",
+         "cannot be read whole: Stored limits, but the test element has no limit data"},
+        {"<TestDocument><Analyzers/></TestDocument>", "element 1 is no test element"},
+        {"<TestDocument><TestElement PlugInID=\"Quelo4\" TestID=\"100\" ID=\"1\"/>"
+         "<Analyzers><Analyzer Name=\"Quelo-4 Plus #1\"/></Analyzers></TestDocument>",
+         "element 2: analyzer record 1 has no id"},
     };
     for (const auto& c : cases) {
         error.clear();
@@ -206,21 +222,81 @@ TEST(HostAppDocument, ADocumentThatCannotBeReadLeavesTheOpenOneAsItWas) {
     EXPECT_TRUE(error.contains("/no/such/doc.xml"));
 }
 
+// The analyzers a run registers in its test setup stay with the element: saved with the
+// document, opened again, and replaced only by those of a later run that registers its own.
+TEST(HostAppDocument, AnalyzerRecordsOfTheLastRunAreKeptWithTheDocument) {
+    QTemporaryDir dir;
+    TestDocument doc(fakePlugIn());
+    QString error;
+    const auto first = doc.addTest(100, 1, QString(), error);
+    const auto second = doc.addTest(200, 1, QString(), error);
+    ASSERT_TRUE(first && second) << error.toStdString();
+    EXPECT_FALSE(doc.analyzersOf(first));
+    auto registerAnalyzer = [](TestSetup& setup, const QString& serial, long id) {
+        auto record = std::make_shared<MtiRecord>();
+        record->SetIdentity(QStringLiteral("Quelo-4 Plus #1"), serial, QStringLiteral("1.23"));
+        record->SetProperty(QStringLiteral("WORKCHA"), QStringLiteral("SN #23451,SN #23452,SN #23453,SN #23454,"));
+        record->SetProperty(QStringLiteral("RUNCHA"), serial);
+        record->SetOwner(QStringLiteral("Quelo4"), id);
+        setup.Mtis()->Add(record);
+    };
+    registerAnalyzer(*doc.newRunSetup(first), QStringLiteral("12345"), 3);
+    // A later run that registers nothing (it could not start) leaves them.
+    doc.newRunSetup(first);
+    ASSERT_TRUE(doc.analyzersOf(first));
+    EXPECT_EQ(doc.analyzersOf(first)->Count(), 1);
+    EXPECT_FALSE(doc.analyzersOf(second));
+
+    const QString a = dir.filePath("a.xml"), b = dir.filePath("b.xml");
+    ASSERT_TRUE(doc.save(a, error)) << error.toStdString();
+    const QByteArray saved = readFile(a);
+    EXPECT_TRUE(saved.contains("<Analyzer Owner=\"Quelo4\" ID=\"3\" Name=\"Quelo-4 Plus #1\" "
+                               "SerialNumber=\"12345\" Firmware=\"1.23\">"))
+        << saved.toStdString();
+    TestDocument reopened(fakePlugIn());
+    ASSERT_TRUE(reopened.load(a, error)) << error.toStdString();
+    ASSERT_TRUE(reopened.save(b, error));
+    EXPECT_EQ(readFile(a), readFile(b));
+    const auto records = reopened.analyzersOf(reopened.elements().at(0));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->Count(), 1);
+    const auto record = records->Items().front();
+    EXPECT_EQ(record->Owner(), "Quelo4");
+    EXPECT_EQ(record->ID(), 3);
+    EXPECT_EQ(record->SerialNumber(), "12345");
+    EXPECT_EQ(record->Firmware(), "1.23");
+    ASSERT_TRUE(record->Properties());
+    ASSERT_EQ(record->Properties()->Count(), 2);
+    EXPECT_EQ(record->Properties()->Item("WORKCHA")->Value(), "SN #23451,SN #23452,SN #23453,SN #23454,");
+    EXPECT_FALSE(reopened.analyzersOf(reopened.elements().at(1)));
+
+    // A run on another analyzer replaces them.
+    registerAnalyzer(*reopened.newRunSetup(reopened.elements().at(0)), QStringLiteral("54321"), 1);
+    EXPECT_EQ(reopened.analyzersOf(reopened.elements().at(0))->Items().front()->SerialNumber(), "54321");
+    EXPECT_EQ(reopened.analyzersOf(reopened.elements().at(0))->Count(), 1);
+}
+
 // ------------------------------------------------------------------ headless runs
 
 struct RunFixture {
     QTemporaryDir dir;
+    // Where run.xml is.
+    QString folder = dir.path();
     QString output;
     QString errors;
     QTextStream out{&output};
     QTextStream err{&errors};
     TestDocument doc{fakePlugIn()};
 
-    // One element per behaviour, saved as run.xml.
-    void make(const QStringList& behaviours) {
+    QString document() const { return folder + QStringLiteral("/run.xml"); }
+    // One element per behaviour, saved as run.xml; with `padding` the first element's description
+    // is that long, for a document of some size.
+    void make(const QStringList& behaviours, int padding = 0) {
         QString error;
         for (int i = 0; i < behaviours.size(); ++i)
             ASSERT_TRUE(doc.addTest(100, 2, QString(), error));
+        if (padding > 0)
+            doc.elements().front()->Info()->SetName("Fake flow", QString(padding, QLatin1Char('d')));
         QString text = doc.xml();
         const QString plain = QStringLiteral("<Behaviour>ok</Behaviour>");
         int at = 0;
@@ -231,13 +307,13 @@ struct RunFixture {
             at += with.size();
         }
         ASSERT_TRUE(doc.loadText(text, error)) << error.toStdString();
-        doc.setPath(dir.filePath("run.xml"));
-        ASSERT_TRUE(doc.save(dir.filePath("run.xml"), error));
+        doc.setPath(document());
+        ASSERT_TRUE(doc.save(document(), error));
     }
     int run(const QStringList& extra = {}) {
         QString error;
-        const auto c = CommandLine::parse(
-            QStringList{"run", dir.filePath("run.xml"), "--channels", "3:1=1"} + extra, error);
+        const auto c =
+            CommandLine::parse(QStringList{"run", document(), "--channels", "3:1=1"} + extra, error);
         if (!c) return -1;
         options = *c;
         HostSetup services(HostSetup::Mode::Headless, &out, &err);
@@ -276,6 +352,126 @@ TEST(HostAppHeadlessRun, ARunThatCannotStartOrBreaksOffFailsWithTheResultsKept) 
     EXPECT_TRUE(saved.contains("<ResultItem Status=\"1\" Ticks=\"5\""));
     EXPECT_TRUE(saved.contains("<ResultItem Status=\"3\" Ticks=\"5\""));
     EXPECT_TRUE(QFile::exists(f.dir.filePath("run.pdf")));
+}
+
+// The user's home and temporary folders, elsewhere while it lives: where a run keeps what it could
+// not write where it should have gone.
+struct FallbackFolders {
+    QTemporaryDir home;
+    QTemporaryDir temp;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    FallbackFolders() {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    }
+    ~FallbackFolders() {
+        qputenv("HOME", oldHome);
+        qputenv("TMPDIR", oldTemp);
+    }
+};
+
+// Every name in the folder, hidden ones too.
+QStringList namesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A document under its final name is whole: it opens, or for a report, the PDF is complete.
+void expectWhole(const QString& path) {
+    if (path.endsWith(".pdf")) {
+        EXPECT_TRUE(readFile(path).trimmed().endsWith("%%EOF")) << path.toStdString();
+        return;
+    }
+    TestDocument opened(fakePlugIn());
+    QString error;
+    EXPECT_TRUE(opened.load(path, error)) << error.toStdString();
+}
+
+#define SKIP_WITHOUT(disk)                                                                                   \
+    if (!(disk).available()) GTEST_SKIP() << "no disk of its own: " << (disk).reason().toStdString()
+
+// Without --out the document is saved over; on a disk that fills up during that save the document
+// stays the one the run started from, and the measured data is kept in the home folder.
+TEST(HostAppHeadlessRun, ASaveOverTheDocumentOnAFullDiskKeepsItAndTheResultGoesElsewhere) {
+    orvex::test::SmallDisk disk;
+    SKIP_WITHOUT(disk);
+    FallbackFolders fallback;
+    RunFixture f;
+    f.folder = disk.path();
+    f.make({"ok"}, 20000);
+    const QByteArray before = readFile(f.document());
+    ASSERT_GT(before.size(), 20000);
+    ASSERT_TRUE(disk.fill(8 * 1024));
+
+    EXPECT_EQ(f.run(), HeadlessRunner::kOutputFailed) << f.errors.toStdString();
+    EXPECT_TRUE(f.errors.contains(f.document() + " cannot be written: No space left on device"))
+        << f.errors.toStdString();
+    EXPECT_EQ(readFile(f.document()), before);
+    expectWhole(f.document());
+    for (const QString& name : namesIn(disk.path())) {
+        EXPECT_TRUE(name == "filler" || name == "run.xml" || name == "run.pdf") << name.toStdString();
+        if (name != "filler") expectWhole(disk.filePath(name));
+    }
+
+    const QStringList kept = QDir(fallback.home.path()).entryList({"run-*.xml"});
+    ASSERT_EQ(kept.size(), 1) << f.errors.toStdString();
+    const QString keptPath = fallback.home.filePath(kept.front());
+    EXPECT_TRUE(f.errors.contains("the measured data is kept in " + keptPath + " instead"))
+        << f.errors.toStdString();
+    EXPECT_TRUE(f.output.contains("Result document: " + keptPath));
+    expectWhole(keptPath);
+    EXPECT_TRUE(readFile(keptPath).contains("<ResultItem Status=\"1\" Ticks=\"5\""));
+}
+
+// With --out on a full disk: no document or report is left there half written, the measured data
+// goes to the document's own folder (never over the document), and the message says where and why.
+TEST(HostAppHeadlessRun, AFullOutputDiskLeavesNothingHalfWrittenAndKeepsTheResultBesideTheDocument) {
+    orvex::test::SmallDisk disk;
+    SKIP_WITHOUT(disk);
+    FallbackFolders fallback;
+    RunFixture f;
+    f.make({"ok"}, 20000);
+    const QByteArray input = readFile(f.document());
+    ASSERT_TRUE(disk.fill(4 * 1024));
+
+    EXPECT_EQ(f.run({"--out", disk.path()}), HeadlessRunner::kOutputFailed) << f.errors.toStdString();
+    EXPECT_TRUE(f.errors.contains(disk.filePath("run.xml") + " cannot be written: No space left on device"))
+        << f.errors.toStdString();
+    EXPECT_FALSE(f.errors.contains("Unknown error"));
+    for (const QString& name : namesIn(disk.path())) {
+        EXPECT_TRUE(name == "filler" || name == "run.xml" || name == "run.pdf") << name.toStdString();
+        if (name != "filler") expectWhole(disk.filePath(name));
+    }
+
+    EXPECT_EQ(readFile(f.document()), input);
+    const QStringList kept = QDir(f.dir.path()).entryList({"run-*.xml"});
+    ASSERT_EQ(kept.size(), 1) << f.errors.toStdString();
+    const QString keptPath = f.dir.filePath(kept.front());
+    EXPECT_TRUE(f.errors.contains("the measured data is kept in " + keptPath + " instead"))
+        << f.errors.toStdString();
+    expectWhole(keptPath);
+    EXPECT_TRUE(readFile(keptPath).contains("<ResultItem Status=\"1\" Ticks=\"5\""));
+    // The report, which did not fit either, is beside it.
+    if (!QFile::exists(disk.filePath("run.pdf"))) {
+        const QStringList reports = QDir(f.dir.path()).entryList({"run-*.pdf"});
+        ASSERT_EQ(reports.size(), 1) << f.errors.toStdString();
+        EXPECT_TRUE(f.errors.contains("the report is kept in " + f.dir.filePath(reports.front())));
+        expectWhole(f.dir.filePath(reports.front()));
+    }
+}
+
+// An output folder the outputs cannot be written in is found before any channel starts.
+TEST(HostAppHeadlessRun, AnOutputFolderThatCannotBeWrittenIsFoundBeforeTheRun) {
+    orvex::test::UnwritableFolder folder;
+    if (!folder.reason().isEmpty()) GTEST_SKIP() << folder.reason().toStdString();
+    RunFixture f;
+    f.make({"ok"});
+    EXPECT_EQ(f.run({"--out", folder.path()}), HeadlessRunner::kOutputFailed);
+    EXPECT_TRUE(f.errors.contains("cannot be written in the folder " + folder.path()))
+        << f.errors.toStdString();
+    EXPECT_TRUE(f.errors.contains("no test was run"));
+    EXPECT_FALSE(f.output.contains("running")) << f.output.toStdString();
+    EXPECT_TRUE(namesIn(folder.path()).isEmpty());
 }
 
 TEST(HostAppHeadlessRun, ProgressLinesShowEachChannelsLastRecord) {

@@ -247,6 +247,9 @@ TEST_F(ConfigPCA, LoadEdgeCases) {
         {"<PlugInData><TotalChannels>2</TotalChannels></PlugInData>", {}, 2},
         {"<PlugInData><TotalChannels>2</TotalChannels><Data>aXXbXXc</Data></PlugInData>", {"a", "b"}, 2},
         {"<PlugInData><TotalChannels>3</TotalChannels><Data>aXXb</Data></PlugInData>", {"a", "b"}, 3},
+        {"<PlugInData><TotalChannels>2000000000</TotalChannels><Data>aXXb</Data></PlugInData>",
+         {"a", "b"},
+         2},
     };
     for (const Rows& r : rows) {
         auto config = std::make_shared<CConfigPCA>();

@@ -13,6 +13,7 @@
 #include "plugin/config/CConfigOcclusion.h"
 #include "plugin/foundation/FDialogWrapper.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -291,9 +292,7 @@ StandInPage* pageOf(const std::shared_ptr<orvex::IDialog>& dialog) {
 }
 
 void screenshot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/plugin";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().save(dir + "/" + name + ".png")) << name.toStdString();
+    orvex::test::screenshot(*w, "plugin", name);
 }
 
 } // namespace

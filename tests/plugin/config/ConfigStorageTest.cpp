@@ -214,10 +214,12 @@ TEST_F(ConfigStorage, LoadNumbersFlagsAndRowCounts) {
         QStringList rows;
         int32_t channels;
     };
-    for (const Rows& r : {Rows{"3", "aXXb", {"a", "b"}, 3}, Rows{"1", "aXXbXXc", {"a"}, 1},
-                          Rows{"2", "axxb", {"axxb"}, 2}, Rows{nullptr, "a", {}, 0},
-                          // A damaged count ends the load when the pieces end.
-                          Rows{"2000000000", "a", {"a"}, 2000000000}}) {
+    for (const Rows& r :
+         {Rows{"3", "aXXb", {"a", "b"}, 3}, Rows{"1", "aXXbXXc", {"a"}, 1}, Rows{"2", "axxb", {"axxb"}, 2},
+          Rows{nullptr, "a", {}, 0}, Rows{"32767", "aXXb", {"a", "b"}, 32767},
+          // A count no editor writes is damaged: the load ends when the pieces
+          // end, and the rows that are there are the channels.
+          Rows{"2000000000", "a", {"a"}, 1}, Rows{"32768", "aXXb", {"a", "b"}, 2}}) {
         auto config = std::make_shared<CConfigFlow>();
         const QString total = r.total ? QString("<TotalChannels>%1</TotalChannels>").arg(r.total) : QString();
         config->Load(stored(QString("<PlugInData>%1<Data>%2</Data></PlugInData>").arg(total, r.data)),

@@ -193,9 +193,10 @@ TEST_F(PcaElementTest, StartOutcomesSwitchTheButtons) {
                 EXPECT_EQ(element->vti() != nullptr, c.keepsAccess) << c.name;
                 EXPECT_EQ(w.stopTestFlag(), c.flag) << c.name;
                 EXPECT_FALSE(OrvexQuelo4::MDeclares::mfResultValueAsked) << c.name;
-                if (c.cancelSelection) {
+                if (c.cancelSelection || c.primeCancelled) {
                     // Ready for a new start: the result is not judged and its stores not archived.
-                    EXPECT_EQ(element->pca()->Status(), 0);
+                    EXPECT_EQ(element->pca()->Status(), 0) << c.name;
+                    EXPECT_EQ(w.xtbToolbar()->RunState(), 0) << c.name;
                     for (int i = 1; i <= element->pca()->ChnMeasurementCount(); ++i)
                         EXPECT_FALSE(element->pca()->ChannelStoreData(i)->ArchivedData());
                 }

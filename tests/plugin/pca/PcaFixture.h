@@ -21,6 +21,7 @@
 #include "plugin/guide/GuideViewFactory.h"
 #include "plugin/result/CResultPCA.h"
 #include "tests/plugin/GuideFixture.h"
+#include "tests/plugin/element/ScriptedAccess.h"
 #include "tests/support/AppEnvironment.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
@@ -36,99 +37,10 @@
 namespace pcatest {
 
 using OrvexQuelo4::FTestGuide;
+using elementtest::ScriptedAccess;
 
 inline const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
-
-// The analyzers as a test scripts them.
-class ScriptedAccess : public CQuelo4VTI {
-public:
-    // A channel run: test channel number, key on its analyzer, analyzer number, COM port, name.
-    std::shared_ptr<CChannelRun> addRun(int testChannel, int key, int analyzer = 1, int port = 5,
-                                        const QString& name = QString()) {
-        if (ChnMeasurementCount() == 0) InitializeTheChannel(0);
-        const int index = ChnMeasurementCount() + 1;
-        InitializeTheChannel(index);
-        auto run = ChannelData(index);
-        run->setOrgChnNumber(testChannel);
-        run->setKey(QString::number(key));
-        run->setInstrumentNumber(analyzer);
-        run->setConnectedPort(port);
-        run->setName(name.isEmpty() ? QStringLiteral("Ch") + QString::number(testChannel) : name);
-        run->setTestGuideCaption(QStringLiteral("Quelo #") + QString::number(analyzer) +
-                                 QStringLiteral(" Ch ") + QString::number(key));
-        return run;
-    }
-    // Records for a run, as a collection pass leaves them.
-    static void deliver(const std::shared_ptr<CChannelRun>& run, const QString& records) {
-        run->setStoreData(records);
-        run->setDataUpdated(true);
-    }
-    // The next pass names these test-wide numbers ("1,2,").
-    void queuePass(const QString& running) {
-        auto s = std::make_shared<CQuelo4Result>();
-        s->setRunningChannels(running);
-        passes.push_back(s);
-    }
-
-    int32_t InitVTI(bool) override {
-        calls << QStringLiteral("InitVTI");
-        return selectAnswer;
-    }
-    bool StartTest(CTestParams&) override {
-        calls << QStringLiteral("StartTest");
-        setMbPrimeCancel(primeCancelled);
-        return startAnswer;
-    }
-    std::shared_ptr<CQuelo4Result> GetResult() override {
-        if (onPass) onPass();
-        if (passes.empty()) return nullptr;
-        auto s = passes.front();
-        passes.pop_front();
-        return s;
-    }
-    bool StartPCATrigger(int32_t iChNum) override {
-        calls << QStringLiteral("StartPCATrigger(%1)").arg(iChNum);
-        return false;
-    }
-    bool StopTestOnCondition(const QString& n, int32_t lChannelValue, int32_t) override {
-        calls << QStringLiteral("StopTestOnCondition(%1,%2)").arg(n).arg(lChannelValue);
-        if (auto c = Channel(QString::number(lChannelValue), true)) c->setTestStopStatus(true);
-        bool all = true;
-        for (int i = 1; i <= ChnMeasurementCount(); ++i)
-            if (!ChannelData(i)->TestStopStatus()) all = false;
-        setStopAllChannels(all);
-        return all;
-    }
-    bool StopErrorChannel(int32_t lChannelValue) override {
-        calls << QStringLiteral("StopErrorChannel(%1)").arg(lChannelValue);
-        if (auto c = Channel(QString::number(lChannelValue), true)) {
-            c->setTestStopStatus(true);
-            c->setEndTest(true);
-        }
-        return false;
-    }
-    bool StartChannel(int32_t lChannelValue, int32_t lTestID) override {
-        calls << QStringLiteral("StartChannel(%1,%2)").arg(lChannelValue).arg(lTestID);
-        if (startChannelAnswer)
-            if (auto c = Channel(QString::number(lChannelValue), true)) c->setTestStopStatus(false);
-        return startChannelAnswer;
-    }
-    void DestroyVTI(bool) override {
-        calls << QStringLiteral("DestroyVTI");
-        for (int i = 1; i <= ChnMeasurementCount(); ++i)
-            ChannelData(i)->setTestStopStatus(true);
-        setStopAllChannels(true);
-    }
-
-    int32_t selectAnswer = 1;
-    bool startAnswer = true;
-    bool primeCancelled = false;
-    bool startChannelAnswer = true;
-    std::deque<std::shared_ptr<CQuelo4Result>> passes;
-    std::function<void()> onPass;
-    QStringList calls;
-};
 
 // The element with the scripted access object handed in before its run starts.
 class ScriptedPCA : public CTestPCA {
@@ -169,14 +81,7 @@ inline QString record(const QString& volume, const QString& elapsed, int starts 
 class PcaElementTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-        OrvexQuelo4::MDeclares::mlAutoStartStage = 0;
-        OrvexQuelo4::MDeclares::mfRunAutoAdvance = false;
-        OrvexQuelo4::MDeclares::mfResultValueAsked = false;
-        CTestParams params;
-        params.setAgainRunTest(false);
-        params.setTestStopped(false);
-        params.setTotalChannelsRemaining(0);
+        elementtest::freshRunState();
         guidetest::callLog().clear();
         OrvexQuelo4::setGuideViewFactory(std::make_shared<guidetest::RecordingFactory>());
         element = std::make_shared<ScriptedPCA>();

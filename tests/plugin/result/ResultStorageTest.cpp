@@ -3,10 +3,13 @@
 #include "ResultFixture.h"
 
 #include "graph/data/CDynamicArray.h"
+#include "graph/data/CTrumpetCurve.h"
+#include "graph/data/CTrumpetCurveSetting.h"
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
 #include "host/IXmlNodeList.h"
+#include "host/ProgressLog.h"
 #include "host/XmlDocument.h"
 #include "host/XmlElement.h"
 #include "plugin/result/CResultDualFlow.h"
@@ -217,6 +220,36 @@ TEST_F(Storage, GarbledChildrenLoadWhatTheyCan) {
     EXPECT_FALSE(xmlOf(result).isEmpty());
 }
 
+// A stored waveform longer than a waveform may hold is not read. The host hears which channel's it
+// was and why, through its log of the load, so that it need not take a document that lost it.
+TEST_F(Storage, AWaveformBeyondTheCapIsToldToTheHostByChannel) {
+    QString xml = xmlOf(flowRun());
+    // The second store's "WaveformData" is channel 3's ("Pump A").
+    const qsizetype second = xml.indexOf("<WaveformData>", xml.indexOf("<WaveformData>") + 1);
+    const qsizetype from = xml.indexOf("<Values>", second) + 8;
+    xml.replace(from, xml.indexOf("</Values>", from) - from,
+                QString(CDynamicArray::kMaxStoredSamples, QLatin1Char('|'))); // one sample more than may be
+
+    auto loaded = std::make_shared<CResultFlow>();
+    loaded->Initialize(
+        0, configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"}));
+    auto log = std::make_shared<orvex::ProgressLog>();
+    loaded->Load(parsed(xml), log);
+    ASSERT_EQ(log->entries().size(), 1u);
+    const auto& entry = log->entries().front();
+    EXPECT_EQ(entry.severity, 2);
+    EXPECT_EQ(entry.source, "CResultFlow");
+    EXPECT_EQ(entry.text,
+              "channel 3 (Pump A): its waveform \"WaveformData\" cannot be read: 4000001 samples, "
+              "more than the 4000000 a waveform may hold")
+        << entry.text.toStdString();
+    // What could be read is there.
+    ASSERT_EQ(loaded->ChnMeasurementCount(), 2);
+    EXPECT_EQ(loaded->ChannelStoreData(1)->WaveData()->Count(), 2);
+    EXPECT_EQ(loaded->ChannelStoreData(2)->WaveData()->Count(), 0);
+    EXPECT_EQ(loaded->ChannelStoreData(2)->AVGWaveData()->Count(), 3);
+}
+
 // A channel that ended on an alarm carries the alarm's marks in its caption; opened again, it is
 // still known by its own name and number, so its measurements and its rate are found.
 TEST_F(Storage, ChannelsEndedOnAnAlarmOpenUnderTheirOwnNames) {
@@ -263,4 +296,87 @@ TEST_F(Storage, ChannelsEndedOnAnAlarmOpenUnderTheirOwnNames) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Name(), "P (a)");
     EXPECT_EQ(p->OrgChnNumber(), 1);
+}
+
+// A Dual Flow channel is judged against its secondary rate once its secondary phase has begun:
+// the waveform's set rate (the flow graph's set-rate line), its overall error and its trumpet
+// curve (over the secondary phase only) say what the result table says, during the run and once
+// the stored result is opened again. A channel still in its primary phase keeps the primary rate.
+TEST_F(Storage, DualFlowCurvesFollowTheSecondaryPhaseAndAreStoredSo) {
+    auto dualConfig = [] {
+        auto c = configWith<CConfigDualFlow>({"10#50#1#2#0#00:00:00", "10#50#1#2#0#00:00:00"});
+        auto spans = std::make_shared<CTrumpetCurveSetting>();
+        spans->setUnit(etu_dT);
+        EXPECT_EQ(spans->Parse("2,5,10,60,120"), epsSuccess);
+        c->setTrumpetCurveSetting(spans);
+        return c;
+    };
+    const auto config = dualConfig();
+    auto result = std::make_shared<CResultDualFlow>();
+    result->Initialize(0, config);
+    auto runs = useRuns({{1, "D"}, {2, "E"}});
+    result->ClearNAddInitailMeasurements(config);
+    // One minute at 10 ml/h (the average since the start), then four minutes at 49 and 51 ml/h
+    // in turn; channel 2 stays in its primary phase.
+    constexpr int kChange = 61;
+    constexpr int kEnd = 300;
+    QString one, two;
+    double volume = 0;
+    for (int s = 1; s <= kEnd; ++s) {
+        const QString elapsed = OrvexQuelo4::MUtils::SecondsToTimeString(s);
+        if (s < kChange) {
+            volume = 10.0 * s / 3600;
+            const QString v = QString::number(volume, 'f', 2);
+            one += QString("0|||m|%1|10.000|%2|10.000|%2|True|10;").arg(elapsed, v);
+        } else {
+            const int instant = s % 2 ? 51 : 49;
+            volume += instant / 3600.0;
+            const QString v = QString::number(volume, 'f', 2);
+            one += QString("0|%1|%2|m|%3|0|0|%1|%2|False|%1;").arg(instant).arg(v, elapsed);
+        }
+        two += QString("0|||m|%1|10.000|0.10|10.000|0.10|True|10;").arg(elapsed);
+    }
+    runs[0]->setPrimaryVolumeTime("0.17$60");
+    deliver(runs[0], one);
+    deliver(runs[1], two);
+    result->StoreValues(tick("1,2,"), true);
+    result->UpdatePrimaryFlow();
+
+    auto check = [&](const std::shared_ptr<CResultDualFlow>& r, const char* when) {
+        const auto d = r->ChannelStoreData(1);
+        ASSERT_TRUE(d && d->WaveData()) << when;
+        const auto& wave = d->WaveData();
+        EXPECT_FLOAT_EQ(wave->SetRate(), 50) << when;
+        // The last record's 49 ml/h against 50 ml/h, as the table's overall error.
+        const float tableError = row(d, "OERR1D")->StoredValue().toSingle();
+        EXPECT_NEAR(tableError, -2.0, 0.001) << when;
+        EXPECT_NEAR(wave->OverallPctError(), tableError, 0.001) << when;
+        // Every window that the secondary phase fills: the mean of 49 and 51 is 50, within the
+        // one sample that an odd window holds more of the one than of the other.
+        const auto curve = wave->TrumpetCurve();
+        ASSERT_TRUE(curve) << when;
+        ASSERT_EQ(curve->WindowCount(), 5) << when;
+        for (int i = 1; i <= curve->WindowCount(); ++i) {
+            const CObservationWindow* w = curve->Window(i);
+            ASSERT_TRUE(w);
+            ASSERT_LE(w->Count(), kEnd - kChange + 1) << when;
+            EXPECT_NEAR(w->Min(), 0, 2.01) << when << " window " << w->Length();
+            EXPECT_NEAR(w->Max(), 0, 2.01) << when << " window " << w->Length();
+        }
+        const auto e = r->ChannelStoreData(2);
+        ASSERT_TRUE(e && e->WaveData()) << when;
+        EXPECT_FLOAT_EQ(e->WaveData()->SetRate(), 10) << when;
+        EXPECT_FLOAT_EQ(e->WaveData()->OverallPctError(), 0) << when;
+        EXPECT_FLOAT_EQ(e->WaveData()->TrumpetCurve()->Window(5)->Max(), 0) << when;
+    };
+    check(result, "live");
+
+    const QString first = xmlOf(result);
+    auto loaded = std::make_shared<CResultDualFlow>();
+    loaded->Initialize(0, dualConfig());
+    orvex::HostErrorService::clear();
+    loaded->Load(parsed(first), nullptr);
+    EXPECT_EQ(orvex::HostErrorService::errorCount(), 0);
+    check(loaded, "stored");
+    EXPECT_EQ(xmlOf(loaded), first);
 }

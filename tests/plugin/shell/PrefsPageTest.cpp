@@ -16,6 +16,7 @@
 #include "plugin/shell/XPlugInPrefs.h"
 #include "tests/plugin/shell/ShellTestSupport.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,9 +73,7 @@ std::ostream& operator<<(std::ostream& os, const State& s) {
 }
 
 void screenshot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/shell";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(w->grab().save(dir + "/" + name + ".png")) << name.toStdString();
+    orvex::test::screenshot(*w, "shell", name);
 }
 
 class PrefsPage : public shelltest::PrivateRegistry {

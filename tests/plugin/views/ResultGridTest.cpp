@@ -14,6 +14,7 @@
 #include "plugin/views/XResultFlow.h"
 #include "plugin/views/XResultOcclusion.h"
 #include "plugin/views/XResultPCA.h"
+#include "tests/support/Screenshot.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -118,14 +119,14 @@ TEST_F(ResultGrid, TwoFlowChannelsFillTheListOnce) {
     EXPECT_EQ(grid.lvwResult()->row("EMPTY2")->text(), "");
     EXPECT_FALSE(grid.lvwResult()->row("EMPTY2")->tag().has_value());
 
-    if (const QString dir = shotsDir(); !dir.isEmpty()) {
+    {
         grid.SelectStandard("IEC", "IEC 60601-2-24", true);
         grid.resize(700, 260);
-        grid.grab().save(dir + "/flow_grid_running.png");
+        orvex::test::screenshot(grid, "views", "flow_grid_running");
         OrvexQuelo4::XResultDualFlow dual;
         dual.ShowTestResult(result);
         dual.resize(700, 260);
-        dual.grab().save(dir + "/dualflow_grid_running.png");
+        orvex::test::screenshot(dual, "views", "dualflow_grid_running");
     }
 
     // Presets are written once: a later preset change does not reach the cell.
@@ -174,11 +175,11 @@ TEST_F(ResultGrid, ValueCellsAndFailedRows) {
         // The other rows stay as they were.
         EXPECT_EQ(grid.lvwResult()->row("VOL1Pump A")->foreColor(), orvex::ole::SysWindowText);
     }
-    if (const QString dir = shotsDir(); !dir.isEmpty()) {
+    {
         average->setStatus(2);
         grid.ShowTestResult(result);
         grid.resize(700, 220);
-        grid.grab().save(dir + "/flow_grid_failed_row.png");
+        orvex::test::screenshot(grid, "views", "flow_grid_failed_row");
     }
 
     // ClearValues blanks the values and makes every row normal; texts and presets stay.
@@ -249,8 +250,19 @@ TEST_F(ResultGrid, LimitCellsComeFromTheSelectedStandard) {
     grid.ShowTestResult(result);
     grid.SelectStandard("IEC", "IEC 60601-2-24", true);
     EXPECT_TRUE(std::static_pointer_cast<RecordingMeasurement>(result->rows[1])->asked.empty());
-    grid.Initialize(nullptr);
-    EXPECT_FALSE(grid.hasStandards());
+
+    // Initialised again without a test element, the grid has no standards: the earlier test's
+    // limits fill no cell.
+    XResultFlow again;
+    auto later = twoChannels();
+    again.Initialize(elementWithStandard(100));
+    EXPECT_TRUE(again.hasStandards());
+    again.Initialize(nullptr);
+    EXPECT_FALSE(again.hasStandards());
+    again.ShowTestResult(later);
+    again.SelectStandard("IEC", "IEC 60601-2-24", true);
+    EXPECT_TRUE(std::static_pointer_cast<RecordingMeasurement>(later->rows[1])->asked.empty());
+    EXPECT_EQ(cellText(again, "MAVGFR1Pump A", "hi"), " ");
 }
 
 TEST_F(ResultGrid, OcclusionRowsValueAndUnit) {
@@ -283,9 +295,9 @@ TEST_F(ResultGrid, OcclusionRowsValueAndUnit) {
     EXPECT_EQ(cellText(grid, "PKPR1", "cur"), "600.00");
     EXPECT_EQ(grid.lvwResult()->row("PKPR1")->foreColor(), orvex::ole::Red);
     EXPECT_EQ(grid.headerRowCount(), 2);
-    if (const QString dir = shotsDir(); !dir.isEmpty()) {
+    {
         grid.resize(560, 200);
-        grid.grab().save(dir + "/occlusion_grid_running.png");
+        orvex::test::screenshot(grid, "views", "occlusion_grid_running");
     }
 
     grid.ClearValues();
@@ -352,9 +364,9 @@ TEST_F(ResultGrid, PcaRowsArriveAtTheirPlace) {
         EXPECT_EQ(cellText(grid, "A2", "val"), "7.00 ml") << c.what;
         a2->setValue(1.0f);
     }
-    if (const QString dir = shotsDir(); !dir.isEmpty()) {
+    {
         grid.resize(700, 300);
-        grid.grab().save(dir + "/pca_grid_running.png");
+        orvex::test::screenshot(grid, "views", "pca_grid_running");
     }
 
     // Removal by the whole key: the bolus's other rows and longer keys stay.

@@ -5,6 +5,7 @@
 
 #include "graph/data/CDynamicArray.h"
 #include "graph/ui/XGraph.h"
+#include "graph/ui/XGraphLegend.h"
 #include "host/CallBack.h"
 #include "host/IDialog.h"
 #include "host/Limit.h"
@@ -23,9 +24,11 @@
 #include "plugin/views/XDetailedResultFlow.h"
 #include "plugin/views/XDetailedResultOccl.h"
 #include "plugin/views/XDetailedResultPCA.h"
+#include "tests/support/Screenshot.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -166,7 +169,7 @@ TEST_F(ResultPage, FlowPageEntriesAndFirstGraph) {
     EXPECT_FALSE(s3->AVGWaveData()->AvgFlowCurveOnReport());
     EXPECT_TRUE(s2->WaveData()->FlowCurveOnReport());
 
-    if (const QString dir = shotsDir(); !dir.isEmpty()) page->grab().save(dir + "/flow_page_graph.png");
+    orvex::test::screenshot(*page, "views", "flow_page_graph");
 
     // Clicks: the trumpet curve of channel 1, then the comment in front.
     userClick(*page, "trc1");
@@ -178,7 +181,7 @@ TEST_F(ResultPage, FlowPageEntriesAndFirstGraph) {
     userClick(*page, "cmt");
     EXPECT_EQ(page->frontControl(), page->txtComment());
     EXPECT_EQ(page->backColor(), orvex::ole::SysButtonFace);
-    if (const QString dir = shotsDir(); !dir.isEmpty()) page->grab().save(dir + "/flow_page_comment.png");
+    orvex::test::screenshot(*page, "views", "flow_page_comment");
     userClick(*page, "flc2");
     EXPECT_EQ(page->frontControl(), page->xgrGraph());
     EXPECT_EQ(page->xgrGraph()->Buffer(), s2->WaveData());
@@ -346,7 +349,7 @@ TEST_F(ResultPage, OcclusionPageEdgeCases) {
     EXPECT_EQ(page->xgrGraph()->TitleLabel()->text(), "Pressure vs Time");
     EXPECT_EQ(page->xgrGraph()->ChannelLabel()->text(), "");
     EXPECT_FALSE(s2->WaveData()->FlowCurveOnReport());
-    if (const QString dir = shotsDir(); !dir.isEmpty()) page->grab().save(dir + "/occlusion_page_graph.png");
+    orvex::test::screenshot(*page, "views", "occlusion_page_graph");
 
     userToggle(*page, "flc3");
     EXPECT_FALSE(s3->WaveData()->FlowCurveOnReport());
@@ -399,7 +402,7 @@ TEST_F(ResultPage, DualFlowPageEdgeCases) {
     EXPECT_FALSE(s3->WaveData()->FlowCurveOnReport());
     EXPECT_FALSE(s3->WaveData()->TrumpetCurveOnReport());
     EXPECT_EQ(s4->WaveData(), nullptr);
-    if (const QString dir = shotsDir(); !dir.isEmpty()) page->grab().save(dir + "/dualflow_page_graph.png");
+    orvex::test::screenshot(*page, "views", "dualflow_page_graph");
 
     userClick(*page, "trc2");
     EXPECT_EQ(page->xgrGraph()->GraphType(), egtTrumpetCurve);
@@ -449,7 +452,7 @@ TEST_F(ResultPage, PcaPageEdgeCases) {
     EXPECT_EQ(page->xgrGraph()->TitleLabel()->text(), "Instant flow vs Time");
     EXPECT_FALSE(s2->WaveData()->FlowCurveOnReport());
     EXPECT_EQ(s4->WaveData(), nullptr);
-    if (const QString dir = shotsDir(); !dir.isEmpty()) page->grab().save(dir + "/pca_page_graph.png");
+    orvex::test::screenshot(*page, "views", "pca_page_graph");
 
     userToggle(*page, "flc3");
     EXPECT_TRUE(s3->WaveData()->FlowCurveOnReport());
@@ -504,4 +507,52 @@ TEST_F(ResultPage, PagesAreMadeByTheirProgIds) {
         EXPECT_STREQ(control->metaObject()->className(), className);
         EXPECT_TRUE(dynamic_cast<orvex::ICustomControl*>(control.get()));
     }
+}
+
+// The graph panel's own changes (here the user's click on its set-rate key) reach the host as
+// "Change" through the dialog wrapper the host holds; what the panel reports while the page is
+// busy (setting itself up, or for its whole life when it found no result of its kind) is not
+// sent.
+TEST_F(ResultPage, GraphPanelChangesReachTheHostOnlyWhenThePageIsIdle) {
+    auto result = std::make_shared<Built<CResultFlow>>();
+    result->addStore("1", "Pump A", "Pump A", 30, true);
+    const auto dialog = std::dynamic_pointer_cast<FDialogWrapper>(result->CreateDialog());
+    ASSERT_TRUE(dialog);
+    auto host = std::make_shared<orvex::CallBack>();
+    QStringList sent;
+    QObject::connect(host.get(), &orvex::CallBack::EventSent,
+                     [&](const QString& name, const QVariantList&) { sent << name; });
+    dialog->SetCallBack(host);
+    auto* page = dynamic_cast<XDetailedResultPage*>(dialog->page());
+    ASSERT_TRUE(page);
+    // Docked into the host's window, as the host shows a result.
+    QWidget hostWindow;
+    hostWindow.resize(900, 420);
+    dialog->Dock(&hostWindow);
+    dialog->Move(0, 0, 900 * 15, 420 * 15);
+    dialog->Show(1);
+    hostWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hostWindow));
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_FALSE(page->busy());
+    ASSERT_EQ(page->xgrGraph()->GraphType(), egtFlowTime);
+    EXPECT_TRUE(sent.isEmpty());
+
+    QTest::mouseClick(page->xgrGraph()->Legend(0), Qt::LeftButton);
+    EXPECT_EQ(sent, QStringList{"Change"});
+
+    // A click on an entry sets the panel up anew inside the page's busy time.
+    QSignalSpy panelChanges(page->xgrGraph(), &XGraph::Change);
+    sent.clear();
+    userClick(*page, "trc1");
+    EXPECT_EQ(page->xgrGraph()->GraphType(), egtTrumpetCurve);
+    userClick(*page, "flc1");
+    EXPECT_TRUE(sent.isEmpty()) << panelChanges.count() << " changes of the panel were sent";
+    dialog->Unload();
+
+    // A page that found no flow result stays busy: its panel's reports go nowhere.
+    auto emptyPage = open<OrvexQuelo4::XDetailedResultFlow>(orvex::HostObjectPtr());
+    ASSERT_TRUE(emptyPage->busy());
+    emit emptyPage->xgrGraph()->Change();
+    EXPECT_EQ(changes(), 0);
 }

@@ -1,0 +1,194 @@
+#include "host/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvex {
+
+namespace {
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What a link at the path points to (as an absolute path), else the path itself.
+QString resolvedTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString linked = info.symLinkTarget();
+        if (!linked.isEmpty()) return linked;
+    }
+    return info.absoluteFilePath();
+}
+
+} // namespace
+
+SafeFile::SafeFile(const QString& target) : m_target(resolvedTarget(target)) {}
+
+SafeFile::~SafeFile() {
+    removeTemporary();
+}
+
+bool SafeFile::fail(int error) {
+    return fail(systemReason(error));
+}
+
+bool SafeFile::fail(const QString& reason) {
+    if (m_reason.isEmpty()) m_reason = reason;
+    setErrorString(m_reason);
+    return false;
+}
+
+bool SafeFile::createTemporary() {
+    const QFileInfo target(m_target);
+    if (target.isDir()) return fail(EISDIR);
+    struct stat existing {};
+    const QByteArray targetPath = QFile::encodeName(m_target);
+    const bool exists = ::stat(targetPath.constData(), &existing) == 0;
+    // A file its owner made read-only stays so: a rename would replace it all the same.
+    if (exists && ::access(targetPath.constData(), W_OK) != 0) return fail(errno);
+
+    // A hidden name beside the target, so that nothing half written ever shows under a name a
+    // user would open; a very long name is shortened to leave room for the marks around it.
+    const QString stem =
+        target.absolutePath() + QStringLiteral("/.") + target.fileName().left(200) + QLatin1Char('.');
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = stem;
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        const QByteArray path = QFile::encodeName(name);
+        // 0666 less the umask, as any new file gets.
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return fail(errno);
+        }
+        m_fd = fd;
+        m_temporary = path;
+        if (exists) {
+            // Owner first: changing it may clear the set-id bits the mode then puts back. Where
+            // the process may not give the file away, it stays the writer's.
+            if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
+                (void)::fchown(fd, existing.st_uid, existing.st_gid);
+            (void)::fchmod(fd, existing.st_mode & 07777);
+        }
+        return true;
+    }
+    return fail(EEXIST);
+}
+
+void SafeFile::removeTemporary() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
+    m_buffer.clear();
+}
+
+bool SafeFile::open(OpenMode mode) {
+    if (isOpen() || (mode & ReadOnly) || !(mode & WriteOnly) || (mode & Append)) {
+        fail(QStringLiteral("The file can only be opened once, to be written anew"));
+        return false;
+    }
+    m_reason.clear();
+    if (!createTemporary()) {
+        removeTemporary();
+        return false;
+    }
+    m_buffer.reserve(kChunk);
+    return QIODevice::open(mode | Unbuffered);
+}
+
+qint64 SafeFile::readData(char*, qint64) {
+    return -1;
+}
+
+qint64 SafeFile::writeData(const char* data, qint64 size) {
+    if (m_fd < 0 || !m_reason.isEmpty()) return -1;
+    m_buffer.append(data, size);
+    if (m_buffer.size() >= kChunk && !flushBuffer()) return -1;
+    return size;
+}
+
+bool SafeFile::flushBuffer() {
+    const char* data = m_buffer.constData();
+    qsizetype left = m_buffer.size();
+    // A write may take only part of the bytes (a disk that fills up does that first); the rest is
+    // written again, and the write that takes nothing says why.
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        data += written;
+        left -= written;
+    }
+    m_buffer.resize(0);
+    return true;
+}
+
+bool SafeFile::commit() {
+    if (m_fd < 0) {
+        if (m_reason.isEmpty()) fail(QStringLiteral("The file was not opened"));
+        QIODevice::close();
+        return false;
+    }
+    bool ok = m_reason.isEmpty() && flushBuffer();
+    // Synced before the rename, so that after a power loss the target is the old file or the
+    // whole new one, never a renamed file whose bytes did not reach the disk.
+    if (ok && ::fsync(m_fd) != 0) ok = fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && ok) ok = fail(errno);
+    if (ok && ::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0)
+        ok = fail(errno);
+    if (!ok) {
+        removeTemporary();
+        QIODevice::close();
+        return false;
+    }
+    m_temporary.clear();
+    // The rename itself is made lasting by syncing the folder that holds it.
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    QIODevice::close();
+    return true;
+}
+
+void SafeFile::cancel() {
+    removeTemporary();
+    if (isOpen()) QIODevice::close();
+}
+
+void SafeFile::close() {
+    cancel();
+}
+
+bool SafeFile::canWrite(const QString& target, QString& reason) {
+    SafeFile file(target);
+    if (!file.open(WriteOnly)) {
+        reason = file.reason();
+        return false;
+    }
+    file.cancel();
+    return true;
+}
+
+} // namespace orvex

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+namespace orvex {
+
+// A file written so that a failure never damages what was there. The bytes go to a new file in
+// the target's folder (so on the same file system), which on commit() is flushed, synced to the
+// disk and then renamed over the target in one step; the folder is synced after it. Until then
+// the target is untouched, and a write that fails (a full disk, a folder that cannot be written)
+// removes the new file again and keeps the system's reason ("No space left on device").
+//
+// The new file takes the target's permissions (and owner, where the process may set it); a new
+// target gets the usual permissions of a new file. A target that is a symbolic link is written
+// through the link. A target that exists but may not be written is refused, as it would be if it
+// were written in place.
+class SafeFile : public QIODevice {
+public:
+    explicit SafeFile(const QString& target);
+    // Removes the new file unless it was committed.
+    ~SafeFile() override;
+
+    SafeFile(const SafeFile&) = delete;
+    SafeFile& operator=(const SafeFile&) = delete;
+
+    // Creates the new file beside the target (write only; other modes are refused). False, with
+    // reason(), when it cannot be made.
+    bool open(OpenMode mode = WriteOnly) override;
+    // Puts the written bytes in the target's place; false, with reason(), when any step failed,
+    // and then the target is as it was and the new file is gone.
+    bool commit();
+    // Drops what was written: the new file is removed and the target stays as it was.
+    void cancel();
+    // Without a commit the same as cancel().
+    void close() override;
+    bool isSequential() const override { return true; }
+
+    // The path the bytes will take: the target, or what the link at the target points to.
+    const QString& target() const { return m_target; }
+    // The system's reason for the first failure; empty while there was none.
+    const QString& reason() const { return m_reason; }
+
+    // Whether a file can be written to `target` now: the folder takes a new file (one is made
+    // and removed again), and the target is not a folder or a file that may not be written.
+    // False with the system's reason.
+    static bool canWrite(const QString& target, QString& reason);
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    static constexpr qsizetype kChunk = 256 * 1024;
+    bool createTemporary();
+    bool flushBuffer();
+    bool fail(int error);
+    bool fail(const QString& reason);
+    void removeTemporary();
+
+    QString m_target;
+    QByteArray m_temporary; // the new file's path, while it exists
+    int m_fd = -1;
+    QByteArray m_buffer;
+    QString m_reason;
+};
+
+} // namespace orvex

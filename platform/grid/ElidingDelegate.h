@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace orvex {
+
+// The item delegate of the grids and list views: a cell whose text does not fit is elided by the
+// view, and a tooltip over it shows the whole text. A view that uses it says so with the dynamic
+// property "wholeTextTooltips" (set by install()), which the tests' text-fit check reads.
+class ElidingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Makes the delegate the view's item delegate and marks the view.
+    static void install(QAbstractItemView* view, ElidingDelegate* delegate);
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+};
+
+} // namespace orvex

@@ -1,0 +1,140 @@
+// Starts that the user gives up, against the simulated analyzers through the real link server:
+// the channel selection cancelled (Flow, Occlusion, Dual Flow) and the priming cancelled (Flow,
+// Dual Flow; an occlusion run primes nothing). The window's buttons return to their idle state,
+// no channel is started on the analyzers (after a cancelled selection none is even configured;
+// after a cancelled priming the configured channels get only their stop commands) and the result
+// stays as it was: not judged, nothing archived, no samples.
+#include "tests/e2e/ElementRunFixture.h"
+
+#include "graph/data/CDynamicArray.h"
+#include "host/XTgToolbar.h"
+#include "plugin/config/ConfigFrame.h"
+#include "plugin/element/CTestDualFlow.h"
+#include "plugin/element/CTestFlow.h"
+#include "plugin/element/CTestOcclusion.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/guide/FTestGuide.h"
+#include "plugin/result/ResultFrame.h"
+#include "tests/support/AppEnvironment.h"
+#include "tests/support/SimulatorFixture.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+
+using namespace OrvexQuelo4;
+using orvex::test::ElementRunFixture;
+using Toolbar = orvex::XTgToolbar;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+// The handed-in answers with the user's Cancel in the channel selection.
+class CancelledChoice : public HandedInAnswers {
+public:
+    using HandedInAnswers::HandedInAnswers;
+    bool chooseChannels(CQuelo4VTI& vti, bool) override {
+        cancelSelection(vti, "CancelledChoice");
+        return true;
+    }
+};
+
+class CancelledStart : public ElementRunFixture {};
+
+} // namespace
+
+TEST_F(CancelledStart, SelectionOrPrimingCancelledLeavesTheWindowIdleAndTheAnalyzersAlone) {
+    enum class Cancel { Selection, Priming };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<TestElementFrame>()> make;
+        long type;
+        const char* row;
+        Cancel cancel;
+    };
+    const Case cases[] = {
+        {"Flow selection", [] { return std::make_shared<CTestFlow>(); }, 100, "500#20#0#00:00:00",
+         Cancel::Selection},
+        {"Flow priming", [] { return std::make_shared<CTestFlow>(); }, 100, "500#20#0#00:00:00", Cancel::Priming},
+        {"Occlusion selection", [] { return std::make_shared<CTestOcclusion>(); }, 200, "100", Cancel::Selection},
+        {"Dual Flow selection", [] { return std::make_shared<CTestDualFlow>(); }, 300, "10#50#5#15#0#00:00:00",
+         Cancel::Selection},
+        {"Dual Flow priming", [] { return std::make_shared<CTestDualFlow>(); }, 300, "10#50#5#15#0#00:00:00",
+         Cancel::Priming},
+    };
+    // A start command names a key and a test type letter, with "A" for an auto-start, and no
+    // settings; a configure command carries its settings after a ",".
+    const QRegularExpression startCommand("^\\[C[1-4][A-Z]A?\\]$");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int com : comPorts())
+            simulator().clearReceived(com);
+        std::shared_ptr<HandedInAnswers> answers;
+        IChannelAnswers::setDefaultFactory([&]() -> std::shared_ptr<IChannelAnswers> {
+            HandedInAnswers::Settings s;
+            const QList<int> ports = comPorts();
+            s.scanPorts.assign(ports.begin(), ports.end());
+            s.channels = {choice(0, 1, 1)};
+            s.primeAnswer = IChannelAnswers::PrimeAnswer::Cancel;
+            if (c.cancel == Cancel::Selection)
+                answers = std::make_shared<CancelledChoice>(s);
+            else
+                answers = std::make_shared<HandedInAnswers>(s);
+            return answers;
+        });
+
+        auto e = c.make();
+        e->Initialize("Quelo4", c.type, c.type);
+        auto config = std::dynamic_pointer_cast<ConfigFrame>(e->Configuration());
+        ASSERT_TRUE(config);
+        config->setChannelSelect(1);
+        config->setGridDetails(ConfigFrame::rowsOf({c.row}));
+        auto setup = std::make_shared<orvex::TestSetup>();
+        bool checked = false;
+        script.clear();
+        script
+            .when(
+                "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+                [](FTestGuide& w) { click(w, Toolbar::Start); })
+            .when(
+                "idle again",
+                [&](FTestGuide& w) { return !e->vti() && buttonEnabled(w, Toolbar::Abort) && !running(w); },
+                [&](FTestGuide& w) {
+                    checked = true;
+                    // Idle, not finished: a start that never ran offers no Next with a result.
+                    EXPECT_EQ(w.xtbToolbar()->RunState(), 0);
+                    EXPECT_TRUE(buttonEnabled(w, Toolbar::Start));
+                    EXPECT_FALSE(buttonEnabled(w, Toolbar::Next));
+                    EXPECT_FALSE(buttonEnabled(w, Toolbar::Stop));
+                    EXPECT_FALSE(buttonEnabled(w, FTestGuide::kFourChannelButton));
+                    EXPECT_FALSE(w.stopTestFlag());
+                    for (int com : comPorts()) {
+                        const QStringList lines = wire(com);
+                        for (const QString& line : lines) {
+                            EXPECT_FALSE(startCommand.match(line).hasMatch()) << line.toStdString();
+                            if (c.cancel == Cancel::Selection) {
+                                EXPECT_FALSE(line.startsWith("[C")) << line.toStdString();
+                            }
+                        }
+                    }
+                    const auto& result = e->result();
+                    ASSERT_TRUE(result);
+                    EXPECT_EQ(result->Status(), 0);
+                    for (int i = 1; i <= result->ChnMeasurementCount(); ++i) {
+                        const auto store = result->ChannelStoreData(i);
+                        if (!store) continue;
+                        EXPECT_FALSE(store->ArchivedData()) << i;
+                        if (store->WaveData()) {
+                            EXPECT_LE(store->WaveData()->Count(), 1) << i;
+                        }
+                    }
+                    click(w, Toolbar::Abort);
+                });
+        perform(e, setup);
+        EXPECT_TRUE(checked);
+        ASSERT_TRUE(answers);
+        EXPECT_EQ(answers->primeRequests(), c.cancel == Cancel::Priming ? 1 : 0);
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    }
+}

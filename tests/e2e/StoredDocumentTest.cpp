@@ -1,0 +1,119 @@
+// Damaged stored documents through the host program and the real plug-in: what cannot be read
+// whole is refused with a message that names what and why, and is never saved over; a damaged
+// count does not make the open build what it counts.
+#include "graph/data/CDynamicArray.h"
+#include "host/ITestElement.h"
+#include "host/app/Program.h"
+#include "host/app/TestDocument.h"
+#include "plugin/result/CResultFlow.h"
+#include "tests/support/AppEnvironment.h"
+#include "tests/support/HostProgram.h"
+#include "tests/support/LoadedPlugIn.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using orvex::app::TestDocument;
+using orvex::test::fileBytes;
+using orvex::test::loadedPlugIn;
+using orvex::test::runHostProgram;
+
+namespace {
+
+const auto* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
+
+// A Flow document with two channel rows, as `orvex new` writes it.
+QString flowDocument() {
+    TestDocument doc(loadedPlugIn());
+    QString error;
+    EXPECT_TRUE(doc.addTest(100, 2, QStringLiteral("100#20#0#00:00:00"), error)) << error.toStdString();
+    return doc.xml();
+}
+
+// The Flow document with a stored result of channels 1 ("Pump A") and 2 ("Pump B"): both
+// waveforms of each, channel 2's instant one `samples` long.
+QByteArray flowResultDocument(int samples) {
+    const QString values = QStringLiteral("100|101|99");
+    QString result = QStringLiteral("<ResultItem MTI=\"0\"><Status Value=\"1\"/>");
+    for (const QString& name : {QStringLiteral("Pump A"), QStringLiteral("Pump B")})
+        result += QStringLiteral("<Measurement Key=\"CHNAME%1%2\"><Description>%2</Description>"
+                                 "<Value Type=\"5\"> </Value><Status Value=\"0\"/></Measurement>")
+                      .arg(name == QLatin1String("Pump A") ? 1 : 2)
+                      .arg(name);
+    QString many(samples > 0 ? samples - 1 : 0, QLatin1Char('|'));
+    many.prepend(QLatin1Char('5'));
+    result += "<WaveformData><Values>" + values + "</Values></WaveformData>";
+    result += "<WaveformData><Values>" + many + "</Values></WaveformData>";
+    result += "<WaveformData1><Values>" + values + "</Values></WaveformData1>";
+    result += "<WaveformData1><Values>" + values + "</Values></WaveformData1>";
+    result += QStringLiteral("</ResultItem>");
+    QString text = flowDocument();
+    text.replace(QStringLiteral("</TestElement>"), result + QStringLiteral("</TestElement>"));
+    return text.toUtf8();
+}
+
+class StoredDocument : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(loadedPlugIn()) << "the plug-in cannot be loaded"; }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// A stored waveform longer than a waveform may hold is refused, and the document with it: the open
+// names the channel and the cap, and nothing is saved (before, the save went through without the
+// waveform).
+TEST_F(StoredDocument, AWaveformBeyondTheSampleCapRefusesTheDocumentNamingTheChannel) {
+    const QString doc = dir.filePath("long.xml");
+    ASSERT_TRUE(orvex::test::writeFileBytes(doc, flowResultDocument(3)));
+    const orvex::test::ProgramRun fine = runHostProgram({"save", doc, "-o", dir.filePath("fine.xml")});
+    ASSERT_EQ(fine.status, 0) << fine.err.toStdString();
+    EXPECT_EQ(fileBytes(dir.filePath("fine.xml")).count("<WaveformData"), 4);
+
+    ASSERT_TRUE(orvex::test::writeFileBytes(doc, flowResultDocument(CDynamicArray::kMaxStoredSamples + 1)));
+    const QByteArray before = fileBytes(doc);
+    const orvex::test::ProgramRun saved = runHostProgram({"save", doc, "-o", dir.filePath("again.xml")});
+    EXPECT_EQ(saved.status, orvex::app::Program::kDocument) << saved.err.toStdString();
+    EXPECT_TRUE(saved.err.contains("cannot be read whole: channel 2 (Pump B)")) << saved.err.toStdString();
+    EXPECT_TRUE(saved.err.contains("4000001 samples, more than the 4000000 a waveform may hold"))
+        << saved.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("again.xml")));
+
+    // A run, which would save over the document, does not start.
+    const orvex::test::ProgramRun run = runHostProgram({"run", doc, "--ports", "40", "--channels", "40:1=1"});
+    EXPECT_EQ(run.status, orvex::app::Program::kDocument) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("running"));
+    EXPECT_EQ(fileBytes(doc), before);
+}
+
+// A damaged channel count: the open does not build a channel for every number of it, and the
+// document saves again with the rows it has. (Before, two thousand million counted channels took
+// the machine's memory.) How fast it opens is measured in the architecture notes; the deadline
+// here only ends a run that has gone wrong.
+TEST_F(StoredDocument, ADamagedChannelCountOpensWithTheRowsThereAre) {
+    for (const bool withResult : {false, true}) {
+        QString text = withResult ? QString::fromUtf8(flowResultDocument(3)) : flowDocument();
+        ASSERT_TRUE(text.contains("<TotalChannels>2</TotalChannels>"));
+        text.replace("<TotalChannels>2</TotalChannels>", "<TotalChannels>2000000000</TotalChannels>");
+        const QString doc = dir.filePath("damaged.xml");
+        ASSERT_TRUE(orvex::test::writeFileBytes(doc, text.toUtf8()));
+
+        QElapsedTimer opening;
+        opening.start();
+        TestDocument opened(loadedPlugIn());
+        QString error;
+        ASSERT_TRUE(opened.load(doc, error)) << error.toStdString();
+        EXPECT_LT(opening.elapsed(), 60000);
+        ASSERT_EQ(opened.elements().size(), 1u);
+        if (withResult) {
+            const auto result = std::dynamic_pointer_cast<CResultFlow>(opened.elements().front()->Result());
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->ChnMeasurementCount(), 2);
+        }
+        EXPECT_TRUE(opened.xml().contains("<TotalChannels>2</TotalChannels>"));
+    }
+}

@@ -1,0 +1,132 @@
+// The text-fit check of the test support on small windows whose faults are known: it must name
+// each cut or covered text and nothing else.
+#include "platform/grid/GridControl.h"
+#include "tests/support/TextFit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString problemsText(QWidget* w) { return orvex::test::textFitProblems(w).join(QLatin1Char('\n')); }
+
+struct Window {
+    Window() {
+        window.resize(400, 300);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    QWidget window;
+};
+
+TEST(TextFit, WholeTextsPassAndCutOnesAreNamedWithTheirText) {
+    Window w;
+    auto* whole = new QLabel(QStringLiteral("Total channels:"), &w.window);
+    whole->setGeometry(10, 10, 200, 20);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &w.window);
+    ok->setGeometry(10, 40, 80, 24);
+    EXPECT_TRUE(orvex::test::textFitProblems(&w.window).isEmpty()) << problemsText(&w.window).toStdString();
+
+    struct Case {
+        const char* what;
+        std::function<QWidget*(QWidget*)> make;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"narrow label", [](QWidget* p) { auto* l = new QLabel(QStringLiteral("Total channels:"), p); l->setObjectName("lblTotal"); l->setGeometry(10, 80, 30, 20); return l; }, "cut: QLabel#lblTotal"},
+        {"low label", [](QWidget* p) { auto* l = new QLabel(QStringLiteral("Pressure"), p); l->setGeometry(10, 80, 200, 5); return l; }, "\"Pressure\""},
+        {"wrapped label too low", [](QWidget* p) { auto* l = new QLabel(QStringLiteral("Allow fewer channels than configured"), p); l->setWordWrap(true); l->setGeometry(10, 80, 60, 16); return l; }, "cut: QLabel"},
+        {"button", [](QWidget* p) { auto* b = new QPushButton(QStringLiteral("Exit Full Screen"), p); b->setGeometry(10, 80, 40, 24); return b; }, "\"Exit Full Screen\""},
+        {"check box", [](QWidget* p) { auto* b = new QCheckBox(QStringLiteral("Allow fewer channels"), p); b->setGeometry(10, 80, 50, 20); return b; }, "cut: QCheckBox"},
+        {"combo box", [](QWidget* p) { auto* c = new QComboBox(p); c->addItem(QStringLiteral("Overall percentage error")); c->setGeometry(10, 80, 60, 22); return c; }, "cut: QComboBox"},
+        {"label past its parent", [](QWidget* p) { auto* box = new QWidget(p); box->setGeometry(10, 80, 50, 30); auto* l = new QLabel(QStringLiteral("Total channels:"), box); l->setGeometry(-40, 0, 100, 20); return box; }, "lies partly outside"},
+        {"covered label", [](QWidget* p) {
+             auto* l = new QLabel(QStringLiteral("Total channels:"), p); l->setGeometry(10, 80, 150, 20);
+             auto* cover = new QPushButton(QStringLiteral("Display"), p); cover->setObjectName("cover"); cover->setGeometry(30, 78, 80, 24);
+             return cover; }, "covered: QLabel text \"Total channels:\" by QPushButton#cover"},
+    };
+    for (const Case& c : cases) {
+        c.make(&w.window);
+        for (QWidget* child : w.window.findChildren<QWidget*>())
+            child->show();
+        QApplication::processEvents();
+        const QString text = problemsText(&w.window);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << c.what << ": " << text.toStdString();
+        // the covered case adds two widgets: take both away
+        const QObjectList kids = w.window.children();
+        for (QObject* o : kids)
+            if (o != whole && o != ok) delete o;
+        EXPECT_TRUE(orvex::test::textFitProblems(&w.window).isEmpty()) << c.what << " left " << problemsText(&w.window).toStdString();
+    }
+}
+
+TEST(TextFit, GridCellsAndHeadersAreCheckedAndAnElidedCellWithItsTooltipIsWhole) {
+    Window w;
+    auto* grid = new orvex::GridControl(&w.window);
+    grid->setObjectName("grid");
+    grid->setGeometry(0, 0, 400, 100);
+    grid->addColumn("a", QStringLiteral("Stop test when time reached[hh:mm]"), 0, 60);
+    grid->addColumn("b", QStringLiteral("Rate"), 0, 80);
+    grid->setRows(2);
+    grid->setCellText(1, 2, QStringLiteral("1.0"));
+    grid->setCellText(2, 2, QStringLiteral("Overall percentage error"));
+    auto* plain = new QTableWidget(1, 1, &w.window);
+    plain->setObjectName("plain");
+    plain->setGeometry(0, 120, 400, 100);
+    plain->setColumnWidth(0, 60);
+    plain->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Overall percentage error")));
+    grid->show();
+    plain->show();
+    QApplication::processEvents();
+    const QString text = problemsText(&w.window);
+    EXPECT_TRUE(text.contains("section 0") && text.contains("Stop test when time reached")) << text.toStdString();
+    // The grid elides a long cell and shows it whole as a tooltip; a plain table just cuts it.
+    EXPECT_FALSE(text.contains("GridControl#grid (row 2 column 2)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("QTableWidget#plain (row 1 column 1)")) << text.toStdString();
+    EXPECT_FALSE(text.contains("row 1 column 2")) << text.toStdString();
+
+    // The room a cell needs includes its indent: the text is drawn after it.
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    const QModelIndex index = grid->model()->index(0, 1);
+    const int plainWidth = grid->itemDelegate()->sizeHint(option, index).width();
+    grid->setCellIndent(1, 2, 70);
+    EXPECT_EQ(grid->itemDelegate()->sizeHint(option, index).width(), plainWidth + 70);
+
+    // Elided with the whole text as the item's own tooltip: the user can read it.
+    plain->item(0, 0)->setToolTip(QStringLiteral("Overall percentage error"));
+    QApplication::processEvents();
+    EXPECT_FALSE(problemsText(&w.window).contains("plain")) << problemsText(&w.window).toStdString();
+}
+
+TEST(TextFit, TabsTooNarrowForTheirTextAreCut) {
+    Window w;
+    auto* roomy = new QTabBar(&w.window);
+    roomy->addTab(QStringLiteral("Result"));
+    roomy->setGeometry(0, 0, 300, 30);
+    auto* narrow = new QTabBar(&w.window);
+    narrow->setElideMode(Qt::ElideRight);
+    narrow->addTab(QStringLiteral("Channel 1 graph and its very long caption"));
+    narrow->setGeometry(0, 40, 120, 30);
+    roomy->show();
+    narrow->show();
+    QApplication::processEvents();
+    const QString text = problemsText(&w.window);
+    EXPECT_TRUE(text.contains("Channel 1 graph")) << text.toStdString();
+    EXPECT_FALSE(text.contains("\"Result\"")) << text.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+#include "tests/support/PdfFit.h"
+
+#include "tests/support/Screenshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+
+namespace orvex::test {
+
+namespace {
+
+constexpr double kTwipsPerPoint = 20.0;
+// How far a word box may stand past a boundary before it counts: poppler's boxes are the glyphs'
+// advance boxes, a little wider than the ink.
+constexpr double kSlack = 0.6;
+
+struct Word {
+    int page = 0;
+    QRectF box; // points from the page's top left corner
+    QString text;
+};
+
+struct Cell {
+    int page = 0;
+    QRectF inner; // points
+    QString text;
+};
+
+struct Layout {
+    QRectF textArea; // points
+    std::vector<Cell> cells;
+    bool valid = false;
+};
+
+QString run(const QString& tool, const QStringList& arguments, QString* error) {
+    QProcess p;
+    p.start(tool, arguments);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QStringLiteral("%1 failed: %2").arg(tool, QString::fromUtf8(p.readAllStandardError()));
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QRectF twipsRect(const QStringList& parts, int first) {
+    const double l = parts.value(first).toDouble() / kTwipsPerPoint;
+    const double t = parts.value(first + 1).toDouble() / kTwipsPerPoint;
+    const double r = parts.value(first + 2).toDouble() / kTwipsPerPoint;
+    const double b = parts.value(first + 3).toDouble() / kTwipsPerPoint;
+    return QRectF(QPointF(l, t), QPointF(r, b));
+}
+
+Layout readLayout(const QString& path) {
+    Layout layout;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return layout;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).chopped(1);
+        if (line.startsWith(QLatin1String("text-area "))) {
+            layout.textArea = twipsRect(line.split(QLatin1Char(' ')), 1);
+            layout.valid = true;
+        } else if (line.startsWith(QLatin1String("cell "))) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            Cell c;
+            c.page = parts.value(1).toInt();
+            c.inner = twipsRect(parts, 2);
+            c.text = parts.mid(6).join(QLatin1Char(' ')).replace(QLatin1String("\\n"), QLatin1String("\n"));
+            layout.cells.push_back(c);
+        }
+    }
+    return layout;
+}
+
+std::vector<Word> readWords(const QString& xhtml) {
+    std::vector<Word> words;
+    QXmlStreamReader xml(xhtml);
+    int page = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("page")) {
+            ++page;
+        } else if (xml.name() == QLatin1String("word")) {
+            const auto a = xml.attributes();
+            Word w;
+            w.page = page;
+            w.box = QRectF(QPointF(a.value(QLatin1String("xMin")).toDouble(), a.value(QLatin1String("yMin")).toDouble()),
+                           QPointF(a.value(QLatin1String("xMax")).toDouble(), a.value(QLatin1String("yMax")).toDouble()));
+            w.text = xml.readElementText();
+            words.push_back(w);
+        }
+    }
+    return words;
+}
+
+QString squeezed(QString s) {
+    s.remove(QRegularExpression(QStringLiteral("\\s+")));
+    return s;
+}
+
+QString shortText(const QString& s) {
+    QString t = s;
+    t.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return QStringLiteral("\"%1\"").arg(t);
+}
+
+void checkCells(const Layout& layout, const std::vector<Word>& words, QStringList& problems) {
+    for (const Cell& cell : layout.cells) {
+        if (cell.text.trimmed().isEmpty())
+            continue;
+        std::vector<const Word*> mine;
+        for (const Word& w : words) {
+            if (w.page != cell.page)
+                continue;
+            const double cy = w.box.center().y();
+            if (w.box.left() >= cell.inner.left() - kSlack && w.box.left() < cell.inner.right() &&
+                cy >= cell.inner.top() - kSlack && cy <= cell.inner.bottom() + kSlack)
+                mine.push_back(&w);
+        }
+        const QString where = QStringLiteral("page %1 cell %2 at (%3, %4) pt")
+                                  .arg(cell.page)
+                                  .arg(shortText(cell.text))
+                                  .arg(cell.inner.left(), 0, 'f', 1)
+                                  .arg(cell.inner.top(), 0, 'f', 1);
+        // Lines: word boxes whose tops differ by more than half a line.
+        std::vector<double> tops;
+        for (const Word* w : mine) {
+            const bool known = std::any_of(tops.begin(), tops.end(), [&](double t) {
+                return std::abs(t - w->box.top()) < w->box.height() / 2;
+            });
+            if (!known)
+                tops.push_back(w->box.top());
+        }
+        // A cell may wrap at its blanks inside itself (its row grows for it); a word broken over
+        // two lines, or a cell's text on more lines than its words, is a wrong wrap.
+        const QStringList tokens = cell.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const int lines = static_cast<int>(tops.size());
+        if (lines > 1) {
+            for (const Word* w : mine)
+                if (!tokens.contains(w->text)) {
+                    problems << QStringLiteral("wraps: %1 breaks \"%2\" over %3 lines").arg(where, w->text).arg(lines);
+                    break;
+                }
+        }
+        for (const Word* w : mine)
+            if (w->box.right() > cell.inner.right() + kSlack) {
+                problems << QStringLiteral("runs past its cell: %1, the word \"%2\" ends %3 pt past the edge")
+                                .arg(where, w->text)
+                                .arg(w->box.right() - cell.inner.right(), 0, 'f', 1);
+                break;
+            }
+        // In reading order, the words must make up the cell's text.
+        std::vector<const Word*> ordered = mine;
+        std::sort(ordered.begin(), ordered.end(), [](const Word* a, const Word* b) {
+            if (std::abs(a->box.top() - b->box.top()) >= a->box.height() / 2)
+                return a->box.top() < b->box.top();
+            return a->box.left() < b->box.left();
+        });
+        QString shown;
+        for (const Word* w : ordered)
+            shown += w->text;
+        if (squeezed(shown) != squeezed(cell.text))
+            problems << QStringLiteral("not whole: %1 shows \"%2\"").arg(where, shown);
+    }
+}
+
+void checkTextArea(const Layout& layout, const std::vector<Word>& words, QStringList& problems) {
+    const QRectF area = layout.textArea.adjusted(-kSlack, -kSlack, kSlack, kSlack);
+    for (const Word& w : words)
+        if (!area.contains(w.box))
+            problems << QStringLiteral("outside the text area: page %1 word \"%2\" at (%3, %4)-(%5, %6) pt")
+                            .arg(w.page)
+                            .arg(w.text)
+                            .arg(w.box.left(), 0, 'f', 1)
+                            .arg(w.box.top(), 0, 'f', 1)
+                            .arg(w.box.right(), 0, 'f', 1)
+                            .arg(w.box.bottom(), 0, 'f', 1);
+}
+
+// Renders every page and looks for ink outside the text area (a pixel of at most this grey).
+void checkInk(const QString& pdftoppm, const QString& pdf, const Layout& layout, QStringList& problems) {
+    constexpr int kDpi = 36;
+    constexpr int kDark = 200;
+    QTemporaryDir dir;
+    QString error;
+    run(pdftoppm, {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-gray"), pdf, dir.filePath(QStringLiteral("p"))},
+        &error);
+    if (!error.isEmpty()) {
+        problems << error;
+        return;
+    }
+    QStringList pages = QDir(dir.path()).entryList({QStringLiteral("p-*.pgm")}, QDir::Files, QDir::Name);
+    const double scale = kDpi / 72.0;
+    // One pixel of grace around the area: a rule on the area's edge is inside it.
+    const QRect area = QRectF(layout.textArea.left() * scale, layout.textArea.top() * scale, layout.textArea.width() * scale,
+                              layout.textArea.height() * scale)
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1);
+    for (int i = 0; i < pages.size(); ++i) {
+        const QImage image(dir.filePath(pages[i]));
+        if (image.isNull()) {
+            problems << QStringLiteral("page %1 could not be rendered").arg(i + 1);
+            continue;
+        }
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        bool found = false;
+        for (int y = 0; y < grey.height() && !found; ++y) {
+            const uchar* line = grey.constScanLine(y);
+            for (int x = 0; x < grey.width(); ++x) {
+                if (area.contains(x, y) || line[x] > kDark)
+                    continue;
+                problems << QStringLiteral("ink outside the text area: page %1 at (%2, %3) pt")
+                                .arg(i + 1)
+                                .arg(x / scale, 0, 'f', 0)
+                                .arg(y / scale, 0, 'f', 0);
+                found = true;
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+QStringList pdfFitProblems(const QString& pdf) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftotext.isEmpty() || pdftoppm.isEmpty())
+        return {QStringLiteral("poppler's pdftotext and pdftoppm are needed to read the report")};
+    const Layout layout = readLayout(pdf + QStringLiteral(".layout"));
+    if (!layout.valid)
+        return {QStringLiteral("the report writer kept no layout record beside %1 (is %2=1 set?)").arg(pdf, kReportLayoutSetting)};
+    QString error;
+    const QString xhtml = run(pdftotext, {QStringLiteral("-bbox-layout"), pdf, QStringLiteral("-")}, &error);
+    if (!error.isEmpty())
+        return {error};
+    const std::vector<Word> words = readWords(xhtml);
+    QStringList problems;
+    checkCells(layout, words, problems);
+    checkTextArea(layout, words, problems);
+    checkInk(pdftoppm, pdf, layout, problems);
+    return problems;
+}
+
+void expectPdfFits(const QString& pdf, const QString& what) {
+    // The pages as pictures beside the screenshots, for review.
+    if (const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm")); !pdftoppm.isEmpty()) {
+        QString error;
+        run(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf,
+                       screenshotDir(QStringLiteral("reports")) + QLatin1Char('/') + what},
+            &error);
+    }
+    for (const QString& problem : pdfFitProblems(pdf))
+        ADD_FAILURE() << what.toStdString() << ": " << problem.toStdString();
+}
+
+} // namespace orvex::test
