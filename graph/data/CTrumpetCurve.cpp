@@ -38,16 +38,16 @@ void CTrumpetCurve::AddSample(const std::vector<float>& samples, int64_t k) {
 
 void CTrumpetCurve::AddSamples(const std::vector<float>& samples, int64_t from, int64_t to) {
     if (m_windows.empty()) return;
-    int64_t lo = from;
+    // The samples AddSample would take: none before the start of the phase the waveform is
+    // judged in, and only those of the evaluation range when there is one.
+    int64_t lo = std::max<int64_t>(from, m_range->FirstIndex());
     int64_t hi = to;
     if (m_range->HasRange()) {
         lo = std::max<int64_t>(lo, m_range->StartDT(m_dT));
         hi = std::min<int64_t>(hi, m_range->EndDT(m_dT));
     }
     if (lo > hi) return;
-    // One sample at a time stops at the first sample outside the array, before it changes any
-    // window.
-    if (lo < 0) orvex::raise(orvex::err::SubscriptOutOfRange);
+    // One sample at a time stops at the first sample past the end of the array.
     const int64_t last = std::min<int64_t>(hi, static_cast<int64_t>(samples.size()) - 1);
     if (last >= lo) CObservationWindow::AddSamples(m_windows, samples, lo, last, m_range->StartDT(m_dT));
     if (last < hi) orvex::raise(orvex::err::SubscriptOutOfRange);

@@ -241,6 +241,7 @@ TEST(TrumpetCurve, FeedingInOneGoGivesTheSameSumsToTheBit) {
         const char* spans;
         const char* range; // "" for none
         int32_t dT;
+        int32_t first = 0; // the start of the phase judged, after a change of rate part way
     };
     const Case cases[] = {
         {etu_dT, "1-100", "", 1},
@@ -251,9 +252,14 @@ TEST(TrumpetCurve, FeedingInOneGoGivesTheSameSumsToTheBit) {
         {etu_dT, "1-100", "501-15000", 1},
         {etu_Minutes, "1,2,3", "10-200", 1},
         {etu_dT, "1-20", "19990-20010", 1},
+        {etu_dT, "1-100", "", 1, 7000},
+        {etu_dT, "1-100", "501-15000", 1, 7000},
+        {etu_Minutes, "1,2,3", "10-200", 1, 100},
+        {etu_dT, "1-37", "", 3, 150},
     };
     for (const Case& c : cases) {
-        const std::string name = std::string(c.spans) + " range " + c.range;
+        const std::string name =
+            std::string(c.spans) + " range " + c.range + " from " + std::to_string(c.first);
         CTrumpetCurve one;
         CTrumpetCurve batch;
         CTrumpetCurve mixed;
@@ -262,6 +268,7 @@ TEST(TrumpetCurve, FeedingInOneGoGivesTheSameSumsToTheBit) {
             if (*c.range) {
                 ASSERT_EQ(curve->Range()->Parse(c.unit, QString::fromUtf8(c.range)), epsSuccess) << name;
             }
+            curve->Range()->setFirstIndex(c.first);
         }
         feed(one, samples);
         batch.AddSamples(samples, 0, static_cast<int64_t>(samples.size()) - 1);
@@ -291,7 +298,7 @@ TEST(TrumpetCurve, FeedingInOneGoGivesTheSameSumsToTheBit) {
 }
 
 // Fed in one go past the end of the array, the samples up to the end go in and the feed then
-// fails, as it does one sample at a time; a start before the array changes nothing.
+// fails, as it does one sample at a time.
 TEST(TrumpetCurve, FeedingInOneGoStopsAtTheEndOfTheArray) {
     const std::vector<float> samples{100, 102, 98, 101, 99, 103};
     CTrumpetCurve one;
@@ -309,10 +316,18 @@ TEST(TrumpetCurve, FeedingInOneGoStopsAtTheEndOfTheArray) {
                   std::bit_cast<uint32_t>(batch.Window(w)->sums().running));
         EXPECT_EQ(one.Window(w)->Max(), batch.Window(w)->Max());
     }
+    // An index before the array comes before the first sample the curve takes: one at a time
+    // passes over it, and so does the feed in one go.
     CTrumpetCurve before;
-    before.SetupWindows(100, 1, settingOf(etu_dT, "1-3"));
-    EXPECT_THROW(before.AddSamples(samples, -1, 3), std::exception);
-    EXPECT_EQ(before.Window(1)->sums().running, 0);
+    CTrumpetCurve beforeOne;
+    for (CTrumpetCurve* curve : {&before, &beforeOne})
+        curve->SetupWindows(100, 1, settingOf(etu_dT, "1-3"));
+    for (int64_t k = -1; k <= 3; ++k)
+        beforeOne.AddSample(samples, k);
+    before.AddSamples(samples, -1, 3);
+    for (int32_t w = 1; w <= 3; ++w)
+        EXPECT_EQ(std::bit_cast<uint32_t>(beforeOne.Window(w)->sums().running),
+                  std::bit_cast<uint32_t>(before.Window(w)->sums().running));
 }
 
 } // namespace
