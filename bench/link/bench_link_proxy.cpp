@@ -216,6 +216,7 @@ void BM_BacklogOfTenHoursOnOneKey(benchmark::State& state) {
         // The client's own part: the same lines into a collection once more, without the bus.
         timer.restart();
         orvex::Collection<QString> again;
+        again.Reserve(lines.Count());
         for (const QString& line : lines)
             again.Add(line);
         fillMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;

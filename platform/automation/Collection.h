@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 namespace orvex {
@@ -36,6 +37,15 @@ public:
         // The items behind the new one moved one place on; their keys follow them.
         shiftPositions(at + 1, 1);
         if (!folded.isEmpty()) m_index.insert(folded, at);
+    }
+
+    // Makes room for `count` items in all, so that adding that many in a row takes its memory
+    // once: a client taking a long backlog out knows how many lines it gets. The room at least
+    // doubles when it grows, so a caller that reserves before every few items still adds in
+    // constant time. Not part of the original collection; it changes no item.
+    void Reserve(int count) {
+        if (count <= 0 || static_cast<size_t>(count) <= m_items.capacity()) return;
+        m_items.reserve(std::max(static_cast<size_t>(count), 2 * m_items.capacity()));
     }
 
     T& Item(int index) { return m_items.at(position(index)).item; }

@@ -176,13 +176,18 @@ TEST(Collection, KeyLookupFollowsTheOrderThroughAnyMixOfChanges) {
     EXPECT_EQ(c.Item(QStringLiteral("key1")), QStringLiteral("again"));
 }
 
-// A long collection filled at the end, as a retrieved backlog of lines is: the lines keep their
-// order and the keyed ones stay found.
+// A long collection filled at the end, as a retrieved backlog of lines is (room reserved before
+// each batch, as the link client does): the lines keep their order and the keyed ones stay
+// found.
 TEST(Collection, LongFillAtTheEndKeepsOrderAndKeys) {
     Collection<int> c;
+    c.Reserve(-5);
+    c.Reserve(0);
     constexpr int kItems = 50000;
-    for (int i = 1; i <= kItems; ++i)
+    for (int i = 1; i <= kItems; ++i) {
+        if (i % 7000 == 1) c.Reserve(c.Count() + 7000);
         c.Add(i, i % 1000 == 0 ? QStringLiteral("Line%1").arg(i) : QString());
+    }
     ASSERT_EQ(c.Count(), kItems);
     int expected = 1;
     for (int v : c)
