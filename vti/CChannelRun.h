@@ -53,6 +53,9 @@ public:
     // The raw records (library): element 0 the start marker, one empty element before any record.
     QStringList StoreRAWData() const { return m_history.toTexts(); }
     void setStoreRAWData(const QStringList& v);
+    // Lets the records go once the run has ended (as a new run's start does): the decoded data
+    // (StoreData) stays.
+    void forgetRecords() { setStoreRAWData(QStringList()); }
     const QString& PrimaryVolumeTime() const { return m_primaryVolumeTime; }
     void setPrimaryVolumeTime(const QString& v) { m_primaryVolumeTime = v; }
 

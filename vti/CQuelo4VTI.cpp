@@ -1498,5 +1498,9 @@ void CQuelo4VTI::DestroyVTI(bool bFrmShow) {
                 GGlobals::UnRegisterInstance(static_cast<int32_t>(QCoreApplication::applicationPid()),
                                              m_testGuideHwnd);
             });
+        // Every channel has stopped: their records served the decoding, which is over. A long
+        // run's records are the most the library holds, and the result is saved after this.
+        for (const auto& run : m_channels)
+            if (run) run->forgetRecords();
     });
 }

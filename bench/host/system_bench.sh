@@ -9,7 +9,7 @@
 #                                           minute of a real-time run (the test guide window and
 #                                           its live views shown, offscreen)
 #   bench/host/system_bench.sh BUILD long   a time-scaled 100-hour run: orvex's CPU per result
-#                                           tick (one tick per clock second) from hour 1 and from
+#                                           tick (ticks as orvex counts them) from hour 1 and from
 #                                           hour 96 on; the document it wrote is kept for
 #                                           bench_document (loading and saving)
 #
@@ -74,9 +74,18 @@ until grep -q 'running' "$work/run.out"; do
     kill -0 "$orvex_pid" 2>/dev/null || { cat "$work/run.out"; exit 1; }
     sleep 0.5
 done
-link_pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.GetConnectionUnixProcessID "string:${ORVEX_LINK_BUS_NAME:-com.brenk.OrvexQueloLink}" |
-    awk '/uint32/ { print $2 }')
+# The server is started by the bus at the run's first call to it, which may come well after
+# "running": wait for its name to have an owner.
+link_pid=""
+for _ in $(seq 1 600); do
+    link_pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID "string:${ORVEX_LINK_BUS_NAME:-com.brenk.OrvexQueloLink}" \
+        2>/dev/null | awk '/uint32/ { print $2 }') || true
+    [ -n "$link_pid" ] && break
+    kill -0 "$orvex_pid" 2>/dev/null || { cat "$work/run.out"; exit 1; }
+    sleep 0.1
+done
+[ -n "$link_pid" ] || { cat "$work/run.out"; echo "the link server did not start" >&2; exit 1; }
 # The clock time of the run: the elapsed time of the newest progress line, in seconds.
 clock() {
     grep -o 'channel  1  [0-9]*:[0-9][0-9]:[0-9][0-9]' "$work/run.out" | tail -1 |
@@ -102,23 +111,39 @@ if [ "$mode" = cpu ]; then
     }'
 else
     # At the default speed the result timer's second is one real millisecond, the shortest
-    # timer there is, so the run makes one result tick per clock second. From the given clock
-    # time on, orvex's CPU over 8 real seconds (8000 ticks), per tick.
+    # timer there is: one result tick per clock second while orvex keeps up, fewer when it does
+    # not. orvex counts the ticks of its result timer in every progress round (every 2 s of real
+    # time); from the first round at or after the given clock time to the first round 8 real
+    # seconds later, orvex's CPU per counted tick.
+    rounds() { grep -c '^  result ticks ' "$work/run.out" || true; }
+    ticks_now() { grep '^  result ticks ' "$work/run.out" | tail -1 | awk '{ print $3 }'; }
+    # Waits for the next progress round and notes its tick count, orvex's CPU and the time.
+    next_round() {
+        local seen
+        seen=$(rounds)
+        until [ "$(rounds)" -gt "$seen" ]; do
+            kill -0 "$orvex_pid" 2>/dev/null || return 1
+            sleep 0.05
+        done
+        round_ticks=$(ticks_now); round_cpu=$(ticks "$orvex_pid"); round_time=$(date +%s.%N)
+        round_clock=$(clock)
+    }
     span() {
-        local from=$1 c0 c1 o0 o1 t0 t1
+        local from=$1 k0 k1 o0 o1 t0 t1 c0 c1
         until [ "$(clock || echo 0)" -ge "$from" ] 2>/dev/null; do
             kill -0 "$orvex_pid" 2>/dev/null || return 1
             sleep 0.1
         done
-        c0=$(clock); o0=$(ticks "$orvex_pid"); t0=$(date +%s.%N)
-        sleep 8
-        c1=$(clock); o1=$(ticks "$orvex_pid"); t1=$(date +%s.%N)
-        awk -v o=$((o1 - o0)) -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v from="$from" \
-            -v scale="$ORVEX_TIME_SCALE" 'BEGIN {
-            w = t1 - t0; tick_ms = 1000 / scale; if (tick_ms < 1) tick_ms = 1
-            n = w * 1000 / tick_ms
-            printf "hour %3d: %.1f s real, clock advanced %d s, %.0f ticks, orvex %.3f s CPU, %.1f us per tick\n",
-                   from / 3600, w, c, n, o / hz, 1e6 * o / hz / n }'
+        next_round || return 1
+        k0=$round_ticks; o0=$round_cpu; t0=$round_time; c0=$round_clock
+        sleep 7
+        next_round || return 1
+        k1=$round_ticks; o1=$round_cpu; t1=$round_time; c1=$round_clock
+        awk -v o=$((o1 - o0)) -v n=$((k1 - k0)) -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+            -v from="$from" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
+            w = t1 - t0
+            printf "hour %3d: %.1f s real, clock advanced %d s, %d ticks counted, orvex %.3f s CPU, %.1f us per tick (load average %s)\n",
+                   from / 3600, w, c, n, o / hz, (n > 0 ? 1e6 * o / hz / n : 0), load }'
     }
     span 3600
     span $((96 * 3600))

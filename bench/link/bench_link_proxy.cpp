@@ -1,10 +1,13 @@
-// The link server as its clients meet it: data lines a second through the server and its client
-// proxy while three analyzers stream twelve Flow channels, and the server's CPU while three ports
-// are open and idle (the watchdog ticking). The server is the real one, started by the session
-// bus, against the simulator.
+// The link server as its clients meet it: data lines through the server and its client proxy
+// while three analyzers stream twelve Flow channels, a long backlog of one channel taken out at
+// once, and the server's CPU while three ports are open and idle (the watchdog ticking). The
+// server is the real one, started by the session bus, against the simulator.
 //
 //   cmake -DORVEX_BENCH=ON ... && cmake --build <dir> --target bench_link_proxy
 //   dbus-run-session --config-file=<dir>/dbus-session.conf -- <dir>/bin/bench_link_proxy
+//
+// The simulator runs at ORVEX_BENCH_SIM_SCALE times real time (16000 unless set): twelve
+// channels then offer 192,000 lines a second.
 #include "common/Wait.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
@@ -28,6 +31,13 @@ namespace {
 
 constexpr int kAnalyzers = 3;
 constexpr int kFirstCom = 3;
+constexpr int kKeys = 4;
+
+double simulatorScale() {
+    bool ok = false;
+    const double scale = qEnvironmentVariable("ORVEX_BENCH_SIM_SCALE").toDouble(&ok);
+    return ok && scale > 0 ? scale : 16000;
+}
 
 // User plus system CPU seconds of a process.
 double cpuSeconds(qint64 pid) {
@@ -40,7 +50,7 @@ double cpuSeconds(qint64 pid) {
            static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The simulator at scale 1000, then the server (whose environment carries the simulator's port
+// The simulator at its scale, then the server (whose environment carries the simulator's port
 // map), then the three ports opened through the proxy; one for the whole program, since a
 // process keeps talking to the server that made its objects.
 struct Setup {
@@ -48,7 +58,7 @@ struct Setup {
         orvex::test::SimulatorFixture::Options o;
         o.analyzers = kAnalyzers;
         o.firstCom = kFirstCom;
-        o.scale = 1000;
+        o.scale = simulatorScale();
         o.extraArguments = {"--configure-time", "0", "--prime-time", "0"};
         sim = std::make_unique<orvex::test::SimulatorFixture>(o);
         if (!sim->start()) {
@@ -68,6 +78,35 @@ struct Setup {
             ports.push_back(port);
         }
     }
+    // The simulator's clock in simulated milliseconds.
+    qint64 simulatedMs() { return sim->command(QStringLiteral("time")).section(' ', 1, 1).toLongLong(); }
+    void startChannels(int ports, int keys) {
+        for (int p = 0; p < ports; ++p) {
+            for (int key = 1; key <= keys; ++key)
+                this->ports[static_cast<size_t>(p)]->Transmit(
+                    QStringLiteral("[C%1F,123456,Brenk,500]\r\n").arg(key), 2000);
+            for (int key = 1; key <= keys; ++key)
+                this->ports[static_cast<size_t>(p)]->Transmit(QStringLiteral("[C%1F]\r\n").arg(key), 2000);
+        }
+    }
+    void endChannels(int ports, int keys) {
+        for (int p = 0; p < ports; ++p)
+            for (int key = 1; key <= keys; ++key)
+                this->ports[static_cast<size_t>(p)]->Transmit(QStringLiteral("[END,%1]\r\n").arg(key), 2000);
+    }
+    // Takes every queued line of the given ports and keys out through the proxy.
+    int64_t retrieveAll(int ports, int keys) {
+        int64_t lines = 0;
+        for (int p = 0; p < ports; ++p) {
+            for (int key = 1; key <= keys; ++key) {
+                orvex::Collection<QString> taken;
+                this->ports[static_cast<size_t>(p)]->RetrieveData(key, taken);
+                lines += taken.Count();
+            }
+        }
+        return lines;
+    }
+
     ~Setup() {
         for (auto& port : ports)
             port->ClosePort();
@@ -82,24 +121,31 @@ struct Setup {
     QString error;
 };
 
-// Twelve channels streaming at simulator scale 1000 (12,000 lines a second); each iteration
-// lets about 100 ms of lines queue in the server and times taking all of them out through the
-// proxy. items_per_second is lines a second of retrieval; delivered_per_s is what arrived over
-// the whole run of the benchmark.
 Setup* g_setup = nullptr;
 
+// Twelve channels streaming; each iteration lets about 100 ms of lines queue in the server and
+// times taking all of them out through the proxy. items_per_second is lines a second of
+// retrieval; offered_per_s is what the simulator sent (one record a channel and simulated
+// second), delivered_per_s what came out of the proxy over the whole run. A run that ends more
+// than two rounds' worth of lines behind is labelled as having fallen behind, with the lines it
+// left; the CPU of the server, the simulator and this client tell which of them could not keep
+// up.
 void BM_LinesThroughTheProxy(benchmark::State& state) {
     Setup& setup = *g_setup;
     if (!setup.error.isEmpty()) {
         state.SkipWithError(setup.error.toStdString().c_str());
         return;
     }
-    for (auto& port : setup.ports) {
-        for (int key = 1; key <= 4; ++key)
-            port->Transmit(QStringLiteral("[C%1F,123456,Brenk,500]\r\n").arg(key), 2000);
-        for (int key = 1; key <= 4; ++key)
-            port->Transmit(QStringLiteral("[C%1F]\r\n").arg(key), 2000);
-    }
+    const int channels = kAnalyzers * kKeys;
+    setup.startChannels(kAnalyzers, kKeys);
+    // Lines of the configure and start exchanges are not part of the run.
+    setup.retrieveAll(kAnalyzers, kKeys);
+    const qint64 simStart = setup.simulatedMs();
+    const qint64 serverPid = setup.server->serverPid();
+    const qint64 simPid = setup.sim->processId();
+    const double serverCpuBefore = cpuSeconds(serverPid);
+    const double simCpuBefore = cpuSeconds(simPid);
+    const double ownCpuBefore = cpuSeconds(QCoreApplication::applicationPid());
     int64_t lines = 0;
     QElapsedTimer wall;
     wall.start();
@@ -107,22 +153,80 @@ void BM_LinesThroughTheProxy(benchmark::State& state) {
         state.PauseTiming();
         orvex::waitFor(100);
         state.ResumeTiming();
-        for (auto& port : setup.ports) {
-            for (int key = 1; key <= 4; ++key) {
-                orvex::Collection<QString> taken;
-                port->RetrieveData(key, taken);
-                lines += taken.Count();
-            }
-        }
+        lines += setup.retrieveAll(kAnalyzers, kKeys);
     }
+    const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
+    const qint64 simEnd = setup.simulatedMs();
+    state.counters["server_cpu_pct"] = 100.0 * (cpuSeconds(serverPid) - serverCpuBefore) / seconds;
+    state.counters["sim_cpu_pct"] = 100.0 * (cpuSeconds(simPid) - simCpuBefore) / seconds;
+    state.counters["client_cpu_pct"] =
+        100.0 * (cpuSeconds(QCoreApplication::applicationPid()) - ownCpuBefore) / seconds;
+    setup.endChannels(kAnalyzers, kKeys);
+    const double offered = static_cast<double>(channels) * static_cast<double>(simEnd - simStart) / 1000.0;
+    const double behind = offered - static_cast<double>(lines);
+    // Taking everything out every round, a reader that keeps up is behind by what arrived during
+    // the last round or two; one that does not falls further behind round by round.
+    const double perRound = offered / static_cast<double>(state.iterations());
     state.SetItemsProcessed(lines);
-    state.counters["delivered_per_s"] =
-        static_cast<double>(lines) * 1000.0 / static_cast<double>(wall.elapsed());
-    for (auto& port : setup.ports)
-        for (int key = 1; key <= 4; ++key)
-            port->Transmit(QStringLiteral("[END,%1]\r\n").arg(key), 2000);
+    state.counters["offered_per_s"] = offered / seconds;
+    state.counters["delivered_per_s"] = static_cast<double>(lines) / seconds;
+    state.counters["lines_behind"] = std::max(0.0, behind);
+    state.SetLabel(behind <= 2 * perRound ? "kept up" : "FELL BEHIND: lines offered were not delivered");
+    orvex::waitFor(200);
+    setup.retrieveAll(kAnalyzers, kKeys);
 }
 BENCHMARK(BM_LinesThroughTheProxy)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A backlog of one channel: ten hours of one record a second (36,000 lines) queued on one key
+// while nobody took them, then taken out with one RetrieveData into the caller's collection,
+// as a client does after a stall. Only the taking out is timed; fill_ms is the part of it that
+// filling the collection takes (the same lines added once more, without the bus).
+void BM_BacklogOfTenHoursOnOneKey(benchmark::State& state) {
+    Setup& setup = *g_setup;
+    if (!setup.error.isEmpty()) {
+        state.SkipWithError(setup.error.toStdString().c_str());
+        return;
+    }
+    constexpr int kBacklog = 36000;
+    auto& port = setup.ports.front();
+    int64_t taken = 0;
+    double fillMs = 0;
+    for (auto _ : state) {
+        setup.startChannels(1, 1);
+        // Claimed first, so that the server keeps the channel's lines for its reader.
+        setup.retrieveAll(1, 1);
+        const bool queued = orvex::waitUntil([&] { return port->MsgColl().value_or(0) >= kBacklog; }, 600000);
+        setup.endChannels(1, 1);
+        if (!queued) {
+            state.SkipWithError("the backlog did not build up within ten minutes");
+            return;
+        }
+        // The lines still on their way settle before the timing.
+        for (int last = -1, now = 0; now != last;) {
+            last = now;
+            orvex::waitFor(100);
+            now = port->MsgColl().value_or(0);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        orvex::Collection<QString> lines;
+        port->RetrieveData(1, lines);
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        taken += lines.Count();
+        // The client's own part: the same lines into a collection once more, without the bus.
+        timer.restart();
+        orvex::Collection<QString> again;
+        again.Reserve(lines.Count());
+        for (const QString& line : lines)
+            again.Add(line);
+        fillMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    }
+    state.SetItemsProcessed(taken);
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["lines_per_backlog"] = static_cast<double>(taken) / n;
+    state.counters["fill_ms"] = fillMs / n;
+}
+BENCHMARK(BM_BacklogOfTenHoursOnOneKey)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Three ports open and idle (every channel ended) for the given seconds: the server's CPU as a
 // percentage of one core.
@@ -148,10 +252,6 @@ BENCHMARK(BM_IdleServerWithThreeOpenPorts)->Arg(10)->Iterations(1)->Unit(benchma
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // The simulator and the server are found beside this program.
-    if (!qEnvironmentVariableIsSet("ORVEX_BUILD_DIR"))
-        qputenv("ORVEX_BUILD_DIR",
-                (QCoreApplication::applicationDirPath() + QStringLiteral("/..")).toLocal8Bit());
     benchmark::Initialize(&argc, argv);
     g_setup = new Setup();
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 // Cost of decoding one live data record as a run grows: twelve channels, one record a second
-// each, decoded up to the given hour (untimed), then timed record by record.
+// each, decoded up to the given hour (untimed), then timed record by record. history_MB is the
+// heap the twelve channels hold at the end (their record histories, nearly all of it).
 //
 //   cmake -DORVEX_BENCH=ON ... && build/bin/bench_vti_decode
 #include "vti/CChannelRun.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -49,7 +51,14 @@ struct Run {
     int64_t second = 0;
 };
 
+// Bytes in use on the heap, the large blocks that live in mappings of their own included.
+double heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
 void DecodeAtHour(benchmark::State& state, const char* testId, bool boluses) {
+    const double heapBefore = heapBytes();
     Run run(testId, boluses);
     const int64_t seconds = state.range(0) * 3600;
     while (run.second < seconds)
@@ -57,6 +66,7 @@ void DecodeAtHour(benchmark::State& state, const char* testId, bool boluses) {
     for (auto _ : state)
         run.decodeSecond();
     state.SetItemsProcessed(state.iterations() * kChannels);
+    state.counters["history_MB"] = (heapBytes() - heapBefore) / 1e6;
     state.counters["ns_per_record"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kChannels),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

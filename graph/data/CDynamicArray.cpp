@@ -98,12 +98,11 @@ void CDynamicArray::catchUpTrumpetCurve() const {
     if (!m_trumpetBehind) return;
     m_trumpetBehind = false;
     if (!m_trumpetCurve) return;
-    // Add feeds each new index once, in order, and a failing feed ends only that Add.
-    for (int64_t k = 0; k <= m_lastIndex; ++k) {
-        try {
-            m_trumpetCurve->AddSample(m_samples, k);
-        } catch (...) {
-        }
+    // Add feeds each new index once, in order, and a failing feed ends only that Add. Every index
+    // up to the last lies inside the array, so none of them fails here.
+    try {
+        m_trumpetCurve->AddSamples(m_samples, 0, m_lastIndex);
+    } catch (...) {
     }
 }
 
@@ -311,10 +310,7 @@ void CDynamicArray::RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveS
     }
 
     try {
-        if (m_calculateTC) {
-            for (int64_t k = start; k <= end; ++k)
-                m_trumpetCurve->AddSample(m_samples, k);
-        }
+        if (m_calculateTC) m_trumpetCurve->AddSamples(m_samples, start, end);
     } catch (...) {
     }
     m_recalculating = false;

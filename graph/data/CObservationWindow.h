@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // One observation window of a trumpet curve: a running sum over the last Count samples and
@@ -38,6 +39,22 @@ public:
             if (m_runningSum > m_maxSum) m_maxSum = m_runningSum;
         }
     }
+
+    // Feeds samples lo..hi, in order, to every window of a run whose windows start at index s:
+    // the same single-precision steps in the same order as AddSample for each sample and each
+    // window, so the sums come out the same to the bit. lo..hi must lie inside the array. The
+    // windows are worked side by side, several at a time, once each of them is full: a
+    // recalculation of a long run then costs a fraction of one call per sample and window.
+    static void AddSamples(std::span<CObservationWindow> windows, const std::vector<float>& samples,
+                           int64_t lo, int64_t hi, int64_t s);
+
+    // The running sum and the smallest and largest full-window sums, as they stand.
+    struct Sums {
+        float running;
+        float min;
+        float max;
+    };
+    Sums sums() const { return {m_runningSum, m_minSum, m_maxSum}; }
 
 private:
     float percentOf(float sum) const;

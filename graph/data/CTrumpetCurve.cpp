@@ -1,6 +1,7 @@
 #include "graph/data/CTrumpetCurve.h"
 
 #include "graph/data/CTrumpetCurveSetting.h"
+#include "platform/automation/RuntimeError.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +34,23 @@ void CTrumpetCurve::AddSample(const std::vector<float>& samples, int64_t k) {
     const int64_t start = m_range->StartDT(m_dT);
     for (CObservationWindow& window : m_windows)
         window.AddSample(samples, k, start);
+}
+
+void CTrumpetCurve::AddSamples(const std::vector<float>& samples, int64_t from, int64_t to) {
+    if (m_windows.empty()) return;
+    // The samples AddSample would take: none before the start of the phase the waveform is
+    // judged in, and only those of the evaluation range when there is one.
+    int64_t lo = std::max<int64_t>(from, m_range->FirstIndex());
+    int64_t hi = to;
+    if (m_range->HasRange()) {
+        lo = std::max<int64_t>(lo, m_range->StartDT(m_dT));
+        hi = std::min<int64_t>(hi, m_range->EndDT(m_dT));
+    }
+    if (lo > hi) return;
+    // One sample at a time stops at the first sample past the end of the array.
+    const int64_t last = std::min<int64_t>(hi, static_cast<int64_t>(samples.size()) - 1);
+    if (last >= lo) CObservationWindow::AddSamples(m_windows, samples, lo, last, m_range->StartDT(m_dT));
+    if (last < hi) orvex::raise(orvex::err::SubscriptOutOfRange);
 }
 
 void CTrumpetCurve::ResetWindows() {

@@ -29,6 +29,9 @@ public:
     void SetupWindows(float setRate, int32_t dT, std::shared_ptr<CTrumpetCurveSetting> setting);
     // Feeds sample k to every window when the range takes it; raises when k is outside the array.
     void AddSample(const std::vector<float>& samples, int64_t k);
+    // Feeds samples from..to in order, as AddSample for each of them would (a sample outside the
+    // array raises there, after the samples before it were fed), with far less work a sample.
+    void AddSamples(const std::vector<float>& samples, int64_t from, int64_t to);
     void ResetWindows();
 
 private:

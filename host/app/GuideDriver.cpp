@@ -25,6 +25,7 @@ void GuideDriver::start() {
     m_toolbar.clear();
     m_startClicked = m_sawRunning = m_ended = m_closing = m_stopRequested = m_forced = false;
     m_closePolls = m_triggered = m_stopClicks = 0;
+    m_resultTicks = 0;
     m_guideShot = QImage();
     m_timer.start();
 }
@@ -87,6 +88,11 @@ void GuideDriver::poll() {
         // The element closed its window itself after the run (automatic advance).
         if (m_sawRunning) m_ended = true;
         return;
+    }
+    if (window != m_window) {
+        // The timer belongs to the plug-in's window: it is reached through its name and signal.
+        if (QObject* timer = window->findChild<QObject*>(QStringLiteral("tmrResultTimer")))
+            connect(timer, SIGNAL(Timer()), this, SLOT(countResultTick()), Qt::UniqueConnection);
     }
     m_window = window;
     const long state = toolbar->RunState();

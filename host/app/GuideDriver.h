@@ -61,6 +61,11 @@ public:
     // The window as it looked when the run ended (with setTakeScreenshot).
     const QImage& guideScreenshot() const { return m_guideShot; }
     int triggersPressed() const { return m_triggered; }
+    // Ticks of the window's result timer (the timer named "tmrResultTimer") since start().
+    qint64 resultTicks() const { return m_resultTicks; }
+
+private slots:
+    void countResultTick() { ++m_resultTicks; }
 
 private:
     void poll();
@@ -95,6 +100,7 @@ private:
     int m_triggered = 0;
     qint64 m_runStartMs = 0;
     QImage m_guideShot;
+    qint64 m_resultTicks = 0;
 };
 
 } // namespace orvex::app

@@ -278,6 +278,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         sinceProgress.restart();
         for (const QString& line : RunProgress::lines(*a->vti(), element->TestID()))
             m_out << line << Qt::endl;
+        m_out << "  result ticks " << driver.resultTicks() << Qt::endl;
     });
 
     const int boxesBefore = static_cast<int>(m_setup.messageBoxes().size());

@@ -105,13 +105,18 @@ QStringList CQuelo4Channel::retrieve(int32_t lChnNumber) {
     return LinkConnection::first(invoke("RetrieveData", {static_cast<int>(lChnNumber)})).toStringList();
 }
 
+// A backlog of hours comes out in one call: the collection takes its room for all of it first.
 void CQuelo4Channel::RetrieveData(int32_t lChnNumber, orvex::Collection<QString>& nColl) {
-    for (const QString& line : retrieve(lChnNumber))
+    const QStringList lines = retrieve(lChnNumber);
+    nColl.Reserve(nColl.Count() + static_cast<int>(lines.size()));
+    for (const QString& line : lines)
         nColl.Add(line);
 }
 
 void CQuelo4Channel::RetrieveData(int32_t lChnNumber, orvex::Collection<orvex::Variant>& nColl) {
-    for (const QString& line : retrieve(lChnNumber))
+    const QStringList lines = retrieve(lChnNumber);
+    nColl.Reserve(nColl.Count() + static_cast<int>(lines.size()));
+    for (const QString& line : lines)
         nColl.Add(orvex::Variant(line));
 }
 

@@ -41,21 +41,31 @@ int32_t CReceivePath::channelOf(const QString& lineText) {
 
 void CReceivePath::receive(const QString& text) {
     m_rxBuffer += text;
+    // The lines taken so far stay in the buffer until the end: taking each one off the front
+    // moved the rest of a large read once per line, and the status marker was looked for in the
+    // whole rest, so a read of many lines cost the square of its length.
+    qsizetype start = 0;
     for (;;) {
-        const int end = m_rxBuffer.indexOf(kCrLf);
+        const qsizetype end = m_rxBuffer.indexOf(kCrLf, start);
         if (end < 0) break;
-        const int marker = m_rxBuffer.indexOf(kStatusMarker, 0, Qt::CaseInsensitive);
-        if (marker >= 0 && marker < end) {
+        // A marker of this line (it cannot reach across the line's CR LF).
+        const qsizetype marker =
+            QStringView(m_rxBuffer).sliced(start, end - start).indexOf(kStatusMarker, 0, Qt::CaseInsensitive);
+        if (marker >= 0) {
             // The status line runs from its marker through its CR LF; whatever stands before the
-            // marker stays and becomes the start of the next line.
-            const QString status = m_rxBuffer.mid(marker, end + 2 - marker);
+            // marker stays and becomes the start of the next line. Every twin of it in the
+            // buffer goes too.
+            m_rxBuffer.remove(0, start);
+            const qsizetype lineEnd = end - start;
+            start = 0;
+            const QString status = m_rxBuffer.mid(marker, lineEnd + 2 - marker);
             PrimeStatusString = status;
             mTrace::Trace(QStringLiteral("Status Value :: ") + status);
             m_rxBuffer.remove(status, Qt::CaseInsensitive);
             continue;
         }
-        QString line = m_rxBuffer.left(end + 2);
-        m_rxBuffer.remove(0, end + 2);
+        QString line = m_rxBuffer.mid(start, end + 2 - start);
+        start = end + 2;
         int lead = 0;
         while (lead < line.size() && line.at(lead) == QLatin1Char(' '))
             ++lead;
@@ -64,6 +74,7 @@ void CReceivePath::receive(const QString& text) {
         line.remove(QLatin1Char('\n'));
         if (isDataLine(line)) enqueue(line);
     }
+    m_rxBuffer.remove(0, start);
 }
 
 bool CReceivePath::isClaimed(ChannelQueue& q) {

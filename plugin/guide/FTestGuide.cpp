@@ -168,6 +168,8 @@ FTestGuide::FTestGuide(QWidget* parent) : QDialog(parent) {
     m_alert->setVisible(false);
 
     m_resultTimer = new FPeriodicTimer(this);
+    // Named, so that a host that drives the window can count its ticks.
+    m_resultTimer->setObjectName(QStringLiteral("tmrResultTimer"));
     connect(m_resultTimer, &FPeriodicTimer::Timer, this, &FTestGuide::ResultTimerTick);
     m_lockoutTimer = new FPeriodicTimer(this);
     connect(m_lockoutTimer, &FPeriodicTimer::Timer, this, &FTestGuide::LockoutTimer);

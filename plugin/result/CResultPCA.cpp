@@ -22,6 +22,26 @@ const QString kModule = QStringLiteral("Quelo4");
 QString translated(const char* resource) {
     return orvex::HostTranslator::Translate(kModule, QString::fromLatin1(resource));
 }
+
+// The parts of a text between its "^^" separators, as split("^^") gives them, as views into the
+// text. The separators are found by their first character, which a long bolus list does not
+// hold: a search for the two characters together went through the whole list character by
+// character, and every record of a long run carries the list of all its boluses.
+QList<QStringView> splitAtCarets(QStringView text) {
+    QList<QStringView> parts;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('^')); at >= 0; at = text.indexOf(QLatin1Char('^'), at)) {
+        if (at + 1 < text.size() && text.at(at + 1) == QLatin1Char('^')) {
+            parts << text.sliced(from, at - from);
+            from = at + 2;
+            at = from;
+        } else {
+            ++at;
+        }
+    }
+    parts << text.sliced(from);
+    return parts;
+}
 } // namespace
 
 CResultPCA::CResultPCA()
@@ -65,12 +85,12 @@ void CResultPCA::setRunStoreFields(CChannelStore& store, const QStringList& fiel
 
 // The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the
 // edge flags the PCA test element and the instrument access read.
-void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QString& bolusText) const {
-    const QStringList parts = bolusText.split(QStringLiteral("^^"));
+void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store,
+                               const QList<QStringView>& parts) const {
     // Without its three parts the text gives no counters: the store keeps the ones it has.
     if (parts.size() < 3) return;
-    const QString& starts = parts[1];
-    const QString& ends = parts[2];
+    const QString starts = parts[1].toString();
+    const QString ends = parts[2].toString();
     QString counter = starts + QLatin1Char('|') + ends;
     if (store.LockOutTime() != 0 && starts != store.BolusData().section(QLatin1Char('|'), 0, 0))
         counter = starts + QLatin1Char('|') + QString::number(rt::toLong(rt::parseNumber(ends)) - 1);
@@ -118,14 +138,14 @@ void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, cons
     }
 }
 
-const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, const QString& text) const {
+const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStringView text) const {
     std::shared_ptr<BolusList>& known = m_bolusLists[suffix];
     if (known && known->text == text) return *known;
     auto list = std::make_shared<BolusList>();
-    list->text = text;
+    list->text = text.toString();
     QStringList entries;
     if (!text.isEmpty()) {
-        entries = text.split(QStringLiteral("##"));
+        entries = list->text.split(QStringLiteral("##"));
         entries.removeLast();
     }
     list->count = entries.size();
@@ -146,10 +166,12 @@ const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, const 
 
 void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix, QStringList& f) {
     if (f.size() < 7) return;
-    orvex::step(kStore, [&] { bolusCounters(run, store, f[5]); });
+    // The bolus text ("list^^starts^^ends") is read once: a long run lists hundreds of boluses in
+    // every record.
+    const QList<QStringView> bolusParts = splitAtCarets(f[5]);
+    orvex::step(kStore, [&] { bolusCounters(run, store, bolusParts); });
     // A text without its counters is no bolus text: its list adds no block either.
-    const QString list =
-        f[5].split(QStringLiteral("^^")).size() < 3 ? QString() : f[5].section(QStringLiteral("^^"), 0, 0);
+    const QStringView list = bolusParts.size() < 3 ? QStringView() : bolusParts[0];
     orvex::step(kStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
     auto& rows = store.MeasurementColl();
     auto total = [&](const char* code) {
@@ -170,7 +192,7 @@ void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QStri
             addBolusBlock(store, suffix, newest, QStringLiteral("MEBV") + suffix);
             return;
         }
-        const QStringList entries = list.split(QStringLiteral("##"));
+        const QStringList entries = list.toString().split(QStringLiteral("##"));
         for (qsizetype e = 0; e + 1 < count; ++e) {
             const QStringList earlier = entries[e].split(QLatin1Char('@'));
             const QString key = QStringLiteral("MEBV") + suffix + earlier.value(0);

@@ -40,9 +40,10 @@ private:
         float rate = 0;
         float volume = 0;
     };
-    const BolusList& bolusList(const QString& suffix, const QString& text) const;
+    const BolusList& bolusList(const QString& suffix, QStringView text) const;
 
-    void bolusCounters(CChannelRun& run, CChannelStore& store, const QString& bolusText) const;
+    // From the bolus text split at "^^".
+    void bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts) const;
     void addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
                        const QString& anchorKey) const;
 

@@ -42,6 +42,8 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using orvex::test::HeadlessRun;
 using orvex::test::pdfPagesAsPng;
 using orvex::test::pdfText;
@@ -201,6 +203,13 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     const QRegularExpression round("channel  1  [^\\n]*running\\n  channel  2  [^\\n]*stopped\\n"
                                    "  channel  3  [^\\n]*running\\n  channel  4  [^\\n]*running\\n");
     EXPECT_TRUE(f.out.contains(round)) << f.out.toStdString();
+    // Each round tells how often the window's result timer has ticked: a count that grows.
+    QList<qint64> ticks;
+    for (const auto& m : QRegularExpression("\n  result ticks (\\d+)\n").globalMatch(f.out))
+        ticks << m.captured(1).toLongLong();
+    ASSERT_GE(ticks.size(), 2) << f.out.toStdString();
+    EXPECT_GT(ticks.last(), ticks.first()) << f.out.toStdString();
+    EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end())) << f.out.toStdString();
     EXPECT_TRUE(f.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
         << f.out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("occlusion.pdf")));

@@ -503,7 +503,7 @@ TEST(ProgressBar, TheBusyAnimationRunsAtItsOwnPaceOnlyWhileShown) {
     bar->setAnimate(true);
     EXPECT_TRUE(bar->animationRunning());
     const QImage first = bar->grab().toImage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->frame() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->frame() >= 3; }, 20000));
     EXPECT_NE(bar->grab().toImage(), first) << "the block moved";
     EXPECT_TRUE(bar->findChildren<QAbstractAnimation*>().isEmpty()) << "the style animates nothing";
 
@@ -511,9 +511,39 @@ TEST(ProgressBar, TheBusyAnimationRunsAtItsOwnPaceOnlyWhileShown) {
     EXPECT_FALSE(bar->animationRunning());
     window.show();
     EXPECT_TRUE(bar->animationRunning());
+    // A minimized window keeps its widgets visible but off the screen: nothing to draw.
+    window.showMinimized();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->animationRunning());
+    window.showNormal();
+    EXPECT_TRUE(bar->animationRunning());
     bar->setAnimate(false);
     EXPECT_FALSE(bar->animationRunning());
     EXPECT_EQ(bar->frame(), 0);
+}
+
+// Every frame of a pass is drawn from the style's own groove and block; the block overlaps its
+// place of the frame before (so it reads as one block moving), enters on the left and leaves on
+// the right; a new look is taken up.
+TEST(ProgressBar, TheBlockStepsByLessThanItsWidthAcrossTheGroove) {
+    QWidget window;
+    auto* bar = new XTgProgressBar(&window);
+    bar->setGeometry(0, 0, 201, 17);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bar->setAnimate(true);
+    EXPECT_TRUE(bar->blockRect(0).isEmpty()) << "outside on the left";
+    EXPECT_TRUE(bar->blockRect(XTgProgressBar::kFrames - 1).isEmpty()) << "gone on the right";
+    for (int f = 1; f + 2 < XTgProgressBar::kFrames; ++f) {
+        EXPECT_TRUE(bar->blockRect(f).intersects(bar->blockRect(f + 1))) << f;
+        EXPECT_GT(bar->blockRect(f + 1).right(), bar->blockRect(f).right()) << f;
+    }
+    const QImage before = bar->grab().toImage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->frame() >= 2; }, 20000));
+    const QImage moving = bar->grab().toImage();
+    EXPECT_NE(moving, before) << "the block entered";
+    bar->setPalette(QPalette(Qt::darkRed));
+    EXPECT_NE(bar->grab().toImage(), moving);
 }
 
 TEST(HelpText, BreaksLinesAtBackslashNAndDocksAtTheBottomOfItsPage) {

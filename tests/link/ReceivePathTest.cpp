@@ -87,6 +87,45 @@ TEST(ReceivePath, CapturesStatusLinesAndRemovesTheirTwins) {
     EXPECT_EQ(rx.RetrieveData(1), QStringList({kData}));
 }
 
+// A read of thousands of lines (a fast stream, a backlog in the port) gives the same lines in
+// the same order as the same text arriving a few characters at a time, status lines among them
+// included.
+TEST(ReceivePath, ALargeReadGivesWhatSmallReadsGive) {
+    QString text;
+    for (int i = 0; i < 6000; ++i) {
+        text += QStringLiteral("%1F%2%3FFFE1\r\n")
+                    .arg(i % 4)
+                    .arg(i, 8, 16, QLatin1Char('0'))
+                    .arg(i * 7, 8, 16, QLatin1Char('0'))
+                    .toUpper();
+        if (i == 10 || i == 2500 || i == 5999) text += QStringLiteral("[STAT, %1 ]\r\n").arg(i);
+        if (i == 4000)
+            text +=
+                QStringLiteral("  0F") + QStringLiteral("[stat,  x ]\r\n") + QStringLiteral("garbage\r\n");
+    }
+    CReceivePath whole;
+    CReceivePath pieces;
+    for (CReceivePath* rx : {&whole, &pieces}) {
+        rx->openQueue();
+        // Claimed by a reader, so that the queues keep every line.
+        for (int channel = 1; channel <= 4; ++channel)
+            rx->RetrieveData(channel);
+    }
+    whole.receive(text);
+    for (qsizetype at = 0, step = 1; at < text.size(); at += step, step = step % 37 + 1)
+        pieces.receive(text.mid(at, step));
+    EXPECT_EQ(whole.count(), 6000);
+    EXPECT_EQ(whole.count(), pieces.count());
+    EXPECT_EQ(whole.PrimeStatusString, QStringLiteral("[STAT, 5999 ]\r\n"));
+    EXPECT_EQ(pieces.PrimeStatusString, whole.PrimeStatusString);
+    EXPECT_TRUE(whole.rxBuffer().isEmpty());
+    for (int channel = 1; channel <= 4; ++channel) {
+        const QStringList lines = whole.RetrieveData(channel);
+        EXPECT_EQ(lines.size(), 1500) << channel;
+        EXPECT_EQ(lines, pieces.RetrieveData(channel)) << channel;
+    }
+}
+
 TEST(ReceivePath, HandsOutOneChannelInOrderAndKeepsTheOthers) {
     CReceivePath rx;
     rx.openQueue();

@@ -177,6 +177,26 @@ TEST_F(RunFlags, StartResetsToolbarGridAndGraphBeforeTheEvent) {
     EXPECT_EQ(w.xgrGraph()->TitleLabel()->text(), "Trumpet Curve") << "the last of the type's three titles";
 }
 
+// The busy bar beside the toolbar's buttons is on the screen and moving for as long as a run
+// is busy, and still once the run is stopped.
+TEST_F(RunFlags, TheBusyBarMovesWhileTheRunIsBusy) {
+    FTestGuide& w = open(100);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    orvex::XTgProgressBar* bar = w.xtbToolbar()->runIndicator();
+    EXPECT_FALSE(bar->animationRunning());
+    w.StartTest(false);
+    w.StartTimer(1000);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->visibleRegion().isEmpty());
+    EXPECT_TRUE(bar->Animate());
+    EXPECT_TRUE(bar->animationRunning());
+    const int start = bar->frame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->frame() != start; }, 20000)) << "the block moves";
+    w.StopTest();
+    EXPECT_FALSE(bar->animationRunning());
+}
+
 TEST_F(RunFlags, AStopHandlerThatKeepsTheRunKeepsTheToolbarRunning) {
     FTestGuide& w = open(100);
     w.StartTest(false);

@@ -9,7 +9,9 @@
 #include "platform/registry/ComPortMap.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -48,6 +50,29 @@ std::vector<LiveRecord> recordsIn(const QString& text, int key) {
 }
 
 } // namespace
+
+// A program of the build (a benchmark started by hand) finds the simulator beside itself,
+// without ORVEX_BUILD_DIR and from any current folder.
+TEST(SimulatorProcess, StartsFromAnyFolderWithoutTheBuildNamed) {
+    const QByteArray named = qgetenv("ORVEX_BUILD_DIR");
+    ASSERT_FALSE(named.isEmpty()) << "the tests run with ORVEX_BUILD_DIR set";
+    const QString folder = QDir::currentPath();
+    struct Restore {
+        QByteArray named;
+        QString folder;
+        ~Restore() {
+            qputenv("ORVEX_BUILD_DIR", named);
+            QDir::setCurrent(folder);
+        }
+    } restore{named, folder};
+    qunsetenv("ORVEX_BUILD_DIR");
+    ASSERT_TRUE(QDir::setCurrent(QDir::tempPath()));
+    EXPECT_EQ(
+        QFileInfo(SimulatorFixture::simulatorProgram()).canonicalFilePath(),
+        QFileInfo(QString::fromLocal8Bit(named) + QStringLiteral("/bin/quelo4-sim")).canonicalFilePath());
+    SimulatorFixture sim(twoAnalyzers());
+    EXPECT_TRUE(sim.start()) << sim.errorText().toStdString();
+}
 
 TEST(SimulatorProcess, PortsAreInTheMapWhileItRunsAndGoneAfter) {
     SimulatorFixture sim(twoAnalyzers());

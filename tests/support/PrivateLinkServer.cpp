@@ -1,5 +1,7 @@
 #include "tests/support/PrivateLinkServer.h"
 
+#include "tests/support/SimulatorFixture.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
@@ -9,7 +11,7 @@
 namespace {
 int g_serial = 0;
 QString buildDir() {
-    return qEnvironmentVariable("ORVEX_BUILD_DIR");
+    return orvex::test::SimulatorFixture::buildFolder();
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/ChildProcess.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -29,10 +30,20 @@ SimulatorFixture::~SimulatorFixture() {
     m_dir.reset();
 }
 
+QString SimulatorFixture::buildFolder() {
+    const QString named = qEnvironmentVariable("ORVEX_BUILD_DIR");
+    if (!named.isEmpty()) return named;
+    // A program of a build (a benchmark in bin/, a test program in tests/) belongs to that
+    // build, wherever it was started from.
+    if (QCoreApplication::instance()) {
+        const QDir build(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+        if (build.exists(QStringLiteral("bin/quelo4-sim"))) return QDir::cleanPath(build.path());
+    }
+    return QStringLiteral("build");
+}
+
 QString SimulatorFixture::simulatorProgram() {
-    QString build = qEnvironmentVariable("ORVEX_BUILD_DIR");
-    if (build.isEmpty()) build = QStringLiteral("build");
-    return QDir(build).filePath(QStringLiteral("bin/quelo4-sim"));
+    return QDir(buildFolder()).filePath(QStringLiteral("bin/quelo4-sim"));
 }
 
 QString SimulatorFixture::registryPath() const {

@@ -57,6 +57,10 @@ public:
     QList<int> comPorts() const { return m_devices.keys(); }
     QString devicePath(int com) const { return m_devices.value(com); }
     static QString simulatorProgram();
+    // The build the programs come from: ORVEX_BUILD_DIR, else the build the running program
+    // belongs to (its folder's parent holds bin/quelo4-sim), else "build" below the current
+    // folder.
+    static QString buildFolder();
 
     // One control command; the whole reply ("OK ..." or "ERR ..."), "ERR" when the simulator
     // does not answer within 5 s.

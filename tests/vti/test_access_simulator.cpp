@@ -217,6 +217,13 @@ TEST_F(AccessSimulator, FlowRunOverTwoAnalyzersGrowsAtTheSetRates) {
 
     vti->DestroyVTI(false);
     EXPECT_TRUE(vti->StopAllChannels());
+    // The run is over: the records are let go, the last decoded data stays.
+    for (int n = 1; n <= 8; ++n) {
+        const auto c = vti->Channel(QString::number(n), true);
+        EXPECT_TRUE(c->history().isEmpty()) << n;
+        EXPECT_EQ(c->StoreRAWData(), QStringList{QString()}) << n;
+        EXPECT_EQ(lastRecord(*c).split(u'|').size(), 6) << n;
+    }
     for (int com : {3, 4}) {
         QList<qint64> ends;
         bool bye = false;

@@ -3,6 +3,7 @@
 #include "graph/data/CTrumpetCurveRange.h"
 #include "graph/data/CTrumpetCurveSetting.h"
 
+#include <bit>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -216,6 +217,117 @@ TEST(TrumpetCurve, AnIndexOutsideTheArrayFails) {
     curve.SetupWindows(100, 1, settingOf(etu_dT, "2"));
     const std::vector<float> samples{1, 2};
     EXPECT_THROW(curve.AddSample(samples, 2), std::exception);
+}
+
+// A long waveform fed in one go (as a recalculation or a loaded document feeds it) must give
+// every window the same sums, to the bit, as feeding it one sample at a time: the stored and
+// printed figures of every run depend on them. Noisy flow with steps, zeros, a negative and very
+// large and very small values; settings with many short windows, minute windows longer than
+// part of the run, repeated spans, and ranges.
+TEST(TrumpetCurve, FeedingInOneGoGivesTheSameSumsToTheBit) {
+    std::vector<float> samples(20000);
+    uint32_t h = 7;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        h = h * 1664525u + 1013904223u;
+        samples[i] = 100.0f + static_cast<float>(static_cast<int>(h >> 21) % 401 - 200) / 100.0f;
+        if (i % 997 == 0) samples[i] = 0;
+        if (i % 1499 == 0) samples[i] = -3.25f;
+        if (i % 4001 == 0) samples[i] = 3.0e7f;
+        if (i % 3203 == 0) samples[i] = 1.0e-30f;
+        if (i >= 12000 && i < 12500) samples[i] = 250.5f;
+    }
+    struct Case {
+        ETCTimeUnit unit;
+        const char* spans;
+        const char* range; // "" for none
+        int32_t dT;
+        int32_t first = 0; // the start of the phase judged, after a change of rate part way
+    };
+    const Case cases[] = {
+        {etu_dT, "1-100", "", 1},
+        {etu_dT, "1-37", "", 3},
+        {etu_dT, "5,5,1,300,2", "", 1},
+        {etu_Minutes, "2,5,11,19,31", "", 1},
+        {etu_Minutes, "1-400", "", 1},
+        {etu_dT, "1-100", "501-15000", 1},
+        {etu_Minutes, "1,2,3", "10-200", 1},
+        {etu_dT, "1-20", "19990-20010", 1},
+        {etu_dT, "1-100", "", 1, 7000},
+        {etu_dT, "1-100", "501-15000", 1, 7000},
+        {etu_Minutes, "1,2,3", "10-200", 1, 100},
+        {etu_dT, "1-37", "", 3, 150},
+    };
+    for (const Case& c : cases) {
+        const std::string name =
+            std::string(c.spans) + " range " + c.range + " from " + std::to_string(c.first);
+        CTrumpetCurve one;
+        CTrumpetCurve batch;
+        CTrumpetCurve mixed;
+        for (CTrumpetCurve* curve : {&one, &batch, &mixed}) {
+            curve->SetupWindows(100, c.dT, settingOf(c.unit, c.spans));
+            if (*c.range) {
+                ASSERT_EQ(curve->Range()->Parse(c.unit, QString::fromUtf8(c.range)), epsSuccess) << name;
+            }
+            curve->Range()->setFirstIndex(c.first);
+        }
+        feed(one, samples);
+        batch.AddSamples(samples, 0, static_cast<int64_t>(samples.size()) - 1);
+        // Live feeding first, then the rest in one go: windows part full, part filling.
+        for (int64_t k = 0; k < 150; ++k)
+            mixed.AddSample(samples, k);
+        mixed.AddSamples(samples, 150, 9000);
+        mixed.AddSamples(samples, 9001, static_cast<int64_t>(samples.size()) - 1);
+        ASSERT_EQ(batch.WindowCount(), one.WindowCount()) << name;
+        for (int32_t w = 1; w <= one.WindowCount(); ++w) {
+            for (const CTrumpetCurve* curve : {&batch, &mixed}) {
+                const auto a = one.Window(w)->sums();
+                const auto b = curve->Window(w)->sums();
+                ASSERT_EQ(std::bit_cast<uint32_t>(a.running), std::bit_cast<uint32_t>(b.running))
+                    << name << " " << w;
+                ASSERT_EQ(std::bit_cast<uint32_t>(a.min), std::bit_cast<uint32_t>(b.min)) << name << " " << w;
+                ASSERT_EQ(std::bit_cast<uint32_t>(a.max), std::bit_cast<uint32_t>(b.max)) << name << " " << w;
+                ASSERT_EQ(std::bit_cast<uint32_t>(one.Window(w)->Min()),
+                          std::bit_cast<uint32_t>(curve->Window(w)->Min()))
+                    << name << " " << w;
+                ASSERT_EQ(std::bit_cast<uint32_t>(one.Window(w)->Max()),
+                          std::bit_cast<uint32_t>(curve->Window(w)->Max()))
+                    << name << " " << w;
+            }
+        }
+    }
+}
+
+// Fed in one go past the end of the array, the samples up to the end go in and the feed then
+// fails, as it does one sample at a time.
+TEST(TrumpetCurve, FeedingInOneGoStopsAtTheEndOfTheArray) {
+    const std::vector<float> samples{100, 102, 98, 101, 99, 103};
+    CTrumpetCurve one;
+    CTrumpetCurve batch;
+    for (CTrumpetCurve* curve : {&one, &batch})
+        curve->SetupWindows(100, 1, settingOf(etu_dT, "1-3"));
+    try {
+        for (int64_t k = 0; k <= 9; ++k)
+            one.AddSample(samples, k);
+    } catch (const std::exception&) {
+    }
+    EXPECT_THROW(batch.AddSamples(samples, 0, 9), std::exception);
+    for (int32_t w = 1; w <= 3; ++w) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(one.Window(w)->sums().running),
+                  std::bit_cast<uint32_t>(batch.Window(w)->sums().running));
+        EXPECT_EQ(one.Window(w)->Max(), batch.Window(w)->Max());
+    }
+    // An index before the array comes before the first sample the curve takes: one at a time
+    // passes over it, and so does the feed in one go.
+    CTrumpetCurve before;
+    CTrumpetCurve beforeOne;
+    for (CTrumpetCurve* curve : {&before, &beforeOne})
+        curve->SetupWindows(100, 1, settingOf(etu_dT, "1-3"));
+    for (int64_t k = -1; k <= 3; ++k)
+        beforeOne.AddSample(samples, k);
+    before.AddSamples(samples, -1, 3);
+    for (int32_t w = 1; w <= 3; ++w)
+        EXPECT_EQ(std::bit_cast<uint32_t>(beforeOne.Window(w)->sums().running),
+                  std::bit_cast<uint32_t>(before.Window(w)->sums().running));
 }
 
 } // namespace

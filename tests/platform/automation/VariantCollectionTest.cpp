@@ -51,7 +51,7 @@ TEST(Collection, OneBasedWithOptionalKeys) {
     ASSERT_EQ(c.Count(), 4);
     EXPECT_EQ(c.Item(1), "first");
     EXPECT_EQ(c.Item(2), "a");
-    EXPECT_EQ(c.Item("k3"), "c");  // keys ignore case
+    EXPECT_EQ(c.Item("k3"), "c"); // keys ignore case
     c.Remove("K1");
     EXPECT_EQ(c.Item(2), "b");
     EXPECT_EQ(c.Item("k3"), "c");
@@ -88,6 +88,120 @@ TEST(Collection, ErrorsForDuplicateAndMissingKeysAndBadIndexes) {
     EXPECT_EQ(errorOf([&] { (void)c.Item(0); }), err::SubscriptOutOfRange);
     EXPECT_EQ(errorOf([&] { (void)c.Item(2); }), err::SubscriptOutOfRange);
     EXPECT_EQ(errorOf([&] { c.Remove(5); }), err::SubscriptOutOfRange);
+}
+
+// The index of keys is kept up to date item by item rather than rebuilt, so after any mix of
+// adds (at the end, before, after), removes and refused adds, every look-up must answer what a
+// plain scan of the items in order would.
+TEST(Collection, KeyLookupFollowsTheOrderThroughAnyMixOfChanges) {
+    struct Model {
+        QString item;
+        QString key;
+    };
+    std::vector<Model> model;
+    Collection<QString> c;
+    auto scan = [&](const QString& key) -> int {
+        for (size_t i = 0; i < model.size(); ++i)
+            if (!model[i].key.isEmpty() && model[i].key.compare(key, Qt::CaseInsensitive) == 0)
+                return static_cast<int>(i) + 1;
+        return 0;
+    };
+    auto check = [&](int step) {
+        ASSERT_EQ(c.Count(), static_cast<int>(model.size())) << step;
+        for (size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(c.Item(static_cast<int>(i) + 1), model[i].item) << step;
+            ASSERT_EQ(c.KeyAt(static_cast<int>(i) + 1), model[i].key) << step;
+            if (model[i].key.isEmpty()) continue;
+            // Any letter case finds the item at its place.
+            ASSERT_EQ(c.IndexOf(model[i].key.toLower()), static_cast<int>(i) + 1) << step;
+            ASSERT_EQ(c.Item(model[i].key.toUpper()), model[i].item) << step;
+        }
+        QStringList seen;
+        for (const auto& s : c)
+            seen << s;
+        ASSERT_EQ(seen.size(), static_cast<qsizetype>(model.size())) << step;
+    };
+    // A fixed pseudo-random sequence: the same cases on every run.
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    // Enough keyed items that both ways of moving positions (key by key, or one pass over the
+    // index) are taken.
+    for (int step = 0; step < 1500; ++step) {
+        const uint32_t op = next(10);
+        const int count = static_cast<int>(model.size());
+        const QString item = QStringLiteral("item%1").arg(step);
+        // Keys in mixed case, some of them used before (refused while present).
+        const QString key =
+            next(4) == 0 ? QString()
+                         : (next(2) ? QStringLiteral("Key%1") : QStringLiteral("kEY%1")).arg(next(400));
+        if (op < 4 || count == 0) {
+            const bool taken = !key.isEmpty() && scan(key) > 0;
+            const long error = errorOf([&] { c.Add(item, key); });
+            ASSERT_EQ(error, taken ? err::DuplicateKey : 0) << step;
+            if (!taken) model.push_back({item, key});
+        } else if (op < 6) {
+            const int before = 1 + static_cast<int>(next(static_cast<uint32_t>(count)));
+            const bool taken = !key.isEmpty() && scan(key) > 0;
+            ASSERT_EQ(errorOf([&] { c.Add(item, key, before); }), taken ? err::DuplicateKey : 0) << step;
+            if (!taken) model.insert(model.begin() + (before - 1), {item, key});
+        } else if (op < 8) {
+            const int after = 1 + static_cast<int>(next(static_cast<uint32_t>(count)));
+            const bool taken = !key.isEmpty() && scan(key) > 0;
+            ASSERT_EQ(errorOf([&] { c.Add(item, key, 0, after); }), taken ? err::DuplicateKey : 0) << step;
+            if (!taken) model.insert(model.begin() + after, {item, key});
+        } else if (op == 8) {
+            const int index = 1 + static_cast<int>(next(static_cast<uint32_t>(count)));
+            c.Remove(index);
+            model.erase(model.begin() + (index - 1));
+        } else {
+            const int at = scan(key);
+            if (at == 0) {
+                ASSERT_EQ(errorOf([&] { c.Remove(key); }), err::InvalidProcedureCall) << step;
+                ASSERT_FALSE(c.Contains(key)) << step;
+            } else {
+                c.Remove(key.toLower());
+                model.erase(model.begin() + (at - 1));
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(check(step));
+    }
+    // Keys that were removed are free again, and a missing key is still an error.
+    c.Clear();
+    EXPECT_EQ(c.Count(), 0);
+    EXPECT_EQ(c.IndexOf(QStringLiteral("key1")), 0);
+    c.Add(QStringLiteral("again"), QStringLiteral("KEY1"));
+    EXPECT_EQ(c.Item(QStringLiteral("key1")), QStringLiteral("again"));
+}
+
+// A long collection filled at the end, as a retrieved backlog of lines is (room reserved before
+// each batch, as the link client does): the lines keep their order and the keyed ones stay
+// found.
+TEST(Collection, LongFillAtTheEndKeepsOrderAndKeys) {
+    Collection<int> c;
+    c.Reserve(-5);
+    c.Reserve(0);
+    constexpr int kItems = 50000;
+    for (int i = 1; i <= kItems; ++i) {
+        if (i % 7000 == 1) c.Reserve(c.Count() + 7000);
+        c.Add(i, i % 1000 == 0 ? QStringLiteral("Line%1").arg(i) : QString());
+    }
+    ASSERT_EQ(c.Count(), kItems);
+    int expected = 1;
+    for (int v : c)
+        ASSERT_EQ(v, expected++);
+    EXPECT_EQ(c.IndexOf(QStringLiteral("LINE50000")), kItems);
+    EXPECT_EQ(c.Item(QStringLiteral("line1000")), 1000);
+    c.Remove(1);
+    EXPECT_EQ(c.IndexOf(QStringLiteral("line1000")), 999);
+    EXPECT_EQ(errorOf([&] { c.Add(0, QStringLiteral("lInE2000")); }), err::DuplicateKey);
+    // Just before the last item: only the last one moves.
+    c.Add(-1, QStringLiteral("Tail"), 0, c.Count() - 1);
+    EXPECT_EQ(c.IndexOf(QStringLiteral("TAIL")), kItems - 1);
+    EXPECT_EQ(c.IndexOf(QStringLiteral("line50000")), kItems);
+    EXPECT_EQ(c.IndexOf(QStringLiteral("line49000")), 48999);
 }
 
 TEST(ClassFactory, CreatesRegisteredClassesAndRefusesUnknownOnes) {
