@@ -345,17 +345,32 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         rowHeights[r] = h + 2 * kCellPadY;
     }
 
+    // A row without text is spacing: where it does not fit on the page it is dropped, as the page
+    // break already gives the space, rather than starting a page that would stay blank.
+    std::vector<bool> blank(rows.size(), true);
+    bool anyText = false;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (const QString& cell : rows[r])
+            if (!ReportRichText::plain(cell).trimmed().isEmpty())
+                blank[r] = false;
+        anyText = anyText || !blank[r];
+    }
     long total = 0;
     for (long h : rowHeights)
         total += h;
-    if (m_pageHasContent && m_y + total > PageBottom(-1))
+    if (anyText && m_pageHasContent && m_y + total > PageBottom(-1))
         NewPage();
 
     const long left = PageLeft(-1) + CurrentX();
     for (size_t r = 0; r < rows.size(); ++r) {
         const long h = rowHeights[r];
-        if (m_pageHasContent && m_y + h > PageBottom(-1))
+        if (m_pageHasContent && m_y + h > PageBottom(-1)) {
+            if (blank[r]) {
+                m_y = std::max(m_y, PageBottom(-1));
+                continue;
+            }
             NewPage();
+        }
         long x = left;
         for (size_t c = 0; c < columns.size(); ++c) {
             const long w = widths[c];
