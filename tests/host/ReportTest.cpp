@@ -334,6 +334,7 @@ TEST(Report, EmptyRowAtThePageEndStartsNoBlankPage) {
         report.AddTable(spacer, "", ";");
         report.AddTable(spacer, "", ";;");
         EXPECT_EQ(report.pageCount(), 1);
+        EXPECT_EQ(report.CurrentY(), report.PageTop(-1)) << "what follows goes to the next page's top";
 
         // What follows the spacing starts the next page at its top.
         report.AddTable(row, "", "|Next part;");
