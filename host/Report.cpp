@@ -88,10 +88,19 @@ bool Report::finish() {
     return true;
 }
 
-QPainter& Report::painter() {
+void Report::requireOpen() const {
     if (m_finished)
         HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0,
                                      {QStringLiteral("The report is already finished")});
+}
+
+QPainter& Report::painter() {
+    requireOpen();
+    if (m_pageDue) {
+        m_pageDue = false;
+        m_writer.newPage();
+        ++m_pages;
+    }
     return m_painter;
 }
 
@@ -117,9 +126,12 @@ long Report::PageBottom(int) const { return kPageHeight - kMargin; }
 void Report::SetCurrentY(long y) { m_y = y; }
 
 void Report::NewPage() {
-    painter();
-    m_writer.newPage();
-    ++m_pages;
+    requireOpen();
+    // A page that is due is a fresh page already.
+    if (!m_pageDue) {
+        m_writer.newPage();
+        ++m_pages;
+    }
     m_y = PageTop(-1);
     m_pageHasContent = false;
 }
@@ -221,7 +233,7 @@ void Report::TextBox(const QString& text, long x, long y, long width, long heigh
 }
 
 void Report::AddTable(const QString& format, const QString& header, const QString& body, long, long, long) {
-    QPainter& p = painter();
+    requireOpen();
     const ReportTableFormat table = ReportTableFormat::parse(format);
     const auto& columns = table.columns();
     std::vector<long> widths = table.widths(PageWidth(-1));
@@ -345,17 +357,38 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         rowHeights[r] = h + 2 * kCellPadY;
     }
 
+    // A row without text is spacing: where it does not fit on the page it is dropped, as the page
+    // break already gives the space, and the next page starts only with what follows; at the top
+    // of a page that is due it is dropped too. So the spacing never makes a page that stays blank.
+    std::vector<bool> blank(rows.size(), true);
+    bool anyText = false;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (const QString& cell : rows[r])
+            if (!ReportRichText::plain(cell).trimmed().isEmpty())
+                blank[r] = false;
+        anyText = anyText || !blank[r];
+    }
     long total = 0;
     for (long h : rowHeights)
         total += h;
-    if (m_pageHasContent && m_y + total > PageBottom(-1))
+    if (anyText && m_pageHasContent && m_y + total > PageBottom(-1))
         NewPage();
 
     const long left = PageLeft(-1) + CurrentX();
     for (size_t r = 0; r < rows.size(); ++r) {
         const long h = rowHeights[r];
-        if (m_pageHasContent && m_y + h > PageBottom(-1))
+        if (blank[r] && m_pageDue)
+            continue;
+        if (m_pageHasContent && m_y + h > PageBottom(-1)) {
+            if (blank[r]) {
+                m_pageDue = true;
+                m_y = PageTop(-1);
+                m_pageHasContent = false;
+                continue;
+            }
             NewPage();
+        }
+        QPainter& p = painter();
         long x = left;
         for (size_t c = 0; c < columns.size(); ++c) {
             const long w = widths[c];

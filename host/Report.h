@@ -89,6 +89,9 @@ public:
     static QColor colorOf(long rgb);
 
 private:
+    // Raises the host error once the report is finished.
+    void requireOpen() const;
+    // The painter for drawing on the current page; starts the page a dropped spacing row left due.
     QPainter& painter();
     QPen linePen() const;
     void markContent() { m_pageHasContent = true; }
@@ -100,6 +103,9 @@ private:
     int m_pages = 1;
     long m_y = kMargin;
     bool m_pageHasContent = false;
+    // A spacing row at a page's end moved the position to the next page's top without starting
+    // it: the page starts with the next drawing, so a report never ends in a blank page.
+    bool m_pageDue = false;
     long m_contentFlags;
     long m_reportMode;
     long m_tableStyle = 0;

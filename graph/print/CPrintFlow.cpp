@@ -32,8 +32,20 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
         AxisTitle = blnOcclTest ? translate(msPressUnit) : translate(QStringLiteral("20551::ml/h"));
 
         if (!attach(report)) return;
-        GraphRect = DrawFrame();
-        if (buffer.Count() < 2) {
+        const bool drawn = buffer.Count() >= 2;
+        std::vector<LegendEntry> legend(2);
+        // The measured curve is named as the graph's title names it ("instant flow" of
+        // "instant flow vs time"), with the curve's solid line.
+        legend[1].lineStyle = 0;
+        legend[1].text = translate(title).section(QStringLiteral(" vs "), 0, 0, QString::SectionCaseInsensitiveSeps).trimmed();
+        // A pressure graph has no set rate: neither line nor legend entry.
+        const bool setRate = settings->ShowRate && !blnOcclTest;
+        if (setRate) {
+            legend[0].lineStyle = 4;
+            legend[0].text = orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), QStringLiteral("20552::Set flow rate"));
+        }
+        GraphRect = DrawFrame(drawn ? legend : std::vector<LegendEntry>());
+        if (!drawn) {
             DrawNoData();
         } else {
             CPrinterCoordinates coords;
@@ -48,18 +60,7 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
             DrawValueAxis(coords);
             Canvas->SetLineStyle(0);
             DrawCurve(coords, lCurveType);
-            std::vector<LegendEntry> legend(2);
-            // The measured curve is named as the graph's title names it ("instant flow" of
-            // "instant flow vs time"), with the curve's solid line.
-            legend[1].lineStyle = 0;
-            legend[1].text = translate(title).section(QStringLiteral(" vs "), 0, 0, QString::SectionCaseInsensitiveSeps).trimmed();
-            // A pressure graph has no set rate: neither line nor legend entry.
-            if (settings->ShowRate && !blnOcclTest) {
-                legend[0].lineStyle = 4;
-                legend[0].text = orvex::HostTranslator::Translate(QStringLiteral("Quelo4"),
-                                                                  QStringLiteral("20552::Set flow rate"));
-                DrawSetRateLine(coords, buffer.SetRate(), 2);
-            }
+            if (setRate) DrawSetRateLine(coords, buffer.SetRate(), 2);
             DrawLegend(legend);
         }
         Canvas->SetLineStyle(0);

@@ -40,7 +40,7 @@ QString CPrintGraph::translate(const QString& text) const {
     return m_report->Translate(kModule, text, {});
 }
 
-TPrintRect CPrintGraph::DrawFrame() {
+TPrintRect CPrintGraph::DrawFrame(const std::vector<LegendEntry>& legend) {
     skipStep([&] {
         if (m_report->CurrentY() + 3920 > m_report->PageBottom(-1)) m_report->NewPage();
     });
@@ -64,12 +64,37 @@ TPrintRect CPrintGraph::DrawFrame() {
         const long x = m_report->PageRight(7);
         Canvas->Line(x, std::max(top - 560, m_report->PageTop(-1)), x, std::min(bottom + 210, m_report->PageBottom(-1)));
     });
-    skipStep([&] {
-        SetFont(QStringLiteral("Arial"), 8, true, false, 1);
-        Canvas->TextBox(Title, left + 140, top + 140, right - left - 140, 280, true, false, false);
-    });
+    skipStep([&] { DrawTitle(left, top, right, legend); });
     skipStep([&] { Canvas->SetCurrentY(bottom + 140); });
     return TPrintRect{int32_t(left + 980), int32_t(top + 560), int32_t(right - 560), int32_t(bottom - 700)};
+}
+
+void CPrintGraph::DrawTitle(long left, long top, long right, const std::vector<LegendEntry>& legend) {
+    constexpr float kTitlePoints = 8;
+    constexpr float kMinTitlePoints = 6;
+    // Between the title's end and the legend's first sample line.
+    constexpr long kLegendGap = 200;
+    const long boxLeft = left + 140;
+    long boxWidth = right - left - 140;
+    const long limit = legendLeft(legend, right - 560) - kLegendGap;
+    SetFont(QStringLiteral("Arial"), kTitlePoints, true, false, 1);
+    const long wide = m_report->TextWidth(Title);
+    if (boxLeft + (boxWidth + wide) / 2 > limit) {
+        boxWidth = std::max(0L, limit - boxLeft);
+        if (wide > boxWidth && wide > 0)
+            SetFont(QStringLiteral("Arial"),
+                    std::max(kMinTitlePoints, std::floor(kTitlePoints * float(boxWidth) / float(wide) * 4) / 4), true,
+                    false, 1);
+    }
+    Canvas->TextBox(Title, boxLeft, top + 140, boxWidth, 280, true, false, false);
+}
+
+long CPrintGraph::legendLeft(const std::vector<LegendEntry>& legend, long plotRight) {
+    SetFont(QStringLiteral("Arial"), 6, false, false, 0);
+    long widest = -1;
+    for (const LegendEntry& e : legend)
+        if (!e.text.isEmpty()) widest = std::max(widest, m_report->TextWidth(e.text));
+    return widest < 0 ? plotRight + 560 : plotRight - 500 - (widest + 120);
 }
 
 void CPrintGraph::DrawTimeAxis(const CPrinterCoordinates& coords) {
@@ -161,17 +186,10 @@ void CPrintGraph::widenEmpty(float& xmin, float& ymin, float& xmax, float& ymax)
 
 void CPrintGraph::DrawLegend(const std::vector<LegendEntry>& legend) {
     try {
-        SetFont(QStringLiteral("Arial"), 6, false, false, 0);
-        long widest = 0;
-        long shown = 0;
-        for (const LegendEntry& e : legend) {
-            if (e.text.isEmpty()) continue;
-            widest = std::max(widest, m_report->TextWidth(e.text));
-            ++shown;
-        }
+        const long x = legendLeft(legend, GraphRect.Right);
+        const long shown = std::count_if(legend.begin(), legend.end(), [](const LegendEntry& e) { return !e.text.isEmpty(); });
         // Line and text stay inside the graph's frame: the text box ends at its right edge.
-        const long W = widest + 120;
-        const long x = GraphRect.Right - 500 - W;
+        const long W = GraphRect.Right - 500 - x;
         const long h = m_report->TextHeight(QStringLiteral("Xg"));
         // One or two entries as designed; more move up to the frame's top and close up, so
         // that the last stays above the plot area.

@@ -31,7 +31,9 @@ protected:
     bool attach(const std::shared_ptr<orvex::IReport>& report);
     QString translate(const QString& text) const;
 
-    TPrintRect DrawFrame();
+    // The framed graph box with its shadow and title; answers the plot area. The legend the
+    // graph will carry (empty: none) keeps the title clear of its sample lines.
+    TPrintRect DrawFrame(const std::vector<LegendEntry>& legend = {});
     void DrawTimeAxis(const CPrinterCoordinates& coords);
     void DrawValueAxis(const CPrinterCoordinates& coords);
     void DrawValueAxisTitle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
@@ -46,6 +48,15 @@ protected:
     // mapping exists: one second across, one unit either side of the value up.
     static void widenEmpty(float& xmin, float& ymin, float& xmax, float& ymax);
 
+private:
+    // Where the legend's sample lines start for a plot area ending at plotRight, or plotRight
+    // when no entry has a name. Sets the legend's font.
+    long legendLeft(const std::vector<LegendEntry>& legend, long plotRight);
+    // The title centred in the box as designed, or, where that would come near the legend,
+    // centred in the room left of it, set smaller if even that is too narrow.
+    void DrawTitle(long left, long top, long right, const std::vector<LegendEntry>& legend);
+
+protected:
     std::shared_ptr<orvex::IReport> m_report;
     std::shared_ptr<orvex::IReportCanvas> Canvas;
     QString Title;

@@ -33,7 +33,6 @@ void CPrintTrumpet::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IR
         Title = sChannelName + QStringLiteral(" ") + translate(QStringLiteral("20570::Trumpet Curve"));
         AxisTitle = translate(QStringLiteral("20571::Error [%]"));
         if (!attach(report)) return;
-        GraphRect = DrawFrame();
 
         // The curve needs two usable windows and more samples than the second of them takes.
         const CObservationWindow* second = nullptr;
@@ -42,7 +41,16 @@ void CPrintTrumpet::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IR
             if (!usable(Curve->Window(i))) continue;
             if (++usableCount == 2) second = Curve->Window(i);
         }
-        if (second && buffer.Count() > second->Count()) {
+        const bool drawn = second && buffer.Count() > second->Count();
+        // Both curves are named, as the graph panel names them; the overall error only where its
+        // line shows. The title keeps clear of the widest legend the graph may carry.
+        std::vector<LegendEntry> legend = {{translate(QStringLiteral("max. error")), 0},
+                                           {translate(QStringLiteral("min. error")), 0}};
+        const LegendEntry overall{translate(QStringLiteral("20572::Overall percentage error")), 2};
+        std::vector<LegendEntry> widest = legend;
+        if (settings->ShowError) widest.push_back(overall);
+        GraphRect = DrawFrame(drawn ? widest : std::vector<LegendEntry>());
+        if (drawn) {
             ApplyAutoScale(buffer, scale);
             CPrinterCoordinates coords;
             coords.SetPageRect(GraphRect);
@@ -56,12 +64,7 @@ void CPrintTrumpet::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IR
             Canvas->SetLineStyle(0);
             DrawSeries(coords, QStringLiteral("max"));
             DrawSeries(coords, QStringLiteral("min"));
-            // Both curves are named, as the graph panel names them; the overall error only
-            // where its line shows.
-            std::vector<LegendEntry> legend = {{translate(QStringLiteral("max. error")), 0},
-                                               {translate(QStringLiteral("min. error")), 0}};
-            if (settings->ShowError && DrawOverallError(coords, buffer.OverallPctError()))
-                legend.push_back({translate(QStringLiteral("20572::Overall percentage error")), 2});
+            if (settings->ShowError && DrawOverallError(coords, buffer.OverallPctError())) legend.push_back(overall);
             DrawLegend(legend);
         } else {
             DrawNoData();

@@ -297,7 +297,9 @@ void XPlugInPrefs::createControls() {
 
 void XPlugInPrefs::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    // Thin rules beside the two section titles and along the top edge.
+    // Thin rules beside the two section titles. The designed rule along the top edge (x 0 to
+    // 4080) is left out: the first title stands over most of it, and the rest showed as a short
+    // stray line above the title's end, separating nothing.
     QPainter p(this);
     p.setPen(QPen(palette().color(QPalette::Dark), 1));
     using namespace orvex::twips;
@@ -306,7 +308,6 @@ void XPlugInPrefs::paintEvent(QPaintEvent* event) {
     };
     rule(2880, 6600, 120);
     rule(2040, 6600, 2760);
-    rule(0, 4080, 0);
 }
 
 bool XPlugInPrefs::eventFilter(QObject* watched, QEvent* event) {

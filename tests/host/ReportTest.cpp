@@ -304,3 +304,57 @@ TEST(Report, DrawingSurfaceDrawsOnThePageAndMovesThePosition) {
         EXPECT_TRUE(QFile::exists(png + ".png"));
     }
 }
+
+// An empty row is the spacing a printout leaves between its parts. At the end of a page it must
+// not start a page of its own: the report would carry a blank page.
+namespace {
+// Fills the first page with one-line rows until the next would not fit; answers a row's height.
+long fillPage(Report& report, const QString& row) {
+    report.AddTable(row, "", "|filler row 0;");
+    const long h = report.CurrentY() - report.PageTop(-1);
+    for (int i = 1; report.CurrentY() + h <= report.PageBottom(-1); ++i)
+        report.AddTable(row, "", QString("|filler row %1;").arg(i));
+    return h;
+}
+} // namespace
+
+TEST(Report, EmptyRowAtThePageEndStartsNoBlankPage) {
+    if (tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("spacing.pdf");
+    const QString row = "<+560|<_4000;";
+    const QString spacer = QString("<%1").arg(Report::kPageWidth - 2 * Report::kMargin);
+    {
+        Report report(pdf, 8, 0);
+        const long h = fillPage(report, row);
+        ASSERT_EQ(report.pageCount(), 1);
+
+        // The spacing after the last part of the report: no room left for it on the page.
+        report.AddTable(spacer, "", ";");
+        report.AddTable(spacer, "", ";;");
+        EXPECT_EQ(report.pageCount(), 1);
+        EXPECT_EQ(report.CurrentY(), report.PageTop(-1)) << "what follows goes to the next page's top";
+
+        // What follows the spacing starts the next page at its top.
+        report.AddTable(row, "", "|Next part;");
+        EXPECT_EQ(report.pageCount(), 2);
+        EXPECT_EQ(report.CurrentY(), report.PageTop(-1) + h);
+        ASSERT_TRUE(report.finish());
+    }
+    EXPECT_TRUE(pageText(pdf, 2).contains("Next part"));
+
+    // Spacing alone at the end of the report leaves no blank last page.
+    const QString alone = dir.filePath("spacing-last.pdf");
+    {
+        Report report(alone, 8, 0);
+        fillPage(report, row);
+        report.AddTable(spacer, "", ";");
+        EXPECT_EQ(report.pageCount(), 1);
+        ASSERT_TRUE(report.finish());
+    }
+    const QString info = run(tool("pdfinfo"), {alone});
+    if (!info.isEmpty()) {
+        EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+    }
+}

@@ -84,10 +84,12 @@ Layout readLayout(const QString& path) {
     return layout;
 }
 
-std::vector<Word> readWords(const QString& xhtml) {
+// The words of every page; pages counts the pages, with words or without.
+std::vector<Word> readWords(const QString& xhtml, int* pages) {
     std::vector<Word> words;
     QXmlStreamReader xml(xhtml);
-    int page = 0;
+    int& page = *pages;
+    page = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -177,6 +179,14 @@ void checkCells(const Layout& layout, const std::vector<Word>& words, QStringLis
     }
 }
 
+// A page without a word is a blank sheet in the printed report (a break before spacing, or
+// before something that was then not drawn).
+void checkBlankPages(int pages, const std::vector<Word>& words, QStringList& problems) {
+    for (int page = 1; page <= pages; ++page)
+        if (std::none_of(words.begin(), words.end(), [&](const Word& w) { return w.page == page; }))
+            problems << QStringLiteral("blank page: page %1 of %2 has no text").arg(page).arg(pages);
+}
+
 void checkTextArea(const Layout& layout, const std::vector<Word>& words, QStringList& problems) {
     const QRectF area = layout.textArea.adjusted(-kSlack, -kSlack, kSlack, kSlack);
     for (const Word& w : words)
@@ -247,8 +257,10 @@ QStringList pdfFitProblems(const QString& pdf) {
     const QString xhtml = run(pdftotext, {QStringLiteral("-bbox-layout"), pdf, QStringLiteral("-")}, &error);
     if (!error.isEmpty())
         return {error};
-    const std::vector<Word> words = readWords(xhtml);
+    int pages = 0;
+    const std::vector<Word> words = readWords(xhtml, &pages);
     QStringList problems;
+    checkBlankPages(pages, words, problems);
     checkCells(layout, words, problems);
     checkTextArea(layout, words, problems);
     checkInk(pdftoppm, pdf, layout, problems);
@@ -258,6 +270,12 @@ QStringList pdfFitProblems(const QString& pdf) {
 void expectPdfFits(const QString& pdf, const QString& what) {
     // The pages as pictures beside the screenshots, for review.
     if (const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm")); !pdftoppm.isEmpty()) {
+        // Pages of an earlier, longer printout of the same report would pass for this one's.
+        QDir reports(screenshotDir(QStringLiteral("reports")));
+        const QRegularExpression page(QStringLiteral("^%1-\\d+\\.png$").arg(QRegularExpression::escape(what)));
+        for (const QString& old : reports.entryList({what + QStringLiteral("-*.png")}, QDir::Files))
+            if (page.match(old).hasMatch())
+                reports.remove(old);
         QString error;
         run(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf,
                        screenshotDir(QStringLiteral("reports")) + QLatin1Char('/') + what},

@@ -16,6 +16,7 @@ inline constexpr const char* kReportLayoutSetting = "ORVEX_REPORT_LAYOUT";
 //  - a table cell whose text breaks a word onto a second line (a wrap at its blanks inside the
 //    cell, whose row grows for it, is how a long caption fits), runs past the cell's right edge,
 //    or does not show whole (clipped letters);
+//  - a page without text (a blank sheet);
 //  - a word outside the page's text area;
 //  - ink (a rule, a graph, a stray line) outside the page's text area.
 // Answers one line saying so when the tools or the record are missing.

@@ -309,6 +309,53 @@ TEST(PrintLegend, NamesEverySeriesWithItsSampleLine) {
     expectLegendEntry(*trumpetReport, "Overall percentage error", 2);
 }
 
+// A graph's title ends well clear of the legend's first sample line: centred in the box as
+// designed where that leaves the gap, else centred in the room left of the legend.
+TEST(PrintLegend, TitleEndsClearOfTheLegend) {
+    std::vector<float> samples(30);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = i % 2 ? 104.0f : 96.0f;
+    const QString longName = "Channel #12 SN #00011-A, left arm line 2";
+    struct Case {
+        QString name;
+        bool trumpet;
+        QString title;
+        bool designed; // centred in the whole box
+    } cases[] = {
+        {"Ch 1", true, "Ch 1 Trumpet Curve", true},
+        {longName, true, longName + " Trumpet Curve", false},
+        {"Ch 1", false, "Ch 1 instant flow vs time", true},
+        {longName, false, longName + " instant flow vs time", false},
+    };
+    const TPrintRect area = plotArea(2000);
+    const long boxLeft = 1694 + 140;
+    const long boxWidth = 9652 - 1694 - 140;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        auto buffer = bufferOf(samples, 100, "1,2,3");
+        buffer->UpdateOverallError(100);
+        auto report = std::make_shared<RecordingReport>();
+        buffer->setFlowCurveOnReport(!c.trumpet);
+        buffer->PrintReport(report, nullptr, options(false, "", false, c.trumpet, false, false, c.name, 0));
+        const auto title = std::find_if(report->texts.begin(), report->texts.end(),
+                                        [&](const RecordingReport::Text& t) { return t.text == c.title; });
+        ASSERT_NE(title, report->texts.end());
+        ASSERT_EQ(title->align, 1);
+        const long wide = report->TextWidth(c.title);
+        EXPECT_LE(wide, title->width) << "the title is cut";
+        const long titleRight = title->x + (title->width + wide) / 2;
+        long legendLeft = area.Right;
+        for (const RecordingReport::Drawn& l : report->lines)
+            if (l.y1 == l.y2 && l.x2 - l.x1 == 400 && l.y1 < area.Top) legendLeft = std::min(legendLeft, l.x1);
+        ASSERT_LT(legendLeft, area.Right) << "no legend";
+        EXPECT_GE(legendLeft - titleRight, 200) << "the title ends at " << titleRight << ", the legend starts at " << legendLeft;
+        if (c.designed) {
+            EXPECT_EQ(title->x, boxLeft);
+            EXPECT_EQ(title->width, boxWidth);
+        }
+    }
+}
+
 TEST(PrintReportDispatch, FlagsChooseTheGraphs) {
     auto b = bufferOf({1, 2, 3}, 2, "1,2");
     auto report = std::make_shared<RecordingReport>();

@@ -41,6 +41,7 @@ public:
         long x, y, width, height;
         bool clip, frame, centre;
         long angle;
+        int align; // 0 left, 1 centred, 2 right
     };
 
     QList<Drawn> lines;
@@ -105,7 +106,7 @@ public:
     void Rectangle(long, long, long, long, long, long) override { ++rectangles; }
     void TextBox(const QString& text, long x, long yy, long width, long height, bool clip, bool frame,
                  bool centre) override {
-        texts << Text{text, x, yy, width, height, clip, frame, centre, angle};
+        texts << Text{text, x, yy, width, height, clip, frame, centre, angle, align};
     }
 
 private:

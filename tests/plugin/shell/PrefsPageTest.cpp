@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -750,6 +751,30 @@ TEST_F(PrefsPage, LayoutInTwipsAndScreenshot) {
     EXPECT_TRUE(page->lvw()->isColumnHidden(0));
     run("click 2");
     screenshot(host.get(), "preferences_three_presets");
+}
+
+// The page's thin rules stand beside its two section titles, each from the title's end to the
+// page's right; no stub of a rule stands elsewhere (one along the top edge used to show as a short
+// stray line above the first title's end).
+TEST_F(PrefsPage, RulesStandOnlyBesideTheSectionTitles) {
+    store(Stored::Three);
+    open();
+    const QImage image = page->grab().toImage();
+    const QRgb rule = page->palette().color(QPalette::Dark).rgb();
+    using orvex::twips::toPixelsX;
+    using orvex::twips::toPixelsY;
+    // Pixels of the rule's colour on the row at y twips, between two x in twips.
+    auto ruled = [&](int y, int x0, int x1) {
+        int n = 0;
+        for (int x = toPixelsX(x0); x < toPixelsX(x1) && x < image.width(); ++x)
+            if (image.pixel(x, toPixelsY(y)) == rule) ++n;
+        return n;
+    };
+    EXPECT_GT(ruled(120, 2880, 6600), toPixelsX(3000)) << "the rule beside \"Trumpet Curve Time Spans\"";
+    EXPECT_GT(ruled(2760, 2040, 6600), toPixelsX(3900)) << "the rule beside \"Test Parameters\"";
+    // Above the first section nothing but its title.
+    for (int y : {0, 15, 30})
+        EXPECT_EQ(ruled(y, 0, 10575), 0) << "a rule at y " << y << " twips";
 }
 
 TEST_F(PrefsPage, SavedPreTriggerTimeIsTheDefaultOfANewPCAConfiguration) {
