@@ -44,8 +44,9 @@ void SimulatedAnalyzer::onBytes(const QByteArray& bytes) {
         if (m_silent) continue;
         const QByteArray reply = m_model.handleCommand(line, now);
         if (reply.isEmpty()) continue;
-        if (m_lateMs > 0 || !m_heldReplies.isEmpty())
-            m_heldReplies.append({now + m_lateMs, reply});
+        const int late = m_lateMs + m_lateOnce.take(line);
+        if (late > 0 || !m_heldReplies.isEmpty())
+            m_heldReplies.append({now + late, reply});
         else
             send(reply);
     }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <functional>
 #include <random>
@@ -43,6 +44,8 @@ public:
     bool isSilent() const { return m_silent; }
     void setLateMs(int ms) { m_lateMs = ms; }
     int lateMs() const { return m_lateMs; }
+    // The next reply to this command line alone comes `ms` late (a one-off slow answer).
+    void setLateOnce(const QByteArray& command, int ms) { m_lateOnce[command] = ms; }
     void sendGarbage(int count);
     void vanish();
     bool reappear(QString* error);
@@ -68,6 +71,7 @@ private:
     ClockFn m_clock;
     bool m_silent = false;
     int m_lateMs = 0;
+    QMap<QByteArray, int> m_lateOnce;
     QList<QPair<int64_t, QByteArray>> m_heldReplies;
     QList<Received> m_received;
 };

@@ -214,6 +214,13 @@ QString Simulator::command(const QString& line, bool* quit) {
         a->setLateMs(ms);
         return QStringLiteral("OK");
     }
+    // "late-once COM MS COMMAND": the next reply to that command line alone comes MS late.
+    if (cmd == "late-once" && args.size() == 4) {
+        const int ms = args[2].toInt(&ok);
+        if (!ok || ms < 0) return QStringLiteral("ERR bad delay");
+        a->setLateOnce(args[3].toLatin1(), ms);
+        return QStringLiteral("OK");
+    }
     if (cmd == "vanish" && args.size() == 2) {
         a->vanish();
         // The device number may soon be reused by another terminal: the entry must not lead

@@ -264,9 +264,16 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
             QString status, poll, serials, analyzerSerial, firmware, unitFound;
             bool identified = false;
             orvex::step(VTI_WHERE("QueryPort"), [&] {
-                if (!m_info) return;
-                if (m_ownPort && m_ownPort->Status() == OrvexQueloLink::ecsPortBusy)
+                if (m_info && m_ownPort && m_ownPort->Status() == OrvexQueloLink::ecsPortBusy)
                     m_info->PortBusyData(m_info->PortBusyData() + QString::number(iPort) + u'%');
+            });
+            auto identify = [&] {
+                status.clear();
+                poll.clear();
+                serials.clear();
+                analyzerSerial.clear();
+                firmware.clear();
+                if (!m_info) return;
                 QString reply = RequestMTI(QStringLiteral("[GETPARAMS]"));
                 if (!reply.isEmpty()) {
                     if (const auto unit = AnalyzerReplies::pressureUnit(reply)) {
@@ -315,10 +322,22 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 firmware = QStringLiteral("FW:V") + identity->firmware + u',';
                 RequestMTI(QStringLiteral("[STATUS]"));
                 identified = true;
-            });
-            orvex::step(VTI_WHERE("QueryPort"), [&] {
-                if (AnalyzerReplies::confirmsModel(RequestMTI(QStringLiteral("[GETPARAMS]")))) result = 1;
-            });
+            };
+            // An answer that came after its exchange's time-out (a slow analyzer, a loaded
+            // machine) is read as the next exchange's and fails the identification, while the
+            // analyzer still confirms the model. It is asked again once its late answers are in:
+            // an analyzer taken without its lists would run without its serial numbers, and
+            // the entries of the next analyzer would stand at its place.
+            for (int attempt = 1; attempt <= kIdentifyAttempts; ++attempt) {
+                result = 3;
+                orvex::step(VTI_WHERE("QueryPort"), identify);
+                orvex::step(VTI_WHERE("QueryPort"), [&] {
+                    if (AnalyzerReplies::confirmsModel(RequestMTI(QStringLiteral("[GETPARAMS]")))) result = 1;
+                });
+                if (identified || result != 1) break;
+                orvex::step(VTI_WHERE("QueryPort"), [&] { letLateAnswersGo(); });
+            }
+            if (!identified) result = 3;
             if (identified && result == 1) {
                 orvex::step(VTI_WHERE("QueryPort"), [&] {
                     m_info->StatusOfChannels(m_info->StatusOfChannels() + status);
@@ -333,6 +352,14 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
             return result;
         },
         3);
+}
+
+void CQuelo4VTI::letLateAnswersGo() {
+    if (!m_ownPort || m_ownPort->Port() == 0) return;
+    // A wait without a request ends at its time-out only: whatever comes meanwhile is read and
+    // dropped, until a whole wait brings nothing.
+    for (int i = 0; i < kIdentifyAttempts + 2; ++i)
+        if (m_ownPort->RetrieveMsg(QString(), kLateAnswerQuietMs).isEmpty()) return;
 }
 
 void CQuelo4VTI::takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord) {

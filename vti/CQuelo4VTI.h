@@ -158,6 +158,12 @@ private:
     void waitNoAbort(int ms);
     void onRunProgressbar(bool fBool);
     void storeMTIData();
+    // Reads and drops what the analyzer on the own link object still sends (late answers).
+    void letLateAnswersGo();
+    // Identifications of one port before an analyzer whose answers stay unreadable is left out.
+    static constexpr int kIdentifyAttempts = 3;
+    // How long the line must stay quiet before the identification is asked again (real ms).
+    static constexpr int kLateAnswerQuietMs = 1000;
     int32_t portIndexOf(int32_t port) const;
     bool checkThePort(int32_t channelIndex, int32_t port) const;
     void updateChannelStatus(const PortPtr& port, const CChannelRun& channel, bool tags);

@@ -221,6 +221,10 @@ bool SimulatorFixture::setLate(int com, int simulatedMs) {
     return ok(QStringLiteral("late %1 %2").arg(com).arg(simulatedMs));
 }
 
+bool SimulatorFixture::setLateOnce(int com, const QString& command, int simulatedMs) {
+    return ok(QStringLiteral("late-once %1 %2 %3").arg(com).arg(simulatedMs).arg(command));
+}
+
 bool SimulatorFixture::vanish(int com) {
     return ok(QStringLiteral("vanish %1").arg(com));
 }

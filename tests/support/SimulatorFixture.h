@@ -75,6 +75,8 @@ public:
     bool sendGarbage(int com, int bytes);
     bool setSilent(int com, bool silent);
     bool setLate(int com, int simulatedMs);
+    // The next reply to `command` (a whole line without blanks, e.g. "[GETSN]") alone comes late.
+    bool setLateOnce(int com, const QString& command, int simulatedMs);
     bool vanish(int com);
     // A new device for a vanished port (and its new port-map entry); empty on failure.
     QString reappear(int com);

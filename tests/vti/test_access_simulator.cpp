@@ -162,6 +162,22 @@ TEST_F(AccessSimulator, RejectedAnalyzerAddsNothingToTheLists) {
     EXPECT_EQ(vti.ChannelsInfo()->StatusOfChannels().size(), 4);
 }
 
+// An answer that comes after its exchange's time-out (a loaded machine, a slow analyzer) does
+// not leave an analyzer that confirms the model taken without its serial numbers: the late
+// answer is let go and the analyzer identified again.
+TEST_F(AccessSimulator, AnAnswerAfterItsTimeOutIsAskedForAgain) {
+    // 1.5 s real: past the exchange's 1 s.
+    ASSERT_TRUE(sim->setLateOnce(3, QStringLiteral("[GETSN]"), static_cast<int>(1500 * kScale)));
+    CQuelo4VTI vti;
+    EXPECT_EQ(vti.QueryPort(3, emtQuelo4, true), 1);
+    const auto info = vti.ChannelsInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Quelo4SerNo(), QStringLiteral("SN #10001,"));
+    EXPECT_EQ(info->StoreFWVersion(), QStringLiteral("FW:V2.10,"));
+    EXPECT_EQ(info->SerNumOfChannels(), QStringLiteral("SN #00011,SN #00012,SN #00013,SN #00014,"));
+    EXPECT_EQ(info->StatusOfChannels(), QStringLiteral("    "));
+}
+
 TEST_F(AccessSimulator, ChannelsAreFoundByEachOfTheirNumbers) {
     auto vti =
         choose({{4, 1, 7}, {3, 3, 2}},
