@@ -11,6 +11,8 @@
 #include "plugin/foundation/MUtils.h"
 #include "vti/CChannelRun.h"
 
+#include <cstring>
+
 namespace rt = orvex::rt;
 using OrvexQuelo4::MUtils::PercentTextToDouble;
 using OrvexQuelo4::MUtils::TimeStringToSeconds;
@@ -41,6 +43,50 @@ QList<QStringView> splitAtCarets(QStringView text) {
     }
     parts << text.sliced(from);
     return parts;
+}
+
+// Whether `text` starts with `part` (not empty), compared as memory: the quickest way through a
+// list of hundreds of boluses.
+bool startsWith(QStringView text, QStringView part) {
+    return !part.isEmpty() && text.size() >= part.size() &&
+           std::memcmp(text.utf16(), part.utf16(), static_cast<size_t>(part.size()) * sizeof(char16_t)) == 0;
+}
+
+// A record of a batch as split(';') and then split('|') give it: its fields as views into the
+// batch, and where the next record starts (-1: the batch ends without a ";" after this one).
+struct BatchRecord {
+    QList<QStringView> fields;
+    qsizetype next = -1;
+    // The bolus text (field 5) starts with the list passed in.
+    bool startsWithList = false;
+};
+
+// Every record of a long run carries the list of all its boluses in field 5, and between two
+// bolus ends it is the list of the record before. Where one comparison finds `list` (a field
+// read before, so without ";" and "|") at the start of field 5, the search for the field's end
+// goes on after it instead of through it.
+BatchRecord readRecord(QStringView batch, qsizetype from, QStringView list) {
+    BatchRecord record;
+    qsizetype start = from;
+    for (qsizetype at = from;; ++at) {
+        if (record.fields.size() == 5 && at == start && startsWith(batch.sliced(at), list)) {
+            at += list.size();
+            record.startsWithList = true;
+        }
+        if (at == batch.size()) {
+            record.fields << batch.sliced(start);
+            return record;
+        }
+        const QChar c = batch.at(at);
+        if (c == QLatin1Char('|')) {
+            record.fields << batch.sliced(start, at - start);
+            start = at + 1;
+        } else if (c == QLatin1Char(';')) {
+            record.fields << batch.sliced(start, at - start);
+            record.next = at + 1;
+            return record;
+        }
+    }
 }
 } // namespace
 
@@ -138,21 +184,39 @@ void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, cons
     }
 }
 
-const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStringView text) const {
+const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStringView text,
+                                                   const BolusList* prefix, bool steppable) const {
     std::shared_ptr<BolusList>& known = m_bolusLists[suffix];
-    if (known && known->text == text) return *known;
+    const bool extends =
+        known && ((prefix && prefix == known.get()) || known->text.isEmpty() || startsWith(text, known->text));
+    if (extends && text.size() == known->text.size()) return *known;
     auto list = std::make_shared<BolusList>();
     list->text = text.toString();
-    QStringList entries;
-    if (!text.isEmpty()) {
-        entries = list->text.split(QStringLiteral("##"));
-        entries.removeLast();
+    list->steppable = steppable;
+    list->newest = QStringList{"0", "0"};
+    // A list that goes on from the last one read keeps its entries and sums and reads only its
+    // own; the sums are taken in the same order, so they come out the same to the bit. Any other
+    // list (a re-test's, one with an entry that gave no numbers before) is read whole.
+    if (extends && known->summed) {
+        list->ended = known->ended;
+        list->count = known->count;
+        list->newest = known->newest;
+        list->duration = known->duration;
+        list->rate = known->rate;
+        list->volume = known->volume;
     }
-    list->count = entries.size();
-    list->newest = list->count > 0 ? entries.last().split(QLatin1Char('@')) : QStringList{"0", "0"};
+    // The entries ended by "##" (as split("##") without its last part gives them).
+    const QStringView all(list->text);
+    QList<QStringView> added;
+    for (qsizetype end = all.indexOf(u"##", list->ended); end >= 0; end = all.indexOf(u"##", list->ended)) {
+        added << all.sliced(list->ended, end - list->ended);
+        list->ended = end + 2;
+    }
+    list->count += added.size();
+    if (!added.isEmpty()) list->newest = added.last().toString().split(QLatin1Char('@'));
     orvex::step(kStore, [&] {
-        for (const QString& entry : entries) {
-            const QStringList v = entry.split(QLatin1Char('@'));
+        for (const QStringView entry : added) {
+            const QStringList v = entry.toString().split(QLatin1Char('@'));
             if (v.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
             list->duration = rt::toSingle(list->duration + rt::parseNumber(v[2]));
             list->rate = rt::toSingle(list->rate + rt::parseNumber(v[3]));
@@ -164,11 +228,42 @@ const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStrin
     return *known;
 }
 
+void CResultPCA::storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data) {
+    const QByteArray w = where("StoreValues");
+    for (qsizetype from = 0;;) {
+        const std::shared_ptr<BolusList> known = m_bolusLists.value(suffix);
+        const bool steppable = known && known->steppable;
+        const BatchRecord record = readRecord(data, from, steppable ? QStringView(known->text) : QStringView());
+        // The text after the last ";" is no record yet, unless the batch has no ";" at all.
+        if (record.next < 0 && from > 0) return;
+        orvex::step(w.constData(), [&] {
+            QStringList f;
+            f.reserve(record.fields.size());
+            for (qsizetype i = 0; i < record.fields.size(); ++i)
+                f << (i == 5 ? QString() : record.fields[i].toString());
+            const QStringView bolusText = record.fields.size() > 5 ? record.fields[5] : QStringView();
+            storeFields(run, store, suffix, f, bolusText, record.startsWithList ? known.get() : nullptr, true);
+        });
+        if (record.next < 0) return;
+        from = record.next;
+    }
+}
+
 void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix, QStringList& f) {
+    // Fields given one by one may hold anything: their list is not stepped over in a batch.
+    const QString bolusText = f.value(5);
+    storeFields(run, store, suffix, f, bolusText, nullptr, false);
+}
+
+void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QString& suffix, const QStringList& f,
+                             QStringView bolusText, const BolusList* prefix, bool steppable) {
     if (f.size() < 7) return;
     // The bolus text ("list^^starts^^ends") is read once: a long run lists hundreds of boluses in
-    // every record.
-    const QList<QStringView> bolusParts = splitAtCarets(f[5]);
+    // every record. A text that starts with the list read before is split after it: that list
+    // holds no "^^" and does not end with "^", so the text's first "^^" lies beyond it.
+    const qsizetype known = prefix ? prefix->text.size() : 0;
+    QList<QStringView> bolusParts = splitAtCarets(bolusText.sliced(known));
+    bolusParts[0] = bolusText.first(known + bolusParts[0].size());
     orvex::step(kStore, [&] { bolusCounters(run, store, bolusParts); });
     // A text without its counters is no bolus text: its list adds no block either.
     const QStringView list = bolusParts.size() < 3 ? QStringView() : bolusParts[0];
@@ -182,7 +277,7 @@ void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QStri
     // The completed boluses, newest last: "number@volume@duration@rate##". A long run lists
     // hundreds in every record; between two bolus ends the list does not change, so its reading
     // is kept per channel and taken again while the text is the same.
-    const BolusList& boluses = bolusList(suffix, list);
+    const BolusList& boluses = bolusList(suffix, list, list.isEmpty() ? nullptr : prefix, steppable);
     const qsizetype count = boluses.count;
     const QStringList& newest = boluses.newest;
     orvex::step(kStore, [&] {

@@ -23,6 +23,8 @@ public:
 
 protected:
     void setRunStoreFields(CChannelStore& store, const QStringList& fields) override;
+    // Reads the batch record by record without a search through a bolus list read before.
+    void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data) override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
                      QStringList& fields) override;
     // Removes the bolus rows (and a final "BolusLock" row) and clears the bolus bookkeeping.
@@ -33,6 +35,11 @@ private:
     // durations, rates and volumes (when every entry gives numbers).
     struct BolusList {
         QString text;
+        // The entries are the text up to here, each ended by "##"; an entry without its end
+        // after them is no entry yet.
+        qsizetype ended = 0;
+        // The text was a field of a batch, so it holds neither ";" nor "|".
+        bool steppable = false;
         qsizetype count = 0;
         QStringList newest;
         bool summed = false;
@@ -40,7 +47,13 @@ private:
         float rate = 0;
         float volume = 0;
     };
-    const BolusList& bolusList(const QString& suffix, QStringView text) const;
+    // The reading of a channel's list. `prefix`: the reading the caller found the text to start
+    // with (or none); a list that starts with the last one read is read on from its last entry.
+    const BolusList& bolusList(const QString& suffix, QStringView text, const BolusList* prefix,
+                               bool steppable) const;
+    // One record: its fields, of which field 5 (the bolus text) is `bolusText`; `prefix` as above.
+    void storeFields(CChannelRun& run, CChannelStore& store, const QString& suffix, const QStringList& f,
+                     QStringView bolusText, const BolusList* prefix, bool steppable);
 
     // From the bolus text split at "^^".
     void bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts) const;

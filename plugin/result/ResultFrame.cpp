@@ -387,14 +387,19 @@ void ResultFrame::StoreValues(const std::shared_ptr<CQuelo4Result>& snapshot, bo
                 ChannelStoreData(findStore(kChname + QString::number(run->OrgChnNumber()), &name));
             if (!store) continue;
 
-            const QStringList pieces = data.split(QLatin1Char(';'));
-            const qsizetype records = pieces.size() == 1 ? 1 : pieces.size() - 1;
-            for (qsizetype r = 0; r < records; ++r) {
-                QStringList fields = pieces[r].split(QLatin1Char('|'));
-                orvex::step(w.constData(), [&] { storeRecord(*run, *store, suffix, fields); });
-            }
+            storeBatch(*run, *store, suffix, data);
         }
     });
+}
+
+void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data) {
+    const QByteArray w = where("StoreValues");
+    const QStringList pieces = data.split(QLatin1Char(';'));
+    const qsizetype records = pieces.size() == 1 ? 1 : pieces.size() - 1;
+    for (qsizetype r = 0; r < records; ++r) {
+        QStringList fields = pieces[r].split(QLatin1Char('|'));
+        orvex::step(w.constData(), [&] { storeRecord(run, store, suffix, fields); });
+    }
 }
 
 // ------------------------------------------------------------------ judgement

@@ -167,6 +167,9 @@ protected:
     }
     // The unit text of a row of the set at run start (Occlusion: the current pressure unit).
     virtual QString runUnit(const Row& row) const { return QString::fromLatin1(row.unit); }
+    // Work on a batch of the channel run's records ("record;record;...": the text after the last
+    // ";" is no record yet, a batch without ";" is one record), record by record in its store.
+    virtual void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data);
     // Work on one record of the channel run in its store.
     virtual void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
                              QStringList& fields) = 0;

@@ -219,3 +219,113 @@ TEST_F(PcaResult, RoundTripWithBolusRows) {
     again->setDocumentElement(loaded->Save(again));
     EXPECT_EQ(again->xml(), first);
 }
+
+namespace {
+
+// The means of a bolus list read whole, entry by entry in single precision.
+struct Means {
+    int count = 0;
+    float duration = 0, rate = 0, volume = 0;
+};
+Means meansOf(const QString& list) {
+    Means m;
+    QStringList entries = list.split("##");
+    entries.removeLast();
+    for (const QString& e : entries) {
+        const QStringList v = e.split('@');
+        m.duration = static_cast<float>(m.duration + v[2].toDouble());
+        m.rate = static_cast<float>(m.rate + v[3].toDouble());
+        m.volume = static_cast<float>(m.volume + v[1].toDouble());
+        ++m.count;
+    }
+    return m;
+}
+
+// A bolus entry whose numbers do not add up exactly in single precision.
+QString entry(int b, double shift = 0) {
+    return QStringLiteral("%1@%2@%3@%4##")
+        .arg(b)
+        .arg(0.1 + b * 0.0137 + shift, 0, 'f', 4)
+        .arg(30 + (b * 7) % 13 + 0.3)
+        .arg(150 + (b * 11) % 17 + 0.07, 0, 'f', 2);
+}
+
+} // namespace
+
+// A long run lists every bolus so far in each record; the list is read on from the one before
+// where it goes on from it and whole where it does not. Either way the means are those of the
+// whole list to the bit, fed one record a tick or in batches.
+TEST_F(PcaResult, LongBolusListsGiveTheMeansOfTheWholeList) {
+    int second = 0;
+    QString list;
+    auto expectMeansOf = [&](const QString& whole, const char* when) {
+        const Means m = meansOf(whole);
+        ASSERT_GT(m.count, 0) << when;
+        EXPECT_EQ(row(store, "MEBD1A")->StoredValue().toSingle(), m.duration / m.count) << when << m.count;
+        EXPECT_EQ(row(store, "MEBAVFR1A")->StoredValue().toSingle(), m.rate / m.count) << when << m.count;
+        EXPECT_EQ(row(store, "MEBV1A")->StoredValue().toSingle(), m.volume / m.count) << when << m.count;
+    };
+    auto record = [&](const QString& bolusList, int count) {
+        return pcaRecord(++second, "50", bolusList + QStringLiteral("^^%1^^%1").arg(count));
+    };
+
+    // 300 boluses, each record by itself with two ticks after it.
+    for (int b = 1; b <= 300; ++b) {
+        list += entry(b);
+        feed(record(list, b));
+        feed(record(list, b) + record(list, b));
+        expectMeansOf(list, "one a tick");
+    }
+    EXPECT_TRUE(row(store, "MEBN1A300"));
+    EXPECT_EQ(store->BolusData(), "300|300");
+
+    // A batch whose list grows in it, with an entry that is not ended yet and text after its last
+    // ";" that is no record yet.
+    QString batch = record(list + "301@0.5", 300);
+    list += entry(301);
+    batch += record(list, 301) + record(list, 301);
+    list += entry(302);
+    batch += record(list, 302) + "0|50|50|m|00:00:01|" + list + entry(303) + "^^303^^303|10";
+    feed(batch);
+    expectMeansOf(list, "a batch");
+    EXPECT_TRUE(row(store, "MEBN1A302"));
+    EXPECT_FALSE(row(store, "MEBN1A303"));
+
+    // A list as long as the last with an earlier entry of other numbers is read whole.
+    QString changed = list;
+    changed.replace(entry(5), entry(5, 0.0003));
+    ASSERT_EQ(changed.size(), list.size());
+    ASSERT_NE(changed, list);
+    feed(record(changed, 302));
+    expectMeansOf(changed, "an earlier entry changed");
+    // ... and so is a list that goes on from it but not from the one read before.
+    feed(record(list + entry(303), 303));
+    expectMeansOf(list + entry(303), "back to the first list");
+
+    // An entry without numbers gives no means (the last ones stay); the list after it is read
+    // whole again.
+    list += entry(303);
+    feed(record(list + "304@x@1@1##", 304));
+    expectMeansOf(list, "an entry without numbers");
+    list += entry(304);
+    feed(record(list, 304));
+    expectMeansOf(list, "after the entry without numbers");
+
+    // A text without its counters is no list; the list after it is read whole.
+    feed(pcaRecord(++second, "50", list));
+    EXPECT_EQ(text(row(store, "MEBV1A")), "0");
+    feed(record(list, 304));
+    expectMeansOf(list, "after a text without counters");
+
+    // A re-test starts the list again.
+    result->ResetChannelResult(store);
+    list.clear();
+    for (int b = 1; b <= 20; ++b) {
+        list += entry(b, 0.001);
+        feed(record(list, b));
+        expectMeansOf(list, "after the reset");
+    }
+    EXPECT_TRUE(row(store, "MEBN1A20"));
+    EXPECT_FALSE(row(store, "MEBN1A21"));
+    EXPECT_EQ(text(row(store, "MEBV1A1")), QString(entry(1, 0.001)).section('@', 1, 1));
+}
