@@ -12,6 +12,7 @@
 // (the instrument access object opens the link's record through the session bus).
 #include "graph/data/CDynamicArray.h"
 #include "host/TestSetup.h"
+#include "platform/grid/GridControl.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/element/CTestFlow.h"
 #include "plugin/foundation/CChannelStore.h"
@@ -71,7 +72,8 @@ public:
             run->setOrgChnNumber(n);
             run->setInstrumentNumber((n - 1) / 4 + 1);
             run->setKey(QString::number((n - 1) % 4 + 1));
-            run->setName(QStringLiteral("SN #0%1").arg(1110 + n));
+            // The detailed page reads the channel number after the name's "#".
+            run->setName(QStringLiteral("Channel #%1 SN%2").arg(n).arg(1110 + n));
             m_runs.push_back(run);
             running += QString::number(n) + QLatin1Char(',');
         }
@@ -115,8 +117,15 @@ public:
         for (auto* grid : m_grids)
             if (grid) grid->Timer1_Timer();
     }
+    // The rows the first grid shows (8 for Flow once it has data), to see that the page is live.
+    int detailedRows() const { return m_grids[0] ? m_grids[0]->vbalGrid0()->rows() : 0; }
 
     void finish() {
+        // The grids hold the element: they go first.
+        for (auto*& grid : m_grids) {
+            delete grid;
+            grid = nullptr;
+        }
         OrvexQuelo4::MUtils::setGlobalTGObj(nullptr);
         mfrmTestGuide.reset();
         mcIVTI.reset();
@@ -141,6 +150,7 @@ void FlowResultTick(benchmark::State& state) {
         element->tick();
         element->refreshDetailedPage();
     }
+    state.counters["grid_rows"] = element->detailedRows();
     element->finish();
 }
 BENCHMARK(FlowResultTick)
