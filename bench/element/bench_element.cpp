@@ -2,7 +2,9 @@
 // one new record each per tick (recorded live data of a steady run with some noise), early in
 // the run and after 100 hours, with the test guide window and its live panel as a run has them.
 // The tick stores and judges the records, shows them, counts the remaining times down and applies
-// the stop rules (none fires).
+// the stop rules (none fires). The second argument adds the four-pane view's detailed all-results
+// page: its four grids each refresh their three columns once a tick, as their one-second timers do
+// while the page is shown.
 //
 //   cmake -DORVEX_BENCH=ON -DORVEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release ...
 //   QT_QPA_PLATFORM=offscreen dbus-run-session --config-file=build-dir/dbus-session.conf --
@@ -10,18 +12,22 @@
 // (the instrument access object opens the link's record through the session bus).
 #include "graph/data/CDynamicArray.h"
 #include "host/TestSetup.h"
+#include "platform/grid/GridControl.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/element/CTestFlow.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/live/LivePanelFactory.h"
+#include "plugin/live/XDetailedAllResults.h"
 #include "plugin/result/CResultFlow.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
 
 #include <QApplication>
+#include <QWidget>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -66,7 +72,8 @@ public:
             run->setOrgChnNumber(n);
             run->setInstrumentNumber((n - 1) / 4 + 1);
             run->setKey(QString::number((n - 1) % 4 + 1));
-            run->setName(QStringLiteral("SN #0%1").arg(1110 + n));
+            // The detailed page reads the channel number after the name's "#".
+            run->setName(QStringLiteral("Channel #%1 SN%2").arg(n).arg(1110 + n));
             m_runs.push_back(run);
             running += QString::number(n) + QLatin1Char(',');
         }
@@ -97,7 +104,28 @@ public:
         }
     }
     void tick() { ResultTick(m_snapshot); }
+
+    // The detailed all-results page in each of the four panes, its timers left to the ticks.
+    void showDetailedPage() {
+        for (auto& grid : m_grids) {
+            grid = new OrvexQuelo4::XDetailedAllResults(&m_holder);
+            grid->Initialize(shared_from_this(), nullptr);
+            grid->DisableTimer();
+        }
+    }
+    void refreshDetailedPage() {
+        for (auto* grid : m_grids)
+            if (grid) grid->Timer1_Timer();
+    }
+    // The rows the first grid shows (8 for Flow once it has data), to see that the page is live.
+    int detailedRows() const { return m_grids[0] ? m_grids[0]->vbalGrid0()->rows() : 0; }
+
     void finish() {
+        // The grids hold the element: they go first.
+        for (auto*& grid : m_grids) {
+            delete grid;
+            grid = nullptr;
+        }
         OrvexQuelo4::MUtils::setGlobalTGObj(nullptr);
         mfrmTestGuide.reset();
         mcIVTI.reset();
@@ -107,20 +135,29 @@ private:
     int m_second;
     std::vector<std::shared_ptr<CChannelRun>> m_runs;
     std::shared_ptr<CQuelo4Result> m_snapshot = std::make_shared<CQuelo4Result>();
+    QWidget m_holder;
+    std::array<OrvexQuelo4::XDetailedAllResults*, 4> m_grids{};
 };
 
 void FlowResultTick(benchmark::State& state) {
     auto element = std::make_shared<TickingFlow>(static_cast<int>(state.range(0)) * 3600);
     element->prepare();
+    if (state.range(1) != 0) element->showDetailedPage();
     for (auto _ : state) {
         state.PauseTiming();
         element->feed();
         state.ResumeTiming();
         element->tick();
+        element->refreshDetailedPage();
     }
+    state.counters["grid_rows"] = element->detailedRows();
     element->finish();
 }
-BENCHMARK(FlowResultTick)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(FlowResultTick)
+    ->ArgNames({"hour", "detailed"})
+    ->ArgsProduct({{1, 100}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace
 

@@ -237,6 +237,28 @@ TEST_F(DetailedGrid, FlowRowsComeFromTheRecordAndTheChannelsOwnMeasurements) {
     EXPECT_EQ(column(grid, 3), column(grid, 2));
 }
 
+// Each tick reads what the run holds now: the records of a channel run that took the place of
+// the one the grid saw before, and measurements that changed while the records stayed the same.
+TEST_F(DetailedGrid, EachTickShowsTheCurrentRunAndMeasurements) {
+    auto result = run<CResultFlow, CConfigFlow>(100, {{1, "Channel #1"}}, "100#20#0#00:00:00");
+    deliver(runs[0], "1|50|0.1|m|00:00:03|50;");
+    XDetailedAllResults grid;
+    grid.Initialize(element, nullptr);
+    grid.Timer1_Timer();
+    ASSERT_EQ(cell(grid, 8, 2), "00:00:03");
+
+    runs = useRuns({{1, "Channel #1"}});
+    deliver(runs[0], "1|51|0.2|m|00:00:04|51;");
+    grid.Timer1_Timer();
+    EXPECT_EQ(cell(grid, 8, 2), "00:00:04");
+    EXPECT_EQ(cell(grid, 7, 2), "0.2");
+
+    setValue(result->ChannelStoreData(1), "MIFR1Channel #1", orvex::Variant(49.5f));
+    grid.Timer1_Timer();
+    EXPECT_EQ(cell(grid, 4, 2), "49.5");
+    EXPECT_EQ(cell(grid, 8, 2), "00:00:04");
+}
+
 TEST_F(DetailedGrid, EmptyAndShortRecordsKeepWhatTheyShould) {
     auto result =
         run<CResultFlow, CConfigFlow>(100, {{1, "Channel #1"}, {2, "Channel #2"}}, "100#20#0#00:00:00");
