@@ -4,9 +4,9 @@
 // bench/host/system_bench.sh BUILD long wrote (a 100-hour, 12-channel Flow run).
 #include "host/IPlugIn.h"
 #include "host/ProgressLog.h"
-#include "host/app/HostSetup.h"
-#include "host/app/PlugInLoader.h"
-#include "host/app/TestDocument.h"
+#include "orvex/HostSetup.h"
+#include "orvex/PlugInLoader.h"
+#include "orvex/TestDocument.h"
 
 #include <QApplication>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "graph/data/CDynamicArray.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
-#include "host/app/TestDocument.h"
+#include "orvex/TestDocument.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/result/ResultFrame.h"

@@ -3,8 +3,8 @@
 // count does not make the open build what it counts.
 #include "graph/data/CDynamicArray.h"
 #include "host/ITestElement.h"
-#include "host/app/Program.h"
-#include "host/app/TestDocument.h"
+#include "orvex/Program.h"
+#include "orvex/TestDocument.h"
 #include "plugin/result/CResultFlow.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HostProgram.h"

@@ -4,7 +4,7 @@
 // or the status and the text of the comment line "# exit status N: TEXT" after it. The help of
 // the program and of each command agrees with the guide: its examples are the guide's (so they
 // run too), its options and its exit statuses are in the guide.
-#include "host/app/ExitStatus.h"
+#include "orvex/ExitStatus.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HostProgram.h"

@@ -2,7 +2,7 @@
 
 #include "host/IPlugIn.h"
 #include "host/ProgressLog.h"
-#include "host/app/PlugInLoader.h"
+#include "orvex/PlugInLoader.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "host/app/CommandLine.h"
+#include "orvex/CommandLine.h"
 
-#include "host/app/Help.h"
+#include "orvex/Help.h"
 
 #include <QRegularExpression>
 #include <algorithm>

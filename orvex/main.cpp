@@ -1,5 +1,5 @@
 // The host program `orvex`: a window on a test document, or the headless commands.
-#include "host/app/Program.h"
+#include "orvex/Program.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -1,11 +1,11 @@
-#include "host/app/TestDocument.h"
+#include "orvex/TestDocument.h"
 
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/IChannelRows.h"
 #include "host/IResultData.h"
 #include "host/MtiList.h"
-#include "host/app/AnalyzerRecords.h"
+#include "orvex/AnalyzerRecords.h"
 #include "host/IConfigData.h"
 #include "host/ILimitData.h"
 #include "host/IPlugIn.h"

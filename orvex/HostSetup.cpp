@@ -1,4 +1,4 @@
-#include "host/app/HostSetup.h"
+#include "orvex/HostSetup.h"
 
 #include "host/DetailsPane.h"
 #include "host/HostEnvironment.h"

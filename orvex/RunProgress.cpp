@@ -1,4 +1,4 @@
-#include "host/app/RunProgress.h"
+#include "orvex/RunProgress.h"
 
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"

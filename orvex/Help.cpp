@@ -1,7 +1,7 @@
-#include "host/app/Help.h"
+#include "orvex/Help.h"
 
-#include "host/app/ExitStatus.h"
-#include "host/app/TestDocument.h"
+#include "orvex/ExitStatus.h"
+#include "orvex/TestDocument.h"
 
 namespace orvex::app {
 

@@ -1,4 +1,4 @@
-#include "host/app/GuideDriver.h"
+#include "orvex/GuideDriver.h"
 
 #include "common/Clock.h"
 #include "host/TgButton.h"

@@ -1,4 +1,4 @@
-#include "host/app/RunAnswers.h"
+#include "orvex/RunAnswers.h"
 
 #include "vti/CQuelo4VTI.h"
 

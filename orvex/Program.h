@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/app/ExitStatus.h"
+#include "orvex/ExitStatus.h"
 
 #include <QStringList>
 #include <QTextStream>

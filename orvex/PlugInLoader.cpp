@@ -1,4 +1,4 @@
-#include "host/app/PlugInLoader.h"
+#include "orvex/PlugInLoader.h"
 
 #include "host/IPlugIn.h"
 #include "platform/automation/RuntimeError.h"

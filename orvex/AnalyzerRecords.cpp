@@ -1,4 +1,4 @@
-#include "host/app/AnalyzerRecords.h"
+#include "orvex/AnalyzerRecords.h"
 
 #include "host/IMtiList.h"
 #include "host/IMtiProperties.h"

@@ -1,4 +1,4 @@
-#include "host/app/MainWindow.h"
+#include "orvex/MainWindow.h"
 
 #include "host/CallBack.h"
 #include "host/IConfigData.h"
@@ -12,7 +12,7 @@
 #include "host/ITestFilter.h"
 #include "host/Report.h"
 #include "host/TestSetup.h"
-#include "host/app/TestDocument.h"
+#include "orvex/TestDocument.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/grid/DesignFont.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/app/CommandLine.h"
+#include "orvex/CommandLine.h"
 
 #include <QString>
 #include <QStringList>
