@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -227,6 +228,43 @@ void BM_BacklogOfTenHoursOnOneKey(benchmark::State& state) {
     state.counters["fill_ms"] = fillMs / n;
 }
 BENCHMARK(BM_BacklogOfTenHoursOnOneKey)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What one RetrieveData costs each side of the bus: the client (this process: the calling
+// thread and its bus thread) and the server, in CPU microseconds a call, on a key with nothing
+// queued, so that only the call itself is measured. Arg 0: calls back to back; arg N: one call
+// every N ms, as a run's result pass spreads them, so each call also pays for waking both
+// processes from their idle wait.
+void BM_OneRetrieveDataCall(benchmark::State& state) {
+    Setup& setup = *g_setup;
+    if (!setup.error.isEmpty()) {
+        state.SkipWithError(setup.error.toStdString().c_str());
+        return;
+    }
+    auto& port = setup.ports.front();
+    const int gapMs = static_cast<int>(state.range(0));
+    const qint64 serverPid = setup.server->serverPid();
+    // Nothing is queued on the key: whatever an earlier benchmark left is taken out first.
+    orvex::Collection<QString> lines;
+    port->RetrieveData(1, lines);
+    const double server0 = cpuSeconds(serverPid);
+    const double client0 = cpuSeconds(QCoreApplication::applicationPid());
+    int64_t calls = 0;
+    for (auto _ : state) {
+        // A plain sleep between calls: nothing of this process runs meanwhile, so the CPU
+        // counted is the calls' own.
+        if (gapMs > 0) QThread::msleep(static_cast<unsigned long>(gapMs));
+        orvex::Collection<QString> taken;
+        port->RetrieveData(1, taken);
+        ++calls;
+    }
+    // The process clocks tick in hundredths of a second: the figures are totals over many
+    // calls divided by the calls.
+    const double n = static_cast<double>(calls);
+    state.counters["client_cpu_us_per_call"] = 1e6 * (cpuSeconds(QCoreApplication::applicationPid()) - client0) / n;
+    state.counters["server_cpu_us_per_call"] = 1e6 * (cpuSeconds(serverPid) - server0) / n;
+}
+BENCHMARK(BM_OneRetrieveDataCall)->Arg(0)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneRetrieveDataCall)->Arg(20)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Three ports open and idle (every channel ended) for the given seconds: the server's CPU as a
 // percentage of one core.
