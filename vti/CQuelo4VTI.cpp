@@ -1041,10 +1041,12 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
                 }
                 if (*queued == 0) return;
                 const vti::RecordRouting routing(selectionTags(), analyzerIndexOfPort(portNumber));
-                QStringList lines;
-                for (int key : routing.keys())
-                    lines += port->retrieve(key);
+                // All keys of the port in one round trip; lines a failed key's neighbours
+                // returned are parsed before its error is raised, since the server let them go.
+                std::exception_ptr failure;
+                const QStringList lines = port->retrieveEach(routing.keys(), failure);
                 if (pass->Parse(lines, routing, lookup, &m_rejectedLines)) result = pass;
+                if (failure) std::rethrow_exception(failure);
             });
             if (m_abort) break;
         }

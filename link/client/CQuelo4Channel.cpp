@@ -105,6 +105,23 @@ QStringList CQuelo4Channel::retrieve(int32_t lChnNumber) {
     return LinkConnection::first(invoke("RetrieveData", {static_cast<int>(lChnNumber)})).toStringList();
 }
 
+QStringList CQuelo4Channel::retrieveEach(const std::vector<int>& channels, std::exception_ptr& failure) {
+    QList<QVariantList> argsEach;
+    argsEach.reserve(static_cast<qsizetype>(channels.size()));
+    for (int channel : channels)
+        argsEach.append(QVariantList{channel});
+    QStringList lines;
+    for (const QDBusMessage& reply : callEach("RetrieveData", argsEach)) {
+        try {
+            if (!LinkConnection::succeeded(reply)) LinkConnection::raiseFailure(reply);
+            lines += LinkConnection::first(reply).toStringList();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    return lines;
+}
+
 // A backlog of hours comes out in one call: the collection takes its room for all of it first.
 void CQuelo4Channel::RetrieveData(int32_t lChnNumber, orvex::Collection<QString>& nColl) {
     const QStringList lines = retrieve(lChnNumber);

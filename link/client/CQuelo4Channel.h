@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <exception>
 #include <optional>
 
 namespace OrvexQueloLink {
@@ -51,6 +52,11 @@ public:
     void RetrieveData(int32_t lChnNumber, orvex::Collection<orvex::Variant>& nColl);
     // The same, as a list of its own.
     QStringList retrieve(int32_t lChnNumber);
+    // The lines of several channels of the port, channel after channel, in one round trip. The
+    // server has removed what each successful call returned, so those lines are always handed
+    // back; `failure` receives the error of the first call that failed (to raise once the lines
+    // are taken care of), or stays empty.
+    QStringList retrieveEach(const std::vector<int>& channels, std::exception_ptr& failure);
     int32_t RefCount() const;
     void ReceiveThreshold(bool fFlag);
     bool ReceiveThreshold() const;

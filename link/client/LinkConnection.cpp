@@ -60,6 +60,31 @@ QDBusMessage LinkConnection::call(const QString& server, const QString& path, co
     return reply;
 }
 
+QList<QDBusMessage> LinkConnection::callEach(const QString& server, const QString& path, const char* interface,
+                                             const char* method, const QList<QVariantList>& argsEach,
+                                             int timeoutMs) {
+    QList<QDBusPendingCall> pending;
+    pending.reserve(argsEach.size());
+    for (const QVariantList& args : argsEach) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(server, path, QString::fromLatin1(interface),
+                                                          QString::fromLatin1(method));
+        msg.setArguments(args);
+        msg.setAutoStartService(false);
+        pending.append(bus().asyncCall(msg, timeoutMs));
+    }
+    QList<QDBusMessage> replies;
+    replies.reserve(pending.size());
+    for (QDBusPendingCall& call : pending) {
+        call.waitForFinished();
+        replies.append(call.reply());
+    }
+    return replies;
+}
+
+void LinkConnection::raiseFailure(const QDBusMessage& reply) {
+    fail(reply);
+}
+
 void LinkConnection::post(const QString& server, const QString& path, const char* interface,
                           const char* method, const QVariantList& args) {
     QDBusMessage msg = QDBusMessage::createMethodCall(server, path, QString::fromLatin1(interface),

@@ -27,6 +27,16 @@ public:
     static QDBusMessage call(const QString& server, const QString& path, const char* interface,
                              const char* method, const QVariantList& args, bool pumping = false,
                              int timeoutMs = -1);
+    // The same method called once for each argument list, in one round trip: every call goes out
+    // before the first reply is read, so the server takes them together instead of waking twice
+    // for each. Blocks like a call without `pumping`. The replies come back in the order of the
+    // calls, failed ones included: the caller decides what a failure costs the others.
+    static QList<QDBusMessage> callEach(const QString& server, const QString& path, const char* interface,
+                                        const char* method, const QList<QVariantList>& argsEach,
+                                        int timeoutMs = -1);
+    // Raises the error a failed reply stands for (as `call` does).
+    [[noreturn]] static void raiseFailure(const QDBusMessage& reply);
+    static bool succeeded(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ReplyMessage; }
     // A call whose answer nobody waits for.
     static void post(const QString& server, const QString& path, const char* interface, const char* method,
                      const QVariantList& args);

@@ -57,4 +57,8 @@ QDBusMessage LinkRemoteObject::invoke(const char* method, const QVariantList& ar
     return LinkConnection::call(m_server, m_path, m_interface, method, args, pumping, timeoutMs);
 }
 
+QList<QDBusMessage> LinkRemoteObject::callEach(const char* method, const QList<QVariantList>& argsEach) const {
+    return LinkConnection::callEach(m_server, m_path, m_interface, method, argsEach);
+}
+
 } // namespace OrvexQueloLink

@@ -44,6 +44,8 @@ protected:
     void set(const char* name, const QVariant& value) const;
     QDBusMessage invoke(const char* method, const QVariantList& args = {}, bool pumping = false,
                         int timeoutMs = -1) const;
+    // One method called once for each argument list in one round trip (LinkConnection::callEach).
+    QList<QDBusMessage> callEach(const char* method, const QList<QVariantList>& argsEach) const;
 
 private:
     static bool isNoObject(const QDBusObjectPath& path);
