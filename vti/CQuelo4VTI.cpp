@@ -263,6 +263,8 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
             // of a rejected analyzer must not shift the entries of the next one.
             QString status, poll, serials, analyzerSerial, firmware, unitFound;
             bool identified = false;
+            // The analyzer answered as the model at the start of the identification.
+            bool modelSeen = false;
             orvex::step(VTI_WHERE("QueryPort"), [&] {
                 if (m_info && m_ownPort && m_ownPort->Status() == OrvexQueloLink::ecsPortBusy)
                     m_info->PortBusyData(m_info->PortBusyData() + QString::number(iPort) + u'%');
@@ -284,6 +286,7 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 }
                 if (AnalyzerReplies::isBadCommand(reply)) reply = RequestMTI(QStringLiteral("[STATUS]"));
                 if (!AnalyzerReplies::confirmsModel(reply)) return;
+                modelSeen = true;
                 // Each answer is read at fixed places: one that does not begin as the request's
                 // answer does (nothing came, or something else came first) fails the
                 // identification rather than give shifted values.
@@ -323,18 +326,26 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 RequestMTI(QStringLiteral("[STATUS]"));
                 identified = true;
             };
-            // An answer that came after its exchange's time-out (a slow analyzer, a loaded
-            // machine) is read as the next exchange's and fails the identification, while the
-            // analyzer still confirms the model. It is asked again once its late answers are in:
-            // an analyzer taken without its lists would run without its serial numbers, and
-            // the entries of the next analyzer would stand at its place.
+            // An answer that comes after its exchange's time-out (a slow analyzer, a loaded
+            // machine) is read as the next exchange's. One that made the identification
+            // unreadable is let go before the model is confirmed, so that the confirmation reads
+            // its own answer; and an analyzer that answered as the model is asked again once its
+            // late answers are in, also when the confirmation's own answer came late: an
+            // analyzer left out or taken without its lists would run without its serial numbers,
+            // and the entries of the next analyzer would stand at its place.
             for (int attempt = 1; attempt <= kIdentifyAttempts; ++attempt) {
                 result = 3;
+                identified = false;
+                modelSeen = false;
                 orvex::step(VTI_WHERE("QueryPort"), identify);
+                if (modelSeen && !identified)
+                    orvex::step(VTI_WHERE("QueryPort"), [&] { letLateAnswersGo(); });
                 orvex::step(VTI_WHERE("QueryPort"), [&] {
                     if (AnalyzerReplies::confirmsModel(RequestMTI(QStringLiteral("[GETPARAMS]")))) result = 1;
                 });
-                if (identified || result != 1) break;
+                if (identified && result == 1) break;
+                // Nothing of the model answered in time: not this analyzer, or none.
+                if (!modelSeen && result != 1) break;
                 orvex::step(VTI_WHERE("QueryPort"), [&] { letLateAnswersGo(); });
             }
             if (!identified) result = 3;
