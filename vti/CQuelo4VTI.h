@@ -6,9 +6,10 @@
 #include "vti/CQuelo4Result.h"
 #include "vti/CTestParams.h"
 #include "vti/CVTIError.h"
+#include "vti/ChannelSilenceWatch.h"
 #include "vti/IChannelAnswers.h"
+#include "vti/RunPorts.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -144,7 +145,7 @@ public:
     // Live data lines that were not records, over the object's life.
     int RejectedLines() const { return m_rejectedLines; }
     // The run's port objects (index 0 the link server's spare one).
-    const std::vector<PortPtr>& ports() const { return m_ports; }
+    const std::vector<PortPtr>& ports() const { return m_ports.objects(); }
 
 signals:
     // Declared for the plug-in; never raised.
@@ -164,21 +165,29 @@ private:
     static constexpr int kIdentifyAttempts = 3;
     // How long the line must stay quiet before the identification is asked again (real ms).
     static constexpr int kLateAnswerQuietMs = 1000;
-    int32_t portIndexOf(int32_t port) const;
     bool checkThePort(int32_t channelIndex, int32_t port) const;
     void updateChannelStatus(const PortPtr& port, const CChannelRun& channel, bool tags);
-    void releasePort(int32_t portIndex, const QString& traceText);
+    // Writes a channel's mark into its port's record of channel states and, when a tag is
+    // given, the channel's entry of the selection tags.
+    void markChannel(PortObject& port, const CChannelRun& channel, QChar mark, const QString& tag);
     void closeThePort();
+    bool allChannelsStopped() const;
+    // Ends a channel on its analyzer: (a channel armed to start on flow started first) its stop
+    // command, its marks in the run's records and its queued lines. The port is held by the
+    // caller across the waits; its steps trace under the caller's name.
+    void stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const PortPtr& port, const char* where,
+                        bool startArmed);
     void removeRunPortsWithoutChannels(bool trace);
     void startWaitingChannel(int32_t channelIndex, int32_t portIndex);
     QString pollStatus(const PortPtr& port, bool noAbort);
+    // Polls the analyzers' status until every channel reports as asked or the deadline (clock
+    // time) passes; false also when a stop came.
+    bool pollChannels(bool fPrimeCheck, bool fStartCheck, bool fFlowCheck, int64_t deadline);
     void reportError(const QString& text);
+    // "COM<port>: " and the port's error text.
+    void reportPortError(int32_t port, int32_t status);
+    void unregisterClient(const char* where);
     void abandonRun(const std::vector<bool>& opened);
-    // The object of the server's array for a COM port: the one open on it, else a closed one
-    // this run has not taken (the array grows when there is none).
-    PortPtr portObjectFor(int32_t port, const PortPtr& notThis = nullptr);
-    // Opens or shares the COM port for run position j; 0, or the status of a failed open.
-    int32_t takePort(int32_t j, int32_t wanted, bool& isShared);
     // Gives the port the run's record of its analyzer (its channels' lists and pressure unit).
     void giveRunRecord(const PortPtr& port, int32_t number);
     // Opens the COM port of a channel's analyzer again for its run position, after the stops
@@ -195,13 +204,11 @@ private:
     void takeChannelAgain(const PortPtr& port, const CChannelRun& channel);
     void watchChannels();
     // What the result pass reads from the link server every clock second and that cannot change
-    // unless this object changes it: the COM number of a port it holds open (asked again after
-    // any open, close or change of the run's port objects, and after the port's queue went
-    // away) and its own selection tags (written through; asked again after the channel dialogs
-    // or a record merge wrote the record). Each ask is a call into the server that wakes both
-    // processes. The port's Status is asked every pass: a lost device shows only there.
-    int32_t openPortNumber(const PortPtr& port);
-    void forgetPortNumbers();
+    // unless this object changes it: the COM number of a port it holds open (RunPorts, asked
+    // again also after the port's queue went away) and its own selection tags (written through;
+    // asked again after the channel dialogs or a record merge wrote the record). Each ask is a
+    // call into the server that wakes both processes. The port's Status is asked every pass: a
+    // lost device shows only there.
     QString selectionTags();
     void setSelectionTags(const QString& tags);
     void forgetSelectionTags();
@@ -210,7 +217,7 @@ private:
     int32_t m_testId = 0;
     QString m_channelSerNum;
     int32_t m_testGuideHwnd = 0;
-    std::vector<PortPtr> m_ports;
+    vti::RunPorts m_ports;
     std::shared_ptr<orvex::IMti> m_mtiData;
     TMTIInfo m_mtiInfo;
     bool m_abort = false;
@@ -237,16 +244,9 @@ private:
     QString m_lastError;
     int m_rejectedLines = 0;
     std::shared_ptr<IChannelAnswers> m_answers;
-    struct ChannelWatch {
-        int64_t arrived = -1;
-        int64_t sinceClockMs = 0;
-        QElapsedTimer sinceReal;
-    };
-    std::map<int32_t, ChannelWatch> m_watch; // per channel index: when its last record came
+    vti::ChannelSilenceWatch m_silence{kChannelSilenceMs, kChannelSilenceFloorRealMs};
     int32_t m_restartingChannel = 0;         // index of the channel StartChannel is restarting; 0 none
     std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
-    // Open port objects' COM numbers, as last asked.
-    std::map<PortPtr, int32_t> m_portNumbers;
     // m_info's selection tags as last read or written, and the record they belong to.
     std::optional<QString> m_tagsSeen;
     InfoPtr m_tagsOf;

@@ -86,42 +86,52 @@ void PlainPeer::send(const QByteArray& text) {
     }
 }
 
+void PlainPeer::reply(const QByteArray& text) {
+    if (m_holdBack > Clock::duration{})
+        m_delayed.emplace_back(Clock::now() + m_holdBack, text);
+    else
+        send(text);
+}
+
 void PlainPeer::answer(const QByteArray& line) {
     static const QByteArray ok = "[OK]\r\n";
     const QByteArray letters = m_letters + m_letters;
     const int key = line.size() > 2 ? line.at(2) - '0' : 0;
     const bool validKey = key >= 1 && key <= 4;
+    const int asked = ++m_asked[line];
+    m_holdBack = {};
+    for (const Late& late : m_options.late)
+        if (late.command == line && (late.occurrence == 0 || late.occurrence == asked))
+            m_holdBack = std::chrono::milliseconds(late.ms);
     if (line == "[GETPARAMS]") {
-        const QByteArray reply = "[PARAMS]\r\n[P4,m,Quelo-4 Plus]\r\n[FW," + m_options.firmware +
-                                 "]\r\n[CHANNELS,4]\r\n[PARAMEND]\r\n";
-        if (m_options.slowParamsMs > 0)
-            m_delayed.emplace_back(Clock::now() + std::chrono::milliseconds(m_options.slowParamsMs), reply);
-        else
-            send(reply);
+        if (m_options.slowParamsMs > 0 && m_holdBack == Clock::duration{})
+            m_holdBack = std::chrono::milliseconds(m_options.slowParamsMs);
+        reply("[PARAMS]\r\n[P4,m,Quelo-4 Plus]\r\n[FW," + m_options.firmware +
+              "]\r\n[CHANNELS,4]\r\n[PARAMEND]\r\n");
     } else if (line == "[STATUS]") {
-        send("[STAT," + letters + "," + m_options.serial + "]\r\n");
+        reply("[STAT," + letters + "," + m_options.serial + "]\r\n");
     } else if (line == "[POLL]") {
-        send("[POLL,1,1,1,1]\r\n");
+        reply("[POLL,1,1,1,1]\r\n");
     } else if (line.startsWith("[GETSN,")) {
         const QByteArray k = line.mid(7, 1);
-        send("[SN ," + channelSerial(k.toInt()) + (m_options.layout == Layout::Fields ? " ,CH," : ",") + k +
-             "]\r\n");
+        reply("[SN ," + channelSerial(k.toInt()) + (m_options.layout == Layout::Fields ? " ,CH," : ",") + k +
+              "]\r\n");
     } else if (line == "[GETSN]") {
-        send(analyzerSerialReply() + "\r\n");
+        reply(analyzerSerialReply() + "\r\n");
     } else if (line.startsWith("[END,")) {
         const int k = line.mid(5, 1).toInt();
         m_pumps.erase(k);
         if (k >= 1 && k <= 4) m_letters[k - 1] = ' ';
-        send(ok);
+        reply(ok);
     } else if (line == "[BYE]") {
         m_pumps.clear();
         m_letters = "    ";
-        send(ok);
+        reply(ok);
     } else if (line.startsWith("[PCATRIG,")) {
         const auto it = m_pumps.find(line.mid(9, 1).toInt());
         if (it != m_pumps.end() && it->second.running && it->second.type == 'P' && it->second.bolusLeft <= 0)
             it->second.bolusLeft = m_options.pcaBolusMl * 10000.0;
-        send(ok);
+        reply(ok);
     } else if (line.startsWith("[C") && validKey && line.contains(',')) {
         // Configure: "[C" key type "," number "," word "," parameter "]".
         const QList<QByteArray> fields = line.mid(3, line.size() - 4).split(',');
@@ -130,15 +140,15 @@ void PlainPeer::answer(const QByteArray& line) {
         pump.rate = fields.size() == 4 ? fields.at(3).toDouble() : 0;
         m_pumps[key] = pump;
         m_letters[key - 1] = ' ';
-        send(ok);
+        reply(ok);
     } else if (line.startsWith("[C") && validKey && m_pumps.count(key)) {
         // Start, plain or auto-start.
         Pump& pump = m_pumps[key];
         pump.running = true;
         m_letters[key - 1] = pump.type == 'O' ? 'O' : pump.type == 'P' ? 'p' : pump.type == 'D' ? 'd' : 'f';
-        send(ok);
+        reply(ok);
     } else {
-        send(ok); // the log request and anything else
+        reply(ok); // the log request and anything else
     }
 }
 

@@ -30,6 +30,13 @@ public:
         Prefixed, // "[SN ,20001 FW:V2.10]", channels "[SN ,0001k,k]"
         Fields,   // "[SN ,12345 ,FW,1.23]", channels "[SN ,1234k ,CH,k]"
     };
+    // An answer held back: the one to the n-th time a command line comes (1-based; 0 every
+    // time) goes out `ms` real milliseconds late, after the answers to what comes meanwhile.
+    struct Late {
+        QByteArray command;
+        int occurrence = 0;
+        int ms = 0;
+    };
     struct Options {
         double scale = 20; // simulated seconds per real second: one record a simulated second
         Layout layout = Layout::Prefixed;
@@ -39,6 +46,7 @@ public:
         double rateFactor = 1;        // delivered over configured flow
         double dualPrimaryMl = 0.5;
         double pcaBolusMl = 0.5;
+        std::vector<Late> late;
     };
 
     PlainPeer();
@@ -66,6 +74,8 @@ private:
         bool running = false;
     };
     void send(const QByteArray& text);
+    // Sends an answer now, or holds it back as the answer being made must be.
+    void reply(const QByteArray& text);
     void answer(const QByteArray& line);
     void loop();
     QByteArray nextRecord(int key, Pump& pump);
@@ -78,6 +88,8 @@ private:
     QByteArray m_letters = "    ";
     std::map<int, Pump> m_pumps;
     std::vector<std::pair<Clock::time_point, QByteArray>> m_delayed;
+    std::map<QByteArray, int> m_asked; // how often each command line came
+    Clock::duration m_holdBack{};      // of the answer being made
 };
 
 // The peer on a COM port of a registry of the test's own (ORVEX_REGISTRY in this process while it

@@ -1,7 +1,7 @@
 // Runs and identifications against an analyzer that is not our simulator (PlainPeer): back to
 // back, with the peer slow with its first answer of an identification and every core of the
-// machine kept busy meanwhile, each succeeding on its first open of the port; and with a peer
-// whose serial-number answers have a layout of their own.
+// machine kept busy meanwhile, each succeeding on its first open of the port; with a peer whose
+// answers come late; and with a peer whose serial-number answers have a layout of their own.
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/PlainPeer.h"
 
@@ -88,6 +88,39 @@ TEST(PlainPeer, RunIdentifyRunBackToBackUnderLoad) {
             ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
             EXPECT_TRUE(second.out.contains(QStringLiteral(" ch1 "))) << second.out.toStdString();
         }
+    }
+}
+
+// An analyzer whose answers come after their exchange's second (a slow analyzer, a loaded
+// machine) is identified whole and with its own values: a late answer is never read as the
+// answer of the request after it, and the confirmation at the end of an identification is asked
+// again when its own answer is the late one.
+TEST(PlainPeer, AnAnalyzerThatAnswersLateIsIdentifiedWithItsOwnValues) {
+    constexpr int kLateMs = 1500; // real: past the exchange's 1000 ms
+    struct Case {
+        const char* name;
+        std::vector<PlainPeer::Late> late;
+    };
+    const Case cases[] = {
+        {"the analyzer serial", {{"[GETSN]", 1, kLateMs}}},
+        {"the confirmation", {{"[GETPARAMS]", 2, kLateMs}}},
+        {"the analyzer serial, then the confirmation",
+         {{"[GETSN]", 1, kLateMs}, {"[GETPARAMS]", 2, kLateMs}}},
+        {"a channel serial, then the confirmation", {{"[GETSN,2]", 1, kLateMs}, {"[GETPARAMS]", 2, kLateMs}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainPeer::Options options;
+        options.scale = kScale;
+        options.late = c.late;
+        PlainPeerLab peer(kCom, options);
+        ASSERT_TRUE(peer.started());
+        const Outcome id = probe(kIdentify);
+        EXPECT_EQ(id.exitCode, 0) << id.out.toStdString();
+        for (const char* line :
+             {"COM201 1 Quelo-4 Plus", "Quelo4SerNo SN #20001,", "StoreFWVersion FW:V2.10,",
+              "PollChannels 1,1,1,1,", "SerNumOfChannels SN #00011,SN #00012,SN #00013,SN #00014,"})
+            EXPECT_TRUE(id.out.contains(QString::fromLatin1(line))) << line << "\n" << id.out.toStdString();
     }
 }
 
