@@ -17,6 +17,10 @@ QString PadTwoDigits(int64_t n) {
     return n < 10 ? "0" + digits : digits;
 }
 
+QString translated(const QString& text, const QStringList& parameters) {
+    return orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), text, parameters);
+}
+
 int32_t TimeLabelStep(double span) {
     struct Row {
         double above;
@@ -48,5 +52,5 @@ QString MUtils::TimeUnitCaption(int32_t unit) {
     default:
         break;
     }
-    return orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), text);
+    return translated(text);
 }

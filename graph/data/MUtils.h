@@ -3,6 +3,7 @@
 #include "graph/data/GraphTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // Text and time-label helpers of the graph library.
@@ -16,5 +17,7 @@ QString TimeUnitCaption(int32_t unit);
 QString PadTwoDigits(int64_t n);
 // Seconds between two time labels on an axis spanning `span` seconds, on screen and on paper.
 int32_t TimeLabelStep(double span);
+// A text of the graph library's module ("NNNNN::English"), translated, with its parameters.
+QString translated(const QString& text, const QStringList& parameters = {});
 
 } // namespace MUtils

@@ -18,8 +18,7 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
     try {
         Samples = buffer.Elements();
         SampleInterval = buffer.dT();
-        if (!buffer.GraphSettings()) buffer.CreateGraphSettings();
-        const std::shared_ptr<CGraphSettings> settings = buffer.GraphSettings();
+        const std::shared_ptr<CGraphSettings> settings = settingsOf(buffer);
         CGraphScale& scale = settings->FlowScale();
 
         QString title = blnOcclTest ? QStringLiteral("20526::pressure vs time")
@@ -27,11 +26,8 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
         if (blnAvgFlow) title = QStringLiteral("30003::Average flow vs Time");
         if (blnBasal) title = QStringLiteral("29535::instant flow vs time");
         if (blnDual) title = QStringLiteral("29536::flow vs time");
-        m_report = report;
-        Title = sChannelName + QStringLiteral(" ") + translate(title);
-        AxisTitle = blnOcclTest ? translate(msPressUnit) : translate(QStringLiteral("20551::ml/h"));
-
-        if (!attach(report)) return;
+        if (!attach(report, sChannelName, title, blnOcclTest ? msPressUnit : QStringLiteral("20551::ml/h")))
+            return;
         const bool drawn = buffer.Count() >= 2;
         std::vector<LegendEntry> legend(2);
         // The measured curve is named as the graph's title names it ("instant flow" of
@@ -48,23 +44,13 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
         if (!drawn) {
             DrawNoData();
         } else {
-            CPrinterCoordinates coords;
-            coords.SetPageRect(GraphRect);
             ApplyAutoScale(scale);
-            float xmin = scale.Xmin, ymin = scale.Ymin, xmax = scale.Xmax, ymax = scale.Ymax;
-            widenEmpty(xmin, ymin, xmax, ymax);
-            coords.SetDataRect(xmin, ymin, xmax, ymax);
-            coords.Calculate(1);
-            Canvas->SetLineStyle(0);
-            DrawTimeAxis(coords);
-            DrawValueAxis(coords);
-            Canvas->SetLineStyle(0);
+            const CPrinterCoordinates coords = DrawAxes(scale);
             DrawCurve(coords, lCurveType);
             if (setRate) DrawSetRateLine(coords, buffer.SetRate(), 2);
             DrawLegend(legend);
         }
-        Canvas->SetLineStyle(0);
-        m_report->SetCurrentY(GraphRect.Bottom + 700);
+        FinishGraph();
     } catch (const std::exception&) {
         // What was printed stays; the report position is not advanced.
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "graph/data/CDynamicArray.h"
+#include "graph/data/CGraphScale.h"
 #include "graph/data/MUtils.h"
 #include "graph/print/CPrinterCoordinates.h"
 #include "graph/ui/SkipStep.h"
@@ -30,10 +32,37 @@ int decimalPlaces(double value) {
 }
 } // namespace
 
-bool CPrintGraph::attach(const std::shared_ptr<orvex::IReport>& report) {
+bool CPrintGraph::attach(const std::shared_ptr<orvex::IReport>& report, const QString& channelName,
+                         const QString& title, const QString& axisTitle) {
     m_report = report;
+    Title = channelName + QStringLiteral(" ") + translate(title);
+    AxisTitle = translate(axisTitle);
     Canvas = std::dynamic_pointer_cast<orvex::IReportCanvas>(report);
     return Canvas != nullptr;
+}
+
+std::shared_ptr<CGraphSettings> CPrintGraph::settingsOf(CDynamicArray& buffer) {
+    if (!buffer.GraphSettings()) buffer.CreateGraphSettings();
+    return buffer.GraphSettings();
+}
+
+CPrinterCoordinates CPrintGraph::DrawAxes(const CGraphScale& scale) {
+    CPrinterCoordinates coords;
+    coords.SetPageRect(GraphRect);
+    float xmin = scale.Xmin, ymin = scale.Ymin, xmax = scale.Xmax, ymax = scale.Ymax;
+    widenEmpty(xmin, ymin, xmax, ymax);
+    coords.SetDataRect(xmin, ymin, xmax, ymax);
+    coords.Calculate(1);
+    Canvas->SetLineStyle(0);
+    DrawTimeAxis(coords);
+    DrawValueAxis(coords);
+    Canvas->SetLineStyle(0);
+    return coords;
+}
+
+void CPrintGraph::FinishGraph() {
+    Canvas->SetLineStyle(0);
+    m_report->SetCurrentY(GraphRect.Bottom + 700);
 }
 
 QString CPrintGraph::translate(const QString& text) const {

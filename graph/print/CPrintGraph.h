@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+class CDynamicArray;
+class CGraphScale;
+class CGraphSettings;
 class CPrinterCoordinates;
 namespace orvex {
 class IReport;
@@ -27,9 +30,14 @@ public:
     };
 
 protected:
-    // Takes the report and its drawing surface; false when the report offers none.
-    bool attach(const std::shared_ptr<orvex::IReport>& report);
+    // Takes the report and its drawing surface, and the graph's title (the channel name before
+    // the translated title) and value axis title (translated); false when the report offers no
+    // drawing surface.
+    bool attach(const std::shared_ptr<orvex::IReport>& report, const QString& channelName,
+                const QString& title, const QString& axisTitle);
     QString translate(const QString& text) const;
+    // The buffer's graph settings, made first where it has none.
+    static std::shared_ptr<CGraphSettings> settingsOf(CDynamicArray& buffer);
 
     // The framed graph box with its shadow and title; answers the plot area. The legend the
     // graph will carry (empty: none) keeps the title clear of its sample lines.
@@ -37,6 +45,11 @@ protected:
     void DrawTimeAxis(const CPrinterCoordinates& coords);
     void DrawValueAxis(const CPrinterCoordinates& coords);
     void DrawValueAxisTitle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    // The plot area's coordinates for the scale (widened where it is empty), with both axes drawn;
+    // the line style is solid afterwards.
+    CPrinterCoordinates DrawAxes(const CGraphScale& scale);
+    // What ends every printed graph: solid lines, and the report's position below the graph box.
+    void FinishGraph();
     void DrawNoData();
     // The legend at the top right of the graph box, above the plot area: a sample line in each
     // series' style with its name to the right; entries without a name are left out.

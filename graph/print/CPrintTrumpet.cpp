@@ -26,13 +26,11 @@ void CPrintTrumpet::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IR
     if (!report) return;
     try {
         Curve = buffer.TrumpetCurve();
-        if (!buffer.GraphSettings()) buffer.CreateGraphSettings();
-        const std::shared_ptr<CGraphSettings> settings = buffer.GraphSettings();
+        const std::shared_ptr<CGraphSettings> settings = settingsOf(buffer);
         CGraphScale& scale = settings->TrumpetScale();
-        m_report = report;
-        Title = sChannelName + QStringLiteral(" ") + translate(QStringLiteral("20570::Trumpet Curve"));
-        AxisTitle = translate(QStringLiteral("20571::Error [%]"));
-        if (!attach(report)) return;
+        if (!attach(report, sChannelName, QStringLiteral("20570::Trumpet Curve"),
+                    QStringLiteral("20571::Error [%]")))
+            return;
 
         // The curve needs two usable windows and more samples than the second of them takes.
         const CObservationWindow* second = nullptr;
@@ -52,16 +50,7 @@ void CPrintTrumpet::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IR
         GraphRect = DrawFrame(drawn ? widest : std::vector<LegendEntry>());
         if (drawn) {
             ApplyAutoScale(buffer, scale);
-            CPrinterCoordinates coords;
-            coords.SetPageRect(GraphRect);
-            float xmin = scale.Xmin, ymin = scale.Ymin, xmax = scale.Xmax, ymax = scale.Ymax;
-            widenEmpty(xmin, ymin, xmax, ymax);
-            coords.SetDataRect(xmin, ymin, xmax, ymax);
-            coords.Calculate(1);
-            Canvas->SetLineStyle(0);
-            DrawTimeAxis(coords);
-            DrawValueAxis(coords);
-            Canvas->SetLineStyle(0);
+            const CPrinterCoordinates coords = DrawAxes(scale);
             DrawSeries(coords, QStringLiteral("max"));
             DrawSeries(coords, QStringLiteral("min"));
             if (settings->ShowError && DrawOverallError(coords, buffer.OverallPctError())) legend.push_back(overall);
@@ -69,8 +58,7 @@ void CPrintTrumpet::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IR
         } else {
             DrawNoData();
         }
-        Canvas->SetLineStyle(0);
-        m_report->SetCurrentY(GraphRect.Bottom + 700);
+        FinishGraph();
     } catch (const std::exception&) {
         // What was printed stays; the report position is not advanced.
     }

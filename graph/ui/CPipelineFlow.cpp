@@ -2,33 +2,19 @@
 
 #include "graph/data/CGraphSettings.h"
 #include "graph/data/MUtils.h"
-#include "graph/ui/PipelineAxes.h"
 #include "graph/ui/SkipStep.h"
 #include "graph/ui/XGraph.h"
 #include "graph/ui/XGraphLegend.h"
 #include "graph/ui/XGraphScaleX.h"
-#include "graph/ui/XGraphScaleY.h"
 #include "host/ICalculatedLimit.h"
 #include "host/ILimit.h"
-#include "platform/automation/Runtime.h"
 #include "platform/plot/PlotControl.h"
 
 #include <cmath>
 
-using orvex::rt::toLong;
-
-using PipelineAxes::kErrorLine;
-using PipelineAxes::kLimitBand;
-using PipelineAxes::kRateLine;
-
-bool CPipelineFlow::bound() const {
-    return m_panel && m_plot;
-}
-
 void CPipelineFlow::Initialize(XGraph* xgrGraph) {
     m_initialising = true;
-    m_panel = xgrGraph;
-    m_plot = xgrGraph ? xgrGraph->Plot() : nullptr;
+    bindPanel(xgrGraph);
     if (m_plot) {
         skipStep([&] {
             m_trace = &m_plot->Channel(0);
@@ -86,84 +72,53 @@ void CPipelineFlow::SetGraphSettings(const std::shared_ptr<CGraphSettings>& cgrS
         });
         m_limitsShown = m_settings->ShowLimits;
         skipStep([&] { m_plot->Limit(kLimitBand).setVisible(false); });
-        skipStep([&] { ApplyScaleX(m_settings->FlowScale()); });
-        skipStep([&] { ApplyScaleY(m_settings->FlowScale()); });
+        skipStep([&] { ApplyScaleX(false); });
+        skipStep([&] { ApplyScaleY(); });
     }
-    if (bound()) {
-        skipStep([&] {
-            const double length = double(iInterval) * double(iLength);
-            if (length > m_x->ScrollMax()) m_x->setScrollMax(length);
-        });
-    }
+    if (bound()) extendScrollRange(iInterval, iLength);
     m_initialising = false;
-}
-
-void CPipelineFlow::ApplyScaleX(CGraphScale& scale) {
-    m_x->setTracking(false);
-    if (scale.AutoScaleX) {
-        m_autoX = true;
-        m_x->setSpan(m_interval);
-        m_x->setScrollMax(m_x->Span());
-    } else {
-        m_autoX = false;
-        PipelineAxes::applyManualX(*m_x, scale);
-    }
-    m_panel->ScaleX()->setAutoScale(m_autoX);
-    PipelineAxes::finishX(*m_x, LabelStep(m_x->Span()));
-}
-
-void CPipelineFlow::ApplyScaleY(CGraphScale& scale) {
-    m_autoY = scale.AutoScaleY;
-    m_y->setTracking(m_autoY);
-    m_panel->ScaleY()->setAutoScale(m_autoY);
-    if (m_autoY) {
-        FitYAxis();
-    } else {
-        PipelineAxes::applyManualY(*m_y, scale);
-    }
 }
 
 int32_t CPipelineFlow::LabelStep(double span) {
     return MUtils::TimeLabelStep(span);
 }
 
-void CPipelineFlow::FitYAxis() {
-    if (m_runningFit || !bound() || !m_y) return;
-    m_runningFit = true;
-    skipStep([&] {
-        float low = 0;
-        float high = 0;
-        if (m_trace && m_trace->Count() > 0) {
-            low = float(m_trace->YMin());
-            high = float(m_trace->YMax());
+CGraphScale& CPipelineFlow::ownScale() {
+    return m_settings->FlowScale();
+}
+
+void CPipelineFlow::fitY() {
+    float low = 0;
+    float high = 0;
+    if (m_trace && m_trace->Count() > 0) {
+        low = float(m_trace->YMin());
+        high = float(m_trace->YMax());
+    }
+    if (low > 0) low = 0;
+    if (high < m_setRate) high = m_setRate;
+    if (m_limitsShown) {
+        if (m_hasLow) {
+            low = std::min(low, m_low);
+            high = std::max(high, m_low);
         }
-        if (low > 0) low = 0;
-        if (high < m_setRate) high = m_setRate;
-        if (m_limitsShown) {
-            if (m_hasLow) {
-                low = std::min(low, m_low);
-                high = std::max(high, m_low);
-            }
-            if (m_hasHigh) {
-                low = std::min(low, m_high);
-                high = std::max(high, m_high);
-            }
+        if (m_hasHigh) {
+            low = std::min(low, m_high);
+            high = std::max(high, m_high);
         }
-        float span;
-        if (low != 0) {
-            span = (high - low) * 1.2f;
-            low = low - span * 0.1f;
-        } else {
-            span = high * 1.1f;
-        }
-        if (span == 0) {
-            span = 2;
-            low = low - 1;
-        }
-        m_y->setMin(low);
-        m_y->setSpan(span);
-    });
-    m_runningFit = false;
+    }
+    float span;
+    if (low != 0) {
+        span = (high - low) * 1.2f;
+        low = low - span * 0.1f;
+    } else {
+        span = high * 1.1f;
+    }
+    if (span == 0) {
+        span = 2;
+        low = low - 1;
+    }
+    m_y->setMin(low);
+    m_y->setSpan(span);
 }
 
 void CPipelineFlow::drawPoint(const std::vector<float>& arBuffer, int32_t i) {
@@ -289,53 +244,6 @@ void CPipelineFlow::LegendChange(int iLegendIdx, bool fValue) {
         if (m_autoY) FitYAxis();
     }
     m_plot->EndUpdate();
-}
-
-void CPipelineFlow::SetXScale(int32_t iMin, int32_t iSpan, bool fAutoScale) {
-    if (m_initialising || m_runningX || !bound() || !m_x) return;
-    m_runningX = true;
-    m_plot->BeginUpdate();
-    skipStep([&] {
-        m_autoX = fAutoScale;
-        double min;
-        double span;
-        if (m_autoX) {
-            min = 0;
-            span = m_nextX;
-        } else {
-            PipelineAxes::clampXWindow(*m_x, m_interval, iMin, iSpan, min, span);
-        }
-        if (span != m_x->Span()) m_x->setSpan(span);
-        if (min != m_x->Min()) m_x->setMin(min);
-        m_x->setLabelStep(LabelStep(span));
-        if (m_settings) PipelineAxes::storeX(m_settings->FlowScale(), m_autoX, *m_x);
-    });
-    m_plot->EndUpdate();
-    m_runningX = false;
-}
-
-void CPipelineFlow::SetYScale(double rMin, double rSpan, bool fAutoScale) {
-    if (m_initialising || m_runningY || !bound() || !m_y) return;
-    m_runningY = true;
-    m_plot->BeginUpdate();
-    skipStep([&] {
-        m_autoY = fAutoScale;
-        if (m_autoY) {
-            m_y->setTracking(true);
-            FitYAxis();
-        } else {
-            m_y->setTracking(false);
-            m_y->setMin(rMin);
-            m_y->setSpan(rSpan);
-        }
-        if (m_settings) PipelineAxes::storeY(m_settings->FlowScale(), fAutoScale, *m_y);
-    });
-    m_plot->EndUpdate();
-    m_runningY = false;
-}
-
-QString CPipelineFlow::GetXLabel(double iXValue) {
-    return MUtils::SecondsToTime(toLong(iXValue));
 }
 
 void CPipelineFlow::setWaveformType(int32_t type) {

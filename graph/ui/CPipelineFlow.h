@@ -1,16 +1,10 @@
 #pragma once
 
-#include "graph/data/IGraphPipeline.h"
+#include "graph/ui/CPipelineBase.h"
 
-#include <QPointer>
-
-class CGraphScale;
-class XGraph;
 namespace orvex {
-class PlotAxis;
 class PlotChannel;
-class PlotControl;
-} // namespace orvex
+}
 
 // Draws a flow or pressure waveform over time on the plot of the graph panel that bound it,
 // with the set-rate line and the limit band, and writes the user's axis and legend choices
@@ -21,7 +15,7 @@ class PlotControl;
 // drawn index are appended, so a sample costs the same after a hundred hours as at the start.
 // The result is the same as a full redraw; a full redraw still happens when an earlier sample
 // changed (a sample that arrived out of order, a buffer that was emptied).
-class CPipelineFlow : public IGraphPipeline {
+class CPipelineFlow : public CPipelineBase {
 public:
     void Initialize(XGraph* xgrGraph) override;
     void Clear() override;
@@ -31,9 +25,6 @@ public:
     void SetOverallPctError(float rError) override;
     void SetGraphSettings(const std::shared_ptr<CGraphSettings>& cgrSettings, float rSetRate,
                           int32_t iInterval, int32_t iLength) override;
-    void SetXScale(int32_t iMin, int32_t iSpan, bool fAutoScale) override;
-    void SetYScale(double rMin, double rSpan, bool fAutoScale) override;
-    QString GetXLabel(double iXValue) override;
     void LegendChange(int iLegendIdx, bool fValue) override;
     void setWaveformType(int32_t type) override;
     void HideControls() override;
@@ -44,37 +35,27 @@ public:
     int32_t NextX() const { return m_nextX; }
     bool AutoX() const { return m_autoX; }
     bool AutoY() const { return m_autoY; }
-    // The automatic Y range from the drawn data, the set rate and the shown limits.
-    void FitYAxis();
+
+protected:
+    CGraphScale& ownScale() override;
+    int32_t autoSpanX() const override { return m_nextX; }
+    int32_t xLabelStep(double span) const override { return LabelStep(span); }
+    // From the drawn data, the set rate and the shown limits.
+    void fitY() override;
 
 private:
-    bool bound() const;
-    void ApplyScaleX(CGraphScale& scale);
-    void ApplyScaleY(CGraphScale& scale);
     void drawPoint(const std::vector<float>& arBuffer, int32_t i);
     void finishDraw();
 
-    QPointer<XGraph> m_panel;
-    orvex::PlotControl* m_plot = nullptr;
     orvex::PlotChannel* m_trace = nullptr;
-    orvex::PlotAxis* m_x = nullptr;
-    orvex::PlotAxis* m_y = nullptr;
-    bool m_initialising = false;
-    std::shared_ptr<CGraphSettings> m_settings;
     float m_setRate = 0;
-    int32_t m_interval = 0;
     int32_t m_nextX = 0;
     bool m_limitsShown = false;
-    bool m_autoX = false;
-    bool m_autoY = false;
     bool m_hasHigh = false;
     bool m_hasLow = false;
     float m_high = 0;
     float m_low = 0;
     int32_t m_waveformType = 0;
-    bool m_runningX = false;
-    bool m_runningY = false;
-    bool m_runningFit = false;
     // Incremental drawing: the last index drawn and the sample it held then.
     int32_t m_drawnTo = -1;
     float m_valueAtDrawnTo = 0;

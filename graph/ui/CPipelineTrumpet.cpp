@@ -4,23 +4,13 @@
 #include "graph/data/CObservationWindow.h"
 #include "graph/data/CTrumpetCurve.h"
 #include "graph/data/CTrumpetCurveRange.h"
-#include "graph/data/MUtils.h"
-#include "graph/ui/PipelineAxes.h"
 #include "graph/ui/SkipStep.h"
 #include "graph/ui/XGraph.h"
 #include "graph/ui/XGraphLegend.h"
 #include "graph/ui/XGraphScaleX.h"
-#include "graph/ui/XGraphScaleY.h"
-#include "platform/automation/Runtime.h"
 #include "platform/plot/PlotControl.h"
 
 #include <algorithm>
-
-using orvex::rt::toLong;
-
-using PipelineAxes::kErrorLine;
-using PipelineAxes::kLimitBand;
-using PipelineAxes::kRateLine;
 
 namespace {
 struct DrawnWindow {
@@ -31,14 +21,9 @@ struct DrawnWindow {
 };
 } // namespace
 
-bool CPipelineTrumpet::bound() const {
-    return m_panel && m_plot;
-}
-
 void CPipelineTrumpet::Initialize(XGraph* xgrGraph) {
     m_initialising = true;
-    m_panel = xgrGraph;
-    m_plot = xgrGraph ? xgrGraph->Plot() : nullptr;
+    bindPanel(xgrGraph);
     // A failing step ends the set-up.
     skipStep([&] {
         if (!m_plot) return;
@@ -83,42 +68,13 @@ void CPipelineTrumpet::SetGraphSettings(const std::shared_ptr<CGraphSettings>& c
         if (m_settings) {
             skipStep([&] { m_panel->Legend(2)->setValue(m_settings->ShowError ? 1 : 0); });
             skipStep([&] { m_plot->Limit(kErrorLine).setVisible(m_settings->ShowError); });
-            skipStep([&] { ApplyScaleX(m_settings->TrumpetScale()); });
-            skipStep([&] { ApplyScaleY(m_settings->TrumpetScale()); });
+            skipStep([&] { ApplyScaleX(true); });
+            skipStep([&] { ApplyScaleY(); });
         }
-        skipStep([&] {
-            const double length = double(iInterval) * double(iLength);
-            if (length > m_x->ScrollMax()) m_x->setScrollMax(length);
-        });
+        extendScrollRange(iInterval, iLength);
         if (!m_settings || m_settings->TrumpetScale().AutoScaleY) FitYAxis();
     }
     m_initialising = false;
-}
-
-void CPipelineTrumpet::ApplyScaleX(CGraphScale& scale) {
-    m_x->setTracking(false);
-    if (scale.AutoScaleX) {
-        m_autoX = true;
-        m_x->setMin(0);
-        m_x->setSpan(m_interval);
-        m_x->setScrollMax(m_x->Span());
-    } else {
-        m_autoX = false;
-        PipelineAxes::applyManualX(*m_x, scale);
-    }
-    m_panel->ScaleX()->setAutoScale(m_autoX);
-    PipelineAxes::finishX(*m_x, LabelStep(m_x->Span()));
-}
-
-void CPipelineTrumpet::ApplyScaleY(CGraphScale& scale) {
-    m_autoY = scale.AutoScaleY;
-    m_y->setTracking(m_autoY);
-    m_panel->ScaleY()->setAutoScale(m_autoY);
-    if (m_autoY) {
-        FitYAxis();
-    } else {
-        PipelineAxes::applyManualY(*m_y, scale);
-    }
 }
 
 int32_t CPipelineTrumpet::LabelStep(double span) {
@@ -134,20 +90,19 @@ int32_t CPipelineTrumpet::LabelStep(double span) {
     return 1;
 }
 
-void CPipelineTrumpet::FitYAxis() {
-    if (m_runningFit || !bound() || !m_y) return;
-    m_runningFit = true;
-    skipStep([&] {
-        const float range = m_highestMax - m_lowestMin;
-        if (range > 0) {
-            m_y->setMin(m_lowestMin - range * 0.05f);
-            m_y->setSpan(range * 1.1f);
-        } else {
-            m_y->setMin(-15);
-            m_y->setSpan(30);
-        }
-    });
-    m_runningFit = false;
+CGraphScale& CPipelineTrumpet::ownScale() {
+    return m_settings->TrumpetScale();
+}
+
+void CPipelineTrumpet::fitY() {
+    const float range = m_highestMax - m_lowestMin;
+    if (range > 0) {
+        m_y->setMin(m_lowestMin - range * 0.05f);
+        m_y->setSpan(range * 1.1f);
+    } else {
+        m_y->setMin(-15);
+        m_y->setSpan(30);
+    }
 }
 
 void CPipelineTrumpet::DrawValue(const std::vector<float>&, int32_t iIndex, const CTrumpetCurve* ctcCurve) {
@@ -243,52 +198,4 @@ void CPipelineTrumpet::LegendChange(int iLegendIdx, bool fValue) {
         skipStep([&] { m_plot->Limit(kErrorLine).setVisible(fValue); });
         m_plot->EndUpdate();
     });
-}
-
-void CPipelineTrumpet::SetXScale(int32_t iMin, int32_t iSpan, bool fAutoScale) {
-    if (m_initialising || m_runningX || !bound() || !m_x) return;
-    m_runningX = true;
-    skipStep([&] {
-        m_autoX = fAutoScale;
-        double min;
-        double span;
-        if (m_autoX) {
-            min = 0;
-            span = m_lastX;
-        } else {
-            PipelineAxes::clampXWindow(*m_x, m_interval, iMin, iSpan, min, span);
-        }
-        m_plot->BeginUpdate();
-        skipStep([&] {
-            if (span != m_x->Span()) m_x->setSpan(span);
-            if (min != m_x->Min()) m_x->setMin(min);
-            m_x->setLabelStep(LabelStep(span));
-            if (m_settings) PipelineAxes::storeX(m_settings->TrumpetScale(), m_autoX, *m_x);
-        });
-        m_plot->EndUpdate();
-    });
-    m_runningX = false;
-}
-
-void CPipelineTrumpet::SetYScale(double rMin, double rSpan, bool fAutoScale) {
-    if (m_initialising || m_runningY || !bound() || !m_y) return;
-    m_runningY = true;
-    m_plot->BeginUpdate();
-    skipStep([&] {
-        m_autoY = fAutoScale;
-        m_y->setTracking(fAutoScale);
-        if (m_autoY) {
-            FitYAxis();
-        } else {
-            m_y->setMin(rMin);
-            m_y->setSpan(rSpan);
-        }
-        if (m_settings) PipelineAxes::storeY(m_settings->TrumpetScale(), fAutoScale, *m_y);
-    });
-    m_plot->EndUpdate();
-    m_runningY = false;
-}
-
-QString CPipelineTrumpet::GetXLabel(double iXValue) {
-    return MUtils::SecondsToTime(toLong(iXValue));
 }

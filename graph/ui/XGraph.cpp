@@ -2,6 +2,7 @@
 
 #include "graph/data/CDynamicArray.h"
 #include "graph/data/IGraphPipeline.h"
+#include "graph/data/MUtils.h"
 #include "graph/ui/CPipelineFlow.h"
 #include "graph/ui/CPipelineTrumpet.h"
 #include "graph/ui/PropertyBag.h"
@@ -11,7 +12,6 @@
 #include "graph/ui/XGraphScaleY.h"
 #include "graph/ui/XGraphSettings.h"
 #include "host/DetailsPane.h"
-#include "host/HostTranslator.h"
 #include "platform/automation/ClassFactory.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
@@ -27,20 +27,16 @@
 
 namespace twips = orvex::twips;
 
+using MUtils::translated;
 using orvex::rt::toLong;
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
 constexpr uint32_t kActiveTitle = 0x80000002;
 constexpr uint32_t kTitleText = 0x80000009;
 constexpr uint32_t kInactiveTitle = 0x80000003;
 constexpr uint32_t kInactiveCaptionText = 0x80000013;
 constexpr uint32_t kWindowText = 0x80000008;
-
-QString translated(const QString& text) {
-    return orvex::HostTranslator::Translate(kModule, text);
-}
 
 } // namespace
 

@@ -9,7 +9,6 @@
 #include "graph/ui/PropertyBag.h"
 #include "graph/ui/SkipStep.h"
 #include "graph/ui/XTrumpetCurveSettings.h"
-#include "host/HostTranslator.h"
 #include "platform/automation/Runtime.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
@@ -22,15 +21,12 @@
 
 namespace twips = orvex::twips;
 
+using MUtils::translated;
+
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
 constexpr uint32_t kBack = 0x00F7DFD6;
 constexpr uint32_t kCaption = 0x00B24801;
-
-QString translated(const QString& text, const QStringList& parameters = {}) {
-    return orvex::HostTranslator::Translate(kModule, text, parameters);
-}
 
 void setColors(QWidget* w, uint32_t back, uint32_t text) {
     QPalette pal = w->palette();

@@ -6,7 +6,6 @@
 #include "graph/ui/ParseMessages.h"
 #include "graph/ui/PropertyBag.h"
 #include "graph/ui/SkipStep.h"
-#include "host/HostTranslator.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "platform/registry/RegistryKey.h"
@@ -20,18 +19,15 @@
 
 namespace twips = orvex::twips;
 
+using MUtils::translated;
+
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
 constexpr uint32_t kWindowBackground = 0x80000005;
 constexpr uint32_t kWindowText = 0x80000008;
 constexpr uint32_t kRed = 0x000000FF;
 constexpr uint32_t kDefaultBackColor = 0x8000000F;
 constexpr uint32_t kDefaultForeColor = 0x80000008;
-
-QString translated(const QString& text, const QStringList& parameters = {}) {
-    return orvex::HostTranslator::Translate(kModule, text, parameters);
-}
 
 void setBackground(QWidget* w, uint32_t oleColor) {
     QPalette pal = w->palette();

@@ -10,36 +10,34 @@ namespace OrvexQuelo4 {
 
 namespace {
 
-const orvex::ClassRegistration kFlow(QStringLiteral("OrvexQuelo4.XTempResultsFlow"),
-                                     orvex::ClassFactory::ControlCreator([](QWidget* parent) -> QWidget* {
-                                         return new XTempResultsFlow(parent);
-                                     }));
-const orvex::ClassRegistration kOccl(QStringLiteral("OrvexQuelo4.XTempResultsOccl"),
-                                     orvex::ClassFactory::ControlCreator([](QWidget* parent) -> QWidget* {
-                                         return new XTempResultsOccl(parent);
-                                     }));
-const orvex::ClassRegistration kDualFlow(QStringLiteral("OrvexQuelo4.XTempResultsDualFlow"),
-                                         orvex::ClassFactory::ControlCreator([](QWidget* parent) -> QWidget* {
-                                             return new XTempResultsDualFlow(parent);
-                                         }));
-const orvex::ClassRegistration kPCA(QStringLiteral("OrvexQuelo4.XTempResultsPCA"),
-                                    orvex::ClassFactory::ControlCreator([](QWidget* parent) -> QWidget* {
-                                        return new XTempResultsPCA(parent);
-                                    }));
+template <class Panel> QWidget* makePanel(QWidget* parent) {
+    return new Panel(parent);
+}
+
+struct PanelType {
+    long testId;
+    QString progId;
+    QWidget* (*create)(QWidget* parent);
+};
+
+// The live panel of each test type, under its ProgID.
+const PanelType kPanels[] = {
+    {100, QStringLiteral("OrvexQuelo4.XTempResultsFlow"), &makePanel<XTempResultsFlow>},
+    {200, QStringLiteral("OrvexQuelo4.XTempResultsOccl"), &makePanel<XTempResultsOccl>},
+    {300, QStringLiteral("OrvexQuelo4.XTempResultsDualFlow"), &makePanel<XTempResultsDualFlow>},
+    {400, QStringLiteral("OrvexQuelo4.XTempResultsPCA"), &makePanel<XTempResultsPCA>},
+};
+
+[[maybe_unused]] const bool kRegistered = [] {
+    for (const PanelType& type : kPanels)
+        orvex::ClassFactory::instance().registerControl(type.progId, type.create);
+    return true;
+}();
 
 QString progIdOf(long testId) {
-    switch (testId) {
-    case 100:
-        return QStringLiteral("OrvexQuelo4.XTempResultsFlow");
-    case 200:
-        return QStringLiteral("OrvexQuelo4.XTempResultsOccl");
-    case 300:
-        return QStringLiteral("OrvexQuelo4.XTempResultsDualFlow");
-    case 400:
-        return QStringLiteral("OrvexQuelo4.XTempResultsPCA");
-    default:
-        return QString();
-    }
+    for (const PanelType& type : kPanels)
+        if (type.testId == testId) return type.progId;
+    return QString();
 }
 
 // The window's panels are the real ones from the moment the plug-in is loaded.

@@ -1,11 +1,6 @@
 #include "plugin/live/XTempResultsDualFlow.h"
 
-#include "common/Guard.h"
-#include "platform/grid/Twips.h"
-
-#include <QFrame>
 #include <QLabel>
-#include <QResizeEvent>
 
 namespace OrvexQuelo4 {
 
@@ -25,6 +20,7 @@ const XTempResultsFrame::FrameDesign kDesign{
     QRect(2160, 2160, 2100, 390), // lblTimeRemaining
     QRect(360, 2880, 3735, 375),  // lblTestStoppedStatus
     QRect(2880, 2880, 1215, 375), // cmdRestart
+    std::pair{4, 5},              // stop-at-time switch, stop time
 };
 
 constexpr int kValueColumnEnd = 2160 + 2100;
@@ -33,32 +29,12 @@ constexpr int kValueColumnEnd = 2160 + 2100;
 
 XTempResultsDualFlow::XTempResultsDualFlow(QWidget* parent) : XTempResultsFrame(kDesign, parent) {
     makeLabel("lblPress", QStringLiteral("20104::Back pressure"), QRect(120, 120, 1935, 495), 9.75, kWhite);
-    m_frames[2] = makeShape("shpValueFrame(2)", QRect(2160, 120, 2100, 390));
+    makeValueFrame(2, QRect(2160, 120, 2100, 390));
     m_pressure = makeLabel("lblPressure", QString(), QRect(2280, 160, 1740, 375), 12, kWhite, true);
     makeLabel("lblMF", QStringLiteral("20100::Instant flow"), QRect(120, 1215, 1935, 270), 9.75, kWhite);
-    m_frames[0] = makeShape("shpValueFrame(0)", QRect(2160, 1140, 2100, 390));
-    m_meanFlow =
-        makeLabel("lblMeanFlow", QStringLiteral("ml/h"), QRect(2280, 1200, 1740, 270), 12, kWhite, true);
+    makeValueFrame(0, QRect(2160, 1140, 2100, 390));
+    m_meanFlow = makeFlowLabel("lblMeanFlow", QRect(2280, 1200, 1740, 270));
     translateCaptions();
-}
-
-QString XTempResultsDualFlow::TotalTestTime() const {
-    return m_elapsed->text();
-}
-
-QFrame* XTempResultsDualFlow::shpValueFrame(int index) const {
-    return index == 0 || index == 2 ? m_frames[index] : nullptr;
-}
-
-void XTempResultsDualFlow::showUnitAlone() {
-    m_pressure->setText(m_pressureUnit);
-}
-
-void XTempResultsDualFlow::showEmpty() {
-    m_pressure->setText(pressureText(0, m_pressureUnit));
-    m_meanFlow->setText(*flowText(QStringLiteral("0")));
-    m_remaining->setText(QStringLiteral("00:00:00"));
-    m_elapsed->setText(QStringLiteral("00:00:00"));
 }
 
 bool XTempResultsDualFlow::showRecord(const QStringList& fields) {
@@ -75,25 +51,11 @@ bool XTempResultsDualFlow::showRecord(const QStringList& fields) {
     return true;
 }
 
-void XTempResultsDualFlow::clearOwnLabels() {
-    m_pressure->setText(m_pressureUnit);
-    m_meanFlow->setText(QStringLiteral("ml/h"));
-}
-
-void XTempResultsDualFlow::resizeEvent(QResizeEvent* event) {
-    XTempResultsFrame::resizeEvent(event);
-    UserControl_Resize();
-}
-
-void XTempResultsDualFlow::UserControl_Resize() {
-    orvex::guarded(where("UserControl_Resize"), [&] {
-        // Unlike the Flow panel, the combo stays at every width.
-        const bool fits = kValueColumnEnd < orvex::twips::fromPixelsX(width());
-        m_frames[0]->setVisible(fits);
-        m_frames[2]->setVisible(fits);
-        setBordered(m_elapsed, fits);
-        setBordered(m_remaining, fits);
-    });
+void XTempResultsDualFlow::fitToWidth(int widthTwips) {
+    // Unlike the Flow panel, the combo stays at every width.
+    const bool fits = kValueColumnEnd < widthTwips;
+    showValueFrames({0, 2}, fits);
+    borderTimes(fits);
 }
 
 } // namespace OrvexQuelo4

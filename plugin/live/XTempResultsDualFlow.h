@@ -2,7 +2,6 @@
 
 #include "plugin/live/XTempResultsFrame.h"
 
-class QFrame;
 class QLabel;
 
 namespace OrvexQuelo4 {
@@ -16,27 +15,16 @@ class XTempResultsDualFlow : public XTempResultsFrame {
 public:
     explicit XTempResultsDualFlow(QWidget* parent = nullptr);
 
-    QString TotalTestTime() const;
-
     QLabel* lblPressure() const { return m_pressure; }
     QLabel* lblMeanFlow() const { return m_meanFlow; }
-    QFrame* shpValueFrame(int index) const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-    void showEmpty() override;
     bool showRecord(const QStringList& fields) override;
-    void clearOwnLabels() override;
-    std::optional<std::pair<int, int>> stopFields() const override { return std::pair{4, 5}; }
-    void showUnitAlone() override;
+    // A narrow panel drops the value frames and the time borders.
+    void fitToWidth(int widthTwips) override;
 
 private:
-    void UserControl_Resize();
-
-    QLabel* m_pressure = nullptr;
     QLabel* m_meanFlow = nullptr;
-    QFrame* m_frames[3] = {};
 };
 
 } // namespace OrvexQuelo4

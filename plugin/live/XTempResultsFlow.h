@@ -2,7 +2,6 @@
 
 #include "plugin/live/XTempResultsFrame.h"
 
-class QFrame;
 class QLabel;
 
 namespace OrvexQuelo4 {
@@ -16,30 +15,18 @@ class XTempResultsFlow : public XTempResultsFrame {
 public:
     explicit XTempResultsFlow(QWidget* parent = nullptr);
 
-    // The elapsed time on view; nothing in the system asks for it.
-    QString TotalTestTime() const;
-
     QLabel* lblPressure() const { return m_pressure; }
     QLabel* lblMeanFlow() const { return m_meanFlow; }
     QLabel* lblAvgFlow() const { return m_avgFlow; }
-    QFrame* shpValueFrame(int index) const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-    void showEmpty() override;
     bool showRecord(const QStringList& fields) override;
-    void clearOwnLabels() override;
-    std::optional<std::pair<int, int>> stopFields() const override { return std::pair{2, 3}; }
-    void showUnitAlone() override;
+    // A narrow panel drops the outer value frames, the combo and the time borders.
+    void fitToWidth(int widthTwips) override;
 
 private:
-    void UserControl_Resize();
-
-    QLabel* m_pressure = nullptr;
     QLabel* m_meanFlow = nullptr;
     QLabel* m_avgFlow = nullptr;
-    QFrame* m_frames[3] = {};
 };
 
 } // namespace OrvexQuelo4

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <mutex>
 #include <string>
@@ -121,6 +122,42 @@ QFrame* XTempResultsFrame::makeShape(const char* name, const QRect& place) {
     return shape;
 }
 
+QFrame* XTempResultsFrame::makeValueFrame(int index, const QRect& place) {
+    const std::string name = "shpValueFrame(" + std::to_string(index) + ")";
+    QFrame* shape = makeShape(name.c_str(), place);
+    m_valueFrames.at(size_t(index)) = shape;
+    return shape;
+}
+
+QLabel* XTempResultsFrame::makeFlowLabel(const char* name, const QRect& place) {
+    QLabel* label = makeLabel(name, QStringLiteral("ml/h"), place, 12, kWhite, true);
+    m_flowLabels.push_back(label);
+    return label;
+}
+
+QFrame* XTempResultsFrame::shpValueFrame(int index) const {
+    return index >= 0 && size_t(index) < m_valueFrames.size() ? m_valueFrames[size_t(index)] : nullptr;
+}
+
+void XTempResultsFrame::showValueFrames(std::initializer_list<int> indexes, bool show) {
+    for (int i : indexes)
+        m_valueFrames.at(size_t(i))->setVisible(show);
+}
+
+void XTempResultsFrame::borderTimes(bool border) {
+    setBordered(m_elapsed, border);
+    setBordered(m_remaining, border);
+}
+
+void XTempResultsFrame::resizeEvent(QResizeEvent* event) {
+    ILivePanel::resizeEvent(event);
+    UserControl_Resize();
+}
+
+void XTempResultsFrame::UserControl_Resize() {
+    orvex::guarded(where("UserControl_Resize"), [&] { fitToWidth(orvex::twips::fromPixelsX(width())); });
+}
+
 void XTempResultsFrame::setBordered(QLabel* label, bool border) {
     label->setFrameShape(border ? QFrame::Box : QFrame::NoFrame);
     label->setFrameShadow(QFrame::Plain);
@@ -133,6 +170,19 @@ void XTempResultsFrame::translateCaptions() {
 }
 
 // ------------------------------------------------------------------ helpers
+
+QString XTempResultsFrame::TotalTestTime() const {
+    return m_elapsed->text();
+}
+
+void XTempResultsFrame::showUnitAlone() {
+    if (m_pressure) m_pressure->setText(m_pressureUnit);
+}
+
+void XTempResultsFrame::zeroTimes() {
+    m_remaining->setText(QStringLiteral("00:00:00"));
+    m_elapsed->setText(QStringLiteral("00:00:00"));
+}
 
 QString XTempResultsFrame::comboText() const {
     return m_combo->currentText();
@@ -265,8 +315,7 @@ void XTempResultsFrame::ChannelSelected(const TextCollectionPtr& mGrid) {
 void XTempResultsFrame::InitTimeIndicators(const TextCollectionPtr& mGridTime) {
     orvex::guarded(where("InitTimeIndicators"), [&] {
         mcolGridTime = mGridTime;
-        m_remaining->setText(QStringLiteral("00:00:00"));
-        m_elapsed->setText(QStringLiteral("00:00:00"));
+        zeroTimes();
     });
 }
 
@@ -285,12 +334,16 @@ void XTempResultsFrame::DisplayResults(const std::shared_ptr<CQuelo4Result>& cqr
 void XTempResultsFrame::UpdateTheScreen(const QString& sValue) {
     orvex::guarded(where("UpdateTheScreen"), [&] {
         if (sValue.isEmpty()) {
+            if (m_pressure) m_pressure->setText(pressureText(0, m_pressureUnit));
+            for (QLabel* flow : m_flowLabels)
+                flow->setText(*flowText(QStringLiteral("0")));
             showEmpty();
+            zeroTimes();
             return;
         }
         const QStringList fields = lastRecordFields(sValue);
         if (!showRecord(fields)) return;
-        const auto stop = stopFields();
+        const auto& stop = m_design.stopFields;
         if (!stop) return;
         const auto row = shownSettingsRow();
         if (!row || !isOne(*row, stop->first)) return;
@@ -328,9 +381,11 @@ void XTempResultsFrame::SelectedComboCtl() {
 
 void XTempResultsFrame::ClearValues() {
     orvex::guarded(where("ClearValues"), [&] {
+        showUnitAlone();
+        for (QLabel* flow : m_flowLabels)
+            flow->setText(QStringLiteral("ml/h"));
         clearOwnLabels();
-        m_remaining->setText(QStringLiteral("00:00:00"));
-        m_elapsed->setText(QStringLiteral("00:00:00"));
+        zeroTimes();
         m_status->clear();
         m_combo->setEnabled(true);
         m_status->clear();
@@ -352,7 +407,7 @@ void XTempResultsFrame::updateStoppedStatus() {
 }
 
 void XTempResultsFrame::showSettingsOnChoice() {
-    const auto stop = stopFields();
+    const auto& stop = m_design.stopFields;
     if (!stop) return;
     const auto row = shownSettingsRow();
     if (!row) return;

@@ -6,8 +6,12 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -17,9 +21,10 @@ class QPushButton;
 namespace OrvexQuelo4 {
 
 // What the four live panels share: the channel combo, the stopped status, the elapsed and
-// remaining-time rows and the Re-test button, with the members that fill them. Each panel adds
-// its own value labels and says, through the hooks below, how a record and the empty string look
-// on it and which settings-row fields hold its stop-at-time.
+// remaining-time rows, the Re-test button, the pressure and flow labels of the panels that show
+// them and the frames around the values, with the members that fill them. Each panel adds its own value
+// labels and says, through its design and the hooks below, how a record and the empty string look on it,
+// which settings-row fields hold its stop-at-time and how it follows its width.
 //
 // Every member traps its own errors and goes on, so a malformed record or a missing collection
 // entry never reaches the window or the test element. Places are twips; colours OLE values.
@@ -39,6 +44,9 @@ public:
         QRect remaining;
         QRect status;
         QRect restart;
+        // The settings-row fields of the stop-at-time switch and the stop time; none when the
+        // panel works out no remaining time.
+        std::optional<std::pair<int, int>> stopFields;
     };
 
     // ILivePanel
@@ -57,6 +65,10 @@ public:
     void UpdateTheScreen(const QString& sValue);
     // Shows the Re-test button while the shown channel has a channel-info entry.
     void UpdateComboRestart();
+    // The elapsed time on view; nothing in the system asks for it.
+    QString TotalTestTime() const;
+    // The frame drawn around a value, by its design index; none where the panel has none.
+    QFrame* shpValueFrame(int index) const;
 
     // Controls, by their design names.
     QComboBox* lblChnnelSelected() const { return m_combo; }
@@ -84,16 +96,15 @@ protected:
     XTempResultsFrame(const FrameDesign& design, QWidget* parent);
 
     // --- what each panel decides ---
-    // UpdateTheScreen of the empty string.
-    virtual void showEmpty() = 0;
+    // UpdateTheScreen of the empty string, besides the pressure, flows and times at zero.
+    virtual void showEmpty() {}
     // A record's fields on the panel's own labels; false ends UpdateTheScreen before the
     // remaining time.
     virtual bool showRecord(const QStringList& fields) = 0;
-    // The panel's own labels as ClearValues leaves them.
-    virtual void clearOwnLabels() = 0;
-    // The settings-row fields of the stop-at-time switch and the stop time; none when the panel
-    // works out no remaining time.
-    virtual std::optional<std::pair<int, int>> stopFields() const = 0;
+    // The panel's own labels as ClearValues leaves them, besides the pressure, flows and times.
+    virtual void clearOwnLabels() {}
+    // The panel's own controls at a width (twips); by default they stay as they are.
+    virtual void fitToWidth(int widthTwips) { (void)widthTwips; }
     // The selection handling's step on the settings row (the remaining-time row; the PCA panel
     // also its settings labels).
     virtual void showSettingsOnChoice();
@@ -101,10 +112,14 @@ protected:
     virtual int entryToSelect() const { return 0; }
     // Between telling the window the channel and asking for its caption.
     virtual void channelChosen() {}
-    // The pressure label shows the unit alone (Initialize, ClearValues).
-    virtual void showUnitAlone() {}
+
+    void resizeEvent(QResizeEvent* event) override;
 
     // --- shared steps ---
+    // The pressure label, where the panel has one, shows the unit alone (Initialize, ClearValues).
+    void showUnitAlone();
+    // "00:00:00" as the elapsed and the remaining time.
+    void zeroTimes();
     // The combo's selection change, as when the user picks an entry.
     void lblChnnelSelected_Click();
     void updateStoppedStatus();
@@ -127,7 +142,14 @@ protected:
     QLabel* makeLabel(const char* name, const QString& text, const QRect& place, double points,
                       uint32_t colour, bool centred = false, bool border = false);
     QFrame* makeShape(const char* name, const QRect& place);
+    // The frame "shpValueFrame(index)" around a value.
+    QFrame* makeValueFrame(int index, const QRect& place);
+    // A flow value: the unit alone until a record comes, "0.00 ml/h" for the empty string.
+    QLabel* makeFlowLabel(const char* name, const QRect& place);
     static void setBordered(QLabel* label, bool border);
+    // The value frames of the indexes shown or hidden; the time labels with or without border.
+    void showValueFrames(std::initializer_list<int> indexes, bool show);
+    void borderTimes(bool border);
 
     // True when a text reads as the number 1, as the settings rows write their switches.
     static bool isOne(const QStringList& fields, int index);
@@ -142,6 +164,8 @@ protected:
     QLabel* m_remaining = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_restart = nullptr;
+    // Made by the panels that show a pressure.
+    QLabel* m_pressure = nullptr;
 
     TextCollectionPtr mcolChannelList;
     TextCollectionPtr mcolGridTime;
@@ -153,6 +177,10 @@ protected:
 
 private:
     void cmdRestart_Click();
+    void UserControl_Resize();
+
+    std::array<QFrame*, 7> m_valueFrames{};
+    std::vector<QLabel*> m_flowLabels;
 };
 
 } // namespace OrvexQuelo4

@@ -3,7 +3,6 @@
 #include "common/Guard.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QLabel>
 
 namespace OrvexQuelo4 {
@@ -24,6 +23,7 @@ const XTempResultsFrame::FrameDesign kDesign{
     QRect(2400, 1560, 1740, 390), // lblTimeRemaining
     QRect(360, 2040, 3735, 375),  // lblTestStoppedStatus
     QRect(3000, 2040, 1215, 375), // cmdRestart
+    std::nullopt,                 // no remaining time worked out
 };
 
 } // namespace
@@ -31,7 +31,7 @@ const XTempResultsFrame::FrameDesign kDesign{
 XTempResultsOccl::XTempResultsOccl(QWidget* parent) : XTempResultsFrame(kDesign, parent) {
     makeLabel("lbl5(2)", QStringLiteral("20206::Current pressure"), QRect(120, 240, 2295, 255), 9.75, kWhite);
     m_pressure = makeLabel("lblPressure", QString(), QRect(2400, 120, 1740, 390), 11.25, kWhite, true, true);
-    m_frame = makeShape("shpValueFrame(3)", QRect(2400, 600, 1740, 390));
+    makeValueFrame(3, QRect(2400, 600, 1740, 390));
     translateCaptions();
     m_comboIndex = 0;
     showRemainingRow(false);
@@ -54,16 +54,6 @@ void XTempResultsOccl::channelChosen() {
     m_comboIndex = m_combo->currentIndex();
 }
 
-void XTempResultsOccl::showUnitAlone() {
-    m_pressure->setText(m_pressureUnit);
-}
-
-void XTempResultsOccl::showEmpty() {
-    m_pressure->setText(pressureText(0, m_pressureUnit));
-    m_remaining->setText(QStringLiteral("00:00:00"));
-    m_elapsed->setText(QStringLiteral("00:00:00"));
-}
-
 bool XTempResultsOccl::showRecord(const QStringList& fields) {
     if (fields.size() < 5) return true;
     // An empty pressure, a unit other than the three and a field that is no number all show 0.
@@ -75,7 +65,6 @@ bool XTempResultsOccl::showRecord(const QStringList& fields) {
 }
 
 void XTempResultsOccl::clearOwnLabels() {
-    m_pressure->setText(m_pressureUnit);
     m_remaining->setVisible(false);
 }
 

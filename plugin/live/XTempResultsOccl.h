@@ -2,7 +2,6 @@
 
 #include "plugin/live/XTempResultsFrame.h"
 
-class QFrame;
 class QLabel;
 
 namespace OrvexQuelo4 {
@@ -23,21 +22,16 @@ public:
     void TimeRemaining(const QString& sTimeRem, int32_t iChSelected);
 
     QLabel* lblPressure() const { return m_pressure; }
-    QFrame* shpValueFrame3() const { return m_frame; }
+    QFrame* shpValueFrame3() const { return shpValueFrame(3); }
     int32_t mlComboIndex() const { return m_comboIndex; }
 
 protected:
-    void showEmpty() override;
     bool showRecord(const QStringList& fields) override;
     void clearOwnLabels() override;
-    std::optional<std::pair<int, int>> stopFields() const override { return std::nullopt; }
     int entryToSelect() const override { return m_comboIndex; }
     void channelChosen() override;
-    void showUnitAlone() override;
 
 private:
-    QLabel* m_pressure = nullptr;
-    QFrame* m_frame = nullptr;
     int32_t m_comboIndex = 0;
 };
 

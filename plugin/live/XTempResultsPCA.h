@@ -2,7 +2,6 @@
 
 #include "plugin/live/XTempResultsFrame.h"
 
-class QFrame;
 class QLabel;
 
 namespace OrvexQuelo4 {
@@ -16,8 +15,6 @@ class XTempResultsPCA : public XTempResultsFrame {
 public:
     explicit XTempResultsPCA(QWidget* parent = nullptr);
 
-    QString TotalTestTime() const;
-
     // The number of bolus entries of a bolus text: the entries before the first "^^", each
     // ended by "##".
     static int32_t bolusCount(const QStringList& fields);
@@ -27,26 +24,20 @@ public:
     QLabel* lblLockout() const { return m_lockout; }
     QLabel* lblBolusCount() const { return m_bolusCount; }
     QLabel* lblPcaPTT() const { return m_pcaPTT; }
-    QFrame* shpValueFrame(int index) const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-
     void showEmpty() override;
     bool showRecord(const QStringList& fields) override;
     void clearOwnLabels() override;
-    std::optional<std::pair<int, int>> stopFields() const override { return std::pair{6, 7}; }
     void showSettingsOnChoice() override;
+    void fitToWidth(int widthTwips) override;
 
 private:
-    void UserControl_Resize();
-
     QLabel* m_loadingDose = nullptr;
     QLabel* m_bolusVolume = nullptr;
     QLabel* m_lockout = nullptr;
     QLabel* m_bolusCount = nullptr;
     QLabel* m_pcaPTT = nullptr;
-    QFrame* m_frames[7] = {};
 };
 
 } // namespace OrvexQuelo4

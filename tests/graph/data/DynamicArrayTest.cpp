@@ -17,13 +17,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-std::shared_ptr<CTrumpetCurveSetting> settingOf(ETCTimeUnit unit, const char* spans) {
-    auto setting = std::make_shared<CTrumpetCurveSetting>();
-    setting->setUnit(unit);
-    EXPECT_EQ(setting->Parse(QString::fromUtf8(spans)), epsSuccess);
-    return setting;
-}
-
 TEST(DynamicArray, NewBuffer) {
     CDynamicArray buffer;
     EXPECT_EQ(buffer.Count(), 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/data/CTrumpetCurve.h"
+#include "graph/data/CTrumpetCurveSetting.h"
 #include "graph/data/IGraphPipeline.h"
 #include "host/ILimit.h"
 #include "host/IReport.h"
@@ -9,8 +10,17 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+
+// A setting of the spans in the unit; the text must parse.
+inline std::shared_ptr<CTrumpetCurveSetting> settingOf(ETCTimeUnit unit, const char* spans) {
+    auto setting = std::make_shared<CTrumpetCurveSetting>();
+    setting->setUnit(unit);
+    EXPECT_EQ(setting->Parse(QString::fromUtf8(spans)), epsSuccess);
+    return setting;
+}
 
 // A pipeline that writes down what the buffer asks of it.
 class RecordingPipeline : public IGraphPipeline {

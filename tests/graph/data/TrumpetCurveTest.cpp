@@ -1,3 +1,4 @@
+#include "Fakes.h"
 #include "QtPrinters.h"
 #include "graph/data/CTrumpetCurve.h"
 #include "graph/data/CTrumpetCurveRange.h"
@@ -98,13 +99,6 @@ TEST(TrumpetCurveRange, ParseTable) {
         EXPECT_EQ(range.Max(), c.max) << c.text;
         EXPECT_EQ(range.Unit(), c.status == epsSuccess ? c.unit : etu_Minutes) << c.text;
     }
-}
-
-std::shared_ptr<CTrumpetCurveSetting> settingOf(ETCTimeUnit unit, const char* spans) {
-    auto setting = std::make_shared<CTrumpetCurveSetting>();
-    setting->setUnit(unit);
-    EXPECT_EQ(setting->Parse(QString::fromUtf8(spans)), epsSuccess);
-    return setting;
 }
 
 TEST(TrumpetCurve, WindowsFollowTheSpans) {

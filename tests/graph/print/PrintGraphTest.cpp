@@ -77,6 +77,25 @@ void printFlow(CDynamicArray& b, const std::shared_ptr<RecordingReport>& report,
                   options(occl, occl ? "mmHg" : "", false, false, false, false, "Ch 1", curveType));
 }
 
+// Thirty samples wavering 4 % either side of 100.
+std::vector<float> wavering() {
+    std::vector<float> samples(30);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = i % 2 ? 104.0f : 96.0f;
+    return samples;
+}
+
+// The trumpet curve alone of the wavering run at the set rate 100 (windows of 1, 2 and 3
+// samples), with the overall error given.
+std::shared_ptr<RecordingReport> printTrumpet(float overallError) {
+    auto buffer = bufferOf(wavering(), 100, "1,2,3");
+    buffer->setFlowCurveOnReport(false);
+    buffer->UpdateOverallError(overallError);
+    auto report = std::make_shared<RecordingReport>();
+    buffer->PrintReport(report, nullptr, options(false, "", false, true, false, false, "", 0));
+    return report;
+}
+
 TEST(PrintFlow, FlowCurveJoinsOnlyChangesOfValue) {
     auto b = bufferOf({0, 10, 10, 10, 20});
     auto report = std::make_shared<RecordingReport>();
@@ -254,22 +273,8 @@ TEST(PrintTrumpet, AWindowOfNoSamplesIsLeftOut) {
 }
 
 TEST(PrintTrumpet, OverallErrorLineOnlyWhenVisible) {
-    std::vector<float> samples(30);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = i % 2 ? 104.0f : 96.0f;
-    auto inside = bufferOf(samples, 100, "1,2,3");
-    inside->setFlowCurveOnReport(false);
-    inside->UpdateOverallError(100);
-    auto report = std::make_shared<RecordingReport>();
-    inside->PrintReport(report, nullptr, options(false, "", false, true, false, false, "", 0));
-    EXPECT_TRUE(report->hasText("Overall percentage error"));
-
-    auto outside = bufferOf(samples, 100, "1,2,3");
-    outside->setFlowCurveOnReport(false);
-    outside->UpdateOverallError(150);
-    auto quiet = std::make_shared<RecordingReport>();
-    outside->PrintReport(quiet, nullptr, options(false, "", false, true, false, false, "", 0));
-    EXPECT_FALSE(quiet->hasText("Overall percentage error"));
+    EXPECT_TRUE(printTrumpet(100)->hasText("Overall percentage error"));
+    EXPECT_FALSE(printTrumpet(150)->hasText("Overall percentage error"));
 }
 
 // Every series a printed graph draws has its legend entry: the text with a sample line of the
@@ -296,14 +301,7 @@ TEST(PrintLegend, NamesEverySeriesWithItsSampleLine) {
     expectLegendEntry(*flowReport, "Set flow rate", 4);
     expectLegendEntry(*flowReport, "instant flow", 0);
 
-    std::vector<float> samples(30);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = i % 2 ? 104.0f : 96.0f;
-    auto trumpet = bufferOf(samples, 100, "1,2,3");
-    trumpet->setFlowCurveOnReport(false);
-    trumpet->UpdateOverallError(100);
-    auto trumpetReport = std::make_shared<RecordingReport>();
-    trumpet->PrintReport(trumpetReport, nullptr, options(false, "", false, true, false, false, "", 0));
+    const auto trumpetReport = printTrumpet(100);
     expectLegendEntry(*trumpetReport, "max. error", 0);
     expectLegendEntry(*trumpetReport, "min. error", 0);
     expectLegendEntry(*trumpetReport, "Overall percentage error", 2);
@@ -312,9 +310,7 @@ TEST(PrintLegend, NamesEverySeriesWithItsSampleLine) {
 // A graph's title ends well clear of the legend's first sample line: centred in the box as
 // designed where that leaves the gap, else centred in the room left of the legend.
 TEST(PrintLegend, TitleEndsClearOfTheLegend) {
-    std::vector<float> samples(30);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = i % 2 ? 104.0f : 96.0f;
+    const std::vector<float> samples = wavering();
     const QString longName = "Channel #12 SN #00011-A, left arm line 2";
     struct Case {
         QString name;
