@@ -1,9 +1,9 @@
 #pragma once
 
 #include "host/HostTranslator.h"
-#include "host/IReport.h"
 #include "host/IReportCanvas.h"
 #include "host/IReportFont.h"
+#include "tests/host/HostStubs.h"
 
 #include <QList>
 #include <QString>
@@ -28,7 +28,7 @@ public:
     bool italic = false;
 };
 
-class RecordingReport : public orvex::IReport, public orvex::IReportCanvas {
+class RecordingReport : public orvex::test::ReportStub, public orvex::IReportCanvas {
 public:
     struct Drawn {
         long x1, y1, x2, y2, style;
@@ -65,30 +65,17 @@ public:
                       const QStringList& parameters = {}) override {
         return orvex::HostTranslator::Translate(moduleKey, text, parameters);
     }
-    void AddTable(const QString&, const QString&, const QString&, long, long, long) override {}
     long PageWidth(int area) const override { return PageRight(area) - PageLeft(area); }
     long PageLeft(int area) const override { return area == 7 ? 1694 : 1134; }
     long PageRight(int area) const override { return area == 7 ? 10212 : 10772; }
     long PageTop(int) const override { return 1134; }
     long PageBottom(int) const override { return bottom; }
-    long CurrentX() const override { return 0; }
     long CurrentY() const override { return y; }
     void SetCurrentY(long v) override { y = v; }
     void NewPage() override {
         ++newPages;
         y = 1134;
     }
-    long ContentFlags() const override { return 0; }
-    long ReportMode() const override { return 0; }
-    void DrawFrame(long, long, long, long) override {}
-    long TableStyle() const override { return 0; }
-    void SetTableStyle(long) override {}
-    int16_t TableMode() const override { return 0; }
-    void SetTableMode(int16_t) override {}
-    long TableLevel() const override { return 0; }
-    void SetTableLevel(long) override {}
-    int16_t TableFlags() const override { return 0; }
-    void SetTableFlags(int16_t) override {}
     std::shared_ptr<orvex::IReportFont> Font() const override { return font; }
     int TextAlign() const override { return align; }
     void SetTextAlign(int a) override { align = a; }
