@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/HostError.h"
+#include "tests/platform/RuntimeErrorOf.h"
 
 #include <cstdint>
 #include <functional>
@@ -8,10 +9,5 @@
 // The host error code a call raises, or 0 when it returns normally: lets a table of cases
 // compare codes without a try block each.
 inline uint32_t hostErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const orvex::HostError& e) {
-        return e.code();
-    }
-    return 0;
+    return errorNumberOf(f, &orvex::HostError::code);
 }

@@ -1,10 +1,11 @@
+#include "host/LimitView.h"
 #include "host/CallBack.h"
 #include "host/ILimitData.h"
 #include "host/Limit.h"
-#include "host/LimitView.h"
 #include "host/Standard.h"
 #include "host/Standards.h"
 #include "platform/automation/ClassFactory.h"
+#include "tests/host/HostStubs.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -21,29 +22,16 @@ using namespace orvex;
 
 namespace {
 // The limit data as the plug-in gives it to the editor: standards, and new standards on request.
-class EditedLimits : public ILimitData {
+class EditedLimits : public orvex::test::LimitDataStub {
 public:
     EditedLimits() : standards(std::make_shared<orvex::Standards>()) {}
-    QString Description() const override { return {}; }
-    void SetDescription(const QString&) override {}
     bool HasDialog() const override { return true; }
     std::shared_ptr<IStandards> Standards() const override { return standards; }
-    std::shared_ptr<ITestElement> Owner() const override { return nullptr; }
-    std::shared_ptr<ILimitData> Clone() override { return nullptr; }
-    std::shared_ptr<IDialog> CreateDialog() override { return nullptr; }
     std::shared_ptr<IStandard> CreateStandard(const QString& alpha, const QString& complete) override {
         auto s = std::make_shared<Standard>();
         s->Initialize(alpha, complete, 1);
         standards->Add(s);
         return s;
-    }
-    void Load(const std::shared_ptr<IXmlElement>&, const std::shared_ptr<IProgressLog>&) override {}
-    std::shared_ptr<IXmlElement> Save(const std::shared_ptr<IXmlDocument>&) override { return nullptr; }
-    void PrintReport(const std::shared_ptr<IReport>&, const std::shared_ptr<ITestSetup>&) override {}
-    void UpdateLimits(const std::shared_ptr<IProgressLog>&) override {}
-    std::shared_ptr<IStandards> FindFailedStandards(const std::shared_ptr<IMeasurement>&,
-                                                    const std::shared_ptr<IStandards>&) override {
-        return nullptr;
     }
     std::shared_ptr<orvex::Standards> standards;
 };

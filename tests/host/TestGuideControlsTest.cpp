@@ -10,6 +10,8 @@
 #include "host/XTgToolbar.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/grid/Twips.h"
+#include "tests/host/HostStubs.h"
+#include "tests/platform/RuntimeErrorOf.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAbstractAnimation>
@@ -31,48 +33,12 @@ using namespace orvex;
 
 namespace {
 
-long errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 void screenshot(QWidget& widget, const QString& name) {
     orvex::test::screenshot(widget, "host", name);
 }
 
 // The limits of a test with two standards, as the toolbar's selector reads them.
-class TwoStandards : public ILimitData {
-public:
-    TwoStandards() : standards(std::make_shared<orvex::Standards>()) {
-        for (const auto& [alpha, complete] :
-             {std::pair{"ISO", "IEC 60601-2-24"}, std::pair{"AAMI", "AAMI ID26"}}) {
-            auto s = std::make_shared<Standard>();
-            s->Initialize(alpha, complete, 1);
-            standards->Add(s);
-        }
-    }
-    QString Description() const override { return {}; }
-    void SetDescription(const QString&) override {}
-    bool HasDialog() const override { return false; }
-    std::shared_ptr<IStandards> Standards() const override { return standards; }
-    std::shared_ptr<ITestElement> Owner() const override { return nullptr; }
-    std::shared_ptr<ILimitData> Clone() override { return nullptr; }
-    std::shared_ptr<IDialog> CreateDialog() override { return nullptr; }
-    std::shared_ptr<IStandard> CreateStandard(const QString&, const QString&) override { return nullptr; }
-    void Load(const std::shared_ptr<IXmlElement>&, const std::shared_ptr<IProgressLog>&) override {}
-    std::shared_ptr<IXmlElement> Save(const std::shared_ptr<IXmlDocument>&) override { return nullptr; }
-    void PrintReport(const std::shared_ptr<IReport>&, const std::shared_ptr<ITestSetup>&) override {}
-    void UpdateLimits(const std::shared_ptr<IProgressLog>&) override {}
-    std::shared_ptr<IStandards> FindFailedStandards(const std::shared_ptr<IMeasurement>&,
-                                                    const std::shared_ptr<IStandards>&) override {
-        return nullptr;
-    }
-    std::shared_ptr<orvex::Standards> standards;
-};
+using TwoStandards = orvex::test::TwoStandardsLimits;
 
 // The test guide window as the plug-in lays it out: 9285 x 5925 twips, toolbar at the bottom.
 class GuideWindow : public ::testing::Test {
@@ -173,9 +139,9 @@ TEST_F(Toolbar, AddedButtonsFollowTheStandardOnesAndUnknownOrTakenIdsFail) {
     toolbar->layout()->activate();
     EXPECT_GT(view->x(), trigger->x());
     EXPECT_GT(trigger->x(), toolbar->Item(101)->x());
-    EXPECT_EQ(errorOf([&] { toolbar->AddButton(1001, "again"); }), err::DuplicateKey);
-    EXPECT_EQ(errorOf([&] { toolbar->AddButton(202, "Start"); }), err::DuplicateKey);
-    EXPECT_EQ(errorOf([&] { toolbar->Item(999); }), err::InvalidProcedureCall);
+    EXPECT_EQ(runtimeErrorOf([&] { toolbar->AddButton(1001, "again"); }), err::DuplicateKey);
+    EXPECT_EQ(runtimeErrorOf([&] { toolbar->AddButton(202, "Start"); }), err::DuplicateKey);
+    EXPECT_EQ(runtimeErrorOf([&] { toolbar->Item(999); }), err::InvalidProcedureCall);
     // A new set-up drops the added buttons.
     toolbar->InitButtons(4, 3);
     EXPECT_FALSE(toolbar->hasButton(1000));

@@ -8,25 +8,20 @@
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 #include "platform/messagebox/MessageBoxRecorder.h"
-#include "platform/registry/RegistryKey.h"
 #include "plugin/config/ConfigFrame.h"
 #include "plugin/editors/EditorTextBox.h"
 #include "plugin/editors/XConfigPages.h"
 #include "plugin/editors/XTimeBoxTimeReached.h"
-#include "plugin/foundation/MUtils.h"
+#include "tests/plugin/CleanStateTest.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <memory>
 
 namespace editortest {
-
-inline const char* const kSettingsKey = "Software\\Brenk\\Orvex\\Quelo4\\Settings";
 
 inline void screenshot(QWidget* w, const QString& name) {
     orvex::test::screenshot(*w, "editors", name);
@@ -36,32 +31,21 @@ inline QStringList rowsOf(const OrvexQuelo4::ConfigFrame& cfg) {
     return OrvexQuelo4::ConfigFrame::textsOf(cfg.GridDetails());
 }
 
-class PageTest : public ::testing::Test {
+// Pages measured at 15 twips a pixel.
+class PageTest : public plugintest::CleanStateTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_hadRegistry = qEnvironmentVariableIsSet("ORVEX_REGISTRY");
-        m_savedRegistry = qgetenv("ORVEX_REGISTRY");
-        qputenv("ORVEX_REGISTRY", m_dir.filePath("registry.ini").toUtf8());
-        OrvexQuelo4::MUtils::resetRunStateForTest();
+        ASSERT_NO_FATAL_FAILURE(CleanStateTest::SetUp());
         orvex::twips::setPerPixelForTest(15);
     }
     void TearDown() override {
         delete m_page;
         m_page = nullptr;
         orvex::twips::setPerPixelForTest(0);
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-        if (m_hadRegistry)
-            qputenv("ORVEX_REGISTRY", m_savedRegistry);
-        else
-            qunsetenv("ORVEX_REGISTRY");
+        CleanStateTest::TearDown();
     }
 
-    static void setChannels(const orvex::Variant& value) {
-        orvex::RegistryKey key;
-        key.CreateKey(orvex::RegistryRoot::HKEY_LOCAL_MACHINE, kSettingsKey);
-        key.SetValue("Channels", value);
-    }
+    static void setChannels(const orvex::Variant& value) { setSetting("Channels", value); }
 
     // The page of that ProgID, bound to the configuration and shown; none when not bound.
     template <class Page>
@@ -110,14 +94,34 @@ protected:
     }
     int sent(const QString& name) const { return static_cast<int>(events.count(name)); }
 
+    // A value typed into a cell of row 1, left with a click on column 1: the text the cell then
+    // shows, and the one message box that rejected the value (none where message is empty).
+    struct TypedCase {
+        int col;
+        const char* typed;
+        const char* message;
+        const char* cell;
+    };
+    template <size_t N> void expectTyped(XConfigPage* page, const TypedCase (&cases)[N]) {
+        for (const TypedCase& c : cases) {
+            SCOPED_TRACE(c.typed);
+            boxes.clear();
+            clickCell(page, 1, c.col);
+            type(page, c.typed);
+            clickCell(page, 1, 1);
+            EXPECT_EQ(page->vbalGridDetails()->cellText(1, c.col), c.cell);
+            EXPECT_EQ(boxes.requests().size(), *c.message ? 1 : 0);
+            if (*c.message) {
+                EXPECT_EQ(boxes.requests().value(0).text, c.message);
+            }
+        }
+    }
+
     std::shared_ptr<orvex::CallBack> callBack;
     QStringList events;
     orvex::msgbox::MessageBoxRecorder boxes;
 
 private:
-    QTemporaryDir m_dir;
-    QByteArray m_savedRegistry;
-    bool m_hadRegistry = false;
     QWidget* m_page = nullptr;
 };
 

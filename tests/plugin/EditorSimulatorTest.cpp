@@ -10,13 +10,12 @@
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/config/CConfigOcclusion.h"
 #include "plugin/config/CConfigPCA.h"
+#include "tests/host/StoredXml.h"
+#include "tests/plugin/AnalyzersSuite.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
-
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace {
 
@@ -24,33 +23,16 @@ const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 using editortest::rowsOf;
-using orvex::test::HeadlessRun;
 using OrvexQuelo4::ConfigFrame;
 
-class EditorSimulator : public editortest::PageTest {
+class EditorSimulator : public plugintest::AnalyzersSuite<1, editortest::PageTest> {
 protected:
-    static void SetUpTestSuite() {
-        analyzers = new orvex::test::SimulatedAnalyzers(1);
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
-    }
     void SetUp() override {
         PageTest::SetUp();
         analyzers->simulator().clearReceived(com());
     }
 
     static int com() { return analyzers->comPorts().value(0); }
-
-    static QStringList configureCommands() {
-        QStringList out;
-        for (const auto& line : analyzers->simulator().received(com()))
-            if (line.line.startsWith(QStringLiteral("[C")) && line.line.contains(QStringLiteral(",240512,")))
-                out << line.line;
-        return out;
-    }
 
     // Saved as "PlugInData" and loaded into a fresh configuration of the same type.
     template <class Config> static std::shared_ptr<Config> storedAndLoaded(Config& edited) {
@@ -60,31 +42,17 @@ protected:
         doc->setDocumentElement(element);
         const QString xml = doc->xml();
         EXPECT_TRUE(xml.contains("PlugInData")) << xml.toStdString();
-        static std::vector<std::shared_ptr<orvex::XmlDocument>> keep;
-        keep.push_back(orvex::XmlDocument::parse(xml));
         auto loaded = std::make_shared<Config>();
-        loaded->Load(keep.back()->documentElement(), nullptr);
+        loaded->Load(orvex::test::storedElement(xml), nullptr);
         return loaded;
     }
 
     static void runWith(int testId, const ConfigFrame& config) {
-        HeadlessRun::Options o;
-        o.testId = testId;
-        o.rows = ConfigFrame::textsOf(config.GridDetails());
-        o.channels = HeadlessRun::channelsInOrder(analyzers->comPorts(), static_cast<int>(o.rows.size()));
-        HeadlessRun run(analyzers->comPorts(), o);
-        const bool started = run.start();
-        EXPECT_TRUE(started) << run.errorText().toStdString();
-        if (started) run.takePasses(2);
-        run.stop();
+        QString error;
+        EXPECT_TRUE(runRows(testId, ConfigFrame::textsOf(config.GridDetails()), error))
+            << error.toStdString();
     }
-
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
 };
-
-QString tool(const char* name) {
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
 
 TEST_F(EditorSimulator, FlowRowEditedInThePageReachesTheAnalyzer) {
     auto cfg = std::make_shared<CConfigFlow>();
@@ -99,25 +67,18 @@ TEST_F(EditorSimulator, FlowRowEditedInThePageReachesTheAnalyzer) {
     auto loaded = storedAndLoaded(*cfg);
     ASSERT_EQ(rowsOf(*loaded), QStringList{"12.5#20#1#01:40:00"});
 
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/editors";
-    QDir().mkpath(dir);
-    const QString pdf = dir + "/flow_page_edited.pdf";
+    const QString pdf = orvex::test::screenshotDir("editors") + "/flow_page_edited.pdf";
     {
         auto report = std::make_shared<orvex::Report>(pdf);
         loaded->PrintReport(report);
         ASSERT_TRUE(report->finish());
     }
-    if (!tool("pdftotext").isEmpty()) {
-        QProcess p;
-        p.start(tool("pdftotext"), {"-raw", pdf, "-"});
-        p.waitForFinished(30000);
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        EXPECT_TRUE(text.contains("1 12.5 20 01:40")) << text.toStdString();
-    }
+    const QString text = orvex::test::pdfText(pdf);
+    EXPECT_TRUE(text.contains("1 12.5 20 01:40")) << text.toStdString();
 
     runWith(100, *loaded);
-    EXPECT_TRUE(configureCommands().contains("[C1F,240512,Brenk,12.5]"))
-        << configureCommands().join(' ').toStdString();
+    EXPECT_TRUE(configureCommands(com()).contains("[C1F,240512,Brenk,12.5]"))
+        << configureCommands(com()).join(' ').toStdString();
 }
 
 TEST_F(EditorSimulator, DualFlowPcaAndOcclusionRowsReachTheAnalyzer) {
@@ -133,7 +94,7 @@ TEST_F(EditorSimulator, DualFlowPcaAndOcclusionRowsReachTheAnalyzer) {
         ASSERT_EQ(rowsOf(*loaded), rowsOf(*cfg));
         analyzers->simulator().clearReceived(com());
         runWith(300, *loaded);
-        const QStringList commands = configureCommands();
+        const QStringList commands = configureCommands(com());
         ASSERT_FALSE(commands.isEmpty());
         EXPECT_TRUE(commands.first().endsWith(",Brenk,12.5]")) << commands.join(' ').toStdString();
     }
@@ -149,7 +110,7 @@ TEST_F(EditorSimulator, DualFlowPcaAndOcclusionRowsReachTheAnalyzer) {
         ASSERT_EQ(rowsOf(*loaded), rowsOf(*cfg));
         analyzers->simulator().clearReceived(com());
         runWith(400, *loaded);
-        EXPECT_EQ(configureCommands(), QStringList{"[C1PCA,240512,Brenk,2.5]"});
+        EXPECT_EQ(configureCommands(com()), QStringList{"[C1PCA,240512,Brenk,2.5]"});
     }
     {
         auto cfg = std::make_shared<CConfigOcclusion>();
@@ -163,7 +124,7 @@ TEST_F(EditorSimulator, DualFlowPcaAndOcclusionRowsReachTheAnalyzer) {
         ASSERT_EQ(rowsOf(*loaded), QStringList{"150"});
         analyzers->simulator().clearReceived(com());
         runWith(200, *loaded);
-        const QStringList commands = configureCommands();
+        const QStringList commands = configureCommands(com());
         ASSERT_FALSE(commands.isEmpty());
         EXPECT_TRUE(commands.first().endsWith(",Brenk,150]")) << commands.join(' ').toStdString();
     }

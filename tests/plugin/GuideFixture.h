@@ -18,6 +18,7 @@
 #include "plugin/live/IFullscreenView.h"
 #include "plugin/live/ILivePanel.h"
 #include "plugin/views/IResultView.h"
+#include "tests/host/HostStubs.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -141,23 +142,13 @@ public:
 };
 
 // A configuration of one of the four classes (ConfigTestType), or of none (ForeignConfig).
-class FakeConfig : public orvex::IConfigData, public OrvexQuelo4::IGuideConfig {
+class FakeConfig : public orvex::test::ConfigDataStub, public OrvexQuelo4::IGuideConfig {
 public:
     explicit FakeConfig(long type) : type(type) {
         settings->SetButtonMask(3);
         grid->Add("100#10#0#00:00:00");
         grid->Add("50#10#0#00:00:00");
     }
-    bool HasDialog() const override { return false; }
-    std::shared_ptr<orvex::IConfigData> Clone() override { return nullptr; }
-    std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
-    void Load(const std::shared_ptr<orvex::IXmlElement>&,
-              const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<orvex::IReport>&) override {}
-
     long ConfigTestType() const override { return type; }
     std::shared_ptr<orvex::ITestGuideSettings> TestGuideConfig() const override { return settings; }
     TextCollectionPtr GridDetails() const override { return grid; }
@@ -177,39 +168,13 @@ public:
     int32_t minutes = 30;
 };
 
-class ForeignConfig : public orvex::IConfigData {
-public:
-    bool HasDialog() const override { return false; }
-    std::shared_ptr<orvex::IConfigData> Clone() override { return nullptr; }
-    std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
-    void Load(const std::shared_ptr<orvex::IXmlElement>&,
-              const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<orvex::IReport>&) override {}
-};
+class ForeignConfig : public orvex::test::ConfigDataStub {};
 
 // A result with channel stores keyed "CHNAME<n><name>", each with real buffers.
-class FakeResult : public orvex::IResultData, public OrvexQuelo4::IGuideResult {
+class FakeResult : public orvex::test::ResultDataStub, public OrvexQuelo4::IGuideResult {
 public:
     explicit FakeResult(long type) : type(type) {}
-    QString Comment() const override { return {}; }
-    void SetComment(const QString&) override {}
-    bool HasDialog() const override { return false; }
     long Status() const override { return status; }
-    std::shared_ptr<orvex::IMeasurement> Measurement(const orvex::Variant&) override { return nullptr; }
-    long MeasurementCount() const override { return 0; }
-    orvex::HostObjectPtr ServiceRecord() const override { return nullptr; }
-    long MTIID() const override { return 0; }
-    std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
-    void Load(const std::shared_ptr<orvex::IXmlElement>&,
-              const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<orvex::IReport>&,
-                     const std::shared_ptr<orvex::ITestSetup>&) override {}
 
     long ResultTestType() const override { return type; }
     std::shared_ptr<CDynamicArray> ReturnKeyIndexWaveData(const QString& key, int32_t index,
@@ -251,41 +216,7 @@ public:
     QStringList limitUpdates;
 };
 
-class FakeLimits : public orvex::ILimitData {
-public:
-    FakeLimits() : standards(std::make_shared<orvex::Standards>()) {
-        for (const auto& [alpha, complete] :
-             {std::pair{"ISO", "IEC 60601-2-24"}, std::pair{"AAMI", "AAMI ID26"}}) {
-            auto s = std::make_shared<orvex::Standard>();
-            s->Initialize(alpha, complete, 1);
-            standards->Add(s);
-        }
-    }
-    QString Description() const override { return {}; }
-    void SetDescription(const QString&) override {}
-    bool HasDialog() const override { return false; }
-    std::shared_ptr<orvex::IStandards> Standards() const override { return standards; }
-    std::shared_ptr<orvex::ITestElement> Owner() const override { return nullptr; }
-    std::shared_ptr<orvex::ILimitData> Clone() override { return nullptr; }
-    std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
-    std::shared_ptr<orvex::IStandard> CreateStandard(const QString&, const QString&) override {
-        return nullptr;
-    }
-    void Load(const std::shared_ptr<orvex::IXmlElement>&,
-              const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<orvex::IReport>&,
-                     const std::shared_ptr<orvex::ITestSetup>&) override {}
-    void UpdateLimits(const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IStandards>
-    FindFailedStandards(const std::shared_ptr<orvex::IMeasurement>&,
-                        const std::shared_ptr<orvex::IStandards>&) override {
-        return nullptr;
-    }
-    std::shared_ptr<orvex::Standards> standards;
-};
+using FakeLimits = orvex::test::TwoStandardsLimits;
 
 // A test element of the type with its configuration, limits and result.
 struct Element {

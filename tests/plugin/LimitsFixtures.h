@@ -3,11 +3,11 @@
 // Small builders shared by the limit tests: host limits and standards as the limit editor leaves
 // them, a measurement with a key and a value, and an occlusion configuration that only keeps its
 // pressure unit.
-#include "host/IConfigData.h"
 #include "host/Limit.h"
 #include "host/Standard.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/IPressureUnits.h"
+#include "tests/host/HostStubs.h"
 
 #include <memory>
 #include <optional>
@@ -46,18 +46,9 @@ inline std::shared_ptr<CMeasurement> makeMeasurement(const QString& key, const o
 }
 
 // The occlusion configuration as the limit data sees it: a pressure unit, read and written.
-class UnitConfiguration : public orvex::IConfigData, public OrvexQuelo4::IPressureUnitSource {
+class UnitConfiguration : public orvex::test::ConfigDataStub, public OrvexQuelo4::IPressureUnitSource {
 public:
     explicit UnitConfiguration(int unit) : unit(unit) {}
-    bool HasDialog() const override { return false; }
-    std::shared_ptr<orvex::IConfigData> Clone() override { return nullptr; }
-    std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
-    void Load(const std::shared_ptr<orvex::IXmlElement>&,
-              const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<orvex::IReport>&) override {}
     int PressureUnit() const override { return unit; }
     void SetPressureUnit(int value) override {
         unit = value;

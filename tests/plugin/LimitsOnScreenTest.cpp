@@ -12,14 +12,12 @@
 #include "plugin/foundation/MUtils.h"
 #include "tests/plugin/LimitsFixtures.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,23 +30,6 @@ namespace {
 
 const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
-
-QString screenshotDir() {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/plugin";
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QString tool(const char* name) {
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 struct TestWithLimits {
     explicit TestWithLimits(long testId, int pressureUnit = 1) {
@@ -148,7 +129,6 @@ TEST(LimitEditor, FlowEditorListsTheFlowMeasurements) {
 }
 
 TEST(LimitsReport, ChannelRowsWithNoOneAndTwoStandards) {
-    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
     QTemporaryDir dir;
     const QString pdf = dir.filePath("limits.pdf");
 
@@ -217,7 +197,7 @@ TEST(LimitsReport, ChannelRowsWithNoOneAndTwoStandards) {
         ASSERT_TRUE(report->finish());
     }
 
-    const QString text = run(tool("pdftotext"), {"-raw", pdf, "-"});
+    const QString text = orvex::test::pdfText(pdf);
     const QStringList sections =
         text.split(QRegularExpression("(?=No standard|One standard|Two standards)"), Qt::SkipEmptyParts);
     ASSERT_EQ(sections.size(), 4) << text.toStdString();
@@ -238,9 +218,5 @@ TEST(LimitsReport, ChannelRowsWithNoOneAndTwoStandards) {
         << twoStandards.toStdString();
     EXPECT_TRUE(twoStandards.contains("ml/h 625.00 ISO 25\n550.00 House 10"));
 
-    if (!tool("pdftoppm").isEmpty()) {
-        const QString png = screenshotDir() + "/limits-report";
-        run(tool("pdftoppm"), {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, png});
-        EXPECT_TRUE(QFile::exists(png + ".png"));
-    }
+    orvex::test::reportPageShot(pdf, "plugin", "limits-report");
 }

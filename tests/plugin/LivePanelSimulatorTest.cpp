@@ -6,11 +6,12 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/live/XTempResultsFlow.h"
 #include "plugin/live/XTempResultsPCA.h"
+#include "tests/plugin/AnalyzersSuite.h"
+#include "tests/plugin/LivePanelSupport.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CQuelo4VTI.h"
-#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,32 +30,15 @@ namespace {
 const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
-MUtils::TextCollectionPtr texts(const QStringList& items) {
-    auto c = std::make_shared<MUtils::TextCollection>();
-    for (const QString& item : items)
-        c->Add(item);
-    return c;
-}
-
-void saveShot(QWidget& widget, const QString& name) {
-    widget.show();
-    orvex::test::screenshot(widget, "live", name);
-}
+using livetest::saveShot;
+using livetest::texts;
 
 double leadingValue(const QString& text) {
     return text.section(u' ', 0, -2).remove(u' ').toDouble();
 }
 
-class LivePanelsOnSimulator : public ::testing::Test {
+class LivePanelsOnSimulator : public plugintest::AnalyzersSuite<1> {
 protected:
-    static void SetUpTestSuite() {
-        analyzers = new orvex::test::SimulatedAnalyzers(1);
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
-    }
     void SetUp() override {
         orvex::twips::setPerPixelForTest(15);
         MUtils::resetRunStateForTest();
@@ -96,8 +80,6 @@ protected:
         for (int i = 0; i < passes; ++i)
             if (run.takePasses(1) > 0) panel.DisplayResults(std::make_shared<CQuelo4Result>());
     }
-
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // rules, the channel combo, the stopped status and the Re-test button, against a recording test
 // guide window and an access object whose channel runs hold handed-in live data strings.
 // Screenshots go to build/screenshots/live/.
+#include "platform/grid/DesignFont.h"
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
@@ -13,10 +14,9 @@
 #include "plugin/live/XTempResultsOccl.h"
 #include "plugin/live/XTempResultsPCA.h"
 #include "plugin/views/IResultView.h"
+#include "tests/plugin/LivePanelSupport.h"
 #include "tests/support/AppEnvironment.h"
 #include "vti/CQuelo4VTI.h"
-#include "tests/support/Screenshot.h"
-#include "platform/grid/DesignFont.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,17 +57,8 @@ struct Channel {
     bool stopped = false;
 };
 
-MUtils::TextCollectionPtr texts(const QStringList& items) {
-    auto c = std::make_shared<MUtils::TextCollection>();
-    for (const QString& item : items)
-        c->Add(item);
-    return c;
-}
-
-void saveShot(QWidget& widget, const QString& name) {
-    widget.show();
-    orvex::test::screenshot(widget, "live", name);
-}
+using livetest::saveShot;
+using livetest::texts;
 
 class LivePanels : public ::testing::Test {
 protected:

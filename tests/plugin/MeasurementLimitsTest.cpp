@@ -12,6 +12,8 @@
 #include "plugin/foundation/CLimitData.h"
 #include "plugin/foundation/MDeclares.h"
 #include "plugin/foundation/MUtils.h"
+#include "tests/host/HostStubs.h"
+#include "tests/host/StoredXml.h"
 #include "tests/plugin/LimitsFixtures.h"
 #include "tests/support/CoreAppEnvironment.h"
 
@@ -45,53 +47,21 @@ QString elementXml(const std::shared_ptr<orvex::IXmlElement>& element) {
     return document->xml();
 }
 
-QStringList childTags(const std::shared_ptr<orvex::IXmlElement>& element) {
-    QStringList tags;
-    const auto children = element->ChildNodes();
-    for (int i = 0; i < children->Count(); ++i)
-        tags << children->Item(i)->TagName();
-    return tags;
-}
-
 std::shared_ptr<orvex::IXmlElement> parsed(const QString& xml) {
     auto document = orvex::XmlDocument::parse(xml);
     return document->documentElement();
 }
 
 // A report writer that only answers what the rows ask of it.
-class RowsReport : public orvex::IReport {
+class RowsReport : public orvex::test::ReportStub {
 public:
     RowsReport(long flags, long mode) : flags(flags), mode(mode) {}
     QString Translate(const QString&, const QString& text, const QStringList& = {}) override {
         const int at = text.indexOf(QStringLiteral("::"));
         return at >= 0 ? text.mid(at + 2) : text;
     }
-    void AddTable(const QString&, const QString&, const QString&, long, long, long) override {}
-    long PageWidth(int) const override { return 0; }
-    long PageLeft(int) const override { return 0; }
-    long PageRight(int) const override { return 0; }
-    long PageTop(int) const override { return 0; }
-    long PageBottom(int) const override { return 0; }
-    long CurrentX() const override { return 0; }
-    long CurrentY() const override { return 0; }
-    void SetCurrentY(long) override {}
-    void NewPage() override {}
     long ContentFlags() const override { return flags; }
     long ReportMode() const override { return mode; }
-    void DrawFrame(long, long, long, long) override {}
-    long TableStyle() const override { return 0; }
-    void SetTableStyle(long) override {}
-    int16_t TableMode() const override { return 0; }
-    void SetTableMode(int16_t) override {}
-    long TableLevel() const override { return 0; }
-    void SetTableLevel(long) override {}
-    int16_t TableFlags() const override { return 0; }
-    void SetTableFlags(int16_t) override {}
-    std::shared_ptr<orvex::IReportFont> Font() const override { return nullptr; }
-    int TextAlign() const override { return 0; }
-    void SetTextAlign(int) override {}
-    long TextHeight(const QString&) const override { return 0; }
-    long TextWidth(const QString&) const override { return 0; }
     long flags;
     long mode;
 };
@@ -286,7 +256,7 @@ TEST(MeasurementXml, ChildrenInOrderOptionalOnesLeftOut) {
     ASSERT_TRUE(element);
     EXPECT_EQ(element->TagName(), "Measurement");
     EXPECT_EQ(element->GetAttribute("Key"), "VOL1");
-    EXPECT_EQ(childTags(element), (QStringList{"Description", "Value", "Status"}));
+    EXPECT_EQ(orvex::test::childTags(element), (QStringList{"Description", "Value", "Status"}));
 
     auto full = makeMeasurement(QStringLiteral("MAVGFR1Pump A"), 499.87f, QStringLiteral("ml/h"),
                                 QStringLiteral("# ##0.00"));
@@ -296,8 +266,9 @@ TEST(MeasurementXml, ChildrenInOrderOptionalOnesLeftOut) {
     full->setStatus(2);
     element = full->Save(document);
     ASSERT_TRUE(element);
-    EXPECT_EQ(childTags(element), (QStringList{"Description", "PresetValue", "Value", "MaxValue",
-                                               "AverageValue", "ValueFormat", "Unit", "Status"}));
+    EXPECT_EQ(orvex::test::childTags(element),
+              (QStringList{"Description", "PresetValue", "Value", "MaxValue", "AverageValue", "ValueFormat",
+                           "Unit", "Status"}));
     EXPECT_EQ(element->FindChild("PresetValue")->Text(), "500");
     EXPECT_EQ(element->FindChild("MaxValue")->Text(), "512.25");
     EXPECT_EQ(element->FindChild("AverageValue")->Text(), "499.5");

@@ -73,27 +73,11 @@ TEST_F(DualFlowPage, ColumnsRowsAndCountChanges) {
 TEST_F(DualFlowPage, LimitsTypedValuesAndPrefill) {
     XConfigDualFlow* page = openDual({"10#50#5#15#0#00:00:00"});
     ASSERT_TRUE(page);
-    const struct {
-        int col;
-        const char* typed;
-        const char* message;
-        const char* cell;
-    } cases[] = {{2, "2000.5", "", "2000.5"},
-                 {3, "2001", "Please enter a number between 0 to 2000", "2000"},
-                 {4, "200.9", "", "200.9"},
-                 {5, "201", "Please enter a number between 0 to 200", "200"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        boxes.clear();
-        clickCell(page, 1, c.col);
-        type(page, c.typed);
-        clickCell(page, 1, 1);
-        EXPECT_EQ(page->vbalGridDetails()->cellText(1, c.col), c.cell);
-        EXPECT_EQ(boxes.requests().size(), *c.message ? 1 : 0);
-        if (*c.message) {
-            EXPECT_EQ(boxes.requests().value(0).text, c.message);
-        }
-    }
+    const TypedCase cases[] = {{2, "2000.5", "", "2000.5"},
+                               {3, "2001", "Please enter a number between 0 to 2000", "2000"},
+                               {4, "200.9", "", "200.9"},
+                               {5, "201", "Please enter a number between 0 to 200", "200"}};
+    expectTyped(page, cases);
     clickCell(page, 1, 3);
     type(page, "12");
     EXPECT_EQ(cfg->SecondaryFlowRate(), 12);
@@ -249,31 +233,15 @@ TEST_F(PcaPage, AutoAdvanceIsStoredAndNotified) {
 TEST_F(PcaPage, LimitsWithTheirMessagesAndReplacements) {
     XConfigPCA* page = openPca({"1#10#01:00#10#5#30#0#00:00:00"});
     ASSERT_TRUE(page);
-    const struct {
-        int col;
-        const char* typed;
-        const char* message;
-        const char* cell;
-    } cases[] = {{2, "50.9", "", "50.9"},
-                 {2, "75", "Please enter a number between 0 to 50", "50"},
-                 {3, "0", "", "0"},
-                 {3, "2001", "Please enter a number between 0 to 2000", "2000"},
-                 {5, "100", "Please enter a number between 0 to 50", "50"},
-                 {6, "5000", "", "5000"},
-                 {6, "10001", "Please enter a number between 0 to 10000", "10000"},
-                 {7, "301", "Please enter a number between 0 to 300", "300"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        boxes.clear();
-        clickCell(page, 1, c.col);
-        type(page, c.typed);
-        clickCell(page, 1, 1);
-        EXPECT_EQ(page->vbalGridDetails()->cellText(1, c.col), c.cell);
-        EXPECT_EQ(boxes.requests().size(), *c.message ? 1 : 0);
-        if (*c.message) {
-            EXPECT_EQ(boxes.requests().value(0).text, c.message);
-        }
-    }
+    const TypedCase cases[] = {{2, "50.9", "", "50.9"},
+                               {2, "75", "Please enter a number between 0 to 50", "50"},
+                               {3, "0", "", "0"},
+                               {3, "2001", "Please enter a number between 0 to 2000", "2000"},
+                               {5, "100", "Please enter a number between 0 to 50", "50"},
+                               {6, "5000", "", "5000"},
+                               {6, "10001", "Please enter a number between 0 to 10000", "10000"},
+                               {7, "301", "Please enter a number between 0 to 300", "300"}};
+    expectTyped(page, cases);
     EXPECT_EQ(cfg->LoadingDose(), 75) << "a rejected dose keeps its typed value";
     EXPECT_EQ(cfg->PreTriggTime(), 300) << "a rejected pre-trigger time becomes 300";
     EXPECT_EQ(cfg->BolusVloume(), 1000) << "the configuration clamps its single value";

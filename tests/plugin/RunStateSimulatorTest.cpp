@@ -6,6 +6,7 @@
 #include "host/TestSetup.h"
 #include "plugin/foundation/ChannelKey.h"
 #include "plugin/foundation/MUtils.h"
+#include "tests/plugin/AnalyzersSuite.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/SimulatorFixture.h"
@@ -18,16 +19,8 @@ using orvex::test::HeadlessRun;
 
 namespace {
 
-class RunStateSimulator : public ::testing::Test {
+class RunStateSimulator : public plugintest::AnalyzersSuite<2> {
 protected:
-    static void SetUpTestSuite() {
-        analyzers = new orvex::test::SimulatedAnalyzers(2);
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
-    }
     void SetUp() override { MUtils::resetRunStateForTest(); }
     void TearDown() override { MUtils::resetRunStateForTest(); }
 
@@ -40,8 +33,6 @@ protected:
         o.scanPorts.assign(ports.begin(), ports.end());
         return o;
     }
-
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
 };
 
 } // namespace

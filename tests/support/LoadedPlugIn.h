@@ -1,24 +1,19 @@
 #pragma once
 
 #include "host/IPlugIn.h"
-#include "host/ProgressLog.h"
-#include "orvex/PlugInLoader.h"
 
+#include <QString>
 #include <memory>
 
 namespace orvex::test {
 
-// The plug-in, loaded into the test program through its class factory as the host program loads
-// it, and initialised; once for the whole test program. For test programs that link the host
-// program's library.
-inline std::shared_ptr<orvex::IPlugIn> loadedPlugIn() {
-    static orvex::app::PlugInLoader loader;
-    static std::shared_ptr<orvex::IPlugIn> plugIn = [] {
-        auto created = loader.create();
-        if (created) created->Initialize(std::make_shared<orvex::ProgressLog>());
-        return created;
-    }();
-    return plugIn;
-}
+// A new entry object of the plug-in, made as the host program makes it: the plug-in library of
+// the build tree loaded (and kept loaded for the rest of the test program) and the object
+// created by its ProgID through the library's class factory. Not initialised. None, with *error
+// saying why, when it cannot be made. For test programs that link test_support_plugin.
+std::shared_ptr<orvex::IPlugIn> createPlugIn(QString* error = nullptr);
+
+// One entry object for the whole test program, made by createPlugIn and initialised.
+std::shared_ptr<orvex::IPlugIn> loadedPlugIn();
 
 } // namespace orvex::test

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -23,6 +26,20 @@ QString screenshot(QWidget& widget, const QString& folder, const QString& name) 
     EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
     expectTextFits(&widget, name);
     return path;
+}
+
+QString reportPageShot(const QString& pdf, const QString& folder, const QString& name) {
+    const QString base = screenshotDir(folder) + QLatin1Char('/') + name;
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty()) {
+        ADD_FAILURE() << "pdftoppm is not installed";
+        return {};
+    }
+    QProcess png;
+    png.start(tool, {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, base});
+    png.waitForFinished(30000);
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral(".png"))) << base.toStdString();
+    return base + QStringLiteral(".png");
 }
 
 } // namespace orvex::test

@@ -4,8 +4,8 @@
 #include "graph/data/CTrumpetCurveSetting.h"
 #include "graph/data/IGraphPipeline.h"
 #include "host/ILimit.h"
-#include "host/IReport.h"
 #include "host/IStandard.h"
+#include "tests/host/HostStubs.h"
 
 #include <QString>
 #include <QStringList>
@@ -113,33 +113,4 @@ public:
 };
 
 // A report writer that draws nothing; the printouts under test only need an object.
-class FakeReport : public orvex::IReport {
-public:
-    QString Translate(const QString&, const QString& text, const QStringList&) override { return text; }
-    void AddTable(const QString&, const QString&, const QString&, long, long, long) override {}
-    long PageWidth(int) const override { return 0; }
-    long PageLeft(int) const override { return 0; }
-    long PageRight(int) const override { return 0; }
-    long PageTop(int) const override { return 0; }
-    long PageBottom(int) const override { return 0; }
-    long CurrentX() const override { return 0; }
-    long CurrentY() const override { return 0; }
-    void SetCurrentY(long) override {}
-    void NewPage() override {}
-    long ContentFlags() const override { return 0; }
-    long ReportMode() const override { return 0; }
-    void DrawFrame(long, long, long, long) override {}
-    long TableStyle() const override { return 0; }
-    void SetTableStyle(long) override {}
-    int16_t TableMode() const override { return 0; }
-    void SetTableMode(int16_t) override {}
-    long TableLevel() const override { return 0; }
-    void SetTableLevel(long) override {}
-    int16_t TableFlags() const override { return 0; }
-    void SetTableFlags(int16_t) override {}
-    std::shared_ptr<orvex::IReportFont> Font() const override { return nullptr; }
-    int TextAlign() const override { return 0; }
-    void SetTextAlign(int) override {}
-    long TextHeight(const QString&) const override { return 0; }
-    long TextWidth(const QString&) const override { return 0; }
-};
+class FakeReport : public orvex::test::ReportStub {};

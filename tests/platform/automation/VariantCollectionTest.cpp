@@ -2,21 +2,11 @@
 #include "platform/automation/Collection.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/automation/Variant.h"
+#include "tests/platform/RuntimeErrorOf.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvex;
-
-namespace {
-long errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
-} // namespace
 
 TEST(Variant, EmptyUntilSetAndConvertsToDefaults) {
     Variant v;
@@ -24,14 +14,14 @@ TEST(Variant, EmptyUntilSetAndConvertsToDefaults) {
     EXPECT_EQ(v.toLong(), 0);
     EXPECT_EQ(v.toString(), "");
     EXPECT_FALSE(v.toBool());
-    EXPECT_EQ(errorOf([&] { (void)v.toObject(); }), err::ObjectRequired);
+    EXPECT_EQ(runtimeErrorOf([&] { (void)v.toObject(); }), err::ObjectRequired);
 }
 
 TEST(Variant, ConversionsFollowTheNumberRules) {
     EXPECT_EQ(Variant(2.5).toLong(), 2);
     EXPECT_EQ(Variant(QString("12.5")).toDouble(), 12.5);
     EXPECT_EQ(Variant(QString(" 7 ")).toLong(), 7);
-    EXPECT_EQ(errorOf([] { (void)Variant(QString("12,5")).toDouble(); }), err::TypeMismatch);
+    EXPECT_EQ(runtimeErrorOf([] { (void)Variant(QString("12,5")).toDouble(); }), err::TypeMismatch);
     EXPECT_EQ(Variant(true).toLong(), -1);
     EXPECT_EQ(Variant(true).toString(), "True");
     EXPECT_TRUE(Variant(QString("true")).toBool());
@@ -74,20 +64,20 @@ TEST(Collection, InsertsAfterAnItemFoundByItsKey) {
         seen << s;
     EXPECT_EQ(seen, (QStringList{"head", "middle", "tail", "last"}));
     EXPECT_EQ(c.IndexOf("MEBN2"), 4);
-    EXPECT_EQ(errorOf([&] { c.Add("x", "X", 1, 1); }), err::InvalidProcedureCall);
-    EXPECT_EQ(errorOf([&] { c.Add("x", "X", 0, 5); }), err::InvalidProcedureCall);
+    EXPECT_EQ(runtimeErrorOf([&] { c.Add("x", "X", 1, 1); }), err::InvalidProcedureCall);
+    EXPECT_EQ(runtimeErrorOf([&] { c.Add("x", "X", 0, 5); }), err::InvalidProcedureCall);
     EXPECT_EQ(c.Count(), 4);
 }
 
 TEST(Collection, ErrorsForDuplicateAndMissingKeysAndBadIndexes) {
     Collection<int> c;
     c.Add(1, "one");
-    EXPECT_EQ(errorOf([&] { c.Add(2, "ONE"); }), err::DuplicateKey);
+    EXPECT_EQ(runtimeErrorOf([&] { c.Add(2, "ONE"); }), err::DuplicateKey);
     EXPECT_EQ(c.Count(), 1);
-    EXPECT_EQ(errorOf([&] { (void)c.Item("two"); }), err::InvalidProcedureCall);
-    EXPECT_EQ(errorOf([&] { (void)c.Item(0); }), err::SubscriptOutOfRange);
-    EXPECT_EQ(errorOf([&] { (void)c.Item(2); }), err::SubscriptOutOfRange);
-    EXPECT_EQ(errorOf([&] { c.Remove(5); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(runtimeErrorOf([&] { (void)c.Item("two"); }), err::InvalidProcedureCall);
+    EXPECT_EQ(runtimeErrorOf([&] { (void)c.Item(0); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(runtimeErrorOf([&] { (void)c.Item(2); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(runtimeErrorOf([&] { c.Remove(5); }), err::SubscriptOutOfRange);
 }
 
 // The index of keys is kept up to date item by item rather than rebuilt, so after any mix of
@@ -139,18 +129,20 @@ TEST(Collection, KeyLookupFollowsTheOrderThroughAnyMixOfChanges) {
                          : (next(2) ? QStringLiteral("Key%1") : QStringLiteral("kEY%1")).arg(next(400));
         if (op < 4 || count == 0) {
             const bool taken = !key.isEmpty() && scan(key) > 0;
-            const long error = errorOf([&] { c.Add(item, key); });
+            const long error = runtimeErrorOf([&] { c.Add(item, key); });
             ASSERT_EQ(error, taken ? err::DuplicateKey : 0) << step;
             if (!taken) model.push_back({item, key});
         } else if (op < 6) {
             const int before = 1 + static_cast<int>(next(static_cast<uint32_t>(count)));
             const bool taken = !key.isEmpty() && scan(key) > 0;
-            ASSERT_EQ(errorOf([&] { c.Add(item, key, before); }), taken ? err::DuplicateKey : 0) << step;
+            ASSERT_EQ(runtimeErrorOf([&] { c.Add(item, key, before); }), taken ? err::DuplicateKey : 0)
+                << step;
             if (!taken) model.insert(model.begin() + (before - 1), {item, key});
         } else if (op < 8) {
             const int after = 1 + static_cast<int>(next(static_cast<uint32_t>(count)));
             const bool taken = !key.isEmpty() && scan(key) > 0;
-            ASSERT_EQ(errorOf([&] { c.Add(item, key, 0, after); }), taken ? err::DuplicateKey : 0) << step;
+            ASSERT_EQ(runtimeErrorOf([&] { c.Add(item, key, 0, after); }), taken ? err::DuplicateKey : 0)
+                << step;
             if (!taken) model.insert(model.begin() + after, {item, key});
         } else if (op == 8) {
             const int index = 1 + static_cast<int>(next(static_cast<uint32_t>(count)));
@@ -159,7 +151,7 @@ TEST(Collection, KeyLookupFollowsTheOrderThroughAnyMixOfChanges) {
         } else {
             const int at = scan(key);
             if (at == 0) {
-                ASSERT_EQ(errorOf([&] { c.Remove(key); }), err::InvalidProcedureCall) << step;
+                ASSERT_EQ(runtimeErrorOf([&] { c.Remove(key); }), err::InvalidProcedureCall) << step;
                 ASSERT_FALSE(c.Contains(key)) << step;
             } else {
                 c.Remove(key.toLower());
@@ -196,7 +188,7 @@ TEST(Collection, LongFillAtTheEndKeepsOrderAndKeys) {
     EXPECT_EQ(c.Item(QStringLiteral("line1000")), 1000);
     c.Remove(1);
     EXPECT_EQ(c.IndexOf(QStringLiteral("line1000")), 999);
-    EXPECT_EQ(errorOf([&] { c.Add(0, QStringLiteral("lInE2000")); }), err::DuplicateKey);
+    EXPECT_EQ(runtimeErrorOf([&] { c.Add(0, QStringLiteral("lInE2000")); }), err::DuplicateKey);
     // Just before the last item: only the last one moves.
     c.Add(-1, QStringLiteral("Tail"), 0, c.Count() - 1);
     EXPECT_EQ(c.IndexOf(QStringLiteral("TAIL")), kItems - 1);
@@ -216,7 +208,7 @@ TEST(ClassFactory, CreatesRegisteredClassesAndRefusesUnknownOnes) {
     ASSERT_TRUE(a && b);
     EXPECT_NE(a, b);
     EXPECT_EQ(a->objectName(), "thing");
-    EXPECT_EQ(errorOf([&] { (void)f.create("Test.Missing"); }), err::ClassNotRegistered);
+    EXPECT_EQ(runtimeErrorOf([&] { (void)f.create("Test.Missing"); }), err::ClassNotRegistered);
     EXPECT_TRUE(f.progIds().contains("Test.Thing"));
 }
 

@@ -2,6 +2,7 @@
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
+#include "tests/platform/RuntimeErrorOf.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -11,15 +12,6 @@
 using namespace orvex;
 
 namespace {
-
-long errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 QStringList keysInOrder(const ListView& list) {
     QStringList keys;
@@ -82,7 +74,7 @@ TEST_F(ReportView, RemovingARowMovesTheRowsBelowUpAndKeepsTheirKeys) {
     EXPECT_EQ(list.row("H2")->index(), 3);
     EXPECT_EQ(list.row("A2")->cell("val").text(), " ");
     // The whole key is compared: a key that only begins another one removes nothing.
-    EXPECT_EQ(errorOf([&] { list.removeRow("A"); }), err::ListElementNotFound);
+    EXPECT_EQ(runtimeErrorOf([&] { list.removeRow("A"); }), err::ListElementNotFound);
     EXPECT_EQ(list.rowCount(), 4);
     // A removed key can be used again.
     addMeasurement("EMPTY1", 3);
@@ -111,7 +103,7 @@ TEST_F(ReportView, KeysAndPositionsTheListRefusesFailWithTheOriginalErrors) {
         {"cell past the last", [&] { row->cellAt(5); }, err::ListIndexOutOfBounds},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(errorOf(c.call), c.error) << c.what;
+        EXPECT_EQ(runtimeErrorOf(c.call), c.error) << c.what;
     // A refused row leaves the list as it was.
     EXPECT_EQ(keysInOrder(list), QStringList{"H1"});
     EXPECT_EQ(list.row("H1")->text(), "H1 text");

@@ -1,6 +1,7 @@
 #include "platform/browser/WebBrowser.h"
 #include "platform/automation/ClassFactory.h"
 #include "platform/automation/RuntimeError.h"
+#include "tests/platform/RuntimeErrorOf.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,14 +23,6 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(html);
     }
-    long errorOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const RuntimeError& e) {
-            return e.number();
-        }
-        return 0;
-    }
 
     QTemporaryDir dir;
     WebBrowser browser;
@@ -48,9 +41,9 @@ TEST_F(Browser, NavigateShowsALocalFileGivenWithEitherSeparator) {
 
 TEST_F(Browser, AMissingFileFailsAsFileNotFoundAndKeepsThePage) {
     browser.Navigate(dir.filePath("FlowHelp.htm"));
-    EXPECT_EQ(errorOf([&] { browser.Navigate(dir.filePath("OcclHelp.htm")); }), err::FileNotFound);
-    EXPECT_EQ(errorOf([&] { browser.Navigate(""); }), err::FileNotFound);
-    EXPECT_EQ(errorOf([&] { browser.Navigate(dir.path()); }), err::FileNotFound); // a folder
+    EXPECT_EQ(runtimeErrorOf([&] { browser.Navigate(dir.filePath("OcclHelp.htm")); }), err::FileNotFound);
+    EXPECT_EQ(runtimeErrorOf([&] { browser.Navigate(""); }), err::FileNotFound);
+    EXPECT_EQ(runtimeErrorOf([&] { browser.Navigate(dir.path()); }), err::FileNotFound); // a folder
     EXPECT_TRUE(browser.toPlainText().contains("Flow test"));
 }
 

@@ -11,11 +11,10 @@
 #include "host/XmlElement.h"
 #include "plugin/config/CConfigPCA.h"
 #include "plugin/foundation/FDialogWrapper.h"
+#include "tests/host/StoredXml.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include "tests/support/ReportText.h"
+#include "tests/support/Screenshot.h"
 
 using namespace configtest;
 using OrvexQuelo4::ConfigFrame;
@@ -24,27 +23,6 @@ namespace MUtils = OrvexQuelo4::MUtils;
 namespace {
 
 using ConfigPCA = RegistryTest;
-
-QStringList rowsOf(const ConfigFrame& c) {
-    return ConfigFrame::textsOf(c.GridDetails());
-}
-
-std::shared_ptr<orvex::IXmlElement> stored(const QString& xml) {
-    static std::vector<std::shared_ptr<orvex::XmlDocument>> keep;
-    keep.push_back(orvex::XmlDocument::parse(xml));
-    return keep.back()->documentElement();
-}
-
-MUtils::TextCollectionPtr labels(const QStringList& names) {
-    auto c = std::make_shared<MUtils::TextCollection>();
-    for (const QString& n : names)
-        c->Add(n);
-    return c;
-}
-
-QString tool(const char* name) {
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
 
 } // namespace
 
@@ -253,7 +231,7 @@ TEST_F(ConfigPCA, LoadEdgeCases) {
     };
     for (const Rows& r : rows) {
         auto config = std::make_shared<CConfigPCA>();
-        config->Load(stored(r.xml), nullptr);
+        config->Load(orvex::test::storedElement(r.xml), nullptr);
         EXPECT_EQ(rowsOf(*config), r.rows) << r.xml;
         EXPECT_EQ(config->ChannelSelect(), r.channels) << r.xml;
     }
@@ -261,7 +239,8 @@ TEST_F(ConfigPCA, LoadEdgeCases) {
     auto config = std::make_shared<CConfigPCA>();
     config->setAutoStart(false);
     config->setPressureUnit(2);
-    config->Load(stored("<PlugInData><BolusCount>0,</BolusCount><PressureUnit>9</PressureUnit></PlugInData>"),
+    config->Load(orvex::test::storedElement(
+                     "<PlugInData><BolusCount>0,</BolusCount><PressureUnit>9</PressureUnit></PlugInData>"),
                  nullptr);
     EXPECT_FALSE(config->AutoStart()) << "no child: kept";
     EXPECT_EQ(config->PressureUnit(), 9) << "read, not checked";
@@ -275,7 +254,8 @@ TEST_F(ConfigPCA, LoadEdgeCases) {
     for (const Serials& s : {Serials{"SN1,SN2,", {"SN1", "SN2"}}, Serials{"SN1,SN2", {"SN1"}}}) {
         MUtils::resetRunStateForTest();
         auto c = std::make_shared<CConfigPCA>();
-        c->Load(stored(QString("<PlugInData><SelectedChSNs>%1</SelectedChSNs></PlugInData>").arg(s.text)),
+        c->Load(orvex::test::storedElement(
+                    QString("<PlugInData><SelectedChSNs>%1</SelectedChSNs></PlugInData>").arg(s.text)),
                 nullptr);
         EXPECT_EQ(texts(c->ChannelSNResult()), s.labels) << s.text;
         EXPECT_EQ(c->ReturnChannelSNs(), s.text);
@@ -286,15 +266,16 @@ TEST_F(ConfigPCA, LoadEdgeCases) {
     // An empty list leaves the plug-in-wide lists untouched.
     const auto before = MUtils::mcolSelectedSNs;
     auto empty = std::make_shared<CConfigPCA>();
-    empty->Load(stored("<PlugInData><SelectedChSNs/></PlugInData>"), nullptr);
+    empty->Load(orvex::test::storedElement("<PlugInData><SelectedChSNs/></PlugInData>"), nullptr);
     EXPECT_EQ(MUtils::mcolSelectedSNs, before);
     EXPECT_EQ(empty->ChannelSNResult()->Count(), 0);
 
     orvex::HostErrorService::clear();
     auto wrongTag = std::make_shared<CConfigPCA>();
     wrongTag->Load(
-        stored("<TestElement><TotalChannels>1</TotalChannels><Data>5#10#01:00#10#5#0#0#00:00:00</Data>"
-               "</TestElement>"),
+        orvex::test::storedElement(
+            "<TestElement><TotalChannels>1</TotalChannels><Data>5#10#01:00#10#5#0#0#00:00:00</Data>"
+            "</TestElement>"),
         nullptr);
     ASSERT_TRUE(orvex::HostErrorService::lastError());
     EXPECT_EQ(orvex::HostErrorService::lastError()->code(), 0x8004A3C2u);
@@ -354,24 +335,13 @@ TEST_F(ConfigPCA, BodiesByLabelsAndShortRows) {
          "|Channel #1|1|10|01:00|10|5|0|00:00;"},
     };
     for (const Case& c : cases) {
-        auto config = std::make_shared<CConfigPCA>();
-        config->setGridDetails(ConfigFrame::rowsOf(c.rows));
-        if (!c.names.isEmpty()) config->setChannelSNResult(labels(c.names));
-        auto report = std::make_shared<TableRecorder>(10000);
-        config->PrintReport(report);
-        if (c.body.isEmpty()) {
-            EXPECT_EQ(report->tables.size(), 1) << c.what;
-            continue;
-        }
-        ASSERT_EQ(report->tables.size(), 2) << c.what;
-        EXPECT_EQ(report->tables[1].body, c.body) << c.what;
+        SCOPED_TRACE(c.what);
+        expectRowTable(*std::make_shared<CConfigPCA>(), 10000, c.rows, c.names, c.body);
     }
 }
 
 TEST_F(ConfigPCA, TableThroughTheHostWriterIntoAPdf) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/plugin";
-    QDir().mkpath(dir);
-    const QString pdf = dir + "/config_pca_table.pdf";
+    const QString pdf = orvex::test::screenshotDir("plugin") + "/config_pca_table.pdf";
     {
         auto report = std::make_shared<orvex::Report>(pdf);
         auto config = std::make_shared<CConfigPCA>();
@@ -380,17 +350,9 @@ TEST_F(ConfigPCA, TableThroughTheHostWriterIntoAPdf) {
         config->PrintReport(report);
         ASSERT_TRUE(report->finish());
     }
-    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
-    QProcess p;
-    p.start(tool("pdftotext"), {"-raw", pdf, "-"});
-    p.waitForFinished(30000);
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = orvex::test::pdfText(pdf);
     for (const char* expected :
          {"Configuration:", "1 1 10 01:00 10 5 30 00:00", "2 2 20 02:30 15 5 30 01:30"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
-    if (!tool("pdftoppm").isEmpty()) {
-        QProcess::execute(tool("pdftoppm"), {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf,
-                                             dir + "/config_pca_table"});
-        EXPECT_TRUE(QFile::exists(dir + "/config_pca_table.png"));
-    }
+    orvex::test::reportPageShot(pdf, "plugin", "config_pca_table");
 }

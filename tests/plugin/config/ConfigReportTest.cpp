@@ -7,10 +7,8 @@
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/config/CConfigOcclusion.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include "tests/support/ReportText.h"
+#include "tests/support/Screenshot.h"
 
 using namespace configtest;
 using OrvexQuelo4::ConfigFrame;
@@ -20,24 +18,6 @@ namespace {
 using ConfigReport = RegistryTest;
 
 const QString kTitleBody = "|{\\i\\b Configuration:};";
-
-OrvexQuelo4::MUtils::TextCollectionPtr labels(const QStringList& names) {
-    auto c = std::make_shared<OrvexQuelo4::MUtils::TextCollection>();
-    for (const QString& n : names)
-        c->Add(n);
-    return c;
-}
-
-QString tool(const char* name) {
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 
@@ -105,17 +85,8 @@ TEST_F(ConfigReport, BodiesByRowsAndByLabels) {
             config = std::make_shared<CConfigOcclusion>();
         else
             config = std::make_shared<CConfigDualFlow>();
-        config->setGridDetails(ConfigFrame::rowsOf(c.rows));
-        if (!c.names.isEmpty()) config->setChannelSNResult(labels(c.names));
-        auto report = std::make_shared<TableRecorder>(8000);
-        config->PrintReport(report);
-        if (c.body.isEmpty()) {
-            // Only the title table.
-            EXPECT_EQ(report->tables.size(), 1) << c.what;
-            continue;
-        }
-        ASSERT_EQ(report->tables.size(), 2) << c.what;
-        EXPECT_EQ(report->tables[1].body, c.body) << c.what;
+        SCOPED_TRACE(c.what);
+        expectRowTable(*config, 8000, c.rows, c.names, c.body);
     }
 }
 
@@ -144,9 +115,7 @@ TEST_F(ConfigReport, OcclusionAndDualFlowFormats) {
 }
 
 TEST_F(ConfigReport, TablesThroughTheHostWriterIntoAPdf) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/plugin";
-    QDir().mkpath(dir);
-    const QString pdf = dir + "/config_tables.pdf";
+    const QString pdf = orvex::test::screenshotDir("plugin") + "/config_tables.pdf";
     {
         auto report = std::make_shared<orvex::Report>(pdf);
         auto flow = std::make_shared<CConfigFlow>();
@@ -160,16 +129,11 @@ TEST_F(ConfigReport, TablesThroughTheHostWriterIntoAPdf) {
         dual->PrintReport(report);
         ASSERT_TRUE(report->finish());
     }
-    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
-    const QString text = run(tool("pdftotext"), {"-raw", pdf, "-"});
+    const QString text = orvex::test::pdfText(pdf);
     for (const char* expected :
          {"Configuration:", "Set flow rate[ml/h]", "Total volume[ml]", "250.5", "01:30", "Pri. Flow[ml/hr]",
           "1 500 20 00:00", "2 250.5 10 01:30", "2 250", "Channel #1 SN 12345 10 50 5 15 00:00"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
     EXPECT_EQ(text.count("Configuration:"), 3);
-    if (!tool("pdftoppm").isEmpty()) {
-        const QString png = dir + "/config_tables";
-        run(tool("pdftoppm"), {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, png});
-        EXPECT_TRUE(QFile::exists(png + ".png"));
-    }
+    orvex::test::reportPageShot(pdf, "plugin", "config_tables");
 }

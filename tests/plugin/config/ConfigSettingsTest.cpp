@@ -29,10 +29,6 @@ const auto* const appEnvironment =
 
 using ConfigSettings = RegistryTest;
 
-QStringList rowsOf(const ConfigFrame& c) {
-    return ConfigFrame::textsOf(c.GridDetails());
-}
-
 } // namespace
 
 TEST_F(ConfigSettings, NewConfigurationsHoldTheirDefaults) {
@@ -154,8 +150,8 @@ TEST_F(ConfigSettings, TrumpetCurveIsTheFirstPresetOrTheCustomDefault) {
     ASSERT_TRUE(orvex::HostErrorService::lastError());
     EXPECT_EQ(orvex::HostErrorService::lastError()->code(), 0x8004A68Bu);
 
-    addPreset(1, "Hourly", etu_HHMM, "01:00,02:00");
-    addPreset(2, "Second", etu_Minutes, "2,5");
+    addPreset("1", "Hourly", etu_HHMM, "01:00,02:00");
+    addPreset("2", "Second", etu_Minutes, "2,5");
     for (const auto& setting : {std::make_shared<CConfigFlow>()->TrumpetCurveSetting(),
                                 std::make_shared<CConfigDualFlow>()->TrumpetCurveSetting()}) {
         ASSERT_TRUE(setting);
@@ -249,7 +245,7 @@ TEST_F(ConfigSettings, FirstCloneTakesTheRegistryUnitAndItsClonesKeepTheirs) {
     // Without a value the copied unit stays, and the clone is marked all the same.
     auto withoutRegistry = std::make_shared<CConfigOcclusion>();
     orvex::RegistryKey key;
-    key.OpenKey(orvex::RegistryRoot::HKEY_LOCAL_MACHINE, kSettingsKey);
+    key.OpenKey(kRoot, CPlugInPrefs::SettingsKey);
     key.DeleteValue("PressureUnit");
     withoutRegistry->SetPressureUnit(2);
     auto clone = std::dynamic_pointer_cast<CConfigOcclusion>(withoutRegistry->Clone());
@@ -388,32 +384,7 @@ TEST_F(ConfigSettings, RefreshOnLimitsOfAnotherKindIsTracedByTheWrapper) {
     // the unit stays as the page set it.
     const PageStandIn page("OrvexQuelo4.XConfigOcclusion", true);
     auto element = std::make_shared<orvex::BaseTestElement>();
-    struct PlainLimits : orvex::ILimitData {
-        QString Description() const override { return {}; }
-        void SetDescription(const QString&) override {}
-        bool HasDialog() const override { return false; }
-        std::shared_ptr<orvex::IStandards> Standards() const override { return nullptr; }
-        std::shared_ptr<orvex::ITestElement> Owner() const override { return nullptr; }
-        std::shared_ptr<orvex::ILimitData> Clone() override { return nullptr; }
-        std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
-        std::shared_ptr<orvex::IStandard> CreateStandard(const QString&, const QString&) override {
-            return nullptr;
-        }
-        void Load(const std::shared_ptr<orvex::IXmlElement>&,
-                  const std::shared_ptr<orvex::IProgressLog>&) override {}
-        std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
-            return nullptr;
-        }
-        void PrintReport(const std::shared_ptr<orvex::IReport>&,
-                         const std::shared_ptr<orvex::ITestSetup>&) override {}
-        void UpdateLimits(const std::shared_ptr<orvex::IProgressLog>&) override {}
-        std::shared_ptr<orvex::IStandards>
-        FindFailedStandards(const std::shared_ptr<orvex::IMeasurement>&,
-                            const std::shared_ptr<orvex::IStandards>&) override {
-            return nullptr;
-        }
-    };
-    element->SetLimits(std::make_shared<PlainLimits>());
+    element->SetLimits(std::make_shared<orvex::test::LimitDataStub>());
     auto config = std::make_shared<CConfigOcclusion>();
     element->SetConfiguration(config);
     config->setOwner(element);

@@ -12,6 +12,7 @@
 #include "plugin/config/CConfigDualFlow.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/config/CConfigOcclusion.h"
+#include "tests/host/StoredXml.h"
 
 using namespace configtest;
 using OrvexQuelo4::ConfigFrame;
@@ -38,13 +39,6 @@ QString xmlOf(const std::shared_ptr<orvex::IXmlDocument>& doc, const std::shared
     return d->xml();
 }
 
-// An element built from the text of a stored document.
-std::shared_ptr<orvex::IXmlElement> stored(const QString& xml) {
-    static std::vector<std::shared_ptr<orvex::XmlDocument>> keep;
-    keep.push_back(orvex::XmlDocument::parse(xml));
-    return keep.back()->documentElement();
-}
-
 std::shared_ptr<ConfigFrame> make(int type) {
     switch (type) {
     case 100:
@@ -54,10 +48,6 @@ std::shared_ptr<ConfigFrame> make(int type) {
     default:
         return std::make_shared<CConfigDualFlow>();
     }
-}
-
-QStringList rowsOf(const ConfigFrame& c) {
-    return ConfigFrame::textsOf(c.GridDetails());
 }
 
 } // namespace
@@ -146,7 +136,7 @@ TEST_F(ConfigStorage, LoadReadsEachTypesChildren) {
         <ChannelSerNo>17abc</ChannelSerNo><TCSettings><Name>Stored</Name><Unit>1</Unit><TimeSpans>2,5</TimeSpans></TCSettings>
         <TestGuideSettings ButtonMask="2"/></PlugInData>)";
     auto flow = std::make_shared<CConfigFlow>();
-    flow->Load(stored(xml), nullptr);
+    flow->Load(orvex::test::storedElement(xml), nullptr);
     EXPECT_EQ(flow->PressureUnit(), 3);
     EXPECT_EQ(rowsOf(*flow), (QStringList{"12-5", "7"})) << "Flow leaves the dash";
     EXPECT_EQ(flow->AllowFewerch(), 1);
@@ -159,7 +149,7 @@ TEST_F(ConfigStorage, LoadReadsEachTypesChildren) {
 
     auto occl = std::make_shared<CConfigOcclusion>();
     occl->setFlowRate(77);
-    occl->Load(stored(xml), nullptr);
+    occl->Load(orvex::test::storedElement(xml), nullptr);
     EXPECT_EQ(rowsOf(*occl), (QStringList{"12#5", "7"})) << "Occlusion reads a dash as #";
     EXPECT_EQ(occl->PressureUnit(), 3);
     EXPECT_TRUE(occl->AutoStart()) << "not read by Occlusion";
@@ -167,7 +157,7 @@ TEST_F(ConfigStorage, LoadReadsEachTypesChildren) {
 
     // Dual Flow applies a "PressureUnit" it does not write itself.
     auto dual = std::make_shared<CConfigDualFlow>();
-    dual->Load(stored(xml), nullptr);
+    dual->Load(orvex::test::storedElement(xml), nullptr);
     EXPECT_EQ(dual->PressureUnit(), 3);
     EXPECT_EQ(rowsOf(*dual), (QStringList{"12-5", "7"}));
     EXPECT_FALSE(dual->AutoStart());
@@ -182,16 +172,17 @@ TEST_F(ConfigStorage, LoadNumbersFlagsAndRowCounts) {
     for (const Case& c : {Case{"2.5", 2}, Case{"3.5", 4}, Case{"7", 7}, Case{" 2", 2}, Case{"x", 0}}) {
         for (int type : {100, 200, 300}) {
             auto config = make(type);
-            config->Load(
-                stored(QString("<PlugInData><PressureUnit>%1</PressureUnit></PlugInData>").arg(c.unit)),
-                nullptr);
+            config->Load(orvex::test::storedElement(
+                             QString("<PlugInData><PressureUnit>%1</PressureUnit></PlugInData>").arg(c.unit)),
+                         nullptr);
             EXPECT_EQ(config->PressureUnit(), c.expected) << c.unit << " " << type;
         }
     }
     // A number beyond 32 bits leaves the member as it was.
     auto big = std::make_shared<CConfigFlow>();
     big->setAllowFewerch(1);
-    big->Load(stored("<PlugInData><AllowFewer>99999999999</AllowFewer></PlugInData>"), nullptr);
+    big->Load(orvex::test::storedElement("<PlugInData><AllowFewer>99999999999</AllowFewer></PlugInData>"),
+              nullptr);
     EXPECT_EQ(big->AllowFewerch(), 1);
 
     struct Flag {
@@ -203,7 +194,8 @@ TEST_F(ConfigStorage, LoadNumbersFlagsAndRowCounts) {
                           Flag{"", true, true}}) {
         auto config = std::make_shared<CConfigDualFlow>();
         config->setAutoAdvance(f.start);
-        config->Load(stored(QString("<PlugInData><AutoAdvance>%1</AutoAdvance></PlugInData>").arg(f.text)),
+        config->Load(orvex::test::storedElement(
+                         QString("<PlugInData><AutoAdvance>%1</AutoAdvance></PlugInData>").arg(f.text)),
                      nullptr);
         EXPECT_EQ(config->AutoAdvance(), f.expected) << f.text;
     }
@@ -222,7 +214,8 @@ TEST_F(ConfigStorage, LoadNumbersFlagsAndRowCounts) {
           Rows{"2000000000", "a", {"a"}, 1}, Rows{"32768", "aXXb", {"a", "b"}, 2}}) {
         auto config = std::make_shared<CConfigFlow>();
         const QString total = r.total ? QString("<TotalChannels>%1</TotalChannels>").arg(r.total) : QString();
-        config->Load(stored(QString("<PlugInData>%1<Data>%2</Data></PlugInData>").arg(total, r.data)),
+        config->Load(orvex::test::storedElement(
+                         QString("<PlugInData>%1<Data>%2</Data></PlugInData>").arg(total, r.data)),
                      nullptr);
         EXPECT_EQ(rowsOf(*config), r.rows) << r.data;
         EXPECT_EQ(config->ChannelSelect(), r.channels) << r.data;
@@ -234,7 +227,9 @@ TEST_F(ConfigStorage, LoadSetsNewRowsAndLeavesTheSharedOnesToTheClone) {
     auto clone = std::dynamic_pointer_cast<CConfigOcclusion>(source->Clone());
     const auto shared = source->GridDetails();
     ASSERT_EQ(clone->GridDetails(), shared);
-    clone->Load(stored("<PlugInData><TotalChannels>1</TotalChannels><Data>250</Data></PlugInData>"), nullptr);
+    clone->Load(orvex::test::storedElement(
+                    "<PlugInData><TotalChannels>1</TotalChannels><Data>250</Data></PlugInData>"),
+                nullptr);
     EXPECT_EQ(rowsOf(*clone), QStringList{"250"});
     EXPECT_EQ(source->GridDetails(), shared);
     EXPECT_EQ(rowsOf(*source), QStringList{"100"});
@@ -252,7 +247,8 @@ TEST_F(ConfigStorage, SelectedSerialsPerTypeAndTheGraphLists) {
         MUtils::resetRunStateForTest();
         auto config = make(c.type);
         config->Load(
-            stored(QString("<PlugInData><SelectedChSNs>%1</SelectedChSNs></PlugInData>").arg(c.serials)),
+            orvex::test::storedElement(
+                QString("<PlugInData><SelectedChSNs>%1</SelectedChSNs></PlugInData>").arg(c.serials)),
             nullptr);
         EXPECT_EQ(texts(config->ChannelSNResult()), c.labels) << c.type << " " << c.serials;
         EXPECT_EQ(config->ReturnChannelSNs(), c.serials);
@@ -271,7 +267,8 @@ TEST_F(ConfigStorage, SelectedSerialsPerTypeAndTheGraphLists) {
     auto config = std::make_shared<CConfigFlow>();
     const auto labels = config->ChannelSNResult();
     labels->Add("old");
-    config->Load(stored("<PlugInData><SelectedChSNs></SelectedChSNs></PlugInData>"), nullptr);
+    config->Load(orvex::test::storedElement("<PlugInData><SelectedChSNs></SelectedChSNs></PlugInData>"),
+                 nullptr);
     EXPECT_NE(config->ChannelSNResult(), labels);
     EXPECT_EQ(config->ChannelSNResult()->Count(), 0);
     EXPECT_EQ(MUtils::mcolSelectedSNs, before);
@@ -284,7 +281,9 @@ TEST_F(ConfigStorage, BackPressurePiecesNeverTakeTheLast) {
     };
     for (const Case& c : {Case{100, {"1.5", "2"}}, Case{300, {"1.5", "2"}}, Case{200, {"1.5", "", "2"}}}) {
         auto config = make(c.type);
-        config->Load(stored("<PlugInData><BackPressure>1.5,,2,3</BackPressure></PlugInData>"), nullptr);
+        config->Load(
+            orvex::test::storedElement("<PlugInData><BackPressure>1.5,,2,3</BackPressure></PlugInData>"),
+            nullptr);
         auto lists = std::dynamic_pointer_cast<OrvexQuelo4::BackPressureLists>(config);
         ASSERT_TRUE(lists);
         EXPECT_EQ(lists->ReturnBackPressure(), "1.5,,2,3");
@@ -296,7 +295,9 @@ TEST_F(ConfigStorage, WrongTagIsRaisedAndStillRead) {
     for (int type : {100, 200, 300}) {
         orvex::HostErrorService::clear();
         auto config = make(type);
-        config->Load(stored("<Settings><TotalChannels>1</TotalChannels><Data>42</Data></Settings>"), nullptr);
+        config->Load(orvex::test::storedElement(
+                         "<Settings><TotalChannels>1</TotalChannels><Data>42</Data></Settings>"),
+                     nullptr);
         ASSERT_TRUE(orvex::HostErrorService::lastError()) << type;
         EXPECT_EQ(orvex::HostErrorService::lastError()->code(), 0x8004A3C2u);
         EXPECT_EQ(orvex::HostErrorService::lastError()->source(), type == 100   ? "CConfigFlow"

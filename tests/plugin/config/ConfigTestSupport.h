@@ -6,82 +6,25 @@
 #include "host/HostTranslator.h"
 #include "host/ICallBack.h"
 #include "host/ICustomControl.h"
-#include "host/ILimitData.h"
-#include "host/IReport.h"
-#include "host/IReportFont.h"
 #include "platform/automation/ClassFactory.h"
-#include "platform/automation/Variant.h"
-#include "platform/registry/RegistryKey.h"
 #include "plugin/config/ConfigFrame.h"
 #include "plugin/foundation/IPressureUnits.h"
 #include "plugin/foundation/MUtils.h"
+#include "tests/host/HostStubs.h"
+#include "tests/plugin/CleanStateTest.h"
 
 #include <QComboBox>
 #include <QList>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 #include <memory>
 
 namespace configtest {
 
-inline const char* const kSettingsKey = "Software\\Brenk\\Orvex\\Quelo4\\Settings";
-inline const char* const kPresetsKey = "Software\\Brenk\\Orvex\\Quelo4\\TrumpetCurveSettings";
-
-// Every test starts on an empty registry of its own and with the plug-in's run state as at
-// load.
-class RegistryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_saved = qgetenv("ORVEX_REGISTRY");
-        m_hadSaved = qEnvironmentVariableIsSet("ORVEX_REGISTRY");
-        qputenv("ORVEX_REGISTRY", m_dir.filePath("registry.ini").toUtf8());
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-    }
-    void TearDown() override {
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-        if (m_hadSaved)
-            qputenv("ORVEX_REGISTRY", m_saved);
-        else
-            qunsetenv("ORVEX_REGISTRY");
-    }
-    static void setSetting(const QString& name, const orvex::Variant& value) {
-        orvex::RegistryKey key;
-        key.CreateKey(orvex::RegistryRoot::HKEY_LOCAL_MACHINE, kSettingsKey);
-        key.SetValue(name, value);
-    }
-    static void addPreset(int number, const QString& name, int unit, const QString& spans) {
-        orvex::RegistryKey key;
-        const QString path = QString::fromLatin1(kPresetsKey) + "\\" + QString::number(number);
-        key.CreateKey(orvex::RegistryRoot::HKEY_LOCAL_MACHINE, path);
-        key.SetValue("Name", name);
-        key.SetValue("Description", name + " windows");
-        key.SetValue("TimeUnit", unit);
-        key.SetValue("TimeSpans", spans);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_saved;
-    bool m_hadSaved = false;
-};
-
-class NoFont : public orvex::IReportFont {
-public:
-    QString Name() const override { return {}; }
-    void SetName(const QString&) override {}
-    float Size() const override { return 10; }
-    void SetSize(float) override {}
-    bool Bold() const override { return false; }
-    void SetBold(bool) override {}
-    bool Italic() const override { return false; }
-    void SetItalic(bool) override {}
-};
+using RegistryTest = plugintest::CleanStateTest;
 
 // Records every table and every table setting, in order; PageWidth(7) answers `width`.
-class TableRecorder : public orvex::IReport {
+class TableRecorder : public orvex::test::ReportStub {
 public:
     struct Table {
         QString format, header, body;
@@ -105,57 +48,25 @@ public:
     long PageRight(int) const override { return 1134 + width; }
     long PageTop(int) const override { return 1134; }
     long PageBottom(int) const override { return 15704; }
-    long CurrentX() const override { return 0; }
     long CurrentY() const override { return 1134; }
-    void SetCurrentY(long) override {}
-    void NewPage() override {}
-    long ContentFlags() const override { return 0; }
-    long ReportMode() const override { return 0; }
-    void DrawFrame(long, long, long, long) override {}
-    long TableStyle() const override { return 0; }
     void SetTableStyle(long v) override { calls << QStringLiteral("TableStyle %1").arg(v); }
-    int16_t TableMode() const override { return 0; }
     void SetTableMode(int16_t v) override { calls << QStringLiteral("TableMode %1").arg(v); }
-    long TableLevel() const override { return 0; }
     void SetTableLevel(long v) override { calls << QStringLiteral("TableLevel %1").arg(v); }
-    int16_t TableFlags() const override { return 0; }
-    void SetTableFlags(int16_t) override {}
-    std::shared_ptr<orvex::IReportFont> Font() const override { return std::make_shared<NoFont>(); }
-    int TextAlign() const override { return 0; }
-    void SetTextAlign(int) override {}
+    std::shared_ptr<orvex::IReportFont> Font() const override {
+        return std::make_shared<orvex::test::ReportFontStub>();
+    }
     long TextHeight(const QString&) const override { return 200; }
     long TextWidth(const QString& text) const override { return 60 * text.size(); }
 };
 
 // The limit data of an occlusion test step as far as the configuration meets it.
-class RefreshingLimits : public orvex::ILimitData, public OrvexQuelo4::IPressureLimitRefresh {
+class RefreshingLimits : public orvex::test::LimitDataStub, public OrvexQuelo4::IPressureLimitRefresh {
 public:
     QList<int> refreshedWith;
     void RefreshLimits(int pressureUnit) override { refreshedWith << pressureUnit; }
 
-    QString Description() const override { return {}; }
-    void SetDescription(const QString&) override {}
     bool HasDialog() const override { return true; }
-    std::shared_ptr<orvex::IStandards> Standards() const override { return nullptr; }
-    std::shared_ptr<orvex::ITestElement> Owner() const override { return nullptr; }
     std::shared_ptr<orvex::ILimitData> Clone() override { return std::make_shared<RefreshingLimits>(); }
-    std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
-    std::shared_ptr<orvex::IStandard> CreateStandard(const QString&, const QString&) override {
-        return nullptr;
-    }
-    void Load(const std::shared_ptr<orvex::IXmlElement>&,
-              const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<orvex::IReport>&,
-                     const std::shared_ptr<orvex::ITestSetup>&) override {}
-    void UpdateLimits(const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IStandards>
-    FindFailedStandards(const std::shared_ptr<orvex::IMeasurement>&,
-                        const std::shared_ptr<orvex::IStandards>&) override {
-        return nullptr;
-    }
 };
 
 // A page that keeps the configuration it is given; the occlusion stand-in offers the
@@ -218,6 +129,36 @@ private:
     QString m_progId;
     orvex::ClassFactory::ControlCreator m_previous;
 };
+
+// The configuration's settings rows as texts.
+inline QStringList rowsOf(const OrvexQuelo4::ConfigFrame& config) {
+    return OrvexQuelo4::ConfigFrame::textsOf(config.GridDetails());
+}
+
+// The channels' labels ("Channel #1 SN 12345") as one collection.
+inline OrvexQuelo4::MUtils::TextCollectionPtr labels(const QStringList& names) {
+    auto c = std::make_shared<OrvexQuelo4::MUtils::TextCollection>();
+    for (const QString& n : names)
+        c->Add(n);
+    return c;
+}
+
+// The configuration with the rows (and the channels' labels, where there are any) printed on a
+// page whose table area is `width` wide: the title table and, unless body is empty, one table
+// of rows with that body.
+inline void expectRowTable(OrvexQuelo4::ConfigFrame& config, long width, const QStringList& rows,
+                           const QStringList& names, const QString& body) {
+    config.setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(rows));
+    if (!names.isEmpty()) config.setChannelSNResult(labels(names));
+    auto report = std::make_shared<TableRecorder>(width);
+    config.PrintReport(report);
+    if (body.isEmpty()) {
+        EXPECT_EQ(report->tables.size(), 1);
+        return;
+    }
+    ASSERT_EQ(report->tables.size(), 2);
+    EXPECT_EQ(report->tables[1].body, body);
+}
 
 inline QStringList texts(const OrvexQuelo4::MUtils::TextCollectionPtr& c) {
     QStringList out;

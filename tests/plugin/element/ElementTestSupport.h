@@ -3,12 +3,11 @@
 // What the element tests share: a private registry file and the plug-in's run state as at load
 // for every test, and a script that acts on the test guide window once its modal show runs.
 #include "host/HostErrorService.h"
-#include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
+#include "tests/plugin/CleanStateTest.h"
 #include "vti/VtiGlobals.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,31 +15,19 @@
 
 namespace elementtest {
 
-class ElementTest : public ::testing::Test {
+// The instrument library's globals and the host's error reports start empty too.
+class ElementTest : public plugintest::CleanStateTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_saved = qgetenv("ORVEX_REGISTRY");
-        m_hadSaved = qEnvironmentVariableIsSet("ORVEX_REGISTRY");
-        qputenv("ORVEX_REGISTRY", m_dir.filePath("registry.ini").toUtf8());
-        OrvexQuelo4::MUtils::resetRunStateForTest();
+        ASSERT_NO_FATAL_FAILURE(CleanStateTest::SetUp());
         vti::VtiGlobals::resetForTest();
         orvex::HostErrorService::clear();
     }
     void TearDown() override {
-        OrvexQuelo4::MUtils::resetRunStateForTest();
+        CleanStateTest::TearDown();
         vti::VtiGlobals::resetForTest();
         orvex::HostErrorService::setReporter(nullptr);
-        if (m_hadSaved)
-            qputenv("ORVEX_REGISTRY", m_saved);
-        else
-            qunsetenv("ORVEX_REGISTRY");
     }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_saved;
-    bool m_hadSaved = false;
 };
 
 // The open test guide window, when one is shown.

@@ -20,9 +20,9 @@
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/guide/GuideViewFactory.h"
 #include "plugin/result/CResultPCA.h"
+#include "tests/common/QtAppEnvironment.h"
 #include "tests/plugin/GuideFixture.h"
 #include "tests/plugin/element/ScriptedAccess.h"
-#include "tests/support/AppEnvironment.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
@@ -38,9 +38,6 @@ namespace pcatest {
 
 using OrvexQuelo4::FTestGuide;
 using elementtest::ScriptedAccess;
-
-inline const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 // The element with the scripted access object handed in before its run starts.
 class ScriptedPCA : public CTestPCA {

@@ -4,7 +4,6 @@
 // access object whose channel runs the test fills by hand, a tick that hands the runs' records to
 // a result, a test guide window that records what the results push, and limit data that fails
 // the rows it is told to.
-#include "host/ILimitData.h"
 #include "host/Standards.h"
 #include "plugin/config/CConfigDualFlow.h"
 #include "plugin/config/CConfigFlow.h"
@@ -14,7 +13,8 @@
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
-#include "tests/support/AppEnvironment.h"
+#include "tests/common/QtAppEnvironment.h"
+#include "tests/host/HostStubs.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
@@ -28,10 +28,6 @@
 #include <vector>
 
 namespace resulttest {
-
-// One application object per test program, whichever of the result tests it holds.
-inline const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 template <class Config> std::shared_ptr<Config> configWith(const QStringList& rows) {
     auto config = std::make_shared<Config>();
@@ -93,26 +89,8 @@ public:
 };
 
 // Limit data whose standards a row fails when its key is in `failing`.
-class FailingLimits : public orvex::ILimitData {
+class FailingLimits : public orvex::test::LimitDataStub {
 public:
-    QString Description() const override { return {}; }
-    void SetDescription(const QString&) override {}
-    bool HasDialog() const override { return false; }
-    std::shared_ptr<orvex::IStandards> Standards() const override { return nullptr; }
-    std::shared_ptr<orvex::ITestElement> Owner() const override { return nullptr; }
-    std::shared_ptr<orvex::ILimitData> Clone() override { return nullptr; }
-    std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
-    std::shared_ptr<orvex::IStandard> CreateStandard(const QString&, const QString&) override {
-        return nullptr;
-    }
-    void Load(const std::shared_ptr<orvex::IXmlElement>&,
-              const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<orvex::IReport>&,
-                     const std::shared_ptr<orvex::ITestSetup>&) override {}
-    void UpdateLimits(const std::shared_ptr<orvex::IProgressLog>&) override {}
     std::shared_ptr<orvex::IStandards>
     FindFailedStandards(const std::shared_ptr<orvex::IMeasurement>& m,
                         const std::shared_ptr<orvex::IStandards>&) override {
@@ -120,6 +98,14 @@ public:
     }
     QSet<QString> failing;
 };
+
+// The keys of the store's measurements, in its order.
+inline QStringList keysOf(const std::shared_ptr<CChannelStore>& store) {
+    QStringList keys;
+    for (const auto& m : store->MeasurementColl())
+        keys << m->Key();
+    return keys;
+}
 
 inline std::shared_ptr<CMeasurement> row(const std::shared_ptr<CChannelStore>& store, const QString& key) {
     return store ? store->MeasurementData(key, false) : nullptr;

@@ -20,13 +20,6 @@ using OrvexQuelo4::MUtils::setGlobalTGObj;
 
 namespace {
 
-QStringList keysOf(const std::shared_ptr<CChannelStore>& store) {
-    QStringList keys;
-    for (const auto& m : store->MeasurementColl())
-        keys << m->Key();
-    return keys;
-}
-
 class ResultFrame : public ::testing::Test {
 protected:
     void SetUp() override { OrvexQuelo4::MUtils::resetRunStateForTest(); }

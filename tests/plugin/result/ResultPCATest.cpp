@@ -13,13 +13,6 @@ using OrvexQuelo4::MUtils::setGlobalTGObj;
 
 namespace {
 
-QStringList keysOf(const std::shared_ptr<CChannelStore>& store) {
-    QStringList keys;
-    for (const auto& m : store->MeasurementColl())
-        keys << m->Key();
-    return keys;
-}
-
 // A PCA record at second s: average rate, volume, bolus text, instant rate.
 QString pcaRecord(int s, const QString& volume, const QString& bolus, const QString& instant = "10",
                   const QString& average = "10") {

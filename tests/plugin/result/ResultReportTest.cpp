@@ -4,7 +4,6 @@
 
 #include "graph/data/CDynamicArray.h"
 #include "host/HostTranslator.h"
-#include "host/IReportFont.h"
 #include "host/MtiList.h"
 #include "host/MtiRecord.h"
 #include "host/Report.h"
@@ -12,12 +11,13 @@
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
 #include "plugin/result/CResultPCA.h"
+#include "tests/host/HostStubs.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/ReportText.h"
+#include "tests/support/Screenshot.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,20 +25,8 @@ using namespace resulttest;
 
 namespace {
 
-class PlainFont : public orvex::IReportFont {
-public:
-    QString Name() const override { return {}; }
-    void SetName(const QString&) override {}
-    float Size() const override { return 10; }
-    void SetSize(float) override {}
-    bool Bold() const override { return false; }
-    void SetBold(bool) override {}
-    bool Italic() const override { return false; }
-    void SetItalic(bool) override {}
-};
-
 // Records the calls the result makes, in order.
-class CallRecorder : public orvex::IReport {
+class CallRecorder : public orvex::test::ReportStub {
 public:
     explicit CallRecorder(long flags) : flags(flags) {}
     long flags;
@@ -59,26 +47,14 @@ public:
     long PageRight(int) const override { return 10772; }
     long PageTop(int) const override { return 1134; }
     long PageBottom(int) const override { return 15704; }
-    long CurrentX() const override { return 0; }
     long CurrentY() const override { return 2000; }
-    void SetCurrentY(long) override {}
-    void NewPage() override {}
     long ContentFlags() const override { return flags; }
-    long ReportMode() const override { return 0; }
     void DrawFrame(long x1, long y1, long x2, long y2) override {
         calls << QStringLiteral("DrawFrame %1 %2 %3 %4").arg(x1).arg(y1).arg(x2).arg(y2);
     }
-    long TableStyle() const override { return 0; }
-    void SetTableStyle(long) override {}
-    int16_t TableMode() const override { return 0; }
-    void SetTableMode(int16_t) override {}
-    long TableLevel() const override { return 0; }
-    void SetTableLevel(long) override {}
-    int16_t TableFlags() const override { return 0; }
-    void SetTableFlags(int16_t) override {}
-    std::shared_ptr<orvex::IReportFont> Font() const override { return std::make_shared<PlainFont>(); }
-    int TextAlign() const override { return 0; }
-    void SetTextAlign(int) override {}
+    std::shared_ptr<orvex::IReportFont> Font() const override {
+        return std::make_shared<orvex::test::ReportFontStub>();
+    }
     long TextHeight(const QString&) const override { return 200; }
     long TextWidth(const QString& text) const override { return 60 * text.size(); }
 };
@@ -95,10 +71,6 @@ std::shared_ptr<orvex::TestSetup> setupWith(const QStringList& works) {
         setup->Mtis()->Add(record);
     }
     return setup;
-}
-
-QString tool(const char* name) {
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
 }
 
 class ResultReport : public ::testing::Test {
@@ -195,23 +167,12 @@ TEST_F(ResultReport, PrintsToPdf) {
         result->PrintReport(report, setupWith({"A,B,C,D"}));
         ASSERT_TRUE(report->finish());
     }
-    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
-    QProcess text;
-    text.start(tool("pdftotext"), {"-raw", pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    const QString out = orvex::test::pdfText(pdf);
     EXPECT_TRUE(out.contains("Average flow")) << out.toStdString();
     EXPECT_TRUE(out.contains("Quelo4 Plus #0") || out.contains("Result:")) << out.toStdString();
-    if (!tool("pdftoppm").isEmpty()) {
-        const QString shots =
-            qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/result";
-        QDir().mkpath(shots);
-        QProcess png;
-        png.start(tool("pdftoppm"), {"-png", "-r", "60", pdf, shots + "/flow-report"});
-        ASSERT_TRUE(png.waitForFinished(120000));
-        EXPECT_TRUE(QFile::exists(shots + "/flow-report-1.png") ||
-                    QFile::exists(shots + "/flow-report-01.png"));
-    }
+    const QString shots = orvex::test::screenshotDir("result");
+    orvex::test::pdfPagesAsPng(pdf, shots + "/flow-report");
+    EXPECT_TRUE(QFile::exists(shots + "/flow-report-1.png") || QFile::exists(shots + "/flow-report-01.png"));
 }
 
 TEST_F(ResultReport, SpacersOfThePcaAndOcclusionCurves) {

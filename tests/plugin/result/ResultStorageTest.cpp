@@ -17,6 +17,7 @@
 #include "plugin/result/CResultDualFlow.h"
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
+#include "tests/host/StoredXml.h"
 #include "tests/support/AppEnvironment.h"
 
 #include <QApplication>
@@ -32,20 +33,6 @@ QString xmlOf(const std::shared_ptr<orvex::IResultData>& result) {
     if (!element) return {};
     doc->setDocumentElement(element);
     return doc->xml();
-}
-
-std::shared_ptr<orvex::IXmlElement> parsed(const QString& xml) {
-    static std::vector<std::shared_ptr<orvex::XmlDocument>> keep;
-    keep.push_back(orvex::XmlDocument::parse(xml));
-    return keep.back()->documentElement();
-}
-
-QStringList childTags(const std::shared_ptr<orvex::IXmlElement>& element) {
-    QStringList tags;
-    const auto children = element->ChildNodes();
-    for (int i = 0; i < children->Count(); ++i)
-        tags << children->Item(i)->TagName();
-    return tags;
 }
 
 class Storage : public ::testing::Test {
@@ -80,7 +67,7 @@ protected:
 TEST_F(Storage, FlowRoundTripGivesTheSameText) {
     const auto result = flowRun();
     const QString first = xmlOf(result);
-    const auto element = parsed(first);
+    const auto element = orvex::test::storedElement(first);
     EXPECT_EQ(element->GetAttribute("MTI"), "7");
     QStringList expected{"Status", "Comment"};
     for (int i = 0; i < 12; ++i)
@@ -90,7 +77,7 @@ TEST_F(Storage, FlowRoundTripGivesTheSameText) {
              << "WaveformData1"
              << "WaveformData1"
              << "SelectedChSNs";
-    EXPECT_EQ(childTags(element), expected);
+    EXPECT_EQ(orvex::test::childTags(element), expected);
 
     auto loaded = std::make_shared<CResultFlow>();
     auto fresh = configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"});
@@ -136,7 +123,7 @@ TEST_F(Storage, OcclusionRoundTripAndItsWaveformChildren) {
     EXPECT_FALSE(first.contains("WaveformData1"));
 
     // A stray average waveform is ignored.
-    auto element = parsed(first);
+    auto element = orvex::test::storedElement(first);
     auto stray = element->OwnerDocument()->CreateElement("WaveformData1");
     element->AppendChild(stray);
     auto loaded = std::make_shared<CResultOcclusion>();
@@ -151,7 +138,7 @@ TEST_F(Storage, OcclusionRoundTripAndItsWaveformChildren) {
 
     // Without a configuration the buffers are still pressure buffers.
     auto bare = std::make_shared<CResultOcclusion>();
-    bare->Load(parsed(first), nullptr);
+    bare->Load(orvex::test::storedElement(first), nullptr);
     ASSERT_EQ(bare->ChnMeasurementCount(), 2);
     EXPECT_EQ(bare->ChannelStoreData(1)->WaveData()->WaveformType(), 1);
 }
@@ -163,7 +150,7 @@ TEST_F(Storage, EmptyBuffersKeepTheWaveformsInTheirStores) {
     result->InitializeWaveData();
     result->ChannelStoreData(2)->WaveData()->Add(250, 0);
     result->ChannelStoreData(2)->WaveData()->Add(251, 1);
-    const auto element = parsed(xmlOf(result));
+    const auto element = orvex::test::storedElement(xmlOf(result));
     auto loaded = std::make_shared<CResultFlow>();
     loaded->Initialize(
         0, configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"}));
@@ -193,7 +180,7 @@ TEST_F(Storage, AnalyzerRecordIdReadsAsWholeNumber) {
 
 TEST_F(Storage, WrongTagIsReportedAndStillRead) {
     const QString xml = xmlOf(flowRun());
-    auto element = parsed(xml);
+    auto element = orvex::test::storedElement(xml);
     element->SetTagName("TestElement");
     auto loaded = std::make_shared<CResultFlow>();
     loaded->Initialize(0, config);
@@ -214,7 +201,7 @@ TEST_F(Storage, GarbledChildrenLoadWhatTheyCan) {
                         "<Values>4</Values></WaveformData><Comment/><Unknown>1</Unknown></ResultItem>";
     auto result = std::make_shared<CResultFlow>();
     result->Initialize(0, config);
-    result->Load(parsed(xml), nullptr);
+    result->Load(orvex::test::storedElement(xml), nullptr);
     EXPECT_EQ(result->MTIID(), 3);
     ASSERT_GE(result->ChnMeasurementCount(), 1);
     EXPECT_EQ(result->ChannelStoreData(1)->ChannelKey(), "CHNAME9");
@@ -236,7 +223,7 @@ TEST_F(Storage, AWaveformBeyondTheCapIsToldToTheHostByChannel) {
     loaded->Initialize(
         0, configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"}));
     auto log = std::make_shared<orvex::ProgressLog>();
-    loaded->Load(parsed(xml), log);
+    loaded->Load(orvex::test::storedElement(xml), log);
     ASSERT_EQ(log->entries().size(), 1u);
     const auto& entry = log->entries().front();
     EXPECT_EQ(entry.severity, 2);
@@ -266,7 +253,7 @@ TEST_F(Storage, ChannelsEndedOnAnAlarmOpenUnderTheirOwnNames) {
     auto loaded = std::make_shared<CResultFlow>();
     auto fresh = configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"});
     loaded->Initialize(0, fresh);
-    loaded->Load(parsed(first), nullptr);
+    loaded->Load(orvex::test::storedElement(first), nullptr);
     const auto reopened = loaded->ReturnChannelDataFMKey("CHNAME3");
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->Name(), "Pump A");
@@ -288,7 +275,7 @@ TEST_F(Storage, ChannelsEndedOnAnAlarmOpenUnderTheirOwnNames) {
     occlusion->MarkChannelAlarm(occlusion->ReturnChannelDataFMKey("CHNAME2"), "2Q");
     auto occlusionLoaded = std::make_shared<CResultOcclusion>();
     occlusionLoaded->Initialize(configWith<CConfigOcclusion>({"100", "100"}));
-    occlusionLoaded->Load(parsed(xmlOf(occlusion)), nullptr);
+    occlusionLoaded->Load(orvex::test::storedElement(xmlOf(occlusion)), nullptr);
     const auto q = occlusionLoaded->ReturnChannelDataFMKey("CHNAME2");
     ASSERT_TRUE(q);
     EXPECT_EQ(q->Name(), "Q");
@@ -325,7 +312,7 @@ TEST_F(Storage, ALostChannelIsNoPassAndStaysMarkedWhenReopened) {
     auto loaded = std::make_shared<CResultFlow>();
     loaded->Initialize(
         0, configWith<CConfigFlow>({"100#20#0#00:00:00", "250#20#0#00:00:00", "400#20#0#00:00:00"}));
-    loaded->Load(parsed(xmlOf(result)), nullptr);
+    loaded->Load(orvex::test::storedElement(xmlOf(result)), nullptr);
     const auto reopened = loaded->ReturnChannelDataFMKey("CHNAME3");
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->Name(), "Pump A");
@@ -416,7 +403,7 @@ TEST_F(Storage, DualFlowCurvesFollowTheSecondaryPhaseAndAreStoredSo) {
     auto loaded = std::make_shared<CResultDualFlow>();
     loaded->Initialize(0, dualConfig());
     orvex::HostErrorService::clear();
-    loaded->Load(parsed(first), nullptr);
+    loaded->Load(orvex::test::storedElement(first), nullptr);
     EXPECT_EQ(orvex::HostErrorService::errorCount(), 0);
     check(loaded, "stored");
     EXPECT_EQ(xmlOf(loaded), first);

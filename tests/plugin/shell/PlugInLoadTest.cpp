@@ -1,6 +1,6 @@
-// The plug-in as a host loads it: the library opened with QLibrary, the entry object created by
-// its ProgID through the exported class factory and used through IPlugIn alone. This program
-// links the host's services and exports them, so the library reports its errors to them.
+// The plug-in as a host loads it: the library opened, the entry object created by its ProgID
+// through the exported class factory and used through IPlugIn alone. This program links the
+// host's services and exports them, so the library reports its errors to them.
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
@@ -11,9 +11,9 @@
 #include "host/ITestInfo.h"
 #include "platform/registry/RegistryKey.h"
 #include "tests/support/AppEnvironment.h"
+#include "tests/support/LoadedPlugIn.h"
 
 #include <QApplication>
-#include <QLibrary>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -24,8 +24,6 @@ namespace {
 
 const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
-
-using CreateObject = bool (*)(const char*, int, QWidget*, std::shared_ptr<QObject>*, QWidget**);
 
 struct Reported {
     uint32_t code;
@@ -48,15 +46,9 @@ protected:
         key.SetValue("Description", "");
         key.SetValue("TimeUnit", 1);
         key.SetValue("TimeSpans", "1,5");
-        m_lib.setFileName(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/lib/libOrvexQuelo4.so");
-        ASSERT_TRUE(m_lib.load()) << m_lib.errorString().toStdString();
-        auto create = reinterpret_cast<CreateObject>(m_lib.resolve("orvexCreateObject"));
-        ASSERT_NE(create, nullptr);
-        std::shared_ptr<QObject> object;
-        QWidget* control = nullptr;
-        ASSERT_TRUE(create("OrvexQuelo4.CPlugInQuelo4", 0, nullptr, &object, &control));
-        plugIn = std::dynamic_pointer_cast<orvex::IPlugIn>(object);
-        ASSERT_NE(plugIn, nullptr);
+        QString error;
+        plugIn = orvex::test::createPlugIn(&error);
+        ASSERT_NE(plugIn, nullptr) << error.toStdString();
         orvex::HostErrorService::clear();
         orvex::HostErrorService::setReporter([this](const orvex::HostError& e) {
             reported.push_back({e.code(), e.flags(), e.source(), e.moduleKey()});
@@ -73,7 +65,6 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    QLibrary m_lib;
 };
 
 void expectOneError(std::vector<Reported>& reported, uint32_t code, long flags) {

@@ -18,15 +18,16 @@
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
 #include "plugin/shell/CPlugInPrefs.h"
+#include "tests/plugin/AnalyzersSuite.h"
 #include "tests/plugin/element/ElementTestSupport.h"
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/LoadedPlugIn.h"
 #include "vti/HandedInAnswers.h"
 
 #include "common/Wait.h"
 
 #include <QApplication>
-#include <QLibrary>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,7 +36,6 @@ namespace {
 const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
-using CreateObject = bool (*)(const char*, int, QWidget*, std::shared_ptr<QObject>*, QWidget**);
 using OrvexQuelo4::FTestGuide;
 
 void clickButton(FTestGuide& guide, int id) {
@@ -44,16 +44,8 @@ void clickButton(FTestGuide& guide, int id) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-class PlugInOnSimulator : public ::testing::Test {
+class PlugInOnSimulator : public plugintest::AnalyzersSuite<1> {
 protected:
-    static void SetUpTestSuite() {
-        analyzers = new orvex::test::SimulatedAnalyzers(1);
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
-    }
     void SetUp() override {
         OrvexQuelo4::MUtils::resetRunStateForTest();
         vti::VtiGlobals::resetForTest();
@@ -71,22 +63,14 @@ protected:
         OrvexQuelo4::MUtils::resetRunStateForTest();
         vti::VtiGlobals::resetForTest();
     }
-
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
 };
 
 } // namespace
 
 TEST_F(PlugInOnSimulator, PCATestMadeByThePlugInRunsAndCommitsItsResult) {
-    QLibrary lib(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/lib/libOrvexQuelo4.so");
-    ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
-    auto create = reinterpret_cast<CreateObject>(lib.resolve("orvexCreateObject"));
-    ASSERT_NE(create, nullptr);
-    std::shared_ptr<QObject> object;
-    QWidget* control = nullptr;
-    ASSERT_TRUE(create("OrvexQuelo4.CPlugInQuelo4", 0, nullptr, &object, &control));
-    const auto plugIn = std::dynamic_pointer_cast<orvex::IPlugIn>(object);
-    ASSERT_NE(plugIn, nullptr);
+    QString error;
+    const auto plugIn = orvex::test::createPlugIn(&error);
+    ASSERT_NE(plugIn, nullptr) << error.toStdString();
     plugIn->Initialize(nullptr);
 
     // The pre-trigger time saved in the preferences is the default of every new PCA test.

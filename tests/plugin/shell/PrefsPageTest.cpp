@@ -290,6 +290,12 @@ void showingSlow(State& s) {
     s.caption = "Time spans [dT]";
 }
 
+// The pre-trigger box refused what it was given, with its message.
+void preTriggerRejected(State& s) {
+    s.changes = 2;
+    s.messages = QStringList{kRejectPreTrigger};
+}
+
 const QString kIllegalRange =
     "The time spans string contains an illegal interval. Please correct and try again.";
 const QString kEmpty = "The time spans string is empty. Please correct and try again.";
@@ -547,34 +553,10 @@ const Case kCases[] = {
          s.ptt = s.prefsPtt = "300";
          s.changes = 1;
      }},
-    {"pre-trigger 5000 rejected",
-     Stored::Three,
-     {"ptt 5000"},
-     [](State& s) {
-         s.changes = 2;
-         s.messages = QStringList{kRejectPreTrigger};
-     }},
-    {"pre-trigger typed past 300",
-     Stored::Three,
-     {"ptt-type 5"},
-     [](State& s) {
-         s.changes = 2;
-         s.messages = QStringList{kRejectPreTrigger};
-     }},
-    {"pre-trigger emptied",
-     Stored::Three,
-     {"ptt-clear"},
-     [](State& s) {
-         s.changes = 2;
-         s.messages = QStringList{kRejectPreTrigger};
-     }},
-    {"pre-trigger with a decimal comma",
-     Stored::Three,
-     {"ptt 1,5"},
-     [](State& s) {
-         s.changes = 2;
-         s.messages = QStringList{kRejectPreTrigger};
-     }},
+    {"pre-trigger 5000 rejected", Stored::Three, {"ptt 5000"}, preTriggerRejected},
+    {"pre-trigger typed past 300", Stored::Three, {"ptt-type 5"}, preTriggerRejected},
+    {"pre-trigger emptied", Stored::Three, {"ptt-clear"}, preTriggerRejected},
+    {"pre-trigger with a decimal comma", Stored::Three, {"ptt 1,5"}, preTriggerRejected},
     {"pre-trigger keys a and - swallowed", Stored::Three, {"ptt-type a-"}, [](State&) {}},
     {"a pre-trigger edit returns to the stored value on Apply",
      Stored::Three,

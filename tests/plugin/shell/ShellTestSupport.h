@@ -2,14 +2,10 @@
 
 // What the preferences tests share: a private registry file and the few registry writes and
 // reads they prepare and check.
-#include "platform/automation/Variant.h"
-#include "platform/registry/RegistryKey.h"
-#include "plugin/foundation/MUtils.h"
-#include "plugin/shell/CPlugInPrefs.h"
+#include "tests/plugin/CleanStateTest.h"
 
+#include <QList>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace shelltest {
 
@@ -22,41 +18,11 @@ struct StoredPreset {
 };
 
 // Every test starts on an empty registry of its own.
-class PrivateRegistry : public ::testing::Test {
+class PrivateRegistry : public plugintest::CleanStateTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_hadSaved = qEnvironmentVariableIsSet("ORVEX_REGISTRY");
-        m_saved = qgetenv("ORVEX_REGISTRY");
-        qputenv("ORVEX_REGISTRY", m_dir.filePath("registry.ini").toUtf8());
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-    }
-    void TearDown() override {
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-        if (m_hadSaved)
-            qputenv("ORVEX_REGISTRY", m_saved);
-        else
-            qunsetenv("ORVEX_REGISTRY");
-    }
-
-    static void setSetting(const QString& name, const orvex::Variant& value) {
-        orvex::RegistryKey key;
-        key.CreateKey(kRoot, CPlugInPrefs::SettingsKey);
-        key.SetValue(name, value);
-    }
-    static orvex::Variant setting(const QString& name) {
-        orvex::RegistryKey key;
-        if (!key.OpenKey(kRoot, CPlugInPrefs::SettingsKey)) return orvex::Variant();
-        return key.GetValue(name);
-    }
+    using CleanStateTest::addPreset;
     static void addPreset(const QString& subkey, const StoredPreset& p) {
-        orvex::RegistryKey key;
-        const QString path = QString::fromLatin1(CPlugInPrefs::PresetsKey) + "\\" + subkey;
-        key.CreateKey(kRoot, path);
-        key.SetValue("Name", p.name);
-        key.SetValue("Description", p.name + " windows");
-        key.SetValue("TimeUnit", p.unit);
-        key.SetValue("TimeSpans", p.spans);
+        addPreset(subkey, p.name, p.unit, p.spans);
     }
     static void addPresets(const QList<StoredPreset>& presets) {
         int n = 0;
@@ -74,11 +40,6 @@ protected:
         }
         return out;
     }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_saved;
-    bool m_hadSaved = false;
 };
 
 } // namespace shelltest

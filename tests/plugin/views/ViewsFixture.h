@@ -1,31 +1,20 @@
 #pragma once
 
-// Builders shared by the result-view tests: measurements and results made in memory, limit data
-// with one named standard, and the screenshot folder.
+// Builders shared by the result-view tests: measurements and results made in memory, and limit
+// data with one named standard.
 #include "host/BaseTestElement.h"
-#include "host/ILimitData.h"
-#include "host/IResultData.h"
 #include "host/Standard.h"
 #include "host/Standards.h"
 #include "plugin/foundation/CMeasurement.h"
-#include "tests/support/AppEnvironment.h"
+#include "tests/common/QtAppEnvironment.h"
+#include "tests/host/HostStubs.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QStringList>
 #include <memory>
 #include <vector>
 
 namespace viewstest {
-
-inline const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
-
-inline QString shotsDir() {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/views";
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // A measurement that answers its limits with the flags it was asked with, so that a test sees
 // which flags the grid used.
@@ -53,62 +42,26 @@ inline std::shared_ptr<RecordingMeasurement> measurement(const QString& key, con
 }
 
 // A result that is only its list of measurements.
-class ListResult : public orvex::IResultData {
+class ListResult : public orvex::test::ResultDataStub {
 public:
-    QString Comment() const override { return {}; }
-    void SetComment(const QString&) override {}
-    bool HasDialog() const override { return false; }
-    long Status() const override { return 0; }
     std::shared_ptr<orvex::IMeasurement> Measurement(const orvex::Variant& index) override {
         const int i = index.toLong();
         return i >= 1 && i <= static_cast<int>(rows.size()) ? rows[size_t(i - 1)] : nullptr;
     }
     long MeasurementCount() const override { return static_cast<long>(rows.size()); }
-    orvex::HostObjectPtr ServiceRecord() const override { return nullptr; }
-    long MTIID() const override { return 0; }
-    std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
-    void Load(const std::shared_ptr<orvex::IXmlElement>&,
-              const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<orvex::IReport>&,
-                     const std::shared_ptr<orvex::ITestSetup>&) override {}
 
     std::vector<std::shared_ptr<orvex::IMeasurement>> rows;
 };
 
 // Limit data holding one standard "IEC" / "IEC 60601-2-24" (and whatever a test adds).
-class StandardsLimits : public orvex::ILimitData {
+class StandardsLimits : public orvex::test::LimitDataStub {
 public:
     StandardsLimits() {
         standard = std::make_shared<orvex::Standard>();
         standard->Initialize("IEC", "IEC 60601-2-24", 0);
         standards->Add(standard);
     }
-    QString Description() const override { return {}; }
-    void SetDescription(const QString&) override {}
-    bool HasDialog() const override { return false; }
     std::shared_ptr<orvex::IStandards> Standards() const override { return standards; }
-    std::shared_ptr<orvex::ITestElement> Owner() const override { return nullptr; }
-    std::shared_ptr<orvex::ILimitData> Clone() override { return nullptr; }
-    std::shared_ptr<orvex::IDialog> CreateDialog() override { return nullptr; }
-    std::shared_ptr<orvex::IStandard> CreateStandard(const QString&, const QString&) override {
-        return nullptr;
-    }
-    void Load(const std::shared_ptr<orvex::IXmlElement>&,
-              const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>&) override {
-        return nullptr;
-    }
-    void PrintReport(const std::shared_ptr<orvex::IReport>&,
-                     const std::shared_ptr<orvex::ITestSetup>&) override {}
-    void UpdateLimits(const std::shared_ptr<orvex::IProgressLog>&) override {}
-    std::shared_ptr<orvex::IStandards>
-    FindFailedStandards(const std::shared_ptr<orvex::IMeasurement>&,
-                        const std::shared_ptr<orvex::IStandards>&) override {
-        return nullptr;
-    }
 
     std::shared_ptr<orvex::Standards> standards = std::make_shared<orvex::Standards>();
     std::shared_ptr<orvex::Standard> standard;
