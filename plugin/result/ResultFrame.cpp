@@ -598,17 +598,23 @@ std::shared_ptr<orvex::IXmlElement> ResultFrame::Save(const std::shared_ptr<orve
             });
     }
     // One waveform child per store that is present, in store order, so that Load hands each back
-    // to its own store: a buffer without samples writes an empty child in its place.
+    // to its own store: a buffer without samples writes an empty child in its place. Each is
+    // built when the document takes it (a document that is printed at once builds them one at a
+    // time as it prints them: their texts are the largest part of a long run's result).
     auto waveforms = [&](const QString& tag, bool average) {
         for (const StorePtr& store : m_stores) {
             if (!store) continue;
-            orvex::step(wc, [&] {
-                const auto& buffer = average ? store->AVGWaveData() : store->WaveData();
+            std::shared_ptr<CDynamicArray> buffer = average ? store->AVGWaveData() : store->WaveData();
+            element->AppendChildLater([w, buffer, tag, average](const std::shared_ptr<orvex::IXmlDocument>& doc) {
                 std::shared_ptr<orvex::IXmlElement> child;
-                if (buffer && buffer->Count() >= 1)
-                    child = average ? buffer->SaveAnother(owner) : buffer->Save(owner);
-                if (!child) child = owner->CreateElement(tag);
-                if (child) element->AppendChild(child);
+                orvex::step(w.constData(), [&] {
+                    std::shared_ptr<orvex::IXmlElement> made;
+                    if (buffer && buffer->Count() >= 1)
+                        made = average ? buffer->SaveAnother(doc) : buffer->Save(doc);
+                    if (!made) made = doc->CreateElement(tag);
+                    child = made;
+                });
+                return child;
             });
         }
     };
