@@ -3,6 +3,7 @@
 #include "host/IHostObject.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace orvex {
@@ -31,6 +32,16 @@ public:
     // it was; one of another document is copied in and the given object then stands for the copy.
     virtual void AppendChild(const std::shared_ptr<IXmlElement>& child) = 0;
     virtual bool HasChildNodes() const = 0;
+
+    // Builds a child element in the given document; none when there is nothing to append.
+    using ElementMaker = std::function<std::shared_ptr<IXmlElement>(const std::shared_ptr<IXmlDocument>&)>;
+    // Appends the element `make` builds as the last child, none appending nothing. A document
+    // built only to be printed at once (the host's saved test document) calls `make` when it
+    // prints the child, in a document of its own that goes when the child is printed: a child
+    // holding a large text (a waveform's samples) is then built, written and let go one at a
+    // time, never all of them held together. Whatever `make` reads must stay as it is until the
+    // document is printed; any other document calls it here and now.
+    virtual void AppendChildLater(ElementMaker make) = 0;
 
     // All text inside the element, its children's included, in document order.
     virtual QString Text() const = 0;

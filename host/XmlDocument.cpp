@@ -6,9 +6,12 @@
 #include "host/XmlElement.h"
 
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace orvex {
 
@@ -75,6 +78,12 @@ XmlDocument::XmlDocument() { m_holder = m_doc.append_child(kHolderName); }
 
 std::shared_ptr<XmlDocument> XmlDocument::create() {
     return std::shared_ptr<XmlDocument>(new XmlDocument());
+}
+
+std::shared_ptr<XmlDocument> XmlDocument::createToPrint() {
+    auto document = create();
+    document->m_printsOnce = true;
+    return document;
 }
 
 std::shared_ptr<XmlDocument> XmlDocument::parse(const QString& text) {
@@ -170,6 +179,29 @@ void XmlDocument::setDocumentElement(const std::shared_ptr<IXmlElement>& element
 bool XmlDocument::owns(const pugi::xml_node& node) const { return node.root() == m_doc.root(); }
 
 namespace {
+// The stand-in of a child put off until printing is an empty element named by this byte, its
+// number and the byte again: no UTF-8 text holds the byte, so nothing else prints it.
+constexpr char kLaterMark = '\xFF';
+} // namespace
+
+void XmlDocument::appendLater(pugi::xml_node parent, IXmlElement::ElementMaker make) {
+    const std::string name = kLaterMark + std::to_string(m_later.size()) + kLaterMark;
+    parent.append_child(name.c_str());
+    m_later.push_back(std::move(make));
+}
+
+void XmlDocument::printLater(size_t number, unsigned depth, pugi::xml_writer& writer) const {
+    auto scratch = create();
+    const auto made = m_later.at(number)(scratch);
+    if (!made) return;
+    const auto* element = dynamic_cast<const XmlElement*>(made.get());
+    if (!element)
+        HostErrorService::RaiseError(kHostModule, hosterr::XmlBadElement, QStringLiteral("XmlDocument"), 0,
+                                     {QStringLiteral("No element to append")});
+    element->node().print(writer, "  ", pugi::format_indent, pugi::encoding_utf8, depth);
+}
+
+namespace {
 // Collects the printed document in one byte array.
 class ByteWriter : public pugi::xml_writer {
 public:
@@ -180,6 +212,18 @@ public:
 
 private:
     QByteArray& m_out;
+};
+
+// Hashes the printed document as it comes.
+class HashWriter : public pugi::xml_writer {
+public:
+    explicit HashWriter(QCryptographicHash& hash) : m_hash(hash) {}
+    void write(const void* data, size_t size) override {
+        m_hash.addData(QByteArrayView(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+    }
+
+private:
+    QCryptographicHash& m_hash;
 };
 
 // Passes the printed document on to a file a megabyte at a time, so that a large document is not
@@ -204,10 +248,114 @@ private:
     bool m_ok = true;
 };
 
+// Passes the printed document on, and prints in place of each stand-in of a child put off the
+// child its maker builds now. A stand-in prints on a line of its own: its indentation, "<", the
+// mark, the number, the mark and " />", then the line break. That line and its break give way to
+// the child's own printed lines, which begin with the same indentation and end with a break; so
+// the bytes are those of the document with the child built in place, and no child is held longer
+// than its own printing takes.
+class LaterWriter : public pugi::xml_writer {
+public:
+    LaterWriter(const XmlDocument& document, pugi::xml_writer& out) : m_document(document), m_out(out) {}
+
+    void write(const void* data, size_t size) override {
+        const char* p = static_cast<const char*>(data);
+        const char* const end = p + size;
+        while (p < end) {
+            switch (m_state) {
+            case State::Text: {
+                const auto* mark = static_cast<const char*>(std::memchr(p, kLaterMark, static_cast<size_t>(end - p)));
+                passOn(p, mark ? mark : end);
+                if (!mark) return;
+                // Held back: the stand-in's indentation (two blanks a level) and its "<".
+                if (!m_lineBlank || !m_line.endsWith('<'))
+                    HostErrorService::RaiseError(kHostModule, hosterr::XmlBadElement, QStringLiteral("XmlDocument"),
+                                                 0, {QStringLiteral("A put-off child is not on a line of its own")});
+                m_depth = static_cast<unsigned>((m_line.size() - 1) / 2);
+                m_line.clear();
+                m_number = 0;
+                m_state = State::Number;
+                p = mark + 1;
+                break;
+            }
+            case State::Number:
+                if (*p == kLaterMark)
+                    m_state = State::Close;
+                else
+                    m_number = m_number * 10 + static_cast<size_t>(*p - '0');
+                ++p;
+                break;
+            case State::Close:
+                if (*p++ == '>') {
+                    m_document.printLater(m_number, m_depth, m_out);
+                    m_state = State::LineBreak;
+                }
+                break;
+            case State::LineBreak:
+                if (*p == '\n') ++p;
+                m_state = State::Text;
+                m_lineBlank = true;
+                break;
+            }
+        }
+    }
+
+    // Passes on what is still held back.
+    void finish() { passLine(); }
+
+private:
+    enum class State { Text, Number, Close, LineBreak };
+
+    void passLine() {
+        if (m_line.isEmpty()) return;
+        m_out.write(m_line.constData(), static_cast<size_t>(m_line.size()));
+        m_line.clear();
+    }
+
+    // Passes the text on, holding back the end of its last line while that line holds only
+    // blanks and perhaps a "<" after them: it may be the start of a stand-in.
+    void passOn(const char* begin, const char* end) {
+        const std::string_view text(begin, static_cast<size_t>(end - begin));
+        if (const size_t lineBreak = text.rfind('\n'); lineBreak != std::string_view::npos) {
+            passLine();
+            m_out.write(begin, lineBreak + 1);
+            begin += lineBreak + 1;
+            m_lineBlank = true;
+        }
+        while (begin < end && m_lineBlank) {
+            if (m_line.endsWith('<') || (*begin != ' ' && *begin != '<')) {
+                m_lineBlank = false;
+                passLine();
+                break;
+            }
+            m_line.append(*begin++);
+        }
+        if (begin < end) m_out.write(begin, static_cast<size_t>(end - begin));
+    }
+
+    const XmlDocument& m_document;
+    pugi::xml_writer& m_out;
+    State m_state = State::Text;
+    QByteArray m_line;      // the current line's start, held back
+    bool m_lineBlank = true; // the current line holds only blanks and perhaps a "<" after them
+    unsigned m_depth = 0;
+    size_t m_number = 0;
+};
+
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 } // namespace
 
 void XmlDocument::print(pugi::xml_writer& writer) const {
+    if (!m_later.empty()) {
+        LaterWriter later(*this, writer);
+        printTree(later);
+        later.finish();
+        return;
+    }
+    printTree(writer);
+}
+
+void XmlDocument::printTree(pugi::xml_writer& writer) const {
     writer.write(kDeclaration, sizeof kDeclaration - 1);
     for (pugi::xml_node child : m_doc.children()) {
         if (child == m_holder || child.type() == pugi::node_declaration)
@@ -221,6 +369,13 @@ QByteArray XmlDocument::xmlUtf8() const {
     ByteWriter writer(out);
     print(writer);
     return out;
+}
+
+QByteArray XmlDocument::digest() const {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    HashWriter writer(hash);
+    print(writer);
+    return hash.result();
 }
 
 QString XmlDocument::xml() const {

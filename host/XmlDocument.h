@@ -1,11 +1,13 @@
 #pragma once
 
 #include "host/IXmlDocument.h"
+#include "host/IXmlElement.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
 #include <pugixml.hpp>
+#include <vector>
 
 namespace orvex {
 
@@ -22,6 +24,10 @@ public:
     static constexpr int kMaxDepth = 256;
 
     static std::shared_ptr<XmlDocument> create();
+    // A document that is printed (saved, or made a text) at once after it is built, and not
+    // changed or read in between: a child appended with AppendChildLater is built only as the
+    // document prints it, in a document of its own that is let go when it is printed.
+    static std::shared_ptr<XmlDocument> createToPrint();
     // Parses a document text; raises the host error XmlNotWellFormed for a text that is not XML
     // or that nests elements deeper than kMaxDepth.
     static std::shared_ptr<XmlDocument> parse(const QString& text);
@@ -40,6 +46,9 @@ public:
     QString xml() const;
     // The same text as UTF-8 bytes.
     QByteArray xmlUtf8() const;
+    // The SHA-256 hash of xmlUtf8(), hashed as it is printed: two documents print the same
+    // bytes exactly when their digests agree, without either text being held.
+    QByteArray digest() const;
     // Writes xml() to the file, which is replaced only by the whole new text (SafeFile); raises
     // XmlFileError with the path and the system's reason when it cannot be written, and the file
     // then stays as it was.
@@ -48,6 +57,12 @@ public:
     // For the element implementation.
     pugi::xml_node holder() const { return m_holder; }
     bool owns(const pugi::xml_node& node) const;
+    bool printsOnce() const { return m_printsOnce; }
+    // Appends to the parent a stand-in for the element the maker builds when it is printed.
+    void appendLater(pugi::xml_node parent, IXmlElement::ElementMaker make);
+    // Prints, in place of the stand-in with that number, what its maker builds now, at the
+    // depth given (the stand-in's count of element ancestors).
+    void printLater(size_t number, unsigned depth, pugi::xml_writer& writer) const;
 
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
@@ -57,11 +72,15 @@ private:
     // Parses the UTF-8 text, which the document keeps: its texts are read where they stand.
     static std::shared_ptr<XmlDocument> parseUtf8(QByteArray text);
     void print(pugi::xml_writer& writer) const;
+    void printTree(pugi::xml_writer& writer) const;
     pugi::xml_node topElement() const;
 
     QByteArray m_text; // the parsed text, which the parsed nodes point into
     pugi::xml_document m_doc;
     pugi::xml_node m_holder;
+    bool m_printsOnce = false;
+    // The makers of the children put off until printing, by the number in their stand-in.
+    std::vector<IXmlElement::ElementMaker> m_later;
 };
 
 } // namespace orvex

@@ -5,6 +5,7 @@
 #include "host/XmlDocument.h"
 #include "host/XmlNodeList.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace orvex {
@@ -104,6 +105,18 @@ void XmlElement::AppendChild(const std::shared_ptr<IXmlElement>& child) {
             badElement(QStringLiteral("An element cannot be appended to itself or to its own child"));
     if (!m_node.append_move(c->m_node))
         badElement(QStringLiteral("Cannot append \"%1\"").arg(c->TagName()));
+}
+
+void XmlElement::AppendChildLater(ElementMaker make) {
+    if (!make) return;
+    // Put off only behind another element: whether or not the maker gives one, the element
+    // prints as the same kind of element, never as an empty one.
+    if (m_document->printsOnce() && HasChildNodes() &&
+        std::none_of(m_node.children().begin(), m_node.children().end(), isText)) {
+        m_document->appendLater(m_node, std::move(make));
+        return;
+    }
+    if (auto child = make(m_document)) AppendChild(child);
 }
 
 bool XmlElement::HasChildNodes() const {

@@ -21,6 +21,7 @@ public:
     std::shared_ptr<IXmlNodeList> ChildNodes() const override;
     void AppendChild(const std::shared_ptr<IXmlElement>& child) override;
     bool HasChildNodes() const override;
+    void AppendChildLater(ElementMaker make) override;
     QString Text() const override;
     void SetText(const QString& text) override;
     void AddTextChild(const QString& tag, const QString& text) override;

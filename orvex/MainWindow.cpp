@@ -118,7 +118,7 @@ MainWindow::MainWindow(std::shared_ptr<IPlugIn> plugIn, TestDocument& document, 
     });
     refreshList();
     resize(1200, 760);
-    m_savedXml = m_document.xml();
+    m_savedDigest = m_document.digest();
     updateTitle();
     showChosenPage();
 }
@@ -298,7 +298,7 @@ bool MainWindow::openDocument(const QString& path) {
         showChosenPage();
         return false;
     }
-    m_savedXml = m_document.xml();
+    m_savedDigest = m_document.digest();
     setModified(false);
     refreshList();
     showChosenPage();
@@ -312,7 +312,7 @@ bool MainWindow::saveDocument(const QString& path) {
         return false;
     }
     m_document.setPath(path);
-    m_savedXml = m_document.xml();
+    m_savedDigest = m_document.digest();
     setModified(false);
     return true;
 }
@@ -328,7 +328,7 @@ bool MainWindow::saveToItsFile() {
 bool MainWindow::isModified() const {
     // The editor pages write most edits (grid cells, the channel count) straight into the
     // configuration without telling the host, so what was last opened or saved is the measure.
-    return m_modified || m_document.xml() != m_savedXml;
+    return m_modified || m_document.digest() != m_savedDigest;
 }
 
 bool MainWindow::maySetDocumentAside() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <memory>
 
@@ -83,7 +84,9 @@ private:
     Page m_page = Page::None;
     bool m_modified = false;
     bool m_preferencesChanged = false;
-    QString m_savedXml;
+    // The document as last opened or saved, by its digest (a long run's document is tens of
+    // megabytes).
+    QByteArray m_savedDigest;
     int m_changes = 0;
 };
 

@@ -337,8 +337,14 @@ QString TestDocument::xml() const {
     return build()->xml();
 }
 
+QByteArray TestDocument::digest() const {
+    return build()->digest();
+}
+
 std::shared_ptr<XmlDocument> TestDocument::build() const {
-    auto doc = XmlDocument::create();
+    // Printed at once, by xml(), digest() and save() alike: a result's waveforms are built one at a time
+    // as they are printed, never all held as texts together.
+    auto doc = XmlDocument::createToPrint();
     auto root = doc->CreateElement(QLatin1String(kRootTag));
     root->SetAttribute(QStringLiteral("Version"), QStringLiteral("1"));
     doc->setDocumentElement(root);

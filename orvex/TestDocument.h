@@ -65,6 +65,9 @@ public:
     // it stays as it was and `error` gives the system's reason.
     bool save(const QString& path, QString& error) const;
     QString xml() const;
+    // The SHA-256 hash of the bytes save() writes (and of xml() as UTF-8), taken without
+    // holding the text: whether the document changed since it was last opened or saved.
+    QByteArray digest() const;
     const std::shared_ptr<ProgressLog>& log() const { return m_log; }
 
     // The run context for a run of the element: judged against all of the element's standards;

@@ -14,7 +14,10 @@
 #                                           bench_document (loading and saving)
 #
 # Settings: ORVEX_BENCH_SCALE (clock speed of the long run, default 1000), ORVEX_BENCH_OUT
-# (where the long run's document goes, default BUILD/bench-output).
+# (where the long run's document goes, default BUILD/bench-output), ORVEX_BENCH_HEAPTRACK (a
+# file name: orvex runs under heaptrack, which records its heap there, and the run ends with
+# orvex's peak heap, the saving of its document and its report included; the CPU figures then
+# count the profiler too).
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 mode="$2"
@@ -68,7 +71,12 @@ set -euo pipefail
 bin="$1"; doc="$2"; out="$3"; channels="$4"; mode="$5"; sim_pid="$6"; work="$7"
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
-"$bin/orvex" run "$doc" --ports 3,4,5 --channels "$channels" --out "$out" > "$work/run.out" 2>&1 &
+heap="${ORVEX_BENCH_HEAPTRACK:-}"
+if [ -n "$heap" ]; then
+    heaptrack -o "$heap" "$bin/orvex" run "$doc" --ports 3,4,5 --channels "$channels" --out "$out" > "$work/run.out" 2>&1 &
+else
+    "$bin/orvex" run "$doc" --ports 3,4,5 --channels "$channels" --out "$out" > "$work/run.out" 2>&1 &
+fi
 orvex_pid=$!
 until grep -q 'running' "$work/run.out"; do
     kill -0 "$orvex_pid" 2>/dev/null || { cat "$work/run.out"; exit 1; }
@@ -149,8 +157,15 @@ else
     span $((96 * 3600))
 fi
 wait "$orvex_pid" && status=0 || status=$?
-tail -n 3 "$work/run.out"
+if [ -n "$heap" ]; then
+    grep -E '^(Element|Result document|Report|orvex:)' "$work/run.out" | tail -n 3
+else
+    tail -n 3 "$work/run.out"
+fi
 echo "orvex run exit status $status"
+if [ -n "$heap" ]; then
+    heaptrack_print -f "$(ls "$heap"*.zst | head -1)" 2>/dev/null | grep -i 'peak heap memory consumption' -A1
+fi
 INSIDE
 chmod +x "$work/inside.sh"
 dbus-run-session --config-file="$build/dbus-session.conf" -- \

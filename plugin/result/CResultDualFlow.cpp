@@ -51,18 +51,10 @@ float CResultDualFlow::SumValueList(const QString& values) {
 }
 
 void CResultDualFlow::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
-    orvex::step(kStore, [&] {
-        const int32_t seconds = TimeStringToSeconds(field(fields, 5));
-        store.setTimeRemaining(seconds);
-        store.setTimeRemainingCount(seconds);
-    });
-    store.setTimeReached(false);
-    store.setVolumeReached(false);
-    orvex::step(kStore, [&] {
-        store.setVolume(
-            rt::toSingle(PercentTextToDouble(field(fields, 2)) + PercentTextToDouble(field(fields, 3))));
-    });
-    orvex::step(kStore, [&] { store.setTimeRemainCheck(PercentTextToDouble(field(fields, 4)) == 1); });
+    // The volume to deliver is that of both phases.
+    setStopRules(
+        store, fields, 5,
+        [&] { return PercentTextToDouble(field(fields, 2)) + PercentTextToDouble(field(fields, 3)); }, 4, kStore);
     store.setPrimaryFlowValues(QString());
     store.setSecondaryFlowValues(QString());
 }

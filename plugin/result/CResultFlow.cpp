@@ -81,15 +81,7 @@ void CResultFlow::FindFlowValues(float& rMax, float& rMin, float& rMean, const Q
 }
 
 void CResultFlow::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
-    orvex::step(kStore, [&] {
-        const int32_t seconds = TimeStringToSeconds(field(fields, 3));
-        store.setTimeRemaining(seconds);
-        store.setTimeRemainingCount(seconds);
-    });
-    store.setTimeReached(false);
-    store.setVolumeReached(false);
-    orvex::step(kStore, [&] { store.setVolume(rt::toSingle(PercentTextToDouble(field(fields, 1)))); });
-    orvex::step(kStore, [&] { store.setTimeRemainCheck(PercentTextToDouble(field(fields, 2)) == 1); });
+    setStopRules(store, fields, 3, [&] { return PercentTextToDouble(field(fields, 1)); }, 2, kStore);
 }
 
 void CResultFlow::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix, QStringList& f) {

@@ -118,15 +118,7 @@ std::shared_ptr<CConfigPCA> CResultPCA::PcaConfig() const {
 }
 
 void CResultPCA::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
-    orvex::step(kStore, [&] {
-        const int32_t seconds = TimeStringToSeconds(field(fields, 7));
-        store.setTimeRemaining(seconds);
-        store.setTimeRemainingCount(seconds);
-    });
-    store.setTimeReached(false);
-    store.setVolumeReached(false);
-    orvex::step(kStore, [&] { store.setVolume(rt::toSingle(PercentTextToDouble(field(fields, 3)))); });
-    orvex::step(kStore, [&] { store.setTimeRemainCheck(PercentTextToDouble(field(fields, 6)) == 1); });
+    setStopRules(store, fields, 7, [&] { return PercentTextToDouble(field(fields, 3)); }, 6, kStore);
 }
 
 // The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the

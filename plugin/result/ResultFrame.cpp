@@ -9,7 +9,6 @@
 #include "host/HostXmlValues.h"
 #include "host/ILimitData.h"
 #include "host/IProgressLog.h"
-#include "host/IReport.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "host/IXmlDocument.h"
@@ -22,6 +21,7 @@
 #include "plugin/foundation/FDialogWrapper.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/result/ResultReport.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
@@ -220,6 +220,19 @@ float ResultFrame::setRateOfStore(const CChannelStore& store) const {
     int32_t row = store.OrgChnNumber();
     if (row <= 0) row = static_cast<int32_t>(rt::leadingNumber(store.ChannelKey().mid(kChname.size())));
     return setRateOfRow(row);
+}
+
+void ResultFrame::setStopRules(CChannelStore& store, const QStringList& fields, int timeField,
+                               const std::function<double()>& volume, int checkField, const char* where) const {
+    orvex::step(where, [&] {
+        const int32_t seconds = MUtils::TimeStringToSeconds(field(fields, timeField));
+        store.setTimeRemaining(seconds);
+        store.setTimeRemainingCount(seconds);
+    });
+    store.setTimeReached(false);
+    store.setVolumeReached(false);
+    orvex::step(where, [&] { store.setVolume(rt::toSingle(volume())); });
+    orvex::step(where, [&] { store.setTimeRemainCheck(MUtils::PercentTextToDouble(field(fields, checkField)) == 1); });
 }
 
 void ResultFrame::initBuffers(CChannelStore& store, float setRate) const {
@@ -598,17 +611,23 @@ std::shared_ptr<orvex::IXmlElement> ResultFrame::Save(const std::shared_ptr<orve
             });
     }
     // One waveform child per store that is present, in store order, so that Load hands each back
-    // to its own store: a buffer without samples writes an empty child in its place.
+    // to its own store: a buffer without samples writes an empty child in its place. Each is
+    // built when the document takes it (a document that is printed at once builds them one at a
+    // time as it prints them: their texts are the largest part of a long run's result).
     auto waveforms = [&](const QString& tag, bool average) {
         for (const StorePtr& store : m_stores) {
             if (!store) continue;
-            orvex::step(wc, [&] {
-                const auto& buffer = average ? store->AVGWaveData() : store->WaveData();
+            std::shared_ptr<CDynamicArray> buffer = average ? store->AVGWaveData() : store->WaveData();
+            element->AppendChildLater([w, buffer, tag, average](const std::shared_ptr<orvex::IXmlDocument>& doc) {
                 std::shared_ptr<orvex::IXmlElement> child;
-                if (buffer && buffer->Count() >= 1)
-                    child = average ? buffer->SaveAnother(owner) : buffer->Save(owner);
-                if (!child) child = owner->CreateElement(tag);
-                if (child) element->AppendChild(child);
+                orvex::step(w.constData(), [&] {
+                    std::shared_ptr<orvex::IXmlElement> made;
+                    if (buffer && buffer->Count() >= 1)
+                        made = average ? buffer->SaveAnother(doc) : buffer->Save(doc);
+                    if (!made) made = doc->CreateElement(tag);
+                    child = made;
+                });
+                return child;
             });
         }
     };
@@ -764,84 +783,13 @@ void ResultFrame::restoreOverallErrors(const char* at) {
 
 void ResultFrame::CreateTableFormat(const std::shared_ptr<orvex::IReport>& report, QString& format,
                                     QString& header) const {
-    static const char* const captions[] = {"312::Result:",   "20522::Preset Value", "20218::Measurement",
-                                           "29516::Unit",    "20523::High Limit",   "20524::Low Limit",
-                                           "20525::Standard"};
-    QStringList texts;
-    for (const char* caption : captions)
-        texts << report->Translate(kModule, QString::fromLatin1(caption), {});
-    const long width = (report->PageWidth(7) - 2240) / 6;
-    const long rest = report->PageWidth(7) - (6 * width + 2240);
-    header = QStringLiteral("|{\\i\\b ") + texts.join(QStringLiteral("}|{\\i\\b ")) + QStringLiteral("};");
-    format = QStringLiteral("<+560|<_2240");
-    for (long v : {width, width + 200, width - 200, width, width, width})
-        format += QStringLiteral("|>_") + QString::number(v);
-    format += QStringLiteral("|<+!") + QString::number(rest) + QStringLiteral("|<+560;");
+    ResultReport::tableFormat(report, format, header);
 }
 
 void ResultFrame::PrintReport(const std::shared_ptr<orvex::IReport>& report,
                               const std::shared_ptr<orvex::ITestSetup>& setup) {
     const QByteArray w = where("IResultData_PrintReport");
-    const char* wc = w.constData();
-    if (!report) return;
-    orvex::step(wc, [&] {
-        report->AddTable(QStringLiteral("<") + QString::number(report->PageWidth(-1)) + QStringLiteral("<!"),
-                         QString(), QStringLiteral(";"), 0, 0, 0);
-    });
-    if (m_status == 3) return;
-    const int32_t n = ChnMeasurementCount();
-    if (n < 1) return;
-    QString format;
-    QString header;
-    orvex::step(wc, [&] { CreateTableFormat(report, format, header); });
-    bool withHeader = true;
-    int32_t lastAnalyzer = 0;
-    const auto curves = [&] { return (report->ContentFlags() & 8) != 0; };
-    for (int32_t i = 1; i <= n; ++i) {
-        const StorePtr store = m_stores[static_cast<size_t>(i)];
-        if (!store) continue;
-        for (const MeasurementPtr& m : store->MeasurementColl()) {
-            orvex::step(wc, [&] {
-                QString body = m->CreateReportBody(report);
-                if (body.isEmpty()) return;
-                if (m->Key().contains(kChname, Qt::CaseSensitive)) {
-                    orvex::step(wc, [&] {
-                        const int32_t analyzer = MUtils::ReturnInstrumentNo(setup, m->Key());
-                        if (analyzer != lastAnalyzer) {
-                            body = QStringLiteral("|Quelo4 Plus #") + QString::number(analyzer) +
-                                   QLatin1Char(';') + body;
-                            lastAnalyzer = analyzer;
-                        }
-                    });
-                    if (curves()) {
-                        withHeader = true;
-                    } else {
-                        orvex::step(wc, [&] {
-                            const long x1 = report->CurrentX() + report->PageLeft(-1);
-                            const long y = report->CurrentY() + 50;
-                            const long x2 = report->CurrentX() + report->PageLeft(-1) + report->PageWidth(-1);
-                            report->DrawFrame(x1, y, x2, y);
-                        });
-                        report->AddTable(format, QString(), QStringLiteral(";"), 0, 0, 0);
-                    }
-                }
-                report->SetTableStyle(7);
-                report->SetTableMode(0);
-                report->SetTableLevel(1);
-                if (withHeader) {
-                    report->AddTable(format, header, body, 0, 0, 0);
-                    withHeader = false;
-                } else {
-                    report->AddTable(format, QString(), body, 0, 0, 0);
-                }
-            });
-        }
-        orvex::step(wc, [&] {
-            if (!curves()) return;
-            PrintWaveform(report, i, setup);
-            report->AddTable(format, QString(), QStringLiteral(";"), 0, 0, 0);
-        });
-    }
+    ResultReport(*this).print(report, setup, w.constData());
 }
 
 } // namespace OrvexQuelo4

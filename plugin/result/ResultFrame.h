@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -165,6 +166,12 @@ protected:
         (void)store;
         (void)fields;
     }
+    // The stop rules of the store's run from its settings row: the time to run (the h:mm:ss text
+    // of field `timeField`), the volume to deliver (`volume`, single precision) and whether the
+    // time is watched (field `checkField` is 1); nothing is reached yet. A step that fails is
+    // skipped (`where` names it in the trace).
+    void setStopRules(CChannelStore& store, const QStringList& fields, int timeField,
+                      const std::function<double()>& volume, int checkField, const char* where) const;
     // The unit text of a row of the set at run start (Occlusion: the current pressure unit).
     virtual QString runUnit(const Row& row) const { return QString::fromLatin1(row.unit); }
     // Work on a batch of the channel run's records ("record;record;...": the text after the last

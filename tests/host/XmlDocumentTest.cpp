@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -311,4 +312,127 @@ TEST(XmlDocument, SavingWhereNoFileCanBeWrittenRaisesTheFileError) {
     auto doc = XmlDocument::parse("<R/>");
     QTemporaryDir dir;
     EXPECT_EQ(hostErrorOf([&] { doc->save(dir.filePath("missing/folder/doc.xml")); }), hosterr::XmlFileError);
+}
+
+// A child put off until printing (AppendChildLater) prints as the child built in its place
+// would: the same bytes from a document built to print at once as from one that builds every
+// child at once, through xml() and through a saved file alike. Many children of many lengths
+// put their stand-ins on every side of the printer's buffer boundaries; some sit deeper, some
+// are the last child of their parent, some give no element, some hold texts that need escaping.
+TEST(XmlDocument, ChildrenPutOffPrintAsIfBuiltInPlace) {
+    int made = 0;
+    auto build = [&made](const std::shared_ptr<XmlDocument>& doc) {
+        auto root = doc->CreateElement("Root");
+        root->SetAttribute("Version", "1");
+        doc->setDocumentElement(root);
+        // Behind no element child, or beside a text: built at once even when put off.
+        root->AppendChildLater([&made](const std::shared_ptr<IXmlDocument>& d) {
+            ++made;
+            return d->CreateElement("First");
+        });
+        auto group = doc->CreateElement("Group");
+        group->AddTextChild("Name", "g");
+        for (int i = 0; i < 600; ++i) {
+            group->AppendChildLater([&made, i](const std::shared_ptr<IXmlDocument>& d) -> std::shared_ptr<IXmlElement> {
+                ++made;
+                if (i % 7 == 3) return nullptr;
+                auto wave = d->CreateElement(i % 2 ? "WaveformData" : "WaveformData1");
+                wave->SetAttribute("Note", QString("\"a\" & <b> ") + QString::number(i));
+                if (i % 5 == 0) return wave; // an empty element
+                auto include = d->CreateElement("IncludeInReport");
+                include->SetAttribute("Flow", "True");
+                wave->AppendChild(include);
+                wave->AddTextChild("Values", QString("%1|&lt;|").arg(i).repeated(i % 40 + 1));
+                return wave;
+            });
+        }
+        root->AppendChild(group);
+        root->AddTextChild("Between", QString::fromUtf8("\xc3\xa4 < b"));
+        QString big;
+        for (int i = 0; i < 300000; ++i)
+            big += QString::number(i % 97) + QLatin1Char('|');
+        root->AppendChildLater([&made, big](const std::shared_ptr<IXmlDocument>& d) {
+            ++made;
+            auto wave = d->CreateElement("Values");
+            wave->SetText(big);
+            return wave;
+        });
+        auto deep = doc->CreateElement("A");
+        auto deeper = doc->CreateElement("B");
+        deeper->AddTextChild("C", "c");
+        deeper->AppendChildLater([&made](const std::shared_ptr<IXmlDocument>& d) {
+            ++made;
+            auto last = d->CreateElement("Last");
+            last->AddTextChild("D", "d");
+            return last;
+        });
+        deep->AppendChild(deeper);
+        root->AppendChild(deep);
+        auto texted = doc->CreateElement("T");
+        texted->SetText("text");
+        texted->AppendChildLater([&made](const std::shared_ptr<IXmlDocument>& d) {
+            ++made;
+            return d->CreateElement("AfterText");
+        });
+        root->AppendChild(texted);
+    };
+    constexpr int kMakers = 604;
+
+    auto atOnce = XmlDocument::create();
+    build(atOnce);
+    EXPECT_EQ(made, kMakers);
+    const QByteArray expected = atOnce->xmlUtf8();
+
+    made = 0;
+    auto toPrint = XmlDocument::createToPrint();
+    build(toPrint);
+    // The first child and the one beside a text were built at once.
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(toPrint->xmlUtf8(), expected);
+    EXPECT_EQ(made, kMakers);
+
+    QTemporaryDir dir;
+    toPrint->save(dir.filePath("later.xml"));
+    EXPECT_EQ(made, 2 * kMakers - 2);
+    QFile file(dir.filePath("later.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), expected);
+    EXPECT_EQ(toPrint->xml(), QString::fromUtf8(expected));
+    EXPECT_EQ(toPrint->digest(), QCryptographicHash::hash(expected, QCryptographicHash::Sha256));
+}
+
+// The digest is the hash of the printed bytes: it follows every change a save would write.
+TEST(XmlDocument, DigestIsTheHashOfThePrintedBytes) {
+    auto doc = XmlDocument::parse(QString::fromUtf8("<R a=\"1\"><T>\xc3\xa4 &amp; b</T></R>"));
+    const QByteArray before = doc->digest();
+    EXPECT_EQ(before, QCryptographicHash::hash(doc->xmlUtf8(), QCryptographicHash::Sha256));
+    EXPECT_EQ(XmlDocument::parse(doc->xml())->digest(), before);
+    doc->documentElement()->SetAttribute("a", "2");
+    EXPECT_NE(doc->digest(), before);
+    doc->documentElement()->SetAttribute("a", "1");
+    EXPECT_EQ(doc->digest(), before);
+    doc->documentElement()->AddTextChild("U", "");
+    EXPECT_NE(doc->digest(), before);
+}
+
+// A maker that fails fails the save, and the file stays as it was.
+TEST(XmlDocument, AMakerThatFailsAtPrintingLeavesTheFileAsItWas) {
+    auto doc = XmlDocument::createToPrint();
+    auto root = doc->CreateElement("Root");
+    doc->setDocumentElement(root);
+    root->AddTextChild("Name", "n");
+    root->AppendChildLater([](const std::shared_ptr<IXmlDocument>&) -> std::shared_ptr<IXmlElement> {
+        throw std::runtime_error("no waveform");
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc.xml");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("<Old/>");
+    }
+    EXPECT_THROW(doc->save(path), std::runtime_error);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<Old/>"));
 }

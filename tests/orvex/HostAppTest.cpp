@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -223,6 +224,10 @@ TEST(HostAppDocument, SavedWithResultsItOpensAndSavesAgainByteForByte) {
     ASSERT_TRUE(reopened.save(b, error));
     EXPECT_EQ(readFile(a), readFile(b));
     EXPECT_TRUE(readFile(a).startsWith("<?xml"));
+    // The digest that tells whether a document changed is that of the bytes saved.
+    EXPECT_EQ(doc.digest(), QCryptographicHash::hash(readFile(a), QCryptographicHash::Sha256));
+    EXPECT_EQ(reopened.digest(), doc.digest());
+    EXPECT_EQ(doc.xml().toUtf8(), readFile(a));
     // The second element makes its result object only when its stored result is handed over.
     ASSERT_TRUE(reopened.elements().at(1)->Result());
     EXPECT_EQ(reopened.elements().at(1)->Result()->MeasurementCount(), 7);

@@ -21,6 +21,8 @@
 #include "tests/support/AppEnvironment.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace resulttest;
@@ -108,6 +110,33 @@ TEST_F(Storage, FlowRoundTripGivesTheSameText) {
     EXPECT_EQ(fresh->ChannelSNResult()->Item("3"), "Pump A");
 
     EXPECT_EQ(xmlOf(loaded), first);
+}
+
+// Saved as the host saves a test document, each waveform built only as it is printed, a long
+// run's result gives the bytes of the result built whole, in the text and in the file alike.
+TEST_F(Storage, ALongRunSavedAsTheHostSavesItGivesTheSameBytes) {
+    const auto result = flowRun();
+    for (int n = 1; n <= 2; ++n) {
+        const auto store = result->ChannelStoreData(n);
+        for (int s = 3; s <= 20 * 3600; ++s) {
+            store->WaveData()->Add(static_cast<float>(100 * n + (s % 13) * 0.37 - 1.5), s);
+            store->AVGWaveData()->Add(static_cast<float>(100 * n) + static_cast<float>(s % 5) / 3, s);
+        }
+    }
+    auto built = [&](const std::shared_ptr<orvex::XmlDocument>& doc) {
+        doc->setDocumentElement(result->Save(doc));
+        return doc;
+    };
+    const QByteArray whole = built(orvex::XmlDocument::create())->xmlUtf8();
+    EXPECT_GT(whole.size(), 1'000'000);
+    EXPECT_EQ(whole.count("<WaveformData>"), 2);
+    EXPECT_EQ(whole.count("<WaveformData1>"), 2);
+    EXPECT_EQ(built(orvex::XmlDocument::createToPrint())->xmlUtf8(), whole);
+    QTemporaryDir dir;
+    built(orvex::XmlDocument::createToPrint())->save(dir.filePath("run.xml"));
+    QFile file(dir.filePath("run.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), whole);
 }
 
 TEST_F(Storage, OcclusionRoundTripAndItsWaveformChildren) {

@@ -1,0 +1,97 @@
+#include "plugin/result/ResultReport.h"
+
+#include "common/Guard.h"
+#include "host/IReport.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MUtils.h"
+#include "plugin/result/ResultFrame.h"
+
+#include <QStringList>
+
+namespace OrvexQuelo4 {
+
+namespace {
+const QString kModule = QStringLiteral("Quelo4");
+const QString kChname = QStringLiteral("CHNAME");
+} // namespace
+
+void ResultReport::tableFormat(const std::shared_ptr<orvex::IReport>& report, QString& format, QString& header) {
+    static const char* const captions[] = {"312::Result:",   "20522::Preset Value", "20218::Measurement",
+                                           "29516::Unit",    "20523::High Limit",   "20524::Low Limit",
+                                           "20525::Standard"};
+    QStringList texts;
+    for (const char* caption : captions)
+        texts << report->Translate(kModule, QString::fromLatin1(caption), {});
+    const long width = (report->PageWidth(7) - 2240) / 6;
+    const long rest = report->PageWidth(7) - (6 * width + 2240);
+    header = QStringLiteral("|{\\i\\b ") + texts.join(QStringLiteral("}|{\\i\\b ")) + QStringLiteral("};");
+    format = QStringLiteral("<+560|<_2240");
+    for (long v : {width, width + 200, width - 200, width, width, width})
+        format += QStringLiteral("|>_") + QString::number(v);
+    format += QStringLiteral("|<+!") + QString::number(rest) + QStringLiteral("|<+560;");
+}
+
+void ResultReport::print(const std::shared_ptr<orvex::IReport>& report,
+                         const std::shared_ptr<orvex::ITestSetup>& setup, const char* wc) {
+    if (!report) return;
+    orvex::step(wc, [&] {
+        report->AddTable(QStringLiteral("<") + QString::number(report->PageWidth(-1)) + QStringLiteral("<!"),
+                         QString(), QStringLiteral(";"), 0, 0, 0);
+    });
+    if (m_result.Status() == 3) return;
+    const int32_t n = m_result.ChnMeasurementCount();
+    if (n < 1) return;
+    QString format;
+    QString header;
+    orvex::step(wc, [&] { m_result.CreateTableFormat(report, format, header); });
+    bool withHeader = true;
+    int32_t lastAnalyzer = 0;
+    const auto curves = [&] { return (report->ContentFlags() & 8) != 0; };
+    for (int32_t i = 1; i <= n; ++i) {
+        const ResultFrame::StorePtr store = m_result.stores()[static_cast<size_t>(i)];
+        if (!store) continue;
+        for (const ResultFrame::MeasurementPtr& m : store->MeasurementColl()) {
+            orvex::step(wc, [&] {
+                QString body = m->CreateReportBody(report);
+                if (body.isEmpty()) return;
+                if (m->Key().contains(kChname, Qt::CaseSensitive)) {
+                    orvex::step(wc, [&] {
+                        const int32_t analyzer = MUtils::ReturnInstrumentNo(setup, m->Key());
+                        if (analyzer != lastAnalyzer) {
+                            body = QStringLiteral("|Quelo4 Plus #") + QString::number(analyzer) +
+                                   QLatin1Char(';') + body;
+                            lastAnalyzer = analyzer;
+                        }
+                    });
+                    if (curves()) {
+                        withHeader = true;
+                    } else {
+                        orvex::step(wc, [&] {
+                            const long x1 = report->CurrentX() + report->PageLeft(-1);
+                            const long y = report->CurrentY() + 50;
+                            const long x2 = report->CurrentX() + report->PageLeft(-1) + report->PageWidth(-1);
+                            report->DrawFrame(x1, y, x2, y);
+                        });
+                        report->AddTable(format, QString(), QStringLiteral(";"), 0, 0, 0);
+                    }
+                }
+                report->SetTableStyle(7);
+                report->SetTableMode(0);
+                report->SetTableLevel(1);
+                if (withHeader) {
+                    report->AddTable(format, header, body, 0, 0, 0);
+                    withHeader = false;
+                } else {
+                    report->AddTable(format, QString(), body, 0, 0, 0);
+                }
+            });
+        }
+        orvex::step(wc, [&] {
+            if (!curves()) return;
+            m_result.PrintWaveform(report, i, setup);
+            report->AddTable(format, QString(), QStringLiteral(";"), 0, 0, 0);
+        });
+    }
+}
+
+} // namespace OrvexQuelo4
