@@ -7,7 +7,6 @@
 #include "vti/CTestParams.h"
 
 using OrvexQuelo4::ConfigFrame;
-using OrvexQuelo4::ResultFrame;
 using OrvexQuelo4::TestElementFrame;
 namespace MUtils = OrvexQuelo4::MUtils;
 
@@ -21,6 +20,10 @@ TestElementFrame::Family dualFlowFamily() {
                                 {"DPVOL", "20700::Primary Volume"},
                                 {"DSVOL", "20701::Secondary Volume"}}};
     f.vtiEvents = false;
+    f.parts = TestElementFrame::partsOf<CTestDualFlow, CConfigDualFlow, CResultDualFlow>(
+        [](CResultDualFlow& result, const std::shared_ptr<CConfigDualFlow>& dual) {
+            result.Initialize(dual ? static_cast<float>(dual->PrimaryFlowRate()) : 0.0f, dual);
+        });
     return f;
 }
 
@@ -36,24 +39,6 @@ OrvexQuelo4::FlowRunFrame::RunTraits dualFlowRun() {
 } // namespace
 
 CTestDualFlow::CTestDualFlow() : FlowRunFrame(dualFlowFamily(), dualFlowRun()) {}
-
-std::shared_ptr<ConfigFrame> CTestDualFlow::newConfiguration() const {
-    return std::make_shared<CConfigDualFlow>();
-}
-
-std::shared_ptr<TestElementFrame> CTestDualFlow::newElement() const {
-    return std::make_shared<CTestDualFlow>();
-}
-
-std::shared_ptr<ResultFrame> CTestDualFlow::newResult() const {
-    return std::make_shared<CResultDualFlow>();
-}
-
-void CTestDualFlow::initializeResult(ResultFrame& result, const std::shared_ptr<ConfigFrame>& config) {
-    auto dual = std::dynamic_pointer_cast<CConfigDualFlow>(config);
-    dynamic_cast<CResultDualFlow&>(result).Initialize(
-        dual ? static_cast<float>(dual->PrimaryFlowRate()) : 0.0f, dual);
-}
 
 void CTestDualFlow::setTestParams(CTestParams& ctp, const ConfigFrame& config,
                                   const std::shared_ptr<::vti::GridDetails>& rows) {

@@ -12,11 +12,6 @@ public:
     CTestDualFlow();
 
 protected:
-    std::shared_ptr<OrvexQuelo4::ConfigFrame> newConfiguration() const override;
-    std::shared_ptr<OrvexQuelo4::TestElementFrame> newElement() const override;
-    std::shared_ptr<OrvexQuelo4::ResultFrame> newResult() const override;
-    void initializeResult(OrvexQuelo4::ResultFrame& result,
-                          const std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) override;
     void setTestParams(CTestParams& ctp, const OrvexQuelo4::ConfigFrame& config,
                        const std::shared_ptr<::vti::GridDetails>& rows) override;
     double recordVolume(const QString& rec) const override;

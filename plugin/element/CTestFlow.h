@@ -11,11 +11,6 @@ public:
     CTestFlow();
 
 protected:
-    std::shared_ptr<OrvexQuelo4::ConfigFrame> newConfiguration() const override;
-    std::shared_ptr<OrvexQuelo4::TestElementFrame> newElement() const override;
-    std::shared_ptr<OrvexQuelo4::ResultFrame> newResult() const override;
-    void initializeResult(OrvexQuelo4::ResultFrame& result,
-                          const std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) override;
     void setTestParams(CTestParams& ctp, const OrvexQuelo4::ConfigFrame& config,
                        const std::shared_ptr<::vti::GridDetails>& rows) override;
 };

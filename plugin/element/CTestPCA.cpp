@@ -11,7 +11,6 @@
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/messagebox/Beep.h"
-#include "platform/messagebox/MessageBox.h"
 #include "plugin/config/CConfigPCA.h"
 #include "plugin/element/PcaRunRules.h"
 #include "plugin/foundation/CChannelStore.h"
@@ -26,9 +25,7 @@
 #include "vti/CQuelo4VTI.h"
 #include "vti/CTestParams.h"
 
-using OrvexQuelo4::ConfigFrame;
 using OrvexQuelo4::FTestGuide;
-using OrvexQuelo4::ResultFrame;
 using OrvexQuelo4::TestElementFrame;
 namespace MUtils = OrvexQuelo4::MUtils;
 namespace MDeclares = OrvexQuelo4::MDeclares;
@@ -52,35 +49,25 @@ template <class Ptr> const Ptr& need(const Ptr& p) {
     return p;
 }
 
+TestElementFrame::Family pcaFamily() {
+    TestElementFrame::Family f{kTestId,
+                               "CTestPCA",
+                               {{"MEBFR", "20803::Basal flow rate:"},
+                                {"MEBTV", "20800::Volume:"},
+                                {"MEBD", "20820::Average bolus duration"},
+                                {"MEBAVFR", "20819::Average bolus flow rate"},
+                                {"MEBV", "20818::Average bolus volume"}}};
+    f.newResultWithoutParams = true;
+    f.parts = TestElementFrame::partsOf<CTestPCA, CConfigPCA, CResultPCA>(
+        [](CResultPCA& result, const std::shared_ptr<CConfigPCA>& pca) {
+            result.Initialize(pca ? static_cast<float>(pca->BasalFlowRate()) : 0.0f, pca);
+        });
+    return f;
+}
+
 } // namespace
 
-CTestPCA::CTestPCA()
-    : TestElementFrame({kTestId,
-                        "CTestPCA",
-                        {{"MEBFR", "20803::Basal flow rate:"},
-                         {"MEBTV", "20800::Volume:"},
-                         {"MEBD", "20820::Average bolus duration"},
-                         {"MEBAVFR", "20819::Average bolus flow rate"},
-                         {"MEBV", "20818::Average bolus volume"}}}) {
-    m_family.newResultWithoutParams = true;
-}
-
-std::shared_ptr<ConfigFrame> CTestPCA::newConfiguration() const {
-    return std::make_shared<CConfigPCA>();
-}
-
-std::shared_ptr<TestElementFrame> CTestPCA::newElement() const {
-    return std::make_shared<CTestPCA>();
-}
-
-std::shared_ptr<ResultFrame> CTestPCA::newResult() const {
-    return std::make_shared<CResultPCA>();
-}
-
-void CTestPCA::initializeResult(ResultFrame& result, const std::shared_ptr<ConfigFrame>& config) {
-    auto pca = std::dynamic_pointer_cast<CConfigPCA>(config);
-    dynamic_cast<CResultPCA&>(result).Initialize(pca ? static_cast<float>(pca->BasalFlowRate()) : 0.0f, pca);
-}
+CTestPCA::CTestPCA() : TestElementFrame(pcaFamily()) {}
 
 // ------------------------------------------------------------------ helpers
 
@@ -98,10 +85,6 @@ std::shared_ptr<CChannelStore> CTestPCA::storeOf(int32_t testChannel) const {
 
 int32_t CTestPCA::currentChannel() const {
     return mfrmTestGuide ? mfrmTestGuide->CurrentChannel() : 0;
-}
-
-void CTestPCA::notice(const QString& text, const QString& note) const {
-    orvex::msgbox::show(text, orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle(), note);
 }
 
 void CTestPCA::startLockouts() {
@@ -136,13 +119,7 @@ void CTestPCA::onStartTest() {
     enableButton(kStop, false);
     enableButton(kAbort, false);
     enableButton(kFourChannel, false);
-    orvex::step(at, [&] {
-        if (need(config)->AllowFewerch() != 0) return;
-        config->setChannelSerNum(QString());
-        config->setChannelSNResult(std::make_shared<MUtils::TextCollection>());
-        config->setReturnChannelSNs(QString());
-        config->ReturnSNFinal(std::make_shared<MUtils::TextCollection>());
-    });
+    resetSerialLists(at, config);
     OrvexQuelo4::ILivePanel* panel = window ? window->livePanel(kTestId) : nullptr;
     orvex::step(at, [&] {
         need(panel)->ComboVisited = false;
@@ -156,10 +133,7 @@ void CTestPCA::onStartTest() {
         // The selection was cancelled (or no access object could be made): ready for a new start.
         orvex::step(at, [&] { window->ResetControls(); });
         orvex::step(at, [&] { window->SetStopTestFlag(false); });
-        orvex::step(at, [&] {
-            need(mcResult)->setArchiveResults(false);
-            mcResult->ArchiveMeasurementData();
-        });
+        archiveResults(at, false);
         enableButton(kAbort, true);
         return;
     }
@@ -170,13 +144,8 @@ void CTestPCA::onStartTest() {
     CTestParams ctp;
     orvex::step(at, [&] { need(panel)->ClearValues(); });
     orvex::step(at, [&] {
-        const auto rows = need(config)->GridDetails();
-        // The instrument library keeps a collection of its own; the configuration's rows stay.
-        auto copy = std::make_shared<CTestParams::GridDetails>();
-        if (rows)
-            for (int i = 1; i <= rows->Count(); ++i)
-                copy->Add(rows->Item(i));
-        ctp.SetPCATestParams(static_cast<float>(config->LoadingDose()), copy);
+        const auto rows = copyOfRows(need(config)->GridDetails());
+        ctp.SetPCATestParams(static_cast<float>(config->LoadingDose()), rows);
     });
     orvex::step(at, [&] { onCaptionChange(); });
     orvex::step(at, [&] { need(vti)->SetAutoStart(false); });
@@ -223,14 +192,8 @@ void CTestPCA::onStartTest() {
             orvex::step(at, [&] { window->StopTimer(); });
             orvex::step(at, [&] { window->SetStopTestFlag(false); });
             orvex::step(at, [&] { window->ResetControls(); });
-            orvex::step(at, [&] {
-                CTestParams cancelled;
-                if (cancelled.SetTestCancelled()) window->resetStatusbar();
-            });
-            orvex::step(at, [&] {
-                need(mcResult)->setArchiveResults(false);
-                mcResult->ArchiveMeasurementData();
-            });
+            resetCancelledStatus(at);
+            archiveResults(at, false);
         }
     }
     enableButton(kTrigger, true);
@@ -350,51 +313,14 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
         if (!rules.stops()) continue;
 
         const QString keyText = QString::number(key);
-        if (rules.volumeMessage)
-            orvex::step(at, [&] {
-                notice(orvex::HostTranslator::Translate(
-                    QStringLiteral("Quelo4"),
-                    QStringLiteral("21004::Test stopped due to the volume at Channel #%%1 is exceeded"),
-                    {keyText}),
-                       stopNote(keyText, "volume reached"));
-            });
+        if (rules.volumeMessage) orvex::step(at, [&] { volumeNotice(keyText); });
         if (rules.alarm()) {
             orvex::step(at, [&] { orvex::Beep(3000, 400); });
-            const QString closing = tr4(QStringLiteral("21023::Please restart the test"));
-            const QString item =
-                airLock ? tr4(QStringLiteral("21026::Air lock")) : tr4(QStringLiteral("21025::Air bubble"));
-            QString advice;
-            if (bubble)
-                advice = QStringLiteral("\r\n") +
-                         tr4(QStringLiteral(
-                             "21036::If the air bubble continues to be detected, disconnect the infusion "
-                             "device from the "
-                             "Quelo-4 Plus, flush the Quelo-4 Plus measurement channel using a 20 cc syringe "
-                             "filled with "
-                             "de-gassed water treated with detergent as per the Operators Manual. Reconnect "
-                             "the infusion "
-                             "device to the Quelo-4 Plus measurement channel and repeat the flow test."));
-            orvex::step(at, [&] {
-                if (!MUtils::mcolChannelInfo)
-                    MUtils::mcolChannelInfo = std::make_shared<MUtils::TextCollection>();
-            });
             orvex::step(
                 at, [&] { need(mcResult)->MarkChannelAlarm(store, keyText + run->Name(), bubble, airLock); });
-            orvex::step(at, [&] {
-                // A channel already offered for a re-test stays offered once (the add is refused).
-                need(MUtils::mcolChannelInfo)
-                    ->Add(QString::number(run->ConnectedPort()) + QLatin1Char('|') + run->Key() +
-                              QLatin1Char('|') + keyText,
-                          keyText);
-            });
-            orvex::step(at, [&] {
-                notice(
-                    orvex::HostTranslator::Translate(
-                        QStringLiteral("Quelo4"),
-                        QStringLiteral("21020::Test Termination Notice: %%1 detected (Channel #%%2). %%3."),
-                        {item, keyText, closing}) +
-                    QLatin1Char('.') + advice);
-            });
+            // A channel already offered for a re-test stays offered once (the add is refused).
+            orvex::step(at, [&] { offerRetest(*run, keyText); });
+            orvex::step(at, [&] { alarmNotice(bubble, airLock, keyText); });
         }
         if (rules.bolusInLockout) {
             orvex::step(at, [&] {
@@ -522,12 +448,6 @@ void CTestPCA::onStopTest() {
             if (need(mcResult)->ArchiveResults()) mcResult->ArchiveMeasurementData();
         });
     }
-    auto archive = [&](bool archived) {
-        orvex::step(at, [&] {
-            need(mcResult)->setArchiveResults(archived);
-            mcResult->ArchiveMeasurementData();
-        });
-    };
     if (vti) {
         orvex::step(at, [&] { vti->DestroyVTI(false); });
         if (window) orvex::step(at, [&] { window->DisplayRemainTime(-1, -1); });
@@ -546,15 +466,9 @@ void CTestPCA::onStopTest() {
                 orvex::step(at, [&] { window->ShowFlowRateAlert(QString()); });
             }
             if (params->TotalChannelsRemaining() > 0) {
-                int answer = orvex::msgbox::No;
-                orvex::step(at, [&] {
-                    answer = orvex::msgbox::show(
-                        tr4(QStringLiteral("29550::Do you want to test the remaining channels?")),
-                        orvex::msgbox::YesNo | orvex::msgbox::Question, messageTitle());
-                });
-                if (answer == orvex::msgbox::Yes && window) {
+                if (askRemainingChannels(at) && window) {
                     window->setStartClicked(false);
-                    archive(true);
+                    archiveResults(at, true);
                     orvex::step(at, [&] { window->ResetControls(); });
                     window->setSetAgainRunFlag(true);
                     orvex::step(at, [&] { window->StartTest(true); });
@@ -562,11 +476,11 @@ void CTestPCA::onStopTest() {
                     params->setTestStopped(true);
                     if (window) window->setSetAgainRunFlag(false);
                     params->setAgainRunTest(false);
-                    archive(false);
+                    archiveResults(at, false);
                 }
             } else {
                 params->setTestStopped(true);
-                archive(false);
+                archiveResults(at, false);
             }
             orvex::step(at, [&] {
                 if (params->TotalChannelsRemaining() == 0 && params->TestStopped() &&

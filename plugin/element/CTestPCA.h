@@ -25,17 +25,8 @@ public:
     // For tests: whether the trigger button has been enabled once for a channel without
     // pre-trigger time.
     bool triggerButtonEnabledOnce() const { return mfTriggerButtonEnabled; }
-    // For tests: a result tick's stop-rule pass is under way (its notices and analyzer waits
-    // let other events run).
-    bool tickBusy() const { return fTickBusy; }
 
 protected:
-    std::shared_ptr<OrvexQuelo4::ConfigFrame> newConfiguration() const override;
-    std::shared_ptr<OrvexQuelo4::TestElementFrame> newElement() const override;
-    std::shared_ptr<OrvexQuelo4::ResultFrame> newResult() const override;
-    void initializeResult(OrvexQuelo4::ResultFrame& result,
-                          const std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) override;
-
     void onStartTest() override;
     void onResultTimerTick() override;
     void onStopTest() override;
@@ -51,12 +42,9 @@ private:
     // Starts the lockout of every store that holds a handed-over bolus end; the lockout timer
     // runs when one started.
     void startLockouts();
-    // One message box of the run: information icon, OK, the plug-in's title.
-    void notice(const QString& text, const QString& note = QString()) const;
     // The stop-rule pass of one tick over the running list; false when the run ended or was
     // replaced inside it (the caller does nothing more).
     bool applyStopRules(const QStringList& running, int visits, QString& alerts);
 
     bool mfTriggerButtonEnabled = false;
-    bool fTickBusy = false;
 };

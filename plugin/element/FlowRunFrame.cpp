@@ -2,7 +2,6 @@
 
 #include "common/Guard.h"
 #include "host/BaseTestElement.h"
-#include "host/HostTranslator.h"
 #include "host/ILimitData.h"
 #include "host/IResultData.h"
 #include "host/ITestSetup.h"
@@ -10,7 +9,6 @@
 #include "host/XTgToolbar.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/messagebox/Beep.h"
-#include "platform/messagebox/MessageBox.h"
 #include "plugin/config/ConfigFrame.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/MDeclares.h"
@@ -50,32 +48,18 @@ void FlowRunFrame::onStartTest() {
         MUtils::mcolSelectedSNs = std::make_shared<MUtils::TextCollection>();
         MUtils::mcolGraphTypes = std::make_shared<MUtils::TextCollection>();
     });
-    std::shared_ptr<ConfigFrame> config;
-    orvex::step(at, [&] { config = need(configuration()); });
     enableButton(orvex::XTgToolbar::Stop, false);
     enableButton(orvex::XTgToolbar::Abort, false);
     enableButton(FTestGuide::kFourChannelButton, false);
-    orvex::step(at, [&] {
-        // Without the allow-fewer option the serial lists start afresh; with it they stay as the
-        // previous run left them.
-        if (need(config)->AllowFewerch() != 0) return;
-        config->setChannelSerNum(QString());
-        config->setChannelSNResult(std::make_shared<MUtils::TextCollection>());
-        config->setReturnChannelSNs(QString());
-        config->ReturnSNFinal(std::make_shared<MUtils::TextCollection>());
-    });
+    beforeChannelChoice(at);
+    std::shared_ptr<ConfigFrame> config;
+    orvex::step(at, [&] { config = need(configuration()); });
+    resetSerialLists(at, config);
     ILivePanel* panel = mfrmTestGuide ? mfrmTestGuide->livePanel(m_family.testType) : nullptr;
     if (m_run.timeIndicatorsAtStart)
-        orvex::step(at, [&] {
-            const auto rows = need(config)->GridDetails();
-            auto copy = std::make_shared<MUtils::TextCollection>();
-            if (rows)
-                for (const QString& row : *rows)
-                    copy->Add(row);
-            need(mfrmTestGuide)->InitTimeIndicators(copy);
-        });
-    // Dual Flow takes the automatic advance setting before the channel choice, so a start the
-    // user cancels takes it over too.
+        orvex::step(at, [&] { need(mfrmTestGuide)->InitTimeIndicators(copyOfRows(need(config)->GridDetails())); });
+    // Dual Flow and Occlusion take the automatic advance setting before the channel choice, so a
+    // start the user cancels takes it over too.
     if (m_run.autoAdvanceBeforeChoice)
         orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = need(config)->AutoAdvance(); });
     orvex::step(at, [&] {
@@ -90,14 +74,8 @@ void FlowRunFrame::onStartTest() {
             need(mfrmTestGuide)->ResetControls();
             mfrmTestGuide->SetStopTestFlag(false);
         });
-        if (m_run.cancelCheckWhenRefused)
-            orvex::step(at, [&] {
-                if (CTestParams().SetTestCancelled()) need(mfrmTestGuide)->resetStatusbar();
-            });
-        orvex::step(at, [&] {
-            need(mcResult)->setArchiveResults(false);
-            mcResult->ArchiveMeasurementData();
-        });
+        if (m_run.cancelCheckWhenRefused) resetCancelledStatus(at);
+        archiveResults(at, false);
         enableButton(orvex::XTgToolbar::Abort, true);
         return;
     }
@@ -106,18 +84,16 @@ void FlowRunFrame::onStartTest() {
     const auto vti = mcIVTI;
     if (!m_run.autoAdvanceBeforeChoice)
         orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = need(config)->AutoAdvance(); });
+    afterConnect(at);
     CTestParams ctp;
     orvex::step(at, [&] { need(panel)->ClearValues(); });
     orvex::step(at, [&] {
-        const auto rows = need(config)->GridDetails();
-        auto copy = std::make_shared<CTestParams::GridDetails>();
-        if (rows)
-            for (const QString& row : *rows)
-                copy->Add(row);
-        setTestParams(ctp, *config, copy);
+        const auto rows = copyOfRows(need(config)->GridDetails());
+        setTestParams(ctp, *config, rows);
     });
     onCaptionChange();
-    orvex::step(at, [&] { vti->SetAutoStart(need(config)->AutoStart()); });
+    // The occlusion test never lets the analyzer start a channel by itself.
+    orvex::step(at, [&] { vti->SetAutoStart(m_run.analyzerAutoStart ? need(config)->AutoStart() : false); });
 
     IResultView* grid = mfrmTestGuide ? mfrmTestGuide->resultView(m_family.testType) : nullptr;
     orvex::step(at, [&] {
@@ -139,13 +115,15 @@ void FlowRunFrame::onStartTest() {
         if (standard.AlphaName.isEmpty() && standard.CompleteName.isEmpty()) return;
         need(grid)->SelectStandard(standard.AlphaName, standard.CompleteName, standard.CalculateLimits);
     });
+    if (m_run.againRunFlagToParams)
+        orvex::step(at, [&] { ctp.setSetAgainRunFlag(need(mfrmTestGuide)->SetAgainRunFlag()); });
 
     bool started = false;
     orvex::step(at, [&] { started = vti->StartTest(ctp); });
     if (mcIVTI != vti) return; // the window was left while the start waited
     if (!started) {
         orvex::step(at, [&] { need(mfrmTestGuide)->StopTimer(); });
-        if (vti->PrimeStatusCancelled()) {
+        if (m_run.primingCancel && vti->PrimeStatusCancelled()) {
             releaseVTI();
             // Nothing ran: the judgement the start made of the empty run goes, so the window
             // comes back idle and offers no result to go on with.
@@ -155,14 +133,8 @@ void FlowRunFrame::onStartTest() {
                 mfrmTestGuide->SetStopTestFlag(false);
                 mfrmTestGuide->ResetControls();
             });
-            if (!m_run.cancelCheckWhenRefused)
-                orvex::step(at, [&] {
-                    if (CTestParams().SetTestCancelled()) need(mfrmTestGuide)->resetStatusbar();
-                });
-            orvex::step(at, [&] {
-                need(mcResult)->setArchiveResults(false);
-                mcResult->ArchiveMeasurementData();
-            });
+            if (!m_run.cancelCheckWhenRefused) resetCancelledStatus(at);
+            archiveResults(at, false);
         }
         enableButton(orvex::XTgToolbar::Abort, true);
         return;
@@ -184,12 +156,15 @@ void FlowRunFrame::onStartTest() {
 
 void FlowRunFrame::onResultTimerTick() {
     const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
-    const char* at = w.constData();
+    ResultTick(collectResults(w.constData()));
+}
+
+std::shared_ptr<CQuelo4Result> FlowRunFrame::collectResults(const char* at) {
     std::shared_ptr<CQuelo4Result> data;
     const auto vti = mcIVTI;
     orvex::step(at, [&] { data = need(vti)->GetResult(); });
     markLostChannels(vti);
-    ResultTick(data);
+    return data;
 }
 
 void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
@@ -267,95 +242,67 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
                 (store->TimeRemainingCount() == 0 && !store->TimeReached() && store->TimeRemainCheck());
             if (!stops) return;
 
-            if (volumeOver)
-                orvex::step(at, [&] {
-                    orvex::msgbox::show(
-                        orvex::HostTranslator::Translate(
-                            QStringLiteral("Quelo4"),
-                            QStringLiteral(
-                                "21004::Test stopped due to the volume at Channel #%%1 is exceeded"),
-                            {cText}),
-                        orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle(),
-                        stopNote(cText, "volume reached"));
-                });
+            if (volumeOver) orvex::step(at, [&] { volumeNotice(cText); });
             const bool bubble = run->BubbleDetected();
             const bool airLock = run->AirLock();
             const bool alarm = bubble || airLock;
             if (alarm) {
                 orvex::step(at, [&] { orvex::Beep(3000, 400); });
-                const QString tail = tr4(QStringLiteral("21023::Please restart the test"));
-                QString name;
-                QString advice;
-                if (bubble) {
-                    name = tr4(QStringLiteral("21025::Air bubble"));
-                    advice =
-                        QStringLiteral("\r\n") +
-                        tr4(QStringLiteral(
-                            "21036::If the air bubble continues to be detected, disconnect the infusion "
-                            "device "
-                            "from the Quelo-4 Plus, flush the Quelo-4 Plus measurement channel using a 20 cc "
-                            "syringe filled with de-gassed water treated with detergent as per the Operators "
-                            "Manual. Reconnect the infusion device to the Quelo-4 Plus measurement channel "
-                            "and "
-                            "repeat the flow test."));
-                }
-                if (airLock) name = tr4(QStringLiteral("21026::Air lock"));
-                orvex::step(at, [&] {
-                    if (!MUtils::mcolChannelInfo)
-                        MUtils::mcolChannelInfo = std::make_shared<MUtils::TextCollection>();
-                    MUtils::mcolChannelInfo->Add(QString::number(run->ConnectedPort()) + QLatin1Char('|') +
-                                                     run->Key() + QLatin1Char('|') + cText,
-                                                 cText);
-                });
+                orvex::step(at, [&] { offerRetest(*run, cText); });
                 orvex::step(at,
                             [&] { mcResult->MarkChannelAlarm(store, cText + run->Name(), bubble, airLock); });
-                orvex::step(at, [&] {
-                    const QString text = orvex::HostTranslator::Translate(
-                        QStringLiteral("Quelo4"),
-                        QStringLiteral("21020::Test Termination Notice: %%1 detected (Channel #%%2). %%3."),
-                        {name, cText, tail});
-                    orvex::msgbox::show(text + QLatin1Char('.') + advice,
-                                        orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle());
-                });
+                orvex::step(at, [&] { alarmNotice(bubble, airLock, cText); });
             }
             run->setBubbleDetected(false);
             run->setAirLock(false);
-
-            // The message boxes let other events run: the run may have ended meanwhile.
-            const auto vti = mcIVTI;
-            if (!vti) return;
-            orvex::step(at, [&] {
-                if (alarm && !vti->CheckAllChannelStatus(c))
-                    vti->StopErrorChannel(c);
-                else
-                    vti->StopTestOnCondition(n, c, n.toInt());
-            });
-            orvex::step(at, [&] { afterChannelStop(); });
-            store->setTimeReached(true);
-            store->setVolumeReached(true);
-            orvex::step(at, [&] { need(mfrmTestGuide)->ComboSelected(); });
-            if (mcIVTI != vti) return;
-            if (vti->StopAllChannels()) {
-                const int generation = runGeneration();
-                onStopTest();
-                // A Yes to the remaining channels has begun a new run inside the stop: its
-                // window state, channel list and access object are not this pass's to touch.
-                if (runGeneration() != generation) {
-                    newRun = true;
-                    return;
-                }
-                orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(false); });
-                MUtils::mcolChannelInfo.reset();
-                orvex::step(at, [&] { need(mfrmTestGuide)->ComboSelected(); });
+            switch (stopChannel(at, n, c, alarm, store.get())) {
+            case ChannelStop::NewRun:
+                newRun = true;
+                break;
+            case ChannelStop::RunStopped:
                 alert.clear();
-                orvex::step(at, [&] { afterChannelStop(); });
-            } else {
-                orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });
+                break;
+            case ChannelStop::RunGoesOn:
+                break;
             }
         });
         if (newRun) return true;
     }
     return false;
+}
+
+FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QString& n, int32_t c, bool alarm,
+                                                     CChannelStore* stopData) {
+    // The notices let other events run: the run may have ended meanwhile.
+    const auto vti = mcIVTI;
+    if (!vti) return ChannelStop::RunGoesOn;
+    orvex::step(at, [&] {
+        if (alarm && !vti->CheckAllChannelStatus(c))
+            vti->StopErrorChannel(c);
+        else
+            vti->StopTestOnCondition(n, c, n.toInt());
+    });
+    orvex::step(at, [&] { afterChannelStop(); });
+    if (stopData) {
+        stopData->setTimeReached(true);
+        stopData->setVolumeReached(true);
+    }
+    orvex::step(at, [&] { need(mfrmTestGuide)->ComboSelected(); });
+    if (mcIVTI != vti) return ChannelStop::RunGoesOn;
+    if (!vti->StopAllChannels()) {
+        orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });
+        return ChannelStop::RunGoesOn;
+    }
+    const int generation = runGeneration();
+    onStopTest();
+    // A Yes to the remaining channels has begun a new run inside the stop: its window state,
+    // channel list and access object are not this pass's to touch.
+    if (runGeneration() != generation) return ChannelStop::NewRun;
+    orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(false); });
+    MUtils::mcolChannelInfo.reset();
+    orvex::step(at, [&] { need(mfrmTestGuide)->ComboSelected(); });
+    orvex::step(at, [&] { afterChannelStop(); });
+    return ChannelStop::RunStopped;
 }
 
 // ------------------------------------------------------------------ stop and re-test

@@ -7,25 +7,28 @@
 
 namespace OrvexQuelo4 {
 
-// The run of the two flow tests, Flow and Dual Flow, which differ in a few steps only: the start
-// (channel choice, analyzer start, result timer), the result tick with the stop rules (air
-// bubble, air lock, volume, stop time) and the flow-rate alert, the stop with the offer of the
-// remaining channels and the automatic advance, and the re-test of a channel stopped on an alarm.
+// The run of the tests whose channels run until a stop rule or the user ends them: Flow, Dual
+// Flow and Occlusion, which differ in a few steps only. The start (channel choice, analyzer
+// start, result timer), the stop with the offer of the remaining channels and the automatic
+// advance, the re-test of a channel stopped on an alarm, and the stop of one channel after its
+// rule fired are theirs alike; the result tick with the stop rules of the flow tests (air bubble,
+// air lock, volume, stop time) and the flow-rate alert is the two flow tests' (Occlusion polls
+// with its own over-pressure rule).
 class FlowRunFrame : public TestElementFrame {
     Q_OBJECT
 public:
-    // Where the two tests differ in the run.
+    // Where the tests differ in the run.
     struct RunTraits {
         bool comboVisitedAtStart = true;      // the start clears the live panel's ComboVisited
         bool timeIndicatorsAtStart = false;   // the start hands the rows to the time display
         bool autoAdvanceBeforeChoice = false; // the automatic advance is taken before the choice
         // The "a channel choice was cancelled earlier" status reset: after a refused start
-        // (Dual Flow) or after a cancelled priming (Flow).
+        // (Dual Flow, Occlusion) or after a cancelled priming (Flow).
         bool cancelCheckWhenRefused = false;
+        bool analyzerAutoStart = true;     // the configuration's auto start reaches the analyzer
+        bool againRunFlagToParams = false; // the start hands the window's re-run flag on
+        bool primingCancel = true;         // a start that fails may be a cancelled priming
     };
-
-    // True while a tick's stop pass runs (a nested tick then skips the stop rules).
-    bool tickBusy() const { return fTickBusy; }
 
 protected:
     FlowRunFrame(Family family, RunTraits run);
@@ -35,6 +38,10 @@ protected:
                                const std::shared_ptr<::vti::GridDetails>& rows) = 0;
     // The volume of a record that the volume rule compares (Flow: field 2).
     virtual double recordVolume(const QString& rec) const;
+    // Steps of a type's own in the start: before the channel choice (after the buttons are
+    // disabled) and once an access object is connected.
+    virtual void beforeChannelChoice(const char* at) { (void)at; }
+    virtual void afterConnect(const char* at) { (void)at; }
 
     void onStartTest() override;
     void onResultTimerTick() override;
@@ -42,6 +49,16 @@ protected:
     void onRetestTheChannel(const QString& sData, const QString& sKey) override;
     // The tick after its collection pass: caption, intake, remaining times, stop rules, alert.
     void ResultTick(const std::shared_ptr<CQuelo4Result>& data);
+    // A tick's collection pass: the access object's results, and its lost channels marked.
+    std::shared_ptr<CQuelo4Result> collectResults(const char* at);
+
+    // After a channel's stop rule fired (the notices shown): the channel stops (on an alarm, as
+    // an error channel when its analyzer no longer runs), its stop data are set when given, and
+    // after the last channel the run stops.
+    enum class ChannelStop { RunGoesOn, RunStopped, NewRun };
+    // NewRun: the stop of the run began a new run (the run on the remaining channels) inside
+    // it, and the caller's pass does nothing more.
+    ChannelStop stopChannel(const char* at, const QString& n, int32_t c, bool alarm, CChannelStore* stopData);
 
 private:
     // The per-channel stop rules over the tick's entries; the channels with invalid data are
@@ -50,7 +67,6 @@ private:
     bool stopPass(const QStringList& entries, QString& alert);
 
     RunTraits m_run;
-    bool fTickBusy = false;
 };
 
 } // namespace OrvexQuelo4

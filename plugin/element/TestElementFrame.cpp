@@ -44,6 +44,13 @@ template <class Ptr> const Ptr& need(const Ptr& p) {
     return p;
 }
 
+// A getter of the base element under the member's trace name; a failure gives the default.
+template <class R>
+R forwarded(const QByteArray& where, const std::shared_ptr<orvex::BaseTestElement>& base,
+            R (orvex::BaseTestElement::*getter)() const) {
+    return orvex::guarded(where.constData(), [&] { return (need(base).get()->*getter)(); }, R());
+}
+
 } // namespace
 
 TestElementFrame::TestElementFrame(Family family)
@@ -78,6 +85,87 @@ QString TestElementFrame::stopNote(const QString& testChannel, const char* reaso
     return QStringLiteral("channel %1 stopped: %2").arg(testChannel, QLatin1String(reason));
 }
 
+void TestElementFrame::notice(const QString& text, const QString& note) {
+    orvex::msgbox::show(text, orvex::msgbox::OkOnly | orvex::msgbox::Information, messageTitle(), note);
+}
+
+void TestElementFrame::volumeNotice(const QString& testChannel) {
+    notice(orvex::HostTranslator::Translate(
+               kModule, QStringLiteral("21004::Test stopped due to the volume at Channel #%%1 is exceeded"),
+               {testChannel}),
+           stopNote(testChannel, "volume reached"));
+}
+
+void TestElementFrame::alarmNotice(bool bubble, bool airLock, const QString& testChannel) {
+    const QString tail = tr4(QStringLiteral("21023::Please restart the test"));
+    // An air lock names the alarm when both were detected; the advice is the bubble's.
+    const QString name =
+        airLock ? tr4(QStringLiteral("21026::Air lock")) : tr4(QStringLiteral("21025::Air bubble"));
+    QString advice;
+    if (bubble)
+        advice = QStringLiteral("\r\n") +
+                 tr4(QStringLiteral(
+                     "21036::If the air bubble continues to be detected, disconnect the infusion device "
+                     "from the Quelo-4 Plus, flush the Quelo-4 Plus measurement channel using a 20 cc "
+                     "syringe filled with de-gassed water treated with detergent as per the Operators "
+                     "Manual. Reconnect the infusion device to the Quelo-4 Plus measurement channel and "
+                     "repeat the flow test."));
+    notice(orvex::HostTranslator::Translate(
+               kModule, QStringLiteral("21020::Test Termination Notice: %%1 detected (Channel #%%2). %%3."),
+               {name, testChannel, tail}) +
+           QLatin1Char('.') + advice);
+}
+
+void TestElementFrame::offerRetest(const CChannelRun& run, const QString& testChannel) {
+    if (!MUtils::mcolChannelInfo) MUtils::mcolChannelInfo = std::make_shared<MUtils::TextCollection>();
+    MUtils::mcolChannelInfo->Add(QString::number(run.ConnectedPort()) + QLatin1Char('|') + run.Key() +
+                                     QLatin1Char('|') + testChannel,
+                                 testChannel);
+}
+
+std::shared_ptr<orvex::Collection<QString>> TestElementFrame::copyOfRows(
+    const std::shared_ptr<const orvex::Collection<QString>>& rows) {
+    auto copy = std::make_shared<orvex::Collection<QString>>();
+    if (rows)
+        for (const QString& row : *rows)
+            copy->Add(row);
+    return copy;
+}
+
+void TestElementFrame::archiveResults(const char* at, bool archived) {
+    orvex::step(at, [&] {
+        need(mcResult)->setArchiveResults(archived);
+        mcResult->ArchiveMeasurementData();
+    });
+}
+
+void TestElementFrame::resetCancelledStatus(const char* at) {
+    orvex::step(at, [&] {
+        if (CTestParams().SetTestCancelled()) need(mfrmTestGuide)->resetStatusbar();
+    });
+}
+
+void TestElementFrame::resetSerialLists(const char* at, const std::shared_ptr<ConfigFrame>& config) {
+    orvex::step(at, [&] {
+        // Without the allow-fewer option the serial lists start afresh; with it they stay as the
+        // previous run left them.
+        if (need(config)->AllowFewerch() != 0) return;
+        config->setChannelSerNum(QString());
+        config->setChannelSNResult(std::make_shared<MUtils::TextCollection>());
+        config->setReturnChannelSNs(QString());
+        config->ReturnSNFinal(std::make_shared<MUtils::TextCollection>());
+    });
+}
+
+bool TestElementFrame::askRemainingChannels(const char* at) {
+    int answer = orvex::msgbox::No;
+    orvex::step(at, [&] {
+        answer = orvex::msgbox::show(tr4(QStringLiteral("29550::Do you want to test the remaining channels?")),
+                                     orvex::msgbox::YesNo | orvex::msgbox::Question, messageTitle());
+    });
+    return answer == orvex::msgbox::Yes;
+}
+
 // ------------------------------------------------------------------ forwarding
 
 QString TestElementFrame::PlugInID() const {
@@ -85,13 +173,11 @@ QString TestElementFrame::PlugInID() const {
 }
 
 long TestElementFrame::TestID() const {
-    return orvex::guarded(
-        where("ITestElement_TestID").constData(), [&] { return need(miteBase)->TestID(); }, 0L);
+    return forwarded(where("ITestElement_TestID"), miteBase, &orvex::BaseTestElement::TestID);
 }
 
 long TestElementFrame::ID() const {
-    return orvex::guarded(
-        where("ITestElement_ID").constData(), [&] { return need(miteBase)->ID(); }, 0L);
+    return forwarded(where("ITestElement_ID"), miteBase, &orvex::BaseTestElement::ID);
 }
 
 void TestElementFrame::SetID(long id) {
@@ -99,9 +185,7 @@ void TestElementFrame::SetID(long id) {
 }
 
 std::shared_ptr<orvex::ITestElement> TestElementFrame::Parent() const {
-    return orvex::guarded(
-        where("ITestElement_Parent").constData(), [&] { return need(miteBase)->Parent(); },
-        std::shared_ptr<orvex::ITestElement>());
+    return forwarded(where("ITestElement_Parent"), miteBase, &orvex::BaseTestElement::Parent);
 }
 
 void TestElementFrame::SetParent(const std::shared_ptr<orvex::ITestElement>& parent) {
@@ -109,33 +193,23 @@ void TestElementFrame::SetParent(const std::shared_ptr<orvex::ITestElement>& par
 }
 
 std::shared_ptr<orvex::ITestInfo> TestElementFrame::Info() const {
-    return orvex::guarded(
-        where("ITestElement_Info").constData(), [&] { return need(miteBase)->Info(); },
-        std::shared_ptr<orvex::ITestInfo>());
+    return forwarded(where("ITestElement_Info"), miteBase, &orvex::BaseTestElement::Info);
 }
 
 std::shared_ptr<orvex::ITestFilter> TestElementFrame::Filter() const {
-    return orvex::guarded(
-        where("ITestElement_Filter").constData(), [&] { return need(miteBase)->Filter(); },
-        std::shared_ptr<orvex::ITestFilter>());
+    return forwarded(where("ITestElement_Filter"), miteBase, &orvex::BaseTestElement::Filter);
 }
 
 std::shared_ptr<orvex::IResultData> TestElementFrame::Result() const {
-    return orvex::guarded(
-        where("ITestElement_Result").constData(), [&] { return need(miteBase)->Result(); },
-        std::shared_ptr<orvex::IResultData>());
+    return forwarded(where("ITestElement_Result"), miteBase, &orvex::BaseTestElement::Result);
 }
 
 std::shared_ptr<orvex::ILimitData> TestElementFrame::Limits() const {
-    return orvex::guarded(
-        where("ITestElement_Limits").constData(), [&] { return need(miteBase)->Limits(); },
-        std::shared_ptr<orvex::ILimitData>());
+    return forwarded(where("ITestElement_Limits"), miteBase, &orvex::BaseTestElement::Limits);
 }
 
 std::shared_ptr<orvex::IConfigData> TestElementFrame::Configuration() const {
-    return orvex::guarded(
-        where("ITestElement_Configuration").constData(), [&] { return need(miteBase)->Configuration(); },
-        std::shared_ptr<orvex::IConfigData>());
+    return forwarded(where("ITestElement_Configuration"), miteBase, &orvex::BaseTestElement::Configuration);
 }
 
 std::shared_ptr<orvex::IXmlElement> TestElementFrame::Save(const std::shared_ptr<orvex::IXmlDocument>& owner,
@@ -169,7 +243,7 @@ void TestElementFrame::Initialize(const QString& plugInId, long testId, long ele
     const QByteArray w = where("ITestElement_Initialize");
     orvex::guarded(w.constData(), [&] {
         need(miteBase)->Initialize(plugInId, testId, elementId);
-        miteBase->SetConfiguration(newConfiguration());
+        miteBase->SetConfiguration(m_family.parts.newConfiguration());
         auto limits = std::make_shared<CLimitData>();
         limits->Initialize(shared_from_this());
         miteBase->SetLimits(limits);
@@ -181,6 +255,10 @@ void TestElementFrame::reportCloneError(const char* procedure) {
     // Cloning hands its error to the host with the class as source and ends at once.
     orvex::HostErrorService::ReportError(std::current_exception(), QString::fromLatin1(m_family.className));
     orvex::traceCurrentError(where(procedure).constData(), std::source_location::current());
+}
+
+std::shared_ptr<TestElementFrame> TestElementFrame::newElement() const {
+    return m_family.parts.newElement();
 }
 
 std::shared_ptr<orvex::ITestElement> TestElementFrame::Clone() {
@@ -284,7 +362,7 @@ void TestElementFrame::CreateResultObject() {
         bool isNew = false;
         const auto existing = need(miteBase)->Result();
         if (!existing) {
-            mcResult = newResult();
+            mcResult = m_family.parts.newResult();
             miteBase->SetResult(mcResult);
             isNew = true;
         } else {
@@ -302,7 +380,7 @@ void TestElementFrame::CreateResultObject() {
         if (!m_family.paramsEveryResult) mcTestParams = std::make_shared<CTestParams>();
         if (mcTestParams->AgainRunTest()) return; // a new result while a re-run is pending
         const auto config = configuration();
-        initializeResult(*mcResult, config);
+        m_family.parts.initializeResult(*mcResult, config);
         mcResult->InitializeWaveData();
     });
 }
@@ -341,10 +419,7 @@ void TestElementFrame::Perform(const std::shared_ptr<orvex::ITestSetup>& setup) 
             mfrmTestGuide->setCurrentChannel(1);
     });
     orvex::step(at, [&] { need(mfrmTestGuide)->exec(); });
-    orvex::step(at, [&] {
-        need(mcResult)->setArchiveResults(false);
-        mcResult->ArchiveMeasurementData();
-    });
+    archiveResults(at, false);
     orvex::step(at, [&] { unloadWindow(); });
     orvex::step(at, [&] { setup->SetUserAction(miUserAction); });
     orvex::step(at, [&] { UpdateResult(setup); });
@@ -597,18 +672,9 @@ void TestElementFrame::stopRun() {
                 mfrmTestGuide->ShowFlowRateAlert(QString());
             });
             if (params->TotalChannelsRemaining() > 0) {
-                int answer = orvex::msgbox::No;
-                orvex::step(at, [&] {
-                    answer = orvex::msgbox::show(
-                        tr4(QStringLiteral("29550::Do you want to test the remaining channels?")),
-                        orvex::msgbox::YesNo | orvex::msgbox::Question, messageTitle());
-                });
-                if (answer == orvex::msgbox::Yes) {
+                if (askRemainingChannels(at)) {
                     orvex::step(at, [&] { need(mfrmTestGuide)->setStartClicked(false); });
-                    orvex::step(at, [&] {
-                        need(mcResult)->setArchiveResults(true);
-                        mcResult->ArchiveMeasurementData();
-                    });
+                    archiveResults(at, true);
                     orvex::step(at, [&] {
                         need(mfrmTestGuide)->ResetControls();
                         mfrmTestGuide->setSetAgainRunFlag(true);
@@ -619,17 +685,11 @@ void TestElementFrame::stopRun() {
                     params->setTestStopped(true);
                     orvex::step(at, [&] { need(mfrmTestGuide)->setSetAgainRunFlag(false); });
                     params->setAgainRunTest(false);
-                    orvex::step(at, [&] {
-                        need(mcResult)->setArchiveResults(false);
-                        mcResult->ArchiveMeasurementData();
-                    });
+                    archiveResults(at, false);
                 }
             } else {
                 params->setTestStopped(true);
-                orvex::step(at, [&] {
-                    need(mcResult)->setArchiveResults(false);
-                    mcResult->ArchiveMeasurementData();
-                });
+                archiveResults(at, false);
             }
             orvex::step(at, [&] {
                 const int32_t allow = need(config)->AllowFewerch();

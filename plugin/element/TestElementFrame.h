@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,10 +15,12 @@ class CQuelo4Result;
 class CQuelo4VTI;
 class CTestParams;
 class FPeriodicTimer;
+class CChannelRun;
 
 namespace orvex {
 class BaseTestElement;
 class ITestSetup;
+template <class T> class Collection;
 } // namespace orvex
 
 namespace OrvexQuelo4 {
@@ -32,10 +35,10 @@ class ResultFrame;
 // events reach the element's run handlers, and after the window has closed the user's decision
 // and the result go to the host.
 //
-// A test type derives from it, describes itself in a Family (test type id, class name,
-// measurement list, how it differs in cloning, printing and its access object's events) and
-// gives its configuration, result and a new element of its own class. Its run handlers are the
-// virtual on...() members, connected to the window by Perform; a type overrides those it runs.
+// A test type derives from it and describes itself in a Family (test type id, class name,
+// measurement list, how it differs in cloning, printing and its access object's events, and the
+// classes of its element, configuration and result). Its run handlers are the virtual on...()
+// members, connected to the window by Perform; a type overrides those it runs.
 //
 // Elements live in std::shared_ptr (the window and the limit data hold them); create them with
 // std::make_shared.
@@ -44,6 +47,25 @@ class TestElementFrame : public QObject,
                          public std::enable_shared_from_this<TestElementFrame> {
     Q_OBJECT
 public:
+    // What a test type makes: a new element of its class, its configuration and result, and the
+    // result's Initialize of the type with the configuration (then the frame calls
+    // InitializeWaveData).
+    struct Parts {
+        std::function<std::shared_ptr<TestElementFrame>()> newElement;
+        std::function<std::shared_ptr<ConfigFrame>()> newConfiguration;
+        std::function<std::shared_ptr<ResultFrame>()> newResult;
+        std::function<void(ResultFrame&, const std::shared_ptr<ConfigFrame>&)> initializeResult;
+    };
+    // The parts of a type from its classes; `init(Result&, const std::shared_ptr<Config>&)` is
+    // its result's Initialize (the configuration is none when it is not of the type's class).
+    template <class Element, class Config, class Result, class Init> static Parts partsOf(Init init) {
+        return {[] { return std::make_shared<Element>(); }, [] { return std::make_shared<Config>(); },
+                [] { return std::make_shared<Result>(); },
+                [init](ResultFrame& result, const std::shared_ptr<ConfigFrame>& config) {
+                    init(dynamic_cast<Result&>(result), std::dynamic_pointer_cast<Config>(config));
+                }};
+    }
+
     // How a test type differs in the shell and the frame.
     struct Family {
         long testType;         // 100 flow, 200 occlusion, 300 dual flow, 400 PCA
@@ -57,6 +79,7 @@ public:
         // PCA: an unjudged result of an element without test parameters yet (a fresh clone) is
         // made anew as after a re-run request.
         bool newResultWithoutParams = false;
+        Parts parts{};
     };
 
     ~TestElementFrame() override;
@@ -100,6 +123,9 @@ public:
     FTestGuide* window() const { return mfrmTestGuide.get(); }
     int16_t userAction() const { return miUserAction; }
     const char* className() const { return m_family.className; }
+    // True while a tick's stop-rule pass runs (its notices and analyzer waits let other events
+    // run; a nested tick then stores and shows, but applies no rule).
+    bool tickBusy() const { return fTickBusy; }
 
     // The test-wide channel numbers of a snapshot's RunningChannels ("1,6,"): the pieces before
     // each ","; a text without "," is one entry.
@@ -111,12 +137,8 @@ protected:
     explicit TestElementFrame(Family family);
 
     // ------------------------------------------------------------ what a type gives
-    virtual std::shared_ptr<ConfigFrame> newConfiguration() const = 0;
-    virtual std::shared_ptr<TestElementFrame> newElement() const = 0;
-    virtual std::shared_ptr<ResultFrame> newResult() const = 0;
-    // The result's Initialize of the type with the configuration (then the frame calls
-    // InitializeWaveData).
-    virtual void initializeResult(ResultFrame& result, const std::shared_ptr<ConfigFrame>& config) = 0;
+    // A new element of the class, for Clone: the family's, unless a subclass makes its own.
+    virtual std::shared_ptr<TestElementFrame> newElement() const;
     // After CopyCloneData has made the cloned limits this element's (occlusion: the
     // configuration's owner becomes the new base element).
     virtual void afterCopyCloneData() {}
@@ -160,6 +182,29 @@ protected:
     // A channel's normal end as a run without windows logs it in place of the notice box, which
     // keeps its own text: "channel 4 stopped: volume reached".
     static QString stopNote(const QString& testChannel, const char* reason);
+    // One notice of the run: information icon, OK, the plug-in's title.
+    static void notice(const QString& text, const QString& note = QString());
+    // The notice of a channel stopped on its volume.
+    static void volumeNotice(const QString& testChannel);
+    // The termination notice of a channel stopped on an air bubble or an air lock, with the
+    // advice for a bubble.
+    static void alarmNotice(bool bubble, bool airLock, const QString& testChannel);
+    // The channel is offered for a re-test in the window ("port|key|channel" under the test
+    // channel); a channel already offered is refused by the collection.
+    static void offerRetest(const CChannelRun& run, const QString& testChannel);
+    // A copy of the configuration's rows for the instrument library and the panels, which keep
+    // collections of their own.
+    static std::shared_ptr<orvex::Collection<QString>> copyOfRows(
+        const std::shared_ptr<const orvex::Collection<QString>>& rows);
+    // The result archived (or not) for a run on the remaining channels, as one step.
+    void archiveResults(const char* at, bool archived);
+    // After a cancelled channel choice or priming: the status bar is reset when the instrument
+    // library recorded the cancel.
+    void resetCancelledStatus(const char* at);
+    // The start's serial lists of the configuration, as one step.
+    void resetSerialLists(const char* at, const std::shared_ptr<ConfigFrame>& config);
+    // "Do you want to test the remaining channels?": true on Yes.
+    static bool askRemainingChannels(const char* at);
     // Enables or disables a toolbar button by id; no window or no button changes nothing.
     void enableButton(int id, bool enabled);
     // The automatic advance's wait: a new periodic timer (mfrmTimer) ticks after `ms` while the
@@ -223,6 +268,7 @@ protected:
     std::unique_ptr<FTestGuide> mfrmTestGuide;
     std::unique_ptr<FPeriodicTimer> mfrmTimer;
     bool mfWaitElapsed = false;
+    bool fTickBusy = false;
 
 private:
     int m_runGeneration = 0;

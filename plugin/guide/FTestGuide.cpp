@@ -2,7 +2,6 @@
 
 #include "common/FPeriodicTimer.h"
 #include "common/Guard.h"
-#include "graph/data/CDynamicArray.h"
 #include "graph/ui/XGraph.h"
 #include "host/HostEnvironment.h"
 #include "host/HostPictures.h"
@@ -28,6 +27,7 @@
 #include "plugin/foundation/PluginWhere.h"
 #include "plugin/foundation/XText.h"
 #include "plugin/guide/FMenu.h"
+#include "plugin/guide/GuideGraphPages.h"
 #include "plugin/guide/GuidePictures.h"
 #include "plugin/guide/GuideServices.h"
 #include "plugin/guide/GuideViewFactory.h"
@@ -57,64 +57,23 @@ QString tr4(const QString& text) {
     return orvex::HostTranslator::Translate(kModule, text);
 }
 
-// Test types in the order of the window's view arrays.
-constexpr std::array<long, 4> kTestTypes = {100, 200, 300, 400};
+// Test types in the order of the window's view arrays, with their help files.
+struct TestType {
+    long id;
+    const char* helpFile;
+};
+constexpr std::array<TestType, 4> kTestTypes = {
+    {{100, "FlowHelp.htm"}, {200, "OcclHelp.htm"}, {300, "DualFlowHelp.htm"}, {400, "PCAHelp.htm"}}};
 
 int typeIndex(long testId) {
     for (size_t i = 0; i < kTestTypes.size(); ++i)
-        if (kTestTypes[i] == testId) return static_cast<int>(i);
+        if (kTestTypes[i].id == testId) return static_cast<int>(i);
     return -1;
 }
 
-// One graph page of a test type.
-struct GraphPage {
-    bool trumpet; // the trumpet pictures and graph type
-    const char* toolTip;
-    bool average; // the averaged waveform
-    const char* title;
-    bool applyStandard; // the selected standard's limits go to the buffers first
-};
-
-std::vector<GraphPage> graphPagesOf(long testId) {
-    switch (testId) {
-    case 100:
-        return {{false, "20323::Display flow graph", false, "20550::Instant flow vs Time", true},
-                {false, "29502::Display average flow graph", true, "29536::Flow vs Time", true},
-                {true, "20324::Display trumpet curve", false, "20570::Trumpet Curve", false}};
-    case 200:
-        return {{false, "20323::Display flow graph", false, "20526::Pressure vs Time", true}};
-    case 300:
-        return {{false, "20323::Display flow graph", false, "29536::Flow vs Time", true},
-                {true, "20324::Display trumpet curve", false, "20570::Trumpet Curve", false}};
-    case 400:
-        return {{false, "20323::Display flow graph", false, "29535::Instant flow vs Time", true}};
-    default:
-        return {};
-    }
-}
-
-// Help file of each test type.
 QString helpFileOf(long testId) {
-    switch (testId) {
-    case 100:
-        return QStringLiteral("FlowHelp.htm");
-    case 200:
-        return QStringLiteral("OcclHelp.htm");
-    case 300:
-        return QStringLiteral("DualFlowHelp.htm");
-    case 400:
-        return QStringLiteral("PCAHelp.htm");
-    default:
-        return QString();
-    }
-}
-
-// The alert's width as designed, twips.
-constexpr int kAlertWidth = 5655;
-
-// Whole twips, halves to the even neighbour.
-int roundTwips(double value) {
-    return static_cast<int>(orvex::rt::roundHalfEven(value));
+    const int i = typeIndex(testId);
+    return i < 0 ? QString() : QString::fromLatin1(kTestTypes[size_t(i)].helpFile);
 }
 
 } // namespace
@@ -135,15 +94,15 @@ FTestGuide::FTestGuide(QWidget* parent) : QDialog(parent) {
     const auto factory = guideViewFactory();
     for (size_t i = 0; i < kTestTypes.size(); ++i) {
         orvex::step(WHERE("Form_Load"), [&] {
-            m_livePanels[i] = factory->createLivePanel(kTestTypes[i], m_contents);
+            m_livePanels[i] = factory->createLivePanel(kTestTypes[i].id, m_contents);
             m_livePanels[i]->setVisible(false);
             // The panels' re-test requests become the window's own event, texts unchanged.
             connect(m_livePanels[i], &ILivePanel::RetestTheChannel, this, &FTestGuide::RetestTheChannel);
         });
         orvex::step(WHERE("Form_Load"), [&] {
-            m_resultViews[i] = factory->createResultView(kTestTypes[i], m_contents);
+            m_resultViews[i] = factory->createResultView(kTestTypes[i].id, m_contents);
             m_resultViews[i]->setVisible(false);
-            const long type = kTestTypes[i];
+            const long type = kTestTypes[i].id;
             connect(m_resultViews[i], &IResultView::MouseDown, this,
                     [this, type](int button, int, int, int) { resultGrid_MouseDown(type, button); });
         });
@@ -161,11 +120,8 @@ FTestGuide::FTestGuide(QWidget* parent) : QDialog(parent) {
         m_fullscreen->setVisible(false);
         connect(m_fullscreen, &IFullscreenView::ExitFullScreen, this, [this] { SetDisplayMode(2); });
     });
-    m_alert = new XText(this);
-    m_alert->setObjectName(QStringLiteral("xtAlert"));
-    // Its design width: the wrapped message keeps it and takes the lines it needs.
-    orvex::twips::place(m_alert, QRect(0, 0, kAlertWidth, 735));
-    m_alert->setVisible(false);
+    m_alert = new FlowRateAlert(this);
+    m_graphPages = std::make_unique<GuideGraphPages>(*m_graph, *m_contents);
 
     m_resultTimer = new FPeriodicTimer(this);
     // Named, so that a host that drives the window can count its ticks.
@@ -271,7 +227,7 @@ void FTestGuide::initTestType(const std::shared_ptr<orvex::ITestElement>& iteTes
     if (type == 200) grid->setVisible(true);
     panel->setVisible(true);
     InitTGWizard(iteTest, itsSetup, grid, panel, helpFileOf(type));
-    orvex::step(where, [&] { addGraphPages(type); });
+    orvex::step(where, [&] { m_graphPages->add(type, WHERE("AddGraphPages")); });
 
     std::shared_ptr<IGuideConfig> config;
     orvex::step(where, [&] {
@@ -360,26 +316,6 @@ void FTestGuide::InitToolbar(const std::shared_ptr<orvex::ITestElement>& iteTest
     orvex::step(where, [&] { m_toolbar->AttachTest(iteTest, itsSetup); });
 }
 
-void FTestGuide::addGraphPages(long type) {
-    const char* where = WHERE("AddGraphPages");
-    // One descriptor, refilled for each page: the pane takes its settings when a page is added.
-    orvex::TgPage page;
-    for (const GraphPage& g : graphPagesOf(type)) {
-        orvex::step(where, [&] { page.MaskColor = 255; });
-        orvex::step(where, [&] { page.BackColor = m_graph->BackColor(); });
-        orvex::step(where, [&] {
-            page.Picture = guidePicture(g.trumpet ? QStringLiteral("GRAPH_TRUMPET_NORMAL")
-                                                  : QStringLiteral("GRAPH_FLOW_NORMAL"));
-        });
-        orvex::step(where, [&] {
-            page.SelectedPicture = guidePicture(g.trumpet ? QStringLiteral("GRAPH_TRUMPET_SELECTED")
-                                                          : QStringLiteral("GRAPH_FLOW_SELECTED"));
-        });
-        orvex::step(where, [&] { page.ToolTipText = tr4(QString::fromLatin1(g.toolTip)); });
-        orvex::step(where, [&] { m_contents->AddPage(page, nullptr); });
-    }
-}
-
 void FTestGuide::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     formResize();
@@ -461,40 +397,12 @@ void FTestGuide::StartTest(bool fAccel) {
     orvex::step(where, [&] { m_toolbar->StatusPanel()->setResult(0); });
 
     const long type = testId();
-    auto empty = std::make_shared<CDynamicArray>();
-    auto resetGraph = [&](const char* title) {
-        orvex::step(where, [&] { m_graph->Initialize(egtFlowTime, empty, QString::fromLatin1(title)); });
-    };
     IResultView* grid = resultView(type);
-    auto clearGrid = [&] {
+    if (typeIndex(type) >= 0)
         orvex::step(where, [&] {
             if (grid) grid->ClearValues();
         });
-    };
-    switch (type) {
-    case 100:
-        clearGrid();
-        resetGraph("20550::Instant flow vs Time");
-        resetGraph("29536::Flow vs Time");
-        resetGraph("20570::Trumpet Curve");
-        break;
-    case 200:
-        clearGrid();
-        orvex::step(where, [&] { empty->setWaveformType(1); });
-        resetGraph("20526::Pressure vs Time");
-        break;
-    case 300:
-        clearGrid();
-        resetGraph("29536::Flow vs Time");
-        resetGraph("20570::Trumpet Curve");
-        break;
-    case 400:
-        clearGrid();
-        resetGraph("29535::Instant flow vs Time");
-        break;
-    default:
-        break;
-    }
+    m_graphPages->reset(type, where);
     orvex::step(where, [&] { requestCurrentPage(); });
     mfStopTest = true;
     emit StartTestEvent();
@@ -670,22 +578,7 @@ void FTestGuide::xcpContents_RequestPage(int index, QWidget*& page) {
     std::shared_ptr<IGuideResult> result;
     orvex::step(where, [&] { result = typedResult(); });
     if (!result) return;
-    const auto pages = graphPagesOf(testId());
-    const int n = index - orvex::XTgContentPane::FirstAddedPage;
-    if (n < 0 || n >= static_cast<int>(pages.size())) return;
-    const GraphPage& g = pages[size_t(n)];
-    std::shared_ptr<CDynamicArray> buffer;
-    orvex::step(where, [&] {
-        buffer =
-            result->ReturnKeyIndexWaveData(QStringLiteral("CHNAME") + QString::number(channel), 0, g.average);
-    });
-    orvex::step(where, [&] {
-        m_graph->Initialize(g.trumpet ? egtTrumpetCurve : egtFlowTime, buffer, QString::fromLatin1(g.title),
-                            channel);
-    });
-    if (g.applyStandard) orvex::step(where, [&] { result->UpdateFlowCurveLimit(mistSelected); });
-    page = m_graph;
-    orvex::step(where, [&] { m_graph->setCaption(tr4(QString::fromLatin1(g.title))); });
+    if (m_graphPages->show(testId(), index, channel, *result, mistSelected, where)) page = m_graph;
 }
 
 void FTestGuide::SetDisplayMode(int32_t mode) {
@@ -789,24 +682,7 @@ void FTestGuide::ShowFlowRateAlert(const QString& sChannels) {
         m_alert->setVisible(false);
         return;
     }
-    // The piece after the last "," is not a channel.
-    QStringList pieces = sChannels.split(QLatin1Char(','));
-    pieces.removeLast();
-    QString list;
-    for (int i = 0; i < pieces.size(); ++i) {
-        list += tr4(QStringLiteral("21002::Channel #")) + pieces[i];
-        if (i == pieces.size() - 2)
-            list += QStringLiteral(" and ");
-        else if (i < pieces.size() - 2)
-            list += QStringLiteral(", ");
-    }
-    const QString message = orvex::HostTranslator::Translate(
-        kModule,
-        QStringLiteral("21029::Instantaneous flow rate higher than maximum allowable (1000 ml/hr) on %%1.  "
-                       "Accuracy may be lower than specified."),
-        {list});
-    m_alert->HeaderCaption(message);
-    m_alert->ResizeCtl();
+    m_alert->setChannels(sChannels);
     placeAlert();
     m_alert->setVisible(true);
     m_alert->raise();
@@ -826,14 +702,7 @@ void FTestGuide::placeAlert() {
         x = (g.left() + g.width()) / 2.0;
         y = g.top();
     }
-    // Centred across the anchor, but standing below it rather than on it: centred on the page
-    // area's top edge it hid the page buttons and the graph's title, and in the four-pane view
-    // half of it lay above the window. 375 twips clear the graph's title and the panes' lists.
-    constexpr int kBelowAnchor = 375;
-    const QRect alert = orvex::twips::geometryOf(m_alert);
-    const int left = roundTwips(roundTwips(x) - alert.width() / 2.0);
-    const int top = roundTwips(y) + kBelowAnchor;
-    orvex::twips::place(m_alert, QRect(left, top, alert.width(), alert.height()));
+    m_alert->placeBelow(x, y);
 }
 
 // ------------------------------------------------------------------ menus

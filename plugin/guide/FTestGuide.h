@@ -2,6 +2,7 @@
 
 #include "platform/automation/Collection.h"
 #include "plugin/foundation/ITestGuide.h"
+#include "plugin/guide/FlowRateAlert.h"
 #include "plugin/live/IFullscreenView.h"
 #include "plugin/live/ILivePanel.h"
 #include "plugin/views/IResultView.h"
@@ -17,7 +18,6 @@ class CDynamicArray;
 class CQuelo4Result;
 class FPeriodicTimer;
 class XGraph;
-class XText;
 
 namespace orvex {
 class IResultData;
@@ -32,6 +32,7 @@ class XTgToolbar;
 namespace OrvexQuelo4 {
 
 class FMenu;
+class GuideGraphPages;
 class IGuideResult;
 class XHtmlHelp;
 
@@ -161,7 +162,6 @@ private:
     void InitTGWizard(const std::shared_ptr<orvex::ITestElement>& iteTest,
                       const std::shared_ptr<orvex::ITestSetup>& itsSetup, QWidget* resultGrid,
                       QWidget* livePanel, const QString& helpFile);
-    void addGraphPages(long type);
     void ProcessBtn(orvex::TgButton* button, bool fAccel);
     void xtbToolbar_StandardSelectionChange();
     void xgrGraph_MouseDown(int button, int shift, int x, int y);
@@ -181,9 +181,10 @@ private:
     XGraph* m_graph;
     XHtmlHelp* m_help;
     QPointer<IFullscreenView> m_fullscreen;
-    XText* m_alert;
+    FlowRateAlert* m_alert;
     FPeriodicTimer* m_resultTimer;
     FPeriodicTimer* m_lockoutTimer;
+    std::unique_ptr<GuideGraphPages> m_graphPages;
 
     std::shared_ptr<orvex::ITestElement> miteTest;
     std::shared_ptr<orvex::IStandard> mistSelected;
