@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/guide/GuideViewFactory.h"
+#include "plugin/guide/LayeredViewFactory.h"
 
 #include <memory>
 
@@ -9,16 +9,11 @@ namespace OrvexQuelo4 {
 // Puts the four-pane view XFullscreenView into the test guide window's view factory; the live
 // panels and the result grids come from the factory that was in place before. Installed over the
 // factory it finds, as the other view libraries install theirs, so the order does not matter.
-class FullscreenViewFactory : public IGuideViewFactory {
+class FullscreenViewFactory : public LayeredViewFactory {
 public:
-    explicit FullscreenViewFactory(std::shared_ptr<IGuideViewFactory> others);
+    using LayeredViewFactory::LayeredViewFactory;
 
-    ILivePanel* createLivePanel(long testId, QWidget* parent) override;
-    IResultView* createResultView(long testId, QWidget* parent) override;
     IFullscreenView* createFullscreenView(QWidget* parent) override;
-
-private:
-    std::shared_ptr<IGuideViewFactory> m_others;
 };
 
 // Installs the four-pane view over the factory in place, unless it is on top already. The

@@ -45,8 +45,6 @@ QString progIdOf(long testId) {
 
 } // namespace
 
-LivePanelFactory::LivePanelFactory(std::shared_ptr<IGuideViewFactory> others) : m_others(std::move(others)) {}
-
 ILivePanel* LivePanelFactory::createPanel(long testId, QWidget* parent) {
     const QString progId = progIdOf(testId);
     if (progId.isEmpty()) return nullptr;
@@ -58,21 +56,11 @@ ILivePanel* LivePanelFactory::createPanel(long testId, QWidget* parent) {
 
 ILivePanel* LivePanelFactory::createLivePanel(long testId, QWidget* parent) {
     if (ILivePanel* panel = createPanel(testId, parent)) return panel;
-    return m_others ? m_others->createLivePanel(testId, parent) : nullptr;
-}
-
-IResultView* LivePanelFactory::createResultView(long testId, QWidget* parent) {
-    return m_others ? m_others->createResultView(testId, parent) : nullptr;
-}
-
-IFullscreenView* LivePanelFactory::createFullscreenView(QWidget* parent) {
-    return m_others ? m_others->createFullscreenView(parent) : nullptr;
+    return LayeredViewFactory::createLivePanel(testId, parent);
 }
 
 void installLivePanels() {
-    const auto current = guideViewFactory();
-    if (dynamic_cast<LivePanelFactory*>(current.get())) return;
-    setGuideViewFactory(std::make_shared<LivePanelFactory>(current));
+    LayeredViewFactory::install<LivePanelFactory>();
 }
 
 } // namespace OrvexQuelo4

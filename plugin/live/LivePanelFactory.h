@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/guide/GuideViewFactory.h"
+#include "plugin/guide/LayeredViewFactory.h"
 
 #include <QWidget>
 #include <memory>
@@ -13,19 +13,14 @@ class ILivePanel;
 // XTempResultsFlow, XTempResultsOccl, XTempResultsDualFlow and XTempResultsPCA for the test types
 // 100 to 400, and the result grids and four-pane view from the factory that was in place before.
 // Another view library installs itself the same way, over the factory it finds.
-class LivePanelFactory : public IGuideViewFactory {
+class LivePanelFactory : public LayeredViewFactory {
 public:
-    explicit LivePanelFactory(std::shared_ptr<IGuideViewFactory> others);
+    using LayeredViewFactory::LayeredViewFactory;
 
     ILivePanel* createLivePanel(long testId, QWidget* parent) override;
-    IResultView* createResultView(long testId, QWidget* parent) override;
-    IFullscreenView* createFullscreenView(QWidget* parent) override;
 
     // The panel of a test type, made by its ProgID; null for another type.
     static ILivePanel* createPanel(long testId, QWidget* parent);
-
-private:
-    std::shared_ptr<IGuideViewFactory> m_others;
 };
 
 // Installs the live panels over the factory in place, unless they are installed already. The

@@ -11,13 +11,6 @@ class XDetailedResultDualFlow : public XDetailedResultPage {
     Q_OBJECT
 public:
     explicit XDetailedResultDualFlow(QWidget* parent = nullptr);
-
-protected:
-    void initializePage(const orvex::HostObjectPtr& vInData) override;
-    void lvwMenu_ItemClick(orvex::ListRow* item) override;
-    void lvwMenu_ItemCheck(orvex::ListRow* item) override;
-    void mccbCallback_ReceivedEvent(const QString& sEventName, const QVariantList& vEventData) override;
-    std::shared_ptr<ResultFrame> resultOf(const orvex::HostObjectPtr& vInData) const override;
 };
 
 } // namespace OrvexQuelo4

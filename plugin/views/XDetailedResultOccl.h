@@ -13,11 +13,8 @@ public:
     explicit XDetailedResultOccl(QWidget* parent = nullptr);
 
 protected:
-    void initializePage(const orvex::HostObjectPtr& vInData) override;
-    void lvwMenu_ItemClick(orvex::ListRow* item) override;
-    void lvwMenu_ItemCheck(orvex::ListRow* item) override;
-    void mccbCallback_ReceivedEvent(const QString& sEventName, const QVariantList& vEventData) override;
-    std::shared_ptr<ResultFrame> resultOf(const orvex::HostObjectPtr& vInData) const override;
+    QString channelName(int32_t channel) const override;
+    void setUpGraph() override;
 };
 
 } // namespace OrvexQuelo4

@@ -11,16 +11,17 @@
 #include "host/ITestElement.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
+#include "platform/grid/DesignFont.h"
 #include "platform/grid/Twips.h"
 #include "platform/listview/CheckList.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
-#include "plugin/result/CResultFlow.h"
-#include "platform/grid/DesignFont.h"
+#include "plugin/result/ResultFrame.h"
 
 #include <QFrame>
 #include <QPalette>
 #include <QTextEdit>
+#include <algorithm>
 #include <cmath>
 
 namespace OrvexQuelo4 {
@@ -41,10 +42,11 @@ bool has(const QString& key, const char* what) {
 }
 } // namespace
 
-XDetailedResultPage::XDetailedResultPage(QWidget* parent, const char* className)
-    : QWidget(parent), m_className(className), m_menu(new orvex::CheckList(this)),
-      m_comment(new QTextEdit(this)), m_graph(new XGraph(this)), m_divider(new QFrame(this)),
-      m_backColor(orvex::ole::SysButtonFace) {
+XDetailedResultPage::XDetailedResultPage(QWidget* parent, const char* className, ResultOf resultOf,
+                                         std::vector<GraphEntry> entries, unsigned quirks)
+    : QWidget(parent), m_className(className), m_resultOf(resultOf), m_entries(std::move(entries)),
+      m_quirks(quirks), m_menu(new orvex::CheckList(this)), m_comment(new QTextEdit(this)),
+      m_graph(new XGraph(this)), m_divider(new QFrame(this)), m_backColor(orvex::ole::SysButtonFace) {
     setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setAutoFillBackground(true);
     setBackColor(orvex::ole::SysButtonFace);
@@ -148,10 +150,6 @@ void XDetailedResultPage::resizeEvent(QResizeEvent* event) {
 
 // ------------------------------------------------------------------ shared steps
 
-std::shared_ptr<ResultFrame> XDetailedResultPage::resultOf(const orvex::HostObjectPtr& vInData) const {
-    return std::dynamic_pointer_cast<CResultFlow>(vInData);
-}
-
 ResultFrame& XDetailedResultPage::result() const {
     if (!m_result) orvex::raise(orvex::err::ObjectRequired);
     return *m_result;
@@ -187,13 +185,6 @@ void XDetailedResultPage::fillComment(const orvex::HostObjectPtr& vInData) {
     QPalette p = m_comment->palette();
     p.setColor(QPalette::Base, orvex::ole::toColor(orvex::ole::SysButtonFace));
     m_comment->setPalette(p);
-}
-
-orvex::ListRow* XDetailedResultPage::addEntry(const QString& key, const QString& text, bool ticked) {
-    orvex::ListRow* row = m_menu->addRow(key, text);
-    row->setChecked(ticked);
-    m_menu->setSelectedRow(row);
-    return row;
 }
 
 void XDetailedResultPage::addCommentEntry(const orvex::HostObjectPtr& vInData) {
@@ -262,59 +253,95 @@ void XDetailedResultPage::SendCallbackEvent(const QString& sEventName) {
     });
 }
 
-// ------------------------------------------------------------------ the flow page's procedures
+// ------------------------------------------------------------------ entries and waveforms
+
+bool XDetailedResultPage::showsAverage() const {
+    return std::any_of(m_entries.begin(), m_entries.end(), [](const GraphEntry& e) { return e.average; });
+}
+
+XDetailedResultPage::Waves XDetailedResultPage::wavesOf(int32_t channel, const char* w) const {
+    Waves waves;
+    orvex::step(w, [&] { waves.instant = waveOf(channel, false); });
+    if (showsAverage()) orvex::step(w, [&] { waves.average = waveOf(channel, true); });
+    return waves;
+}
+
+const XDetailedResultPage::GraphEntry* XDetailedResultPage::entryOf(const QString& key) const {
+    for (const GraphEntry& entry : m_entries)
+        if (has(key, entry.prefix)) return &entry;
+    return nullptr;
+}
+
+bool XDetailedResultPage::reportFlag(const CDynamicArray& wave, ReportFlag flag) {
+    return flag == ReportFlag::FlowCurve ? wave.FlowCurveOnReport() : wave.TrumpetCurveOnReport();
+}
+
+void XDetailedResultPage::setReportFlag(CDynamicArray& wave, ReportFlag flag, bool value) {
+    if (flag == ReportFlag::FlowCurve)
+        wave.setFlowCurveOnReport(value);
+    else
+        wave.setTrumpetCurveOnReport(value);
+}
+
+void XDetailedResultPage::clearReportFlags(const Waves& waves) {
+    for (const GraphEntry& entry : m_entries)
+        if (const auto& wave = waves.of(entry)) setReportFlag(*wave, entry.flag, false);
+}
+
+void XDetailedResultPage::addChannelEntries(int32_t channel, const Waves& waves, const char* w) {
+    const QString number = QString::number(channel);
+    QString name;
+    orvex::step(w, [&] { name = channelName(channel); });
+    int32_t tag = 0;
+    orvex::step(w, [&] { tag = listNumberOf(channel); });
+    size_t flowGraphs = 0;
+    while (flowGraphs < m_entries.size() && m_entries[flowGraphs].clickType == egtFlowTime)
+        ++flowGraphs;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (i == flowGraphs) drawFlowGraphs(waves, flowGraphs, w);
+        const GraphEntry& entry = m_entries[i];
+        orvex::step(w, [&] {
+            orvex::ListRow* row = m_menu->addRow(entry.prefix + number, name + ' ' + translated(entry.title));
+            row->setTag(tag);
+            const auto& wave = waves.of(entry);
+            if (!wave) orvex::raise(orvex::err::ObjectRequired);
+            row->setChecked(reportFlag(*wave, entry.flag));
+            if (i == 0) m_menu->setSelectedRow(row);
+        });
+    }
+    if (flowGraphs == m_entries.size()) drawFlowGraphs(waves, flowGraphs, w);
+}
+
+void XDetailedResultPage::drawFlowGraphs(const Waves& waves, size_t count, const char* w) {
+    m_graph->setVisible(true);
+    for (size_t i = count; i-- > 0;) {
+        const GraphEntry& entry = m_entries[i];
+        orvex::step(w, [&] { m_graph->Initialize(egtFlowTime, waves.of(entry), entry.title); });
+    }
+}
+
+// ------------------------------------------------------------------ the procedures
 
 void XDetailedResultPage::initializePage(const orvex::HostObjectPtr& vInData) {
     const QByteArray wName = where("ICustomControl_Initialize");
     const char* w = wName.constData();
     m_busy = true;
     fillComment(vInData);
-    m_result = resultOf(vInData);
-    // Without a flow result the page stays empty and busy for its life.
-    if (!m_result) return;
+    m_result = m_resultOf(vInData);
+    if (idle()) return;
+    setUpGraph();
     m_menu->clearRows();
-    const int32_t count = m_result->ChnMeasurementCount();
+    int32_t count = 0;
+    orvex::step(w, [&] { count = result().ChnMeasurementCount(); });
     for (int32_t i = 1; i <= count; ++i) {
-        std::shared_ptr<CDynamicArray> instant;
-        std::shared_ptr<CDynamicArray> average;
-        orvex::step(w, [&] { instant = waveOf(i, false); });
-        orvex::step(w, [&] { average = waveOf(i, true); });
-        if (!instant) continue;
-        const QString number = QString::number(i);
-        if (instant->Count() > 0) {
-            QString name;
-            orvex::step(w, [&] { name = headerNameOf(i); });
-            int32_t tag = 0;
-            orvex::step(w, [&] { tag = listNumberOf(i); });
-            orvex::step(w, [&] {
-                auto* row = addEntry("flc" + number, name + ' ' + translated("20550::Instant flow vs Time"),
-                                     instant->FlowCurveOnReport());
-                row->setTag(tag);
-            });
-            orvex::step(w, [&] {
-                auto* row =
-                    m_menu->addRow("flv" + number, name + ' ' + translated("29503::Average flow vs Time"));
-                row->setTag(tag);
-                if (!average) orvex::raise(orvex::err::ObjectRequired);
-                row->setChecked(average->FlowCurveOnReport());
-            });
-            orvex::step(w, [&] { m_graph->Initialize(egtFlowTime, average, "29503::Average flow vs Time"); });
-            orvex::step(w, [&] { m_graph->Initialize(egtFlowTime, instant, "20550::Instant flow vs Time"); });
-            orvex::step(w, [&] {
-                auto* row = m_menu->addRow("trc" + number, name + ' ' + translated("20570::Trumpet Curve"));
-                row->setChecked(instant->TrumpetCurveOnReport());
-                row->setTag(tag);
-            });
+        const Waves waves = wavesOf(i, w);
+        if (!waves.instant) continue;
+        if (waves.instant->Count() > 0) {
+            addChannelEntries(i, waves, w);
         } else {
             // A channel without samples has nothing to print.
             m_graph->setVisible(true);
-            instant->setFlowCurveOnReport(false);
-            orvex::step(w, [&] {
-                if (!average) orvex::raise(orvex::err::ObjectRequired);
-                average->setFlowCurveOnReport(false);
-                average->setTrumpetCurveOnReport(false);
-                average->setAvgFlowCurveOnReport(false);
-            });
+            clearEmptyChannel(waves);
         }
     }
     addCommentEntry(vInData);
@@ -324,22 +351,18 @@ void XDetailedResultPage::initializePage(const orvex::HostObjectPtr& vInData) {
 void XDetailedResultPage::lvwMenu_ItemClick(orvex::ListRow* item) {
     const QByteArray wName = where("lvwMenu_ItemClick");
     const char* w = wName.constData();
-    if (!m_result || !item) return;
-    std::shared_ptr<CDynamicArray> instant;
-    std::shared_ptr<CDynamicArray> average;
-    orvex::step(w, [&] { instant = waveOf(item->tagAs<int32_t>(0), false); });
-    orvex::step(w, [&] { average = waveOf(item->tagAs<int32_t>(0), true); });
-    if (m_busy) return;
+    if (idle() || !item) return;
+    const Waves waves = wavesOf(item->tagAs<int32_t>(0), w);
+    if (m_busy) {
+        if (m_quirks & ClickClearsBusy) m_busy = false;
+        return;
+    }
     m_busy = true;
     const QString key = item->key();
-    if (instant) {
+    if (waves.instant) {
         orvex::step(w, [&] {
-            if (has(key, "flc"))
-                showGraph(egtFlowTime, instant, "20550::Instant flow vs Time");
-            else if (has(key, "flv"))
-                showGraph(egtFlowTime, average, "29503::Average flow vs Time");
-            else if (has(key, "trc"))
-                showGraph(egtTrumpetCurve, instant, "20570::Trumpet Curve");
+            if (const GraphEntry* entry = entryOf(key))
+                showGraph(entry->clickType, waves.of(*entry), entry->clickTitle);
         });
     }
     if (has(key, "cmt")) showComment();
@@ -349,34 +372,22 @@ void XDetailedResultPage::lvwMenu_ItemClick(orvex::ListRow* item) {
 void XDetailedResultPage::lvwMenu_ItemCheck(orvex::ListRow* item) {
     const QByteArray wName = where("lvwMenu_ItemCheck");
     const char* w = wName.constData();
-    if (!m_result || !item) return;
-    std::shared_ptr<CDynamicArray> instant;
-    std::shared_ptr<CDynamicArray> average;
-    orvex::step(w, [&] { instant = waveOf(item->tagAs<int32_t>(0), false); });
-    orvex::step(w, [&] { average = waveOf(item->tagAs<int32_t>(0), true); });
+    if (idle() || !item) return;
+    const Waves waves = wavesOf(item->tagAs<int32_t>(0), w);
     const QString key = item->key();
     const bool tick = item->checked();
-    if (instant && !m_busy) {
+    if (waves.instant && !m_busy) {
         orvex::step(w, [&] {
-            if (has(key, "flc"))
-                instant->setFlowCurveOnReport(tick);
-            else if (has(key, "flv")) {
-                if (!average) orvex::raise(orvex::err::ObjectRequired);
-                average->setFlowCurveOnReport(tick);
-            } else if (has(key, "trc"))
-                instant->setTrumpetCurveOnReport(tick);
+            const GraphEntry* entry = entryOf(key);
+            if (!entry) return;
+            const auto& wave = waves.of(*entry);
+            if (!wave) orvex::raise(orvex::err::ObjectRequired);
+            setReportFlag(*wave, entry->flag, tick);
         });
     } else {
-        if (instant) {
-            instant->setFlowCurveOnReport(false);
-            instant->setTrumpetCurveOnReport(false);
-        }
-        if (average) {
-            average->setFlowCurveOnReport(false);
-            average->setAvgFlowCurveOnReport(false);
-        }
+        clearReportFlags(waves);
     }
-    if (has(key, "cmt")) m_result->DisplayComment = tick;
+    if (has(key, "cmt")) orvex::step(w, [&] { result().DisplayComment = tick; });
     if (key != QLatin1String("cmt")) SendCallbackEvent(kChange);
 }
 
@@ -384,38 +395,23 @@ void XDetailedResultPage::mccbCallback_ReceivedEvent(const QString& sEventName,
                                                      const QVariantList& vEventData) {
     const QByteArray wName = where("mccbCallback_ReceivedEvent");
     const char* w = wName.constData();
-    if (!m_result) return;
+    if (idle()) return;
     if (sEventName != kStandardChange) return;
     bool hasElement = false;
     std::shared_ptr<orvex::IStandard> standard;
     orvex::step(w, [&] { standard = standardOf(vEventData, hasElement); });
     if (!hasElement || !m_result) return;
+    // Every channel's waveforms take the peak limits of the newly chosen standard.
     const int32_t count = m_result->ChnMeasurementCount();
     for (int32_t i = 1; i <= count; ++i) {
         orvex::step(w, [&] {
             const auto instant = waveOf(i, false);
             if (!standard || !instant) return;
             instant->UpdatePeakLimits(standard);
+            if (!showsAverage()) return;
             if (const auto average = waveOf(i, true)) average->UpdatePeakLimits(standard);
         });
     }
-}
-
-void XDetailedResultPage::updatePeakLimitsOnStandardChange(const QString& sEventName,
-                                                           const QVariantList& vEventData) {
-    const QByteArray wName = where("mccbCallback_ReceivedEvent");
-    const char* w = wName.constData();
-    if (sEventName != QLatin1String("StandardSelectionChange")) return;
-    bool hasElement = false;
-    std::shared_ptr<orvex::IStandard> standard;
-    orvex::step(w, [&] { standard = standardOf(vEventData, hasElement); });
-    if (!hasElement || !m_result) return;
-    const int32_t count = m_result->ChnMeasurementCount();
-    for (int32_t i = 1; i <= count; ++i)
-        orvex::step(w, [&] {
-            const auto wave = waveOf(i, false);
-            if (standard && wave) wave->UpdatePeakLimits(standard);
-        });
 }
 
 } // namespace OrvexQuelo4

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace resulttest;
 using OrvexQuelo4::XDetailedAllResults;
@@ -65,6 +66,14 @@ protected:
         element->Initialize("Quelo4", type, 1);
         element->SetResult(result);
         return result;
+    }
+
+    // A grid over the element after its first tick.
+    std::unique_ptr<XDetailedAllResults> tickedGrid() const {
+        auto grid = std::make_unique<XDetailedAllResults>();
+        grid->Initialize(element, nullptr);
+        grid->Timer1_Timer();
+        return grid;
     }
 
     static QString cell(XDetailedAllResults& grid, int row, int col) {
@@ -242,21 +251,19 @@ TEST_F(DetailedGrid, FlowRowsComeFromTheRecordAndTheChannelsOwnMeasurements) {
 TEST_F(DetailedGrid, EachTickShowsTheCurrentRunAndMeasurements) {
     auto result = run<CResultFlow, CConfigFlow>(100, {{1, "Channel #1"}}, "100#20#0#00:00:00");
     deliver(runs[0], "1|50|0.1|m|00:00:03|50;");
-    XDetailedAllResults grid;
-    grid.Initialize(element, nullptr);
-    grid.Timer1_Timer();
-    ASSERT_EQ(cell(grid, 8, 2), "00:00:03");
+    const auto grid = tickedGrid();
+    ASSERT_EQ(cell(*grid, 8, 2), "00:00:03");
 
     runs = useRuns({{1, "Channel #1"}});
     deliver(runs[0], "1|51|0.2|m|00:00:04|51;");
-    grid.Timer1_Timer();
-    EXPECT_EQ(cell(grid, 8, 2), "00:00:04");
-    EXPECT_EQ(cell(grid, 7, 2), "0.2");
+    grid->Timer1_Timer();
+    EXPECT_EQ(cell(*grid, 8, 2), "00:00:04");
+    EXPECT_EQ(cell(*grid, 7, 2), "0.2");
 
     setValue(result->ChannelStoreData(1), "MIFR1Channel #1", orvex::Variant(49.5f));
-    grid.Timer1_Timer();
-    EXPECT_EQ(cell(grid, 4, 2), "49.5");
-    EXPECT_EQ(cell(grid, 8, 2), "00:00:04");
+    grid->Timer1_Timer();
+    EXPECT_EQ(cell(*grid, 4, 2), "49.5");
+    EXPECT_EQ(cell(*grid, 8, 2), "00:00:04");
 }
 
 TEST_F(DetailedGrid, EmptyAndShortRecordsKeepWhatTheyShould) {
@@ -307,13 +314,11 @@ TEST_F(DetailedGrid, DualFlowPrimaryPhaseShowsTheRecordsPrimaryValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag);
         deliver(runs[0], QString("2|10|4.75|m|00:28:30|10|4.75|10.1|4.75|%1|10.125;").arg(c.flag));
-        XDetailedAllResults grid;
-        grid.Initialize(element, nullptr);
-        grid.Timer1_Timer();
-        EXPECT_EQ(column(grid, 1), (QStringList{"Back pressure", "Instant flow", "Primary Volume",
-                                                "Secondary Volume", "Primary Flow", "Secondary Flow",
-                                                "Overall percentage error", "Time elapsed"}));
-        EXPECT_EQ(column(grid, 2), c.rows);
+        const auto grid = tickedGrid();
+        EXPECT_EQ(column(*grid, 1), (QStringList{"Back pressure", "Instant flow", "Primary Volume",
+                                                 "Secondary Volume", "Primary Flow", "Secondary Flow",
+                                                 "Overall percentage error", "Time elapsed"}));
+        EXPECT_EQ(column(*grid, 2), c.rows);
     }
 }
 
@@ -330,12 +335,10 @@ TEST_F(DetailedGrid, PcaRowsCountTheLastCompleteBolus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bolus);
         deliver(runs[0], QString("0|10.02|1.75|m|00:02:00|%1|10|120;").arg(c.bolus));
-        XDetailedAllResults grid;
-        grid.Initialize(element, nullptr);
-        grid.Timer1_Timer();
-        EXPECT_EQ(column(grid, 1),
+        const auto grid = tickedGrid();
+        EXPECT_EQ(column(*grid, 1),
                   (QStringList{"Basal flow rate:", "Volume:", "Bolus count", "Time elapsed"}));
-        EXPECT_EQ(column(grid, 2), (QStringList{"10.02", "1.75", c.count, "00:02:00"}));
+        EXPECT_EQ(column(*grid, 2), (QStringList{"10.02", "1.75", c.count, "00:02:00"}));
     }
 }
 
