@@ -15,7 +15,6 @@
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/SimulatorFixture.h"
 
 #include <QApplication>
@@ -23,12 +22,8 @@
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
-using Toolbar = orvex::XTgToolbar;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 // The handed-in answers with the user's Cancel in the channel selection.
 class CancelledChoice : public HandedInAnswers {
@@ -48,20 +43,17 @@ TEST_F(CancelledStart, SelectionOrPrimingCancelledLeavesTheWindowIdleAndTheAnaly
     enum class Cancel { Selection, Priming };
     struct Case {
         const char* name;
-        std::function<std::shared_ptr<TestElementFrame>()> make;
+        std::function<std::shared_ptr<TestElementFrame>(long, const QStringList&)> make;
         long type;
         const char* row;
         Cancel cancel;
     };
     const Case cases[] = {
-        {"Flow selection", [] { return std::make_shared<CTestFlow>(); }, 100, "500#20#0#00:00:00",
-         Cancel::Selection},
-        {"Flow priming", [] { return std::make_shared<CTestFlow>(); }, 100, "500#20#0#00:00:00", Cancel::Priming},
-        {"Occlusion selection", [] { return std::make_shared<CTestOcclusion>(); }, 200, "100", Cancel::Selection},
-        {"Dual Flow selection", [] { return std::make_shared<CTestDualFlow>(); }, 300, "10#50#5#15#0#00:00:00",
-         Cancel::Selection},
-        {"Dual Flow priming", [] { return std::make_shared<CTestDualFlow>(); }, 300, "10#50#5#15#0#00:00:00",
-         Cancel::Priming},
+        {"Flow selection", element<CTestFlow>, 100, "500#20#0#00:00:00", Cancel::Selection},
+        {"Flow priming", element<CTestFlow>, 100, "500#20#0#00:00:00", Cancel::Priming},
+        {"Occlusion selection", element<CTestOcclusion>, 200, "100", Cancel::Selection},
+        {"Dual Flow selection", element<CTestDualFlow>, 300, "10#50#5#15#0#00:00:00", Cancel::Selection},
+        {"Dual Flow priming", element<CTestDualFlow>, 300, "10#50#5#15#0#00:00:00", Cancel::Priming},
     };
     // A start command names a key and a test type letter, with "A" for an auto-start, and no
     // settings; a configure command carries its settings after a ",".
@@ -84,53 +76,45 @@ TEST_F(CancelledStart, SelectionOrPrimingCancelledLeavesTheWindowIdleAndTheAnaly
             return answers;
         });
 
-        auto e = c.make();
-        e->Initialize("Quelo4", c.type, c.type);
-        auto config = std::dynamic_pointer_cast<ConfigFrame>(e->Configuration());
-        ASSERT_TRUE(config);
-        config->setChannelSelect(1);
-        config->setGridDetails(ConfigFrame::rowsOf({c.row}));
+        auto e = c.make(c.type, {c.row});
+        ASSERT_TRUE(e);
         auto setup = std::make_shared<orvex::TestSetup>();
         bool checked = false;
         script.clear();
-        script
-            .when(
-                "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-                [](FTestGuide& w) { click(w, Toolbar::Start); })
-            .when(
-                "idle again",
-                [&](FTestGuide& w) { return !e->vti() && buttonEnabled(w, Toolbar::Abort) && !running(w); },
-                [&](FTestGuide& w) {
-                    checked = true;
-                    // Idle, not finished: a start that never ran offers no Next with a result.
-                    EXPECT_EQ(w.xtbToolbar()->RunState(), 0);
-                    EXPECT_TRUE(buttonEnabled(w, Toolbar::Start));
-                    EXPECT_FALSE(buttonEnabled(w, Toolbar::Next));
-                    EXPECT_FALSE(buttonEnabled(w, Toolbar::Stop));
-                    EXPECT_FALSE(buttonEnabled(w, FTestGuide::kFourChannelButton));
-                    EXPECT_FALSE(w.stopTestFlag());
-                    for (int com : comPorts()) {
-                        const QStringList lines = wire(com);
-                        for (const QString& line : lines) {
-                            EXPECT_FALSE(startCommand.match(line).hasMatch()) << line.toStdString();
-                            if (c.cancel == Cancel::Selection) {
-                                EXPECT_FALSE(line.startsWith("[C")) << line.toStdString();
-                            }
+        script.start().when(
+            "idle again",
+            [&](FTestGuide& w) { return !e->vti() && buttonEnabled(w, Toolbar::Abort) && !running(w); },
+            [&](FTestGuide& w) {
+                checked = true;
+                // Idle, not finished: a start that never ran offers no Next with a result.
+                EXPECT_EQ(w.xtbToolbar()->RunState(), 0);
+                EXPECT_TRUE(buttonEnabled(w, Toolbar::Start));
+                EXPECT_FALSE(buttonEnabled(w, Toolbar::Next));
+                EXPECT_FALSE(buttonEnabled(w, Toolbar::Stop));
+                EXPECT_FALSE(buttonEnabled(w, FTestGuide::kFourChannelButton));
+                EXPECT_FALSE(w.stopTestFlag());
+                for (int com : comPorts()) {
+                    const QStringList lines = wire(com);
+                    for (const QString& line : lines) {
+                        EXPECT_FALSE(startCommand.match(line).hasMatch()) << line.toStdString();
+                        if (c.cancel == Cancel::Selection) {
+                            EXPECT_FALSE(line.startsWith("[C")) << line.toStdString();
                         }
                     }
-                    const auto& result = e->result();
-                    ASSERT_TRUE(result);
-                    EXPECT_EQ(result->Status(), 0);
-                    for (int i = 1; i <= result->ChnMeasurementCount(); ++i) {
-                        const auto store = result->ChannelStoreData(i);
-                        if (!store) continue;
-                        EXPECT_FALSE(store->ArchivedData()) << i;
-                        if (store->WaveData()) {
-                            EXPECT_LE(store->WaveData()->Count(), 1) << i;
-                        }
+                }
+                const auto& result = e->result();
+                ASSERT_TRUE(result);
+                EXPECT_EQ(result->Status(), 0);
+                for (int i = 1; i <= result->ChnMeasurementCount(); ++i) {
+                    const auto store = result->ChannelStoreData(i);
+                    if (!store) continue;
+                    EXPECT_FALSE(store->ArchivedData()) << i;
+                    if (store->WaveData()) {
+                        EXPECT_LE(store->WaveData()->Count(), 1) << i;
                     }
-                    click(w, Toolbar::Abort);
-                });
+                }
+                click(w, Toolbar::Abort);
+            });
         perform(e, setup);
         EXPECT_TRUE(checked);
         ASSERT_TRUE(answers);

@@ -12,7 +12,6 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
@@ -21,32 +20,13 @@
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
-using Toolbar = orvex::XTgToolbar;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 class DualFlowRun : public ElementRunFixture {
 protected:
     static std::shared_ptr<CTestDualFlow> dualElement(const QStringList& rows) {
-        auto e = std::make_shared<CTestDualFlow>();
-        e->Initialize("Quelo4", 300, 300);
-        auto config = std::dynamic_pointer_cast<CConfigDualFlow>(e->Configuration());
-        EXPECT_TRUE(config);
-        config->setChannelSelect(static_cast<int32_t>(rows.size()));
-        config->setGridDetails(ConfigFrame::rowsOf(rows));
-        return e;
-    }
-    // The value of a channel's measurement of the code, read as a number.
-    static double value(const CTestDualFlow& e, int testChannel, const QString& code) {
-        const auto s = store(e, testChannel);
-        if (!s) return -1;
-        for (const auto& m : s->MeasurementColl())
-            if (m->Key() == code + QString::number(testChannel) + s->Name())
-                return MUtils::PercentTextToDouble(m->StoredValue().toString());
-        return -1;
+        return element<CTestDualFlow, CConfigDualFlow>(300, rows);
     }
 };
 
@@ -62,10 +42,7 @@ TEST_F(DualFlowRun, PhasesToTheVolumeStopAndAnAirLock) {
     auto setup = std::make_shared<orvex::TestSetup>();
     bool channel1RanOn = false;
     QString lockMark;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+    script.start()
         .when(
             "running", [](FTestGuide& w) { return running(w); },
             [&](FTestGuide&) { ASSERT_TRUE(simulator().injectEvent(com3, 2, 'a')); })
@@ -78,9 +55,7 @@ TEST_F(DualFlowRun, PhasesToTheVolumeStopAndAnAirLock) {
                 lockMark = headerCaption(*e, 2);
                 channel1RanOn = running(w) && e->vti() && !e->vti()->Channel("1", true)->EndTest();
             })
-        .when(
-            "stopped", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
-            [](FTestGuide& w) { click(w, Toolbar::Next); }, 240);
+        .nextWhen("stopped", idle, 240);
     perform(e, setup);
 
     EXPECT_TRUE(channel1RanOn);
@@ -124,22 +99,17 @@ TEST_F(DualFlowWithoutAChange, VolumeStopInThePrimaryPhase) {
     auto e = dualElement({"10#15#1#1#0#00:00:00"});
     auto setup = std::make_shared<orvex::TestSetup>();
     QString lastRecord;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
-        .when(
-            "running", [](FTestGuide& w) { return running(w); },
-            [&](FTestGuide&) {})
-        .when(
+    script.start()
+        .waitFor("running", [](FTestGuide& w) { return running(w); })
+        .nextWhen(
             "stopped on its volume",
             [&](FTestGuide& w) {
                 if (e->vti())
                     if (const auto run = e->vti()->Channel("1", true))
                         lastRecord = TestElementFrame::lastRecord(run->StoreData());
-                return !running(w) && !w.stopTestFlag();
+                return idle(w);
             },
-            [](FTestGuide& w) { click(w, Toolbar::Next); }, 90);
+            90);
     perform(e, setup);
 
     EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});

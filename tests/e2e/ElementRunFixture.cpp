@@ -3,6 +3,9 @@
 #include "common/Clock.h"
 #include "common/FPeriodicTimer.h"
 #include "host/HostEnvironment.h"
+#include "host/ILimitData.h"
+#include "host/IStandard.h"
+#include "host/Limit.h"
 #include "host/TgButton.h"
 #include "host/XTgToolbar.h"
 #include "platform/messagebox/BeepRecorder.h"
@@ -21,6 +24,28 @@
 #include <QTest>
 
 namespace orvex::test {
+
+namespace {
+
+bool enabledButton(OrvexQuelo4::FTestGuide& window, int buttonId) {
+    return window.xtbToolbar()->hasButton(buttonId) && window.xtbToolbar()->Item(buttonId)->isEnabled();
+}
+
+void clickButton(OrvexQuelo4::FTestGuide& window, int buttonId) {
+    orvex::TgButton* button = window.xtbToolbar()->Item(buttonId);
+    EXPECT_TRUE(button->isEnabled()) << "button " << buttonId;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool startEnabled(OrvexQuelo4::FTestGuide& window) {
+    return enabledButton(window, orvex::XTgToolbar::Start);
+}
+
+void clickStart(OrvexQuelo4::FTestGuide& window) {
+    clickButton(window, orvex::XTgToolbar::Start);
+}
+
+} // namespace
 
 // ------------------------------------------------------------------ script
 
@@ -44,6 +69,20 @@ GuideScript& GuideScript::whenThenGoOn(QString label, Condition condition, Actio
 GuideScript& GuideScript::waitFor(QString label, Condition condition, int realSeconds) {
     return when(
         std::move(label), std::move(condition), [](OrvexQuelo4::FTestGuide&) {}, realSeconds);
+}
+
+GuideScript& GuideScript::start() {
+    return when(QStringLiteral("start"), startEnabled, clickStart);
+}
+
+GuideScript& GuideScript::startThenGoOn() {
+    return whenThenGoOn(QStringLiteral("start"), startEnabled, clickStart);
+}
+
+GuideScript& GuideScript::nextWhen(QString label, Condition condition, int realSeconds) {
+    return when(
+        std::move(label), std::move(condition),
+        [](OrvexQuelo4::FTestGuide& window) { clickButton(window, orvex::XTgToolbar::Next); }, realSeconds);
 }
 
 void GuideScript::clear() {
@@ -98,17 +137,11 @@ void ElementRunFixture::SetUpTestSuite() {
     bool ok = false;
     double scale = qEnvironmentVariable("ORVEX_TIME_SCALE").toDouble(&ok);
     if (!ok || scale <= 0) scale = 20;
-    s_analyzers = new SimulatedAnalyzers(2, scale, simulatorArguments);
-    ASSERT_TRUE(s_analyzers->start()) << s_analyzers->errorText().toStdString();
-}
-
-void ElementRunFixture::TearDownTestSuite() {
-    delete s_analyzers;
-    s_analyzers = nullptr;
+    startAnalyzers(2, scale, simulatorArguments);
 }
 
 void ElementRunFixture::SetUp() {
-    ASSERT_TRUE(s_analyzers);
+    ASSERT_TRUE(analyzers);
     OrvexQuelo4::MUtils::resetRunStateForTest();
     vti::VtiGlobals::resetForTest();
     OrvexQuelo4::installLivePanels();
@@ -147,14 +180,6 @@ void ElementRunFixture::TearDown() {
     vti::VtiGlobals::resetForTest();
 }
 
-QList<int> ElementRunFixture::comPorts() {
-    return s_analyzers ? s_analyzers->comPorts() : QList<int>();
-}
-
-SimulatorFixture& ElementRunFixture::simulator() {
-    return s_analyzers->simulator();
-}
-
 ElementRunFixture::Choice ElementRunFixture::choice(int analyzer, int key, int testChannel) {
     return {comPorts().at(analyzer), key, testChannel};
 }
@@ -170,6 +195,10 @@ QStringList ElementRunFixture::boxTexts() const {
     return texts;
 }
 
+QString ElementRunFixture::volumeText(int testChannel) {
+    return QStringLiteral("Test stopped due to the volume at Channel #%1 is exceeded").arg(testChannel);
+}
+
 const QList<std::pair<int, int>>& ElementRunFixture::tones() const {
     return m_beeps->tones();
 }
@@ -181,17 +210,41 @@ void ElementRunFixture::perform(const std::shared_ptr<OrvexQuelo4::TestElementFr
 }
 
 void ElementRunFixture::click(OrvexQuelo4::FTestGuide& window, int buttonId) {
-    orvex::TgButton* button = window.xtbToolbar()->Item(buttonId);
-    EXPECT_TRUE(button->isEnabled()) << "button " << buttonId;
-    QTest::mouseClick(button, Qt::LeftButton);
+    clickButton(window, buttonId);
 }
 
 bool ElementRunFixture::buttonEnabled(OrvexQuelo4::FTestGuide& window, int buttonId) {
-    return window.xtbToolbar()->hasButton(buttonId) && window.xtbToolbar()->Item(buttonId)->isEnabled();
+    return enabledButton(window, buttonId);
 }
 
 bool ElementRunFixture::running(OrvexQuelo4::FTestGuide& window) {
     return window.tmrResultTimer()->isRunning();
+}
+
+bool ElementRunFixture::idle(OrvexQuelo4::FTestGuide& window) {
+    return !running(window) && !window.stopTestFlag();
+}
+
+bool ElementRunFixture::runOver(OrvexQuelo4::FTestGuide& window) {
+    return idle(window) && buttonEnabled(window, orvex::XTgToolbar::Next);
+}
+
+std::shared_ptr<orvex::TestSetup>
+ElementRunFixture::setupWithLimit(const OrvexQuelo4::TestElementFrame& element, const QString& key,
+                                  const QString& unit, float high, float low) {
+    const auto standard = element.Limits()->CreateStandard("ISO", "ISO 28620");
+    if (!standard) {
+        ADD_FAILURE() << "the element makes no standard";
+        return nullptr;
+    }
+    auto limit = std::make_shared<orvex::Limit>();
+    limit->Initialize(key, unit, QString(), QString());
+    limit->SetValue(0, high);
+    limit->SetValue(1, low);
+    standard->AddLimit(limit);
+    auto setup = std::make_shared<orvex::TestSetup>();
+    setup->setSelectedStandards(element.Limits()->Standards());
+    return setup;
 }
 
 std::shared_ptr<CChannelStore> ElementRunFixture::store(const OrvexQuelo4::TestElementFrame& element,
@@ -209,11 +262,18 @@ QString ElementRunFixture::headerCaption(const OrvexQuelo4::TestElementFrame& el
     return QString();
 }
 
-QStringList ElementRunFixture::wire(int com) {
-    QStringList lines;
-    for (const auto& line : simulator().received(com))
-        lines << line.line;
-    return lines;
+double ElementRunFixture::value(const OrvexQuelo4::TestElementFrame& element, int testChannel,
+                                const QString& code) {
+    const auto s = store(element, testChannel);
+    if (!s) return -1;
+    for (const auto& m : s->MeasurementColl())
+        if (m->Key() == code + QString::number(testChannel) + s->Name())
+            return OrvexQuelo4::MUtils::PercentTextToDouble(m->StoredValue().toString());
+    return -1;
+}
+
+int ElementRunFixture::count(const QStringList& lines, const QString& line) {
+    return static_cast<int>(lines.count(line));
 }
 
 } // namespace orvex::test

@@ -6,8 +6,12 @@
 // modal show runs (toolbar clicks through QTest, the live panel's re-test request).
 
 #include "host/TestSetup.h"
+#include "host/XTgToolbar.h"
 #include "platform/messagebox/MessageBox.h"
+#include "plugin/config/ConfigFrame.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/SimulatorSuite.h"
+#include "tests/support/WidgetAppEnvironment.h"
 #include "vti/HandedInAnswers.h"
 
 #include <QList>
@@ -62,6 +66,12 @@ public:
     GuideScript& whenThenGoOn(QString label, Condition condition, Action action, int realSeconds = 60);
     // A step that only waits for the condition.
     GuideScript& waitFor(QString label, Condition condition, int realSeconds = 60);
+    // The user's click on Start once it is enabled; the second form goes on while the start's
+    // modal windows are open, for later steps to answer them.
+    GuideScript& start();
+    GuideScript& startThenGoOn();
+    // The user's click on Next once the condition holds.
+    GuideScript& nextWhen(QString label, Condition condition, int realSeconds = 60);
     int stepsDone() const { return m_done; }
     bool finished() const { return m_done == static_cast<int>(m_steps.size()); }
     void clear();
@@ -82,9 +92,20 @@ private:
     qint64 m_stepSince = 0;
 };
 
-class ElementRunFixture : public ::testing::Test {
+class ElementRunFixture : public SimulatorSuite<> {
 public:
     using Choice = HandedInAnswers::Choice;
+    using Toolbar = orvex::XTgToolbar;
+
+    // Helpers for scripts, also for steps a test program adds from outside a test.
+    static void click(OrvexQuelo4::FTestGuide& window, int buttonId);
+    static bool buttonEnabled(OrvexQuelo4::FTestGuide& window, int buttonId);
+    // The window's run is in progress (the result timer runs).
+    static bool running(OrvexQuelo4::FTestGuide& window);
+    // No run in progress and none stopping.
+    static bool idle(OrvexQuelo4::FTestGuide& window);
+    // Idle, and Next offered: the run is over.
+    static bool runOver(OrvexQuelo4::FTestGuide& window);
 
 protected:
     ElementRunFixture();
@@ -94,13 +115,33 @@ protected:
     static void SetUpTestSuite();
     // Further simulator options of the suite (e.g. the PCA pump's bolus), set before SetUpTestSuite.
     static inline QStringList simulatorArguments;
-    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 
-    static QList<int> comPorts();
     // Test channels in order on analyzer `analyzer` (0-based) and its keys.
     static Choice choice(int analyzer, int key, int testChannel);
+
+    // A new element of the test type whose configuration (a Config) holds the settings rows, one
+    // a test channel; none, with a failure, when its configuration is of another class.
+    template <class Element, class Config = OrvexQuelo4::ConfigFrame>
+    static std::shared_ptr<Element> element(long testId, const QStringList& rows) {
+        auto e = std::make_shared<Element>();
+        e->Initialize("Quelo4", testId, testId);
+        auto config = std::dynamic_pointer_cast<Config>(e->Configuration());
+        if (!config) {
+            ADD_FAILURE() << "the configuration of test type " << testId << " is not the expected class";
+            return nullptr;
+        }
+        config->setChannelSelect(static_cast<int32_t>(rows.size()));
+        config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(rows));
+        return e;
+    }
+    // A standard "ISO" on the element with one limit (the key's values between `low` and `high`)
+    // and a setup that selects the element's standards; none, with a failure, when the element
+    // makes no standard.
+    static std::shared_ptr<orvex::TestSetup> setupWithLimit(const OrvexQuelo4::TestElementFrame& element,
+                                                            const QString& key, const QString& unit,
+                                                            float high, float low);
 
     // The channel choices of the coming channel selections, one list a selection, in order; the
     // last one serves every later selection too.
@@ -110,25 +151,25 @@ protected:
     const QList<orvex::msgbox::Request>& boxes() const { return m_boxes; }
     // The texts of the boxes so far.
     QStringList boxTexts() const;
+    bool hasBox(const QString& text) const { return boxTexts().contains(text); }
+    // The message of a Flow channel's stop at its volume.
+    static QString volumeText(int testChannel);
     const QList<std::pair<int, int>>& tones() const;
 
     // Perform of the element with the setup while the script acts on its window.
     void perform(const std::shared_ptr<OrvexQuelo4::TestElementFrame>& element,
                  const std::shared_ptr<orvex::TestSetup>& setup);
 
-    // Helpers for scripts.
-    static void click(OrvexQuelo4::FTestGuide& window, int buttonId);
-    static bool buttonEnabled(OrvexQuelo4::FTestGuide& window, int buttonId);
-    // The window's run is in progress (the result timer runs).
-    static bool running(OrvexQuelo4::FTestGuide& window);
     // The store of a test channel in the element's result.
     static std::shared_ptr<CChannelStore> store(const OrvexQuelo4::TestElementFrame& element,
                                                 int testChannel);
     // The caption of a test channel's header row ("CHNAME<n><name>").
     static QString headerCaption(const OrvexQuelo4::TestElementFrame& element, int testChannel);
-    // Lines the analyzer at `com` received since the last clear, without the simulator's times.
-    static QStringList wire(int com);
-    static SimulatorFixture& simulator();
+    // A test channel's stored value of the measurement code, read as a number (a percentage as
+    // its number); -1 when the channel or the measurement is missing.
+    static double value(const OrvexQuelo4::TestElementFrame& element, int testChannel, const QString& code);
+    // How often the line is among the lines.
+    static int count(const QStringList& lines, const QString& line);
 
     GuideScript script;
     int selectionsMade = 0;
@@ -141,7 +182,6 @@ private:
     QList<orvex::msgbox::Request> m_boxes;
     orvex::msgbox::Handler m_previousBoxes;
     std::unique_ptr<orvex::BeepRecorder> m_beeps;
-    static inline SimulatedAnalyzers* s_analyzers = nullptr;
 };
 
 } // namespace orvex::test

@@ -15,7 +15,6 @@
 #include "plugin/foundation/XText.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
@@ -25,12 +24,8 @@
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
-using Toolbar = orvex::XTgToolbar;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 const QString kAdvice =
     "\r\nIf the air bubble continues to be detected, disconnect the infusion device from the Quelo-4 Plus, "
@@ -42,29 +37,16 @@ class FlowRun : public ElementRunFixture {
 protected:
     static std::shared_ptr<CTestFlow> flowElement(const QStringList& rows, int allowFewer = 0,
                                                   bool autoAdvance = false) {
-        auto e = std::make_shared<CTestFlow>();
-        e->Initialize("Quelo4", 100, 100);
+        auto e = element<CTestFlow, CConfigFlow>(100, rows);
         auto config = std::dynamic_pointer_cast<CConfigFlow>(e->Configuration());
-        EXPECT_TRUE(config);
-        config->setChannelSelect(static_cast<int32_t>(rows.size()));
-        config->setGridDetails(ConfigFrame::rowsOf(rows));
         config->setAllowFewerch(allowFewer);
         config->setAutoAdvance(autoAdvance);
         return e;
     }
-    static bool windowIdle(FTestGuide& w) { return !running(w) && !w.stopTestFlag(); }
-    bool hasBox(const QString& text) const { return boxTexts().contains(text); }
     static std::shared_ptr<CChannelRun> runOf(const CTestFlow& e, int testChannel) {
         return e.vti() ? e.vti()->Channel(QString::number(testChannel), true) : nullptr;
     }
-    static int count(const QStringList& lines, const QString& line) {
-        return static_cast<int>(lines.count(line));
-    }
 };
-
-QString volumeText(int channel) {
-    return QString("Test stopped due to the volume at Channel #%1 is exceeded").arg(channel);
-}
 
 } // namespace
 
@@ -79,10 +61,7 @@ TEST_F(FlowRun, VolumeStopAirBubbleAndRetest) {
     auto setup = std::make_shared<orvex::TestSetup>();
     QString channelInfoItem;
     bool channel3RanOn = false;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+    script.start()
         .when(
             "running", [](FTestGuide& w) { return running(w); },
             [&](FTestGuide&) { ASSERT_TRUE(simulator().injectEvent(com3, 1, 'b')); })
@@ -112,9 +91,7 @@ TEST_F(FlowRun, VolumeStopAirBubbleAndRetest) {
                 channel3RanOn = !runOf(*e, 3)->EndTest() && running(w);
                 click(w, Toolbar::Stop);
             })
-        .when(
-            "stopped", [](FTestGuide& w) { return windowIdle(w) && buttonEnabled(w, Toolbar::Next); },
-            [](FTestGuide& w) { click(w, Toolbar::Next); });
+        .nextWhen("stopped", runOver);
     perform(e, setup);
 
     EXPECT_TRUE(channel3RanOn);
@@ -166,10 +143,7 @@ TEST_F(FlowRun, RetestThatCannotStartKeepsTheChannelOffered) {
     QString offered;
     bool retested = false;
     bool vanished = false;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+    script.start()
         .when(
             "running", [](FTestGuide& w) { return running(w); },
             [&](FTestGuide&) { ASSERT_TRUE(simulator().injectEvent(com3, 1, 'b')); })
@@ -197,9 +171,7 @@ TEST_F(FlowRun, RetestThatCannotStartKeepsTheChannelOffered) {
                 EXPECT_TRUE(buttonEnabled(w, Toolbar::Abort));
                 click(w, Toolbar::Stop);
             })
-        .when(
-            "stopped", [](FTestGuide& w) { return windowIdle(w) && buttonEnabled(w, Toolbar::Next); },
-            [](FTestGuide& w) { click(w, Toolbar::Next); });
+        .nextWhen("stopped", runOver);
     perform(e, setup);
     if (vanished) {
         EXPECT_FALSE(simulator().reappear(com3).isEmpty());
@@ -223,10 +195,7 @@ TEST_F(FlowRun, InvalidRecordsAlertAndStopAtTime) {
     auto setup = std::make_shared<orvex::TestSetup>();
     QString alertText;
     bool alertShown = false;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+    script.start()
         .when(
             "running", [](FTestGuide& w) { return running(w); },
             [&](FTestGuide&) {
@@ -250,9 +219,7 @@ TEST_F(FlowRun, InvalidRecordsAlertAndStopAtTime) {
         .when(
             "alert hidden", [&](FTestGuide& w) { return !w.xtAlert()->isVisible() && !e->tickBusy(); },
             [](FTestGuide& w) { click(w, Toolbar::Stop); })
-        .when(
-            "stopped", [](FTestGuide& w) { return windowIdle(w) && buttonEnabled(w, Toolbar::Next); },
-            [](FTestGuide& w) { click(w, Toolbar::Next); });
+        .nextWhen("stopped", runOver);
     perform(e, setup);
 
     EXPECT_TRUE(alertShown);
@@ -277,10 +244,7 @@ TEST_F(FlowRun, RemainingChannelsRunFromTheTick) {
     auto setup = std::make_shared<orvex::TestSetup>();
     bool secondRunKeepsItsFlag = false;
     bool firstStoresArchived = false;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+    script.start()
         .when(
             "second run", [&](FTestGuide& w) { return selectionsMade == 2 && running(w) && !e->tickBusy(); },
             [&](FTestGuide& w) {
@@ -291,9 +255,7 @@ TEST_F(FlowRun, RemainingChannelsRunFromTheTick) {
                 EXPECT_TRUE(store(*e, 5));
                 EXPECT_FALSE(store(*e, 5) && store(*e, 5)->ArchivedData());
             })
-        .when(
-            "stopped", [](FTestGuide& w) { return windowIdle(w) && buttonEnabled(w, Toolbar::Next); },
-            [](FTestGuide& w) { click(w, Toolbar::Next); });
+        .nextWhen("stopped", runOver);
     perform(e, setup);
 
     EXPECT_TRUE(secondRunKeepsItsFlag);
@@ -315,9 +277,7 @@ TEST_F(FlowRun, PassedRunAdvancesByItself) {
     auto e = flowElement({"1800#1#0#00:00:00"}, 0, true);
     auto setup = std::make_shared<orvex::TestSetup>();
     setup->SetUserAction(5);
-    script.when(
-        "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-        [](FTestGuide& w) { click(w, Toolbar::Start); });
+    script.start();
     perform(e, setup);
 
     EXPECT_EQ(boxTexts(), QStringList{volumeText(1)});

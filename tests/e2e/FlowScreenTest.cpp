@@ -24,8 +24,9 @@
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/guide/FTestGuide.h"
 #include "tests/support/LoadedPlugIn.h"
+#include "tests/support/PrintedReport.h"
 #include "tests/support/ReportText.h"
-#include "tests/support/AppEnvironment.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
@@ -33,7 +34,6 @@
 #include "vti/dialogs/FPrime.h"
 #include "vti/dialogs/FSelectChannel.h"
 #include "vti/dialogs/XPrGBar.h"
-#include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,18 +46,8 @@
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
-using Toolbar = orvex::XTgToolbar;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
-
-QString outDir(const char* sub) {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/" + sub;
-    QDir().mkpath(dir);
-    return dir;
-}
 
 void screenshot(QWidget& window, const QString& name) { orvex::test::screenshot(window, "element", name); }
 
@@ -75,11 +65,62 @@ int elapsedOf(const TestElementFrame& e, int testChannel) {
     return rec.isEmpty() ? -1 : MUtils::TimeStringToSeconds(rec.section('|', 4, 4));
 }
 
-// The fixture's toolbar helpers for code outside a test body.
-struct ElementRunFixtureAccess : ElementRunFixture {
-    static bool enabled(FTestGuide& w, int id) { return buttonEnabled(w, id); }
-    static void press(FTestGuide& w, int id) { click(w, id); }
+// Which of the start's dialogs came up.
+struct DialogsSeen {
+    bool selection = false;
+    bool priming = false;
 };
+
+// The user's start through the real dialogs: the channel selection and, when `priming`, the
+// priming window, each answered as a user does (and kept as screenshot <shots>-channel-selection
+// and <shots>-priming before, when `shots` is given); then, once the run is in progress, the first
+// graph page opened.
+void startThroughTheDialogs(orvex::test::GuideScript& script, bool priming, DialogsSeen* seen = nullptr,
+                            const QString& shots = {}) {
+    script.startThenGoOn().whenThenGoOn(
+        "channel selection",
+        [](FTestGuide&) {
+            auto* s = shownWindow<FSelectChannel>();
+            return s && QApplication::activeModalWidget() == s && s->grid()->rows() > 0 && !s->searchBar() &&
+                   s->okButton()->isEnabled();
+        },
+        [seen, shots](FTestGuide&) {
+            auto* s = shownWindow<FSelectChannel>();
+            if (seen) seen->selection = true;
+            if (!shots.isEmpty()) screenshot(*s, shots + "-channel-selection");
+            QTest::mouseClick(s->okButton(), Qt::LeftButton);
+        });
+    if (priming)
+        script.whenThenGoOn(
+            "priming",
+            [](FTestGuide&) {
+                auto* p = shownWindow<FPrime>();
+                return p && p->startButton()->isEnabled();
+            },
+            [seen, shots](FTestGuide&) {
+                auto* p = shownWindow<FPrime>();
+                if (seen) seen->priming = true;
+                if (!shots.isEmpty()) screenshot(*p, shots + "-priming");
+                QTest::mouseClick(p->startButton(), Qt::LeftButton);
+            });
+    script.when("running", orvex::test::ElementRunFixture::running, [](FTestGuide& w) {
+        // The first graph page: instantaneous flow (or pressure) against time.
+        QTest::mouseClick(w.xcpContents()->pageButton(orvex::XTgContentPane::FirstAddedPage), Qt::LeftButton);
+    });
+}
+
+// Once test channel 1 has run `seconds`, the window (on its graph page) is kept as screenshot `name`.
+template <class Element>
+void screenshotAfter(orvex::test::GuideScript& script, QString label, const Element* e, int seconds,
+                     const QString& name, const std::function<void(FTestGuide&)>& then = {}) {
+    script.when(
+        std::move(label), [e, seconds](FTestGuide&) { return elapsedOf(*e, 1) >= seconds && !e->tickBusy(); },
+        [name, then](FTestGuide& w) {
+            QApplication::processEvents();
+            screenshot(w, name);
+            if (then) then(w);
+        });
+}
 
 class FlowOnScreen : public ElementRunFixture {
 protected:
@@ -98,82 +139,31 @@ protected:
 } // namespace
 
 TEST_F(FlowOnScreen, RunToTheVolumeStopThenPrint) {
-    auto e = std::make_shared<CTestFlow>();
-    e->Initialize("Quelo4", 100, 100);
-    auto config = std::dynamic_pointer_cast<CConfigFlow>(e->Configuration());
-    ASSERT_TRUE(config);
-    config->setChannelSelect(2);
-    config->setGridDetails(ConfigFrame::rowsOf({"1200#20#0#00:00:00", "1500#25#0#00:00:00"}));
-    const auto standard = e->Limits()->CreateStandard("ISO", "ISO 28620");
-    ASSERT_TRUE(standard);
+    auto e = element<CTestFlow, CConfigFlow>(100, {"1200#20#0#00:00:00", "1500#25#0#00:00:00"});
+    ASSERT_TRUE(e);
     // Average flow within 1100 to 1600 ml/h: both channels pass.
-    auto limit = std::make_shared<orvex::Limit>();
-    limit->Initialize("MAVGFR", "ml/h", QString(), QString());
-    limit->SetValue(0, 1600);
-    limit->SetValue(1, 1100);
-    standard->AddLimit(limit);
-    auto setup = std::make_shared<orvex::TestSetup>();
-    setup->setSelectedStandards(e->Limits()->Standards());
+    const auto setup = setupWithLimit(*e, "MAVGFR", "ml/h", 1600, 1100);
+    ASSERT_TRUE(setup);
 
-    bool selectionSeen = false, primingSeen = false;
-    script
-        .whenThenGoOn(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
-        .whenThenGoOn(
-            "channel selection",
-            [](FTestGuide&) {
-                auto* s = shownWindow<FSelectChannel>();
-                return s && QApplication::activeModalWidget() == s && s->grid()->rows() > 0 &&
-                       !s->searchBar() && s->okButton()->isEnabled();
-            },
-            [&](FTestGuide&) {
-                auto* s = shownWindow<FSelectChannel>();
-                selectionSeen = true;
-                screenshot(*s, "flow-channel-selection");
-                QTest::mouseClick(s->okButton(), Qt::LeftButton);
-            })
-        .whenThenGoOn(
-            "priming",
-            [](FTestGuide&) {
-                auto* p = shownWindow<FPrime>();
-                return p && p->startButton()->isEnabled();
-            },
-            [&](FTestGuide&) {
-                auto* p = shownWindow<FPrime>();
-                primingSeen = true;
-                screenshot(*p, "flow-priming");
-                QTest::mouseClick(p->startButton(), Qt::LeftButton);
-            })
-        .when(
-            "running", [](FTestGuide& w) { return running(w); },
-            [](FTestGuide& w) {
-                // The first graph page: instantaneous flow against time.
-                QTest::mouseClick(w.xcpContents()->pageButton(orvex::XTgContentPane::FirstAddedPage),
-                                  Qt::LeftButton);
-            })
-        .when(
-            "mid-run", [&](FTestGuide&) { return elapsedOf(*e, 1) >= 20 && !e->tickBusy(); },
-            [](FTestGuide& w) {
-                QApplication::processEvents();
-                screenshot(w, "flow-graph-running");
-            })
-        .when(
-            "volume stop", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
-            [&](FTestGuide& w) {
-                QApplication::processEvents();
-                screenshot(w, "flow-graph-end");
-                QTest::mouseClick(w.xcpContents()->pageButton(orvex::XTgContentPane::ResultPageIndex),
-                                  Qt::LeftButton);
-                QApplication::processEvents();
-                screenshot(w, "flow-result-end");
-                click(w, Toolbar::Next);
-            },
-            120);
+    DialogsSeen seen;
+    startThroughTheDialogs(script, true, &seen, "flow");
+    screenshotAfter(script, "mid-run", e.get(), 20, "flow-graph-running");
+    script.when(
+        "volume stop", idle,
+        [&](FTestGuide& w) {
+            QApplication::processEvents();
+            screenshot(w, "flow-graph-end");
+            QTest::mouseClick(w.xcpContents()->pageButton(orvex::XTgContentPane::ResultPageIndex),
+                              Qt::LeftButton);
+            QApplication::processEvents();
+            screenshot(w, "flow-result-end");
+            click(w, Toolbar::Next);
+        },
+        120);
     perform(e, setup);
 
-    EXPECT_TRUE(selectionSeen);
-    EXPECT_TRUE(primingSeen);
+    EXPECT_TRUE(seen.selection);
+    EXPECT_TRUE(seen.priming);
     EXPECT_TRUE(boxTexts().contains("Test stopped due to the volume at Channel #1 is exceeded"));
     EXPECT_TRUE(boxTexts().contains("Test stopped due to the volume at Channel #2 is exceeded"));
     ASSERT_EQ(setup->committed().size(), 1u);
@@ -183,7 +173,7 @@ TEST_F(FlowOnScreen, RunToTheVolumeStopThenPrint) {
     EXPECT_TRUE(store(*e, 1)->VolumeReached());
 
     // The printed step: configuration, limits and result rows on a PDF page.
-    const QString pdf = outDir("review/element") + "/flow-report.pdf";
+    const QString pdf = orvex::test::reviewDir("element") + "/flow-report.pdf";
     {
         // Limits (2) and the curves (8).
         auto report = std::make_shared<orvex::Report>(pdf, 10, 0);
@@ -200,8 +190,8 @@ TEST_F(FlowOnScreen, RunToTheVolumeStopThenPrint) {
     EXPECT_TRUE(text.contains("1200"));
     if (const QString ppm = QStandardPaths::findExecutable("pdftoppm"); !ppm.isEmpty()) {
         QProcess png;
-        png.start(ppm,
-                  {"-png", "-r", "60", "-f", "1", "-l", "1", pdf, outDir("review/element") + "/flow-report"});
+        png.start(ppm, {"-png", "-r", "60", "-f", "1", "-l", "1", pdf,
+                        orvex::test::reviewDir("element") + "/flow-report"});
         png.waitForFinished(120000);
     }
 
@@ -209,7 +199,8 @@ TEST_F(FlowOnScreen, RunToTheVolumeStopThenPrint) {
     e->PrintReport(nullptr, setup);
     e->Filter()->SetIncludeInReport(false);
     {
-        auto report = std::make_shared<orvex::Report>(outDir("review/element") + "/flow-filtered.pdf", 8, 0);
+        auto report =
+            std::make_shared<orvex::Report>(orvex::test::reviewDir("element") + "/flow-filtered.pdf", 8, 0);
         const long top = report->CurrentY();
         const int pages = report->pageCount();
         e->PrintReport(report, setup);
@@ -219,68 +210,21 @@ TEST_F(FlowOnScreen, RunToTheVolumeStopThenPrint) {
     }
 }
 
-namespace {
-
-// The channel selection and, unless `priming` is false, the priming window, answered as a user
-// does; then `then` once the run is in progress.
-void startThroughTheDialogs(orvex::test::GuideScript& script, bool priming) {
-    script
-        .whenThenGoOn(
-            "start", [](FTestGuide& w) { return ElementRunFixtureAccess::enabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { ElementRunFixtureAccess::press(w, Toolbar::Start); })
-        .whenThenGoOn(
-            "channel selection",
-            [](FTestGuide&) {
-                auto* s = shownWindow<FSelectChannel>();
-                return s && QApplication::activeModalWidget() == s && s->grid()->rows() > 0 &&
-                       !s->searchBar() && s->okButton()->isEnabled();
-            },
-            [](FTestGuide&) {
-                QTest::mouseClick(shownWindow<FSelectChannel>()->okButton(), Qt::LeftButton);
-            });
-    if (priming)
-        script.whenThenGoOn(
-            "priming",
-            [](FTestGuide&) {
-                auto* p = shownWindow<FPrime>();
-                return p && p->startButton()->isEnabled();
-            },
-            [](FTestGuide&) { QTest::mouseClick(shownWindow<FPrime>()->startButton(), Qt::LeftButton); });
-}
-
-} // namespace
-
 // An occlusion step to its over pressure, its pressure graph page watched.
 TEST_F(FlowOnScreen, OcclusionToItsOverPressure) {
-    auto e = std::make_shared<CTestOcclusion>();
-    e->Initialize("Quelo4", 200, 200);
-    auto config = std::dynamic_pointer_cast<CConfigOcclusion>(e->Configuration());
-    ASSERT_TRUE(config);
-    config->setChannelSelect(1);
-    config->setGridDetails(ConfigFrame::rowsOf({"60"}));
+    auto e = element<CTestOcclusion, CConfigOcclusion>(200, {"60"});
+    ASSERT_TRUE(e);
     auto setup = std::make_shared<orvex::TestSetup>();
     startThroughTheDialogs(script, false);
-    script
-        .when(
-            "running", [](FTestGuide& w) { return running(w); },
-            [](FTestGuide& w) {
-                QTest::mouseClick(w.xcpContents()->pageButton(orvex::XTgContentPane::FirstAddedPage),
-                                  Qt::LeftButton);
-            })
-        .when(
-            "pressure rising", [&](FTestGuide&) { return elapsedOf(*e, 1) >= 20 && !e->tickBusy(); },
-            [](FTestGuide& w) {
-                QApplication::processEvents();
-                screenshot(w, "occlusion-graph-running");
-            })
-        .when(
-            "over pressure", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
-            [](FTestGuide& w) {
-                QApplication::processEvents();
-                screenshot(w, "occlusion-graph-end");
-                click(w, Toolbar::Next);
-            },
-            120);
+    screenshotAfter(script, "pressure rising", e.get(), 20, "occlusion-graph-running");
+    script.when(
+        "over pressure", idle,
+        [](FTestGuide& w) {
+            QApplication::processEvents();
+            screenshot(w, "occlusion-graph-end");
+            click(w, Toolbar::Next);
+        },
+        120);
     perform(e, setup);
     EXPECT_TRUE(boxTexts().contains(
         "Test Termination Notice: Over pressure detected (Channel #1). Please restart the test."));
@@ -289,32 +233,14 @@ TEST_F(FlowOnScreen, OcclusionToItsOverPressure) {
 
 // A dual flow step through its phase change, its flow graph page watched; the user stops it.
 TEST_F(FlowOnScreen, DualFlowThroughThePhaseChange) {
-    auto e = std::make_shared<CTestDualFlow>();
-    e->Initialize("Quelo4", 300, 300);
-    auto config = std::dynamic_pointer_cast<CConfigDualFlow>(e->Configuration());
-    ASSERT_TRUE(config);
-    config->setChannelSelect(1);
     // 600 ml/h until the simulator's primary volume of 5 ml (30 s), then its 50 ml/h.
-    config->setGridDetails(ConfigFrame::rowsOf({"600#50#5#15#0#00:00:00"}));
+    auto e = element<CTestDualFlow, CConfigDualFlow>(300, {"600#50#5#15#0#00:00:00"});
+    ASSERT_TRUE(e);
     auto setup = std::make_shared<orvex::TestSetup>();
     startThroughTheDialogs(script, true);
-    script
-        .when(
-            "running", [](FTestGuide& w) { return running(w); },
-            [](FTestGuide& w) {
-                QTest::mouseClick(w.xcpContents()->pageButton(orvex::XTgContentPane::FirstAddedPage),
-                                  Qt::LeftButton);
-            })
-        .when(
-            "second phase", [&](FTestGuide&) { return elapsedOf(*e, 1) >= 60 && !e->tickBusy(); },
-            [](FTestGuide& w) {
-                QApplication::processEvents();
-                screenshot(w, "dualflow-graph-running");
-                click(w, Toolbar::Stop);
-            })
-        .when(
-            "stopped", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
-            [](FTestGuide& w) { click(w, Toolbar::Next); });
+    screenshotAfter(script, "second phase", e.get(), 60, "dualflow-graph-running",
+                    [](FTestGuide& w) { click(w, Toolbar::Stop); });
+    script.nextWhen("stopped", idle);
     perform(e, setup);
     ASSERT_EQ(setup->committed().size(), 1u);
 }

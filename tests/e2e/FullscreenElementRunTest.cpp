@@ -18,7 +18,6 @@
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/live/XDetailedAllResults.h"
 #include "plugin/live/XFullscreenView.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
@@ -29,12 +28,8 @@
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
-using Toolbar = orvex::XTgToolbar;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 void screenshot(QWidget& widget, const QString& name) {
     orvex::test::screenshot(widget, "live", name);
@@ -65,14 +60,10 @@ class FullscreenElementRun : public ElementRunFixture {};
 
 TEST_F(FullscreenElementRun, ButtonOpensTheViewDuringAThreeChannelFlowRun) {
     handChannels({choice(0, 1, 1), choice(0, 2, 2), choice(1, 1, 3)});
-    auto e = std::make_shared<CTestFlow>();
-    e->Initialize("Quelo4", 100, 100);
-    auto config = std::dynamic_pointer_cast<CConfigFlow>(e->Configuration());
-    ASSERT_TRUE(config);
     // Volumes no run reaches: the user ends it.
     const QStringList rows{"600#1000#0#00:00:00", "900#1000#0#00:00:00", "1200#1000#0#00:00:00"};
-    config->setChannelSelect(3);
-    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto e = element<CTestFlow, CConfigFlow>(100, rows);
+    ASSERT_TRUE(e);
     auto setup = std::make_shared<orvex::TestSetup>();
 
     bool disabledBeforeStart = false;
@@ -167,18 +158,15 @@ TEST_F(FullscreenElementRun, ButtonOpensTheViewDuringAThreeChannelFlowRun) {
                 timersRanBeforeStop = gridTimerRuns(w, 3);
                 click(w, Toolbar::Stop);
             })
-        .when(
-            "stopped",
-            [](FTestGuide& w) { return !running(w) && !w.stopTestFlag() && buttonEnabled(w, Toolbar::Next); },
-            [&](FTestGuide& w) {
-                // The stop ended every grid's refresh: what the grid shows stays.
-                for (int i = 0; i < 4; ++i)
-                    EXPECT_FALSE(gridTimerRuns(w, i)) << i;
-                XFullscreenView* view = viewOf(w);
-                ASSERT_TRUE(view);
-                shownAtStop = view->xDetailedAllResults(3)->vbalGrid0()->cellText(8, 2);
-                click(w, Toolbar::Next);
-            });
+        .when("stopped", runOver, [&](FTestGuide& w) {
+            // The stop ended every grid's refresh: what the grid shows stays.
+            for (int i = 0; i < 4; ++i)
+                EXPECT_FALSE(gridTimerRuns(w, i)) << i;
+            XFullscreenView* view = viewOf(w);
+            ASSERT_TRUE(view);
+            shownAtStop = view->xDetailedAllResults(3)->vbalGrid0()->cellText(8, 2);
+            click(w, Toolbar::Next);
+        });
     perform(e, setup);
 
     EXPECT_TRUE(disabledBeforeStart);
@@ -195,20 +183,13 @@ TEST_F(FullscreenElementRun, ButtonOpensTheViewDuringAThreeChannelFlowRun) {
 // keeps what it showed.
 TEST_F(FullscreenElementRun, TheRunsOwnStopEndsTheGridsRefreshWithTheViewOpen) {
     handChannels({choice(0, 1, 1), choice(1, 1, 2)});
-    auto e = std::make_shared<CTestFlow>();
-    e->Initialize("Quelo4", 100, 100);
-    auto config = std::dynamic_pointer_cast<CConfigFlow>(e->Configuration());
-    ASSERT_TRUE(config);
-    config->setChannelSelect(2);
-    config->setGridDetails(ConfigFrame::rowsOf({"1800#30#0#00:00:00", "1500#30#0#00:00:00"}));
+    auto e = element<CTestFlow, CConfigFlow>(100, {"1800#30#0#00:00:00", "1500#30#0#00:00:00"});
+    ASSERT_TRUE(e);
     auto setup = std::make_shared<orvex::TestSetup>();
 
     bool timersRanWhileOpen = false;
     bool stoppedWithTheViewOpen = false;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+    script.start()
         .when(
             "running",
             [](FTestGuide& w) { return running(w) && buttonEnabled(w, FTestGuide::kFourChannelButton); },
@@ -222,8 +203,7 @@ TEST_F(FullscreenElementRun, TheRunsOwnStopEndsTheGridsRefreshWithTheViewOpen) {
                 timersRanWhileOpen = gridTimerRuns(w, 2);
             })
         .when(
-            "both volumes reached",
-            [](FTestGuide& w) { return !running(w) && !w.stopTestFlag() && buttonEnabled(w, Toolbar::Next); },
+            "both volumes reached", runOver,
             [&](FTestGuide& w) {
                 XFullscreenView* view = viewOf(w);
                 ASSERT_TRUE(view);

@@ -3,6 +3,7 @@
 // run's access object ticks, the grid pane follows the channels, the exit button and a new
 // opening bring the panes back, and the run's stop ends the grids' refresh. Screenshots go to
 // build/screenshots/live/.
+#include "tests/e2e/ResultRunFixture.h"
 #include "tests/e2e/ResultTickDriver.h"
 
 #include "common/FPeriodicTimer.h"
@@ -20,9 +21,8 @@
 #include "plugin/live/XDetailedAllResults.h"
 #include "plugin/live/XFullscreenView.h"
 #include "plugin/result/CResultFlow.h"
-#include "tests/support/AppEnvironment.h"
-#include "tests/support/SimulatorFixture.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SimulatorFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,54 +32,35 @@
 #include <gtest/gtest.h>
 
 using namespace OrvexQuelo4;
+using orvex::test::configFor;
 using orvex::test::HeadlessRun;
 using orvex::test::ResultTickDriver;
 
 namespace {
 
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
-
 void screenshot(QWidget& widget, const QString& name) {
     orvex::test::screenshot(widget, "live", name);
 }
 
-class FullscreenRun : public ::testing::Test {
+class FullscreenRun : public orvex::test::ResultRunFixture {
 protected:
-    static void SetUpTestSuite() {
-        analyzers = new orvex::test::SimulatedAnalyzers(1);
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
-    }
+    static void SetUpTestSuite() { startAnalyzers(1); }
     void SetUp() override {
-        MUtils::resetRunStateForTest();
+        ResultRunFixture::SetUp();
         installFullscreenView();
     }
-    void TearDown() override {
-        MUtils::setGlobalTGObj(nullptr);
-        MUtils::resetRunStateForTest();
-    }
-
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
 };
 
 } // namespace
 
 TEST_F(FullscreenRun, ButtonOpensTheViewOnAThreeChannelFlowRun) {
-    HeadlessRun::Options options;
-    options.testId = 100;
-    options.channels = HeadlessRun::channelsInOrder(analyzers->comPorts(), 3);
+    QStringList rows;
     for (int rate : {100, 200, 300})
-        options.rows << HeadlessRun::defaultRow(100, rate);
-    HeadlessRun run(analyzers->comPorts(), options);
+        rows << HeadlessRun::defaultRow(100, rate);
+    HeadlessRun run(comPorts(), runOptions(100, rows));
     ASSERT_TRUE(run.start()) << run.errorText().toStdString();
 
-    auto config = std::make_shared<CConfigFlow>();
-    config->setChannelSelect(3);
-    config->setGridDetails(ConfigFrame::rowsOf(options.rows));
+    auto config = configFor<CConfigFlow>(rows);
     auto result = std::make_shared<CResultFlow>();
     result->Initialize(0, config);
     ResultTickDriver driver(run, result, config);

@@ -25,7 +25,6 @@
 #include "plugin/live/XTempResultsFrame.h"
 #include "plugin/views/XResultFlow.h"
 #include "plugin/views/XResultPCA.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
@@ -37,12 +36,8 @@
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
-using Toolbar = orvex::XTgToolbar;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 constexpr uint32_t kRed = 255;
 
@@ -115,40 +110,19 @@ void viewChannel(FTestGuide& w, long testId, int testChannel) {
     ADD_FAILURE() << "no channel " << testChannel << " in the live panel's list";
 }
 
-QString volumeText(int channel) {
-    return QString("Test stopped due to the volume at Channel #%1 is exceeded").arg(channel);
-}
-
 } // namespace
 
-class GridElementRun : public ElementRunFixture {
-protected:
-    bool hasBox(const QString& text) const { return boxTexts().contains(text); }
-    static bool idle(FTestGuide& w) {
-        return !running(w) && !w.stopTestFlag() && buttonEnabled(w, Toolbar::Next);
-    }
-};
+class GridElementRun : public ElementRunFixture {};
 
 // Two channels; the standard allows at most 6 ml. Channel 1 (1200 ml/h) passes 6 ml and stops at
 // its volume of 8 ml: its volume row turns red there and stays red; channel 2 (120 ml/h) runs on
 // below the limit, its rows in place with new values.
 TEST_F(GridElementRun, FlowRowsChangeInPlaceAndTheFailedRowTurnsRed) {
     handChannels({choice(0, 1, 1), choice(1, 1, 2)});
-    auto e = std::make_shared<CTestFlow>();
-    e->Initialize("Quelo4", 100, 100);
-    auto config = std::dynamic_pointer_cast<CConfigFlow>(e->Configuration());
-    ASSERT_TRUE(config);
-    config->setChannelSelect(2);
-    config->setGridDetails(ConfigFrame::rowsOf({"1200#8#0#00:00:00", "120#1000#0#00:00:00"}));
-    const auto standard = e->Limits()->CreateStandard("ISO", "ISO 28620");
-    ASSERT_TRUE(standard);
-    auto limit = std::make_shared<orvex::Limit>();
-    limit->Initialize("VOL", "ml", QString(), QString());
-    limit->SetValue(0, 6);
-    limit->SetValue(1, 0);
-    standard->AddLimit(limit);
-    auto setup = std::make_shared<orvex::TestSetup>();
-    setup->setSelectedStandards(e->Limits()->Standards());
+    auto e = element<CTestFlow, CConfigFlow>(100, {"1200#8#0#00:00:00", "120#1000#0#00:00:00"});
+    ASSERT_TRUE(e);
+    const auto setup = setupWithLimit(*e, "VOL", "ml", 6, 0);
+    ASSERT_TRUE(setup);
 
     RowsSeen early;
     QString vol1, vol2, avg2;
@@ -215,7 +189,7 @@ TEST_F(GridElementRun, FlowRowsChangeInPlaceAndTheFailedRowTurnsRed) {
                 click(w, Toolbar::Stop);
             },
             120)
-        .when("stopped", idle, [&](FTestGuide& w) {
+        .when("stopped", runOver, [&](FTestGuide& w) {
             XResultGrid* grid = gridOf(w, 100);
             ASSERT_TRUE(grid);
             EXPECT_TRUE(failedLook(grid->lvwResult()->findRow(vol1)));
@@ -237,13 +211,9 @@ TEST_F(GridElementRun, FlowRowsChangeInPlaceAndTheFailedRowTurnsRed) {
 // stops the channel and fails it: the row that says so is red and bold, channel 2 runs on.
 TEST_F(GridElementRun, PcaBolusGroupsInPlaceAndTheLockoutBolusTurnsRed) {
     handChannels({choice(0, 1, 1), choice(1, 1, 2)});
-    auto e = std::make_shared<CTestPCA>();
-    e->Initialize("Quelo4", 400, 400);
-    auto config = std::dynamic_pointer_cast<CConfigPCA>(e->Configuration());
-    ASSERT_TRUE(config);
     const QString row = "1#10#10:00#100#5#0#0#00:00:00";
-    config->setChannelSelect(2);
-    config->setGridDetails(ConfigFrame::rowsOf({row, row}));
+    auto e = element<CTestPCA, CConfigPCA>(400, {row, row});
+    ASSERT_TRUE(e);
     auto setup = std::make_shared<orvex::TestSetup>();
     // Judged against an empty selection: only the bolus in the lockout fails.
     setup->setSelectedStandards(std::make_shared<orvex::Standards>());
@@ -271,10 +241,7 @@ TEST_F(GridElementRun, PcaBolusGroupsInPlaceAndTheLockoutBolusTurnsRed) {
 
     RowsSeen early, afterFirst;
     QString total1, total2;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+    script.start()
         .when(
             "first records",
             [&](FTestGuide& w) {
@@ -360,7 +327,7 @@ TEST_F(GridElementRun, PcaBolusGroupsInPlaceAndTheLockoutBolusTurnsRed) {
                 click(w, Toolbar::Stop);
             },
             120)
-        .when("stopped", idle, [](FTestGuide& w) { click(w, Toolbar::Next); });
+        .nextWhen("stopped", runOver);
     perform(e, setup);
 
     EXPECT_EQ(boxTexts().count(lockoutText), 1) << boxTexts().join(" | ").toStdString();

@@ -29,13 +29,14 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/shell/XPlugInPrefs.h"
 #include "plugin/views/XDetailedResultPage.h"
-#include "tests/support/LoadedPlugIn.h"
-#include "tests/support/ReportText.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
-#include "tests/support/SimulatorFixture.h"
+#include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SimulatorFixture.h"
+#include "tests/support/SimulatorSuite.h"
+#include "tests/support/WidgetAppEnvironment.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,9 +63,6 @@ using orvex::app::MainWindow;
 using orvex::app::TestDocument;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 // Simulated seconds per real second for the runs that make the stored results.
 constexpr double kScale = 60;
@@ -557,17 +555,12 @@ Finished runOrvex(const QStringList& arguments) {
     return orvex::test::runHostProgram(arguments, environment);
 }
 
-class ResultPage : public HostPages, public ::testing::WithParamInterface<ResultCase> {
+class ResultPage : public orvex::test::SimulatorSuite<HostPages>,
+                   public ::testing::WithParamInterface<ResultCase> {
 protected:
     static void SetUpTestSuite() {
         qputenv("ORVEX_TIME_SCALE", QByteArray::number(kScale));
-        analyzers =
-            new orvex::test::SimulatedAnalyzers(1, kScale, {"--noise", "1", "--pca-bolus-volume", "0.5"});
-        if (!analyzers->start()) notStarted = analyzers->errorText();
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
+        notStarted = tryStartAnalyzers(1, kScale, {"--noise", "1", "--pca-bolus-volume", "0.5"});
     }
     void SetUp() override {
         ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
@@ -576,7 +569,6 @@ protected:
         qputenv("ORVEX_REGISTRY", analyzers->simulator().registryPath().toUtf8());
     }
 
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
     static inline QString notStarted;
 };
 

@@ -16,7 +16,7 @@
 #include "plugin/foundation/XText.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
-#include "tests/support/AppEnvironment.h"
+#include "tests/support/PrintedReport.h"
 #include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
@@ -27,34 +27,13 @@
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
-using Toolbar = orvex::XTgToolbar;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 class OcclusionRun : public ElementRunFixture {
 protected:
     static std::shared_ptr<CTestOcclusion> occlusionElement(const QStringList& rows) {
-        auto e = std::make_shared<CTestOcclusion>();
-        e->Initialize("Quelo4", 200, 200);
-        auto config = std::dynamic_pointer_cast<CConfigOcclusion>(e->Configuration());
-        EXPECT_TRUE(config);
-        config->setChannelSelect(static_cast<int32_t>(rows.size()));
-        config->setGridDetails(ConfigFrame::rowsOf(rows));
-        return e;
-    }
-    static double value(const CTestOcclusion& e, int testChannel, const QString& code) {
-        const auto s = store(e, testChannel);
-        if (!s) return -1;
-        for (const auto& m : s->MeasurementColl())
-            if (m->Key() == code + QString::number(testChannel) + s->Name())
-                return MUtils::PercentTextToDouble(m->StoredValue().toString());
-        return -1;
-    }
-    static int count(const QStringList& lines, const QString& line) {
-        return static_cast<int>(lines.count(line));
+        return element<CTestOcclusion, CConfigOcclusion>(200, rows);
     }
 };
 
@@ -92,10 +71,7 @@ TEST_F(OcclusionRun, OverPressureStopsRetestAndTheLastChannelEndsTheRun) {
     QStringList wireAtFirstStop;
     QString mark, information;
     bool alertSeen = false;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+    script.start()
         .when(
             "running", [](FTestGuide& w) { return running(w); },
             [&](FTestGuide&) { ASSERT_TRUE(simulator().injectEvent(com3, 1, 'Y')); })
@@ -114,9 +90,7 @@ TEST_F(OcclusionRun, OverPressureStopsRetestAndTheLastChannelEndsTheRun) {
                 emit w.RetestTheChannel(MUtils::mcolChannelInfo->Item("2"), "2");
                 EXPECT_FALSE(headerCaption(*e, 2).contains(" (O)"));
             })
-        .when(
-            "run over", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
-            [](FTestGuide& w) { click(w, Toolbar::Next); }, 120);
+        .nextWhen("run over", idle, 120);
     perform(e, setup);
 
     ASSERT_TRUE(lastAnswers);
@@ -150,10 +124,7 @@ TEST_F(OcclusionRun, ResetDuringARunLeavesTheWindowStartable) {
     };
     bool idleAfterReset = false, startable = false;
     int storesAfterReset = -1;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+    script.start()
         .when(
             "running", [](FTestGuide& w) { return running(w); },
             [&](FTestGuide& w) {
@@ -166,9 +137,7 @@ TEST_F(OcclusionRun, ResetDuringARunLeavesTheWindowStartable) {
         .when(
             "running again", [](FTestGuide& w) { return running(w); },
             [](FTestGuide& w) { click(w, Toolbar::Stop); })
-        .when(
-            "stopped", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
-            [](FTestGuide& w) { click(w, Toolbar::Next); });
+        .nextWhen("stopped", idle);
     perform(e, setup);
 
     EXPECT_TRUE(idleAfterReset);
@@ -186,13 +155,7 @@ TEST_F(OcclusionRun, TheOverPressureRecordIsThePeakAndTheLastGraphPoint) {
     handChannels({choice(0, 4, 1)});
     auto e = occlusionElement({"100"});
     auto setup = std::make_shared<orvex::TestSetup>();
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
-        .when(
-            "over pressure", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); },
-            [](FTestGuide& w) { click(w, Toolbar::Next); }, 120);
+    script.start().nextWhen("over pressure", idle, 120);
     perform(e, setup);
 
     EXPECT_EQ(boxTexts(), QStringList{overPressureText(1)});
@@ -208,14 +171,9 @@ TEST_F(OcclusionRun, TheOverPressureRecordIsThePeakAndTheLastGraphPoint) {
     EXPECT_FLOAT_EQ(wave->SampleArray()[30], 600);
     EXPECT_FLOAT_EQ(wave->SampleArray()[29], 580);
 
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/element";
-    QDir().mkpath(dir);
+    const QString dir = orvex::test::reviewDir("element");
     const QString pdf = dir + "/occlusion-report.pdf";
-    {
-        auto report = std::make_shared<orvex::Report>(pdf, 10, 0);
-        e->PrintReport(report, setup);
-        EXPECT_TRUE(report->finish());
-    }
+    EXPECT_TRUE(orvex::test::printReport(*e, setup, pdf, 10));
     const QString text = orvex::test::pdfText(pdf);
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     EXPECT_TRUE(text.contains("600.00")) << text.toStdString();

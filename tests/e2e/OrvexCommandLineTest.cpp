@@ -5,6 +5,7 @@
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
+#include "tests/support/SimulatorSuite.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,16 +50,9 @@ void PrintTo(const SeenCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class Seen : public ::testing::TestWithParam<SeenCase> {
+class Seen : public orvex::test::SimulatorSuite<::testing::TestWithParam<SeenCase>> {
 protected:
-    static void SetUpTestSuite() {
-        analyzers = new orvex::test::SimulatedAnalyzers(2, kScale, {"--noise", "1"});
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
-    }
+    static void SetUpTestSuite() { startAnalyzers(2, kScale, {"--noise", "1"}); }
 
     QString fill(QString text) const {
         const QList<int> ports = analyzers->comPorts();
@@ -74,7 +68,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
 };
 
 TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {

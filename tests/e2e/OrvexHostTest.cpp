@@ -21,15 +21,16 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/ResultFrame.h"
-#include "tests/support/LoadedPlugIn.h"
-#include "tests/support/ReportText.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
-#include "tests/support/SimulatorFixture.h"
-#include "vti/HandedInAnswers.h"
+#include "tests/support/HostRunFixture.h"
+#include "tests/support/LoadedPlugIn.h"
 #include "tests/support/PdfFit.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SimulatorFixture.h"
+#include "tests/support/WidgetAppEnvironment.h"
+#include "vti/HandedInAnswers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,77 +51,34 @@ using orvex::test::pdfText;
 
 namespace {
 
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
-
-// Simulated seconds per real second: a Flow run of a few simulated minutes takes seconds.
-constexpr double kScale = 60;
-
 using orvex::test::fileBytes;
 using Finished = orvex::test::ProgramRun;
-
-// The program with the test's registry (the simulator's ports), link server and clock; the report
-// writer keeps its layout beside each PDF, for the text-fit check.
-class Orvex : public orvex::test::HostProgram {
-public:
-    explicit Orvex(const QStringList& arguments) : HostProgram(arguments, environment()) {}
-
-private:
-    static QProcessEnvironment environment() {
-        QProcessEnvironment env;
-        env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
-        env.insert(orvex::test::kReportLayoutSetting, "1");
-        return env;
-    }
-};
-
-Finished runOrvex(const QStringList& arguments) {
-    return Orvex(arguments).finish();
-}
+using Orvex = orvex::test::ScaledHostProgram;
 
 QString channelList(const QList<int>& ports, int count) {
     return HeadlessRun::channelArgument(ports, count);
 }
 
-QString portList(const QList<int>& ports) {
-    return HeadlessRun::portArgument(ports);
-}
-
-class OrvexHost : public ::testing::Test {
+class OrvexHost : public orvex::test::HostRunFixture<> {
 protected:
     static void SetUpTestSuite() {
-        // The plug-in loaded into this process reads the clock's scale when it first runs.
-        qputenv("ORVEX_TIME_SCALE", QByteArray::number(kScale));
+        HostRunFixture::SetUpTestSuite();
         // Short PCA boluses (0.5 mL, six seconds at the bolus rate), so a second one falls into the
         // lockout time. The Dual Flow pumps go over to 50 mL/h after 5 mL, as the Dual Flow case's
         // row says.
-        analyzers = new orvex::test::SimulatedAnalyzers(2, kScale,
-                                                        {"--noise", "1", "--pca-bolus-volume", "0.5",
-                                                         "--dual-primary-volume", "5",
-                                                         "--dual-secondary-rate", "50"});
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-        const Finished tests = runOrvex({"tests"});
+        const QString notStarted =
+            tryStartAnalyzers(2, kScale,
+                              {"--noise", "1", "--pca-bolus-volume", "0.5", "--dual-primary-volume", "5",
+                               "--dual-secondary-rate", "50"});
+        ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
+        const Finished tests = orvex({"tests"});
         if (tests.status != 0) notLoaded = "the program cannot load the plug-in: " + tests.err;
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(notLoaded.isEmpty()) << notLoaded.toStdString(); }
 
     // The plug-in, loaded into this process.
     static std::shared_ptr<orvex::IPlugIn> plugIn() { return orvex::test::loadedPlugIn(); }
 
-    // The document of the plug-in, opened in this process.
-    std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
-        auto doc = std::make_unique<orvex::app::TestDocument>(plugIn());
-        QString error;
-        EXPECT_TRUE(doc->load(path, error)) << error.toStdString();
-        return doc;
-    }
-
-    QTemporaryDir dir;
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
     static inline QString notLoaded;
 };
 
@@ -132,12 +90,12 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     const QString doc = dir.filePath("flow.xml");
     // 600 mL/h until 1 mL: six simulated minutes.
     const Finished made =
-        runOrvex({"new", "--type", "100", "--channels", "8", "--row", "600#1#0#00:00:00", "-o", doc});
+        orvex({"new", "--type", "100", "--channels", "8", "--row", "600#1#0#00:00:00", "-o", doc});
     ASSERT_EQ(made.status, 0) << made.err.toStdString();
 
     const QString out = dir.filePath("out");
-    const Finished run = runOrvex({"run", doc, "--ports", portList(ports), "--channels",
-                                   channelList(ports, 8), "--out", out, "--screenshots"});
+    const Finished run =
+        orvex(runArguments(doc, channelList(ports, 8)) + QStringList{"--out", out, "--screenshots"});
     ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
     for (int n = 1; n <= 8; ++n)
         EXPECT_TRUE(run.out.contains(QStringLiteral("channel %1  ").arg(n, 2))) << n << run.out.toStdString();
@@ -178,7 +136,7 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     EXPECT_GE(text.count("Trumpet Curve"), 8) << text.toStdString();
 
     // Opened and saved again by the program: the same bytes, the same judgement.
-    const Finished saved = runOrvex({"save", out + "/flow.xml", "-o", dir.filePath("again.xml")});
+    const Finished saved = orvex({"save", out + "/flow.xml", "-o", dir.filePath("again.xml")});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
     EXPECT_EQ(fileBytes(out + "/flow.xml"), fileBytes(dir.filePath("again.xml")));
 }
@@ -189,8 +147,8 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
 TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("occlusion.xml");
-    ASSERT_EQ(runOrvex({"new", "--type", "200", "--channels", "4", "--row", "2", "-o", doc}).status, 0);
-    Orvex run({"run", doc, "--ports", portList(ports), "--channels", channelList(ports, 4)});
+    ASSERT_EQ(orvex({"new", "--type", "200", "--channels", "4", "--row", "2", "-o", doc}).status, 0);
+    Orvex run(runArguments(doc, channelList(ports, 4)));
     ASSERT_TRUE(run.waitForOutput("mmHg  running\n", 120000));
     // Test channel 2 is the first analyzer's key 2 (channels are handed out analyzer by analyzer).
     ASSERT_TRUE(analyzers->simulator().injectEvent(ports[0], 2, 'o'));
@@ -254,11 +212,9 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("dual.xml");
     ASSERT_EQ(
-        runOrvex({"new", "--type", "300", "--channels", "2", "--row", "20#50#5#2#0#00:00:00", "-o", doc})
-            .status,
+        orvex({"new", "--type", "300", "--channels", "2", "--row", "20#50#5#2#0#00:00:00", "-o", doc}).status,
         0);
-    const Finished run =
-        runOrvex({"run", doc, "--ports", portList(ports), "--channels", channelList(ports, 2)});
+    const Finished run = orvex(runArguments(doc, channelList(ports, 2)));
     ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
         << run.out.toStdString();
@@ -313,10 +269,10 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
 TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("pca.xml");
-    ASSERT_EQ(runOrvex({"new", "--type", "400", "-o", doc}).status, 0);
+    ASSERT_EQ(orvex({"new", "--type", "400", "-o", doc}).status, 0);
     // Two demands twenty clock seconds apart: the second bolus falls into the minute of lockout.
-    const Finished run = runOrvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
-                                   QStringLiteral("%1:1=1").arg(ports[0]), "--trigger", "10,30"});
+    const Finished run = orvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
+                                QStringLiteral("%1:1=1").arg(ports[0]), "--trigger", "10,30"});
     ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(
         "Message: Bolus detected in the Lockout time of Channel #1, so the test is stopped."))
@@ -340,7 +296,7 @@ TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
     orvex::test::expectPdfFits(dir.filePath("pca.pdf"), "pca-report");
     EXPECT_TRUE(pdfText(dir.filePath("pca.pdf")).contains("Bolus detected in Lockout"));
 
-    const Finished saved = runOrvex({"save", doc, "-o", dir.filePath("again.xml")});
+    const Finished saved = orvex({"save", doc, "-o", dir.filePath("again.xml")});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
     EXPECT_EQ(fileBytes(doc), fileBytes(dir.filePath("again.xml")));
 }
@@ -349,7 +305,7 @@ TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("lost.xml");
     // A PCA run of 10 mL at 10 mL/h: far longer than the test waits.
-    ASSERT_EQ(runOrvex({"new", "--type", "400", "--channels", "2", "-o", doc}).status, 0);
+    ASSERT_EQ(orvex({"new", "--type", "400", "--channels", "2", "-o", doc}).status, 0);
     // Both channels on the analyzer that goes: nothing new arrives from then on.
     Orvex run({"run", doc, "--ports", QString::number(ports[1]), "--channels",
                QStringLiteral("%1:1=1,%1:2=2").arg(ports[1])});
@@ -366,8 +322,8 @@ TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {
 
 TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
     const QString doc = dir.filePath("none.xml");
-    ASSERT_EQ(runOrvex({"new", "--type", "400", "-o", doc}).status, 0);
-    const Finished f = runOrvex({"run", doc, "--ports", "40", "--channels", "40:1=1"});
+    ASSERT_EQ(orvex({"new", "--type", "400", "-o", doc}).status, 0);
+    const Finished f = orvex({"run", doc, "--ports", "40", "--channels", "40:1=1"});
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
     EXPECT_TRUE(f.err.contains("could not start")) << f.err.toStdString();
     EXPECT_TRUE(QFile::exists(doc));

@@ -18,10 +18,10 @@
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/live/ILivePanel.h"
 #include "plugin/result/ResultFrame.h"
-#include "tests/support/AppEnvironment.h"
+#include "tests/support/PrintedReport.h"
+#include "tests/support/Screenshot.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
-#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,12 +32,8 @@
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
-using Toolbar = orvex::XTgToolbar;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 constexpr int kTrigger = FTestGuide::kPcaTriggerButton;
 
@@ -53,13 +49,7 @@ protected:
     }
 
     static std::shared_ptr<CTestPCA> pcaElement(const QStringList& rows) {
-        auto e = std::make_shared<CTestPCA>();
-        e->Initialize("Quelo4", 400, 400);
-        auto config = std::dynamic_pointer_cast<CConfigPCA>(e->Configuration());
-        EXPECT_TRUE(config);
-        config->setChannelSelect(static_cast<int32_t>(rows.size()));
-        config->setGridDetails(ConfigFrame::rowsOf(rows));
-        return e;
+        return element<CTestPCA, CConfigPCA>(400, rows);
     }
     // The user picks a channel in the live panel's list.
     static void view(FTestGuide& w, int index) {
@@ -87,10 +77,7 @@ TEST_F(PcaRun, BolusInTheLockoutFailsItsChannel) {
     auto setup = std::make_shared<orvex::TestSetup>();
     bool triggerBackOn1 = false;
     bool channel1RanOn = false;
-    script
-        .when(
-            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
-            [](FTestGuide& w) { click(w, Toolbar::Start); })
+    script.start()
         .when(
             "running", [](FTestGuide& w) { return running(w) && buttonEnabled(w, kTrigger); },
             [](FTestGuide& w) {
@@ -126,8 +113,7 @@ TEST_F(PcaRun, BolusInTheLockoutFailsItsChannel) {
             [&](FTestGuide& w) {
                 channel1RanOn = running(w) && e->vti() && !e->vti()->Channel("1", true)->EndTest();
             })
-        .waitFor(
-            "run over", [](FTestGuide& w) { return !running(w) && !w.stopTestFlag(); }, 240)
+        .waitFor("run over", idle, 240)
         .when(
             "judged", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Next); },
             [&](FTestGuide& w) {
@@ -174,15 +160,9 @@ TEST_F(PcaRun, BolusInTheLockoutFailsItsChannel) {
     EXPECT_FALSE(lines.filter(QStringLiteral("[END,")).isEmpty());
 
     // The printed report, and its first page as a picture for review.
-    const QString review =
-        qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/review/element");
-    QDir().mkpath(review);
+    const QString review = orvex::test::reviewDir("element");
     const QString pdf = review + QStringLiteral("/pca_report.pdf");
-    {
-        auto report = std::make_shared<orvex::Report>(pdf, 8, 0);
-        e->PrintReport(report, setup);
-        ASSERT_TRUE(report->finish());
-    }
+    ASSERT_TRUE(orvex::test::printReport(*e, setup, pdf, 8));
     EXPECT_GT(QFile(pdf).size(), 0);
     if (!tool("pdftoppm").isEmpty()) {
         EXPECT_EQ(

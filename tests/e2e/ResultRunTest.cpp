@@ -1,6 +1,7 @@
 // Results against the simulated analyzers through the real link server, driven as the test
 // elements drive them: Flow on two analyzers and Occlusion with an over pressure, each saved,
 // reloaded into a new result and printed.
+#include "tests/e2e/ResultRunFixture.h"
 #include "tests/e2e/ResultTickDriver.h"
 
 #include "graph/data/CDynamicArray.h"
@@ -19,7 +20,8 @@
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
 #include "plugin/result/CResultPCA.h"
-#include "tests/support/AppEnvironment.h"
+#include "tests/support/PrintedReport.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
@@ -33,32 +35,11 @@
 #include <gtest/gtest.h>
 
 using namespace OrvexQuelo4;
+using orvex::test::configFor;
 using orvex::test::HeadlessRun;
 using orvex::test::ResultTickDriver;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
-
-class RecordingGuide : public ITestGuide {
-public:
-    QWidget* guideWindow() override { return &window; }
-    void UpdateResultItem(const QString& key, const QString& caption) override {
-        updates << key + "=" + caption;
-    }
-    void RemoveResultItem(const QString& key) override { removed << key; }
-    std::shared_ptr<orvex::IStandard> ToolBarSelStd() const override { return nullptr; }
-    QWidget window;
-    QStringList updates;
-    QStringList removed;
-};
-
-QString shotsDir() {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/result";
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // Saves the result, loads the element into a new result of the same class and configuration,
 // and checks that saving that gives the same text.
@@ -70,11 +51,8 @@ std::shared_ptr<Result> reloaded(const std::shared_ptr<Result>& result, const QS
     EXPECT_TRUE(element);
     doc->setDocumentElement(element);
     const QString text = doc->xml();
-    auto config = std::make_shared<Config>();
-    config->setChannelSelect(static_cast<int32_t>(rows.size()));
-    config->setGridDetails(ConfigFrame::rowsOf(rows));
     auto fresh = std::make_shared<Result>();
-    init(*fresh, config);
+    init(*fresh, configFor<Config>(rows));
     auto parsed = orvex::XmlDocument::parse(text);
     fresh->Load(parsed->documentElement(), nullptr);
     auto again = orvex::XmlDocument::create();
@@ -88,11 +66,7 @@ QString printed(const std::shared_ptr<orvex::IResultData>& result,
                 const std::shared_ptr<orvex::ITestSetup>& setup, const QString& name) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(name + ".pdf");
-    {
-        auto report = std::make_shared<orvex::Report>(pdf, 8, 0);
-        result->PrintReport(report, setup);
-        EXPECT_TRUE(report->finish());
-    }
+    EXPECT_TRUE(orvex::test::printReport(*result, setup, pdf, 8));
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
     if (pdftotext.isEmpty()) return {};
     QProcess text;
@@ -100,52 +74,35 @@ QString printed(const std::shared_ptr<orvex::IResultData>& result,
     text.waitForFinished(60000);
     if (const QString ppm = QStandardPaths::findExecutable("pdftoppm"); !ppm.isEmpty()) {
         QProcess png;
-        png.start(ppm, {"-png", "-r", "60", pdf, shotsDir() + "/" + name});
+        png.start(ppm, {"-png", "-r", "60", pdf, orvex::test::screenshotDir("result") + "/" + name});
         png.waitForFinished(120000);
     }
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
-class ResultRun : public ::testing::Test {
+class ResultRun : public orvex::test::ResultRunFixture {
 protected:
-    static void SetUpTestSuite() {
-        analyzers = new orvex::test::SimulatedAnalyzers(2);
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
-    }
+    static void SetUpTestSuite() { startAnalyzers(2); }
     void SetUp() override {
-        MUtils::resetRunStateForTest();
+        ResultRunFixture::SetUp();
         MUtils::setGlobalTGObj(&guide);
     }
-    void TearDown() override {
-        MUtils::setGlobalTGObj(nullptr);
-        MUtils::resetRunStateForTest();
-    }
 
-    RecordingGuide guide;
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
+    orvex::test::GuideStandIn guide;
 };
 
 } // namespace
 
 TEST_F(ResultRun, FlowOnTwoAnalyzers) {
-    const QList<int> ports = analyzers->comPorts();
+    const QList<int> ports = comPorts();
     ASSERT_EQ(ports.size(), 2);
-    HeadlessRun::Options options;
-    options.testId = 100;
-    options.channels = HeadlessRun::channelsInOrder(ports, 8);
+    QStringList rows;
     for (int n = 1; n <= 8; ++n)
-        options.rows << HeadlessRun::defaultRow(100, 50 * n + 50);
-    options.scanPorts.assign(ports.begin(), ports.end());
-    HeadlessRun run(ports, options);
+        rows << HeadlessRun::defaultRow(100, 50 * n + 50);
+    HeadlessRun run(ports, runOptions(100, rows));
     ASSERT_TRUE(run.start()) << run.errorText().toStdString();
 
-    auto config = std::make_shared<CConfigFlow>();
-    config->setChannelSelect(8);
-    config->setGridDetails(ConfigFrame::rowsOf(options.rows));
+    auto config = configFor<CConfigFlow>(rows);
     auto result = std::make_shared<CResultFlow>();
     result->Initialize(0, config);
     result->InitializeWaveData();
@@ -154,7 +111,7 @@ TEST_F(ResultRun, FlowOnTwoAnalyzers) {
     ASSERT_EQ(result->ChnMeasurementCount(), 8);
     EXPECT_GT(driver.ticks(20), 0);
     // An air bubble on test channel 6 (the second analyzer's second channel).
-    ASSERT_TRUE(analyzers->simulator().injectEvent(ports[1], 2, 'b'));
+    ASSERT_TRUE(simulator().injectEvent(ports[1], 2, 'b'));
     driver.ticks(100);
     driver.finish();
 
@@ -175,7 +132,7 @@ TEST_F(ResultRun, FlowOnTwoAnalyzers) {
     auto setup = std::make_shared<orvex::TestSetup>();
     MUtils::StoreMtiData(setup, run.vti()->MTIData());
     auto loaded = reloaded<CResultFlow, CConfigFlow>(
-        result, options.rows, [](CResultFlow& r, std::shared_ptr<CConfigFlow> c) { r.Initialize(0, c); });
+        result, rows, [](CResultFlow& r, std::shared_ptr<CConfigFlow> c) { r.Initialize(0, c); });
     ASSERT_EQ(loaded->ChnMeasurementCount(), 8);
     const QString text = printed(loaded, setup, "e2e-flow");
     if (!text.isEmpty()) {
@@ -185,25 +142,19 @@ TEST_F(ResultRun, FlowOnTwoAnalyzers) {
 }
 
 TEST_F(ResultRun, OcclusionWithOverPressureOnOneChannel) {
-    const QList<int> ports = analyzers->comPorts();
-    HeadlessRun::Options options;
-    options.testId = 200;
-    options.channels = HeadlessRun::channelsInOrder(ports, 4);
-    options.rows = QStringList(4, HeadlessRun::defaultRow(200, 10));
-    options.scanPorts.assign(ports.begin(), ports.end());
-    HeadlessRun run(ports, options);
+    const QList<int> ports = comPorts();
+    const QStringList rows(4, HeadlessRun::defaultRow(200, 10));
+    HeadlessRun run(ports, runOptions(200, rows));
     ASSERT_TRUE(run.start()) << run.errorText().toStdString();
 
-    auto config = std::make_shared<CConfigOcclusion>();
-    config->setChannelSelect(4);
-    config->setGridDetails(ConfigFrame::rowsOf(options.rows));
+    auto config = configFor<CConfigOcclusion>(rows);
     auto result = std::make_shared<CResultOcclusion>();
     result->Initialize(config);
     result->InitializeWaveData();
     ResultTickDriver driver(run, result, config);
     driver.start();
     driver.ticks(10);
-    ASSERT_TRUE(analyzers->simulator().injectEvent(ports[0], 3, 'o'));
+    ASSERT_TRUE(simulator().injectEvent(ports[0], 3, 'o'));
     driver.ticks(10);
     driver.finish();
 
@@ -220,8 +171,7 @@ TEST_F(ResultRun, OcclusionWithOverPressureOnOneChannel) {
     auto setup = std::make_shared<orvex::TestSetup>();
     MUtils::StoreMtiData(setup, run.vti()->MTIData());
     auto loaded = reloaded<CResultOcclusion, CConfigOcclusion>(
-        result, options.rows,
-        [](CResultOcclusion& r, std::shared_ptr<CConfigOcclusion> c) { r.Initialize(c); });
+        result, rows, [](CResultOcclusion& r, std::shared_ptr<CConfigOcclusion> c) { r.Initialize(c); });
     const QString text = printed(loaded, setup, "e2e-occlusion");
     if (!text.isEmpty()) {
         EXPECT_EQ(text.count("Quelo4 Plus #1"), 1) << text.toStdString();
@@ -233,24 +183,7 @@ namespace {
 // Long phases at a faster clock: one analyzer, 200 simulated seconds per real second.
 class LongResultRun : public ResultRun {
 protected:
-    static void SetUpTestSuite() {
-        fast = new orvex::test::SimulatedAnalyzers(1, 200);
-        ASSERT_TRUE(fast->start()) << fast->errorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete fast;
-        fast = nullptr;
-    }
-    static HeadlessRun::Options optionsFor(int testId, const QStringList& rows) {
-        HeadlessRun::Options options;
-        options.testId = testId;
-        const QList<int> ports = fast->comPorts();
-        options.channels = HeadlessRun::channelsInOrder(ports, static_cast<int>(rows.size()));
-        options.rows = rows;
-        options.scanPorts.assign(ports.begin(), ports.end());
-        return options;
-    }
-    static inline orvex::test::SimulatedAnalyzers* fast = nullptr;
+    static void SetUpTestSuite() { startAnalyzers(1, 200); }
 };
 
 double valueOf(const std::shared_ptr<CChannelStore>& store, const QString& code) {
@@ -263,11 +196,9 @@ double valueOf(const std::shared_ptr<CChannelStore>& store, const QString& code)
 
 TEST_F(LongResultRun, DualFlowPhases) {
     const QStringList rows{"10#50#5#15#0#00:00:00"};
-    HeadlessRun run(fast->comPorts(), optionsFor(300, rows));
+    HeadlessRun run(comPorts(), runOptions(300, rows));
     ASSERT_TRUE(run.start()) << run.errorText().toStdString();
-    auto config = std::make_shared<CConfigDualFlow>();
-    config->setChannelSelect(1);
-    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto config = configFor<CConfigDualFlow>(rows);
     auto result = std::make_shared<CResultDualFlow>();
     result->Initialize(0, config);
     ResultTickDriver driver(run, result, config);
@@ -304,11 +235,9 @@ TEST_F(LongResultRun, DualFlowPhases) {
 
 TEST_F(LongResultRun, PcaWithThreeBoluses) {
     const QStringList rows{"1#10#00:30#50#5#0#0#00:00:00"};
-    HeadlessRun run(fast->comPorts(), optionsFor(400, rows));
+    HeadlessRun run(comPorts(), runOptions(400, rows));
     ASSERT_TRUE(run.start()) << run.errorText().toStdString();
-    auto config = std::make_shared<CConfigPCA>();
-    config->setChannelSelect(1);
-    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto config = configFor<CConfigPCA>(rows);
     auto result = std::make_shared<CResultPCA>();
     result->Initialize(0, config);
     ResultTickDriver driver(run, result, config);

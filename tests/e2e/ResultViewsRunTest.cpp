@@ -2,6 +2,7 @@
 // the real link server: runs driven through the instrument access object, each collection pass
 // fed into the result and its grid as the test elements and the test guide window do; then the
 // report choices made on the page decide which curves the printed report holds.
+#include "tests/e2e/ResultRunFixture.h"
 #include "tests/e2e/ResultTickDriver.h"
 
 #include "graph/data/CDynamicArray.h"
@@ -22,11 +23,11 @@
 #include "plugin/views/XDetailedResultFlow.h"
 #include "plugin/views/XResultFlow.h"
 #include "plugin/views/XResultPCA.h"
-#include "tests/support/AppEnvironment.h"
+#include "tests/support/PrintedReport.h"
 #include "tests/support/ReportText.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CQuelo4VTI.h"
-#include "tests/support/Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,35 +36,21 @@
 #include <gtest/gtest.h>
 
 using namespace OrvexQuelo4;
+using orvex::test::configFor;
 using orvex::test::HeadlessRun;
 using orvex::test::ResultTickDriver;
 
 namespace {
 
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
-
-QString shotsDir() {
-    const QString dir = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/screenshots/views";
-    QDir().mkpath(dir);
-    return dir;
+// The run's start on the grid as the window and the test element make it.
+void startOnGrid(ResultTickDriver& driver, XResultGrid& grid,
+                 const std::shared_ptr<orvex::IResultData>& result) {
+    grid.ClearValues();
+    driver.start();
+    grid.ClearItems();
+    grid.ClearValues();
+    grid.ShowTestResult(result);
 }
-
-// The window as the results see it: what they push goes to the grid, as FTestGuide passes it.
-class GridGuide : public ITestGuide {
-public:
-    explicit GridGuide(XResultGrid* grid) : m_grid(grid) {}
-    QWidget* guideWindow() override { return &window; }
-    void UpdateResultItem(const QString& key, const QString& caption) override {
-        m_grid->UpdateItem(key, caption);
-    }
-    void RemoveResultItem(const QString& key) override { m_grid->RemoveItems(key); }
-    std::shared_ptr<orvex::IStandard> ToolBarSelStd() const override { return nullptr; }
-    QWidget window;
-
-private:
-    XResultGrid* m_grid;
-};
 
 QStringList rowKeys(const XResultGrid& grid) {
     QStringList keys;
@@ -82,11 +69,8 @@ QString xmlOf(const std::shared_ptr<orvex::IResultData>& result) {
 }
 
 std::shared_ptr<CResultFlow> loadFlow(const QString& xml, const QStringList& rows) {
-    auto config = std::make_shared<CConfigFlow>();
-    config->setChannelSelect(static_cast<int32_t>(rows.size()));
-    config->setGridDetails(ConfigFrame::rowsOf(rows));
     auto fresh = std::make_shared<CResultFlow>();
-    fresh->Initialize(0, config);
+    fresh->Initialize(0, configFor<CConfigFlow>(rows));
     auto parsed = orvex::XmlDocument::parse(xml);
     fresh->Load(parsed->documentElement(), nullptr);
     return fresh;
@@ -97,12 +81,8 @@ QString printed(const std::shared_ptr<orvex::IResultData>& result,
                 const std::shared_ptr<orvex::ITestSetup>& setup, const QString& name) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(name + ".pdf");
-    {
-        auto report = std::make_shared<orvex::Report>(pdf, 8, 0);
-        result->PrintReport(report, setup);
-        EXPECT_TRUE(report->finish());
-    }
-    QFile::copy(pdf, shotsDir() + "/" + name + ".pdf");
+    EXPECT_TRUE(orvex::test::printReport(*result, setup, pdf, 8));
+    QFile::copy(pdf, orvex::test::screenshotDir("views") + "/" + name + ".pdf");
     return orvex::test::pdfText(pdf);
 }
 
@@ -115,56 +95,27 @@ void userToggle(XDetailedResultPage& page, const QString& key) {
 }
 
 // One analyzer, 200 simulated seconds per real second.
-class ViewsRun : public ::testing::Test {
+class ViewsRun : public orvex::test::ResultRunFixture {
 protected:
-    static void SetUpTestSuite() {
-        analyzers = new orvex::test::SimulatedAnalyzers(1, 200);
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
-    }
-    void SetUp() override { MUtils::resetRunStateForTest(); }
-    void TearDown() override {
-        MUtils::setGlobalTGObj(nullptr);
-        MUtils::resetRunStateForTest();
-    }
-    static HeadlessRun::Options optionsFor(int testId, const QStringList& rows) {
-        HeadlessRun::Options options;
-        options.testId = testId;
-        const QList<int> ports = analyzers->comPorts();
-        options.channels = HeadlessRun::channelsInOrder(ports, static_cast<int>(rows.size()));
-        options.rows = rows;
-        options.scanPorts.assign(ports.begin(), ports.end());
-        return options;
-    }
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
+    static void SetUpTestSuite() { startAnalyzers(1, 200); }
 };
 
 } // namespace
 
 TEST_F(ViewsRun, FlowGridThenPageChoicesDecideThePrintedCurves) {
     const QStringList rows{HeadlessRun::defaultRow(100, 120), HeadlessRun::defaultRow(100, 300)};
-    HeadlessRun run(analyzers->comPorts(), optionsFor(100, rows));
+    HeadlessRun run(comPorts(), runOptions(100, rows));
     ASSERT_TRUE(run.start()) << run.errorText().toStdString();
-    auto config = std::make_shared<CConfigFlow>();
-    config->setChannelSelect(2);
-    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto config = configFor<CConfigFlow>(rows);
     auto result = std::make_shared<CResultFlow>();
     result->Initialize(0, config);
     result->InitializeWaveData();
 
     XResultFlow grid;
-    GridGuide guide(&grid);
+    orvex::test::GuideStandIn guide(&grid);
     MUtils::setGlobalTGObj(&guide);
     ResultTickDriver driver(run, result, config);
-    // The run's start as the window and the test element make it.
-    grid.ClearValues();
-    driver.start();
-    grid.ClearItems();
-    grid.ClearValues();
-    grid.ShowTestResult(result);
+    startOnGrid(driver, grid, result);
     const QStringList keys = rowKeys(grid);
     ASSERT_EQ(keys.size(), 13) << keys.join(",").toStdString();
     EXPECT_TRUE(keys[6].startsWith("EMPTY2"));
@@ -182,7 +133,7 @@ TEST_F(ViewsRun, FlowGridThenPageChoicesDecideThePrintedCurves) {
         ASSERT_EQ(grid.lvwResult()->row(volume1), volumeRow);
         const QString value = volumeRow->cell("val").text();
         if (seen.isEmpty() || seen.back() != value) seen << value;
-        if (t == 120 && !shotsDir().isEmpty()) {
+        if (t == 120 && !orvex::test::screenshotDir("views").isEmpty()) {
             grid.resize(700, 260);
             orvex::test::screenshot(grid, "views", "flow_grid_run");
         }
@@ -237,23 +188,17 @@ TEST_F(ViewsRun, FlowGridThenPageChoicesDecideThePrintedCurves) {
 
 TEST_F(ViewsRun, PcaBolusGroupsAppearInsideTheirChannels) {
     const QStringList rows{"1#10#00:30#50#5#0#0#00:00:00", "1#20#00:30#50#5#0#0#00:00:00"};
-    HeadlessRun run(analyzers->comPorts(), optionsFor(400, rows));
+    HeadlessRun run(comPorts(), runOptions(400, rows));
     ASSERT_TRUE(run.start()) << run.errorText().toStdString();
-    auto config = std::make_shared<CConfigPCA>();
-    config->setChannelSelect(2);
-    config->setGridDetails(ConfigFrame::rowsOf(rows));
+    auto config = configFor<CConfigPCA>(rows);
     auto result = std::make_shared<CResultPCA>();
     result->Initialize(0, config);
 
     XResultPCA grid;
-    GridGuide guide(&grid);
+    orvex::test::GuideStandIn guide(&grid);
     MUtils::setGlobalTGObj(&guide);
     ResultTickDriver driver(run, result, config);
-    grid.ClearValues();
-    driver.start();
-    grid.ClearItems();
-    grid.ClearValues();
-    grid.ShowTestResult(result);
+    startOnGrid(driver, grid, result);
     const int firstRows = grid.lvwResult()->rowCount();
 
     auto tickAndShow = [&](int count) {
@@ -267,7 +212,7 @@ TEST_F(ViewsRun, PcaBolusGroupsAppearInsideTheirChannels) {
     // The trigger answers False whatever happens; the bolus shows in the records.
     driver.trigger(1);
     tickAndShow(90);
-    if (!shotsDir().isEmpty()) {
+    if (!orvex::test::screenshotDir("views").isEmpty()) {
         grid.resize(700, 420);
         orvex::test::screenshot(grid, "views", "pca_grid_run");
     }

@@ -10,13 +10,14 @@
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/result/ResultFrame.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
+#include "tests/support/HostRunFixture.h"
 #include "tests/support/LoadedPlugIn.h"
 #include "tests/support/PdfFit.h"
 #include "tests/support/ReportText.h"
 #include "tests/support/SimulatorFixture.h"
+#include "tests/support/WidgetAppEnvironment.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -36,11 +37,6 @@ using Finished = orvex::test::ProgramRun;
 
 namespace {
 
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
-
-// Simulated seconds per real second.
-constexpr double kScale = 60;
 // Generous: a run that is to end does so within its silence limit (15 s real at this scale)
 // plus the stop's own reply waits; one that hangs is ended here and fails the test.
 constexpr int kEndMs = 240000;
@@ -51,76 +47,34 @@ QRegularExpression measuring(int testChannel) {
         QStringLiteral("channel %1  00:0[1-9]:\\d\\d  volume [^\\n]*running\\n").arg(testChannel, 2));
 }
 
-// The program with the test's clock and link server name; the report writer keeps its layout
-// beside each PDF, for the text-fit check.
-class Orvex : public orvex::test::HostProgram {
-public:
-    explicit Orvex(const QStringList& arguments, const QString& linkBusName = {})
-        : HostProgram(arguments, environment(linkBusName)) {}
-
-private:
-    static QProcessEnvironment environment(const QString& linkBusName) {
-        QProcessEnvironment env;
-        env.insert("ORVEX_TIME_SCALE", QString::number(kScale));
-        env.insert(orvex::test::kReportLayoutSetting, "1");
-        if (!linkBusName.isEmpty()) env.insert("ORVEX_LINK_BUS_NAME", linkBusName);
-        return env;
-    }
-};
+using Orvex = orvex::test::ScaledHostProgram;
 
 bool runningLetter(QChar c) {
     return QStringLiteral("fdOpvF").contains(c);
 }
 
-class RunStop : public ::testing::Test {
+class RunStop : public orvex::test::HostRunFixture<> {
 protected:
-    static void SetUpTestSuite() {
-        // The plug-in loaded into this process (to open the documents) reads the clock's scale.
-        qputenv("ORVEX_TIME_SCALE", QByteArray::number(kScale));
-    }
-
     // A simulator and a link server of each test's own: a test that kills the server or leaves
     // channels running does not reach the next one.
     void SetUp() override {
-        analyzers = std::make_unique<orvex::test::SimulatedAnalyzers>(2, kScale, QStringList{"--noise", "1"});
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
-        ports = analyzers->comPorts();
+        const QString notStarted = tryStartAnalyzers(2, kScale, {"--noise", "1"});
+        ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
+        ports = comPorts();
         ASSERT_EQ(ports.size(), 2);
     }
     void TearDown() override {
         // A link server a test stopped is let go on, so the fixture can end it.
         if (const qint64 pid = analyzers ? analyzers->linkServerPid() : 0; pid > 0)
             ::kill(static_cast<pid_t>(pid), SIGCONT);
-        analyzers.reset();
+        stopAnalyzers();
     }
 
-    orvex::test::SimulatorFixture& sim() { return analyzers->simulator(); }
-
-    Finished orvex(const QStringList& arguments) { return Orvex(arguments).finish(); }
-    // A new document of the type with `channels` rows, each `row`.
-    QString newDocument(const QString& name, int type, int channels, const QString& row) {
-        const QString path = dir.filePath(name);
-        const Finished made = orvex({"new", "--type", QString::number(type), "--channels",
-                                     QString::number(channels), "--row", row, "-o", path});
-        EXPECT_EQ(made.status, 0) << made.err.toStdString();
-        return path;
-    }
-    QStringList runArguments(const QString& doc, const QString& channels) {
-        return {"run", doc, "--ports", HeadlessRun::portArgument(ports), "--channels", channels};
-    }
-
-    // The commands an analyzer was sent.
-    QStringList received(int com) {
-        QStringList lines;
-        for (const auto& l : sim().received(com))
-            lines << l.line;
-        return lines;
-    }
     // Waits (blocking) until none of the keys runs on the analyzer.
     bool waitStopped(int com, const QList<int>& keys, int ms = 60000) {
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
-            const QString letters = sim().statusLetters(com);
+            const QString letters = simulator().statusLetters(com);
             bool any = letters.isEmpty();
             for (int key : keys)
                 any = any || (key - 1 < letters.size() && runningLetter(letters.at(key - 1)));
@@ -130,13 +84,6 @@ protected:
         return false;
     }
 
-    // What the program wrote, opened in this process with the plug-in.
-    std::unique_ptr<orvex::app::TestDocument> open(const QString& path) {
-        auto doc = std::make_unique<orvex::app::TestDocument>(orvex::test::loadedPlugIn());
-        QString error;
-        EXPECT_TRUE(doc->load(path, error)) << error.toStdString();
-        return doc;
-    }
     static std::shared_ptr<OrvexQuelo4::ResultFrame> resultOf(const orvex::app::TestDocument& doc) {
         if (doc.elements().empty()) return nullptr;
         return std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(doc.elements().front()->Result());
@@ -180,9 +127,7 @@ protected:
         orvex::test::expectPdfFits(pdf, "runstop-" + QFileInfo(doc).completeBaseName());
     }
 
-    std::unique_ptr<orvex::test::SimulatedAnalyzers> analyzers;
     QList<int> ports;
-    QTemporaryDir dir;
 };
 
 } // namespace
@@ -223,13 +168,13 @@ TEST_F(RunStop, RowsThatCannotBeRunAreRefused) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bad);
     file.close();
-    sim().clearReceived(ports[0]);
+    simulator().clearReceived(ports[0]);
     const Finished run =
         Orvex(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0]))).finish(kEndMs);
     EXPECT_EQ(run.status, 6) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("element 1 (Flow test) cannot be run: channel 2: Flow rate[ml/h] \"-5\""))
         << run.err.toStdString();
-    EXPECT_TRUE(received(ports[0]).isEmpty()) << received(ports[0]).join(" ").toStdString();
+    EXPECT_TRUE(wire(ports[0]).isEmpty()) << wire(ports[0]).join(" ").toStdString();
     // The document stays as it was.
     EXPECT_EQ(fileBytes(doc), bad);
 }
@@ -238,7 +183,7 @@ TEST_F(RunStop, RowsThatCannotBeRunAreRefused) {
 // the channel and the number of rows named.
 TEST_F(RunStop, ATestChannelTheDocumentLacksIsRefused) {
     const QString doc = newDocument("one.xml", 100, 1, "120#20#0#00:00:00");
-    sim().clearReceived(ports[0]);
+    simulator().clearReceived(ports[0]);
     const Finished run =
         Orvex(runArguments(doc, QStringLiteral("%1:1=9").arg(ports[0]))).finish(kEndMs);
     EXPECT_EQ(run.status, 2) << run.out.toStdString() << run.err.toStdString();
@@ -247,7 +192,7 @@ TEST_F(RunStop, ATestChannelTheDocumentLacksIsRefused) {
                                         "it has 1 channel rows")
                              .arg(ports[0])))
         << run.err.toStdString();
-    EXPECT_TRUE(received(ports[0]).isEmpty()) << received(ports[0]).join(" ").toStdString();
+    EXPECT_TRUE(wire(ports[0]).isEmpty()) << wire(ports[0]).join(" ").toStdString();
 }
 
 // No link server on the bus (no service for the name): a clear error, no crash.
@@ -276,7 +221,7 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResult) {
     // 120 mL/h until 200 mL: 100 simulated minutes, far longer than the test waits.
     const QString doc = newDocument("signal.xml", 100, 2, "120#200#0#00:00:00");
     for (const auto& c : cases) {
-        sim().clearReceived(ports[0]);
+        simulator().clearReceived(ports[0]);
         const QString out = dir.filePath(QString::fromLatin1(c.name));
         Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) + QStringList{"--out", out});
         ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << c.name << run.output().toStdString();
@@ -288,9 +233,9 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResult) {
         EXPECT_TRUE(f.out.contains("Result document: " + out + "/signal.xml")) << f.out.toStdString();
 
         // The stop commands reached the analyzer, and its channels no longer run.
-        const QStringList lines = received(ports[0]);
+        const QStringList lines = wire(ports[0]);
         EXPECT_TRUE(lines.contains("[END,1]") && lines.contains("[END,2]")) << lines.join(" ").toStdString();
-        EXPECT_TRUE(waitStopped(ports[0], {1, 2})) << sim().statusLetters(ports[0]).toStdString();
+        EXPECT_TRUE(waitStopped(ports[0], {1, 2})) << simulator().statusLetters(ports[0]).toStdString();
 
         // The partial result opens again, marked, with the channels measured so far.
         const auto reopened = open(out + "/signal.xml");
@@ -346,10 +291,10 @@ TEST_F(RunStop, ALinkServerEndedBySignalStopsTheChannelsFirst) {
     EXPECT_EQ(::getsid(static_cast<pid_t>(server)), static_cast<pid_t>(server));
     EXPECT_NE(::getsid(static_cast<pid_t>(server)), ::getsid(0));
 
-    sim().clearReceived(ports[0]);
+    simulator().clearReceived(ports[0]);
     ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGTERM), 0);
-    EXPECT_TRUE(waitStopped(ports[0], {1, 2})) << sim().statusLetters(ports[0]).toStdString();
-    EXPECT_TRUE(received(ports[0]).contains("[BYE]")) << received(ports[0]).join(" ").toStdString();
+    EXPECT_TRUE(waitStopped(ports[0], {1, 2})) << simulator().statusLetters(ports[0]).toStdString();
+    EXPECT_TRUE(wire(ports[0]).contains("[BYE]")) << wire(ports[0]).join(" ").toStdString();
 
     const Finished f = run.finish(kEndMs);
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
@@ -383,8 +328,8 @@ TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
     Orvex run(
         runArguments(doc, QStringLiteral("%1:1=1,%1:2=2,%2:1=3,%2:2=4").arg(ports[0]).arg(ports[1])));
     ASSERT_TRUE(run.waitForOutput(measuring(4), 120000)) << run.output().toStdString();
-    ASSERT_TRUE(sim().vanish(ports[0]));
-    ASSERT_TRUE(sim().vanish(ports[1]));
+    ASSERT_TRUE(simulator().vanish(ports[0]));
+    ASSERT_TRUE(simulator().vanish(ports[1]));
     const Finished f = run.finish(kEndMs);
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
     for (int n = 1; n <= 4; ++n)
@@ -401,7 +346,7 @@ TEST_F(RunStop, ASilentAnalyzerEndsTheRunWithItsChannelsLost) {
     const QString doc = newDocument("silent.xml", 100, 2, "120#10#0#00:00:00");
     Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1])));
     ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString();
-    ASSERT_TRUE(sim().setSilent(ports[1], true));
+    ASSERT_TRUE(simulator().setSilent(ports[1], true));
     const Finished f = run.finish(kEndMs);
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
     EXPECT_TRUE(f.err.contains("Channel 2 lost")) << f.err.toStdString();

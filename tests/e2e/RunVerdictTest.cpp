@@ -16,14 +16,16 @@
 #include "orvex/PlugInLoader.h"
 #include "orvex/Program.h"
 #include "orvex/TestDocument.h"
-#include "tests/support/LoadedPlugIn.h"
-#include "tests/support/ReportText.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/LoadedPlugIn.h"
 #include "tests/support/PdfFit.h"
 #include "tests/support/PlainPeer.h"
+#include "tests/support/PrintedReport.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/SimulatorFixture.h"
+#include "tests/support/SimulatorSuite.h"
+#include "tests/support/WidgetAppEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,9 +38,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 // Simulated seconds per real second, for the analyzers and for the program's clock.
 constexpr double kScale = 60;
@@ -125,8 +124,7 @@ protected:
         const TypeCase& c = GetParam();
         // For review: the report in build/review/verdict; the window as the run ended in
         // build/screenshots/verdict.
-        const QDir review(qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/verdict");
-        QDir().mkpath(review.path());
+        const QDir review(orvex::test::reviewDir("verdict"));
         const QString stem =
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_suite()->name())
                 .section(u'/', -1) +
@@ -228,19 +226,12 @@ protected:
 
 // The simulated analyzer in its own layout ("[SN ,10001 FW:V2.10]"). Its pumps deliver what they
 // are set to, but the PCA row asks for three times its basal rate: that run fails its limits.
-class OnTheSimulator : public OrvexRunOutcome {
+class OnTheSimulator : public orvex::test::SimulatorSuite<OrvexRunOutcome> {
 protected:
     static void SetUpTestSuite() {
         OrvexRunOutcome::SetUpTestSuite();
-        analyzers = new orvex::test::SimulatedAnalyzers(
-            1, kScale, {"--dual-primary-volume", "0.5", "--dual-secondary-rate", "80"});
-        ASSERT_TRUE(analyzers->start()) << analyzers->errorText().toStdString();
+        startAnalyzers(1, kScale, {"--dual-primary-volume", "0.5", "--dual-secondary-rate", "80"});
     }
-    static void TearDownTestSuite() {
-        delete analyzers;
-        analyzers = nullptr;
-    }
-    static inline orvex::test::SimulatedAnalyzers* analyzers = nullptr;
 };
 
 TEST_P(OnTheSimulator, WindowPrintedStoredAndReportedJudgementsAgree) {

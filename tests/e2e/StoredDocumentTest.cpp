@@ -6,9 +6,9 @@
 #include "orvex/Program.h"
 #include "orvex/TestDocument.h"
 #include "plugin/result/CResultFlow.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/LoadedPlugIn.h"
+#include "tests/support/WidgetAppEnvironment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,9 +22,6 @@ using orvex::test::loadedPlugIn;
 using orvex::test::runHostProgram;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 // A Flow document with two channel rows, as `orvex new` writes it.
 QString flowDocument() {

@@ -1,11 +1,11 @@
-#include "host/IPlugIn.h"
 #include "host/IMtiProperties.h"
 #include "host/IMtiProperty.h"
+#include "host/IPlugIn.h"
 #include "host/IResultData.h"
-#include "host/MtiList.h"
-#include "host/MtiRecord.h"
 #include "host/ITestElement.h"
 #include "host/ITestInfo.h"
+#include "host/MtiList.h"
+#include "host/MtiRecord.h"
 #include "host/ProgressLog.h"
 #include "host/TestSetup.h"
 #include "orvex/CommandLine.h"
@@ -18,8 +18,8 @@
 #include "orvex/RunProgress.h"
 #include "orvex/TestDocument.h"
 #include "platform/automation/ClassFactory.h"
-#include "tests/support/AppEnvironment.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/WidgetAppEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,9 +36,6 @@ using namespace orvex;
 using namespace orvex::app;
 
 namespace {
-
-const auto* const appEnvironment =
-    ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
