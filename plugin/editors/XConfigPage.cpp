@@ -9,6 +9,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
+#include "platform/grid/DesignFont.h"
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 #include "platform/messagebox/MessageBox.h"
@@ -20,7 +21,6 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/XText.h"
 #include "plugin/guide/XTestGuideSettings.h"
-#include "platform/grid/DesignFont.h"
 #include "vti/decode/SettingsRowRule.h"
 
 #include <QApplication>
@@ -69,10 +69,10 @@ QGroupBox* makeFrame(QWidget* parent, const QString& caption) {
     auto* frame = new QGroupBox(caption, parent);
     // Caption in the highlight colour and bold, the frame's contents in the page's own font.
     frame->setStyleSheet(QStringLiteral("QGroupBox { %1 color: palette(highlight); }")
-                             .arg(orvex::designfont::styleSheet(orvex::designfont::font(QStringLiteral("Arial"), 9.75, true))));
+                             .arg(orvex::designfont::styleSheet(
+                                 orvex::designfont::font(QStringLiteral("Arial"), 9.75, true))));
     return frame;
 }
-
 
 } // namespace
 
@@ -101,6 +101,23 @@ QString XConfigPage::T(const QString& text) {
 
 void XConfigPage::sendEvent(const QString& name) {
     if (micbCallBack) micbCallBack->SendEvent(name, {});
+}
+
+XConfigPage::Column XConfigPage::ruleColumn(int32_t testId, int field, const char* key, int width,
+                                            CellKind kind, QString defaultText) {
+    const auto& f = vti::SettingsRowRule::fieldsOf(testId).at(static_cast<size_t>(field));
+    Column c{QString::fromLatin1(key), QString::fromLatin1(f.caption), 2, width, kind,
+             std::move(defaultText)};
+    if (f.kind == vti::SettingsRowRule::Kind::Number) {
+        c.bound = f.bound;
+        c.message = QString::fromLatin1(f.message);
+        c.replacement = f.replacement;
+    }
+    return c;
+}
+
+int32_t XConfigPage::wholeNumberAt(int row, int col) const {
+    return orvex::rt::toLong(orvex::rt::leadingNumber(m_grid->cellText(row, col)));
 }
 
 // ------------------------------------------------------------------ the form
@@ -273,6 +290,23 @@ void XConfigPage::Initialize(const orvex::HostObjectPtr& inData) {
     mfSkipGridReload = false;
     initializeBound();
     mfInitializing = false;
+}
+
+bool XConfigPage::bindRunFlags() {
+    if (!m_config) {
+        SetLocked(true);
+        return false;
+    }
+    OrvexQuelo4::MDeclares::mfRunAutoAdvance = m_config->AutoAdvance();
+    m_xtgTestGuideConfig->mfAutoAdvance = m_config->AutoAdvance();
+    m_xtgTestGuideConfig->mfAutoStart = m_config->AutoStart();
+    return true;
+}
+
+void XConfigPage::initializeBound() {
+    if (!bindRunFlags()) return;
+    initializeTrumpetCurve();
+    UpdateControls();
 }
 
 void XConfigPage::initializeTestGuide() {
