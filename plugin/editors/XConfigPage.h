@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class ConfigPageGrid;
 class EditorTextBox;
 class QCheckBox;
 class QComboBox;
@@ -214,13 +215,12 @@ protected:
 
 private:
     void createControls();
-    QString composedCheckHeader() const;
+    // The columns' side of the grid (see ConfigPageGrid).
+    ConfigPageGrid cells() const;
     void addColumns();
     void presentGrid();
     void setUpCombine();
     void fillChannelList();
-    void fillRow(int row, const QStringList& fields);
-    void appendDefaultRow(int row);
 
     void cmbChannel_Click();
     void chkAllowFewerCha_Click();
@@ -238,9 +238,7 @@ private:
 
     void openNumberEditor(int row, int col);
     void openTimeBox(int row, int col, bool prefill, bool lockout);
-    void tick(int row);
     QString prefillText(int row) const;
-    bool emptyCell(int row, int col) const;
     int chosenCount() const;
     int savedRowCount() const;
     static void moveIfSized(QWidget* w, const QRect& r);
