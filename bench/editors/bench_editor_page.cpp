@@ -3,7 +3,7 @@
 // QT_QPA_PLATFORM=offscreen.
 #include "platform/registry/RegistryKey.h"
 #include "plugin/config/CConfigFlow.h"
-#include "plugin/editors/XConfigPages.h"
+#include "plugin/editors/XConfigFlow.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -40,9 +40,6 @@ protected:
     std::optional<QStringList> rowCells(const QString& row) const override;
 
 private:
-    void clamped(const char* procedure, int32_t& member, int32_t v, const orvex::Variant& low,
-                 const orvex::Variant& high);
-
     int32_t m_primaryFlowRate = 10;
     int32_t m_secondaryFlowRate = 50;
     int32_t m_primaryVolume = 5;

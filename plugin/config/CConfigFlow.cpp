@@ -6,75 +6,40 @@
 namespace rt = orvex::rt;
 
 CConfigFlow::CConfigFlow() : ConfigFrame("CConfigFlow", "OrvexQuelo4.XConfigFlow"), GuideConfigOf(100) {
-    const QByteArray w = where("Class_Initialize");
-    orvex::step(w.constData(), [&] { newTestGuideConfig(); });
-    m_loopBack = false;
-    m_channelSNResult = std::make_shared<OrvexQuelo4::MUtils::TextCollection>();
-    m_gridDetails = rowsOf({QString::fromLatin1(DefaultRow)});
-    m_allowFewerch = 0;
+    startNew(QString::fromLatin1(DefaultRow), false);
     takeRegistryPressureUnitChecked();
     takeFirstTrumpetCurvePreset(false);
 }
 
 void CConfigFlow::setFlowRate(int32_t v) {
-    const QByteArray w = where("FlowRate");
-    orvex::guarded(w.constData(),
-                   [&] { m_flowRate = OrvexQuelo4::MUtils::ApplyRange(v, 0.1f, 1000.0f).toLong(); });
+    clamped("FlowRate", m_flowRate, v, 0.1f, 1000.0f);
 }
 
 void CConfigFlow::setTotalVolume(int32_t v) {
-    const QByteArray w = where("TotalVolume");
-    orvex::guarded(w.constData(),
-                   [&] { m_totalVolume = OrvexQuelo4::MUtils::ApplyRange(v, 0.1f, 1000.0f).toLong(); });
+    clamped("TotalVolume", m_totalVolume, v, 0.1f, 1000.0f);
 }
 
 void CConfigFlow::CopyCloneData(const CConfigFlow& source) {
-    const QByteArray w = where("CopyCloneData");
+    copyFrameFrom(source, true);
     m_flowRate = source.m_flowRate;
-    m_interrogationTime = source.m_interrogationTime;
-    m_testTime = source.m_testTime;
-    m_pressureUnit = source.m_pressureUnit;
     m_totalVolume = source.m_totalVolume;
-    m_channelSelect = source.m_channelSelect;
-    m_timeReachedHour = source.m_timeReachedHour;
-    m_timeReachedMins = source.m_timeReachedMins;
-    m_timeReachedChecked = source.m_timeReachedChecked;
-    m_autoStart = source.m_autoStart;
-    m_autoAdvance = source.m_autoAdvance;
-    copyTestGuideConfigFrom(source);
-    copyTrumpetCurveFrom(source);
-    m_gridDetails = source.m_gridDetails;
-    m_allowFewerch = source.m_allowFewerch;
-    m_registryRead = source.m_registryRead;
-    if (!m_registryRead) takeRegistryPressureUnitForClone();
+    shareRowsFrom(source);
 }
 
 std::shared_ptr<orvex::IConfigData> CConfigFlow::Clone() {
-    const QByteArray w = where("IConfigData_Clone");
-    return orvex::guarded(
-        w.constData(),
-        [&] {
-            auto clone = std::make_shared<CConfigFlow>();
-            clone->CopyCloneData(*this);
-            return std::shared_ptr<orvex::IConfigData>(clone);
-        },
-        std::shared_ptr<orvex::IConfigData>());
+    return cloneOf(*this);
+}
+
+QString CConfigFlow::savedText(const QByteArray& tag) const {
+    // The serial text as a number, as Load reads it back: no serial at all is "0".
+    if (tag == "ChannelSerNo") return rt::invariantNumber(rt::leadingNumber(m_channelSerNum));
+    return ConfigFrame::savedText(tag);
 }
 
 std::shared_ptr<orvex::IXmlElement> CConfigFlow::Save(const std::shared_ptr<orvex::IXmlDocument>& owner) {
     auto element = createPlugInData(owner);
-    addChild(element, "PressureUnit", [&] { return rt::invariantNumber(m_pressureUnit); });
-    addChild(element, "TotalChannels",
-             [&] { return rt::invariantNumber(m_gridDetails ? m_gridDetails->Count() : 0); });
-    addChild(element, "AllowFewer", [&] { return rt::invariantNumber(m_allowFewerch); });
-    addChild(element, "SelectedChSNs", [&] { return m_returnChannelSNs; });
-    addChild(element, "BackPressure", [&] { return m_returnBackPressure; });
-    addChild(element, "Data", [&] { return rowsText(m_gridDetails); });
-    addChild(element, "AutoAdvance", [&] { return flagText(m_autoAdvance); });
-    addChild(element, "AutoStart", [&] { return flagText(m_autoStart); });
-    // The serial text as a number, as Load reads it back: no serial at all is "0".
-    addChild(element, "ChannelSerNo",
-             [&] { return rt::invariantNumber(rt::leadingNumber(m_channelSerNum)); });
+    addChildren(element, {"PressureUnit", "TotalChannels", "AllowFewer", "SelectedChSNs", "BackPressure",
+                          "Data", "AutoAdvance", "AutoStart", "ChannelSerNo"});
     appendTestGuideSettings(element, owner);
     appendTrumpetCurve(element, owner);
     return element;
@@ -82,17 +47,8 @@ std::shared_ptr<orvex::IXmlElement> CConfigFlow::Save(const std::shared_ptr<orve
 
 void CConfigFlow::Load(const std::shared_ptr<orvex::IXmlElement>& element,
                        const std::shared_ptr<orvex::IProgressLog>& log) {
-    loadStep([&] { newTestGuideConfig(); });
-    if (!element) return;
-    checkTag(element);
-    loadNumber(element, "PressureUnit", m_pressureUnit);
-    loadTestGuideSettings(element, log);
-    int32_t rows = 0;
-    loadNumber(element, "TotalChannels", rows);
-    m_channelSelect = loadRows(element, rows, false);
-    loadNumber(element, "AllowFewer", m_allowFewerch);
-    loadFlag(element, "AutoAdvance", m_autoAdvance);
-    loadFlag(element, "AutoStart", m_autoStart);
+    if (!beginLoad(element)) return;
+    loadSettings(element, log, 0);
     loadStep([&] {
         if (const auto text = childText(element, "ChannelSerNo"))
             m_channelSerNum = rt::doubleText(rt::leadingNumber(*text));

@@ -31,6 +31,7 @@ public:
     std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner) override;
 
 protected:
+    QString savedText(const QByteArray& tag) const override;
     TableLayout tableLayout() const override;
     std::optional<QStringList> rowCells(const QString& row) const override;
 

@@ -3,20 +3,11 @@
 #include "common/Guard.h"
 #include "host/ILimitData.h"
 #include "host/ITestElement.h"
-#include "platform/automation/Runtime.h"
 #include "plugin/foundation/FDialogWrapper.h"
-
-namespace rt = orvex::rt;
 
 CConfigOcclusion::CConfigOcclusion()
     : ConfigFrame("CConfigOcclusion", "OrvexQuelo4.XConfigOcclusion"), GuideConfigOf(200) {
-    const QByteArray w = where("Class_Initialize");
-    m_loopBack = false;
-    orvex::step(w.constData(), [&] { newTestGuideConfig(); });
-    m_channelSNResult = std::make_shared<OrvexQuelo4::MUtils::TextCollection>();
-    m_gridDetails = rowsOf({QString::fromLatin1(DefaultRow)});
-    m_allowFewerch = 0;
-    m_autoStart = true;
+    startNew(QString::fromLatin1(DefaultRow), false);
     takeRegistryPressureUnitChecked();
 }
 
@@ -25,34 +16,14 @@ CConfigOcclusion::~CConfigOcclusion() {
 }
 
 void CConfigOcclusion::CopyCloneData(const CConfigOcclusion& source) {
-    copyTestGuideConfigFrom(source);
+    copyFrameFrom(source, false);
     m_flowRate = source.m_flowRate;
-    m_pressureUnit = source.m_pressureUnit;
-    m_timeReachedHour = source.m_timeReachedHour;
-    m_timeReachedMins = source.m_timeReachedMins;
-    m_channelSelect = source.m_channelSelect;
-    m_timeReachedChecked = source.m_timeReachedChecked;
-    m_autoAdvance = source.m_autoAdvance;
-    m_autoStart = source.m_autoStart;
-    m_interrogationTime = source.m_interrogationTime;
-    m_testTime = source.m_testTime;
-    m_gridDetails = source.m_gridDetails;
-    m_allowFewerch = source.m_allowFewerch;
-    m_registryRead = source.m_registryRead;
     m_owner = source.m_owner;
-    if (!m_registryRead) takeRegistryPressureUnitForClone();
+    shareRowsFrom(source);
 }
 
 std::shared_ptr<orvex::IConfigData> CConfigOcclusion::Clone() {
-    const QByteArray w = where("IConfigData_Clone");
-    return orvex::guarded(
-        w.constData(),
-        [&] {
-            auto clone = std::make_shared<CConfigOcclusion>();
-            clone->CopyCloneData(*this);
-            return std::shared_ptr<orvex::IConfigData>(clone);
-        },
-        std::shared_ptr<orvex::IConfigData>());
+    return cloneOf(*this);
 }
 
 void CConfigOcclusion::attachDialog(const std::shared_ptr<FDialogWrapper>& wrapper) {
@@ -82,26 +53,16 @@ void CConfigOcclusion::mfrmDialog_ControlEvent(const QString& sEventName, const 
 std::shared_ptr<orvex::IXmlElement>
 CConfigOcclusion::Save(const std::shared_ptr<orvex::IXmlDocument>& owner) {
     auto element = createPlugInData(owner);
-    addChild(element, "TotalChannels",
-             [&] { return rt::invariantNumber(m_gridDetails ? m_gridDetails->Count() : 0); });
-    addChild(element, "AllowFewer", [&] { return rt::invariantNumber(m_allowFewerch); });
-    addChild(element, "Data", [&] { return rowsText(m_gridDetails); });
-    addChild(element, "AutoAdvance", [&] { return flagText(m_autoAdvance); });
-    addChild(element, "SelectedChSNs", [&] { return m_returnChannelSNs; });
-    addChild(element, "PressureUnit", [&] { return QString::number(m_pressureUnit); });
-    addChild(element, "BackPressure", [&] { return m_returnBackPressure; });
+    addChildren(element, {"TotalChannels", "AllowFewer", "Data", "AutoAdvance", "SelectedChSNs",
+                          "PressureUnit", "BackPressure"});
     appendTestGuideSettings(element, owner);
     return element;
 }
 
 void CConfigOcclusion::Load(const std::shared_ptr<orvex::IXmlElement>& element,
                             const std::shared_ptr<orvex::IProgressLog>& log) {
-    loadStep([&] { newTestGuideConfig(); });
-    if (!element) return;
-    checkTag(element);
-    int32_t rows = 0;
-    loadNumber(element, "TotalChannels", rows);
-    m_channelSelect = loadRows(element, rows, true);
+    if (!beginLoad(element)) return;
+    loadChannelRows(element, 0, true);
     loadNumber(element, "AllowFewer", m_allowFewerch);
     // A loaded unit does not refresh the limits: only the editor's choice does.
     loadNumber(element, "PressureUnit", m_pressureUnit);

@@ -14,11 +14,7 @@ CConfigPCA::CConfigPCA() : ConfigFrame("CConfigPCA", "OrvexQuelo4.XConfigPCA"), 
     orvex::step(w.constData(), [&] {
         if (const auto seconds = registryPreTriggTime()) m_preTriggTime = *seconds;
     });
-    m_loopBack = false;
-    orvex::step(w.constData(), [&] { newTestGuideConfig(); });
-    m_channelSNResult = std::make_shared<TextCollection>();
-    m_gridDetails = rowsOf({defaultRow(m_preTriggTime)});
-    m_allowFewerch = 0;
+    startNew(defaultRow(m_preTriggTime), false);
     takeRegistryPressureUnitChecked();
 }
 
@@ -42,12 +38,6 @@ std::optional<int32_t> CConfigPCA::registryPreTriggTime() {
     return static_cast<int32_t>(seconds);
 }
 
-void CConfigPCA::clamped(const char* procedure, int32_t& member, int32_t v, const orvex::Variant& low,
-                         const orvex::Variant& high) {
-    const QByteArray w = where(procedure);
-    orvex::guarded(w.constData(), [&] { member = OrvexQuelo4::MUtils::ApplyRange(v, low, high).toLong(); });
-}
-
 void CConfigPCA::setLoadingDose(int32_t v) {
     clamped("LoadingDose", m_loadingDose, v, 0.1f, 1000.0f);
 }
@@ -66,28 +56,17 @@ void CConfigPCA::setBolusVloume(int32_t v) {
 
 void CConfigPCA::CopyCloneData(const CConfigPCA& ccpca) {
     const QByteArray w = where("CopyCloneData");
-    m_autoAdvance = ccpca.m_autoAdvance;
+    copyFrameFrom(ccpca, false);
     m_lockoutTime = ccpca.m_lockoutTime;
     m_loadingDose = ccpca.m_loadingDose;
     m_basalFlowRate = ccpca.m_basalFlowRate;
-    m_pressureUnit = ccpca.m_pressureUnit;
     m_totalVolume = ccpca.m_totalVolume;
     m_bolusVolume = ccpca.m_bolusVolume;
-    m_channelSelect = ccpca.m_channelSelect;
-    m_timeReachedHour = ccpca.m_timeReachedHour;
-    m_timeReachedMins = ccpca.m_timeReachedMins;
     m_preTriggTime = ccpca.m_preTriggTime;
-    m_timeReachedChecked = ccpca.m_timeReachedChecked;
     m_volumeReached = ccpca.m_volumeReached;
     m_volumeReachedChecked = ccpca.m_volumeReachedChecked;
-    copyTestGuideConfigFrom(ccpca);
-    m_autoStart = ccpca.m_autoStart;
-    m_interrogationTime = ccpca.m_interrogationTime;
-    m_testTime = ccpca.m_testTime;
-    m_registryRead = ccpca.m_registryRead;
     // Rows of its own: the source and the clone never share them.
     orvex::step(w.constData(), [&] { m_gridDetails = rowsOf(textsOf(ccpca.m_gridDetails)); });
-    m_allowFewerch = ccpca.m_allowFewerch;
     if (m_registryRead) return;
     orvex::step(w.constData(), [&] {
         if (const auto seconds = registryPreTriggTime()) m_preTriggTime = *seconds;
@@ -104,59 +83,39 @@ void CConfigPCA::CopyCloneData(const CConfigPCA& ccpca) {
 }
 
 std::shared_ptr<orvex::IConfigData> CConfigPCA::Clone() {
-    const QByteArray w = where("IConfigData_Clone");
-    return orvex::guarded(
-        w.constData(),
-        [&] {
-            auto clone = std::make_shared<CConfigPCA>();
-            clone->CopyCloneData(*this);
-            return std::shared_ptr<orvex::IConfigData>(clone);
-        },
-        std::shared_ptr<orvex::IConfigData>());
+    return cloneOf(*this);
+}
+
+QString CConfigPCA::savedText(const QByteArray& tag) const {
+    if (tag == "BolusCount") return m_bolusCountText;
+    return ConfigFrame::savedText(tag);
 }
 
 std::shared_ptr<orvex::IXmlElement> CConfigPCA::Save(const std::shared_ptr<orvex::IXmlDocument>& owner) {
     auto element = createPlugInData(owner);
-    addChild(element, "TotalChannels",
-             [&] { return rt::invariantNumber(m_gridDetails ? m_gridDetails->Count() : 0); });
-    addChild(element, "AllowFewer", [&] { return rt::invariantNumber(m_allowFewerch); });
-    addChild(element, "SelectedChSNs", [&] { return m_returnChannelSNs; });
+    // A run that counted no bolus stores "0,".
     if (m_bolusCountText.isEmpty()) m_bolusCountText = QStringLiteral("0,");
-    addChild(element, "BolusCount", [&] { return m_bolusCountText; });
-    addChild(element, "Data", [&] { return rowsText(m_gridDetails); });
-    addChild(element, "AutoAdvance", [&] { return flagText(m_autoAdvance); });
-    addChild(element, "AutoStart", [&] { return flagText(m_autoStart); });
+    addChildren(element, {"TotalChannels", "AllowFewer", "SelectedChSNs", "BolusCount", "Data", "AutoAdvance",
+                          "AutoStart"});
     appendTestGuideSettings(element, owner);
     return element;
 }
 
 void CConfigPCA::Load(const std::shared_ptr<orvex::IXmlElement>& element,
                       const std::shared_ptr<orvex::IProgressLog>& log) {
-    loadStep([&] { newTestGuideConfig(); });
-    if (element) {
-        checkTag(element);
-        loadNumber(element, "PressureUnit", m_pressureUnit);
-        loadTestGuideSettings(element, log);
-        loadNumber(element, "TotalChannels", m_totalChannels);
-        m_totalChannels = loadRows(element, m_totalChannels, false);
-        m_channelSelect = m_totalChannels;
-        loadNumber(element, "AllowFewer", m_allowFewerch);
-        loadFlag(element, "AutoAdvance", m_autoAdvance);
-        loadFlag(element, "AutoStart", m_autoStart);
-        loadStep([&] {
-            if (const auto text = childText(element, "SelectedChSNs")) m_channelSerNum = *text;
-        });
-        loadSelectedChSNs(element, false);
-        QString bolus;
-        loadStep([&] { bolus = childText(element, "BolusCount").value_or(QString()); });
-        m_bolusCount = std::make_shared<TextCollection>();
-        m_bolusCountText = bolus;
-        loadStep([&] {
-            if (!bolus.isEmpty()) m_bolusCount = listPieces(bolus, true);
-        });
-    }
-    QString serials;
-    loadStep([&] { serials = childText(element, "SelectedChSNs").value_or(QString()); });
+    if (!beginLoad(element)) return;
+    m_totalChannels = loadSettings(element, log, m_totalChannels);
+    loadStep([&] {
+        if (const auto text = childText(element, "SelectedChSNs")) m_channelSerNum = *text;
+    });
+    const QString serials = loadSelectedChSNs(element, false);
+    QString bolus;
+    loadStep([&] { bolus = childText(element, "BolusCount").value_or(QString()); });
+    m_bolusCount = std::make_shared<TextCollection>();
+    m_bolusCountText = bolus;
+    loadStep([&] {
+        if (!bolus.isEmpty()) m_bolusCount = listPieces(bolus, true);
+    });
     loadGraphLists(serials, {QStringLiteral("20550::Instant flow vs Time")});
 }
 

@@ -53,6 +53,7 @@ public:
     std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner) override;
 
 protected:
+    QString savedText(const QByteArray& tag) const override;
     TableLayout tableLayout() const override;
     std::optional<QStringList> rowCells(const QString& row) const override;
 
@@ -60,8 +61,6 @@ private:
     // The preferences' pre-trigger time when it is a whole number the editor allows (0 ... 300);
     // anything else would shift the fields of the default row, so it counts as absent.
     static std::optional<int32_t> registryPreTriggTime();
-    void clamped(const char* procedure, int32_t& member, int32_t v, const orvex::Variant& low,
-                 const orvex::Variant& high);
 
     int32_t m_lockoutTime = 60;
     int32_t m_loadingDose = 1;

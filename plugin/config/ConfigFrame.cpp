@@ -38,14 +38,18 @@ QByteArray ConfigFrame::where(const char* procedure) const {
     return QByteArray("OrvexQuelo4.") + m_className + '.' + procedure;
 }
 
+void ConfigFrame::clamped(const char* procedure, int32_t& member, int32_t v, const orvex::Variant& low,
+                          const orvex::Variant& high) {
+    const QByteArray w = where(procedure);
+    orvex::guarded(w.constData(), [&] { member = MUtils::ApplyRange(v, low, high).toLong(); });
+}
+
 void ConfigFrame::setTestTime(int32_t v) {
-    const QByteArray w = where("TestTime");
-    orvex::guarded(w.constData(), [&] { m_testTime = MUtils::ApplyRange(v, 30, 359999).toLong(); });
+    clamped("TestTime", m_testTime, v, 30, 359999);
 }
 
 void ConfigFrame::setInterrogationTime(int32_t v) {
-    const QByteArray w = where("InterrogationTime");
-    orvex::guarded(w.constData(), [&] { m_interrogationTime = MUtils::ApplyRange(v, 1, 999).toLong(); });
+    clamped("InterrogationTime", m_interrogationTime, v, 1, 999);
 }
 
 int32_t ConfigFrame::rowNumberOfLabel(const QString& label) {
@@ -79,6 +83,24 @@ QString ConfigFrame::RowProblem(const QString& row) const {
 
 void ConfigFrame::newTestGuideConfig() {
     m_testGuideConfig = std::make_shared<orvex::TestGuideSettings>();
+}
+
+void ConfigFrame::startNew(const QString& defaultRow, bool reportFailures) {
+    const QByteArray w = where("Class_Initialize");
+    auto initStep = [&](const std::function<void()>& body) {
+        if (!reportFailures) {
+            orvex::step(w.constData(), body);
+            return;
+        }
+        try {
+            body();
+        } catch (...) {
+            orvex::HostErrorService::ReportError(std::current_exception(), className());
+            orvex::traceCurrentError(w.constData(), std::source_location::current());
+        }
+    };
+    initStep([&] { newTestGuideConfig(); });
+    initStep([&] { m_gridDetails = rowsOf({defaultRow}); });
 }
 
 std::optional<int32_t> ConfigFrame::registryWholeNumber(const char* name) {
@@ -158,6 +180,33 @@ void ConfigFrame::copyTrumpetCurveFrom(const ConfigFrame& source) {
     });
 }
 
+void ConfigFrame::copyFrameFrom(const ConfigFrame& source, bool trumpetCurve) {
+    m_interrogationTime = source.m_interrogationTime;
+    m_testTime = source.m_testTime;
+    m_pressureUnit = source.m_pressureUnit;
+    m_channelSelect = source.m_channelSelect;
+    m_timeReachedHour = source.m_timeReachedHour;
+    m_timeReachedMins = source.m_timeReachedMins;
+    m_timeReachedChecked = source.m_timeReachedChecked;
+    m_autoStart = source.m_autoStart;
+    m_autoAdvance = source.m_autoAdvance;
+    m_allowFewerch = source.m_allowFewerch;
+    m_registryRead = source.m_registryRead;
+    copyTestGuideConfigFrom(source);
+    if (trumpetCurve) copyTrumpetCurveFrom(source);
+}
+
+void ConfigFrame::shareRowsFrom(const ConfigFrame& source) {
+    m_gridDetails = source.m_gridDetails;
+    if (!m_registryRead) takeRegistryPressureUnitForClone();
+}
+
+std::shared_ptr<orvex::IConfigData>
+ConfigFrame::guardedClone(const std::function<std::shared_ptr<orvex::IConfigData>()>& make) const {
+    const QByteArray w = where("IConfigData_Clone");
+    return orvex::guarded(w.constData(), make, std::shared_ptr<orvex::IConfigData>());
+}
+
 // ------------------------------------------------------------------ editor
 
 std::shared_ptr<orvex::IDialog> ConfigFrame::CreateDialog() {
@@ -206,27 +255,58 @@ void ConfigFrame::addChild(const std::shared_ptr<orvex::IXmlElement>& element, c
     });
 }
 
+namespace {
+// A part of the configuration that stores itself as a child element, appended as its own step.
+template <class Part>
+void appendPart(const QByteArray& where, const std::shared_ptr<orvex::IXmlElement>& element,
+                const std::shared_ptr<Part>& part, const std::shared_ptr<orvex::IXmlDocument>& owner) {
+    orvex::step(where.constData(), [&] {
+        if (!element || !part) orvex::raise(orvex::err::ObjectRequired);
+        if (auto child = part->Save(owner)) element->AppendChild(child);
+    });
+}
+} // namespace
+
 void ConfigFrame::appendTestGuideSettings(const std::shared_ptr<orvex::IXmlElement>& element,
                                           const std::shared_ptr<orvex::IXmlDocument>& owner) const {
-    const QByteArray w = where("IConfigData_Save");
-    orvex::step(w.constData(), [&] {
-        if (!element || !m_testGuideConfig) orvex::raise(orvex::err::ObjectRequired);
-        if (auto child = m_testGuideConfig->Save(owner)) element->AppendChild(child);
-    });
+    appendPart(where("IConfigData_Save"), element, m_testGuideConfig, owner);
 }
 
 void ConfigFrame::appendTrumpetCurve(const std::shared_ptr<orvex::IXmlElement>& element,
                                      const std::shared_ptr<orvex::IXmlDocument>& owner) const {
-    const QByteArray w = where("IConfigData_Save");
-    orvex::step(w.constData(), [&] {
-        if (!element || !m_trumpetCurve) orvex::raise(orvex::err::ObjectRequired);
-        if (auto child = m_trumpetCurve->Save(owner)) element->AppendChild(child);
-    });
+    appendPart(where("IConfigData_Save"), element, m_trumpetCurve, owner);
+}
+
+void ConfigFrame::addChildren(const std::shared_ptr<orvex::IXmlElement>& element,
+                              std::initializer_list<const char*> tags) const {
+    for (const char* tag : tags)
+        addChild(element, tag, [&] { return savedText(QByteArray(tag)); });
+}
+
+QString ConfigFrame::savedText(const QByteArray& tag) const {
+    if (tag == "PressureUnit") return rt::invariantNumber(m_pressureUnit);
+    if (tag == "TotalChannels") return rt::invariantNumber(m_gridDetails ? m_gridDetails->Count() : 0);
+    if (tag == "AllowFewer") return rt::invariantNumber(m_allowFewerch);
+    if (tag == "SelectedChSNs") return m_returnChannelSNs;
+    if (tag == "Data") return rowsText(m_gridDetails);
+    if (tag == "AutoAdvance") return flagText(m_autoAdvance);
+    if (tag == "AutoStart") return flagText(m_autoStart);
+    const auto* lists = dynamic_cast<const BackPressureLists*>(this);
+    if (lists && tag == "BackPressure") return lists->ReturnBackPressure();
+    // A child no one writes is left out.
+    orvex::raise(orvex::err::InvalidProcedureCall, QString::fromLatin1(tag));
 }
 
 void ConfigFrame::loadStep(const std::function<void()>& body) const {
     const QByteArray w = where("IConfigData_Load");
     orvex::step(w.constData(), body);
+}
+
+bool ConfigFrame::beginLoad(const std::shared_ptr<orvex::IXmlElement>& element) {
+    loadStep([&] { newTestGuideConfig(); });
+    if (!element) return false;
+    checkTag(element);
+    return true;
 }
 
 bool ConfigFrame::checkTag(const std::shared_ptr<orvex::IXmlElement>& element) const {
@@ -299,6 +379,24 @@ int32_t ConfigFrame::loadRows(const std::shared_ptr<orvex::IXmlElement>& element
     // A count no editor writes is damaged: taken as it stands, every result of the configuration
     // would make that many channel stores on each open. The rows that are there count instead.
     return count <= kMaxChannelRows ? count : present;
+}
+
+int32_t ConfigFrame::loadChannelRows(const std::shared_ptr<orvex::IXmlElement>& element, int32_t count,
+                                     bool dashAsHash) {
+    loadNumber(element, "TotalChannels", count);
+    m_channelSelect = loadRows(element, count, dashAsHash);
+    return m_channelSelect;
+}
+
+int32_t ConfigFrame::loadSettings(const std::shared_ptr<orvex::IXmlElement>& element,
+                                  const std::shared_ptr<orvex::IProgressLog>& log, int32_t count) {
+    loadNumber(element, "PressureUnit", m_pressureUnit);
+    loadTestGuideSettings(element, log);
+    const int32_t taken = loadChannelRows(element, count, false);
+    loadNumber(element, "AllowFewer", m_allowFewerch);
+    loadFlag(element, "AutoAdvance", m_autoAdvance);
+    loadFlag(element, "AutoStart", m_autoStart);
+    return taken;
 }
 
 void ConfigFrame::loadTrumpetCurve(const std::shared_ptr<orvex::IXmlElement>& element,

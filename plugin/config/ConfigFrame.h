@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -121,6 +122,9 @@ protected:
 
     // Construction steps.
     void newTestGuideConfig();
+    // The first steps of every type: new test-guide settings and the one default row.
+    // `reportFailures` hands a failing step to the host's error service as well as tracing it.
+    void startNew(const QString& defaultRow, bool reportFailures);
     // The preferences' unit when it is 1, 2 or 3; else the unit stays.
     void takeRegistryPressureUnitChecked();
     // The first preset of the trumpet-curve list, else the "Custom" default through the caught
@@ -134,9 +138,29 @@ protected:
     // configuration as having read the registry either way.
     void takeRegistryPressureUnitForClone();
 
+    // A setting clamped to low ... high and rounded; traced under `procedure` when it fails.
+    void clamped(const char* procedure, int32_t& member, int32_t v, const orvex::Variant& low,
+                 const orvex::Variant& high);
+
     // Copies shared by the cloning of every type.
     void copyTestGuideConfigFrom(const ConfigFrame& source);
     void copyTrumpetCurveFrom(const ConfigFrame& source);
+    // The settings every type keeps, its test-guide settings and, for a type that has one, its
+    // trumpet curve.
+    void copyFrameFrom(const ConfigFrame& source, bool trumpetCurve);
+    // The clone of a type that shares its source's rows; the preferences' unit when the source
+    // never read them.
+    void shareRowsFrom(const ConfigFrame& source);
+    // Clone: a new configuration of the type with the source's data, none when that fails.
+    template <class Config> std::shared_ptr<orvex::IConfigData> cloneOf(const Config& source) const {
+        return guardedClone([&source] {
+            auto clone = std::make_shared<Config>();
+            clone->CopyCloneData(source);
+            return std::shared_ptr<orvex::IConfigData>(clone);
+        });
+    }
+    std::shared_ptr<orvex::IConfigData>
+    guardedClone(const std::function<std::shared_ptr<orvex::IConfigData>()>& make) const;
 
     // ------------------------------------------------------------ storage
     // The "PlugInData" element with its attribute, or none.
@@ -149,10 +173,18 @@ protected:
                                  const std::shared_ptr<orvex::IXmlDocument>& owner) const;
     void appendTrumpetCurve(const std::shared_ptr<orvex::IXmlElement>& element,
                             const std::shared_ptr<orvex::IXmlDocument>& owner) const;
+    // The stored children in the type's order, each one its own step (see addChild).
+    void addChildren(const std::shared_ptr<orvex::IXmlElement>& element,
+                     std::initializer_list<const char*> tags) const;
+    // The text of a stored child. The frame answers for the children every type may write; a
+    // type answers for its own and leaves the rest to the frame.
+    virtual QString savedText(const QByteArray& tag) const;
     static QString flagText(bool v);
     static QString rowsText(const GridRowsPtr& rows);
 
     // Load's steps; each is traced and skipped when it fails.
+    // New test-guide settings, then the element's tag checked; false when there is no element.
+    bool beginLoad(const std::shared_ptr<orvex::IXmlElement>& element);
     bool checkTag(const std::shared_ptr<orvex::IXmlElement>& element) const;
     // The child's text, or none when there is no such child.
     static std::optional<QString> childText(const std::shared_ptr<orvex::IXmlElement>& element,
@@ -172,6 +204,14 @@ protected:
     // could have written it (up to kMaxChannelRows), else, for a damaged count, the rows read
     // (of which there are never more than kMaxChannelRows).
     int32_t loadRows(const std::shared_ptr<orvex::IXmlElement>& element, int32_t count, bool dashAsHash);
+    // "TotalChannels" (else `count` stays) and the rows it counts; the count taken becomes the
+    // channel count and is returned.
+    int32_t loadChannelRows(const std::shared_ptr<orvex::IXmlElement>& element, int32_t count,
+                            bool dashAsHash);
+    // The unit, the test-guide settings, the rows, allow-fewer and the run flags in the order
+    // the Flow, Dual Flow and PCA types read them. Returns the channel count taken.
+    int32_t loadSettings(const std::shared_ptr<orvex::IXmlElement>& element,
+                         const std::shared_ptr<orvex::IProgressLog>& log, int32_t count);
     void loadTrumpetCurve(const std::shared_ptr<orvex::IXmlElement>& element,
                           const std::shared_ptr<orvex::IProgressLog>& log) const;
     // "SelectedChSNs": ChannelSNResult and ReturnChannelSNs; `takeLast` false drops the last
@@ -224,7 +264,7 @@ protected:
     std::shared_ptr<orvex::ITestGuideSettings> m_testGuideConfig;
     QString m_returnChannelSNs;
     QString m_channelSerNum;
-    MUtils::TextCollectionPtr m_channelSNResult;
+    MUtils::TextCollectionPtr m_channelSNResult = std::make_shared<MUtils::TextCollection>();
     MUtils::TextCollectionPtr m_tgCollection;
     bool m_loopBack = false;
     bool m_registryRead = false;

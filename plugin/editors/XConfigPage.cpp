@@ -9,18 +9,19 @@
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
+#include "platform/grid/DesignFont.h"
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/registry/RegistryKey.h"
 #include "plugin/config/ConfigFrame.h"
+#include "plugin/editors/ConfigPageGrid.h"
 #include "plugin/editors/EditorTextBox.h"
 #include "plugin/editors/XTimeBoxTimeReached.h"
 #include "plugin/foundation/MDeclares.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/XText.h"
 #include "plugin/guide/XTestGuideSettings.h"
-#include "platform/grid/DesignFont.h"
 #include "vti/decode/SettingsRowRule.h"
 
 #include <QApplication>
@@ -30,8 +31,6 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <cmath>
 #include <map>
 #include <string>
@@ -44,35 +43,14 @@ namespace {
 
 const QString kModule = QStringLiteral("Quelo4");
 
-// The image list "UNCHECK" (icon 0) and "CHECK" (icon 1): a box, and the same box ticked.
-QIcon checkImage(bool ticked) {
-    QPixmap pm(13, 13);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, ticked);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::white);
-    p.drawRect(0, 0, 12, 12);
-    if (ticked) {
-        p.setPen(QPen(Qt::black, 2));
-        p.drawLine(QPointF(3, 6.5), QPointF(5.5, 9));
-        p.drawLine(QPointF(5.5, 9), QPointF(10, 3.5));
-    }
-    p.end();
-    return QIcon(pm);
-}
-
-// The width of the time box laid over a time or lockout cell, in twips.
-constexpr int kTimeBoxWidth = 1080;
-
 QGroupBox* makeFrame(QWidget* parent, const QString& caption) {
     auto* frame = new QGroupBox(caption, parent);
     // Caption in the highlight colour and bold, the frame's contents in the page's own font.
     frame->setStyleSheet(QStringLiteral("QGroupBox { %1 color: palette(highlight); }")
-                             .arg(orvex::designfont::styleSheet(orvex::designfont::font(QStringLiteral("Arial"), 9.75, true))));
+                             .arg(orvex::designfont::styleSheet(
+                                 orvex::designfont::font(QStringLiteral("Arial"), 9.75, true))));
     return frame;
 }
-
 
 } // namespace
 
@@ -101,6 +79,23 @@ QString XConfigPage::T(const QString& text) {
 
 void XConfigPage::sendEvent(const QString& name) {
     if (micbCallBack) micbCallBack->SendEvent(name, {});
+}
+
+XConfigPage::Column XConfigPage::ruleColumn(int32_t testId, int field, const char* key, int width,
+                                            CellKind kind, QString defaultText) {
+    const auto& f = vti::SettingsRowRule::fieldsOf(testId).at(static_cast<size_t>(field));
+    Column c{QString::fromLatin1(key), QString::fromLatin1(f.caption), 2, width, kind,
+             std::move(defaultText)};
+    if (f.kind == vti::SettingsRowRule::Kind::Number) {
+        c.bound = f.bound;
+        c.message = QString::fromLatin1(f.message);
+        c.replacement = f.replacement;
+    }
+    return c;
+}
+
+int32_t XConfigPage::wholeNumberAt(int row, int col) const {
+    return orvex::rt::toLong(orvex::rt::leadingNumber(m_grid->cellText(row, col)));
 }
 
 // ------------------------------------------------------------------ the form
@@ -275,6 +270,23 @@ void XConfigPage::Initialize(const orvex::HostObjectPtr& inData) {
     mfInitializing = false;
 }
 
+bool XConfigPage::bindRunFlags() {
+    if (!m_config) {
+        SetLocked(true);
+        return false;
+    }
+    OrvexQuelo4::MDeclares::mfRunAutoAdvance = m_config->AutoAdvance();
+    m_xtgTestGuideConfig->mfAutoAdvance = m_config->AutoAdvance();
+    m_xtgTestGuideConfig->mfAutoStart = m_config->AutoStart();
+    return true;
+}
+
+void XConfigPage::initializeBound() {
+    if (!bindRunFlags()) return;
+    initializeTrumpetCurve();
+    UpdateControls();
+}
+
 void XConfigPage::initializeTestGuide() {
     orvex::step(where("UpdateControls"), [&] {
         m_xtgTestGuideConfig->Initialize(m_config->TestGuideConfig(), m_design.autoStartDisable);
@@ -310,13 +322,6 @@ void XConfigPage::SetFocus() {
 
 // ------------------------------------------------------------------ filling the page
 
-QString XConfigPage::composedCheckHeader() const {
-    QString header = T(QStringLiteral("29538::Stop test when time reached[hh:mm]"));
-    const QString part = T(QStringLiteral("29560::time reached[hh:mm]"));
-    if (!part.isEmpty()) header.remove(part, Qt::CaseInsensitive);
-    return header;
-}
-
 void XConfigPage::UpdateControls() {
     initializeTestGuide();
     addColumns();
@@ -330,41 +335,11 @@ void XConfigPage::UpdateControls() {
 }
 
 void XConfigPage::addColumns() {
-    orvex::step(where("UpdateControls"), [&] {
-        const QString checkHeader = composedCheckHeader();
-        for (const Column& c : m_columns) {
-            // A page initialised again keeps the columns it has: a key is added once.
-            if (m_grid->columnIndex(c.key) != 0) continue;
-            QString header;
-            if (c.kind == CellKind::Check)
-                header = checkHeader;
-            else if (!c.header.isEmpty())
-                header = T(c.header);
-            m_grid->addColumn(c.key, header, c.headerAlign, c.width);
-            // A narrowed column still holds the time box laid over its cells; the channel names
-            // keep their designed column.
-            if (c.kind == CellKind::Time || c.kind == CellKind::Lockout)
-                m_grid->setColumnLeastWidth(m_grid->columns(), orvex::twips::toPixelsX(kTimeBoxWidth + 60));
-            else if (c.kind == CellKind::RowHeader)
-                m_grid->setColumnLeastWidth(m_grid->columns(), c.width);
-        }
-    });
+    orvex::step(where("UpdateControls"), [&] { cells().addColumns(); });
 }
 
 void XConfigPage::presentGrid() {
-    orvex::step(where("UpdateControls"), [&] {
-        m_grid->setGridLines(true);
-        m_grid->setHighlightBackColor(orvex::ole::SysWindowBackground);
-        m_grid->setNoFocusHighlightBackColor(orvex::ole::White);
-        m_grid->setHighlightForeColor(orvex::ole::SysWindowText);
-        m_grid->setRowMode(false);
-        m_grid->setMultiSelect(false);
-        m_grid->setHeaderButtons(false);
-        m_grid->setHeaderDragReorder(false);
-        m_grid->setHeaderHotTrack(false);
-        m_grid->setEditable(!mfLocked);
-        m_grid->setImageList({checkImage(false), checkImage(true)});
-    });
+    orvex::step(where("UpdateControls"), [&] { cells().present(!mfLocked); });
 }
 
 void XConfigPage::setUpCombine() {
@@ -432,87 +407,14 @@ void XConfigPage::fillRows() {
                 fields = rows->Item(r).split(QLatin1Char('#'));
             else
                 orvex::step(where("UpdateControls"), [] { orvex::raise(orvex::err::SubscriptOutOfRange); });
-            fillRow(r, fields);
+            cells().fillRow(r, fields);
         }
         m_grid->setRedraw(true);
     });
 }
 
-void XConfigPage::fillRow(int r, const QStringList& fields) {
-    orvex::GridControl::CellDetails header;
-    header.text = T(QStringLiteral("21002::Channel #")) + QLatin1Char(' ') + QString::number(r);
-    header.align = 1;
-    m_grid->setCellDetails(r, 1, header);
-    // A row the collection lacks leaves its cells empty; its tick shows as not ticked.
-    const bool singleField = m_columns.size() == 2; // the Occlusion row: its first field only
-    int field = 0;
-    for (int c = 2; c <= static_cast<int>(m_columns.size()); ++c, ++field) {
-        const Column& col = m_columns[c - 1];
-        const bool has = field < fields.size() && !(singleField && field > 0);
-        switch (col.kind) {
-        case CellKind::Number:
-        case CellKind::Lockout: {
-            orvex::GridControl::CellDetails d;
-            d.text = has ? fields[field] : QString();
-            d.align = 1;
-            m_grid->setCellDetails(r, c, d);
-            break;
-        }
-        case CellKind::Check: {
-            int icon = 0;
-            if (has) {
-                const double v = orvex::rt::leadingNumber(fields[field]);
-                if (v == 0 || v == 1) icon = static_cast<int>(v);
-            }
-            orvex::GridControl::CellDetails d;
-            d.icon = icon;
-            d.indent = 65;
-            m_grid->setCellDetails(r, c, d);
-            break;
-        }
-        case CellKind::Time: {
-            orvex::GridControl::CellDetails d;
-            d.text = has ? fields[field].left(5) : QString();
-            d.align = 0;
-            d.indent = 10;
-            if (m_grid->cellIcon(r, m_checkCol) == 0) d.color = orvex::ole::SysGrayText;
-            m_grid->setCellDetails(r, c, d);
-            break;
-        }
-        case CellKind::RowHeader:
-            break;
-        }
-    }
-}
-
-void XConfigPage::appendDefaultRow(int r) {
-    orvex::GridControl::CellDetails header;
-    header.text = T(QStringLiteral("21002::Channel #"));
-    header.align = 1;
-    m_grid->setCellDetails(r, 1, header);
-    for (int c = 2; c <= static_cast<int>(m_columns.size()); ++c) {
-        orvex::GridControl::CellDetails d;
-        switch (m_columns[c - 1].kind) {
-        case CellKind::Number:
-        case CellKind::Lockout:
-            d.text = defaultOf(c);
-            d.align = 1;
-            break;
-        case CellKind::Check:
-            d.icon = 0;
-            d.indent = 65;
-            break;
-        case CellKind::Time:
-            d.text = QStringLiteral("00:00");
-            d.align = 0;
-            d.color = orvex::ole::SysGrayText;
-            d.indent = 10;
-            break;
-        case CellKind::RowHeader:
-            break;
-        }
-        m_grid->setCellDetails(r, c, d);
-    }
+ConfigPageGrid XConfigPage::cells() const {
+    return ConfigPageGrid(m_grid, m_columns, m_checkCol, m_timeCol, &XConfigPage::T);
 }
 
 // ------------------------------------------------------------------ count, switch, notifications
@@ -653,16 +555,12 @@ void XConfigPage::LoadGridDetails() {
             const int32_t last = std::min(m_config->ChannelSelect(), MaxChannels);
             m_grid->setRedraw(false);
             for (int r = m_grid->rows() + 1; r <= last; ++r)
-                appendDefaultRow(r);
+                cells().appendDefaultRow(r, [this](int col) { return defaultOf(col); });
             m_grid->setRedraw(true);
         } else {
             m_grid->setRows(chosen);
         }
     });
-}
-
-bool XConfigPage::emptyCell(int row, int col) const {
-    return m_grid->cellText(row, col).isEmpty();
 }
 
 void XConfigPage::SaveGridData() {
@@ -671,29 +569,7 @@ void XConfigPage::SaveGridData() {
         const int count = std::min(savedRowCount(), m_grid->rows());
         const QString channel = T(QStringLiteral("21002::Channel #"));
         for (int r = 1; r <= count; ++r) {
-            QStringList fields;
-            for (int c = 2; c <= static_cast<int>(m_columns.size()); ++c) {
-                switch (m_columns[c - 1].kind) {
-                case CellKind::Number:
-                    if (emptyCell(r, c)) m_grid->setCellText(r, c, QStringLiteral("0"));
-                    fields << orvex::rt::invariantNumber(orvex::rt::leadingNumber(m_grid->cellText(r, c)));
-                    break;
-                case CellKind::Lockout:
-                    if (emptyCell(r, c)) m_grid->setCellText(r, c, QStringLiteral("00:00"));
-                    fields << m_grid->cellText(r, c);
-                    break;
-                case CellKind::Check:
-                    fields << QString::number(m_grid->cellIcon(r, c));
-                    break;
-                case CellKind::Time:
-                    if (emptyCell(r, c)) m_grid->setCellText(r, c, QStringLiteral("00:00"));
-                    fields << m_grid->cellText(r, c) + QStringLiteral(":00");
-                    break;
-                case CellKind::RowHeader:
-                    break;
-                }
-            }
-            rows << fields.join(QLatin1Char('#'));
+            rows << cells().rowFields(r).join(QLatin1Char('#'));
             m_grid->setCellText(r, 1, channel + QLatin1Char(' ') + QString::number(r));
         }
         if (!m_config) orvex::raise(orvex::err::ObjectRequired);
@@ -718,13 +594,6 @@ void XConfigPage::openNumberEditor(int row, int col) {
     m_edit->show();
     m_edit->setFocus(Qt::OtherFocusReason);
     m_edit->raise();
-}
-
-void XConfigPage::tick(int row) {
-    m_grid->setRedraw(false);
-    m_grid->setCellIcon(row, m_checkCol, 1);
-    m_grid->setCellTextColor(row, m_timeCol, orvex::ole::Black);
-    m_grid->setRedraw(true);
 }
 
 QString XConfigPage::prefillText(int row) const {
@@ -756,8 +625,10 @@ void XConfigPage::openTimeBox(int row, int col, bool prefill, bool lockout) {
     const QRect cell = m_grid->cellBoundary(row, col);
     int left = lockout ? 5 * g.x() + cell.x() : g.x() + cell.x() + 20;
     // In a column narrowed to fit the page the box stays inside its cell.
-    left = std::max(g.x() + cell.x(), std::min(left, g.x() + cell.x() + cell.width() - kTimeBoxWidth));
-    orvex::twips::place(m_timeBox, QRect(left, g.y() + cell.y(), kTimeBoxWidth, cell.height()));
+    left = std::max(g.x() + cell.x(),
+                    std::min(left, g.x() + cell.x() + cell.width() - ConfigPageGrid::kTimeBoxWidth));
+    orvex::twips::place(m_timeBox,
+                        QRect(left, g.y() + cell.y(), ConfigPageGrid::kTimeBoxWidth, cell.height()));
     m_timeBox->show();
     m_timeBox->setFocus(Qt::OtherFocusReason);
     m_timeBox->raise();
@@ -787,13 +658,13 @@ void XConfigPage::vbalGridDetails_RequestEdit(int row, int col, int /*keyAscii*/
         case CellKind::Time:
             openBox = true;
             if (m_grid->cellIcon(row, m_checkCol) == 0) {
-                tick(row);
+                cells().setTicked(row, true);
                 prefill = true;
             }
             break;
         case CellKind::Check:
             if (m_grid->cellIcon(row, col) == 0) {
-                tick(row);
+                cells().setTicked(row, true);
                 prefill = true;
                 openBox = true;
                 col = m_timeCol;
@@ -801,10 +672,7 @@ void XConfigPage::vbalGridDetails_RequestEdit(int row, int col, int /*keyAscii*/
                 goTo(row, m_timeCol);
             } else {
                 cancel = true;
-                m_grid->setRedraw(false);
-                m_grid->setCellIcon(row, col, 0);
-                m_grid->setCellTextColor(row, m_timeCol, orvex::ole::SysGrayText);
-                m_grid->setRedraw(true);
+                cells().setTicked(row, false);
                 // No editor opens: neither may stay open over a cell it no longer edits.
                 hideEditors();
             }

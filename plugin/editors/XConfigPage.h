@@ -1,14 +1,18 @@
 #pragma once
 
 #include "host/ICustomControl.h"
+#include "platform/automation/ClassFactory.h"
 
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
+class ConfigPageGrid;
 class EditorTextBox;
 class QCheckBox;
 class QComboBox;
@@ -64,26 +68,39 @@ public:
         QString message = {};
         int replacement = 0;
     };
+    // What a page sets differs from these defaults, which are the Flow page's.
     struct Design {
-        const char* object; // the class name in trace lines
-        QSize pageSize;     // twips
+        const char* object = nullptr; // the class name in trace lines
+        QSize pageSize;               // twips
         QString testSettingsCaption;
-        QRect fraTestSettings, chkAllowFewerCha, lblTitle, cmbChannel, grid, txtEdit, timeBox, xtCombine;
+        QRect fraTestSettings;
+        QRect chkAllowFewerCha{120, 240, 3790, 600}; // where every page has it
+        QRect lblTitle;
+        QRect cmbChannel{3720, 840, 1095, 315}; // where every page has it
+        QRect grid, txtEdit, timeBox, xtCombine;
         QRect fraTCSettings, xtcTCSettings; // empty: the page has no trumpet-curve frame
         QRect fraTGSettings, xtgTestGuideConfig;
-        int helpHeight;
-        bool timeBoxOnPage;    // a child of the page itself, shown in the design
-        bool autoStartDisable; // the test-guide list offers no "Enable Autostart"
-        bool usesCombine;      // the combined stop-at-time caption is set and placed
-        int splitAfter;        // the combined caption starts after this column
-        bool pcaCombineWidth;  // O / 2 + 100 instead of O, and no 30 off a caption that fits
-        bool hideEditOnCount;  // the count and the allow-fewer switch hide the number editor
-        bool hasEnterStep;     // Enter validates and moves the editor on
-        bool changeOnTyping;   // every text change of the number editor sends "Change"
-        CaptionRule captionRule;
-        bool hasLostFocusHandler;    // the page hides the number editor when it loses the focus
-        bool allowFewerFirst;        // the switch is set before the rows are filled, not last
-        bool boxTimeOnNumberRequest; // a number-cell request first writes an open time box's time back
+        int helpHeight = 1095;
+        bool timeBoxOnPage = false;    // a child of the page itself, shown in the design
+        bool autoStartDisable = false; // the test-guide list offers no "Enable Autostart"
+        bool usesCombine = true;       // the combined stop-at-time caption is set and placed
+        int splitAfter = 3;            // the combined caption starts after this column
+        bool pcaCombineWidth = false;  // O / 2 + 100 instead of O, and no 30 off a caption that fits
+        bool hideEditOnCount = false;  // the count and the allow-fewer switch hide the number editor
+        bool hasEnterStep = true;      // Enter validates and moves the editor on
+        bool changeOnTyping = false;   // every text change of the number editor sends "Change"
+        CaptionRule captionRule = CaptionRule::LiftsUpperBound;
+        bool hasLostFocusHandler = true;     // the page hides the number editor when it loses the focus
+        bool allowFewerFirst = false;        // the switch is set before the rows are filled, not last
+        bool boxTimeOnNumberRequest = false; // a number request first writes an open time box back
+    };
+
+    // Registers a page class under its ProgID when the library loads.
+    template <class Page> struct Registration : orvex::ClassRegistration {
+        explicit Registration(const char* progId)
+            : orvex::ClassRegistration(QString::fromLatin1(progId),
+                                       orvex::ClassFactory::ControlCreator(
+                                           [](QWidget* parent) -> QWidget* { return new Page(parent); })) {}
     };
 
     ~XConfigPage() override;
@@ -134,8 +151,25 @@ protected:
     static void keepPageFont(QWidget* child);
     XConfigPage(const Design& design, std::vector<Column> columns, QWidget* parent);
 
+    // A column of the type's settings rows as the shared row rule has it: caption, limit, message
+    // and replacement of a number field (the rule the configurations and the access object judge
+    // stored rows by), the caption of a time field.
+    static Column ruleColumn(int32_t testId, int field, const char* key, int width, CellKind kind,
+                             QString defaultText = {});
+
     // The page's configuration, once bound.
     OrvexQuelo4::ConfigFrame* config() const { return m_config.get(); }
+    template <class Config> Config* configAs() const { return dynamic_cast<Config*>(config()); }
+    // Hands a typed value to the configuration's setter of its column; a column without one
+    // keeps nothing.
+    template <class Config>
+    void storeByColumn(std::initializer_list<std::pair<int, void (Config::*)(int32_t)>> setters, int col,
+                       int32_t value) {
+        for (const auto& [column, set] : setters)
+            if (column == col) (configAs<Config>()->*set)(value);
+    }
+    // A cell's text as a whole number.
+    int32_t wholeNumberAt(int row, int col) const;
     // Takes the host's object as the page's configuration type; none when it is another.
     virtual std::shared_ptr<OrvexQuelo4::ConfigFrame> asConfig(const orvex::HostObjectPtr& inData) const = 0;
     // The configuration's single value of a number column, written while the user types.
@@ -146,13 +180,17 @@ protected:
     virtual std::pair<int32_t, int32_t> prefillVolumeFlow(int row) const = 0;
     // A number column's default of an appended row when it depends on the configuration.
     virtual QString defaultOf(int col) const { return columns()[col - 1].defaultText; }
-    // The page's own steps of Initialize; the shared ones surround them.
-    virtual void initializeBound() = 0;
+    // The page's own steps of Initialize; the shared ones surround them. Unless a page says
+    // otherwise: the run flags, the trumpet curve (where the page has one) and the controls.
+    virtual void initializeBound();
     // After the rows were filled, before the count is selected (the Occlusion unit comes after).
     virtual void afterInitialize() {}
     virtual void lockExtras(bool /*fLock*/) {}
 
     // Steps the pages put together in their own order.
+    // The bound configuration's run flags into the module and the test-guide list; without a
+    // configuration the page locks itself instead and answers false.
+    bool bindRunFlags();
     void UpdateControls();
     void initializeTestGuide();
     void initializeTrumpetCurve();
@@ -177,13 +215,12 @@ protected:
 
 private:
     void createControls();
-    QString composedCheckHeader() const;
+    // The columns' side of the grid (see ConfigPageGrid).
+    ConfigPageGrid cells() const;
     void addColumns();
     void presentGrid();
     void setUpCombine();
     void fillChannelList();
-    void fillRow(int row, const QStringList& fields);
-    void appendDefaultRow(int row);
 
     void cmbChannel_Click();
     void chkAllowFewerCha_Click();
@@ -201,9 +238,7 @@ private:
 
     void openNumberEditor(int row, int col);
     void openTimeBox(int row, int col, bool prefill, bool lockout);
-    void tick(int row);
     QString prefillText(int row) const;
-    bool emptyCell(int row, int col) const;
     int chosenCount() const;
     int savedRowCount() const;
     static void moveIfSized(QWidget* w, const QRect& r);

@@ -25,7 +25,7 @@
 #include "plugin/config/ConfigFrame.h"
 #include "plugin/editors/EditorTextBox.h"
 #include "plugin/editors/XConfigPage.h"
-#include "plugin/editors/XConfigPages.h"
+#include "plugin/editors/XConfigOcclusion.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/shell/XPlugInPrefs.h"
 #include "plugin/views/XDetailedResultPage.h"

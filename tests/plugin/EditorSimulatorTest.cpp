@@ -52,6 +52,26 @@ protected:
         EXPECT_TRUE(runRows(testId, ConfigFrame::textsOf(config.GridDetails()), error))
             << error.toStdString();
     }
+
+    // The first cell of a new configuration's page typed into and left; none when the page
+    // does not open.
+    template <class Config, class Page>
+    std::shared_ptr<Config> typedIntoFirstCell(const char* progId, const QString& text) {
+        auto cfg = std::make_shared<Config>();
+        Page* page = open<Page>(progId, cfg);
+        if (!page) return nullptr;
+        clickCell(page, 1, 2);
+        type(page, text);
+        clickCell(page, 1, 1);
+        return cfg;
+    }
+
+    // The configure commands the analyzer receives in a run of the configuration.
+    static QStringList commandsOfRun(int testId, const ConfigFrame& config) {
+        analyzers->simulator().clearReceived(com());
+        runWith(testId, config);
+        return configureCommands(com());
+    }
 };
 
 TEST_F(EditorSimulator, FlowRowEditedInThePageReachesTheAnalyzer) {
@@ -83,48 +103,32 @@ TEST_F(EditorSimulator, FlowRowEditedInThePageReachesTheAnalyzer) {
 
 TEST_F(EditorSimulator, DualFlowPcaAndOcclusionRowsReachTheAnalyzer) {
     {
-        auto cfg = std::make_shared<CConfigDualFlow>();
-        XConfigDualFlow* page = open<XConfigDualFlow>("OrvexQuelo4.XConfigDualFlow", cfg);
-        ASSERT_TRUE(page);
-        clickCell(page, 1, 2);
-        type(page, "12.5");
-        clickCell(page, 1, 1);
+        auto cfg =
+            typedIntoFirstCell<CConfigDualFlow, XConfigDualFlow>("OrvexQuelo4.XConfigDualFlow", "12.5");
+        ASSERT_TRUE(cfg);
         ASSERT_EQ(rowsOf(*cfg), QStringList{"12.5#50#5#15#0#00:00:00"});
         auto loaded = storedAndLoaded(*cfg);
         ASSERT_EQ(rowsOf(*loaded), rowsOf(*cfg));
-        analyzers->simulator().clearReceived(com());
-        runWith(300, *loaded);
-        const QStringList commands = configureCommands(com());
+        const QStringList commands = commandsOfRun(300, *loaded);
         ASSERT_FALSE(commands.isEmpty());
         EXPECT_TRUE(commands.first().endsWith(",Brenk,12.5]")) << commands.join(' ').toStdString();
     }
     {
-        auto cfg = std::make_shared<CConfigPCA>();
-        XConfigPCA* page = open<XConfigPCA>("OrvexQuelo4.XConfigPCA", cfg);
-        ASSERT_TRUE(page);
-        clickCell(page, 1, 2);
-        type(page, "2.5");
-        clickCell(page, 1, 1);
+        auto cfg = typedIntoFirstCell<CConfigPCA, XConfigPCA>("OrvexQuelo4.XConfigPCA", "2.5");
+        ASSERT_TRUE(cfg);
         ASSERT_EQ(rowsOf(*cfg).value(0).section('#', 0, 0), "2.5");
         auto loaded = storedAndLoaded(*cfg);
         ASSERT_EQ(rowsOf(*loaded), rowsOf(*cfg));
-        analyzers->simulator().clearReceived(com());
-        runWith(400, *loaded);
-        EXPECT_EQ(configureCommands(com()), QStringList{"[C1PCA,240512,Brenk,2.5]"});
+        EXPECT_EQ(commandsOfRun(400, *loaded), QStringList{"[C1PCA,240512,Brenk,2.5]"});
     }
     {
-        auto cfg = std::make_shared<CConfigOcclusion>();
-        XConfigOcclusion* page = open<XConfigOcclusion>("OrvexQuelo4.XConfigOcclusion", cfg);
-        ASSERT_TRUE(page);
-        clickCell(page, 1, 2);
-        type(page, "150");
-        clickCell(page, 1, 1);
+        auto cfg =
+            typedIntoFirstCell<CConfigOcclusion, XConfigOcclusion>("OrvexQuelo4.XConfigOcclusion", "150");
+        ASSERT_TRUE(cfg);
         ASSERT_EQ(rowsOf(*cfg), QStringList{"150"});
         auto loaded = storedAndLoaded(*cfg);
         ASSERT_EQ(rowsOf(*loaded), QStringList{"150"});
-        analyzers->simulator().clearReceived(com());
-        runWith(200, *loaded);
-        const QStringList commands = configureCommands(com());
+        const QStringList commands = commandsOfRun(200, *loaded);
         ASSERT_FALSE(commands.isEmpty());
         EXPECT_TRUE(commands.first().endsWith(",Brenk,150]")) << commands.join(' ').toStdString();
     }
