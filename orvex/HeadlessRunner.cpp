@@ -259,10 +259,18 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
         watchChannels(*a);
         if (!a->vti() || !driver.sawRunning() || driver.runEnded()) return;
+        // Only channels that still run are expected to deliver: once every channel has ended
+        // by its own stop rule, the element's own ending may take a while on a loaded machine,
+        // and that is no stall.
         QString data;
-        for (int32_t i = 1; i <= a->vti()->ChnMeasurementCount(); ++i)
-            if (const auto run = a->vti()->ChannelData(i)) data += run->StoreData();
-        if (data != lastData) {
+        bool expecting = false;
+        for (int32_t i = 1; i <= a->vti()->ChnMeasurementCount(); ++i) {
+            if (const auto run = a->vti()->ChannelData(i)) {
+                data += run->StoreData();
+                if (!run->EndTest()) expecting = true;
+            }
+        }
+        if (data != lastData || !expecting) {
             lastData = data;
             lastChangeClock = Clock::elapsedMs();
             lastChangeReal.restart();
