@@ -16,7 +16,7 @@
 #include "orvex/RunAnswers.h"
 #include "orvex/RunProgress.h"
 #include "orvex/TestDocument.h"
-#include "platform/automation/RuntimeError.h"
+#include "orvex/ErrorText.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
 
@@ -40,18 +40,6 @@ constexpr int kTwipsPerPixel = 15;
 constexpr int kStopAgainRealMs = 2000;
 // The runner's note in a result's comment begins so; a later run replaces it.
 const QString kNoteLead = QStringLiteral("Headless run: ");
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RuntimeError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 

@@ -13,7 +13,7 @@
 #include "host/Report.h"
 #include "host/TestSetup.h"
 #include "orvex/TestDocument.h"
-#include "platform/automation/RuntimeError.h"
+#include "orvex/ErrorText.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/grid/DesignFont.h"
 
@@ -35,18 +35,6 @@ namespace orvex::app {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RuntimeError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 void showError(const QString& text) {
     msgbox::show(text, msgbox::OkOnly + msgbox::Critical, QStringLiteral("Orvex"));

@@ -11,7 +11,7 @@
 #include "orvex/MainWindow.h"
 #include "orvex/PlugInLoader.h"
 #include "orvex/TestDocument.h"
-#include "platform/automation/RuntimeError.h"
+#include "orvex/ErrorText.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,18 +19,6 @@
 namespace orvex::app {
 
 namespace {
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RuntimeError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 void printLog(const ProgressLog& log, QTextStream& err) {
     for (const auto& entry : log.entries())

@@ -20,7 +20,7 @@
 #include "host/Report.h"
 #include "host/TestSetup.h"
 #include "host/XmlDocument.h"
-#include "platform/automation/RuntimeError.h"
+#include "orvex/ErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,19 +30,6 @@
 namespace orvex::app {
 
 namespace {
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RuntimeError& e) {
-        // A host error's description names its code.
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // Why a file could not be written: the system's reason that the file services give after the
 // path, else the error's description.
