@@ -7,29 +7,35 @@
 
 #include <QLineEdit>
 #include <cmath>
+#include <iterator>
 
 namespace OrvexQuelo4::MUtils {
 
 namespace rt = orvex::rt;
 
+QString moduleKey() {
+    return QStringLiteral("Quelo4");
+}
+
+QString translated(const QString& text, const QStringList& parameters) {
+    return orvex::HostTranslator::Translate(moduleKey(), text, parameters);
+}
+
+namespace {
+// The pressure units by their number: 1 mmHg, 2 kPa, 3 psi.
+constexpr const char* kPressureUnits[] = {"mmHg", "kPa", "psi"};
+constexpr int32_t kPressureUnitCount = static_cast<int32_t>(std::size(kPressureUnits));
+} // namespace
+
 int32_t PressureStringToEnum(const QString& unit) {
-    if (unit == QLatin1String("mmHg")) return 1;
-    if (unit == QLatin1String("kPa")) return 2;
-    if (unit == QLatin1String("psi")) return 3;
+    for (int32_t i = 0; i < kPressureUnitCount; ++i)
+        if (unit == QLatin1String(kPressureUnits[i])) return i + 1;
     return 0;
 }
 
 QString PressureEnumToString(int32_t unit) {
-    switch (unit) {
-    case 1:
-        return QStringLiteral("mmHg");
-    case 2:
-        return QStringLiteral("kPa");
-    case 3:
-        return QStringLiteral("psi");
-    default:
-        return QString();
-    }
+    if (unit < 1 || unit > kPressureUnitCount) return QString();
+    return QString::fromLatin1(kPressureUnits[unit - 1]);
 }
 
 void HighlightTextBox(QLineEdit* box) {
@@ -39,8 +45,7 @@ void HighlightTextBox(QLineEdit* box) {
     // A failed look-up counts as "not a channel caption": the box then takes the focus.
     bool caption = false;
     orvex::step(PLUGIN_WHERE("MUtils", "HighlightTextBox"), [&] {
-        const QString channel =
-            orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), QStringLiteral("21002::Channel #"));
+        const QString channel = translated(QStringLiteral("21002::Channel #"));
         caption = box->text().contains(channel, Qt::CaseSensitive);
     });
     if (!caption && box->isVisible()) box->setFocus();

@@ -5,6 +5,7 @@
 #include "platform/automation/Variant.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,6 +29,11 @@ class ITestGuide;
 namespace MUtils {
 
 // ------------------------------------------------------------------ helpers
+
+// The module key the plug-in's texts and host errors are filed under.
+QString moduleKey();
+// A text of the plug-in's module ("NNNNN::English"), translated, with its parameters.
+QString translated(const QString& text, const QStringList& parameters = {});
 
 // "mmHg" 1, "kPa" 2, "psi" 3 (exact, case counts); anything else 0.
 int32_t PressureStringToEnum(const QString& unit);

@@ -3,21 +3,13 @@
 #include "common/Guard.h"
 #include "graph/data/CDynamicArray.h"
 #include "graph/ui/XGraph.h"
-#include "host/HostTranslator.h"
 #include "host/TgPage.h"
 #include "host/XTgContentPane.h"
+#include "plugin/foundation/MUtils.h"
 #include "plugin/guide/GuidePictures.h"
 #include "plugin/guide/GuideServices.h"
 
 namespace OrvexQuelo4 {
-
-namespace {
-
-QString tr4(const QString& text) {
-    return orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), text);
-}
-
-} // namespace
 
 GuideGraphPages::GuideGraphPages(XGraph& graph, orvex::XTgContentPane& contents)
     : m_graph(graph), m_contents(contents) {}
@@ -54,7 +46,7 @@ void GuideGraphPages::add(long testId, const char* where) const {
             page.SelectedPicture = guidePicture(g.trumpet ? QStringLiteral("GRAPH_TRUMPET_SELECTED")
                                                           : QStringLiteral("GRAPH_FLOW_SELECTED"));
         });
-        orvex::step(where, [&] { page.ToolTipText = tr4(QString::fromLatin1(g.toolTip)); });
+        orvex::step(where, [&] { page.ToolTipText = MUtils::translated(QString::fromLatin1(g.toolTip)); });
         orvex::step(where, [&] { m_contents.AddPage(page, nullptr); });
     }
 }
@@ -82,7 +74,7 @@ bool GuideGraphPages::show(long testId, int index, int32_t channel, IGuideResult
                            channel);
     });
     if (g.applyStandard) orvex::step(where, [&] { result.UpdateFlowCurveLimit(standard); });
-    orvex::step(where, [&] { m_graph.setCaption(tr4(QString::fromLatin1(g.title))); });
+    orvex::step(where, [&] { m_graph.setCaption(MUtils::translated(QString::fromLatin1(g.title))); });
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/Guard.h"
 #include "graph/data/CTrumpetCurveSetting.h"
+#include "graph/data/MUtils.h"
 #include "host/HostTranslator.h"
 #include "host/ICallBack.h"
 #include "host/XHelpText.h"
@@ -9,6 +10,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
+#include "platform/grid/DesignFont.h"
 #include "platform/grid/Twips.h"
 #include "platform/listview/ListView.h"
 #include "platform/messagebox/MessageBox.h"
@@ -18,7 +20,6 @@
 #include "plugin/foundation/PluginWhere.h"
 #include "plugin/shell/CPlugInPrefs.h"
 #include "plugin/shell/PresetListItems.h"
-#include "platform/grid/DesignFont.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -443,22 +444,9 @@ void XPlugInPrefs::DisplayCurrentSelection() {
 }
 
 QString XPlugInPrefs::GetUnitString(int unit) {
-    QString text;
-    switch (unit) {
-    case etu_dT:
-        text = QStringLiteral("20303::[dT]");
-        break;
-    case etu_Minutes:
-        text = QStringLiteral("20304::[minutes]");
-        break;
-    case etu_HHMM:
-        text = QStringLiteral("20305::[hh:mm]");
-        break;
-    default:
-        break;
-    }
-    // Translated twice: the second pass meets a text without its number and leaves it.
-    return T(T(text));
+    // The graph library's caption is translated once already; the second pass meets a text
+    // without its number and leaves it.
+    return T(::MUtils::TimeUnitCaption(unit));
 }
 
 void XPlugInPrefs::EnableButtons() {
