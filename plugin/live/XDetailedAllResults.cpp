@@ -2,7 +2,6 @@
 
 #include "common/FPeriodicTimer.h"
 #include "common/Guard.h"
-#include "host/HostTranslator.h"
 #include "host/IMeasurement.h"
 #include "host/ITestElement.h"
 #include "platform/automation/Runtime.h"
@@ -31,15 +30,10 @@ namespace rt = orvex::rt;
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
 const QString kChname = QStringLiteral("CHNAME");
 constexpr int kColumnWidthPx = 123;
 
 #define WHERE(procedure) PLUGIN_WHERE("XDetailedAllResults", procedure)
-
-QString tr4(const QString& resource) {
-    return orvex::HostTranslator::Translate(kModule, resource);
-}
 
 // Field i of a record; a record that has no such field is an error of the step that reads it.
 QString field(const QStringList& fields, int i) {
@@ -151,25 +145,7 @@ void XDetailedAllResults::Initialize(const std::shared_ptr<orvex::ITestElement>&
 
         const long type = m_owner ? m_owner->TestID() : 0;
         const auto result = m_owner ? std::dynamic_pointer_cast<ResultFrame>(m_owner->Result()) : nullptr;
-        bool known = true;
-        switch (type) {
-        case 200:
-            mResultOcclusion = result;
-            break;
-        case 100:
-            mResultFlow = result;
-            break;
-        case 300:
-            mResultDualFlow = result;
-            break;
-        case 400:
-            mResultPCA = result;
-            break;
-        default:
-            known = false;
-            break;
-        }
-        if (known) m_grid->clearGrid(true);
+        if (m_results.take(type, result)) m_grid->clearGrid(true);
 
         for (int i = 1; i <= count; ++i) {
             orvex::step(where, [&] {
@@ -190,7 +166,8 @@ void XDetailedAllResults::Initialize(const std::shared_ptr<orvex::ITestElement>&
 
         m_grid->addColumn(QStringLiteral("0"), QStringLiteral("Parameters"), 0, kColumnWidthPx);
         for (int c = 1; c <= 3; ++c)
-            m_grid->addColumn(QString::number(c), tr4(QStringLiteral("21002::Channel #")), 0, kColumnWidthPx);
+            m_grid->addColumn(QString::number(c), MUtils::translated(QStringLiteral("21002::Channel #")), 0,
+                              kColumnWidthPx);
         m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
         if (count == 1) {
@@ -257,7 +234,7 @@ void XDetailedAllResults::writeCell(int row, int col, const QString& text) {
 void XDetailedAllResults::writeCaption(int row, const QString& resource) {
     if (m_grid->rows() < row) m_grid->setRows(row);
     orvex::GridControl::CellDetails details;
-    details.text = tr4(resource);
+    details.text = MUtils::translated(resource);
     details.align = 0;
     m_grid->setCellDetails(row, 1, details);
 }
@@ -341,9 +318,10 @@ void visitMeasurements(const std::shared_ptr<ResultFrame>& result, const QString
 
 void XDetailedAllResults::refreshOcclusion(int column, const QString& channel, const QStringList& fields) {
     const char* where = WHERE("CmbCh_Click");
+    const std::shared_ptr<ResultFrame> occlusion = m_results.of(200);
     orvex::step(where, [&] {
         const QString pressure = field(fields, 2);
-        const QString unit = mResultOcclusion ? mResultOcclusion->presUnit() : QString();
+        const QString unit = occlusion ? occlusion->presUnit() : QString();
         if (unit == QLatin1String("psi") || unit == QLatin1String("kPa")) {
             const auto converted = XTempResultsFrame::convertPressure(pressure, unit);
             if (!converted) orvex::raise(orvex::err::TypeMismatch);
@@ -353,7 +331,7 @@ void XDetailedAllResults::refreshOcclusion(int column, const QString& channel, c
         }
     });
     orvex::step(where, [&] {
-        visitMeasurements(mResultOcclusion, channel, {QStringLiteral("PKPR"), QStringLiteral("TIMPEAK")},
+        visitMeasurements(occlusion, channel, {QStringLiteral("PKPR"), QStringLiteral("TIMPEAK")},
                           [&](int code, const orvex::Variant& value) {
                               if (code == 0) {
                                   // A peak of 0 leaves the row at 0.
@@ -375,7 +353,8 @@ void XDetailedAllResults::refreshFlow(int column, const QString& channel, const 
     orvex::step(where, [&] {
         static const int rowOf[] = {4, 5, 6};
         visitMeasurements(
-            mResultFlow, channel, {QStringLiteral("MIFR"), QStringLiteral("MAFR"), QStringLiteral("OERR")},
+            m_results.of(100), channel,
+            {QStringLiteral("MIFR"), QStringLiteral("MAFR"), QStringLiteral("OERR")},
             [&](int code, const orvex::Variant& value) { writeCell(rowOf[code], column, value.toString()); });
     });
     orvex::step(where, [&] { writeCell(7, column, field(fields, 2)); });
@@ -389,7 +368,7 @@ void XDetailedAllResults::refreshDualFlow(int column, const QString& channel, co
     orvex::step(where, [&] {
         static const int rowOf[] = {3, 5, 4, 6, 7};
         visitMeasurements(
-            mResultDualFlow, channel,
+            m_results.of(300), channel,
             {QStringLiteral("DPVOL"), QStringLiteral("DPFR"), QStringLiteral("DSVOL"), QStringLiteral("DSFR"),
              QStringLiteral("OERR")},
             [&](int code, const orvex::Variant& value) { writeCell(rowOf[code], column, value.toString()); });

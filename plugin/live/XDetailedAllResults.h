@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/automation/Collection.h"
+#include "plugin/live/ResultSlots.h"
 
 #include <QString>
 #include <QStringList>
@@ -83,10 +84,7 @@ private:
     FPeriodicTimer* m_timer;
 
     std::shared_ptr<orvex::ITestElement> m_owner;
-    std::shared_ptr<ResultFrame> mResultOcclusion;
-    std::shared_ptr<ResultFrame> mResultFlow;
-    std::shared_ptr<ResultFrame> mResultDualFlow;
-    std::shared_ptr<ResultFrame> mResultPCA;
+    ResultSlots<ResultFrame> m_results;
     TextCollectionPtr m_channelData;
     std::shared_ptr<orvex::Collection<int16_t>> m_selections;
 };

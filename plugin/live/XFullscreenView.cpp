@@ -29,16 +29,11 @@ namespace rt = orvex::rt;
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
 const QString kDetailedView = QStringLiteral("21001::Detailed view");
 constexpr uint32_t kMidGrey = 0x00808080;
 constexpr uint32_t kGraphBack = 16244694;
 
 #define WHERE(procedure) PLUGIN_WHERE("XFullscreenView", procedure)
-
-QString tr4(const QString& resource) {
-    return orvex::HostTranslator::Translate(kModule, resource);
-}
 
 int half(int twips) {
     return static_cast<int>(rt::roundHalfEven(twips / 2.0));
@@ -102,7 +97,7 @@ XFullscreenView::XFullscreenView(QWidget* parent) : IFullscreenView(parent) {
     qApp->installEventFilter(this);
 
     orvex::step(WHERE("UserControl_Initialize"),
-                [&] { orvex::HostTranslator::TranslateControls(kModule, this); });
+                [&] { orvex::HostTranslator::TranslateControls(MUtils::moduleKey(), this); });
     orvex::step(WHERE("UserControl_Initialize"), [&] { XGraphChannel_GotFocus(0); });
 }
 
@@ -158,21 +153,6 @@ QRect XFullscreenView::gridPlace(int pane, int w, int h) {
     return place;
 }
 
-std::shared_ptr<IGuideResult> XFullscreenView::resultOfType(long type) const {
-    switch (type) {
-    case 100:
-        return mResultFlow;
-    case 200:
-        return mResultOcclusion;
-    case 300:
-        return mResultDualFlow;
-    case 400:
-        return mResultPCA;
-    default:
-        return nullptr;
-    }
-}
-
 void XFullscreenView::Initialize(const std::shared_ptr<orvex::ITestElement>& iteOwner, FTestGuide* frmOwner,
                                  bool fShowLiveData, const TextCollectionPtr& mComboCollection,
                                  const TextCollectionPtr& mGraphTypes) {
@@ -188,24 +168,9 @@ void XFullscreenView::Initialize(const std::shared_ptr<orvex::ITestElement>& ite
 
         const auto result =
             mTestElement ? std::dynamic_pointer_cast<IGuideResult>(mTestElement->Result()) : nullptr;
-        switch (type) {
-        case 100:
-            mResultFlow = result;
-            break;
-        case 200:
-            mResultOcclusion = result;
-            break;
-        case 300:
-            mResultDualFlow = result;
-            break;
-        case 400:
-            mResultPCA = result;
-            break;
-        default:
-            break;
-        }
+        m_results.take(type, result);
         for (const GraphRow& row : graphRows(type))
-            graphTypes << tr4(QString::fromLatin1(row.entry));
+            graphTypes << MUtils::translated(QString::fromLatin1(row.entry));
 
         for (int i = 0; i < kPanes; ++i) {
             const QSignalBlocker quietChannels(cmbChannels(i));
@@ -224,7 +189,7 @@ void XFullscreenView::Initialize(const std::shared_ptr<orvex::ITestElement>& ite
                 ++n;
             }
         }
-        const QString detailed = tr4(kDetailedView);
+        const QString detailed = MUtils::translated(kDetailedView);
         for (int i = 0; i < kPanes; ++i) {
             const QSignalBlocker quietChannels(cmbChannels(i));
             const QSignalBlocker quietTypes(cmbGraphType(i));
@@ -276,7 +241,7 @@ void XFullscreenView::chooseByCode(QComboBox* list, int index, int pane) {
 }
 
 void XFullscreenView::bindGraph(int pane, const GraphRow& row, long channel) {
-    const auto result = resultOfType(mTestElement ? mTestElement->TestID() : 0);
+    const auto result = m_results.of(mTestElement ? mTestElement->TestID() : 0);
     // The channel's own store: "CHNAME1" names channel 1 and never the store of channel 10.
     std::shared_ptr<CDynamicArray> wave;
     if (result)
@@ -294,7 +259,7 @@ void XFullscreenView::paneChoice(int pane) {
     const char* where = WHERE("cmbChannels_Click");
     orvex::guarded(where, [&] {
         const QString channelText = cmbChannels(pane)->currentText();
-        const bool detailed = channelText == tr4(kDetailedView);
+        const bool detailed = channelText == MUtils::translated(kDetailedView);
         cmbGraphType(pane)->setVisible(!detailed);
 
         int32_t channel = 0;
@@ -315,14 +280,15 @@ void XFullscreenView::paneChoice(int pane) {
             };
             const auto applyStandard = [&] {
                 ITestGuide* window = MUtils::GlobalTGObj();
-                const auto result = resultOfType(type);
+                const auto result = m_results.of(type);
                 if (window && result)
                     orvex::step(where, [&] { result->UpdateFlowCurveLimit(window->ToolBarSelStd()); });
             };
             const auto bindMatching = [&] {
                 const QString chosen = cmbGraphType(pane)->currentText();
                 for (const GraphRow& row : graphRows(type)) {
-                    if (chosen.compare(tr4(QString::fromLatin1(row.entry)), Qt::CaseInsensitive) != 0)
+                    if (chosen.compare(MUtils::translated(QString::fromLatin1(row.entry)),
+                                       Qt::CaseInsensitive) != 0)
                         continue;
                     orvex::step(where, [&] { bindGraph(pane, row, channel); });
                     return;

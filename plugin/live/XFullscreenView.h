@@ -2,6 +2,7 @@
 
 #include "graph/data/GraphTypes.h"
 #include "plugin/live/IFullscreenView.h"
+#include "plugin/live/ResultSlots.h"
 
 #include <QRect>
 #include <QString>
@@ -77,7 +78,6 @@ private:
     void UserControl_Resize();
     void UserControl_KeyPress(int keyAscii);
     void chooseByCode(QComboBox* list, int index, int pane);
-    std::shared_ptr<IGuideResult> resultOfType(long type) const;
     void bindGraph(int pane, const GraphRow& row, long channel);
 
     std::array<QComboBox*, kPanes> m_channels{};
@@ -87,10 +87,7 @@ private:
     QPushButton* m_exit;
 
     std::shared_ptr<orvex::ITestElement> mTestElement;
-    std::shared_ptr<IGuideResult> mResultFlow;
-    std::shared_ptr<IGuideResult> mResultOcclusion;
-    std::shared_ptr<IGuideResult> mResultDualFlow;
-    std::shared_ptr<IGuideResult> mResultPCA;
+    ResultSlots<IGuideResult> m_results;
     TextCollectionPtr m_paneSelections;
     // The key press in hand: a key that a child passes up reaches the filter again.
     const QEvent* m_keySeen = nullptr;

@@ -39,15 +39,14 @@ XTempResultsDualFlow::XTempResultsDualFlow(QWidget* parent) : XTempResultsFrame(
 
 bool XTempResultsDualFlow::showRecord(const QStringList& fields) {
     if (fields.size() >= 4 && !fields.at(0).isEmpty()) {
-        if (const auto p = convertPressure(fields.at(0), m_pressureUnit))
-            m_pressure->setText(pressureText(*p, m_pressureUnit));
+        showBackPressure(fields.at(0));
     }
     if (fields.size() < 3) return false;
     // The placeholder record of a channel without data ends at field 9.
     if (fields.size() > 10) {
         if (const auto f = flowText(fields.at(10))) m_meanFlow->setText(*f);
     }
-    if (fields.size() > 4 && !fields.at(4).isEmpty()) m_elapsed->setText(fields.at(4));
+    showElapsed(fields);
     return true;
 }
 

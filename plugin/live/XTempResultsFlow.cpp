@@ -45,15 +45,14 @@ XTempResultsFlow::XTempResultsFlow(QWidget* parent) : XTempResultsFrame(kDesign,
 bool XTempResultsFlow::showRecord(const QStringList& fields) {
     // An empty volume field marks a record whose pressure is not to be trusted.
     if (fields.size() >= 4 && !fields.at(2).isEmpty()) {
-        if (const auto p = convertPressure(fields.at(0), m_pressureUnit))
-            m_pressure->setText(pressureText(*p, m_pressureUnit));
+        showBackPressure(fields.at(0));
     }
     if (fields.size() < 3) return true;
     if (fields.size() > 5) {
         if (const auto f = flowText(fields.at(5))) m_meanFlow->setText(*f);
     }
     if (const auto f = flowText(fields.at(1))) m_avgFlow->setText(*f);
-    if (fields.size() > 4 && !fields.at(4).isEmpty()) m_elapsed->setText(fields.at(4));
+    showElapsed(fields);
     return true;
 }
 

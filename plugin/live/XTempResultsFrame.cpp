@@ -24,7 +24,6 @@ namespace rt = orvex::rt;
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
 constexpr uint32_t kDarkGrey = 0x00404040;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kLightCyan = 0x00FFFF80;
@@ -166,7 +165,7 @@ void XTempResultsFrame::setBordered(QLabel* label, bool border) {
 
 void XTempResultsFrame::translateCaptions() {
     orvex::step(where("UserControl_Initialize"),
-                [&] { orvex::HostTranslator::TranslateControls(kModule, this); });
+                [&] { orvex::HostTranslator::TranslateControls(MUtils::moduleKey(), this); });
 }
 
 // ------------------------------------------------------------------ helpers
@@ -229,6 +228,15 @@ std::optional<double> XTempResultsFrame::convertPressure(const QString& fieldTex
 
 QString XTempResultsFrame::pressureText(double value, const QString& unit) {
     return rt::format(value, QStringLiteral("0.00")) + u' ' + unit;
+}
+
+void XTempResultsFrame::showElapsed(const QStringList& fields) {
+    if (fields.size() > 4 && !fields.at(4).isEmpty()) m_elapsed->setText(fields.at(4));
+}
+
+void XTempResultsFrame::showBackPressure(const QString& field) {
+    if (const auto p = convertPressure(field, m_pressureUnit))
+        m_pressure->setText(pressureText(*p, m_pressureUnit));
 }
 
 std::optional<QString> XTempResultsFrame::flowText(const QString& fieldText) {
@@ -401,7 +409,7 @@ void XTempResultsFrame::updateStoppedStatus() {
     if (mcolChannelStopped) {
         const QString key = comboText();
         if (!mcolChannelStopped->Contains(key) || mcolChannelStopped->Item(key))
-            text = orvex::HostTranslator::Translate(kModule, QStringLiteral("29559::Test stopped"));
+            text = MUtils::translated(QStringLiteral("29559::Test stopped"));
     }
     m_status->setText(text);
 }

@@ -120,6 +120,11 @@ protected:
     void showUnitAlone();
     // "00:00:00" as the elapsed and the remaining time.
     void zeroTimes();
+    // A record's elapsed time (field 4), when it has one.
+    void showElapsed(const QStringList& fields);
+    // A record's back pressure (mmHg) in the configured unit; a field that is no number leaves
+    // the label as it is.
+    void showBackPressure(const QString& field);
     // The combo's selection change, as when the user picks an entry.
     void lblChnnelSelected_Click();
     void updateStoppedStatus();

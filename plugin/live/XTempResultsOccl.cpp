@@ -59,7 +59,7 @@ bool XTempResultsOccl::showRecord(const QStringList& fields) {
     // An empty pressure, a unit other than the three and a field that is no number all show 0.
     double pressure = 0;
     if (!fields.at(2).isEmpty()) pressure = convertPressure(fields.at(2), m_pressureUnit).value_or(0);
-    if (!fields.at(4).isEmpty()) m_elapsed->setText(fields.at(4));
+    showElapsed(fields);
     m_pressure->setText(pressureText(pressure, m_pressureUnit));
     return true;
 }

@@ -27,29 +27,38 @@ const XTempResultsFrame::FrameDesign kDesign{
     std::pair{6, 7},              // stop-at-time switch, stop time
 };
 
-QRect valueFrame(int top) {
-    return QRect(2160, top, 2100, 390);
-}
+// One value of the panel: its caption, the frame around it and the label that shows it.
+struct ValueRow {
+    const char* captionName;
+    const char* caption;
+    QRect captionPlace;
+    int frame;
+    int frameTop;
+    const char* valueName;
+    QRect valuePlace;
+    QLabel* XTempResultsPCA::*label;
+};
 
 } // namespace
 
 XTempResultsPCA::XTempResultsPCA(QWidget* parent) : XTempResultsFrame(kDesign, parent) {
-    makeLabel("Label4", QStringLiteral("29508::Loading dose"), QRect(120, 240, 1815, 270), 9.75, kWhite);
-    makeValueFrame(6, valueFrame(120));
-    m_loadingDose = makeLabel("lblLoadingDose", QString(), QRect(2520, 160, 1380, 375), 12, kWhite, true);
-    makeLabel("lblPress", QStringLiteral("29509::Bolus volume"), QRect(120, 1200, 1935, 270), 9.75, kWhite);
-    makeValueFrame(2, valueFrame(1080));
-    m_bolusVolume = makeLabel("lblBolusVolume", QString(), QRect(2520, 1120, 1380, 375), 12, kWhite, true);
-    makeLabel("Label5", QStringLiteral("29510::Lockout time"), QRect(120, 1680, 1935, 255), 9.75, kWhite);
-    makeValueFrame(1, valueFrame(1560));
-    m_lockout = makeLabel("lblLockout", QString(), QRect(2355, 1640, 1860, 270), 12, kWhite, true);
-    makeLabel("Label2", QStringLiteral("29511::Bolus count"), QRect(120, 2160, 1935, 375), 9.75, kWhite);
-    makeValueFrame(5, valueFrame(2040));
-    m_bolusCount = makeLabel("lblBolusCount", QString(), QRect(2355, 2110, 1860, 270), 12, kWhite, true);
-    makeLabel("Label1", QStringLiteral("29534::PCA pre trigg time"), QRect(120, 2640, 1935, 615), 9.75,
-              kWhite);
-    makeValueFrame(4, valueFrame(2640));
-    m_pcaPTT = makeLabel("lblPcaPTT", QString(), QRect(2400, 2710, 1860, 270), 12, kWhite, true);
+    const ValueRow rows[] = {
+        {"Label4", "29508::Loading dose", QRect(120, 240, 1815, 270), 6, 120, "lblLoadingDose",
+         QRect(2520, 160, 1380, 375), &XTempResultsPCA::m_loadingDose},
+        {"lblPress", "29509::Bolus volume", QRect(120, 1200, 1935, 270), 2, 1080, "lblBolusVolume",
+         QRect(2520, 1120, 1380, 375), &XTempResultsPCA::m_bolusVolume},
+        {"Label5", "29510::Lockout time", QRect(120, 1680, 1935, 255), 1, 1560, "lblLockout",
+         QRect(2355, 1640, 1860, 270), &XTempResultsPCA::m_lockout},
+        {"Label2", "29511::Bolus count", QRect(120, 2160, 1935, 375), 5, 2040, "lblBolusCount",
+         QRect(2355, 2110, 1860, 270), &XTempResultsPCA::m_bolusCount},
+        {"Label1", "29534::PCA pre trigg time", QRect(120, 2640, 1935, 615), 4, 2640, "lblPcaPTT",
+         QRect(2400, 2710, 1860, 270), &XTempResultsPCA::m_pcaPTT},
+    };
+    for (const ValueRow& row : rows) {
+        makeLabel(row.captionName, QString::fromLatin1(row.caption), row.captionPlace, 9.75, kWhite);
+        makeValueFrame(row.frame, QRect(2160, row.frameTop, 2100, 390));
+        this->*row.label = makeLabel(row.valueName, QString(), row.valuePlace, 12, kWhite, true);
+    }
     translateCaptions();
 }
 
@@ -81,7 +90,7 @@ void XTempResultsPCA::showEmpty() {
 
 bool XTempResultsPCA::showRecord(const QStringList& fields) {
     if (fields.size() < 4) return false;
-    if (fields.size() > 4 && !fields.at(4).isEmpty()) m_elapsed->setText(fields.at(4));
+    showElapsed(fields);
     m_bolusCount->setText(QString::number(bolusCount(fields)));
     return true;
 }
