@@ -5,7 +5,6 @@
 #include "graph/ui/XGraph.h"
 #include "host/HostEnvironment.h"
 #include "host/HostPictures.h"
-#include "host/HostTranslator.h"
 #include "host/IConfigData.h"
 #include "host/ILimitData.h"
 #include "host/IResultData.h"
@@ -51,12 +50,6 @@ namespace OrvexQuelo4 {
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
-
-QString tr4(const QString& text) {
-    return orvex::HostTranslator::Translate(kModule, text);
-}
-
 // Test types in the order of the window's view arrays, with their help files.
 struct TestType {
     long id;
@@ -75,6 +68,16 @@ QString helpFileOf(long testId) {
     const int i = typeIndex(testId);
     return i < 0 ? QString() : QString::fromLatin1(kTestTypes[size_t(i)].helpFile);
 }
+
+// The buttons whose step the host takes, with the user action each hands it.
+struct HostAction {
+    int button;
+    int action;
+};
+constexpr HostAction kHostActions[] = {{orvex::XTgToolbar::Back, 1},
+                                       {orvex::XTgToolbar::Next, 0},
+                                       {orvex::XTgToolbar::Skip, 4},
+                                       {orvex::XTgToolbar::NotApplicable, 3}};
 
 } // namespace
 
@@ -310,7 +313,7 @@ void FTestGuide::InitToolbar(const std::shared_ptr<orvex::ITestElement>& iteTest
         });
     }
     orvex::step(where, [&] {
-        m_toolbar->AddButton(kFourChannelButton, tr4(QStringLiteral("29547::4-Channel View")));
+        m_toolbar->AddButton(kFourChannelButton, MUtils::translated(QStringLiteral("29547::4-Channel View")));
         m_toolbar->Item(kFourChannelButton)->setEnabled(false);
     });
     orvex::step(where, [&] { m_toolbar->AttachTest(iteTest, itsSetup); });
@@ -444,8 +447,8 @@ void FTestGuide::ResetResults() {
     int answer = orvex::msgbox::No;
     orvex::step(where, [&] {
         answer = orvex::msgbox::show(
-            tr4(QStringLiteral("20223::Are you sure you want to reset previous values?")),
-            orvex::msgbox::YesNo, tr4(QStringLiteral("20952::Orvex Quelo-4 Plus Plug-In")));
+            MUtils::translated(QStringLiteral("20223::Are you sure you want to reset previous values?")),
+            orvex::msgbox::YesNo, MUtils::translated(QStringLiteral("20952::Orvex Quelo-4 Plus Plug-In")));
     });
     if (answer != orvex::msgbox::Yes) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -504,15 +507,14 @@ void FTestGuide::ContentsTabSelection() {
 void FTestGuide::ProcessBtn(orvex::TgButton* button, bool fAccel) {
     orvex::guarded(WHERE("ProcessBtn"), [&] {
         if (!button) return;
+        for (const HostAction& hand : kHostActions) {
+            if (button->ID() != hand.button) continue;
+            emit UserAction(hand.action);
+            return;
+        }
         switch (button->ID()) {
         case orvex::XTgToolbar::Abort:
             if (mlDisplayMode != 1) AbortTest();
-            break;
-        case orvex::XTgToolbar::Back:
-            emit UserAction(1);
-            break;
-        case orvex::XTgToolbar::Next:
-            emit UserAction(0);
             break;
         case orvex::XTgToolbar::Stop:
             StopTest();
@@ -520,12 +522,6 @@ void FTestGuide::ProcessBtn(orvex::TgButton* button, bool fAccel) {
         case orvex::XTgToolbar::Start:
             mfStartClicked = true;
             StartTest(fAccel);
-            break;
-        case orvex::XTgToolbar::Skip:
-            emit UserAction(4);
-            break;
-        case orvex::XTgToolbar::NotApplicable:
-            emit UserAction(3);
             break;
         case orvex::XTgToolbar::Reset:
             ResetResults();
