@@ -2,7 +2,6 @@
 
 #include "common/Guard.h"
 #include "graph/data/CDynamicArray.h"
-#include "host/IReport.h"
 #include "platform/automation/Runtime.h"
 #include "plugin/config/CConfigDualFlow.h"
 #include "plugin/foundation/CMeasurement.h"
@@ -31,7 +30,8 @@ CResultDualFlow::CResultDualFlow()
                    /*setRateField*/ 0,
                    /*instantLimits*/ false,
                    /*bolusLockFails*/ false,
-                   /*handlesMeanFlow*/ true},
+                   /*handlesMeanFlow*/ true,
+                   /*curve*/ WaveformCurve::Flow},
                   {{"DPFR", "20702::Primary Flow", "ml/h", 1, "# ##0.00", 0},
                    {"DSFR", "20703::Secondary Flow", "ml/h", 1, "# ##0.00", 1},
                    {"DPVOL", "20700::Primary Volume", "ml", 1, "# ##0.00", 2},
@@ -157,22 +157,4 @@ void CResultDualFlow::ResetChannelResult(const StorePtr& store) {
     store->setPrimaryVolumeTimeStart(QString());
     store->setPrimaryVolumeTimeEnd(QString());
     store->setPrimaryFlowValues(QString());
-}
-
-void CResultDualFlow::PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
-                                    const std::shared_ptr<orvex::ITestSetup>& setup) {
-    const char* w = "OrvexQuelo4.CResultDualFlow.PrintWaveform";
-    orvex::step(w, [&] {
-        const auto wave = ReturnKeyIndexWaveData(QString(), index, false);
-        if (!wave || wave->Count() == 0 || (report->ContentFlags() & 8) == 0) return;
-        const auto store = ChannelStoreData(index);
-        PrintReportOptions o;
-        o.blnTrump = wave->TrumpetCurveOnReport();
-        o.sChannelName = store ? store->Name() : QString();
-        wave->PrintReport(report, setup, o);
-    });
-    orvex::step(w, [&] {
-        report->AddTable(QStringLiteral("<") + QString::number(report->PageWidth(-1)), QString(),
-                         QStringLiteral(";"), 0, 0, 0);
-    });
 }

@@ -21,10 +21,6 @@ public:
     // Also forgets the phase change of the earlier attempt.
     void ResetChannelResult(const StorePtr& store) override;
 
-    long ResultTestType() const override { return 300; }
-    void PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
-                       const std::shared_ptr<orvex::ITestSetup>& setup) override;
-
 protected:
     void setRunStoreFields(CChannelStore& store, const QStringList& fields) override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,

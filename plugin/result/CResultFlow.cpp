@@ -2,7 +2,6 @@
 
 #include "common/Guard.h"
 #include "graph/data/CDynamicArray.h"
-#include "host/IReport.h"
 #include "platform/automation/Runtime.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/foundation/CMeasurement.h"
@@ -30,7 +29,8 @@ CResultFlow::CResultFlow()
                    /*setRateField*/ 0,
                    /*instantLimits*/ true,
                    /*bolusLockFails*/ false,
-                   /*handlesMeanFlow*/ true},
+                   /*handlesMeanFlow*/ true,
+                   /*curve*/ WaveformCurve::Flow},
                   {{"MAVGFR", "20507::Average flow", "ml/h", 1, "# ##0.00", 0},
                    {"MIFR", "20501::Min instant flow", "ml/h", 1, "# ##0.00", 0},
                    {"MAFR", "20502::Max instant flow", "ml/h", 1, "# ##0.00", 0},
@@ -123,36 +123,5 @@ void CResultFlow::storeRecord(CChannelRun& run, CChannelStore& store, const QStr
     });
     orvex::step(kStore, [&] {
         if (const auto& avg = store.AVGWaveData()) avg->Add(rt::toSingle(rt::parseNumber(f[1])), seconds);
-    });
-}
-
-void CResultFlow::PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
-                                const std::shared_ptr<orvex::ITestSetup>& setup) {
-    const char* w = "OrvexQuelo4.CResultFlow.PrintWaveform";
-    orvex::step(w, [&] {
-        const auto wave = ReturnKeyIndexWaveData(QString(), index, false);
-        if (!wave || wave->Count() == 0) return;
-        const auto store = ChannelStoreData(index);
-        const QString name = store ? store->Name() : QString();
-        orvex::step(w, [&] {
-            const auto avg = ReturnKeyIndexWaveData(QString(), index, true);
-            if (avg && avg->FlowCurveOnReport()) {
-                PrintReportOptions o;
-                o.blnAvgFlow = true;
-                o.sChannelName = name;
-                avg->PrintReport(report, setup, o);
-            }
-        });
-        orvex::step(w, [&] {
-            if ((report->ContentFlags() & 8) == 0) return;
-            PrintReportOptions o;
-            o.blnTrump = wave->TrumpetCurveOnReport();
-            o.sChannelName = name;
-            wave->PrintReport(report, setup, o);
-        });
-    });
-    orvex::step(w, [&] {
-        report->AddTable(QStringLiteral("<") + QString::number(report->PageWidth(-1)), QString(),
-                         QStringLiteral(";"), 0, 0, 0);
     });
 }

@@ -19,10 +19,6 @@ public:
     // Maximum, minimum and mean of a "|"-list of values (a statistics routine nothing calls).
     void FindFlowValues(float& rMax, float& rMin, float& rMean, const QString& sValues) const;
 
-    long ResultTestType() const override { return 100; }
-    void PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
-                       const std::shared_ptr<orvex::ITestSetup>& setup) override;
-
 protected:
     void setRunStoreFields(CChannelStore& store, const QStringList& fields) override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,

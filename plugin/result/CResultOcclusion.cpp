@@ -2,7 +2,6 @@
 
 #include "common/Guard.h"
 #include "graph/data/CDynamicArray.h"
-#include "host/IReport.h"
 #include "platform/automation/Runtime.h"
 #include "plugin/config/CConfigOcclusion.h"
 #include "plugin/foundation/CMeasurement.h"
@@ -29,7 +28,8 @@ CResultOcclusion::CResultOcclusion()
                    /*setRateField*/ -1,
                    /*instantLimits*/ false,
                    /*bolusLockFails*/ false,
-                   /*handlesMeanFlow*/ false},
+                   /*handlesMeanFlow*/ false,
+                   /*curve*/ WaveformCurve::Pressure},
                   {{"PKPR", "20605::Peak pressure", "", 1, "# ##0.00", -1},
                    {"TIMPEAK", "20606::Time of Peak", "hh:mm:ss", 4, "HH:MM:SS", -1}}) {}
 
@@ -125,25 +125,5 @@ void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const
     orvex::step(kStore, [&] {
         if (const auto& wave = store.WaveData())
             wave->Add(rt::toSingle(rt::leadingNumber(f[2].trimmed())), TimeStringToSeconds(f[4]));
-    });
-}
-
-void CResultOcclusion::PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
-                                     const std::shared_ptr<orvex::ITestSetup>& setup) {
-    const char* w = "OrvexQuelo4.CResultOcclusion.PrintWaveform";
-    orvex::step(w, [&] {
-        const auto wave = ReturnKeyIndexWaveData(QString(), index, false);
-        if (!wave || (report->ContentFlags() & 8) == 0 || !wave->FlowCurveOnReport()) return;
-        const auto store = ChannelStoreData(index);
-        PrintReportOptions o;
-        o.blnOcclTest = true;
-        o.msPressUnit = m_presUnit;
-        o.lCurveType = 1;
-        o.sChannelName = store ? store->Name() : QString();
-        wave->PrintReport(report, setup, o);
-    });
-    orvex::step(w, [&] {
-        report->AddTable(QStringLiteral("<!") + QString::number(report->PageWidth(-1)), QString(),
-                         QStringLiteral(";"), 0, 0, 0);
     });
 }

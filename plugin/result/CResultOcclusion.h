@@ -21,10 +21,6 @@ public:
     // " (O)" on the header row (once); the caption is pushed in every case.
     void MarkChannelAlarm(const StorePtr& store, const QString& suffix);
 
-    long ResultTestType() const override { return 200; }
-    void PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
-                       const std::shared_ptr<orvex::ITestSetup>& setup) override;
-
 protected:
     QString runUnit(const Row& row) const override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,

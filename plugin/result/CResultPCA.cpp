@@ -2,8 +2,6 @@
 
 #include "common/Guard.h"
 #include "graph/data/CDynamicArray.h"
-#include "host/HostTranslator.h"
-#include "host/IReport.h"
 #include "platform/automation/Runtime.h"
 #include "plugin/config/CConfigPCA.h"
 #include "plugin/foundation/CMeasurement.h"
@@ -16,14 +14,10 @@
 namespace rt = orvex::rt;
 using OrvexQuelo4::MUtils::PercentTextToDouble;
 using OrvexQuelo4::MUtils::TimeStringToSeconds;
+using OrvexQuelo4::MUtils::translated;
 
 namespace {
 const char* const kStore = "OrvexQuelo4.CResultPCA.StoreValues";
-const QString kModule = QStringLiteral("Quelo4");
-
-QString translated(const char* resource) {
-    return orvex::HostTranslator::Translate(kModule, QString::fromLatin1(resource));
-}
 
 // The parts of a text between its "^^" separators, as split("^^") gives them, as views into the
 // text. The separators are found by their first character, which a long bolus list does not
@@ -101,7 +95,8 @@ CResultPCA::CResultPCA()
                    /*setRateField*/ 1,
                    /*instantLimits*/ false,
                    /*bolusLockFails*/ true,
-                   /*handlesMeanFlow*/ true},
+                   /*handlesMeanFlow*/ true,
+                   /*curve*/ WaveformCurve::Basal},
                   {{"MEBFR", "20803::Basal flow rate:", "ml/h", 1, "# ##0.00", 1},
                    {"MEBTV", "20804::Total volume:", "ml", 1, "# ##0.00", 3},
                    {"MEBN", "20814::Bolus average", "", 1, "", -1, false},
@@ -369,22 +364,4 @@ void CResultPCA::afterReset(CChannelStore& store) {
     store.setStartLockOutTime(false);
     store.setVolumeReached(false);
     store.setTimeReached(false);
-}
-
-void CResultPCA::PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
-                               const std::shared_ptr<orvex::ITestSetup>& setup) {
-    const char* w = "OrvexQuelo4.CResultPCA.PrintWaveform";
-    orvex::step(w, [&] {
-        const auto wave = ReturnKeyIndexWaveData(QString(), index, false);
-        if (!wave || wave->Count() < 1 || (report->ContentFlags() & 8) == 0) return;
-        const auto store = ChannelStoreData(index);
-        PrintReportOptions o;
-        o.blnBasal = true;
-        o.sChannelName = store ? store->Name() : QString();
-        wave->PrintReport(report, setup, o);
-    });
-    orvex::step(w, [&] {
-        report->AddTable(QStringLiteral("<!") + QString::number(report->PageWidth(-1)), QString(),
-                         QStringLiteral(";"), 0, 0, 0);
-    });
 }

@@ -17,10 +17,6 @@ public:
     std::shared_ptr<CConfigPCA> PcaConfig() const;
     std::shared_ptr<orvex::Collection<QString>> SetChannelsSelectedForTest() const { return nullptr; }
 
-    long ResultTestType() const override { return 400; }
-    void PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
-                       const std::shared_ptr<orvex::ITestSetup>& setup) override;
-
 protected:
     void setRunStoreFields(CChannelStore& store, const QStringList& fields) override;
     // Reads the batch record by record without a search through a bolus list read before.

@@ -792,4 +792,9 @@ void ResultFrame::PrintReport(const std::shared_ptr<orvex::IReport>& report,
     ResultReport(*this).print(report, setup, w.constData());
 }
 
+void ResultFrame::PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
+                                const std::shared_ptr<orvex::ITestSetup>& setup) {
+    ResultReport(*this).printWaveform(report, index, setup);
+}
+
 } // namespace OrvexQuelo4

@@ -58,6 +58,9 @@ public:
     std::shared_ptr<ConfigFrame> Config() const { return m_config; }
 
     // ------------------------------------------------------------ measurement set and look-ups
+    // The build of the set before a run (rows keyed by row number): what every type's Initialize
+    // does with its configuration.
+    void initMeasurements(const std::shared_ptr<ConfigFrame>& config);
     // The set of the run: one store per channel run of the running access object whose test
     // channel number has a settings row, appended after the archived stores that stay.
     virtual void ClearNAddInitailMeasurements(const std::shared_ptr<ConfigFrame>& config);
@@ -105,11 +108,14 @@ public:
                       const std::shared_ptr<orvex::IStandards>& standards, bool aborted, bool notJudged);
     void UpdateFlowCurveLimit(const std::shared_ptr<orvex::IStandard>& standard) override;
 
+    long ResultTestType() const override { return m_family.testType; }
+
     // ------------------------------------------------------------ report
     void CreateTableFormat(const std::shared_ptr<orvex::IReport>& report, QString& format,
                            QString& header) const;
-    virtual void PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
-                               const std::shared_ptr<orvex::ITestSetup>& setup) = 0;
+    // One channel's waveforms on the report, as the test type prints them (see ResultReport).
+    void PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
+                       const std::shared_ptr<orvex::ITestSetup>& setup);
 
     // ------------------------------------------------------------ IResultData
     QString Comment() const override;
@@ -131,7 +137,13 @@ public:
     const std::vector<StorePtr>& stores() const { return m_stores; }
     QString presUnit() const { return m_presUnit; }
 
+    // How the report prints a channel's waveform: a flow curve with its trumpet curve (the
+    // Flow test adds its averaged flow), a pressure curve, or a basal-rate curve.
+    enum class WaveformCurve { Flow, Pressure, Basal };
+
 protected:
+    friend class ResultReport;
+
     // One measurement of a test type's set, in the order of the set.
     struct Row {
         const char* code;
@@ -155,12 +167,11 @@ protected:
         bool instantLimits;   // UpdateFlowCurveLimit switches the instant-flow band on
         bool bolusLockFails;  // PCA: "BolusLock" rows keep the result failed
         bool handlesMeanFlow; // Load passes a bare "MEFR" to the overall error
+        WaveformCurve curve;  // how the report prints the channel's waveform
     };
 
     ResultFrame(Family family, std::vector<Row> rows);
 
-    // The build of the set before a run (rows keyed by row number).
-    void initMeasurements(const std::shared_ptr<ConfigFrame>& config);
     // Run-start store fields of the test type, after key, buffers, number and name.
     virtual void setRunStoreFields(CChannelStore& store, const QStringList& fields) {
         (void)store;

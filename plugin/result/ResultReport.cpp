@@ -1,6 +1,7 @@
 #include "plugin/result/ResultReport.h"
 
 #include "common/Guard.h"
+#include "graph/data/CDynamicArray.h"
 #include "host/IReport.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/MUtils.h"
@@ -92,6 +93,53 @@ void ResultReport::print(const std::shared_ptr<orvex::IReport>& report,
             report->AddTable(format, QString(), QStringLiteral(";"), 0, 0, 0);
         });
     }
+}
+
+void ResultReport::printWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
+                                 const std::shared_ptr<orvex::ITestSetup>& setup) {
+    using Curve = ResultFrame::WaveformCurve;
+    const QByteArray where = m_result.where("PrintWaveform");
+    const char* w = where.constData();
+    const Curve curve = m_result.m_family.curve;
+    orvex::step(w, [&] {
+        const auto wave = m_result.ReturnKeyIndexWaveData(QString(), index, false);
+        if (!wave) return;
+        if (curve == Curve::Pressure ? !wave->FlowCurveOnReport() : wave->Count() == 0) return;
+        const auto store = m_result.ChannelStoreData(index);
+        const QString name = store ? store->Name() : QString();
+        if (m_result.m_family.averageBuffer)
+            orvex::step(w, [&] {
+                const auto avg = m_result.ReturnKeyIndexWaveData(QString(), index, true);
+                if (!avg || !avg->FlowCurveOnReport()) return;
+                PrintReportOptions o;
+                o.blnAvgFlow = true;
+                o.sChannelName = name;
+                avg->PrintReport(report, setup, o);
+            });
+        if ((report->ContentFlags() & 8) == 0) return;
+        PrintReportOptions o;
+        o.sChannelName = name;
+        switch (curve) {
+        case Curve::Flow:
+            o.blnTrump = wave->TrumpetCurveOnReport();
+            break;
+        case Curve::Pressure:
+            o.blnOcclTest = true;
+            o.msPressUnit = m_result.presUnit();
+            o.lCurveType = 1;
+            break;
+        case Curve::Basal:
+            o.blnBasal = true;
+            break;
+        }
+        wave->PrintReport(report, setup, o);
+    });
+    // The flow tests close without the "!" column the other tests' closing line has.
+    const QString close = QLatin1String(curve == Curve::Flow ? "<" : "<!");
+    orvex::step(w, [&] {
+        report->AddTable(close + QString::number(report->PageWidth(-1)), QString(), QStringLiteral(";"), 0, 0,
+                         0);
+    });
 }
 
 } // namespace OrvexQuelo4

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 namespace orvex {
@@ -28,6 +29,13 @@ public:
     // procedure in the trace).
     void print(const std::shared_ptr<orvex::IReport>& report, const std::shared_ptr<orvex::ITestSetup>& setup,
                const char* where);
+
+    // One channel's waveforms, as the result's test type prints them, then a closing line. A
+    // flow curve is printed once it has samples, a pressure curve when it is marked for the report;
+    // either only when the report shows curves, but the Flow test's averaged flow whenever it is
+    // marked. Each step that fails is skipped.
+    void printWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
+                       const std::shared_ptr<orvex::ITestSetup>& setup);
 
 private:
     ResultFrame& m_result;
