@@ -5,7 +5,12 @@
 namespace rt = orvex::rt;
 
 CConfigDualFlow::CConfigDualFlow()
-    : ConfigFrame("CConfigDualFlow", "OrvexQuelo4.XConfigDualFlow"), GuideConfigOf(300) {
+    : ConfigFrame("CConfigDualFlow", "OrvexQuelo4.XConfigDualFlow",
+                  {{"TotalChannels", "AllowFewer", "Data", "AutoAdvance", "AutoStart", "SelectedChSNs",
+                    "BackPressure"},
+                   true,
+                   &cloneOf<CConfigDualFlow>}),
+      GuideConfigOf(300) {
     startNew(QString::fromLatin1(DefaultRow), true);
     // No registry unit here: a new Dual Flow configuration has unit 1 until its first clone.
     takeFirstTrumpetCurvePreset(true);
@@ -34,19 +39,6 @@ void CConfigDualFlow::CopyCloneData(const CConfigDualFlow& source) {
     m_primaryVolume = source.m_primaryVolume;
     m_secondaryVolume = source.m_secondaryVolume;
     shareRowsFrom(source);
-}
-
-std::shared_ptr<orvex::IConfigData> CConfigDualFlow::Clone() {
-    return cloneOf(*this);
-}
-
-std::shared_ptr<orvex::IXmlElement> CConfigDualFlow::Save(const std::shared_ptr<orvex::IXmlDocument>& owner) {
-    auto element = createPlugInData(owner);
-    addChildren(element, {"TotalChannels", "AllowFewer", "Data", "AutoAdvance", "AutoStart", "SelectedChSNs",
-                          "BackPressure"});
-    appendTestGuideSettings(element, owner);
-    appendTrumpetCurve(element, owner);
-    return element;
 }
 
 void CConfigDualFlow::Load(const std::shared_ptr<orvex::IXmlElement>& element,

@@ -30,10 +30,8 @@ public:
     void CopyCloneData(const CConfigDualFlow& source);
 
     // IConfigData
-    std::shared_ptr<orvex::IConfigData> Clone() override;
     void Load(const std::shared_ptr<orvex::IXmlElement>& element,
               const std::shared_ptr<orvex::IProgressLog>& log) override;
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner) override;
 
 protected:
     TableLayout tableLayout() const override;

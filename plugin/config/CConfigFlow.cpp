@@ -5,7 +5,13 @@
 
 namespace rt = orvex::rt;
 
-CConfigFlow::CConfigFlow() : ConfigFrame("CConfigFlow", "OrvexQuelo4.XConfigFlow"), GuideConfigOf(100) {
+CConfigFlow::CConfigFlow()
+    : ConfigFrame("CConfigFlow", "OrvexQuelo4.XConfigFlow",
+                  {{"PressureUnit", "TotalChannels", "AllowFewer", "SelectedChSNs", "BackPressure", "Data",
+                    "AutoAdvance", "AutoStart", "ChannelSerNo"},
+                   true,
+                   &cloneOf<CConfigFlow>}),
+      GuideConfigOf(100) {
     startNew(QString::fromLatin1(DefaultRow), false);
     takeRegistryPressureUnitChecked();
     takeFirstTrumpetCurvePreset(false);
@@ -26,23 +32,10 @@ void CConfigFlow::CopyCloneData(const CConfigFlow& source) {
     shareRowsFrom(source);
 }
 
-std::shared_ptr<orvex::IConfigData> CConfigFlow::Clone() {
-    return cloneOf(*this);
-}
-
 QString CConfigFlow::savedText(const QByteArray& tag) const {
     // The serial text as a number, as Load reads it back: no serial at all is "0".
     if (tag == "ChannelSerNo") return rt::invariantNumber(rt::leadingNumber(m_channelSerNum));
     return ConfigFrame::savedText(tag);
-}
-
-std::shared_ptr<orvex::IXmlElement> CConfigFlow::Save(const std::shared_ptr<orvex::IXmlDocument>& owner) {
-    auto element = createPlugInData(owner);
-    addChildren(element, {"PressureUnit", "TotalChannels", "AllowFewer", "SelectedChSNs", "BackPressure",
-                          "Data", "AutoAdvance", "AutoStart", "ChannelSerNo"});
-    appendTestGuideSettings(element, owner);
-    appendTrumpetCurve(element, owner);
-    return element;
 }
 
 void CConfigFlow::Load(const std::shared_ptr<orvex::IXmlElement>& element,

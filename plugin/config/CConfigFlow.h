@@ -25,10 +25,8 @@ public:
     void CopyCloneData(const CConfigFlow& source);
 
     // IConfigData
-    std::shared_ptr<orvex::IConfigData> Clone() override;
     void Load(const std::shared_ptr<orvex::IXmlElement>& element,
               const std::shared_ptr<orvex::IProgressLog>& log) override;
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner) override;
 
 protected:
     QString savedText(const QByteArray& tag) const override;

@@ -6,7 +6,12 @@
 #include "plugin/foundation/FDialogWrapper.h"
 
 CConfigOcclusion::CConfigOcclusion()
-    : ConfigFrame("CConfigOcclusion", "OrvexQuelo4.XConfigOcclusion"), GuideConfigOf(200) {
+    : ConfigFrame("CConfigOcclusion", "OrvexQuelo4.XConfigOcclusion",
+                  {{"TotalChannels", "AllowFewer", "Data", "AutoAdvance", "SelectedChSNs", "PressureUnit",
+                    "BackPressure"},
+                   false,
+                   &cloneOf<CConfigOcclusion>}),
+      GuideConfigOf(200) {
     startNew(QString::fromLatin1(DefaultRow), false);
     takeRegistryPressureUnitChecked();
 }
@@ -20,10 +25,6 @@ void CConfigOcclusion::CopyCloneData(const CConfigOcclusion& source) {
     m_flowRate = source.m_flowRate;
     m_owner = source.m_owner;
     shareRowsFrom(source);
-}
-
-std::shared_ptr<orvex::IConfigData> CConfigOcclusion::Clone() {
-    return cloneOf(*this);
 }
 
 void CConfigOcclusion::attachDialog(const std::shared_ptr<FDialogWrapper>& wrapper) {
@@ -48,15 +49,6 @@ void CConfigOcclusion::mfrmDialog_ControlEvent(const QString& sEventName, const 
     auto refresh = std::dynamic_pointer_cast<OrvexQuelo4::IPressureLimitRefresh>(limits);
     if (!refresh) orvex::raise(orvex::err::TypeMismatch);
     refresh->RefreshLimits(m_pressureUnit);
-}
-
-std::shared_ptr<orvex::IXmlElement>
-CConfigOcclusion::Save(const std::shared_ptr<orvex::IXmlDocument>& owner) {
-    auto element = createPlugInData(owner);
-    addChildren(element, {"TotalChannels", "AllowFewer", "Data", "AutoAdvance", "SelectedChSNs",
-                          "PressureUnit", "BackPressure"});
-    appendTestGuideSettings(element, owner);
-    return element;
 }
 
 void CConfigOcclusion::Load(const std::shared_ptr<orvex::IXmlElement>& element,

@@ -40,10 +40,8 @@ public:
     void CopyCloneData(const CConfigOcclusion& source);
 
     // IConfigData
-    std::shared_ptr<orvex::IConfigData> Clone() override;
     void Load(const std::shared_ptr<orvex::IXmlElement>& element,
               const std::shared_ptr<orvex::IProgressLog>& log) override;
-    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner) override;
 
     // The editor wrapper's events: "UnitChanged" refreshes the owner's pressure limits. Errors
     // are not trapped here; the wrapper that raised the event traces them.

@@ -9,7 +9,13 @@
 namespace rt = orvex::rt;
 using OrvexQuelo4::MUtils::TextCollection;
 
-CConfigPCA::CConfigPCA() : ConfigFrame("CConfigPCA", "OrvexQuelo4.XConfigPCA"), GuideConfigOf(400) {
+CConfigPCA::CConfigPCA()
+    : ConfigFrame(
+          "CConfigPCA", "OrvexQuelo4.XConfigPCA",
+          {{"TotalChannels", "AllowFewer", "SelectedChSNs", "BolusCount", "Data", "AutoAdvance", "AutoStart"},
+           false,
+           &cloneOf<CConfigPCA>}),
+      GuideConfigOf(400) {
     const QByteArray w = where("Class_Initialize");
     orvex::step(w.constData(), [&] {
         if (const auto seconds = registryPreTriggTime()) m_preTriggTime = *seconds;
@@ -82,23 +88,15 @@ void CConfigPCA::CopyCloneData(const CConfigPCA& ccpca) {
     });
 }
 
-std::shared_ptr<orvex::IConfigData> CConfigPCA::Clone() {
-    return cloneOf(*this);
-}
-
 QString CConfigPCA::savedText(const QByteArray& tag) const {
     if (tag == "BolusCount") return m_bolusCountText;
     return ConfigFrame::savedText(tag);
 }
 
 std::shared_ptr<orvex::IXmlElement> CConfigPCA::Save(const std::shared_ptr<orvex::IXmlDocument>& owner) {
-    auto element = createPlugInData(owner);
     // A run that counted no bolus stores "0,".
     if (m_bolusCountText.isEmpty()) m_bolusCountText = QStringLiteral("0,");
-    addChildren(element, {"TotalChannels", "AllowFewer", "SelectedChSNs", "BolusCount", "Data", "AutoAdvance",
-                          "AutoStart"});
-    appendTestGuideSettings(element, owner);
-    return element;
+    return ConfigFrame::Save(owner);
 }
 
 void CConfigPCA::Load(const std::shared_ptr<orvex::IXmlElement>& element,

@@ -47,7 +47,6 @@ public:
     void CopyCloneData(const CConfigPCA& ccpca);
 
     // IConfigData
-    std::shared_ptr<orvex::IConfigData> Clone() override;
     void Load(const std::shared_ptr<orvex::IXmlElement>& element,
               const std::shared_ptr<orvex::IProgressLog>& log) override;
     std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner) override;

@@ -26,8 +26,8 @@ namespace {
 const QString kModule = QStringLiteral("Quelo4");
 } // namespace
 
-ConfigFrame::ConfigFrame(const char* className, const char* pageProgId)
-    : m_className(className), m_pageProgId(pageProgId) {}
+ConfigFrame::ConfigFrame(const char* className, const char* pageProgId, Family family)
+    : m_className(className), m_pageProgId(pageProgId), m_family(std::move(family)) {}
 
 ConfigFrame::~ConfigFrame() {
     // The test-guide settings go first, as the host expects of its own objects.
@@ -207,6 +207,10 @@ ConfigFrame::guardedClone(const std::function<std::shared_ptr<orvex::IConfigData
     return orvex::guarded(w.constData(), make, std::shared_ptr<orvex::IConfigData>());
 }
 
+std::shared_ptr<orvex::IConfigData> ConfigFrame::Clone() {
+    return m_family.clone(*this);
+}
+
 // ------------------------------------------------------------------ editor
 
 std::shared_ptr<orvex::IDialog> ConfigFrame::CreateDialog() {
@@ -229,6 +233,14 @@ QString ConfigFrame::flagText(bool v) {
 
 QString ConfigFrame::rowsText(const GridRowsPtr& rows) {
     return textsOf(rows).join(QStringLiteral("XX"));
+}
+
+std::shared_ptr<orvex::IXmlElement> ConfigFrame::Save(const std::shared_ptr<orvex::IXmlDocument>& owner) {
+    auto element = createPlugInData(owner);
+    addChildren(element, m_family.storedTags);
+    appendTestGuideSettings(element, owner);
+    if (m_family.storesTrumpetCurve) appendTrumpetCurve(element, owner);
+    return element;
 }
 
 std::shared_ptr<orvex::IXmlElement>
@@ -278,7 +290,7 @@ void ConfigFrame::appendTrumpetCurve(const std::shared_ptr<orvex::IXmlElement>& 
 }
 
 void ConfigFrame::addChildren(const std::shared_ptr<orvex::IXmlElement>& element,
-                              std::initializer_list<const char*> tags) const {
+                              const std::vector<const char*>& tags) const {
     for (const char* tag : tags)
         addChild(element, tag, [&] { return savedText(QByteArray(tag)); });
 }

@@ -9,9 +9,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CTrumpetCurveSetting;
 class FDialogWrapper;
@@ -92,6 +92,11 @@ public:
     void setRegistryRead(bool v) { m_registryRead = v; }
 
     // ------------------------------------------------------------ IConfigData
+    // A new configuration of the type with this one's data; none when that fails.
+    std::shared_ptr<orvex::IConfigData> Clone() override;
+    // The "PlugInData" element: the type's children in its order, each its own step, then the
+    // test-guide settings and, for a type that keeps one, the trumpet curve.
+    std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& owner) override;
     bool HasDialog() const override { return true; }
     std::shared_ptr<orvex::IDialog> CreateDialog() override;
     void PrintReport(const std::shared_ptr<orvex::IReport>& report) override;
@@ -109,8 +114,15 @@ public:
     static QStringList textsOf(const GridRowsPtr& rows);
 
 protected:
+    // What a test type's configuration stores and how it is cloned.
+    struct Family {
+        std::vector<const char*> storedTags; // the children Save writes, in the type's order
+        bool storesTrumpetCurve;             // Save appends the trumpet curve
+        std::shared_ptr<orvex::IConfigData> (*clone)(const ConfigFrame& source);
+    };
+
     // The class's name ("CConfigFlow") names its trace lines and its host errors.
-    ConfigFrame(const char* className, const char* pageProgId);
+    ConfigFrame(const char* className, const char* pageProgId, Family family);
 
     // "OrvexQuelo4.<class>.<procedure>", alive for the caller's statement.
     QByteArray where(const char* procedure) const;
@@ -151,11 +163,11 @@ protected:
     // The clone of a type that shares its source's rows; the preferences' unit when the source
     // never read them.
     void shareRowsFrom(const ConfigFrame& source);
-    // Clone: a new configuration of the type with the source's data, none when that fails.
-    template <class Config> std::shared_ptr<orvex::IConfigData> cloneOf(const Config& source) const {
-        return guardedClone([&source] {
+    // The clone of a configuration of the type Config: a new one that copies the source's data.
+    template <class Config> static std::shared_ptr<orvex::IConfigData> cloneOf(const ConfigFrame& source) {
+        return source.guardedClone([&source] {
             auto clone = std::make_shared<Config>();
-            clone->CopyCloneData(source);
+            clone->CopyCloneData(static_cast<const Config&>(source));
             return std::shared_ptr<orvex::IConfigData>(clone);
         });
     }
@@ -175,7 +187,7 @@ protected:
                             const std::shared_ptr<orvex::IXmlDocument>& owner) const;
     // The stored children in the type's order, each one its own step (see addChild).
     void addChildren(const std::shared_ptr<orvex::IXmlElement>& element,
-                     std::initializer_list<const char*> tags) const;
+                     const std::vector<const char*>& tags) const;
     // The text of a stored child. The frame answers for the children every type may write; a
     // type answers for its own and leaves the rest to the frame.
     virtual QString savedText(const QByteArray& tag) const;
@@ -248,6 +260,7 @@ protected:
 
     const char* m_className;
     const char* m_pageProgId;
+    Family m_family;
 
     int32_t m_channelSelect = 1;
     GridRowsPtr m_gridDetails;
