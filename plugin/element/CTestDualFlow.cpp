@@ -20,10 +20,7 @@ TestElementFrame::Family dualFlowFamily() {
                                 {"DPVOL", "20700::Primary Volume"},
                                 {"DSVOL", "20701::Secondary Volume"}}};
     f.vtiEvents = false;
-    f.parts = TestElementFrame::partsOf<CTestDualFlow, CConfigDualFlow, CResultDualFlow>(
-        [](CResultDualFlow& result, const std::shared_ptr<CConfigDualFlow>& dual) {
-            result.Initialize(dual ? static_cast<float>(dual->PrimaryFlowRate()) : 0.0f, dual);
-        });
+    f.parts = TestElementFrame::partsOf<CTestDualFlow, CConfigDualFlow, CResultDualFlow>();
     return f;
 }
 

@@ -16,10 +16,7 @@ TestElementFrame::Family flowFamily() {
                                 {"MIFR", "20501::Min instant flow"},
                                 {"MAFR", "20502::Max instant flow"},
                                 {"VOL", "20508::Volume"}}};
-    f.parts = TestElementFrame::partsOf<CTestFlow, CConfigFlow, CResultFlow>(
-        [](CResultFlow& result, const std::shared_ptr<CConfigFlow>& flow) {
-            result.Initialize(flow ? static_cast<float>(flow->FlowRate()) : 0.0f, flow);
-        });
+    f.parts = TestElementFrame::partsOf<CTestFlow, CConfigFlow, CResultFlow>();
     return f;
 }
 

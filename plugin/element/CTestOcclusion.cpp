@@ -32,8 +32,7 @@ TestElementFrame::Family occlusionFamily() {
     f.keepsLimits = true;
     f.printTraces = false;
     f.paramsEveryResult = true;
-    f.parts = TestElementFrame::partsOf<CTestOcclusion, CConfigOcclusion, CResultOcclusion>(
-        [](CResultOcclusion& result, const std::shared_ptr<CConfigOcclusion>& config) { result.Initialize(config); });
+    f.parts = TestElementFrame::partsOf<CTestOcclusion, CConfigOcclusion, CResultOcclusion>();
     return f;
 }
 

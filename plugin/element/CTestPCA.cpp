@@ -58,10 +58,7 @@ TestElementFrame::Family pcaFamily() {
                                 {"MEBAVFR", "20819::Average bolus flow rate"},
                                 {"MEBV", "20818::Average bolus volume"}}};
     f.newResultWithoutParams = true;
-    f.parts = TestElementFrame::partsOf<CTestPCA, CConfigPCA, CResultPCA>(
-        [](CResultPCA& result, const std::shared_ptr<CConfigPCA>& pca) {
-            result.Initialize(pca ? static_cast<float>(pca->BasalFlowRate()) : 0.0f, pca);
-        });
+    f.parts = TestElementFrame::partsOf<CTestPCA, CConfigPCA, CResultPCA>();
     return f;
 }
 

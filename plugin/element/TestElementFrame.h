@@ -56,13 +56,14 @@ public:
         std::function<std::shared_ptr<ResultFrame>()> newResult;
         std::function<void(ResultFrame&, const std::shared_ptr<ConfigFrame>&)> initializeResult;
     };
-    // The parts of a type from its classes; `init(Result&, const std::shared_ptr<Config>&)` is
-    // its result's Initialize (the configuration is none when it is not of the type's class).
-    template <class Element, class Config, class Result, class Init> static Parts partsOf(Init init) {
+    // The parts of a type from its classes. The result is initialised as every type's Initialize
+    // does it, from the configuration alone (none when it is not of the type's class): the preset
+    // rate an Initialize takes is not used.
+    template <class Element, class Config, class Result> static Parts partsOf() {
         return {[] { return std::make_shared<Element>(); }, [] { return std::make_shared<Config>(); },
                 [] { return std::make_shared<Result>(); },
-                [init](ResultFrame& result, const std::shared_ptr<ConfigFrame>& config) {
-                    init(dynamic_cast<Result&>(result), std::dynamic_pointer_cast<Config>(config));
+                [](ResultFrame& result, const std::shared_ptr<ConfigFrame>& config) {
+                    dynamic_cast<Result&>(result).initMeasurements(std::dynamic_pointer_cast<Config>(config));
                 }};
     }
 
