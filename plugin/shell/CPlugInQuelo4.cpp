@@ -151,13 +151,16 @@ std::shared_ptr<orvex::TestCollection> CPlugInQuelo4::LoadTestElements() {
     return tests;
 }
 
+void CPlugInQuelo4::requireInitialised() const {
+    if (!mtcTests || !mfInitialised)
+        orvex::HostErrorService::RaiseError(kPlugInId, orvex::hosterr::PlugInNotInitialized, kSource, 8);
+}
+
 std::shared_ptr<orvex::ITestCollection> CPlugInQuelo4::Tests() {
     return orvex::guarded(
         ENTRY_WHERE("IPlugIn_Tests"),
         [&]() -> std::shared_ptr<orvex::ITestCollection> {
-            if (!mtcTests || !mfInitialised)
-                orvex::HostErrorService::RaiseError(kPlugInId, orvex::hosterr::PlugInNotInitialized, kSource,
-                                                    8);
+            requireInitialised();
             return mtcTests;
         },
         std::shared_ptr<orvex::ITestCollection>());
@@ -167,9 +170,7 @@ std::shared_ptr<orvex::ITestElement> CPlugInQuelo4::CreateTest(long lTestID) {
     return orvex::guarded(
         ENTRY_WHERE("IPlugIn_CreateTest"),
         [&]() -> std::shared_ptr<orvex::ITestElement> {
-            if (!mtcTests || !mfInitialised)
-                orvex::HostErrorService::RaiseError(kPlugInId, orvex::hosterr::PlugInNotInitialized, kSource,
-                                                    8);
+            requireInitialised();
             const auto found = mtcTests->FindTest(lTestID);
             if (!found)
                 orvex::HostErrorService::RaiseError(kPlugInId, orvex::hosterr::NoTemplateForTestType, kSource,

@@ -42,6 +42,8 @@ public:
 
 private:
     static std::shared_ptr<orvex::TestCollection> LoadTestElements();
+    // Raises the host's "not initialised" error unless Initialize has made the test list.
+    void requireInitialised() const;
 
     std::shared_ptr<orvex::TestCollection> mtcTests;
     std::shared_ptr<orvex::ISetup> misSetup;

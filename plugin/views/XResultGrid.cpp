@@ -182,14 +182,17 @@ void XResultGrid::addSpacerRow(const QString& headerKey) {
         if (column.key[0] != '\0') spacer->addCell(QString::fromLatin1(column.key), kBlank);
 }
 
+void XResultGrid::spaceChannelHeader(const QString& key, const char* where) {
+    if (!key.contains(QLatin1String("CHNAME"))) return;
+    ++m_headerRows;
+    if (m_headerRows >= 2) orvex::step(where, [&] { addSpacerRow(key); });
+}
+
 orvex::ListRow* XResultGrid::AddRow(const std::shared_ptr<orvex::IMeasurement>& measurement, int position) {
     const QByteArray wName = where("AddRow");
     const char* w = wName.constData();
     const QString key = measurement->Key();
-    if (key.contains(QLatin1String("CHNAME"))) {
-        ++m_headerRows;
-        if (m_headerRows >= 2) orvex::step(w, [&] { addSpacerRow(key); });
-    }
+    spaceChannelHeader(key, w);
     orvex::ListRow* row = nullptr;
     orvex::step(w, [&] { row = m_list->addRow(key, measurement->Description(), position); });
     if (!row) return nullptr;

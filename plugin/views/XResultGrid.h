@@ -78,6 +78,9 @@ protected:
     // A spacer row keyed "EMPTY" and the channel part of the header key, at the end of the list,
     // unless a row has that key already. The header-row count is the caller's.
     void addSpacerRow(const QString& headerKey);
+    // A channel's header row is counted; from the second one on, a spacer row goes before it (a
+    // failing spacer is traced under `where`). Other rows are left alone.
+    void spaceChannelHeader(const QString& key, const char* where);
     // The value cell's text: the value in its format and the unit, " " when there is no value.
     void writeValueAndColour(orvex::ListRow* row, const std::shared_ptr<orvex::IMeasurement>& measurement);
     void FormatRow(orvex::ListRow* row, uint32_t foreColor, bool bold);

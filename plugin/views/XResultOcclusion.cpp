@@ -35,10 +35,7 @@ void XResultOcclusion::ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurem
     const QByteArray wName = where("ShowMeasurementRow");
     const char* w = wName.constData();
     const QString key = measurement->Key();
-    if (key.contains(QLatin1String("CHNAME"))) {
-        ++m_headerRows;
-        if (m_headerRows >= 2) orvex::step(w, [&] { addSpacerRow(key); });
-    }
+    spaceChannelHeader(key, w);
     orvex::ListRow* row = m_list->findRow(key);
     if (!row) {
         orvex::step(w, [&] { row = m_list->addRow(key, measurement->Description()); });
