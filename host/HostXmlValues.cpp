@@ -17,45 +17,46 @@ long wholeNumber(const QString& text) {
     const long n = text.trimmed().toLong(&ok);
     return ok ? n : 0;
 }
+
+// The element <tag attribute="number">text</tag> of the document; none without a document.
+std::shared_ptr<IXmlElement> numberedText(const std::shared_ptr<IXmlDocument>& document, const QString& tag,
+                                          const QString& attribute, long number, const QString& text) {
+    if (!document)
+        return nullptr;
+    auto element = document->CreateElement(tag);
+    if (!element)
+        return nullptr;
+    element->SetAttribute(attribute, QString::number(number));
+    element->SetText(text);
+    return element;
+}
+
+// The number of an element written so; an element of another tag (or none) raises `wrongTag`.
+long numberOf(const std::shared_ptr<IXmlElement>& element, const QString& tag, const QString& attribute,
+              uint32_t wrongTag) {
+    if (!element || element->TagName() != tag)
+        HostErrorService::RaiseError(kHostModule, wrongTag, kSource, 0, {element ? element->TagName() : QString()});
+    return wholeNumber(element->GetAttribute(attribute));
+}
 } // namespace
 
 std::shared_ptr<IXmlElement> HostXmlValues::WriteStatus(const std::shared_ptr<IXmlDocument>& document, long status,
                                                         const QString& remark) {
-    if (!document)
-        return nullptr;
-    auto element = document->CreateElement(QStringLiteral("Status"));
-    if (!element)
-        return nullptr;
-    element->SetAttribute(QStringLiteral("Value"), QString::number(status));
-    element->SetText(remark);
-    return element;
+    return numberedText(document, QStringLiteral("Status"), QStringLiteral("Value"), status, remark);
 }
 
 void HostXmlValues::ReadStatus(const std::shared_ptr<IXmlElement>& element, long& status, QString& remark) {
-    if (!element || element->TagName() != QStringLiteral("Status"))
-        HostErrorService::RaiseError(kHostModule, hosterr::BadStatusTag, kSource, 0,
-                                     {element ? element->TagName() : QString()});
-    status = wholeNumber(element->GetAttribute(QStringLiteral("Value")));
+    status = numberOf(element, QStringLiteral("Status"), QStringLiteral("Value"), hosterr::BadStatusTag);
     remark = element->Text();
 }
 
 std::shared_ptr<IXmlElement> HostXmlValues::WriteValue(const std::shared_ptr<IXmlDocument>& document,
                                                        const QString& valueText, long valueType) {
-    if (!document)
-        return nullptr;
-    auto element = document->CreateElement(QStringLiteral("Value"));
-    if (!element)
-        return nullptr;
-    element->SetAttribute(QStringLiteral("Type"), QString::number(valueType));
-    element->SetText(valueText);
-    return element;
+    return numberedText(document, QStringLiteral("Value"), QStringLiteral("Type"), valueType, valueText);
 }
 
 void HostXmlValues::ReadValue(const std::shared_ptr<IXmlElement>& element, Variant& value, long& valueType) {
-    if (!element || element->TagName() != QStringLiteral("Value"))
-        HostErrorService::RaiseError(kHostModule, hosterr::XmlBadElement, kSource, 0,
-                                     {element ? element->TagName() : QString()});
-    valueType = wholeNumber(element->GetAttribute(QStringLiteral("Type")));
+    valueType = numberOf(element, QStringLiteral("Value"), QStringLiteral("Type"), hosterr::XmlBadElement);
     value = Variant(element->Text());
 }
 

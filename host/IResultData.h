@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/IHostObject.h"
+#include "host/IElementData.h"
 #include "platform/automation/Variant.h"
 
 #include <QString>
@@ -8,29 +8,21 @@
 
 namespace orvex {
 
-class IDialog;
 class IMeasurement;
-class IProgressLog;
 class IReport;
 class ITestSetup;
-class IXmlDocument;
-class IXmlElement;
 
 // The result of a test element. Status: 0 not judged, 1 passed, 2 failed, 3 aborted.
-class IResultData : public virtual IHostObject {
+class IResultData : public virtual IElementData {
 public:
     virtual QString Comment() const = 0;
     virtual void SetComment(const QString& comment) = 0;
-    virtual bool HasDialog() const = 0;
     virtual long Status() const = 0;
     // The Index-th measurement (from 1), or none.
     virtual std::shared_ptr<IMeasurement> Measurement(const Variant& index) = 0;
     virtual long MeasurementCount() const = 0;
     virtual HostObjectPtr ServiceRecord() const = 0;
     virtual long MTIID() const = 0;
-    virtual std::shared_ptr<IDialog> CreateDialog() = 0;
-    virtual void Load(const std::shared_ptr<IXmlElement>& element, const std::shared_ptr<IProgressLog>& log) = 0;
-    virtual std::shared_ptr<IXmlElement> Save(const std::shared_ptr<IXmlDocument>& owner) = 0;
     virtual void PrintReport(const std::shared_ptr<IReport>& report, const std::shared_ptr<ITestSetup>& setup) = 0;
 };
 

@@ -24,6 +24,20 @@ void note(const std::shared_ptr<IProgressLog>& log, int severity, const QString&
         log->Add(severity, kSource, text);
 }
 
+// Each child of the element that has the tag, in order; any other child is noted and skipped.
+template <class Visit>
+void forEachChildTagged(const std::shared_ptr<IXmlElement>& element, const QString& tag,
+                        const std::shared_ptr<IProgressLog>& log, Visit visit) {
+    auto children = element->ChildNodes();
+    for (int i = 0; i < children->Count(); ++i) {
+        auto child = children->Item(i);
+        if (child->TagName() == tag)
+            visit(child);
+        else
+            note(log, 1, QStringLiteral("Unknown element \"%1\" skipped").arg(child->TagName()));
+    }
+}
+
 // A stored side: absent means not in use; a text that is no number is reported and skipped.
 bool readSide(const std::shared_ptr<IXmlElement>& e, const QString& name, float& value, QString& problem) {
     const QString text = e->GetAttribute(name);
@@ -72,24 +86,12 @@ void Standards::Load(const std::shared_ptr<IXmlElement>& element, const std::sha
     m_items.clear();
     if (!element)
         return;
-    auto children = element->ChildNodes();
-    for (int i = 0; i < children->Count(); ++i) {
-        auto se = children->Item(i);
-        if (se->TagName() != QStringLiteral("Standard")) {
-            note(log, 1, QStringLiteral("Unknown element \"%1\" skipped").arg(se->TagName()));
-            continue;
-        }
+    forEachChildTagged(element, QStringLiteral("Standard"), log, [&](const std::shared_ptr<IXmlElement>& se) {
         auto standard = std::make_shared<Standard>();
         const QString kindText = se->GetAttribute(QStringLiteral("Kind"));
         standard->Initialize(se->GetAttribute(QStringLiteral("AlphaName")), se->GetAttribute(QStringLiteral("CompleteName")),
                              rt::isNumeric(kindText) ? static_cast<int>(rt::toLong(rt::parseNumber(kindText))) : 1);
-        auto limits = se->ChildNodes();
-        for (int j = 0; j < limits->Count(); ++j) {
-            auto le = limits->Item(j);
-            if (le->TagName() != QStringLiteral("Limit")) {
-                note(log, 1, QStringLiteral("Unknown element \"%1\" skipped").arg(le->TagName()));
-                continue;
-            }
+        forEachChildTagged(se, QStringLiteral("Limit"), log, [&](const std::shared_ptr<IXmlElement>& le) {
             auto limit = std::make_shared<Limit>();
             limit->Initialize(le->GetAttribute(QStringLiteral("Key")), le->GetAttribute(QStringLiteral("Unit")),
                               le->GetAttribute(QStringLiteral("Description")), le->GetAttribute(QStringLiteral("Remark")));
@@ -108,12 +110,12 @@ void Standards::Load(const std::shared_ptr<IXmlElement>& element, const std::sha
             if (!problem.isEmpty()) {
                 note(log, 2, QStringLiteral("Limit \"%1\" of \"%2\" skipped: %3")
                                  .arg(limit->Key(), standard->AlphaName(), problem));
-                continue;
+                return;
             }
             standard->AddLimit(limit);
-        }
+        });
         m_items.push_back(standard);
-    }
+    });
 }
 
 std::shared_ptr<IXmlElement> Standards::Save(const std::shared_ptr<IXmlDocument>& owner) const {

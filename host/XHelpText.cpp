@@ -1,4 +1,5 @@
 #include "host/XHelpText.h"
+#include "host/BottomDock.h"
 #include "platform/grid/Twips.h"
 #include "platform/grid/DesignFont.h"
 
@@ -31,7 +32,7 @@ XHelpText::XHelpText(QWidget* parent) : QFrame(parent) {
     layout->setContentsMargins(6, 4, 6, 4);
     layout->addWidget(m_icon);
     layout->addWidget(m_label, 1);
-    if (parent) parent->installEventFilter(this);
+    new BottomDock(this, [this] { dock(); });
 }
 
 void XHelpText::setText(const QString& text) {
@@ -56,21 +57,6 @@ void XHelpText::dock() {
     const QRect area = twips::fromPixels(container->rect());
     const int height = twips::geometryOf(this).height();
     twips::place(this, QRect(0, area.height() - height, area.width(), height));
-}
-
-bool XHelpText::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) dock();
-    return QFrame::eventFilter(watched, event);
-}
-
-bool XHelpText::event(QEvent* event) {
-    if (event->type() == QEvent::ParentAboutToChange && parentWidget())
-        parentWidget()->removeEventFilter(this);
-    if (event->type() == QEvent::ParentChange && parentWidget()) {
-        parentWidget()->installEventFilter(this);
-        dock();
-    }
-    return QFrame::event(event);
 }
 
 } // namespace orvex

@@ -28,10 +28,6 @@ public:
     int Align() const { return m_align; }
     void setAlign(int align);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
-
 private:
     void dock();
 

@@ -1,4 +1,5 @@
 #include "host/XTgToolbar.h"
+#include "host/BottomDock.h"
 #include "host/ILimitData.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
@@ -98,8 +99,8 @@ XTgToolbar::XTgToolbar(QWidget* parent) : QWidget(parent) {
         if (hasButton(Start)) emit ButtonClick(Item(Start), true);
     });
 
+    new BottomDock(this, [this] { dock(); });
     if (parent) {
-        parent->installEventFilter(this);
         dock();
     } else {
         resize(width(), twips::toPixelsY(kHeight));
@@ -232,21 +233,6 @@ void XTgToolbar::dock() {
     if (!container || isWindow()) return;
     const QRect area = twips::fromPixels(container->rect());
     twips::place(this, QRect(0, area.height() - kHeight, area.width(), kHeight));
-}
-
-bool XTgToolbar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) dock();
-    return QWidget::eventFilter(watched, event);
-}
-
-bool XTgToolbar::event(QEvent* event) {
-    if (event->type() == QEvent::ParentAboutToChange && parentWidget())
-        parentWidget()->removeEventFilter(this);
-    if (event->type() == QEvent::ParentChange && parentWidget()) {
-        parentWidget()->installEventFilter(this);
-        dock();
-    }
-    return QWidget::event(event);
 }
 
 void XTgToolbar::resizeEvent(QResizeEvent* event) {

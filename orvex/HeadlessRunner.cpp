@@ -425,37 +425,30 @@ QString HeadlessRunner::writeElsewhere(const QString& output, const QString& sta
 }
 
 bool HeadlessRunner::writeOutputs() {
-    bool ok = true;
-    QString error;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (m_document.save(documentOutput(), error)) {
-        m_out << "Result document: " << documentOutput() << Qt::endl;
-    } else {
-        m_err << "orvex: " << error << Qt::endl;
-        ok = false;
-        // The measured data is kept where it can be; the file that was there stays as it was.
-        const QString kept = writeElsewhere(documentOutput(), stamp, [&](const QString& path, QString& e) {
-            return m_document.save(path, e);
-        });
-        if (!kept.isEmpty()) {
-            m_err << "orvex: the measured data is kept in " << kept << " instead" << Qt::endl;
-            m_out << "Result document: " << kept << Qt::endl;
+    // One output where it was asked for; when it cannot be written there, what it holds is kept
+    // where it can be, and the file that was there stays as it was.
+    const auto writeOutput = [&](const char* label, const char* content, const QString& output,
+                                 const std::function<bool(const QString&, QString&)>& write) {
+        QString error;
+        if (write(output, error)) {
+            m_out << label << ": " << output << Qt::endl;
+            return true;
         }
-    }
-    if (m_document.printReport(reportOutput(), error)) {
-        m_out << "Report: " << reportOutput() << Qt::endl;
-    } else {
         m_err << "orvex: " << error << Qt::endl;
-        ok = false;
-        const QString kept = writeElsewhere(reportOutput(), stamp, [&](const QString& path, QString& e) {
-            return m_document.printReport(path, e);
-        });
+        const QString kept = writeElsewhere(output, stamp, write);
         if (!kept.isEmpty()) {
-            m_err << "orvex: the report is kept in " << kept << " instead" << Qt::endl;
-            m_out << "Report: " << kept << Qt::endl;
+            m_err << "orvex: " << content << " is kept in " << kept << " instead" << Qt::endl;
+            m_out << label << ": " << kept << Qt::endl;
         }
-    }
-    return ok;
+        return false;
+    };
+    const bool document = writeOutput("Result document", "the measured data", documentOutput(),
+                                      [&](const QString& path, QString& e) { return m_document.save(path, e); });
+    const bool report = writeOutput("Report", "the report", reportOutput(), [&](const QString& path, QString& e) {
+        return m_document.printReport(path, e);
+    });
+    return document && report;
 }
 
 } // namespace orvex::app

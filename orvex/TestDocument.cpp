@@ -1,5 +1,6 @@
 #include "orvex/TestDocument.h"
 
+#include "common/TestTypes.h"
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/IChannelRows.h"
@@ -427,18 +428,9 @@ QStringList TestDocument::rowProblems(const std::shared_ptr<ITestElement>& eleme
 }
 
 QString TestDocument::testTypeName(long testId) {
-    switch (testId) {
-    case 100:
-        return QStringLiteral("Flow");
-    case 200:
-        return QStringLiteral("Occlusion");
-    case 300:
-        return QStringLiteral("Dual Flow");
-    case 400:
-        return QStringLiteral("PCA");
-    default:
-        return QString::number(testId);
-    }
+    return orvex::testtype::pick<QString>(
+        testId, {QStringLiteral("Flow"), QStringLiteral("Occlusion"), QStringLiteral("Dual Flow"), QStringLiteral("PCA")},
+        QString::number(testId));
 }
 
 QString TestDocument::statusText(long status) {

@@ -1,18 +1,12 @@
 #include "vti/CChannelRun.h"
 
+#include "common/TestTypes.h"
+
 QString CChannelRun::zeroRecord(int32_t testId) {
-    switch (testId) {
-    case 100:
-        return QStringLiteral("0|0|0|m|00:00:00|0;");
-    case 200:
-        return QStringLiteral("0|0|0|m|00:00:00;");
-    case 300:
-        return QStringLiteral("0|0|0|m|00:00:00|0|0|0|0|False|0;");
-    case 400:
-        return QStringLiteral("0|0|0|m|00:00:00||0|0;");
-    default:
-        return QString();
-    }
+    return orvex::testtype::pick<QString>(testId, {QStringLiteral("0|0|0|m|00:00:00|0;"),
+                                                   QStringLiteral("0|0|0|m|00:00:00;"),
+                                                   QStringLiteral("0|0|0|m|00:00:00|0|0|0|0|False|0;"),
+                                                   QStringLiteral("0|0|0|m|00:00:00||0|0;")});
 }
 
 void CChannelRun::AddDumyData(int32_t lTestID) {

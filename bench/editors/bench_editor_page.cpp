@@ -1,6 +1,7 @@
 // Cost of opening the Flow editor page: Initialize with the registry's "Channels" at the page's
 // cap (32767 list entries) and a configuration of 64 rows. Run under the offscreen platform:
 // QT_QPA_PLATFORM=offscreen.
+#include "bench/support/BenchSupport.h"
 #include "platform/registry/RegistryKey.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/editors/XConfigFlow.h"
@@ -45,8 +46,5 @@ int main(int argc, char** argv) {
     orvex::RegistryKey key;
     key.CreateKey(orvex::RegistryRoot::HKEY_LOCAL_MACHINE, "Software\\Brenk\\Orvex\\Quelo4\\Settings");
     key.SetValue("Channels", 2147483647);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvex::bench::runBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 //   QT_QPA_PLATFORM=offscreen dbus-run-session --config-file=build-dir/dbus-session.conf --
 //       build-dir/bin/bench_element
 // (the instrument access object opens the link's record through the session bus).
+#include "bench/support/BenchSupport.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/TestSetup.h"
 #include "platform/grid/GridControl.h"
@@ -164,8 +165,5 @@ BENCHMARK(FlowResultTick)
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     OrvexQuelo4::installLivePanels();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvex::bench::runBenchmarks(argc, argv);
 }

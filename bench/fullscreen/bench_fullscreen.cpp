@@ -5,9 +5,10 @@
 // its three columns from the last record and the channel's measurements).
 //
 //   cmake -DORVEX_BENCH=ON -DORVEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release ...
-//   QT_QPA_PLATFORM=offscreen dbus-run-session --config-file=build-dir/dbus-session.conf -- \
+//   QT_QPA_PLATFORM=offscreen dbus-run-session --config-file=build-dir/dbus-session.conf --
 //       build-dir/bin/bench_fullscreen
 // (the instrument access object opens the link's record through the session bus).
+#include "bench/support/BenchSupport.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/BaseTestElement.h"
 #include "platform/grid/Twips.h"
@@ -128,8 +129,5 @@ BENCHMARK(BM_FourGridsRefreshTwelveChannels)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     orvex::twips::setPerPixelForTest(15);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvex::bench::runBenchmarks(argc, argv);
 }

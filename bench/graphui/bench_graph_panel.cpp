@@ -1,6 +1,7 @@
 // Cost of a live flow graph panel over a 100-hour run at one sample a second (360,000 samples):
 // one appended sample at the start of the run and at its end, and one full repaint of the plot
 // at the end. Run under the offscreen platform: QT_QPA_PLATFORM=offscreen.
+#include "bench/support/BenchSupport.h"
 #include "graph/data/CDynamicArray.h"
 #include "graph/ui/XGraph.h"
 #include "platform/grid/Twips.h"
@@ -85,8 +86,5 @@ BENCHMARK(BM_ReplotAtEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvex::bench::runBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // second (360,000 samples a buffer) with 12 channels: the graph panel is rebound to the chosen
 // channel's buffer (which draws what it holds) and the chosen standard goes to both buffers of
 // every channel. Run under the offscreen platform: QT_QPA_PLATFORM=offscreen.
+#include "bench/support/BenchSupport.h"
 #include "host/ELimitValue.h"
 #include "host/Limit.h"
 #include "host/XTgToolbar.h"
@@ -59,31 +60,32 @@ struct Window {
     OrvexQuelo4::FTestGuide window;
 };
 
-void BM_FlowPageRequest(benchmark::State& state) {
+// Channel after channel, the guide window rebinds the page `page` to the channel; `paint` draws
+// it on screen after each rebinding.
+void requestPageOfEachChannel(benchmark::State& state, int page, bool paint) {
     Window w;
     int32_t channel = 1;
     for (auto _ : state) {
         channel = channel % Channels + 1;
         w.window.setCurrentChannel(channel);
-        QWidget* page = nullptr;
-        w.window.xcpContents_RequestPage(4, page);
-        benchmark::DoNotOptimize(page);
+        QWidget* shown = nullptr;
+        w.window.xcpContents_RequestPage(page, shown);
+        if (paint)
+            w.window.grab();
+        else
+            benchmark::DoNotOptimize(shown);
     }
+}
+
+void BM_FlowPageRequest(benchmark::State& state) {
+    requestPageOfEachChannel(state, 4, false);
     state.counters["samples"] = RunSeconds;
 }
 BENCHMARK(BM_FlowPageRequest)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same request painted: the plot drawn on screen after the rebinding.
 void BM_FlowPageRequestPainted(benchmark::State& state) {
-    Window w;
-    int32_t channel = 1;
-    for (auto _ : state) {
-        channel = channel % Channels + 1;
-        w.window.setCurrentChannel(channel);
-        QWidget* page = nullptr;
-        w.window.xcpContents_RequestPage(5, page);
-        w.window.grab();
-    }
+    requestPageOfEachChannel(state, 5, true);
 }
 BENCHMARK(BM_FlowPageRequestPainted)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -92,8 +94,5 @@ BENCHMARK(BM_FlowPageRequestPainted)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     orvex::twips::setPerPixelForTest(15);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvex::bench::runBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // the machine's load, and the frames drawn.
 //
 //   cmake -DORVEX_BENCH=ON ... && QT_QPA_PLATFORM=offscreen build/bin/bench_busy_bar
+#include "bench/support/BenchSupport.h"
 #include "host/XTgProgressBar.h"
 #include "host/XTgToolbar.h"
 
@@ -74,8 +75,5 @@ BENCHMARK(BM_BusyBarWhileARunShows)->Arg(20)->Iterations(1)->Unit(benchmark::kSe
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvex::bench::runBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // its class factory, the document read (every element re-created and loading its part, its
 // result included) and written again. Give the document in ORVEX_BENCH_DOCUMENT, e.g. the one
 // bench/host/system_bench.sh BUILD long wrote (a 100-hour, 12-channel Flow run).
+#include "bench/support/BenchSupport.h"
 #include "host/IPlugIn.h"
 #include "host/ProgressLog.h"
 #include "orvex/HostSetup.h"
@@ -92,9 +93,7 @@ int main(int argc, char** argv) {
     orvex::app::PlugInLoader loader;
     gPlugIn = loader.create();
     if (gPlugIn) gPlugIn->Initialize(std::make_shared<orvex::ProgressLog>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = orvex::bench::runBenchmarks(argc, argv);
     gPlugIn.reset();
-    return 0;
+    return status;
 }

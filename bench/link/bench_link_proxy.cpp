@@ -8,6 +8,7 @@
 //
 // The simulator runs at ORVEX_BENCH_SIM_SCALE times real time (16000 unless set): twelve
 // channels then offer 192,000 lines a second.
+#include "bench/support/BenchSupport.h"
 #include "common/Wait.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
@@ -17,16 +18,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 using OrvexQueloLink::CQuelo4Channel;
 using OrvexQueloLink::GGlobals;
+
+using orvex::bench::cpuSeconds;
 
 namespace {
 
@@ -38,17 +39,6 @@ double simulatorScale() {
     bool ok = false;
     const double scale = qEnvironmentVariable("ORVEX_BENCH_SIM_SCALE").toDouble(&ok);
     return ok && scale > 0 ? scale : 16000;
-}
-
-// User plus system CPU seconds of a process.
-double cpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    // Fields after the name: state is 0, utime 11, stime 12.
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
-           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The simulator at its scale, then the server (whose environment carries the simulator's port
@@ -124,6 +114,13 @@ struct Setup {
 
 Setup* g_setup = nullptr;
 
+// Whether the setup is ready for a benchmark; the benchmark is skipped with the setup's error if not.
+bool setupReady(benchmark::State& state) {
+    if (g_setup->error.isEmpty()) return true;
+    state.SkipWithError(g_setup->error.toStdString().c_str());
+    return false;
+}
+
 // Twelve channels streaming; each iteration lets about 100 ms of lines queue in the server and
 // times taking all of them out through the proxy. items_per_second is lines a second of
 // retrieval; offered_per_s is what the simulator sent (one record a channel and simulated
@@ -132,11 +129,8 @@ Setup* g_setup = nullptr;
 // left; the CPU of the server, the simulator and this client tell which of them could not keep
 // up.
 void BM_LinesThroughTheProxy(benchmark::State& state) {
+    if (!setupReady(state)) return;
     Setup& setup = *g_setup;
-    if (!setup.error.isEmpty()) {
-        state.SkipWithError(setup.error.toStdString().c_str());
-        return;
-    }
     const int channels = kAnalyzers * kKeys;
     setup.startChannels(kAnalyzers, kKeys);
     // Lines of the configure and start exchanges are not part of the run.
@@ -183,11 +177,8 @@ BENCHMARK(BM_LinesThroughTheProxy)->Iterations(100)->UseRealTime()->Unit(benchma
 // as a client does after a stall. Only the taking out is timed; fill_ms is the part of it that
 // filling the collection takes (the same lines added once more, without the bus).
 void BM_BacklogOfTenHoursOnOneKey(benchmark::State& state) {
+    if (!setupReady(state)) return;
     Setup& setup = *g_setup;
-    if (!setup.error.isEmpty()) {
-        state.SkipWithError(setup.error.toStdString().c_str());
-        return;
-    }
     constexpr int kBacklog = 36000;
     auto& port = setup.ports.front();
     int64_t taken = 0;
@@ -235,11 +226,8 @@ BENCHMARK(BM_BacklogOfTenHoursOnOneKey)->Iterations(3)->UseManualTime()->Unit(be
 // every N ms, as a run's result pass spreads them, so each call also pays for waking both
 // processes from their idle wait.
 void BM_OneRetrieveDataCall(benchmark::State& state) {
+    if (!setupReady(state)) return;
     Setup& setup = *g_setup;
-    if (!setup.error.isEmpty()) {
-        state.SkipWithError(setup.error.toStdString().c_str());
-        return;
-    }
     auto& port = setup.ports.front();
     const int gapMs = static_cast<int>(state.range(0));
     const qint64 serverPid = setup.server->serverPid();
@@ -269,11 +257,8 @@ BENCHMARK(BM_OneRetrieveDataCall)->Arg(20)->Iterations(1000)->UseRealTime()->Uni
 // Three ports open and idle (every channel ended) for the given seconds: the server's CPU as a
 // percentage of one core.
 void BM_IdleServerWithThreeOpenPorts(benchmark::State& state) {
+    if (!setupReady(state)) return;
     Setup& setup = *g_setup;
-    if (!setup.error.isEmpty()) {
-        state.SkipWithError(setup.error.toStdString().c_str());
-        return;
-    }
     const qint64 pid = setup.server->serverPid();
     for (auto _ : state) {
         const double before = cpuSeconds(pid);

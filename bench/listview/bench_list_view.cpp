@@ -3,6 +3,7 @@
 // tick is measured on lists of 200 and 20,000 rows, and a single lookup with a miss (the grid's
 // way of finding a new row) on the larger one. Run under the offscreen platform:
 // QT_QPA_PLATFORM=offscreen.
+#include "bench/support/BenchSupport.h"
 #include "platform/listview/ListView.h"
 
 #include <QApplication>
@@ -56,8 +57,5 @@ BENCHMARK(MissingKeyLookup)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvex::bench::runBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 //   cmake -DORVEX_BENCH=ON -DORVEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release ...
 //   dbus-run-session --config-file=build-dir/dbus-session.conf -- build-dir/bin/bench_result
 // (the instrument access object opens the link's record through the session bus).
+#include "bench/support/BenchSupport.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/XmlDocument.h"
 #include "plugin/config/CConfigFlow.h"
@@ -40,12 +41,15 @@ QString record(int second, double rate) {
         .arg(rate + (second % 7) - 3, 0, 'f', 1);
 }
 
-// A Flow run of twelve channels whose waveforms already hold `seconds` samples.
-struct FlowRun {
-    explicit FlowRun(int seconds) {
+// Twelve channels of one test type's run: the configuration with the channel rows `row(n)`
+// gives, the result initialised on it, and the instrument's channel runs the result reads from.
+template <class Config, class Result>
+struct TwelveChannelRun {
+    template <class Row>
+    explicit TwelveChannelRun(Row row) {
         QStringList rows;
         for (int n = 1; n <= kChannels; ++n)
-            rows << QStringLiteral("%1#5000#0#00:00:00").arg(50 * n);
+            rows << row(n);
         config->setChannelSelect(kChannels);
         config->setTestTime(359999);
         config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(rows));
@@ -61,6 +65,36 @@ struct FlowRun {
         }
         OrvexQuelo4::MUtils::setGlobalVTIObj(vti);
         result->ClearNAddInitailMeasurements(config);
+        snapshot->setRunningChannels(QStringLiteral("1,"));
+    }
+
+    // An hour of channel 1's records, `recordAt(second)` each, handed over at once as after a
+    // stalled link; only the storing of them is timed.
+    template <class RecordAt> void storeAnHoursBatchOfOneChannel(benchmark::State& state, RecordAt recordAt) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            QString batch;
+            for (int s = 1; s <= 3600; ++s)
+                batch += recordAt(second + s);
+            second += 3600;
+            runs[0]->setStoreData(batch);
+            runs[0]->setDataUpdated(true);
+            state.ResumeTiming();
+            result->StoreValues(snapshot, true);
+        }
+    }
+
+    std::shared_ptr<Config> config = std::make_shared<Config>();
+    std::shared_ptr<Result> result = std::make_shared<Result>();
+    std::vector<std::shared_ptr<CChannelRun>> runs;
+    std::shared_ptr<CQuelo4Result> snapshot = std::make_shared<CQuelo4Result>();
+    int second = 0;
+};
+
+// A Flow run of twelve channels whose waveforms already hold `seconds` samples.
+struct FlowRun : TwelveChannelRun<CConfigFlow, CResultFlow> {
+    explicit FlowRun(int seconds)
+        : TwelveChannelRun([](int n) { return QStringLiteral("%1#5000#0#00:00:00").arg(50 * n); }) {
         for (int n = 1; n <= kChannels; ++n) {
             const auto store = result->ChannelStoreData(n);
             for (int s = 1; s <= seconds; ++s) {
@@ -69,14 +103,7 @@ struct FlowRun {
             }
         }
         second = seconds;
-        snapshot->setRunningChannels(QStringLiteral("1,"));
     }
-
-    std::shared_ptr<CConfigFlow> config = std::make_shared<CConfigFlow>();
-    std::shared_ptr<CResultFlow> result = std::make_shared<CResultFlow>();
-    std::vector<std::shared_ptr<CChannelRun>> runs;
-    std::shared_ptr<CQuelo4Result> snapshot = std::make_shared<CQuelo4Result>();
-    int second = 0;
 };
 
 // Ten seconds of records per channel and tick, so that the pauses around the preparation weigh
@@ -105,17 +132,7 @@ BENCHMARK(IntakeOneRecordPerChannel)->Arg(1)->Arg(100)->Unit(benchmark::kMicrose
 
 void IntakeAnHoursBatchOfOneChannel(benchmark::State& state) {
     FlowRun run(3600);
-    for (auto _ : state) {
-        state.PauseTiming();
-        QString batch;
-        for (int s = 1; s <= 3600; ++s)
-            batch += record(run.second + s, 50);
-        run.second += 3600;
-        run.runs[0]->setStoreData(batch);
-        run.runs[0]->setDataUpdated(true);
-        state.ResumeTiming();
-        run.result->StoreValues(run.snapshot, true);
-    }
+    run.storeAnHoursBatchOfOneChannel(state, [](int second) { return record(second, 50); });
 }
 BENCHMARK(IntakeAnHoursBatchOfOneChannel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -155,27 +172,9 @@ BENCHMARK(SaveAndLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iteration
 
 // A PCA run of twelve channels with a bolus every ten minutes up to `hours`: every record
 // carries the list of all boluses so far.
-struct PcaRun {
-    explicit PcaRun(int hours) {
-        QStringList rows;
-        for (int n = 1; n <= kChannels; ++n)
-            rows << QStringLiteral("1#%1#10:00#50#5#0#0#00:00:00").arg(5 * n);
-        config->setChannelSelect(kChannels);
-        config->setTestTime(359999);
-        config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(rows));
-        result->Initialize(0, config);
-        const auto vti = accessObject();
-        vti->InitializeTheChannel(0);
-        for (int n = 1; n <= kChannels; ++n) {
-            vti->InitializeTheChannel(n);
-            auto run = vti->ChannelData(n);
-            run->setOrgChnNumber(n);
-            run->setName(QStringLiteral("SN #0%1").arg(1110 + n));
-            runs.push_back(run);
-        }
-        OrvexQuelo4::MUtils::setGlobalVTIObj(vti);
-        result->ClearNAddInitailMeasurements(config);
-        snapshot->setRunningChannels(QStringLiteral("1,"));
+struct PcaRun : TwelveChannelRun<CConfigPCA, CResultPCA> {
+    explicit PcaRun(int hours)
+        : TwelveChannelRun([](int n) { return QStringLiteral("1#%1#10:00#50#5#0#0#00:00:00").arg(5 * n); }) {
         // One record per completed bolus, so that every block is added after the one before.
         for (int b = 1; b <= hours * 6; ++b) {
             second = b * 600;
@@ -195,12 +194,7 @@ struct PcaRun {
             .arg(s);
     }
 
-    std::shared_ptr<CConfigPCA> config = std::make_shared<CConfigPCA>();
-    std::shared_ptr<CResultPCA> result = std::make_shared<CResultPCA>();
-    std::vector<std::shared_ptr<CChannelRun>> runs;
-    std::shared_ptr<CQuelo4Result> snapshot = std::make_shared<CQuelo4Result>();
     QString list;
-    int second = 0;
 };
 
 void PcaTickOfTwelveChannels(benchmark::State& state) {
@@ -221,17 +215,7 @@ BENCHMARK(PcaTickOfTwelveChannels)->Arg(1)->Arg(100)->Unit(benchmark::kMilliseco
 
 void PcaHoursBatchOfOneChannel(benchmark::State& state) {
     PcaRun run(100);
-    for (auto _ : state) {
-        state.PauseTiming();
-        QString batch;
-        for (int s = 1; s <= 3600; ++s)
-            batch += run.record(run.second + s);
-        run.second += 3600;
-        run.runs[0]->setStoreData(batch);
-        run.runs[0]->setDataUpdated(true);
-        state.ResumeTiming();
-        run.result->StoreValues(run.snapshot, true);
-    }
+    run.storeAnHoursBatchOfOneChannel(state, [&run](int second) { return run.record(second); });
 }
 BENCHMARK(PcaHoursBatchOfOneChannel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -239,8 +223,5 @@ BENCHMARK(PcaHoursBatchOfOneChannel)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvex::bench::runBenchmarks(argc, argv);
 }

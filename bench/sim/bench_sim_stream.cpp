@@ -4,6 +4,7 @@
 // simulator's CPU time.
 //
 //   cmake -DORVEX_BENCH=ON ... && build/bin/bench_sim_stream
+#include "bench/support/BenchSupport.h"
 #include "common/Wait.h"
 #include "platform/serial/SerialPortControl.h"
 #include "sim/LiveRecord.h"
@@ -11,29 +12,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <memory>
-#include <unistd.h>
+
+using orvex::bench::cpuSeconds;
 
 namespace {
 
 constexpr int kAnalyzers = 3;
 constexpr int kFirstCom = 3;
 constexpr double kScale = 1000;
-
-// User plus system CPU seconds of a process.
-double cpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    // Fields after the name: state is 0, utime 11, stime 12.
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
-           static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 struct Port {
     orvex::SerialPortControl control;
@@ -131,8 +121,5 @@ BENCHMARK(BM_StreamTwelveChannelsAtScale1000)->Arg(10)->Arg(30)->Iterations(1)->
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvex::bench::runBenchmarks(argc, argv);
 }

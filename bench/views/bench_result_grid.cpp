@@ -2,6 +2,7 @@
 // channels with 100 boluses each (about 5,000 rows), once with nothing new and once with a new
 // bolus group on one channel, whose four rows are inserted inside that channel's block. Run under
 // the offscreen platform: QT_QPA_PLATFORM=offscreen.
+#include "bench/support/BenchSupport.h"
 #include "graph/data/CDynamicArray.h"
 #include "platform/listview/ListView.h"
 #include "plugin/foundation/CChannelStore.h"
@@ -101,8 +102,5 @@ BENCHMARK(BM_ShowWithNewBolusGroup)->Unit(benchmark::kMillisecond)->Iterations(5
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvex::bench::runBenchmarks(argc, argv);
 }

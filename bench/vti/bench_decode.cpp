@@ -72,30 +72,18 @@ void DecodeAtHour(benchmark::State& state, const char* testId, bool boluses) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Timed over one hour of records after the untimed lead-in, at hour 1 and at hour 100.
+void atHoursOneAndHundred(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(3600);
+}
+
 } // namespace
 
-// Timed over one hour of records after the untimed lead-in.
-BENCHMARK_CAPTURE(DecodeAtHour, Flow, "100", false)
-    ->Arg(1)
-    ->Arg(100)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(3600);
-BENCHMARK_CAPTURE(DecodeAtHour, DualFlow, "300", false)
-    ->Arg(1)
-    ->Arg(100)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(3600);
-BENCHMARK_CAPTURE(DecodeAtHour, PcaBasal, "400", false)
-    ->Arg(1)
-    ->Arg(100)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(3600);
+BENCHMARK_CAPTURE(DecodeAtHour, Flow, "100", false)->Apply(atHoursOneAndHundred);
+BENCHMARK_CAPTURE(DecodeAtHour, DualFlow, "300", false)->Apply(atHoursOneAndHundred);
+BENCHMARK_CAPTURE(DecodeAtHour, PcaBasal, "400", false)->Apply(atHoursOneAndHundred);
 // Every completed bolus lengthens the bolus text that each PCA record carries (600 entries by
 // hour 100), so the record itself grows; the detection work per record does not.
-BENCHMARK_CAPTURE(DecodeAtHour, PcaBoluses, "400", true)
-    ->Arg(1)
-    ->Arg(100)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(3600);
+BENCHMARK_CAPTURE(DecodeAtHour, PcaBoluses, "400", true)->Apply(atHoursOneAndHundred);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,8 @@
 #include "host/HostTranslator.h"
 #include "platform/automation/Runtime.h"
 
+#include <array>
+
 namespace MUtils {
 
 QString SecondsToTime(int64_t seconds) {
@@ -37,20 +39,13 @@ int32_t TimeLabelStep(double span) {
 
 } // namespace MUtils
 
+QString MUtils::TimeUnitCaptionText(int32_t unit) {
+    // By unit: etu_dT, etu_Minutes, etu_HHMM.
+    static constexpr std::array<const char*, 3> kCaptions = {"20303::[dT]", "20304::[minutes]", "20305::[hh:mm]"};
+    if (unit < etu_dT || unit > etu_HHMM) return QString();
+    return QString::fromLatin1(kCaptions[static_cast<size_t>(unit)]);
+}
+
 QString MUtils::TimeUnitCaption(int32_t unit) {
-    QString text;
-    switch (unit) {
-    case etu_dT:
-        text = QStringLiteral("20303::[dT]");
-        break;
-    case etu_Minutes:
-        text = QStringLiteral("20304::[minutes]");
-        break;
-    case etu_HHMM:
-        text = QStringLiteral("20305::[hh:mm]");
-        break;
-    default:
-        break;
-    }
-    return translated(text);
+    return translated(TimeUnitCaptionText(unit));
 }

@@ -13,6 +13,8 @@ namespace MUtils {
 QString SecondsToTime(int64_t seconds);
 // The caption of a time unit for menus and labels, translated; empty for an unknown unit.
 QString TimeUnitCaption(int32_t unit);
+// The same caption as a module text ("NNNNN::[unit]"), not translated; empty for an unknown unit.
+QString TimeUnitCaptionText(int32_t unit);
 // A leading "0" below 10.
 QString PadTwoDigits(int64_t n);
 // Seconds between two time labels on an axis spanning `span` seconds, on screen and on paper.

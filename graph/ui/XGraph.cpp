@@ -30,16 +30,6 @@ namespace twips = orvex::twips;
 using MUtils::translated;
 using orvex::rt::toLong;
 
-namespace {
-
-constexpr uint32_t kActiveTitle = 0x80000002;
-constexpr uint32_t kTitleText = 0x80000009;
-constexpr uint32_t kInactiveTitle = 0x80000003;
-constexpr uint32_t kInactiveCaptionText = 0x80000013;
-constexpr uint32_t kWindowText = 0x80000008;
-
-} // namespace
-
 XGraph::Design XGraph::graphDesign() {
     Design d;
     d.size = QSize(11880, 5325);
@@ -223,12 +213,12 @@ void XGraph::setBackColor(uint32_t oleColor) {
 }
 
 bool XGraph::HighLight() const {
-    return m_backColor == kActiveTitle;
+    return m_backColor == orvex::ole::SysActiveTitle;
 }
 
 void XGraph::setHighLight(bool on) {
-    m_backColor = on ? kActiveTitle : kInactiveTitle;
-    m_titleColor = on ? kTitleText : kInactiveCaptionText;
+    m_backColor = on ? orvex::ole::SysActiveTitle : orvex::ole::SysInactiveTitle;
+    m_titleColor = on ? orvex::ole::SysTitleText : orvex::ole::SysInactiveTitleText;
     applyColors();
     update();
     emit PropertyChanged(QStringLiteral("HighLight"));

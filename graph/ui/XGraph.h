@@ -123,12 +123,13 @@ protected:
         bool forwardMouseDown;
     };
     XGraph(QWidget* parent, const Design& design);
+    // The graph panel's own design, which the channel panel's is drawn from.
+    static Design graphDesign();
 
     void resizeEvent(QResizeEvent* event) override;
     void ArrangeLegendBar();
 
 private:
-    static Design graphDesign();
     void SetupPlot();
     void createDetailsPane();
     void ShowSettingsPane();

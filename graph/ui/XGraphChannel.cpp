@@ -6,17 +6,18 @@
 
 namespace twips = orvex::twips;
 
+// The graph panel's design 480 twips lower, taller by less than that, with the shadow bar 30
+// twips in and no channel label.
 XGraph::Design XGraphChannel::channelDesign() {
-    Design d;
+    constexpr int kLower = 480;
+    Design d = graphDesign();
     d.size = QSize(11880, 5760);
-    d.title = QRect(0, 480, 8055, 375);
-    d.plot = QRect(30, 960, 11850, 4455);
-    d.legends = {QRect(840, 5400, 2625, 255), QRect(2400, 5400, 1935, 255), QRect(3840, 5400, 3810, 255)};
+    for (QRect* place : {&d.title, &d.plot, &d.scaleX, &d.scaleY, &d.settings})
+        place->translate(0, kLower);
+    for (QRect& legend : d.legends)
+        legend.translate(0, kLower);
     d.channelLabel = QRect(0, 0, 0, 0);
     d.shadow = QRect(30, 5400, 11850, 375);
-    d.scaleX = QRect(10320, 5400, 1230, 300);
-    d.scaleY = QRect(60, 855, 300, 1230);
-    d.settings = QRect(7200, 840, 2415, 3015);
     d.channelLabelShown = false;
     d.forwardMouseDown = false;
     return d;

@@ -23,11 +23,8 @@ using MUtils::translated;
 
 namespace {
 
-constexpr uint32_t kWindowBackground = 0x80000005;
-constexpr uint32_t kWindowText = 0x80000008;
-constexpr uint32_t kRed = 0x000000FF;
-constexpr uint32_t kDefaultBackColor = 0x8000000F;
-constexpr uint32_t kDefaultForeColor = 0x80000008;
+constexpr uint32_t kDefaultBackColor = orvex::ole::SysButtonFace;
+constexpr uint32_t kDefaultForeColor = orvex::ole::SysWindowText;
 
 void setBackground(QWidget* w, uint32_t oleColor) {
     QPalette pal = w->palette();
@@ -218,7 +215,7 @@ void XTrumpetCurveSettings::ApplyPreset() {
 }
 
 void XTrumpetCurveSettings::SetEditable(bool fEditable) {
-    const uint32_t back = fEditable ? kWindowBackground : m_backColor;
+    const uint32_t back = fEditable ? orvex::ole::SysWindowBackground : m_backColor;
     m_spans->setReadOnly(!fEditable || m_locked);
     m_description->setReadOnly(!fEditable || m_locked);
     setBackground(m_spans, back);
@@ -249,11 +246,11 @@ void XTrumpetCurveSettings::checkSpans() {
     if (status == epsSuccess) {
         emit Change();
         m_refresh->setEnabled(true);
-        setTextColor(m_spans, kWindowText);
+        setTextColor(m_spans, orvex::ole::SysWindowText);
         m_spans->setToolTip(QString());
     } else {
         m_refresh->setEnabled(false);
-        setTextColor(m_spans, kRed);
+        setTextColor(m_spans, orvex::ole::Red);
         m_spans->setToolTip(message.isEmpty() ? QString() : translated(message));
     }
     emit ParseStatus(status, message);

@@ -1,7 +1,6 @@
 #include "link/client/CChannelInfo.h"
 
 #include "link/client/LinkBus.h"
-#include "link/client/LinkConnection.h"
 
 namespace OrvexQueloLink {
 
@@ -9,10 +8,7 @@ CChannelInfo::CChannelInfo(QString server, QString path)
     : LinkRemoteObject(std::move(server), std::move(path), LinkBus::kChannelInfoInterface) {}
 
 std::shared_ptr<CChannelInfo> CChannelInfo::create() {
-    QString server;
-    const QDBusMessage reply = LinkConnection::callServer(LinkBus::kFactoryPath, LinkBus::kFactoryInterface,
-                                                          "CreateCChannelInfo", {}, &server);
-    return adopt<CChannelInfo>(server, qvariant_cast<QDBusObjectPath>(LinkConnection::first(reply)));
+    return createInServer<CChannelInfo>("CreateCChannelInfo");
 }
 
 QString CChannelInfo::PollChannels() const {

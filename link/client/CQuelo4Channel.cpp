@@ -24,10 +24,7 @@ CQuelo4Channel::CQuelo4Channel(QString server, QString path)
     : LinkRemoteObject(std::move(server), std::move(path), LinkBus::kChannelInterface) {}
 
 std::shared_ptr<CQuelo4Channel> CQuelo4Channel::create() {
-    QString server;
-    const QDBusMessage reply = LinkConnection::callServer(LinkBus::kFactoryPath, LinkBus::kFactoryInterface,
-                                                          "CreateCQuelo4Channel", {}, &server);
-    return adopt<CQuelo4Channel>(server, qvariant_cast<QDBusObjectPath>(LinkConnection::first(reply)));
+    return createInServer<CQuelo4Channel>("CreateCQuelo4Channel");
 }
 
 bool CQuelo4Channel::mblnReadFlag() const {

@@ -16,6 +16,12 @@ LinkRemoteObject::~LinkRemoteObject() {
     if (QCoreApplication::instance()) releaseExtra(m_server, m_path);
 }
 
+QDBusObjectPath LinkRemoteObject::callFactory(const char* method, QString& server) {
+    const QDBusMessage reply =
+        LinkConnection::callServer(LinkBus::kFactoryPath, LinkBus::kFactoryInterface, method, {}, &server);
+    return qvariant_cast<QDBusObjectPath>(LinkConnection::first(reply));
+}
+
 QDBusObjectPath LinkRemoteObject::pathOf(const LinkRemoteObject* object) {
     return QDBusObjectPath(object ? object->m_path : QString::fromLatin1(LinkBus::kNoObjectPath));
 }

@@ -40,6 +40,14 @@ public:
     }
 
 protected:
+    // A new object the server's factory makes with `factoryMethod` (starts the server when none
+    // runs), with its proxy.
+    template <class T> static std::shared_ptr<T> createInServer(const char* factoryMethod) {
+        QString server;
+        const QDBusObjectPath path = callFactory(factoryMethod, server);
+        return adopt<T>(server, path);
+    }
+
     QVariant get(const char* name) const;
     void set(const char* name, const QVariant& value) const;
     QDBusMessage invoke(const char* method, const QVariantList& args = {}, bool pumping = false,
@@ -48,6 +56,8 @@ protected:
     QList<QDBusMessage> callEach(const char* method, const QList<QVariantList>& argsEach) const;
 
 private:
+    // The path of the object the factory's method made; `server` is set to the server that made it.
+    static QDBusObjectPath callFactory(const char* method, QString& server);
     static bool isNoObject(const QDBusObjectPath& path);
     static std::shared_ptr<QObject> cached(const QString& server, const QString& path);
     static void remember(const QString& server, const QString& path, const std::shared_ptr<QObject>& proxy);

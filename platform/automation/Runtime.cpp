@@ -153,6 +153,27 @@ float toSingle(double value) {
 
 namespace {
 
+// Number scanning through `at(k)`: the code of a text's k-th character, 0 past its end. The ASCII
+// digits from i on: i moved past them, their count returned.
+template <class At> int skipDigits(const At& at, int& i) {
+    int count = 0;
+    for (auto c = at(i); c >= '0' && c <= '9'; c = at(i)) {
+        ++i;
+        ++count;
+    }
+    return count;
+}
+
+// A decimal "ddd[.ddd]" from i on: i moved past it, the count of its digits returned.
+template <class At> int skipDecimal(const At& at, int& i) {
+    int digits = skipDigits(at, i);
+    if (at(i) == '.') {
+        ++i;
+        digits += skipDigits(at, i);
+    }
+    return digits;
+}
+
 // The full reading, for the texts the quick one below leaves to it ("&H"/"&O" numbers, very long
 // number texts).
 double leadingNumberOfText(const QString& text) {
@@ -193,19 +214,8 @@ double leadingNumberOfText(const QString& text) {
     const int start = i;
     if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
         ++i;
-    int mantissaDigits = 0;
-    while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
-        ++i;
-        ++mantissaDigits;
-    }
-    if (i < n && s[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
-            ++i;
-            ++mantissaDigits;
-        }
-    }
-    if (mantissaDigits == 0)
+    const auto at = [&](int k) { return k < n ? s[k].unicode() : u'\0'; };
+    if (skipDecimal(at, i) == 0)
         return 0.0;
     int end = i;
     if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E') || s[i] == QLatin1Char('d') ||
@@ -213,12 +223,7 @@ double leadingNumberOfText(const QString& text) {
         int j = i + 1;
         if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
             ++j;
-        int expDigits = 0;
-        while (j < n && s[j].isDigit() && s[j].unicode() < 128) {
-            ++j;
-            ++expDigits;
-        }
-        if (expDigits > 0)
+        if (skipDigits(at, j) > 0)
             end = j;
     }
     std::string num = s.mid(start, end - start).toStdString();
@@ -260,33 +265,17 @@ double leadingNumber(QStringView text) {
     // The buffer holds everything the reading may look at unless it was cut: then a reading that
     // reaches its end goes the long way.
     auto at = [&](int i) { return i < n ? s[i] : '\0'; };
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
     int i = 0;
     if (at(i) == '+' || at(i) == '-') ++i;
     const int start = at(0) == '+' ? 1 : 0;
-    int mantissaDigits = 0;
-    while (digit(at(i))) {
-        ++i;
-        ++mantissaDigits;
-    }
-    if (at(i) == '.') {
-        ++i;
-        while (digit(at(i))) {
-            ++i;
-            ++mantissaDigits;
-        }
-    }
+    const int mantissaDigits = skipDecimal(at, i);
     if (cut && i >= n) return leadingNumberOfText(text.toString());
     if (mantissaDigits == 0) return 0.0;
     int end = i;
     if (at(i) == 'e' || at(i) == 'E' || at(i) == 'd' || at(i) == 'D') {
         int j = i + 1;
         if (at(j) == '+' || at(j) == '-') ++j;
-        int expDigits = 0;
-        while (digit(at(j))) {
-            ++j;
-            ++expDigits;
-        }
+        const int expDigits = skipDigits(at, j);
         if (cut && j >= n) return leadingNumberOfText(text.toString());
         if (expDigits > 0) {
             s[i] = 'e';
@@ -327,30 +316,14 @@ bool isNumeric(const QString& text) {
         }
         return true;
     }
-    int digits = 0;
-    while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
-        ++i;
-        ++digits;
-    }
-    if (i < n && s[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
+    const auto at = [&](int k) { return k < n ? s[k].unicode() : u'\0'; };
+    if (skipDecimal(at, i) == 0)
         return false;
     if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
         ++i;
         if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
             ++i;
-        int e = 0;
-        while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
-            ++i;
-            ++e;
-        }
-        if (e == 0)
+        if (skipDigits(at, i) == 0)
             return false;
     }
     return i == n;

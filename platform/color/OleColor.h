@@ -17,6 +17,10 @@ constexpr uint32_t SysButtonFace = 0x8000000F;
 constexpr uint32_t SysWindowBackground = 0x80000005;
 constexpr uint32_t SysWindowText = 0x80000008;
 constexpr uint32_t SysGrayText = 0x80000011;
+constexpr uint32_t SysActiveTitle = 0x80000002;
+constexpr uint32_t SysInactiveTitle = 0x80000003;
+constexpr uint32_t SysTitleText = 0x80000009;
+constexpr uint32_t SysInactiveTitleText = 0x80000013;
 
 // The screen colour of an OLE colour value; system colours come from the application palette
 // where it has them, fixed colours otherwise, the window colour for an index it does not know.

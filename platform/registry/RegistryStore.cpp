@@ -42,6 +42,17 @@ std::unique_ptr<QSettings> open() {
     return s;
 }
 
+// The names a key holds, of its subkeys or of its values as `list` reads them; none without a store.
+QStringList namesUnder(const QString& key, QStringList (QSettings::*list)() const) {
+    auto s = open();
+    if (!s)
+        return {};
+    s->beginGroup(group(key));
+    QStringList names = ((*s).*list)();
+    s->endGroup();
+    return names;
+}
+
 bool numericName(const QString& s, qlonglong& n) {
     bool ok = false;
     n = s.toLongLong(&ok);
@@ -87,12 +98,7 @@ void RegistryStore::deleteKey(const QString& key) {
 }
 
 QStringList RegistryStore::subKeys(const QString& key) {
-    auto s = open();
-    if (!s)
-        return {};
-    s->beginGroup(group(key));
-    QStringList names = s->childGroups();
-    s->endGroup();
+    QStringList names = namesUnder(key, &QSettings::childGroups);
     // Numbered subkeys ("1", "2", ..., "10") in numeric order, then the others by name.
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         qlonglong na, nb;
@@ -154,12 +160,7 @@ void RegistryStore::deleteValue(const QString& key, const QString& name) {
 }
 
 QStringList RegistryStore::valueNames(const QString& key) {
-    auto s = open();
-    if (!s)
-        return {};
-    s->beginGroup(group(key));
-    QStringList names = s->childKeys();
-    s->endGroup();
+    QStringList names = namesUnder(key, &QSettings::childKeys);
     names.removeAll(kKeyMarker);
     return names;
 }

@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <initializer_list>
+#include <optional>
+#include <utility>
 
 namespace orvex {
 
@@ -16,6 +19,14 @@ bool readWhole(const QString& text, int* out) {
     if (v != static_cast<int>(v)) return false;
     *out = static_cast<int>(v);
     return true;
+}
+
+// The setting a settings field names, by the table of field texts; none for a text not in it.
+template <class Setting>
+std::optional<Setting> named(const QString& text, std::initializer_list<std::pair<const char*, Setting>> table) {
+    for (const auto& [name, setting] : table)
+        if (text == QLatin1String(name)) return setting;
+    return std::nullopt;
 }
 
 } // namespace
@@ -35,35 +46,21 @@ bool SerialPortControl::setSettings(const QString& settings) {
     int baud = 0, bits = 0;
     if (!readWhole(parts[0], &baud) || baud <= 0 || !readWhole(parts[2], &bits) || bits < 5 || bits > 8)
         return false;
-    QSerialPort::Parity parity;
-    const QString p = parts[1].trimmed().toLower();
-    if (p == "n")
-        parity = QSerialPort::NoParity;
-    else if (p == "e")
-        parity = QSerialPort::EvenParity;
-    else if (p == "o")
-        parity = QSerialPort::OddParity;
-    else if (p == "m")
-        parity = QSerialPort::MarkParity;
-    else if (p == "s")
-        parity = QSerialPort::SpaceParity;
-    else
-        return false;
-    QSerialPort::StopBits stop;
-    const QString s = parts[3].trimmed();
-    if (s == "1")
-        stop = QSerialPort::OneStop;
-    else if (s == "1.5")
-        stop = QSerialPort::OneAndHalfStop;
-    else if (s == "2")
-        stop = QSerialPort::TwoStop;
-    else
+    const auto parity = named<QSerialPort::Parity>(parts[1].trimmed().toLower(), {{"n", QSerialPort::NoParity},
+                                                                               {"e", QSerialPort::EvenParity},
+                                                                               {"o", QSerialPort::OddParity},
+                                                                               {"m", QSerialPort::MarkParity},
+                                                                               {"s", QSerialPort::SpaceParity}});
+    const auto stop = named<QSerialPort::StopBits>(
+        parts[3].trimmed(),
+        {{"1", QSerialPort::OneStop}, {"1.5", QSerialPort::OneAndHalfStop}, {"2", QSerialPort::TwoStop}});
+    if (!parity || !stop)
         return false;
     m_settings = settings;
     m_baud = baud;
-    m_parity = parity;
+    m_parity = *parity;
     m_dataBits = static_cast<QSerialPort::DataBits>(bits);
-    m_stopBits = stop;
+    m_stopBits = *stop;
     if (m_port->isOpen()) {
         m_port->setBaudRate(m_baud);
         m_port->setParity(m_parity);

@@ -1,5 +1,6 @@
 #include "vti/decode/AnalyzerCommands.h"
 
+#include "common/TestTypes.h"
 #include "platform/automation/Runtime.h"
 #include "vti/decode/SettingsRowRule.h"
 
@@ -8,18 +9,8 @@ namespace vti {
 namespace rt = orvex::rt;
 
 QString AnalyzerCommands::typeLetters(int32_t testId) {
-    switch (testId) {
-    case 100:
-        return QStringLiteral("F");
-    case 200:
-        return QStringLiteral("O");
-    case 300:
-        return QStringLiteral("D");
-    case 400:
-        return QStringLiteral("PCA");
-    default:
-        return QString();
-    }
+    return orvex::testtype::pick<QString>(
+        testId, {QStringLiteral("F"), QStringLiteral("O"), QStringLiteral("D"), QStringLiteral("PCA")});
 }
 
 std::optional<QString> AnalyzerCommands::parameter(int32_t testId, const QString& rowField0) {

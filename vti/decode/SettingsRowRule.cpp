@@ -1,5 +1,6 @@
 #include "vti/decode/SettingsRowRule.h"
 
+#include "common/TestTypes.h"
 #include "platform/automation/Runtime.h"
 
 #include <QRegularExpression>
@@ -63,18 +64,8 @@ bool timeFits(const QString& text, bool withHours) {
 } // namespace
 
 const std::vector<Field>& SettingsRowRule::fieldsOf(int32_t testId) {
-    switch (testId) {
-    case 100:
-        return kFlow;
-    case 200:
-        return kOcclusion;
-    case 300:
-        return kDualFlow;
-    case 400:
-        return kPca;
-    default:
-        return kNone;
-    }
+    return *orvex::testtype::pick<const std::vector<Field>*>(testId, {&kFlow, &kOcclusion, &kDualFlow, &kPca},
+                                                             &kNone);
 }
 
 std::optional<double> SettingsRowRule::number(const QString& text, const Field& field) {

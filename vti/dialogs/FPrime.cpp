@@ -8,6 +8,7 @@
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 #include "vti/dialogs/ChannelGrid.h"
+#include "vti/dialogs/DialogForm.h"
 #include "vti/dialogs/ChannelIcons.h"
 #include "vti/dialogs/DialogTexts.h"
 #include "platform/grid/DesignFont.h"
@@ -52,10 +53,7 @@ void moveLeft(QLabel* l, int left) {
 
 FPrime::FPrime(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
-    setObjectName("FPrime");
-    setWindowTitle("Prime");
-    setFixedSize(twips::toPixels(QRect(0, 0, 10515, 6225)).size());
+    vti::dialogs::setUpForm(this, "FPrime", "Prime", 10515, 6225);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, ole::toColor(ole::SysWindowBackground));
@@ -116,16 +114,11 @@ FPrime::FPrime(QWidget* parent)
     m_shpGray->setPalette(face);
     twips::place(m_shpGray, QRect(0, 5640, 10695, 615));
 
-    m_btnAutostart = new QPushButton("29562::&Autostart", this);
-    m_btnAutostart->setObjectName("btnAutostart");
-    twips::place(m_btnAutostart, QRect(5880, 5760, 1455, 375));
-    m_btnStart = new QPushButton("29561::&Start", this);
-    m_btnStart->setObjectName("btnStart");
-    twips::place(m_btnStart, QRect(7440, 5760, 1455, 375));
+    m_btnAutostart =
+        vti::dialogs::addButton(this, "29562::&Autostart", "btnAutostart", QRect(5880, 5760, 1455, 375));
+    m_btnStart = vti::dialogs::addButton(this, "29561::&Start", "btnStart", QRect(7440, 5760, 1455, 375));
     m_btnStart->setDefault(true);
-    m_btnCancel = new QPushButton("29558::&Cancel", this);
-    m_btnCancel->setObjectName("btnCancel");
-    twips::place(m_btnCancel, QRect(9000, 5760, 1455, 375));
+    m_btnCancel = vti::dialogs::addButton(this, "29558::&Cancel", "btnCancel", QRect(9000, 5760, 1455, 375));
     m_btnCancel->setAutoDefault(false);
     m_btnAutostart->setAutoDefault(false);
 

@@ -6,6 +6,7 @@
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 #include "vti/dialogs/ChannelGrid.h"
+#include "vti/dialogs/DialogForm.h"
 #include "vti/dialogs/DialogTexts.h"
 #include "vti/dialogs/SelectionGrid.h"
 #include "vti/dialogs/SelectionState.h"
@@ -36,10 +37,7 @@ void paint(QWidget* w, uint32_t background) {
 
 FSelectChannel::FSelectChannel(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
-    setObjectName("FSelectChannel");
-    setWindowTitle("29540::Quelo-4 Plus - Channel select");
-    setFixedSize(twips::toPixels(QRect(0, 0, 10095, 6315)).size());
+    vti::dialogs::setUpForm(this, "FSelectChannel", "29540::Quelo-4 Plus - Channel select", 10095, 6315);
 
     m_grid = new GridControl(this);
     m_grid->setObjectName("vgGrid");

@@ -5,6 +5,7 @@
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 #include "vti/dialogs/ChannelGrid.h"
+#include "vti/dialogs/DialogForm.h"
 #include "vti/dialogs/ChannelIcons.h"
 #include "vti/dialogs/DialogTexts.h"
 #include "platform/grid/DesignFont.h"
@@ -18,10 +19,7 @@ namespace twips = orvex::twips;
 
 FStopTestChannels::FStopTestChannels(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
-    setObjectName("FStopTestChannels");
-    setWindowTitle("29542::Quelo4 Plus - Stop test");
-    setFixedSize(twips::toPixels(QRect(0, 0, 10425, 5220)).size());
+    vti::dialogs::setUpForm(this, "FStopTestChannels", "29542::Quelo4 Plus - Stop test", 10425, 5220);
 
     m_label2 = new QLabel("29543::Please select the channels to stop the test", this);
     m_label2->setObjectName("Label2");
@@ -38,13 +36,9 @@ FStopTestChannels::FStopTestChannels(QWidget* parent)
     m_picChannel = band.band;
     m_lblChannels = band.label;
 
-    m_btnStop = new QPushButton("29557::&Stop", this);
-    m_btnStop->setObjectName("btnStop");
-    twips::place(m_btnStop, QRect(2880, 4800, 1455, 375));
+    m_btnStop = vti::dialogs::addButton(this, "29557::&Stop", "btnStop", QRect(2880, 4800, 1455, 375));
     m_btnStop->setDefault(true);
-    m_btnCancel = new QPushButton("29558::&Cancel", this);
-    m_btnCancel->setObjectName("btnCancel");
-    twips::place(m_btnCancel, QRect(5640, 4800, 1575, 375));
+    m_btnCancel = vti::dialogs::addButton(this, "29558::&Cancel", "btnCancel", QRect(5640, 4800, 1575, 375));
     m_btnCancel->setAutoDefault(false);
 
     connect(m_grid, &GridControl::requestEdit, this, [this](int row, int col, int, bool& cancel) {

@@ -1,5 +1,7 @@
 #include "vti/probe/ProbeOptions.h"
 
+#include "common/TestTypes.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -12,6 +14,23 @@ bool parseNumberList(const QString& text, std::vector<int>& out) {
         out.push_back(value);
     }
     return !out.empty();
+}
+
+// Each comma-separated part of `list` that `pattern` matches, handed to `take`; at the first part
+// it does not match, false and the error naming what was expected.
+template <class Take>
+bool takeEachMatch(const QString& list, const QRegularExpression& pattern, const char* what, const char* expected,
+                   QString& error, Take take) {
+    for (const QString& part : list.split(u',', Qt::SkipEmptyParts)) {
+        const auto m = pattern.match(part.trimmed());
+        if (!m.hasMatch()) {
+            error = QStringLiteral("bad %1 \"%2\" (expected %3)")
+                        .arg(QLatin1String(what), part, QLatin1String(expected));
+            return false;
+        }
+        take(m);
+    }
+    return true;
 }
 
 } // namespace
@@ -29,18 +48,9 @@ QString ProbeOptions::usage() {
 }
 
 QString ProbeOptions::defaultRow(int testType) {
-    switch (testType) {
-    case 100:
-        return QStringLiteral("500#20#0#00:00:00");
-    case 200:
-        return QStringLiteral("100");
-    case 300:
-        return QStringLiteral("10#50#5#15#0#00:00:00");
-    case 400:
-        return QStringLiteral("1#10#01:00#10#5#0#0#00:00:00");
-    default:
-        return QString();
-    }
+    return orvex::testtype::pick<QString>(testType, {QStringLiteral("500#20#0#00:00:00"), QStringLiteral("100"),
+                                                      QStringLiteral("10#50#5#15#0#00:00:00"),
+                                                      QStringLiteral("1#10#01:00#10#5#0#0#00:00:00")});
 }
 
 std::optional<ProbeOptions> ProbeOptions::parse(const QStringList& arguments, QString& error) {
@@ -96,14 +106,12 @@ std::optional<ProbeOptions> ProbeOptions::parse(const QStringList& arguments, QS
             }
         } else if (arg == QLatin1String("--channels")) {
             if (!value(v)) return std::nullopt;
-            for (const QString& part : v.split(u',', Qt::SkipEmptyParts)) {
-                const auto m = channelPattern.match(part.trimmed());
-                if (!m.hasMatch()) {
-                    error = QStringLiteral("bad channel \"%1\" (expected COM:key=test channel)").arg(part);
-                    return std::nullopt;
-                }
-                o.channels.push_back({m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()});
-            }
+            if (!takeEachMatch(v, channelPattern, "channel", "COM:key=test channel", error,
+                               [&](const QRegularExpressionMatch& m) {
+                                   o.channels.push_back(
+                                       {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()});
+                               }))
+                return std::nullopt;
         } else if (arg == QLatin1String("--rows")) {
             if (!value(v)) return std::nullopt;
             o.rows = v.split(u',');
@@ -117,14 +125,11 @@ std::optional<ProbeOptions> ProbeOptions::parse(const QStringList& arguments, QS
             }
         } else if (arg == QLatin1String("--trigger")) {
             if (!value(v)) return std::nullopt;
-            for (const QString& part : v.split(u',', Qt::SkipEmptyParts)) {
-                const auto m = triggerPattern.match(part.trimmed());
-                if (!m.hasMatch()) {
-                    error = QStringLiteral("bad trigger \"%1\" (expected channel@second)").arg(part);
-                    return std::nullopt;
-                }
-                o.triggers.push_back({m.captured(1).toInt(), m.captured(2).toInt()});
-            }
+            if (!takeEachMatch(v, triggerPattern, "trigger", "channel@second", error,
+                               [&](const QRegularExpressionMatch& m) {
+                                   o.triggers.push_back({m.captured(1).toInt(), m.captured(2).toInt()});
+                               }))
+                return std::nullopt;
         } else {
             error = QStringLiteral("unknown option \"%1\"").arg(arg);
             return std::nullopt;
