@@ -26,10 +26,16 @@ bool pumpUntil(const std::function<bool()>& done, const std::function<bool()>& e
     // short.
     QEventLoop loop;
     // Once: a wait that has ended while a wait nested in it still runs must not interrupt the
-    // inner one's sleep at every turn.
+    // inner one's sleep at every turn. And not from inside its own look: a condition may wait
+    // itself (an exchange on a line), and the turns of that wait must not look again.
     bool ended = false;
+    bool looking = false;
     const auto look = [&] {
-        if (ended || !(done() || expired())) return;
+        if (ended || looking) return;
+        looking = true;
+        const bool over = done() || expired();
+        looking = false;
+        if (!over) return;
         ended = true;
         loop.quit();
     };

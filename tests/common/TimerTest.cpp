@@ -6,6 +6,7 @@
 #include "common/Wait.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QTimer>
 
 using namespace orvex;
@@ -147,6 +148,24 @@ TEST(Wait, AnEndedOuterWaitDoesNotKeepWakingTheInnerOne) {
     });
     EXPECT_TRUE(waitUntil([&] { ++outerLooks; return outerDone; }, 60000));
     EXPECT_LT(outerLooks, 15);
+}
+
+// A condition that waits itself (an exchange on a line) is not looked at again from the turns
+// of its own wait.
+TEST(Wait, AConditionThatWaitsItselfIsNotLookedAtFromWithin) {
+    int looks = 0;
+    int depth = 0;
+    int deepest = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            ++looks;
+            deepest = std::max(deepest, ++depth);
+            waitFor(20);
+            --depth;
+            return looks >= 3;
+        },
+        60000));
+    EXPECT_EQ(deepest, 1);
 }
 
 // Deadlines of clock time are kept to the real millisecond at a fast clock, not rounded up to a
