@@ -181,6 +181,7 @@ void XTgToolbar::AttachTest(const std::shared_ptr<ITestElement>& test,
 void XTgToolbar::SetRunState(long state) {
     m_runState = state;
     applyRunState();
+    emit RunStateChanged(state);
 }
 
 void XTgToolbar::applyRunState() {

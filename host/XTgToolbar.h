@@ -99,6 +99,8 @@ signals:
     void Resize();
     // The user chose a standard in the selector.
     void StandardSelectionChange();
+    // SetRunState was called (also with the state it had).
+    void RunStateChanged(long state);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
+#include <algorithm>
 
 namespace orvex::app {
 
@@ -18,6 +19,11 @@ constexpr int kClosePolls = 50;
 GuideDriver::GuideDriver(QObject* parent) : QObject(parent) {
     m_timer.setInterval(kPollMs);
     connect(&m_timer, &QTimer::timeout, this, &GuideDriver::poll);
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, &GuideDriver::poll);
+    m_triggerTimer.setSingleShot(true);
+    connect(&m_triggerTimer, &QTimer::timeout, this, &GuideDriver::poll);
 }
 
 void GuideDriver::start() {
@@ -27,11 +33,46 @@ void GuideDriver::start() {
     m_closePolls = m_triggered = m_stopClicks = 0;
     m_resultTicks = 0;
     m_guideShot = QImage();
-    m_timer.start();
+    m_sincePoll.start();
+    m_timer.start(kPollMs);
 }
 
 void GuideDriver::stop() {
     m_timer.stop();
+    m_soon.stop();
+    m_triggerTimer.stop();
+}
+
+void GuideDriver::pollSoon() {
+    if (m_timer.isActive() && !m_soon.isActive()) m_soon.start();
+}
+
+void GuideDriver::countResultTick() {
+    ++m_resultTicks;
+    // The tick has brought the run's new values: a look now sees them as soon as they are there.
+    if (runGoesOn() && m_sincePoll.elapsed() >= kPollMs) pollSoon();
+}
+
+void GuideDriver::pace() {
+    if (!m_timer.isActive()) return;
+    if (!runGoesOn()) {
+        if (m_timer.interval() != kPollMs) m_timer.start(kPollMs);
+        m_triggerTimer.stop();
+        return;
+    }
+    // From this look on: while ticks come, the next look follows a tick and this one never fires.
+    m_timer.start(kRunningPollMs);
+    armTrigger();
+}
+
+void GuideDriver::armTrigger() {
+    if (m_triggered >= static_cast<int>(m_triggers.size())) {
+        m_triggerTimer.stop();
+        return;
+    }
+    const qint64 dueMs = static_cast<qint64>(m_triggers.at(m_triggered)) * 1000;
+    const qint64 left = std::max<qint64>(0, dueMs - (Clock::elapsedMs() - m_runStartMs));
+    m_triggerTimer.start(left > 0 ? std::max(1, Clock::toRealMs(left)) : 0);
 }
 
 void GuideDriver::requestStop() {
@@ -39,6 +80,8 @@ void GuideDriver::requestStop() {
     m_stopRequested = true;
     m_stopRequestClockMs = Clock::elapsedMs();
     m_sinceStopRequest.start();
+    // The stop is followed up at the watching pace.
+    pace();
 }
 
 void GuideDriver::setStopFollowUp(int againRealMs, int giveUpClockMs, int giveUpFloorRealMs) {
@@ -79,6 +122,13 @@ void GuideDriver::click(XTgToolbar* toolbar, int id) {
 }
 
 void GuideDriver::poll() {
+    m_sincePoll.start();
+    QPointer<QObject> alive(this);
+    look();
+    if (alive) pace();
+}
+
+void GuideDriver::look() {
     if (m_hook) m_hook();
     // While a click of ours is being handled (a start waits on the analyzers), only watch.
     if (m_inClick) return;
@@ -93,6 +143,8 @@ void GuideDriver::poll() {
         // The timer belongs to the plug-in's window: it is reached through its name and signal.
         if (QObject* timer = window->findChild<QObject*>(QStringLiteral("tmrResultTimer")))
             connect(timer, SIGNAL(Timer()), this, SLOT(countResultTick()), Qt::UniqueConnection);
+        // The run's end is seen as it comes, not at the next look.
+        connect(toolbar, &XTgToolbar::RunStateChanged, this, &GuideDriver::pollSoon, Qt::UniqueConnection);
     }
     m_window = window;
     const long state = toolbar->RunState();

@@ -26,10 +26,17 @@ namespace orvex::app {
 // A stop it is asked for is followed up until the run ends: Stop again while the run stays in
 // its running state, and once the give-up time has passed since the request, the window is
 // closed as it stands (the element then hands over what it measured).
+//
+// While a run goes on undisturbed there is nothing to watch between the window's result ticks:
+// the driver then looks after each tick (at most every kPollMs), when the toolbar's run state
+// changes, at the clock time of the next trigger, and otherwise every kRunningPollMs; before the
+// run, while it is being stopped and while the window closes it looks every kPollMs.
 class GuideDriver : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPollMs = 100;
+    // Real milliseconds between two looks while a run goes on and no result tick comes.
+    static constexpr int kRunningPollMs = 1500;
     static constexpr int kPcaTriggerButton = 1000;
 
     explicit GuideDriver(QObject* parent = nullptr);
@@ -65,18 +72,31 @@ public:
     qint64 resultTicks() const { return m_resultTicks; }
 
 private slots:
-    void countResultTick() { ++m_resultTicks; }
+    void countResultTick();
+    // A look as soon as the event loop turns (once, however often it is asked for meanwhile).
+    void pollSoon();
 
 private:
+    // One look, then the pace of the next ones.
     void poll();
+    void look();
     void click(XTgToolbar* toolbar, int id);
     // The run's end as it stands: the screenshot, then Next (or Back, when the run left no
     // judgement) hands the result over.
     void leaveRun(QWidget* window, XTgToolbar* toolbar);
     void followUpStop(QWidget* window, XTgToolbar* toolbar);
     QWidget* guideWindow(XTgToolbar** toolbar);
+    // The run goes on and nobody asked for it to stop: the looks follow its ticks.
+    bool runGoesOn() const { return m_sawRunning && !m_ended && !m_closing && !m_stopRequested; }
+    // The pace of the looks for the state the run is in now.
+    void pace();
+    // A look at the clock time of the next trigger still to press.
+    void armTrigger();
 
     QTimer m_timer;
+    QTimer m_soon;
+    QTimer m_triggerTimer;
+    QElapsedTimer m_sincePoll;
     std::vector<int> m_triggers;
     std::function<void()> m_hook;
     QPointer<QWidget> m_window;

@@ -270,10 +270,13 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
             m_stopAsked = true;
             driver.requestStop();
         }
-        if (sinceProgress.elapsed() < kProgressMs) return;
+        // The looks follow the result ticks: a round due a little after this look comes now
+        // rather than a whole tick late.
+        if (sinceProgress.elapsed() + GuideDriver::kPollMs < kProgressMs) return;
         sinceProgress.restart();
+        // One write for the round, not one for each line.
         for (const QString& line : RunProgress::lines(*a->vti(), element->TestID()))
-            m_out << line << Qt::endl;
+            m_out << line << '\n';
         m_out << "  result ticks " << driver.resultTicks() << Qt::endl;
     });
 

@@ -468,32 +468,78 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
         auto pass = std::make_shared<CQuelo4Result>();
         pass->setChannelCollection(std::make_shared<orvex::Collection<orvex::Variant>>());
         const auto lookup = [this](int n) { return Channel(QString::number(n)); };
-        for (int32_t i = 1; i <= m_portUBound; ++i) {
-            orvex::pumpEvents();
-            if (i >= m_ports.size()) break;
+        orvex::pumpEvents();
+        // The questions of the pass go out together and come back in one round trip, first
+        // every open port's queue count and state, then the lines of every port that has some:
+        // two wake-ups of the link server a pass instead of three for each port.
+        struct Asked {
+            PortPtr port;
+            int32_t number = 0;
+            QDBusPendingCall queued;
+            QDBusPendingCall status;
+            std::optional<vti::RecordRouting> routing;
+            QList<QDBusPendingCall> lines;
+            bool closed = false;
+        };
+        std::vector<Asked> asked;
+        for (int32_t i = 1; i <= m_portUBound && i < m_ports.size(); ++i) {
             const PortPtr port = m_ports[i];
             orvex::step(VTI_WHERE("GetResult"), [&] {
                 if (!port) return;
                 const int32_t portNumber = m_ports.openNumber(port);
                 if (portNumber == 0) return;
-                const auto queued = port->MsgColl();
+                asked.push_back({port, portNumber, port->askMsgColl(), port->askStatus(), {}, {}, false});
+            });
+        }
+        // The replies come in the order of the calls: waiting for the last one first takes
+        // them all with one wake-up instead of one each.
+        if (!asked.empty()) asked.back().status.waitForFinished();
+        for (Asked& a : asked) {
+            orvex::step(VTI_WHERE("GetResult"), [&] {
+                const auto queued = PortObject::MsgColl(a.queued);
                 if (!queued) {
-                    // Its last user closed it since the number was asked: ask again.
-                    m_ports.forgetNumber(port);
+                    // Its last user closed it since the number was asked: ask again (next pass).
+                    m_ports.forgetNumber(a.port);
+                    a.closed = true;
                     return;
                 }
                 if (*queued == 0) return;
-                const vti::RecordRouting routing(selectionTags(), analyzerIndexOfPort(portNumber));
-                // All keys of the port in one round trip; lines a failed key's neighbours
-                // returned are parsed before its error is raised, since the server let them go.
+                a.routing.emplace(selectionTags(), analyzerIndexOfPort(a.number));
+                a.lines = a.port->askRetrieve(a.routing->keys());
+            });
+        }
+        for (auto k = asked.rbegin(); k != asked.rend(); ++k)
+            if (!k->lines.isEmpty()) {
+                k->lines.back().waitForFinished();
+                break;
+            }
+        for (Asked& a : asked) {
+            if (!a.routing) continue;
+            orvex::step(VTI_WHERE("GetResult"), [&] {
+                // Lines a failed key's neighbours returned are parsed before its error is
+                // raised, since the server let them go.
                 std::exception_ptr failure;
-                const QStringList lines = port->retrieveEach(routing.keys(), failure);
-                if (pass->Parse(lines, routing, lookup, &m_rejectedLines)) result = pass;
+                const QStringList lines = PortObject::retrieved(a.lines, failure);
+                if (pass->Parse(lines, *a.routing, lookup, &m_rejectedLines)) result = pass;
                 if (failure) std::rethrow_exception(failure);
             });
-            if (m_abort) break;
         }
-        checkLostAnalyzers();
+        // Ports the link server found gone, and ports whose link server itself is gone (ended,
+        // killed): their channels deliver nothing more either.
+        std::vector<int32_t> gone;
+        std::vector<int32_t> unreachable;
+        for (Asked& a : asked) {
+            if (a.closed) continue;
+            orvex::step(VTI_WHERE("GetResult"), [&] {
+                try {
+                    if (PortObject::Status(a.status) == OrvexQueloLink::ecsErrorReadingPort) gone.push_back(a.number);
+                } catch (const orvex::RuntimeError&) {
+                    unreachable.push_back(a.number);
+                    throw;
+                }
+            });
+        }
+        checkLostAnalyzers(gone, unreachable);
     });
     m_resultBusy = false;
     return result;

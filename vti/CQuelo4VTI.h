@@ -196,9 +196,10 @@ private:
     void applyPrimeAnswer(IChannelAnswers::PrimeAnswer answer);
     int32_t analyzerIndexOfPort(int32_t port) const;
     std::shared_ptr<CChannelRun> channelAt(int32_t index) const;
-    // After a collection pass: the channels of a port that went away, and the channels that
-    // sent nothing for too long, get their communication status and message.
-    void checkLostAnalyzers();
+    // After a collection pass: the channels of a port that went away (`gone`: the link server
+    // found it gone; `unreachable`: its link server itself is gone, by port number), and the
+    // channels that sent nothing for too long, get their communication status and message.
+    void checkLostAnalyzers(const std::vector<int32_t>& gone, const std::vector<int32_t>& unreachable);
     // A channel started again takes its place in the run back: its mark in the port's record
     // and its selection tag, which the stops gave up.
     void takeChannelAgain(const PortPtr& port, const CChannelRun& channel);

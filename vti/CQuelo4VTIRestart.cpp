@@ -127,26 +127,8 @@ void CQuelo4VTI::watchChannels() {
         if (const auto c = channelAt(i)) m_silence.watch(i, c->RecordsArrived(), orvex::Clock::elapsedMs());
 }
 
-void CQuelo4VTI::checkLostAnalyzers() {
+void CQuelo4VTI::checkLostAnalyzers(const std::vector<int32_t>& gone, const std::vector<int32_t>& unreachable) {
     orvex::guarded(VTI_WHERE("GetResult"), [&] {
-        // Ports the link server found gone, and ports whose link server itself is gone (ended,
-        // killed): their channels deliver nothing more either.
-        std::vector<int32_t> gone;
-        std::vector<int32_t> unreachable;
-        for (int32_t j = 1; j < m_ports.size(); ++j) {
-            const PortPtr port = m_ports[j];
-            if (!port) continue;
-            orvex::step(VTI_WHERE("GetResult"), [&] {
-                const int32_t number = m_ports.openNumber(port);
-                if (number == 0) return;
-                try {
-                    if (port->Status() == ecsErrorReadingPort) gone.push_back(number);
-                } catch (const orvex::RuntimeError&) {
-                    unreachable.push_back(number);
-                    throw;
-                }
-            });
-        }
         const int64_t now = orvex::Clock::elapsedMs();
         for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
             const auto c = channelAt(i);

@@ -40,6 +40,14 @@ ECommsStatus CQuelo4Channel::Status() const {
     return static_cast<ECommsStatus>(get("Status").toInt());
 }
 
+QDBusPendingCall CQuelo4Channel::askStatus() const {
+    return sendGet("Status");
+}
+
+ECommsStatus CQuelo4Channel::Status(QDBusPendingCall& asked) {
+    return static_cast<ECommsStatus>(LinkConnection::propertyOf(asked).toInt());
+}
+
 void CQuelo4Channel::ClosePort() {
     invoke("ClosePort", {}, true, busTimeoutMs(2000));
 }
@@ -86,7 +94,18 @@ void CQuelo4Channel::ChannelInfo(const std::shared_ptr<CChannelInfo>& ccinfo) {
 }
 
 std::optional<int32_t> CQuelo4Channel::MsgColl() const {
-    const int count = LinkConnection::first(invoke("MsgColl")).toInt();
+    QDBusPendingCall asked = askMsgColl();
+    return MsgColl(asked);
+}
+
+QDBusPendingCall CQuelo4Channel::askMsgColl() const {
+    return send("MsgColl");
+}
+
+std::optional<int32_t> CQuelo4Channel::MsgColl(QDBusPendingCall& asked) {
+    const QDBusMessage reply = LinkConnection::replyOf(asked);
+    if (!LinkConnection::succeeded(reply)) LinkConnection::raiseFailure(reply);
+    const int count = LinkConnection::first(reply).toInt();
     if (count < 0) return std::nullopt;
     return count;
 }
@@ -103,12 +122,22 @@ QStringList CQuelo4Channel::retrieve(int32_t lChnNumber) {
 }
 
 QStringList CQuelo4Channel::retrieveEach(const std::vector<int>& channels, std::exception_ptr& failure) {
-    QList<QVariantList> argsEach;
-    argsEach.reserve(static_cast<qsizetype>(channels.size()));
+    QList<QDBusPendingCall> asked = askRetrieve(channels);
+    return retrieved(asked, failure);
+}
+
+QList<QDBusPendingCall> CQuelo4Channel::askRetrieve(const std::vector<int>& channels) const {
+    QList<QDBusPendingCall> asked;
+    asked.reserve(static_cast<qsizetype>(channels.size()));
     for (int channel : channels)
-        argsEach.append(QVariantList{channel});
+        asked.append(send("RetrieveData", {channel}));
+    return asked;
+}
+
+QStringList CQuelo4Channel::retrieved(QList<QDBusPendingCall>& asked, std::exception_ptr& failure) {
     QStringList lines;
-    for (const QDBusMessage& reply : callEach("RetrieveData", argsEach)) {
+    for (QDBusPendingCall& call : asked) {
+        const QDBusMessage reply = LinkConnection::replyOf(call);
         try {
             if (!LinkConnection::succeeded(reply)) LinkConnection::raiseFailure(reply);
             lines += LinkConnection::first(reply).toStringList();

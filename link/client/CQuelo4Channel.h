@@ -11,6 +11,7 @@
 #include <memory>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace OrvexQueloLink {
 
@@ -57,6 +58,16 @@ public:
     // back; `failure` receives the error of the first call that failed (to raise once the lines
     // are taken care of), or stays empty.
     QStringList retrieveEach(const std::vector<int>& channels, std::exception_ptr& failure);
+    // The questions of a result pass sent without waiting, so that those of every port go out
+    // together and come back in one round trip (LinkConnection::send); the answers are taken
+    // with the static members once all of them have been sent, and mean what the members of
+    // the same names answer.
+    QDBusPendingCall askMsgColl() const;
+    static std::optional<int32_t> MsgColl(QDBusPendingCall& asked);
+    QDBusPendingCall askStatus() const;
+    static ECommsStatus Status(QDBusPendingCall& asked);
+    QList<QDBusPendingCall> askRetrieve(const std::vector<int>& channels) const;
+    static QStringList retrieved(QList<QDBusPendingCall>& asked, std::exception_ptr& failure);
     int32_t RefCount() const;
     void ReceiveThreshold(bool fFlag);
     bool ReceiveThreshold() const;

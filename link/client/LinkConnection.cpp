@@ -12,6 +12,9 @@ namespace OrvexQueloLink {
 
 namespace {
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+// The bus's time-out of a call that names none, and how much longer a pumping call waits.
+constexpr int kBusDefaultTimeoutMs = 25000;
+constexpr int kBusTimeoutMarginMs = 5000;
 
 [[noreturn]] void fail(const QDBusMessage& reply) {
     const QString text = reply.type() == QDBusMessage::ErrorMessage
@@ -51,7 +54,10 @@ QDBusMessage LinkConnection::call(const QString& server, const QString& path, co
     if (pumping) {
         QDBusPendingCall pending = bus().asyncCall(msg, timeoutMs);
         QDBusPendingCallWatcher watcher(pending); // its reply event wakes the loop
-        orvex::waitUntil([&] { return pending.isFinished(); }, -1);
+        // Bounded (beyond the bus's own time-out, which ends the call with an error first), so
+        // that the wait looks only when something came instead of polling the whole time.
+        orvex::waitUntilReal([&] { return pending.isFinished(); },
+                             (timeoutMs < 0 ? kBusDefaultTimeoutMs : timeoutMs) + kBusTimeoutMarginMs);
         reply = pending.reply();
     } else {
         reply = bus().call(msg, QDBus::Block, timeoutMs);
@@ -60,25 +66,29 @@ QDBusMessage LinkConnection::call(const QString& server, const QString& path, co
     return reply;
 }
 
-QList<QDBusMessage> LinkConnection::callEach(const QString& server, const QString& path, const char* interface,
-                                             const char* method, const QList<QVariantList>& argsEach,
-                                             int timeoutMs) {
-    QList<QDBusPendingCall> pending;
-    pending.reserve(argsEach.size());
-    for (const QVariantList& args : argsEach) {
-        QDBusMessage msg = QDBusMessage::createMethodCall(server, path, QString::fromLatin1(interface),
-                                                          QString::fromLatin1(method));
-        msg.setArguments(args);
-        msg.setAutoStartService(false);
-        pending.append(bus().asyncCall(msg, timeoutMs));
-    }
-    QList<QDBusMessage> replies;
-    replies.reserve(pending.size());
-    for (QDBusPendingCall& call : pending) {
-        call.waitForFinished();
-        replies.append(call.reply());
-    }
-    return replies;
+QDBusPendingCall LinkConnection::send(const QString& server, const QString& path, const char* interface,
+                                      const char* method, const QVariantList& args, int timeoutMs) {
+    QDBusMessage msg = QDBusMessage::createMethodCall(server, path, QString::fromLatin1(interface),
+                                                      QString::fromLatin1(method));
+    msg.setArguments(args);
+    msg.setAutoStartService(false);
+    return bus().asyncCall(msg, timeoutMs);
+}
+
+QDBusPendingCall LinkConnection::sendPropertyGet(const QString& server, const QString& path,
+                                                 const char* interface, const char* name) {
+    return send(server, path, kProperties, "Get", {QString::fromLatin1(interface), QString::fromLatin1(name)});
+}
+
+QDBusMessage LinkConnection::replyOf(QDBusPendingCall& pending) {
+    pending.waitForFinished();
+    return pending.reply();
+}
+
+QVariant LinkConnection::propertyOf(QDBusPendingCall& pending) {
+    const QDBusMessage answer = replyOf(pending);
+    if (answer.type() != QDBusMessage::ReplyMessage) fail(answer);
+    return qvariant_cast<QDBusVariant>(first(answer)).variant();
 }
 
 void LinkConnection::raiseFailure(const QDBusMessage& reply) {
@@ -97,9 +107,9 @@ void LinkConnection::post(const QString& server, const QString& path, const char
 
 QVariant LinkConnection::property(const QString& server, const QString& path, const char* interface,
                                   const char* name) {
-    const QDBusMessage reply =
+    const QDBusMessage answer =
         call(server, path, kProperties, "Get", {QString::fromLatin1(interface), QString::fromLatin1(name)});
-    return qvariant_cast<QDBusVariant>(first(reply)).variant();
+    return qvariant_cast<QDBusVariant>(first(answer)).variant();
 }
 
 void LinkConnection::setProperty(const QString& server, const QString& path, const char* interface,

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -27,13 +28,17 @@ public:
     static QDBusMessage call(const QString& server, const QString& path, const char* interface,
                              const char* method, const QVariantList& args, bool pumping = false,
                              int timeoutMs = -1);
-    // The same method called once for each argument list, in one round trip: every call goes out
-    // before the first reply is read, so the server takes them together instead of waking twice
-    // for each. Blocks like a call without `pumping`. The replies come back in the order of the
-    // calls, failed ones included: the caller decides what a failure costs the others.
-    static QList<QDBusMessage> callEach(const QString& server, const QString& path, const char* interface,
-                                        const char* method, const QList<QVariantList>& argsEach,
-                                        int timeoutMs = -1);
+    // A call sent without waiting for its reply. Calls sent one after the other leave together
+    // and the server takes them together: one round trip for all of them, whatever objects they
+    // go to, as long as the replies are waited for only once every call has been sent (replyOf()).
+    static QDBusPendingCall send(const QString& server, const QString& path, const char* interface,
+                                 const char* method, const QVariantList& args, int timeoutMs = -1);
+    static QDBusPendingCall sendPropertyGet(const QString& server, const QString& path, const char* interface,
+                                            const char* name);
+    // The reply of a sent call, once it has come (blocks like a call without `pumping`).
+    static QDBusMessage replyOf(QDBusPendingCall& pending);
+    // The value of a property read sent with sendPropertyGet; raises as `property` does.
+    static QVariant propertyOf(QDBusPendingCall& pending);
     // Raises the error a failed reply stands for (as `call` does).
     [[noreturn]] static void raiseFailure(const QDBusMessage& reply);
     static bool succeeded(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ReplyMessage; }

@@ -63,8 +63,12 @@ QDBusMessage LinkRemoteObject::invoke(const char* method, const QVariantList& ar
     return LinkConnection::call(m_server, m_path, m_interface, method, args, pumping, timeoutMs);
 }
 
-QList<QDBusMessage> LinkRemoteObject::callEach(const char* method, const QList<QVariantList>& argsEach) const {
-    return LinkConnection::callEach(m_server, m_path, m_interface, method, argsEach);
+QDBusPendingCall LinkRemoteObject::send(const char* method, const QVariantList& args) const {
+    return LinkConnection::send(m_server, m_path, m_interface, method, args);
+}
+
+QDBusPendingCall LinkRemoteObject::sendGet(const char* name) const {
+    return LinkConnection::sendPropertyGet(m_server, m_path, m_interface, name);
 }
 
 } // namespace OrvexQueloLink

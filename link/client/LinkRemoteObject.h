@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -52,8 +53,9 @@ protected:
     void set(const char* name, const QVariant& value) const;
     QDBusMessage invoke(const char* method, const QVariantList& args = {}, bool pumping = false,
                         int timeoutMs = -1) const;
-    // One method called once for each argument list in one round trip (LinkConnection::callEach).
-    QList<QDBusMessage> callEach(const char* method, const QList<QVariantList>& argsEach) const;
+    // A call, or a property read, sent without waiting for its reply (LinkConnection::send).
+    QDBusPendingCall send(const char* method, const QVariantList& args = {}) const;
+    QDBusPendingCall sendGet(const char* name) const;
 
 private:
     // The path of the object the factory's method made; `server` is set to the server that made it.

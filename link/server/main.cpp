@@ -52,12 +52,13 @@ int main(int argc, char** argv) {
     // Another server already serves this name: the clients are its, not ours.
     if (!bus.registerService(OrvexQueloLink::LinkBus::serviceName())) ::_exit(0);
 
-    // Without its bus the server has no clients left to serve.
+    // Without its bus the server has no clients left to serve. Nobody waits for it to go then,
+    // so a rare look will do: a look every second would wake the server all the time of a run.
     QTimer busCheck;
     QObject::connect(&busCheck, &QTimer::timeout, [&bus] {
         if (!bus.isConnected()) ::_exit(0);
     });
-    busCheck.start(1000);
+    busCheck.start(10000);
 
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "common/Wait.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QTimer>
 
 using namespace orvex;
@@ -123,4 +124,60 @@ TEST(Wait, NestedWaitsKeepTheirOwnDeadlines) {
     // A condition met before the deadline ends the wait at once.
     int calls = 0;
     EXPECT_TRUE(waitUntil([&] { return ++calls > 3; }, 5000));
+}
+
+// A wait looks at its condition when an event has come, not by polling all the while: a flag an
+// event sets after a quarter of a second ends the wait after a handful of looks.
+TEST(Wait, LooksWhenSomethingCameNotAllTheWhile) {
+    bool flag = false;
+    int looks = 0;
+    QTimer::singleShot(250, [&] { flag = true; });
+    EXPECT_TRUE(waitUntil([&] { ++looks; return flag; }, 60000));
+    // A poll every 5 ms would look fifty times.
+    EXPECT_LT(looks, 15);
+}
+
+// A wait that has ended while a wait nested in it still runs leaves the inner one alone: it does
+// not look again, which would wake the inner wait at every turn.
+TEST(Wait, AnEndedOuterWaitDoesNotKeepWakingTheInnerOne) {
+    bool outerDone = false;
+    int outerLooks = 0;
+    QTimer::singleShot(20, [&] {
+        QTimer::singleShot(30, [&] { outerDone = true; });
+        waitFor(300);
+    });
+    EXPECT_TRUE(waitUntil([&] { ++outerLooks; return outerDone; }, 60000));
+    EXPECT_LT(outerLooks, 15);
+}
+
+// A condition that waits itself (an exchange on a line) is not looked at again from the turns
+// of its own wait.
+TEST(Wait, AConditionThatWaitsItselfIsNotLookedAtFromWithin) {
+    int looks = 0;
+    int depth = 0;
+    int deepest = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            ++looks;
+            deepest = std::max(deepest, ++depth);
+            waitFor(20);
+            --depth;
+            return looks >= 3;
+        },
+        60000));
+    EXPECT_EQ(deepest, 1);
+}
+
+// Deadlines of clock time are kept to the real millisecond at a fast clock, not rounded up to a
+// slow look: twenty waits of 20 clock seconds at a thousand times are twenty of 20 ms.
+TEST(Wait, ScaledDeadlinesAreKept) {
+    Clock::setScaleForTest(1000);
+    QElapsedTimer real;
+    real.start();
+    for (int i = 0; i < 20; ++i)
+        waitFor(20000);
+    const qint64 took = real.elapsed();
+    Clock::setScaleForTest(1);
+    EXPECT_GE(took, 400);
+    EXPECT_LT(took, 1500);
 }

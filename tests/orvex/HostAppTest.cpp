@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
@@ -473,6 +474,39 @@ TEST(HostAppHeadlessRun, AStopWithoutEffectEndsWithTheWindowClosed) {
     EXPECT_TRUE(driver.closedByForce());
     EXPECT_TRUE(driver.runEnded());
     EXPECT_GE(driver.stopClicks(), 1);
+}
+
+// While a run goes on undisturbed the driver looks rarely (after the window's ticks, which this
+// window has none of), and an end the window comes to by itself is seen as it comes.
+TEST(HostAppGuideDriver, LooksRarelyWhileARunGoesOnAndSeesItsEndAtOnce) {
+    RunFixture f;
+    f.make({"long", "ok"});
+    GuideDriver driver;
+    QElapsedTimer running;
+    int looksWhileRunning = 0;
+    driver.setPollHook([&] {
+        if (!driver.sawRunning() || driver.runEnded()) return;
+        if (!running.isValid()) running.start();
+        ++looksWhileRunning;
+        if (running.elapsed() >= 3000) driver.requestStop();
+    });
+    driver.start();
+    f.doc.elements().at(0)->Perform(std::make_shared<TestSetup>());
+    driver.stop();
+    EXPECT_TRUE(driver.runEnded());
+    EXPECT_FALSE(driver.closedByForce());
+    // Looks ten times a second would make thirty.
+    EXPECT_LE(looksWhileRunning, 8);
+
+    // "ok" ends its run after five ticks of 20 ms: Next follows the end, not the next slow look.
+    GuideDriver second;
+    second.start();
+    QElapsedTimer performing;
+    performing.start();
+    f.doc.elements().at(1)->Perform(std::make_shared<TestSetup>());
+    second.stop();
+    EXPECT_TRUE(second.runEnded());
+    EXPECT_LT(performing.elapsed(), GuideDriver::kRunningPollMs);
 }
 
 // The user's home and temporary folders, elsewhere while it lives: where a run keeps what it could
