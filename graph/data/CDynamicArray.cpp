@@ -108,9 +108,13 @@ void CDynamicArray::catchUpTrumpetCurve() const {
 
 void CDynamicArray::grow(size_t size, float fill) {
     if (size > m_samples.capacity()) {
-        // Double the capacity and write all of it now: later seconds then go to memory that is
-        // already in place, so one more second costs the same at any length of run.
-        const size_t capacity = std::max(size, m_samples.capacity() * 2);
+        // Room for a sixteenth more (at least kGrowthStep seconds), all of it written now: later
+        // seconds then go to memory that is already in place. The array moves once it has grown
+        // by a sixteenth, so each second added costs sixteen samples copied at any length of run.
+        // Doubling left a long run up to as much memory again as its samples, still held when
+        // the run is saved and printed.
+        const size_t step = std::max(m_samples.capacity() / 16, kGrowthStep);
+        const size_t capacity = std::max(size, m_samples.capacity() + step);
         m_samples.reserve(capacity);
         m_samples.resize(capacity, fill);
     }
