@@ -2,6 +2,7 @@
 
 #include "host/IHostObject.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -49,6 +50,11 @@ public:
     virtual void SetText(const QString& text) = 0;
     // Appends a child element with that tag holding the text.
     virtual void AddTextChild(const QString& tag, const QString& text) = 0;
+    // The same for a text given as UTF-8: a long text (a waveform's samples) goes into the
+    // document without a UTF-16 copy of it on the way.
+    virtual void AddTextChildUtf8(const QString& tag, QByteArrayView text) {
+        AddTextChild(tag, QString::fromUtf8(text));
+    }
     // The first child element with that tag (compared exactly) at or after the child position
     // `start` (0 = from the first child); none when there is none.
     virtual std::shared_ptr<IXmlElement> FindChild(const QString& tag, int start = 0) const = 0;

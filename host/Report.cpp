@@ -136,10 +136,10 @@ void Report::NewPage() {
     m_pageHasContent = false;
 }
 
-QPen Report::linePen() const {
-    QPen pen(colorOf(m_lineColor));
+QPen Report::linePen(long style, long rgb) {
+    QPen pen(colorOf(rgb));
     pen.setWidth(kThinLine);
-    switch (m_lineStyle) {
+    switch (style) {
     case 1: pen.setStyle(Qt::DashLine); break;
     case 2: pen.setStyle(Qt::DotLine); break;
     case 3: pen.setStyle(Qt::DashDotLine); break;
@@ -183,7 +183,7 @@ long Report::TextWidth(const QString& text) const {
 void Report::Line(long x1, long y1, long x2, long y2) {
     QPainter& p = painter();
     p.save();
-    p.setPen(linePen());
+    p.setPen(linePen(m_lineStyle, m_lineColor));
     p.drawLine(QPoint(x1, y1), QPoint(x2, y2));
     p.restore();
     markContent();

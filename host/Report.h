@@ -87,13 +87,14 @@ public:
                  bool centreVertically) override;
 
     static QColor colorOf(long rgb);
+    // The pen Line draws with in a line style (see SetLineStyle) and colour.
+    static QPen linePen(long style, long rgb);
 
 private:
     // Raises the host error once the report is finished.
     void requireOpen() const;
     // The painter for drawing on the current page; starts the page a dropped spacing row left due.
     QPainter& painter();
-    QPen linePen() const;
     void markContent() { m_pageHasContent = true; }
 
     SafeFile m_file;

@@ -159,6 +159,14 @@ void XmlElement::AddTextChild(const QString& tag, const QString& text) {
         child.append_child(pugi::node_pcdata).set_value(utf8(text).c_str());
 }
 
+void XmlElement::AddTextChildUtf8(const QString& tag, QByteArrayView text) {
+    if (!isValidName(tag))
+        badElement(QStringLiteral("Invalid tag \"%1\"").arg(tag));
+    pugi::xml_node child = m_node.append_child(utf8(tag).c_str());
+    if (!text.isEmpty())
+        child.append_child(pugi::node_pcdata).set_value(text.data(), static_cast<size_t>(text.size()));
+}
+
 std::shared_ptr<IXmlElement> XmlElement::FindChild(const QString& tag, int start) const {
     const std::string name = utf8(tag);
     int position = 0;

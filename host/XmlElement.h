@@ -25,6 +25,7 @@ public:
     QString Text() const override;
     void SetText(const QString& text) override;
     void AddTextChild(const QString& tag, const QString& text) override;
+    void AddTextChildUtf8(const QString& tag, QByteArrayView text) override;
     std::shared_ptr<IXmlElement> FindChild(const QString& tag, int start = 0) const override;
     std::shared_ptr<IXmlDocument> OwnerDocument() const override;
 

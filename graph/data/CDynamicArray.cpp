@@ -108,9 +108,13 @@ void CDynamicArray::catchUpTrumpetCurve() const {
 
 void CDynamicArray::grow(size_t size, float fill) {
     if (size > m_samples.capacity()) {
-        // Double the capacity and write all of it now: later seconds then go to memory that is
-        // already in place, so one more second costs the same at any length of run.
-        const size_t capacity = std::max(size, m_samples.capacity() * 2);
+        // Room for a sixteenth more (at least kGrowthStep seconds), all of it written now: later
+        // seconds then go to memory that is already in place. The array moves once it has grown
+        // by a sixteenth, so each second added costs sixteen samples copied at any length of run.
+        // Doubling left a long run up to as much memory again as its samples, still held when
+        // the run is saved and printed.
+        const size_t step = std::max(m_samples.capacity() / 16, kGrowthStep);
+        const size_t capacity = std::max(size, m_samples.capacity() + step);
         m_samples.reserve(capacity);
         m_samples.resize(capacity, fill);
     }
@@ -343,16 +347,11 @@ class SampleTexts {
 public:
     explicit SampleTexts(bool doubleForm) : m_doubleForm(doubleForm) {}
 
+    // The length of the sample's text.
+    int length(float sample) { return entryOf(sample).length; }
     // Writes the text of the sample at `out` (room for rt::kNumberChars); answers its length.
     int write(float sample, char* out) {
-        uint32_t bits;
-        std::memcpy(&bits, &sample, sizeof bits);
-        Entry& entry = m_entries[(bits * 2654435761u) >> (32 - kBits)];
-        if (!entry.length || entry.bits != bits) {
-            entry.bits = bits;
-            entry.length = static_cast<uint8_t>(m_doubleForm ? rt::doubleText(sample, entry.text)
-                                                             : rt::singleText(sample, entry.text));
-        }
+        const Entry& entry = entryOf(sample);
         std::memcpy(out, entry.text, entry.length);
         return entry.length;
     }
@@ -364,6 +363,18 @@ private:
         uint8_t length = 0;
         char text[rt::kNumberChars];
     };
+
+    const Entry& entryOf(float sample) {
+        uint32_t bits;
+        std::memcpy(&bits, &sample, sizeof bits);
+        Entry& entry = m_entries[(bits * 2654435761u) >> (32 - kBits)];
+        if (!entry.length || entry.bits != bits) {
+            entry.bits = bits;
+            entry.length = static_cast<uint8_t>(m_doubleForm ? rt::doubleText(sample, entry.text)
+                                                             : rt::singleText(sample, entry.text));
+        }
+        return entry;
+    }
     bool m_doubleForm;
     std::vector<Entry> m_entries = std::vector<Entry>(size_t(1) << kBits);
 };
@@ -403,19 +414,21 @@ private:
 
 QByteArray CDynamicArray::valuesText(bool doubleForm) const {
     // One text for all samples, written into one buffer of plain characters (number texts are
-    // ASCII): long runs hold hundreds of thousands.
-    QByteArray values;
-    if (m_lastIndex < 0) return values;
+    // ASCII) of exactly its length, measured first: long runs hold hundreds of thousands of
+    // samples, and room for the longest text of each took ten times the text.
+    if (m_lastIndex < 0) return {};
     const size_t count = static_cast<size_t>(m_lastIndex) + 1;
-    values.resize(static_cast<qsizetype>(count * (rt::kNumberChars + 1)));
-    char* const begin = values.data();
-    char* out = begin;
     SampleTexts texts(doubleForm);
+    size_t length = count - 1; // the separators
+    for (size_t i = 0; i < count; ++i)
+        length += static_cast<size_t>(texts.length(m_samples[i]));
+    // Made at its size (a resize would round the room up to a power of two).
+    QByteArray values(static_cast<qsizetype>(length), Qt::Uninitialized);
+    char* out = values.data();
     for (size_t i = 0; i < count; ++i) {
         if (i > 0) *out++ = '|';
         out += texts.write(m_samples[i], out);
     }
-    values.truncate(out - begin);
     return values;
 }
 
@@ -440,7 +453,7 @@ CDynamicArray::saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner, co
                 element->AppendChild(range);
         }
 
-        element->AddTextChild(QStringLiteral("Values"), QString::fromLatin1(valuesText(another)));
+        element->AddTextChildUtf8(QStringLiteral("Values"), valuesText(another));
 
         if (m_graphSettings) {
             if (std::shared_ptr<orvex::IXmlElement> settings = m_graphSettings->Save(owner))

@@ -106,6 +106,9 @@ public:
     // at one sample a second (16 MB of samples). A longer text is refused with the waveform
     // error rather than read into memory without bound.
     static constexpr int32_t kMaxStoredSamples = 4'000'000;
+    // The array grows by a sixteenth of its room, and by at least this many samples (an hour
+    // and eight minutes at one sample a second).
+    static constexpr size_t kGrowthStep = 4096;
 
     // "WaveformData" and "WaveformData1"; no element for an empty buffer.
     std::shared_ptr<orvex::IXmlElement> Save(const std::shared_ptr<orvex::IXmlDocument>& ixdOwner);

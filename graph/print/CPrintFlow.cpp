@@ -3,6 +3,7 @@
 #include "graph/data/CDynamicArray.h"
 #include "graph/data/CGraphScale.h"
 #include "graph/data/CGraphSettings.h"
+#include "graph/print/CCurveLines.h"
 #include "graph/print/CPrinterCoordinates.h"
 #include "host/HostTranslator.h"
 #include "host/IReport.h"
@@ -16,7 +17,9 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
                        const QString& sChannelName, int32_t lCurveType) {
     if (!report) return;
     try {
-        Samples = buffer.Elements();
+        // The whole array, as far as it reaches (the time axis spans all of it); none while the
+        // buffer is empty.
+        if (buffer.Count() > 0) Samples = buffer.SampleArray();
         SampleInterval = buffer.dT();
         const std::shared_ptr<CGraphSettings> settings = settingsOf(buffer);
         CGraphScale& scale = settings->FlowScale();
@@ -75,29 +78,38 @@ void CPrintFlow::ApplyAutoScale(CGraphScale& scale) {
 }
 
 void CPrintFlow::DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType) {
+    // Drawn solid (the axes left the line style so), which lets the curve's lines within one
+    // device column go out joined.
+    CCurveLines lines(*Canvas);
     try {
         const size_t n = Samples.size();
         const float dt = float(SampleInterval);
         if (lCurveType != 0) {
             for (size_t i = 0; i < n; ++i) {
                 const float next = i + 1 < n ? Samples[i + 1] : Samples[i];
-                drawSegment(coords, float(i) * dt, Samples[i], float(i + 1) * dt, next);
+                drawSegment(coords, float(i) * dt, Samples[i], float(i + 1) * dt, next, lines);
             }
-            return;
+        } else {
+            // Only the points where the value changes are joined; the next segment starts at the
+            // true sample point, not at the clipped image of the last one.
+            float px = 0;
+            float py = n ? Samples[0] : 0;
+            for (size_t i = 0; i + 1 < n; ++i) {
+                if (Samples[i] == Samples[i + 1]) continue;
+                const float qx = float(i + 1) * dt;
+                const float qy = Samples[i + 1];
+                drawSegment(coords, px, py, qx, qy, lines);
+                px = qx;
+                py = qy;
+            }
         }
-        // Only the points where the value changes are joined; the next segment starts at the true
-        // sample point, not at the clipped image of the last one.
-        float px = 0;
-        float py = n ? Samples[0] : 0;
-        for (size_t i = 0; i + 1 < n; ++i) {
-            if (Samples[i] == Samples[i + 1]) continue;
-            const float qx = float(i + 1) * dt;
-            const float qy = Samples[i + 1];
-            drawSegment(coords, px, py, qx, qy);
-            px = qx;
-            py = qy;
-        }
+        lines.finish();
     } catch (const std::exception&) {
+        // What was drawn stays, the line held back too.
+        try {
+            lines.finish();
+        } catch (const std::exception&) {
+        }
     }
 }
 

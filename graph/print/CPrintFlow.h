@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <span>
 
 class CDynamicArray;
 class CGraphScale;
@@ -24,6 +24,8 @@ private:
     void DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType);
     bool DrawSetRateLine(const CPrinterCoordinates& coords, float rate, long lineStyle);
 
-    std::vector<float> Samples;
+    // The buffer's own samples, read in place while the graph is printed: a copy of a long run's
+    // would be held beside it for nothing.
+    std::span<const float> Samples;
     int32_t SampleInterval = 0;
 };

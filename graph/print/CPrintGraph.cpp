@@ -5,6 +5,7 @@
 #include "graph/data/CDynamicArray.h"
 #include "graph/data/CGraphScale.h"
 #include "graph/data/MUtils.h"
+#include "graph/print/CCurveLines.h"
 #include "graph/print/CPrinterCoordinates.h"
 #include "graph/ui/SkipStep.h"
 #include "host/IReport.h"
@@ -202,6 +203,13 @@ void CPrintGraph::SetFont(const QString& name, float size, bool bold, bool itali
 bool CPrintGraph::drawSegment(const CPrinterCoordinates& coords, float x1, float y1, float x2, float y2) {
     if (!coords.ClipLine(x1, y1, x2, y2)) return false;
     Canvas->Line(coords.MapX(x1), coords.MapY(y1), coords.MapX(x2), coords.MapY(y2));
+    return true;
+}
+
+bool CPrintGraph::drawSegment(const CPrinterCoordinates& coords, float x1, float y1, float x2, float y2,
+                              CCurveLines& lines) {
+    if (!coords.ClipLine(x1, y1, x2, y2)) return false;
+    lines.add(coords.MapX(x1), coords.MapY(y1), coords.MapX(x2), coords.MapY(y2));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class CCurveLines;
 class CDynamicArray;
 class CGraphScale;
 class CGraphSettings;
@@ -57,6 +58,9 @@ protected:
     void SetFont(const QString& name, float size, bool bold, bool italic, int alignment);
     // Draws the clipped segment between two data points; false when none of it is visible.
     bool drawSegment(const CPrinterCoordinates& coords, float x1, float y1, float x2, float y2);
+    // The same for one segment of a long solid curve, handed over through `lines`.
+    bool drawSegment(const CPrinterCoordinates& coords, float x1, float y1, float x2, float y2,
+                     CCurveLines& lines);
     // A data rectangle that has no width or height (an all-flat curve) is widened so that the
     // mapping exists: one second across, one unit either side of the value up.
     static void widenEmpty(float& xmin, float& ymin, float& xmax, float& ymax);

@@ -63,6 +63,32 @@ TEST(DynamicArray, AddFillsGapsWithThePreviousEnd) {
     }
 }
 
+// A long run crosses many steps of the array's room, by single seconds and by gaps; every
+// value stays where it was written, gaps hold the value before them, and the room stays close
+// to the samples held.
+TEST(DynamicArray, GrowthPastCapacityStepsKeepsEveryValue) {
+    CDynamicArray buffer;
+    std::vector<float> expected;
+    auto add = [&](float value, int32_t time) {
+        buffer.Add(value, time);
+        const float end = expected.empty() ? 0.0f : expected.back();
+        expected.resize(size_t(time) + 1, end);
+        expected[size_t(time)] = value;
+    };
+    int32_t t = 0;
+    for (; t < 150'000; ++t)
+        add(float(t % 977) * 0.25f, t);
+    for (int32_t gap : {1, 5'000, 37, 60'000, 3, 4'096, 4'097}) {
+        t += gap;
+        add(float(t % 1009), t);
+    }
+    ASSERT_EQ(buffer.Count(), int32_t(expected.size()));
+    EXPECT_EQ(buffer.SampleArray(), expected);
+    const size_t size = buffer.SampleArray().size();
+    EXPECT_LE(buffer.SampleArray().capacity(), size + size / 16 + CDynamicArray::kGrowthStep)
+        << "room for at most a sixteenth more than the run holds";
+}
+
 TEST(DynamicArray, TruncAndResets) {
     CDynamicArray buffer;
     for (int i = 0; i <= 5; ++i)

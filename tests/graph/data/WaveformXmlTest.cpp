@@ -494,6 +494,26 @@ TEST_F(WaveformXml, LongValuesTextIsReadWithinAMemoryBound) {
     EXPECT_LT(*growth, 5 * textBytes) << "peak heap growth " << *growth << " for " << textBytes << " bytes";
 }
 
+// A long run's values text, now made at its length and handed to the document as UTF-8, is
+// still the samples' own texts joined by "|", byte for byte.
+TEST_F(WaveformXml, LongRunIsSavedAsItsSampleTexts) {
+    constexpr int samples = 2'000'000;
+    const float usual[] = {12.5f, 9.75f, 10.0625f, 0.1f};
+    CDynamicArray buffer;
+    QByteArray expected;
+    for (int i = 0; i < samples; ++i) {
+        const float sample = usual[(i * 7 + i / 3) % 4];
+        buffer.Add(sample, i);
+        if (i) expected += '|';
+        expected += orvex::rt::singleText(sample).toLatin1();
+    }
+    auto document = orvex::XmlDocument::create();
+    const auto saved = buffer.Save(document);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->FindChild("Values")->Text().toLatin1() == expected);
+    EXPECT_TRUE(codes.empty());
+}
+
 // A text of more samples than a waveform may hold is refused with the waveform error, before any
 // of it is read into the buffer; a text at the cap would be read.
 TEST_F(WaveformXml, ValuesBeyondTheCapAreRefused) {

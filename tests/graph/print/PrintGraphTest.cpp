@@ -113,6 +113,21 @@ TEST(PrintFlow, FlowCurveJoinsOnlyChangesOfValue) {
     EXPECT_TRUE(report->hasText("ml/h"));
 }
 
+// A sample written at an earlier second moves the last index back but leaves the array as long
+// as it was: the time axis and the curve still reach its end.
+TEST(PrintFlow, TimeAxisAndCurveSpanTheWholeArray) {
+    auto b = bufferOf({0, 10, 20, 30, 40, 50});
+    b->Add(5, 1);
+    ASSERT_EQ(b->Count(), 2);
+    auto report = std::make_shared<RecordingReport>();
+    printFlow(*b, report);
+    const CGraphScale& scale = b->GraphSettings()->FlowScale();
+    EXPECT_FLOAT_EQ(scale.Xmax, 6);
+    const CPrinterCoordinates c = coordsFor(plotArea(2000), scale);
+    EXPECT_TRUE(report->hasLine(mappedLine(c, 0, 0, 1, 5)));
+    EXPECT_TRUE(report->hasLine(mappedLine(c, 4, 40, 5, 50)));
+}
+
 TEST(PrintFlow, PressureCurveDrawsEverySampleAndALevelEnd) {
     auto b = bufferOf({0, 10, 10});
     auto report = std::make_shared<RecordingReport>();
