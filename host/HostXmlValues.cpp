@@ -8,8 +8,8 @@
 namespace orvex {
 
 namespace {
-const QString kHostModule = QStringLiteral("Orvex");
-const QString kSource = QStringLiteral("HostXmlValues");
+const QString kValuesModule = QStringLiteral("Orvex");
+const QString kValuesSource = QStringLiteral("HostXmlValues");
 
 // Whole numbers only: the status and the value type are small whole numbers the host wrote.
 long wholeNumber(const QString& text) {
@@ -33,7 +33,7 @@ std::shared_ptr<IXmlElement> HostXmlValues::WriteStatus(const std::shared_ptr<IX
 
 void HostXmlValues::ReadStatus(const std::shared_ptr<IXmlElement>& element, long& status, QString& remark) {
     if (!element || element->TagName() != QStringLiteral("Status"))
-        HostErrorService::RaiseError(kHostModule, hosterr::BadStatusTag, kSource, 0,
+        HostErrorService::RaiseError(kValuesModule, hosterr::BadStatusTag, kValuesSource, 0,
                                      {element ? element->TagName() : QString()});
     status = wholeNumber(element->GetAttribute(QStringLiteral("Value")));
     remark = element->Text();
@@ -53,7 +53,7 @@ std::shared_ptr<IXmlElement> HostXmlValues::WriteValue(const std::shared_ptr<IXm
 
 void HostXmlValues::ReadValue(const std::shared_ptr<IXmlElement>& element, Variant& value, long& valueType) {
     if (!element || element->TagName() != QStringLiteral("Value"))
-        HostErrorService::RaiseError(kHostModule, hosterr::XmlBadElement, kSource, 0,
+        HostErrorService::RaiseError(kValuesModule, hosterr::XmlBadElement, kValuesSource, 0,
                                      {element ? element->TagName() : QString()});
     valueType = wholeNumber(element->GetAttribute(QStringLiteral("Type")));
     value = Variant(element->Text());

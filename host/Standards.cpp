@@ -17,11 +17,11 @@
 namespace orvex {
 
 namespace {
-const QString kSource = QStringLiteral("Standards");
+const QString kStandardsSource = QStringLiteral("Standards");
 
-void note(const std::shared_ptr<IProgressLog>& log, int severity, const QString& text) {
+void noteStandards(const std::shared_ptr<IProgressLog>& log, int severity, const QString& text) {
     if (log)
-        log->Add(severity, kSource, text);
+        log->Add(severity, kStandardsSource, text);
 }
 
 // A stored side: absent means not in use; a text that is no number is reported and skipped.
@@ -76,7 +76,7 @@ void Standards::Load(const std::shared_ptr<IXmlElement>& element, const std::sha
     for (int i = 0; i < children->Count(); ++i) {
         auto se = children->Item(i);
         if (se->TagName() != QStringLiteral("Standard")) {
-            note(log, 1, QStringLiteral("Unknown element \"%1\" skipped").arg(se->TagName()));
+            noteStandards(log, 1, QStringLiteral("Unknown element \"%1\" skipped").arg(se->TagName()));
             continue;
         }
         auto standard = std::make_shared<Standard>();
@@ -87,7 +87,7 @@ void Standards::Load(const std::shared_ptr<IXmlElement>& element, const std::sha
         for (int j = 0; j < limits->Count(); ++j) {
             auto le = limits->Item(j);
             if (le->TagName() != QStringLiteral("Limit")) {
-                note(log, 1, QStringLiteral("Unknown element \"%1\" skipped").arg(le->TagName()));
+                noteStandards(log, 1, QStringLiteral("Unknown element \"%1\" skipped").arg(le->TagName()));
                 continue;
             }
             auto limit = std::make_shared<Limit>();
@@ -106,7 +106,7 @@ void Standards::Load(const std::shared_ptr<IXmlElement>& element, const std::sha
                 problem = QStringLiteral("Expression \"%1\" cannot be read").arg(expression);
             }
             if (!problem.isEmpty()) {
-                note(log, 2, QStringLiteral("Limit \"%1\" of \"%2\" skipped: %3")
+                noteStandards(log, 2, QStringLiteral("Limit \"%1\" of \"%2\" skipped: %3")
                                  .arg(limit->Key(), standard->AlphaName(), problem));
                 continue;
             }

@@ -24,10 +24,10 @@ using MUtils::translated;
 namespace {
 
 constexpr uint32_t kWindowBackground = 0x80000005;
-constexpr uint32_t kWindowText = 0x80000008;
+constexpr uint32_t kSettingsWindowText = 0x80000008;
 constexpr uint32_t kRed = 0x000000FF;
-constexpr uint32_t kDefaultBackColor = 0x8000000F;
-constexpr uint32_t kDefaultForeColor = 0x80000008;
+constexpr uint32_t kSettingsBackColor = 0x8000000F;
+constexpr uint32_t kSettingsForeColor = 0x80000008;
 
 void setBackground(QWidget* w, uint32_t oleColor) {
     QPalette pal = w->palette();
@@ -67,8 +67,8 @@ XTrumpetCurveSettings::XTrumpetCurveSettings(QWidget* parent)
     twips::placeAndNotify(m_spans, QRect(0, 600, 2295, 285));
     twips::placeAndNotify(m_description, QRect(0, 960, 2295, 645));
     m_description->setReadOnly(true);
-    setBackground(m_spans, kDefaultBackColor);
-    setBackground(m_description, kDefaultBackColor);
+    setBackground(m_spans, kSettingsBackColor);
+    setBackground(m_description, kSettingsBackColor);
 
     connect(m_combo, &QComboBox::activated, this, [this](int) {
         if (!m_setting || m_updateDepth > 0) return;
@@ -249,7 +249,7 @@ void XTrumpetCurveSettings::checkSpans() {
     if (status == epsSuccess) {
         emit Change();
         m_refresh->setEnabled(true);
-        setTextColor(m_spans, kWindowText);
+        setTextColor(m_spans, kSettingsWindowText);
         m_spans->setToolTip(QString());
     } else {
         m_refresh->setEnabled(false);
@@ -306,13 +306,13 @@ void XTrumpetCurveSettings::layoutControls() {
 
 void XTrumpetCurveSettings::ReadProperties(const PropertyBag& bag) {
     skipStep([&] {
-        m_backColor = bag.ReadProperty(QStringLiteral("BackColor"), kDefaultBackColor).toUInt();
+        m_backColor = bag.ReadProperty(QStringLiteral("BackColor"), kSettingsBackColor).toUInt();
         setBackground(this, m_backColor);
         setBackground(m_spans, m_backColor);
         setBackground(m_description, m_backColor);
     });
     skipStep([&] {
-        m_foreColor = bag.ReadProperty(QStringLiteral("ForeColor"), kDefaultForeColor).toUInt();
+        m_foreColor = bag.ReadProperty(QStringLiteral("ForeColor"), kSettingsForeColor).toUInt();
         setTextColor(m_spanLabel, m_foreColor);
     });
     skipStep([&] {
@@ -338,8 +338,8 @@ void XTrumpetCurveSettings::ReadProperties(const PropertyBag& bag) {
 }
 
 void XTrumpetCurveSettings::WriteProperties(PropertyBag& bag) const {
-    bag.WriteProperty(QStringLiteral("BackColor"), m_backColor, kDefaultBackColor);
-    bag.WriteProperty(QStringLiteral("ForeColor"), m_foreColor, kDefaultForeColor);
+    bag.WriteProperty(QStringLiteral("BackColor"), m_backColor, kSettingsBackColor);
+    bag.WriteProperty(QStringLiteral("ForeColor"), m_foreColor, kSettingsForeColor);
     if (m_spanLabel->font() != QWidget::font())
         bag.WriteProperty(QStringLiteral("Font"), m_spanLabel->font().toString());
     bag.WriteProperty(QStringLiteral("ShowRefreshButton"), m_showRefresh, false);
