@@ -13,7 +13,7 @@ namespace OrvexQuelo4 {
 
 namespace {
 
-QString tr4(const QString& text) {
+QString tr4Pages(const QString& text) {
     return orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), text);
 }
 
@@ -54,7 +54,7 @@ void GuideGraphPages::add(long testId, const char* where) const {
             page.SelectedPicture = guidePicture(g.trumpet ? QStringLiteral("GRAPH_TRUMPET_SELECTED")
                                                           : QStringLiteral("GRAPH_FLOW_SELECTED"));
         });
-        orvex::step(where, [&] { page.ToolTipText = tr4(QString::fromLatin1(g.toolTip)); });
+        orvex::step(where, [&] { page.ToolTipText = tr4Pages(QString::fromLatin1(g.toolTip)); });
         orvex::step(where, [&] { m_contents.AddPage(page, nullptr); });
     }
 }
@@ -82,7 +82,7 @@ bool GuideGraphPages::show(long testId, int index, int32_t channel, IGuideResult
                            channel);
     });
     if (g.applyStandard) orvex::step(where, [&] { result.UpdateFlowCurveLimit(standard); });
-    orvex::step(where, [&] { m_graph.setCaption(tr4(QString::fromLatin1(g.title))); });
+    orvex::step(where, [&] { m_graph.setCaption(tr4Pages(QString::fromLatin1(g.title))); });
     return true;
 }
 

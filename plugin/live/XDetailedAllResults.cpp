@@ -31,14 +31,14 @@ namespace rt = orvex::rt;
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
-const QString kChname = QStringLiteral("CHNAME");
+const QString kDetailedModule = QStringLiteral("Quelo4");
+const QString kDetailedChname = QStringLiteral("CHNAME");
 constexpr int kColumnWidthPx = 123;
 
 #define WHERE(procedure) PLUGIN_WHERE("XDetailedAllResults", procedure)
 
-QString tr4(const QString& resource) {
-    return orvex::HostTranslator::Translate(kModule, resource);
+QString tr4Detailed(const QString& resource) {
+    return orvex::HostTranslator::Translate(kDetailedModule, resource);
 }
 
 // Field i of a record; a record that has no such field is an error of the step that reads it.
@@ -190,7 +190,7 @@ void XDetailedAllResults::Initialize(const std::shared_ptr<orvex::ITestElement>&
 
         m_grid->addColumn(QStringLiteral("0"), QStringLiteral("Parameters"), 0, kColumnWidthPx);
         for (int c = 1; c <= 3; ++c)
-            m_grid->addColumn(QString::number(c), tr4(QStringLiteral("21002::Channel #")), 0, kColumnWidthPx);
+            m_grid->addColumn(QString::number(c), tr4Detailed(QStringLiteral("21002::Channel #")), 0, kColumnWidthPx);
         m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
         if (count == 1) {
@@ -257,7 +257,7 @@ void XDetailedAllResults::writeCell(int row, int col, const QString& text) {
 void XDetailedAllResults::writeCaption(int row, const QString& resource) {
     if (m_grid->rows() < row) m_grid->setRows(row);
     orvex::GridControl::CellDetails details;
-    details.text = tr4(resource);
+    details.text = tr4Detailed(resource);
     details.align = 0;
     m_grid->setCellDetails(row, 1, details);
 }
@@ -323,7 +323,7 @@ void visitMeasurements(const std::shared_ptr<ResultFrame>& result, const QString
                        const QStringList& codes,
                        const std::function<void(int, const orvex::Variant&)>& write) {
     if (!result) return;
-    const auto store = result->ChannelStoreData(result->ReturnChnIndexNumber(kChname + channel));
+    const auto store = result->ChannelStoreData(result->ReturnChnIndexNumber(kDetailedChname + channel));
     if (!store) return;
     for (const auto& m : store->MeasurementColl()) {
         if (!m) continue;
@@ -420,3 +420,6 @@ void XDetailedAllResults::refreshPCA(int column, const QStringList& fields) {
 }
 
 } // namespace OrvexQuelo4
+
+// The trace name macro is this file's own: sources compiled in one batch each define theirs.
+#undef WHERE

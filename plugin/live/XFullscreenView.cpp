@@ -29,15 +29,15 @@ namespace rt = orvex::rt;
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
+const QString kFullscreenModule = QStringLiteral("Quelo4");
 const QString kDetailedView = QStringLiteral("21001::Detailed view");
 constexpr uint32_t kMidGrey = 0x00808080;
 constexpr uint32_t kGraphBack = 16244694;
 
 #define WHERE(procedure) PLUGIN_WHERE("XFullscreenView", procedure)
 
-QString tr4(const QString& resource) {
-    return orvex::HostTranslator::Translate(kModule, resource);
+QString tr4Fullscreen(const QString& resource) {
+    return orvex::HostTranslator::Translate(kFullscreenModule, resource);
 }
 
 int half(int twips) {
@@ -102,7 +102,7 @@ XFullscreenView::XFullscreenView(QWidget* parent) : IFullscreenView(parent) {
     qApp->installEventFilter(this);
 
     orvex::step(WHERE("UserControl_Initialize"),
-                [&] { orvex::HostTranslator::TranslateControls(kModule, this); });
+                [&] { orvex::HostTranslator::TranslateControls(kFullscreenModule, this); });
     orvex::step(WHERE("UserControl_Initialize"), [&] { XGraphChannel_GotFocus(0); });
 }
 
@@ -205,7 +205,7 @@ void XFullscreenView::Initialize(const std::shared_ptr<orvex::ITestElement>& ite
             break;
         }
         for (const GraphRow& row : graphRows(type))
-            graphTypes << tr4(QString::fromLatin1(row.entry));
+            graphTypes << tr4Fullscreen(QString::fromLatin1(row.entry));
 
         for (int i = 0; i < kPanes; ++i) {
             const QSignalBlocker quietChannels(cmbChannels(i));
@@ -224,7 +224,7 @@ void XFullscreenView::Initialize(const std::shared_ptr<orvex::ITestElement>& ite
                 ++n;
             }
         }
-        const QString detailed = tr4(kDetailedView);
+        const QString detailed = tr4Fullscreen(kDetailedView);
         for (int i = 0; i < kPanes; ++i) {
             const QSignalBlocker quietChannels(cmbChannels(i));
             const QSignalBlocker quietTypes(cmbGraphType(i));
@@ -294,7 +294,7 @@ void XFullscreenView::paneChoice(int pane) {
     const char* where = WHERE("cmbChannels_Click");
     orvex::guarded(where, [&] {
         const QString channelText = cmbChannels(pane)->currentText();
-        const bool detailed = channelText == tr4(kDetailedView);
+        const bool detailed = channelText == tr4Fullscreen(kDetailedView);
         cmbGraphType(pane)->setVisible(!detailed);
 
         int32_t channel = 0;
@@ -322,7 +322,7 @@ void XFullscreenView::paneChoice(int pane) {
             const auto bindMatching = [&] {
                 const QString chosen = cmbGraphType(pane)->currentText();
                 for (const GraphRow& row : graphRows(type)) {
-                    if (chosen.compare(tr4(QString::fromLatin1(row.entry)), Qt::CaseInsensitive) != 0)
+                    if (chosen.compare(tr4Fullscreen(QString::fromLatin1(row.entry)), Qt::CaseInsensitive) != 0)
                         continue;
                     orvex::step(where, [&] { bindGraph(pane, row, channel); });
                     return;
@@ -485,3 +485,6 @@ void XFullscreenView::UserControl_Resize() {
 }
 
 } // namespace OrvexQuelo4
+
+// The trace name macro is this file's own: sources compiled in one batch each define theirs.
+#undef WHERE

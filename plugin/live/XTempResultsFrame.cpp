@@ -24,7 +24,7 @@ namespace rt = orvex::rt;
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
+const QString kTempResultsModule = QStringLiteral("Quelo4");
 constexpr uint32_t kDarkGrey = 0x00404040;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kLightCyan = 0x00FFFF80;
@@ -166,7 +166,7 @@ void XTempResultsFrame::setBordered(QLabel* label, bool border) {
 
 void XTempResultsFrame::translateCaptions() {
     orvex::step(where("UserControl_Initialize"),
-                [&] { orvex::HostTranslator::TranslateControls(kModule, this); });
+                [&] { orvex::HostTranslator::TranslateControls(kTempResultsModule, this); });
 }
 
 // ------------------------------------------------------------------ helpers
@@ -401,7 +401,7 @@ void XTempResultsFrame::updateStoppedStatus() {
     if (mcolChannelStopped) {
         const QString key = comboText();
         if (!mcolChannelStopped->Contains(key) || mcolChannelStopped->Item(key))
-            text = orvex::HostTranslator::Translate(kModule, QStringLiteral("29559::Test stopped"));
+            text = orvex::HostTranslator::Translate(kTempResultsModule, QStringLiteral("29559::Test stopped"));
     }
     m_status->setText(text);
 }

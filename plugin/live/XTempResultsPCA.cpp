@@ -10,9 +10,9 @@ namespace rt = orvex::rt;
 
 namespace {
 
-constexpr uint32_t kWhite = 0x00FFFFFF;
+constexpr uint32_t kPcaWhite = 0x00FFFFFF;
 
-const XTempResultsFrame::FrameDesign kDesign{
+const XTempResultsFrame::FrameDesign kPcaDesign{
     "XTempResultsPCA",
     QSize(4335, 4770),
     QRect(120, 680, 1935, 270),   // Label3
@@ -33,23 +33,23 @@ QRect valueFrame(int top) {
 
 } // namespace
 
-XTempResultsPCA::XTempResultsPCA(QWidget* parent) : XTempResultsFrame(kDesign, parent) {
-    makeLabel("Label4", QStringLiteral("29508::Loading dose"), QRect(120, 240, 1815, 270), 9.75, kWhite);
+XTempResultsPCA::XTempResultsPCA(QWidget* parent) : XTempResultsFrame(kPcaDesign, parent) {
+    makeLabel("Label4", QStringLiteral("29508::Loading dose"), QRect(120, 240, 1815, 270), 9.75, kPcaWhite);
     makeValueFrame(6, valueFrame(120));
-    m_loadingDose = makeLabel("lblLoadingDose", QString(), QRect(2520, 160, 1380, 375), 12, kWhite, true);
-    makeLabel("lblPress", QStringLiteral("29509::Bolus volume"), QRect(120, 1200, 1935, 270), 9.75, kWhite);
+    m_loadingDose = makeLabel("lblLoadingDose", QString(), QRect(2520, 160, 1380, 375), 12, kPcaWhite, true);
+    makeLabel("lblPress", QStringLiteral("29509::Bolus volume"), QRect(120, 1200, 1935, 270), 9.75, kPcaWhite);
     makeValueFrame(2, valueFrame(1080));
-    m_bolusVolume = makeLabel("lblBolusVolume", QString(), QRect(2520, 1120, 1380, 375), 12, kWhite, true);
-    makeLabel("Label5", QStringLiteral("29510::Lockout time"), QRect(120, 1680, 1935, 255), 9.75, kWhite);
+    m_bolusVolume = makeLabel("lblBolusVolume", QString(), QRect(2520, 1120, 1380, 375), 12, kPcaWhite, true);
+    makeLabel("Label5", QStringLiteral("29510::Lockout time"), QRect(120, 1680, 1935, 255), 9.75, kPcaWhite);
     makeValueFrame(1, valueFrame(1560));
-    m_lockout = makeLabel("lblLockout", QString(), QRect(2355, 1640, 1860, 270), 12, kWhite, true);
-    makeLabel("Label2", QStringLiteral("29511::Bolus count"), QRect(120, 2160, 1935, 375), 9.75, kWhite);
+    m_lockout = makeLabel("lblLockout", QString(), QRect(2355, 1640, 1860, 270), 12, kPcaWhite, true);
+    makeLabel("Label2", QStringLiteral("29511::Bolus count"), QRect(120, 2160, 1935, 375), 9.75, kPcaWhite);
     makeValueFrame(5, valueFrame(2040));
-    m_bolusCount = makeLabel("lblBolusCount", QString(), QRect(2355, 2110, 1860, 270), 12, kWhite, true);
+    m_bolusCount = makeLabel("lblBolusCount", QString(), QRect(2355, 2110, 1860, 270), 12, kPcaWhite, true);
     makeLabel("Label1", QStringLiteral("29534::PCA pre trigg time"), QRect(120, 2640, 1935, 615), 9.75,
-              kWhite);
+              kPcaWhite);
     makeValueFrame(4, valueFrame(2640));
-    m_pcaPTT = makeLabel("lblPcaPTT", QString(), QRect(2400, 2710, 1860, 270), 12, kWhite, true);
+    m_pcaPTT = makeLabel("lblPcaPTT", QString(), QRect(2400, 2710, 1860, 270), 12, kPcaWhite, true);
     translateCaptions();
 }
 

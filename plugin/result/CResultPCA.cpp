@@ -18,11 +18,11 @@ using OrvexQuelo4::MUtils::PercentTextToDouble;
 using OrvexQuelo4::MUtils::TimeStringToSeconds;
 
 namespace {
-const char* const kStore = "OrvexQuelo4.CResultPCA.StoreValues";
-const QString kModule = QStringLiteral("Quelo4");
+const char* const kPcaStore = "OrvexQuelo4.CResultPCA.StoreValues";
+const QString kPcaModule = QStringLiteral("Quelo4");
 
-QString translated(const char* resource) {
-    return orvex::HostTranslator::Translate(kModule, QString::fromLatin1(resource));
+QString translatedPca(const char* resource) {
+    return orvex::HostTranslator::Translate(kPcaModule, QString::fromLatin1(resource));
 }
 
 // The parts of a text between its "^^" separators, as split("^^") gives them, as views into the
@@ -118,7 +118,7 @@ std::shared_ptr<CConfigPCA> CResultPCA::PcaConfig() const {
 }
 
 void CResultPCA::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
-    setStopRules(store, fields, 7, [&] { return PercentTextToDouble(field(fields, 3)); }, 6, kStore);
+    setStopRules(store, fields, 7, [&] { return PercentTextToDouble(field(fields, 3)); }, 6, kPcaStore);
 }
 
 // The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the
@@ -162,10 +162,10 @@ void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, cons
         QString value;
     };
     const BlockRow block[] = {
-        {"MEBN", "MEBN", translated("20810::Bolus #") + QStringLiteral("  ") + n, "", "", QString()},
-        {"MEBD", "MEB-D", translated("20811::----->Duration"), "sec", "# ##0", entry.value(2)},
-        {"MEBAVFR", "MEB-AVFR", translated("20816::----->Flow rate"), "ml/h", "# ##0.00", entry.value(3)},
-        {"MEBV", "MEB-V", translated("20812::----->Volume"), "ml", "# ##0.00", entry.value(1)}};
+        {"MEBN", "MEBN", translatedPca("20810::Bolus #") + QStringLiteral("  ") + n, "", "", QString()},
+        {"MEBD", "MEB-D", translatedPca("20811::----->Duration"), "sec", "# ##0", entry.value(2)},
+        {"MEBAVFR", "MEB-AVFR", translatedPca("20816::----->Flow rate"), "ml/h", "# ##0.00", entry.value(3)},
+        {"MEBV", "MEB-V", translatedPca("20812::----->Volume"), "ml", "# ##0.00", entry.value(1)}};
     for (const BlockRow& r : block) {
         auto m = std::make_shared<CMeasurement>();
         m->Initialize(QLatin1String(r.code) + suffix + n, r.description, QString::fromLatin1(r.unit), 1);
@@ -206,7 +206,7 @@ const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStrin
     }
     list->count += added.size();
     if (!added.isEmpty()) list->newest = added.last().toString().split(QLatin1Char('@'));
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         for (const QStringView entry : added) {
             const QStringList v = entry.toString().split(QLatin1Char('@'));
             if (v.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
@@ -256,10 +256,10 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     const qsizetype known = prefix ? prefix->text.size() : 0;
     QList<QStringView> bolusParts = splitAtCarets(bolusText.sliced(known));
     bolusParts[0] = bolusText.first(known + bolusParts[0].size());
-    orvex::step(kStore, [&] { bolusCounters(run, store, bolusParts); });
+    orvex::step(kPcaStore, [&] { bolusCounters(run, store, bolusParts); });
     // A text without its counters is no bolus text: its list adds no block either.
     const QStringView list = bolusParts.size() < 3 ? QStringView() : bolusParts[0];
-    orvex::step(kStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
+    orvex::step(kPcaStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
     auto& rows = store.MeasurementColl();
     auto total = [&](const char* code) {
         const QString key = QLatin1String(code) + suffix;
@@ -272,7 +272,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     const BolusList& boluses = bolusList(suffix, list, list.isEmpty() ? nullptr : prefix, steppable);
     const qsizetype count = boluses.count;
     const QStringList& newest = boluses.newest;
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         if (count == 0 || rows.Contains(QStringLiteral("MEBN") + suffix + QString::number(count))) return;
         if (newest.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
         if (count == 1) {
@@ -290,28 +290,28 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
         addBolusBlock(store, suffix, newest, QStringLiteral("MEBV") + suffix + QString::number(m - 1));
     });
 
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         if (const auto m = total("MEBTV"))
             if (!f[2].isEmpty()) m->setValue(orvex::Variant(f[2]));
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         if (const auto m = total("MEBN"))
             if (!list.isEmpty()) m->setValue(orvex::Variant(QString()));
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         if (const auto m = total("MEBFR"))
             if (!f[1].isEmpty()) m->setValue(orvex::Variant(rt::leadingNumber(f[1])));
     });
     const QString number = newest.value(0);
     if (!number.isEmpty() && number != QLatin1String("0")) {
-        orvex::step(kStore, [&] {
+        orvex::step(kPcaStore, [&] {
             // A list with an entry that gives no numbers gives no means.
             if (!boluses.summed) orvex::raise(orvex::err::TypeMismatch);
             const float duration = boluses.duration, rate = boluses.rate, volume = boluses.volume;
             const float n = static_cast<float>(count);
             const float meanRate = rate / n;
             if (!f[1].isEmpty())
-                orvex::step(kStore, [&] {
+                orvex::step(kPcaStore, [&] {
                     const auto m = total("MEBFR");
                     if (!m) return;
                     if (meanRate == 0) {
@@ -328,14 +328,14 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
             if (const auto m = total("MEBV")) m->setValue(orvex::Variant(volume / n));
         });
     } else {
-        orvex::step(kStore, [&] {
+        orvex::step(kPcaStore, [&] {
             if (!f[6].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(QStringLiteral("0")));
             if (const auto m = total("MEBAVFR")) m->setValue(orvex::Variant(QStringLiteral("0")));
             if (const auto m = total("MEBV")) m->setValue(orvex::Variant(QStringLiteral("0")));
         });
     }
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         if (const auto& wave = store.WaveData())
             wave->Add(rt::toSingle(rt::parseNumber(f[6])), TimeStringToSeconds(f[4]));
     });
