@@ -84,3 +84,35 @@ function(orvex_add_test)
     math(EXPR index "${index} + 1")
   endforeach()
 endfunction()
+
+# orvex_unity_batches(): after every folder is added, keep the unity build (ORVEX_UNITY) to the
+# targets it helps. A target of one source gains nothing from a batch, so it compiles that source
+# as it is. GCC counts a source read through a batch file as a header, and warns of each class in
+# it that derives from or holds a type of the anonymous namespace (a test fixture, a test's local
+# helper), since a class in a header could be defined twice; a class in a source cannot, so the
+# test programs built in batches leave that one warning out (the build without batches keeps it).
+function(orvex_unity_batches dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(NOT unity)
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
+    list(LENGTH sources count)
+    if(count LESS 2)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    elseif(dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    orvex_unity_batches(${subdir})
+  endforeach()
+endfunction()

@@ -16,14 +16,14 @@
 namespace orvex {
 
 namespace {
-const QString kSource = QStringLiteral("BaseTestElement");
+const QString kElementSource = QStringLiteral("BaseTestElement");
 
 long number(const QString& text) {
     return rt::isNumeric(text) ? rt::toLong(rt::parseNumber(text)) : 0;
 }
 
 void note(const std::shared_ptr<IProgressLog>& log, int severity, const QString& text) {
-    if (log) log->Add(severity, kSource, text);
+    if (log) log->Add(severity, kElementSource, text);
 }
 } // namespace
 
@@ -66,7 +66,7 @@ void BaseTestElement::Load(const std::shared_ptr<IXmlElement>& element,
         return;
     }
     if (tag != QStringLiteral("TestElement"))
-        HostErrorService::RaiseError(QStringLiteral("Orvex"), hosterr::BadTestElementDocument, kSource, 0,
+        HostErrorService::RaiseError(QStringLiteral("Orvex"), hosterr::BadTestElementDocument, kElementSource, 0,
                                      {tag});
 
     m_plugInId = element->GetAttribute(QStringLiteral("PlugInID"));

@@ -22,12 +22,12 @@ ErrorState& hostErrorState() {
 } // namespace detail
 
 namespace {
-detail::ErrorState& state() {
+detail::ErrorState& errorState() {
     return detail::hostErrorState();
 }
 
 void report(const HostError& error) {
-    auto& s = state();
+    auto& s = errorState();
     s.last.emplace(error);
     ++s.count;
     if (s.reporter) s.reporter(error);
@@ -35,7 +35,7 @@ void report(const HostError& error) {
 
 void display(const HostError& error) {
     report(error);
-    if (auto& d = state().display) d(error);
+    if (auto& d = errorState().display) d(error);
 }
 } // namespace
 
@@ -64,25 +64,25 @@ void HostErrorService::ReportError(std::exception_ptr error, const QString& sour
 }
 
 void HostErrorService::setReporter(Reporter reporter) {
-    state().reporter = std::move(reporter);
+    errorState().reporter = std::move(reporter);
 }
 
 void HostErrorService::setDisplay(Reporter display) {
-    state().display = std::move(display);
+    errorState().display = std::move(display);
 }
 
 const HostError* HostErrorService::lastError() {
-    auto& s = state();
+    auto& s = errorState();
     return s.last ? &*s.last : nullptr;
 }
 
 int HostErrorService::errorCount() {
-    return state().count;
+    return errorState().count;
 }
 
 void HostErrorService::clear() {
-    state().last.reset();
-    state().count = 0;
+    errorState().last.reset();
+    errorState().count = 0;
 }
 
 } // namespace orvex

@@ -31,14 +31,14 @@ TranslatorState& hostTranslatorState() {
 } // namespace detail
 
 namespace {
-detail::TranslatorState& state() { return detail::hostTranslatorState(); }
+detail::TranslatorState& translatorState() { return detail::hostTranslatorState(); }
 
 QString lookup(const QString& moduleKey, const QString& key) {
-    const auto& tables = state().tables;
+    const auto& tables = translatorState().tables;
     auto m = tables.constFind(moduleKey.toCaseFolded());
     if (m == tables.constEnd())
         return {};
-    auto l = m->constFind(state().language.toCaseFolded());
+    auto l = m->constFind(translatorState().language.toCaseFolded());
     if (l == m->constEnd())
         return {};
     return l->value(key);
@@ -140,15 +140,15 @@ void HostTranslator::TranslateToolbar(const QString& moduleKey, QToolBar* toolba
     TranslateControls(moduleKey, toolbar);
 }
 
-QString HostTranslator::language() { return state().language; }
+QString HostTranslator::language() { return translatorState().language; }
 
 void HostTranslator::setLanguage(const QString& language) {
-    state().language = language.isEmpty() ? QStringLiteral("English") : language;
+    translatorState().language = language.isEmpty() ? QStringLiteral("English") : language;
 }
 
 void HostTranslator::setTable(const QString& moduleKey, const QString& language,
                               const QHash<QString, QString>& table) {
-    state().tables[moduleKey.toCaseFolded()][language.toCaseFolded()] = table;
+    translatorState().tables[moduleKey.toCaseFolded()][language.toCaseFolded()] = table;
 }
 
 bool HostTranslator::loadTable(const QString& moduleKey, const QString& language, const QString& path) {
@@ -173,6 +173,6 @@ bool HostTranslator::loadTable(const QString& moduleKey, const QString& language
     return true;
 }
 
-void HostTranslator::clearTables() { state().tables.clear(); }
+void HostTranslator::clearTables() { translatorState().tables.clear(); }
 
 } // namespace orvex

@@ -8,8 +8,8 @@
 namespace orvex {
 
 namespace {
-const QString kHostModule = QStringLiteral("Orvex");
-const QString kSource = QStringLiteral("HostXmlValues");
+const QString kValuesModule = QStringLiteral("Orvex");
+const QString kValuesSource = QStringLiteral("HostXmlValues");
 
 // Whole numbers only: the status and the value type are small whole numbers the host wrote.
 long wholeNumber(const QString& text) {
@@ -35,7 +35,7 @@ std::shared_ptr<IXmlElement> numberedText(const std::shared_ptr<IXmlDocument>& d
 long numberOf(const std::shared_ptr<IXmlElement>& element, const QString& tag, const QString& attribute,
               uint32_t wrongTag) {
     if (!element || element->TagName() != tag)
-        HostErrorService::RaiseError(kHostModule, wrongTag, kSource, 0, {element ? element->TagName() : QString()});
+        HostErrorService::RaiseError(kValuesModule, wrongTag, kValuesSource, 0, {element ? element->TagName() : QString()});
     return wholeNumber(element->GetAttribute(attribute));
 }
 } // namespace

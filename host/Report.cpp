@@ -22,7 +22,7 @@ namespace orvex {
 
 namespace {
 const QString kHostModule = QStringLiteral("Orvex");
-const QString kSource = QStringLiteral("Report");
+const QString kReportSource = QStringLiteral("Report");
 
 // Tables are set in the writer's own table font; the font the printouts set (Font()) is for text
 // boxes and measurements only.
@@ -46,7 +46,7 @@ Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
       m_font(std::make_shared<ReportFont>()), m_pdfPath(pdfPath) {
     if (!m_file.open(QIODevice::WriteOnly)) {
         m_finished = true;
-        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0,
+        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kReportSource, 0,
                                      {pdfPath, m_file.reason()});
     }
     if (ReportLayoutRecord::wanted()) {
@@ -62,7 +62,7 @@ Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
     if (!m_painter.begin(&m_writer)) {
         m_finished = true;
         m_file.cancel();
-        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0,
+        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kReportSource, 0,
                                      {pdfPath, QStringLiteral("The PDF cannot be started")});
     }
     m_painter.setRenderHint(QPainter::Antialiasing, true);
@@ -90,7 +90,7 @@ bool Report::finish() {
 
 void Report::requireOpen() const {
     if (m_finished)
-        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kSource, 0,
+        HostErrorService::RaiseError(kHostModule, hosterr::ReportFileError, kReportSource, 0,
                                      {QStringLiteral("The report is already finished")});
 }
 

@@ -17,11 +17,11 @@
 namespace orvex {
 
 namespace {
-const QString kSource = QStringLiteral("Standards");
+const QString kStandardsSource = QStringLiteral("Standards");
 
-void note(const std::shared_ptr<IProgressLog>& log, int severity, const QString& text) {
+void noteStandards(const std::shared_ptr<IProgressLog>& log, int severity, const QString& text) {
     if (log)
-        log->Add(severity, kSource, text);
+        log->Add(severity, kStandardsSource, text);
 }
 
 // Each child of the element that has the tag, in order; any other child is noted and skipped.
@@ -34,7 +34,7 @@ void forEachChildTagged(const std::shared_ptr<IXmlElement>& element, const QStri
         if (child->TagName() == tag)
             visit(child);
         else
-            note(log, 1, QStringLiteral("Unknown element \"%1\" skipped").arg(child->TagName()));
+            noteStandards(log, 1, QStringLiteral("Unknown element \"%1\" skipped").arg(child->TagName()));
     }
 }
 
@@ -108,7 +108,7 @@ void Standards::Load(const std::shared_ptr<IXmlElement>& element, const std::sha
                 problem = QStringLiteral("Expression \"%1\" cannot be read").arg(expression);
             }
             if (!problem.isEmpty()) {
-                note(log, 2, QStringLiteral("Limit \"%1\" of \"%2\" skipped: %3")
+                noteStandards(log, 2, QStringLiteral("Limit \"%1\" of \"%2\" skipped: %3")
                                  .arg(limit->Key(), standard->AlphaName(), problem));
                 return;
             }

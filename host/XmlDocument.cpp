@@ -19,7 +19,7 @@ namespace {
 // The hidden holder of unplaced elements; it is found by identity, never by name, so a stored
 // element that happens to carry the same name is an ordinary element.
 const char* const kHolderName = "orvex-unplaced";
-const QString kHostModule = QStringLiteral("Orvex");
+const QString kDocumentModule = QStringLiteral("Orvex");
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -101,12 +101,12 @@ std::shared_ptr<XmlDocument> XmlDocument::parseUtf8(QByteArray text) {
         doc.load_buffer_inplace(document->m_text.data(), static_cast<size_t>(document->m_text.size()),
                                 pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     if (!result)
-        HostErrorService::RaiseError(kHostModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
+        HostErrorService::RaiseError(kDocumentModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
                                      {QString::fromUtf8(result.description()),
                                       QString::number(static_cast<qlonglong>(result.offset))});
     if (elementDepth(doc, kMaxDepth) > kMaxDepth)
         HostErrorService::RaiseError(
-            kHostModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
+            kDocumentModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
             {QStringLiteral("Elements nested deeper than %1 levels").arg(kMaxDepth)});
     bool hasElement = false;
     for (pugi::xml_node child = doc.first_child(); child;) {
@@ -118,7 +118,7 @@ std::shared_ptr<XmlDocument> XmlDocument::parseUtf8(QByteArray text) {
         child = next;
     }
     if (!hasElement)
-        HostErrorService::RaiseError(kHostModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
+        HostErrorService::RaiseError(kDocumentModule, hosterr::XmlNotWellFormed, QStringLiteral("XmlDocument"), 0,
                                      {QStringLiteral("No root element")});
     document->m_holder = doc.append_child(kHolderName);
     return document;
@@ -127,7 +127,7 @@ std::shared_ptr<XmlDocument> XmlDocument::parseUtf8(QByteArray text) {
 std::shared_ptr<XmlDocument> XmlDocument::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        HostErrorService::RaiseError(kHostModule, hosterr::XmlFileError, QStringLiteral("XmlDocument"), 0,
+        HostErrorService::RaiseError(kDocumentModule, hosterr::XmlFileError, QStringLiteral("XmlDocument"), 0,
                                      {path, file.errorString()});
     QByteArray bytes = file.readAll();
     // A file that is not valid UTF-8 is read as its text (every faulty sequence a replacement
@@ -161,7 +161,7 @@ std::shared_ptr<IXmlElement> XmlDocument::documentElement() {
 void XmlDocument::setDocumentElement(const std::shared_ptr<IXmlElement>& element) {
     auto* e = dynamic_cast<XmlElement*>(element.get());
     if (!e)
-        HostErrorService::RaiseError(kHostModule, hosterr::XmlBadElement, QStringLiteral("XmlDocument"), 0);
+        HostErrorService::RaiseError(kDocumentModule, hosterr::XmlBadElement, QStringLiteral("XmlDocument"), 0);
     if (e->document().get() != this) {
         // An element of another document: the holder takes a copy, then it moves to the top.
         auto copy = std::make_shared<XmlElement>(shared_from_this(), m_holder.append_copy(e->node()));
@@ -196,7 +196,7 @@ void XmlDocument::printLater(size_t number, unsigned depth, pugi::xml_writer& wr
     if (!made) return;
     const auto* element = dynamic_cast<const XmlElement*>(made.get());
     if (!element)
-        HostErrorService::RaiseError(kHostModule, hosterr::XmlBadElement, QStringLiteral("XmlDocument"), 0,
+        HostErrorService::RaiseError(kDocumentModule, hosterr::XmlBadElement, QStringLiteral("XmlDocument"), 0,
                                      {QStringLiteral("No element to append")});
     element->node().print(writer, "  ", pugi::format_indent, pugi::encoding_utf8, depth);
 }
@@ -269,7 +269,7 @@ public:
                 if (!mark) return;
                 // Held back: the stand-in's indentation (two blanks a level) and its "<".
                 if (!m_lineBlank || !m_line.endsWith('<'))
-                    HostErrorService::RaiseError(kHostModule, hosterr::XmlBadElement, QStringLiteral("XmlDocument"),
+                    HostErrorService::RaiseError(kDocumentModule, hosterr::XmlBadElement, QStringLiteral("XmlDocument"),
                                                  0, {QStringLiteral("A put-off child is not on a line of its own")});
                 m_depth = static_cast<unsigned>((m_line.size() - 1) / 2);
                 m_line.clear();
@@ -395,7 +395,7 @@ void XmlDocument::save(const QString& path) const {
         ok = writer.flush() && file.commit();
     }
     if (!ok)
-        HostErrorService::RaiseError(kHostModule, hosterr::XmlFileError, QStringLiteral("XmlDocument"), 0,
+        HostErrorService::RaiseError(kDocumentModule, hosterr::XmlFileError, QStringLiteral("XmlDocument"), 0,
                                      {path, file.reason()});
 }
 

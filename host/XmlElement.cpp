@@ -11,10 +11,10 @@
 namespace orvex {
 
 namespace {
-const QString kHostModule = QStringLiteral("Orvex");
+const QString kElementModule = QStringLiteral("Orvex");
 const QString kSource = QStringLiteral("XmlElement");
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8Of(const QString& text) { return text.toStdString(); }
 
 bool isText(const pugi::xml_node& n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
 
@@ -37,7 +37,7 @@ void collectText(const pugi::xml_node& top, std::string& out) {
 }
 
 [[noreturn]] void badElement(const QString& what) {
-    HostErrorService::RaiseError(kHostModule, hosterr::XmlBadElement, kSource, 0, {what});
+    HostErrorService::RaiseError(kElementModule, hosterr::XmlBadElement, kSource, 0, {what});
 }
 } // namespace
 
@@ -61,22 +61,22 @@ QString XmlElement::TagName() const { return QString::fromUtf8(m_node.name()); }
 void XmlElement::SetTagName(const QString& tag) {
     if (!isValidName(tag))
         badElement(QStringLiteral("Invalid tag \"%1\"").arg(tag));
-    m_node.set_name(utf8(tag).c_str());
+    m_node.set_name(utf8Of(tag).c_str());
 }
 
 QString XmlElement::GetAttribute(const QString& name) const {
-    pugi::xml_attribute a = m_node.attribute(utf8(name).c_str());
+    pugi::xml_attribute a = m_node.attribute(utf8Of(name).c_str());
     return a ? QString::fromUtf8(a.value()) : QString();
 }
 
 void XmlElement::SetAttribute(const QString& name, const QString& value) {
     if (!isValidName(name))
         badElement(QStringLiteral("Invalid attribute name \"%1\"").arg(name));
-    const std::string key = utf8(name);
+    const std::string key = utf8Of(name);
     pugi::xml_attribute a = m_node.attribute(key.c_str());
     if (!a)
         a = m_node.append_attribute(key.c_str());
-    a.set_value(utf8(value).c_str());
+    a.set_value(utf8Of(value).c_str());
 }
 
 std::shared_ptr<IXmlNodeList> XmlElement::ChildNodes() const {
@@ -148,15 +148,15 @@ void XmlElement::SetText(const QString& text) {
         child = next;
     }
     if (!text.isEmpty())
-        m_node.append_child(pugi::node_pcdata).set_value(utf8(text).c_str());
+        m_node.append_child(pugi::node_pcdata).set_value(utf8Of(text).c_str());
 }
 
 void XmlElement::AddTextChild(const QString& tag, const QString& text) {
     if (!isValidName(tag))
         badElement(QStringLiteral("Invalid tag \"%1\"").arg(tag));
-    pugi::xml_node child = m_node.append_child(utf8(tag).c_str());
+    pugi::xml_node child = m_node.append_child(utf8Of(tag).c_str());
     if (!text.isEmpty())
-        child.append_child(pugi::node_pcdata).set_value(utf8(text).c_str());
+        child.append_child(pugi::node_pcdata).set_value(utf8Of(text).c_str());
 }
 
 void XmlElement::AddTextChildUtf8(const QString& tag, QByteArrayView text) {
@@ -168,7 +168,7 @@ void XmlElement::AddTextChildUtf8(const QString& tag, QByteArrayView text) {
 }
 
 std::shared_ptr<IXmlElement> XmlElement::FindChild(const QString& tag, int start) const {
-    const std::string name = utf8(tag);
+    const std::string name = utf8Of(tag);
     int position = 0;
     for (pugi::xml_node child : m_node.children()) {
         if (child.type() != pugi::node_element)

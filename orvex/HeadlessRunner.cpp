@@ -35,7 +35,7 @@ namespace orvex::app {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
+constexpr int kRunnerTwipsPerPixel = 15;
 // A Stop that had no effect is clicked again after this much real time.
 constexpr int kStopAgainRealMs = 2000;
 // The runner's note in a result's comment begins so; a later run replaces it.
@@ -383,8 +383,8 @@ void HeadlessRunner::saveResultPage(int index, const QString& path) {
         QWidget frame;
         frame.resize(1000, 700);
         dialog->Dock(&frame);
-        dialog->Move(0, 0, static_cast<float>(frame.width() * kTwipsPerPixel),
-                     static_cast<float>(frame.height() * kTwipsPerPixel));
+        dialog->Move(0, 0, static_cast<float>(frame.width() * kRunnerTwipsPerPixel),
+                     static_cast<float>(frame.height() * kRunnerTwipsPerPixel));
         dialog->Show(1);
         frame.show();
         QApplication::processEvents();

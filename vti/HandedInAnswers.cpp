@@ -24,8 +24,8 @@ using OrvexQueloLink::GGlobals;
 namespace rt = orvex::rt;
 
 namespace {
-constexpr const char* kWhere = "OrvexQuelo4vti.HandedInAnswers";
-constexpr int kLastComPort = 256;
+constexpr const char* kAnswersWhere = "OrvexQuelo4vti.HandedInAnswers";
+constexpr int kLastAnswerComPort = 256;
 
 QStringList entries(const QString& list) {
     QStringList e = list.split(u',');
@@ -50,18 +50,18 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
             return false;
         }
     }
-    orvex::guarded(kWhere, [&] {
+    orvex::guarded(kAnswersWhere, [&] {
         const auto info = vti.ChannelsInfo();
         info->ResetStoredData();
         vti.setPortCount(0);
         QString ports;
         std::set<int> held;
         // Ports the link server holds already: their stored records, without asking the analyzer.
-        orvex::step(kWhere, [&] {
+        orvex::step(kAnswersWhere, [&] {
             const auto array = GGlobals::QueloArray();
             for (const auto& object : array) {
                 if (!object) continue;
-                orvex::step(kWhere, [&] {
+                orvex::step(kAnswersWhere, [&] {
                     const int port = object->Port();
                     if (port == 0) return;
                     const auto record = object->ChannelInfo();
@@ -75,7 +75,7 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
         });
         std::vector<int> candidates = m_settings.scanPorts;
         if (candidates.empty())
-            for (int p = 1; p <= kLastComPort; ++p)
+            for (int p = 1; p <= kLastAnswerComPort; ++p)
                 if (MConstants::CommPortExists(p)) candidates.push_back(p);
         for (int port : candidates) {
             if (held.count(port)) continue;
@@ -92,7 +92,7 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
 
 bool HandedInAnswers::refuse(CQuelo4VTI& vti, const QString& text) {
     m_error = text;
-    cancelSelection(vti, kWhere);
+    cancelSelection(vti, kAnswersWhere);
     return true;
 }
 
@@ -101,7 +101,7 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
     if (!firstShow)
         return refuse(vti, m_error.isEmpty() ? QStringLiteral("The channel choice was refused") : m_error);
     return orvex::guarded(
-        kWhere,
+        kAnswersWhere,
         [&]() -> bool {
             const auto info = vti.ChannelsInfo();
             if (!info)
@@ -208,7 +208,7 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
             // A run without a window of its own has nothing the server could watch close; the
             // server still notices the process going.
             if (vti.TestGuideHwnd() != 0)
-                orvex::step(kWhere, [&] {
+                orvex::step(kAnswersWhere, [&] {
                     GGlobals::RegisterInstances(static_cast<int32_t>(QCoreApplication::applicationPid()),
                                                 vti.TestGuideHwnd(), storePorts + u'@' + marks);
                 });

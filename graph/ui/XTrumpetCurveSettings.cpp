@@ -23,8 +23,8 @@ using MUtils::translated;
 
 namespace {
 
-constexpr uint32_t kDefaultBackColor = orvex::ole::SysButtonFace;
-constexpr uint32_t kDefaultForeColor = orvex::ole::SysWindowText;
+constexpr uint32_t kSettingsBackColor = orvex::ole::SysButtonFace;
+constexpr uint32_t kSettingsForeColor = orvex::ole::SysWindowText;
 
 void setBackground(QWidget* w, uint32_t oleColor) {
     QPalette pal = w->palette();
@@ -64,8 +64,8 @@ XTrumpetCurveSettings::XTrumpetCurveSettings(QWidget* parent)
     twips::placeAndNotify(m_spans, QRect(0, 600, 2295, 285));
     twips::placeAndNotify(m_description, QRect(0, 960, 2295, 645));
     m_description->setReadOnly(true);
-    setBackground(m_spans, kDefaultBackColor);
-    setBackground(m_description, kDefaultBackColor);
+    setBackground(m_spans, kSettingsBackColor);
+    setBackground(m_description, kSettingsBackColor);
 
     connect(m_combo, &QComboBox::activated, this, [this](int) {
         if (!m_setting || m_updateDepth > 0) return;
@@ -303,13 +303,13 @@ void XTrumpetCurveSettings::layoutControls() {
 
 void XTrumpetCurveSettings::ReadProperties(const PropertyBag& bag) {
     skipStep([&] {
-        m_backColor = bag.ReadProperty(QStringLiteral("BackColor"), kDefaultBackColor).toUInt();
+        m_backColor = bag.ReadProperty(QStringLiteral("BackColor"), kSettingsBackColor).toUInt();
         setBackground(this, m_backColor);
         setBackground(m_spans, m_backColor);
         setBackground(m_description, m_backColor);
     });
     skipStep([&] {
-        m_foreColor = bag.ReadProperty(QStringLiteral("ForeColor"), kDefaultForeColor).toUInt();
+        m_foreColor = bag.ReadProperty(QStringLiteral("ForeColor"), kSettingsForeColor).toUInt();
         setTextColor(m_spanLabel, m_foreColor);
     });
     skipStep([&] {
@@ -335,8 +335,8 @@ void XTrumpetCurveSettings::ReadProperties(const PropertyBag& bag) {
 }
 
 void XTrumpetCurveSettings::WriteProperties(PropertyBag& bag) const {
-    bag.WriteProperty(QStringLiteral("BackColor"), m_backColor, kDefaultBackColor);
-    bag.WriteProperty(QStringLiteral("ForeColor"), m_foreColor, kDefaultForeColor);
+    bag.WriteProperty(QStringLiteral("BackColor"), m_backColor, kSettingsBackColor);
+    bag.WriteProperty(QStringLiteral("ForeColor"), m_foreColor, kSettingsForeColor);
     if (m_spanLabel->font() != QWidget::font())
         bag.WriteProperty(QStringLiteral("Font"), m_spanLabel->font().toString());
     bag.WriteProperty(QStringLiteral("ShowRefreshButton"), m_showRefresh, false);

@@ -24,7 +24,7 @@ using OrvexQueloLink::ecsOK;
 using OrvexQueloLink::ecsPortBusy;
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kLineEnd = QStringLiteral("\r\n");
 constexpr const char* kWhere = "OrvexQueloLink.CQuelo4Channel.";
 
 // A live data record: 23 characters before its CR LF and no bracket, which every reply has.
@@ -239,13 +239,13 @@ QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSki
                 mTrace::Trace(QStringLiteral("Port lost :: COM") + QString::number(m_port) +
                               QStringLiteral(" ") + m_serial->stateText());
             }
-            if (sTx.endsWith(kCrLf)) {
+            if (sTx.endsWith(kLineEnd)) {
                 if (sTx.contains(QLatin1String("[END,")) || sTx.contains(QLatin1String("[C,"))) {
-                    const QStringList pieces = sTx.split(kCrLf);
+                    const QStringList pieces = sTx.split(kLineEnd);
                     for (qsizetype k = 0; k + 1 < pieces.size(); ++k) {
                         paceWait(kLinePacingMs);
                         if (m_serial) {
-                            write(pieces.at(k) + kCrLf);
+                            write(pieces.at(k) + kLineEnd);
                             drainOutput();
                         }
                     }
@@ -253,7 +253,7 @@ QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSki
                     write(sTx);
                 }
             } else if (m_serial) {
-                write(sTx + kCrLf);
+                write(sTx + kLineEnd);
                 if (sTx.contains(QLatin1String("[BYE]"))) drainOutput();
             }
             if (fSkipRece) return QString();
@@ -272,7 +272,7 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
             const bool status = sTx.contains(QLatin1String("[STATUS]"), Qt::CaseInsensitive);
             auto complete = [&] {
                 if (params) return reply.contains(QLatin1String("AMEND]\r\n"), Qt::CaseInsensitive);
-                if (!sTx.isEmpty()) return reply.endsWith(kCrLf);
+                if (!sTx.isEmpty()) return reply.endsWith(kLineEnd);
                 return false;
             };
             // The analyzer may be streaming records meanwhile (another client's run, or a run
@@ -282,7 +282,7 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
             QString pending = m_rx.takeRxBuffer();
             auto take = [&] {
                 if (m_serial && m_serial->inBufferCount() > 0) pending += m_serial->input();
-                for (qsizetype end; (end = pending.indexOf(kCrLf)) >= 0;) {
+                for (qsizetype end; (end = pending.indexOf(kLineEnd)) >= 0;) {
                     const QString line = pending.left(end + 2);
                     pending.remove(0, end + 2);
                     if (isRecordLine(line)) {

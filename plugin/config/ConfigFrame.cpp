@@ -23,7 +23,7 @@ namespace rt = orvex::rt;
 namespace OrvexQuelo4 {
 
 namespace {
-const QString kModule = QStringLiteral("Quelo4");
+const QString kConfigModule = QStringLiteral("Quelo4");
 } // namespace
 
 ConfigFrame::ConfigFrame(const char* className, const char* pageProgId, Family family)
@@ -142,7 +142,7 @@ void ConfigFrame::takeFirstTrumpetCurvePreset(bool reportOthers) {
             m_trumpetCurve->RegLoad(&first);
             return;
         }
-        orvex::HostErrorService::RaiseError(kModule, orvex::hosterr::NoTrumpetCurvePreset, QString(), 1);
+        orvex::HostErrorService::RaiseError(kConfigModule, orvex::hosterr::NoTrumpetCurvePreset, QString(), 1);
     } catch (const orvex::HostError& e) {
         if (e.code() == orvex::hosterr::NoTrumpetCurvePreset) {
             orvex::step(w.constData(), [&] {
@@ -150,7 +150,7 @@ void ConfigFrame::takeFirstTrumpetCurvePreset(bool reportOthers) {
                 m_trumpetCurve->setUnit(unit);
                 m_trumpetCurve->Parse(QStringLiteral("1-100"));
                 m_trumpetCurve->setName(
-                    orvex::HostTranslator::Translate(kModule, QStringLiteral("20328::Custom")));
+                    orvex::HostTranslator::Translate(kConfigModule, QStringLiteral("20328::Custom")));
                 m_trumpetCurve->setDescription(QString());
                 m_trumpetCurve->setLocked(false);
             });
@@ -252,7 +252,7 @@ ConfigFrame::createPlugInData(const std::shared_ptr<orvex::IXmlDocument>& owner)
             if (!owner) orvex::raise(orvex::err::ObjectRequired);
             std::shared_ptr<orvex::IXmlElement> element = owner->CreateElement(QStringLiteral("PlugInData"));
             if (!element) orvex::raise(orvex::err::ObjectRequired);
-            element->SetAttribute(QStringLiteral("PlugIn"), kModule);
+            element->SetAttribute(QStringLiteral("PlugIn"), kConfigModule);
             return element;
         },
         std::shared_ptr<orvex::IXmlElement>());
@@ -326,7 +326,7 @@ bool ConfigFrame::checkTag(const std::shared_ptr<orvex::IXmlElement>& element) c
     loadStep([&] {
         if (element->TagName() == QLatin1String("PlugInData")) return;
         right = false;
-        orvex::HostErrorService::RaiseError(kModule, orvex::hosterr::BadConfigurationTag, className(), 8);
+        orvex::HostErrorService::RaiseError(kConfigModule, orvex::hosterr::BadConfigurationTag, className(), 8);
     });
     return right;
 }
@@ -490,13 +490,13 @@ void ConfigFrame::CreateTableFormat(const std::shared_ptr<orvex::IReport>& repor
     QStringList translated;
     for (const QString& caption : layout.captions) {
         QString text;
-        orvex::step(w.constData(), [&] { text = report->Translate(kModule, caption, {}); });
+        orvex::step(w.constData(), [&] { text = report->Translate(kConfigModule, caption, {}); });
         translated << text;
     }
     QString title;
     orvex::step(w.constData(), [&] {
         title = QStringLiteral("|{\\i\\b ") +
-                report->Translate(kModule, QStringLiteral("28500::Configuration:"), {}) +
+                report->Translate(kConfigModule, QStringLiteral("28500::Configuration:"), {}) +
                 QStringLiteral("};");
         if (layout.titleEmptyRow) title += QLatin1Char(';');
     });

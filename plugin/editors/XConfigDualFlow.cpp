@@ -11,7 +11,7 @@
 
 namespace {
 
-const XConfigPage::Registration<XConfigDualFlow> kRegistration("OrvexQuelo4.XConfigDualFlow");
+const XConfigPage::Registration<XConfigDualFlow> kDualFlowRegistration("OrvexQuelo4.XConfigDualFlow");
 
 XConfigPage::Design dualFlowDesign() {
     XConfigPage::Design d;

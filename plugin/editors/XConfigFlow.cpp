@@ -5,7 +5,7 @@
 
 namespace {
 
-const XConfigPage::Registration<XConfigFlow> kRegistration("OrvexQuelo4.XConfigFlow");
+const XConfigPage::Registration<XConfigFlow> kFlowRegistration("OrvexQuelo4.XConfigFlow");
 
 XConfigPage::Design flowDesign() {
     XConfigPage::Design d;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const XConfigPage::Registration<XConfigOcclusion> kRegistration("OrvexQuelo4.XConfigOcclusion");
+const XConfigPage::Registration<XConfigOcclusion> kOcclusionRegistration("OrvexQuelo4.XConfigOcclusion");
 
 XConfigPage::Design occlusionDesign() {
     XConfigPage::Design d;

@@ -7,7 +7,7 @@
 
 namespace {
 
-const XConfigPage::Registration<XConfigPCA> kRegistration("OrvexQuelo4.XConfigPCA");
+const XConfigPage::Registration<XConfigPCA> kPcaRegistration("OrvexQuelo4.XConfigPCA");
 
 XConfigPage::Design pcaDesign() {
     XConfigPage::Design d;

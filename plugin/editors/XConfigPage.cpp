@@ -41,7 +41,7 @@ static_assert(XConfigPage::MaxChannels == OrvexQuelo4::ConfigFrame::kMaxChannelR
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
+const QString kPageModule = QStringLiteral("Quelo4");
 
 QGroupBox* makeFrame(QWidget* parent, const QString& caption) {
     auto* frame = new QGroupBox(caption, parent);
@@ -74,7 +74,7 @@ const char* XConfigPage::where(const char* procedure) const {
 }
 
 QString XConfigPage::T(const QString& text) {
-    return orvex::HostTranslator::Translate(kModule, text);
+    return orvex::HostTranslator::Translate(kPageModule, text);
 }
 
 void XConfigPage::sendEvent(const QString& name) {
@@ -259,7 +259,7 @@ void XConfigPage::resizeEvent(QResizeEvent* event) {
 void XConfigPage::Initialize(const orvex::HostObjectPtr& inData) {
     mfInitializing = true;
     orvex::step(where("ICustomControl_Initialize"),
-                [&] { orvex::HostTranslator::TranslateControls(kModule, this); });
+                [&] { orvex::HostTranslator::TranslateControls(kPageModule, this); });
     orvex::step(where("ICustomControl_Initialize"), [&] {
         auto cfg = asConfig(inData);
         if (!cfg) orvex::raise(orvex::err::TypeMismatch);

@@ -37,7 +37,7 @@ QFont designFont() {
     return font;
 }
 
-void paintBackground(QWidget* w, uint32_t ole) {
+void paintBoxBackground(QWidget* w, uint32_t ole) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, orvex::ole::toColor(ole));
     w->setPalette(p);
@@ -56,10 +56,10 @@ int64_t wholeNumberOf(const QString& text) {
 } // namespace
 
 XTimeBoxBase::XTimeBoxBase(const Design& design, QWidget* parent) : QWidget(parent), m_design(design) {
-    paintBackground(this, design.backColor);
+    paintBoxBackground(this, design.backColor);
     m_container = new QWidget(this);
     m_container->setObjectName(QStringLiteral("pboContainer"));
-    paintBackground(m_container, orvex::ole::SysWindowBackground);
+    paintBoxBackground(m_container, orvex::ole::SysWindowBackground);
 
     const bool shown[3] = {design.hoursShown, true, design.secondsShown};
     for (int i = 0; i < 3; ++i) {
@@ -95,7 +95,7 @@ XTimeBoxBase::XTimeBoxBase(const Design& design, QWidget* parent) : QWidget(pare
         label->setObjectName(QLatin1String(name));
         label->setAlignment(Qt::AlignCenter);
         label->setFont(designFont());
-        paintBackground(label, orvex::ole::SysWindowBackground);
+        paintBoxBackground(label, orvex::ole::SysWindowBackground);
         label->setVisible(visible);
         return label;
     };

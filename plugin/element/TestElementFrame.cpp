@@ -36,7 +36,7 @@ namespace OrvexQuelo4 {
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
+const QString kElementModule = QStringLiteral("Quelo4");
 
 // The base element a forwarding member needs; none is an error the member's guard traces.
 template <class Ptr> const Ptr& need(const Ptr& p) {
@@ -74,7 +74,7 @@ QByteArray TestElementFrame::where(const char* procedure) const {
 }
 
 QString TestElementFrame::tr4(const QString& text) {
-    return orvex::HostTranslator::Translate(kModule, text);
+    return orvex::HostTranslator::Translate(kElementModule, text);
 }
 
 QString TestElementFrame::messageTitle() {
@@ -91,7 +91,7 @@ void TestElementFrame::notice(const QString& text, const QString& note) {
 
 void TestElementFrame::volumeNotice(const QString& testChannel) {
     notice(orvex::HostTranslator::Translate(
-               kModule, QStringLiteral("21004::Test stopped due to the volume at Channel #%%1 is exceeded"),
+               kElementModule, QStringLiteral("21004::Test stopped due to the volume at Channel #%%1 is exceeded"),
                {testChannel}),
            stopNote(testChannel, "volume reached"));
 }
@@ -111,7 +111,7 @@ void TestElementFrame::alarmNotice(bool bubble, bool airLock, const QString& tes
                      "Manual. Reconnect the infusion device to the Quelo-4 Plus measurement channel and "
                      "repeat the flow test."));
     notice(orvex::HostTranslator::Translate(
-               kModule, QStringLiteral("21020::Test Termination Notice: %%1 detected (Channel #%%2). %%3."),
+               kElementModule, QStringLiteral("21020::Test Termination Notice: %%1 detected (Channel #%%2). %%3."),
                {name, testChannel, tail}) +
            QLatin1Char('.') + advice);
 }
@@ -304,7 +304,7 @@ void TestElementFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
             CreateResultObject();
             need(miteBase)->Load(element, log);
         } else {
-            orvex::HostErrorService::RaiseError(kModule, orvex::hosterr::BadTestElementTag,
+            orvex::HostErrorService::RaiseError(kElementModule, orvex::hosterr::BadTestElementTag,
                                                 QString::fromLatin1(m_family.className), 8);
         }
     });

@@ -767,3 +767,6 @@ void FTestGuide::resultGrid_MouseDown(long type, int button) {
 }
 
 } // namespace OrvexQuelo4
+
+// The trace name macro is this file's own: sources compiled in one batch each define theirs.
+#undef WHERE

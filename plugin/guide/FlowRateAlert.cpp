@@ -10,7 +10,7 @@ namespace OrvexQuelo4 {
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
+const QString kAlertModule = QStringLiteral("Quelo4");
 
 // The alert's width as designed, twips.
 constexpr int kAlertWidth = 5655;
@@ -34,14 +34,14 @@ void FlowRateAlert::setChannels(const QString& sChannels) {
     pieces.removeLast();
     QString list;
     for (int i = 0; i < pieces.size(); ++i) {
-        list += orvex::HostTranslator::Translate(kModule, QStringLiteral("21002::Channel #")) + pieces[i];
+        list += orvex::HostTranslator::Translate(kAlertModule, QStringLiteral("21002::Channel #")) + pieces[i];
         if (i == pieces.size() - 2)
             list += QStringLiteral(" and ");
         else if (i < pieces.size() - 2)
             list += QStringLiteral(", ");
     }
     const QString message = orvex::HostTranslator::Translate(
-        kModule,
+        kAlertModule,
         QStringLiteral("21029::Instantaneous flow rate higher than maximum allowable (1000 ml/hr) on %%1.  "
                        "Accuracy may be lower than specified."),
         {list});

@@ -41,7 +41,7 @@ QString progIdOf(long testId) {
 }
 
 // The window's panels are the real ones from the moment the plug-in is loaded.
-[[maybe_unused]] const bool kInstalled = (installLivePanels(), true);
+[[maybe_unused]] const bool kLivePanelsInstalled = (installLivePanels(), true);
 
 } // namespace
 

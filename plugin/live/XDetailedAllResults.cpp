@@ -30,7 +30,7 @@ namespace rt = orvex::rt;
 
 namespace {
 
-const QString kChname = QStringLiteral("CHNAME");
+const QString kDetailedChname = QStringLiteral("CHNAME");
 constexpr int kColumnWidthPx = 123;
 
 #define WHERE(procedure) PLUGIN_WHERE("XDetailedAllResults", procedure)
@@ -300,7 +300,7 @@ void visitMeasurements(const std::shared_ptr<ResultFrame>& result, const QString
                        const QStringList& codes,
                        const std::function<void(int, const orvex::Variant&)>& write) {
     if (!result) return;
-    const auto store = result->ChannelStoreData(result->ReturnChnIndexNumber(kChname + channel));
+    const auto store = result->ChannelStoreData(result->ReturnChnIndexNumber(kDetailedChname + channel));
     if (!store) return;
     for (const auto& m : store->MeasurementColl()) {
         if (!m) continue;
@@ -399,3 +399,6 @@ void XDetailedAllResults::refreshPCA(int column, const QStringList& fields) {
 }
 
 } // namespace OrvexQuelo4
+
+// The trace name macro is this file's own: sources compiled in one batch each define theirs.
+#undef WHERE

@@ -451,3 +451,6 @@ void XFullscreenView::UserControl_Resize() {
 }
 
 } // namespace OrvexQuelo4
+
+// The trace name macro is this file's own: sources compiled in one batch each define theirs.
+#undef WHERE

@@ -7,7 +7,7 @@ namespace OrvexQuelo4 {
 
 namespace {
 
-constexpr uint32_t kWhite = 0x00FFFFFF;
+constexpr uint32_t kFlowWhite = 0x00FFFFFF;
 
 const XTempResultsFrame::FrameDesign kDesign{
     "XTempResultsFlow",
@@ -25,18 +25,18 @@ const XTempResultsFrame::FrameDesign kDesign{
 };
 
 // Where the value column ends: narrower panels drop the frames, the combo and the borders.
-constexpr int kValueColumnEnd = 2160 + 2100;
+constexpr int kFlowValueColumnEnd = 2160 + 2100;
 
 } // namespace
 
 XTempResultsFlow::XTempResultsFlow(QWidget* parent) : XTempResultsFrame(kDesign, parent) {
-    makeLabel("lblPress", QStringLiteral("20104::Back pressure"), QRect(120, 120, 1935, 495), 9.75, kWhite);
+    makeLabel("lblPress", QStringLiteral("20104::Back pressure"), QRect(120, 120, 1935, 495), 9.75, kFlowWhite);
     makeValueFrame(2, QRect(2160, 120, 2100, 390));
-    m_pressure = makeLabel("lblPressure", QString(), QRect(2280, 160, 1860, 270), 12, kWhite, true);
-    makeLabel("lblMF", QStringLiteral("20100::Instant flow"), QRect(120, 1080, 1935, 270), 9.75, kWhite);
+    m_pressure = makeLabel("lblPressure", QString(), QRect(2280, 160, 1860, 270), 12, kFlowWhite, true);
+    makeLabel("lblMF", QStringLiteral("20100::Instant flow"), QRect(120, 1080, 1935, 270), 9.75, kFlowWhite);
     makeValueFrame(0, QRect(2160, 1080, 2100, 390));
     m_meanFlow = makeFlowLabel("lblMeanFlow", QRect(2280, 1140, 1860, 270));
-    makeLabel("Label1", QStringLiteral("20507::Average flow"), QRect(120, 1560, 1935, 270), 9.75, kWhite);
+    makeLabel("Label1", QStringLiteral("20507::Average flow"), QRect(120, 1560, 1935, 270), 9.75, kFlowWhite);
     makeValueFrame(1, QRect(2160, 1560, 2100, 390));
     m_avgFlow = makeFlowLabel("lblAvgFlow", QRect(2280, 1600, 1860, 270));
     translateCaptions();
@@ -57,7 +57,7 @@ bool XTempResultsFlow::showRecord(const QStringList& fields) {
 }
 
 void XTempResultsFlow::fitToWidth(int widthTwips) {
-    const bool fits = kValueColumnEnd < widthTwips;
+    const bool fits = kFlowValueColumnEnd < widthTwips;
     showValueFrames({0, 2}, fits);
     m_combo->setVisible(fits);
     borderTimes(fits);

@@ -9,9 +9,9 @@ namespace OrvexQuelo4 {
 
 namespace {
 
-constexpr uint32_t kWhite = 0x00FFFFFF;
+constexpr uint32_t kOcclWhite = 0x00FFFFFF;
 
-const XTempResultsFrame::FrameDesign kDesign{
+const XTempResultsFrame::FrameDesign kOcclDesign{
     "XTempResultsOccl",
     QSize(4350, 2550),
     QRect(120, 720, 1935, 270),   // Label3
@@ -28,9 +28,9 @@ const XTempResultsFrame::FrameDesign kDesign{
 
 } // namespace
 
-XTempResultsOccl::XTempResultsOccl(QWidget* parent) : XTempResultsFrame(kDesign, parent) {
-    makeLabel("lbl5(2)", QStringLiteral("20206::Current pressure"), QRect(120, 240, 2295, 255), 9.75, kWhite);
-    m_pressure = makeLabel("lblPressure", QString(), QRect(2400, 120, 1740, 390), 11.25, kWhite, true, true);
+XTempResultsOccl::XTempResultsOccl(QWidget* parent) : XTempResultsFrame(kOcclDesign, parent) {
+    makeLabel("lbl5(2)", QStringLiteral("20206::Current pressure"), QRect(120, 240, 2295, 255), 9.75, kOcclWhite);
+    m_pressure = makeLabel("lblPressure", QString(), QRect(2400, 120, 1740, 390), 11.25, kOcclWhite, true, true);
     makeValueFrame(3, QRect(2400, 600, 1740, 390));
     translateCaptions();
     m_comboIndex = 0;

@@ -10,9 +10,9 @@ namespace rt = orvex::rt;
 
 namespace {
 
-constexpr uint32_t kWhite = 0x00FFFFFF;
+constexpr uint32_t kPcaWhite = 0x00FFFFFF;
 
-const XTempResultsFrame::FrameDesign kDesign{
+const XTempResultsFrame::FrameDesign kPcaDesign{
     "XTempResultsPCA",
     QSize(4335, 4770),
     QRect(120, 680, 1935, 270),   // Label3
@@ -41,7 +41,7 @@ struct ValueRow {
 
 } // namespace
 
-XTempResultsPCA::XTempResultsPCA(QWidget* parent) : XTempResultsFrame(kDesign, parent) {
+XTempResultsPCA::XTempResultsPCA(QWidget* parent) : XTempResultsFrame(kPcaDesign, parent) {
     const ValueRow rows[] = {
         {"Label4", "29508::Loading dose", QRect(120, 240, 1815, 270), 6, 120, "lblLoadingDose",
          QRect(2520, 160, 1380, 375), &XTempResultsPCA::m_loadingDose},
@@ -55,9 +55,9 @@ XTempResultsPCA::XTempResultsPCA(QWidget* parent) : XTempResultsFrame(kDesign, p
          QRect(2400, 2710, 1860, 270), &XTempResultsPCA::m_pcaPTT},
     };
     for (const ValueRow& row : rows) {
-        makeLabel(row.captionName, QString::fromLatin1(row.caption), row.captionPlace, 9.75, kWhite);
+        makeLabel(row.captionName, QString::fromLatin1(row.caption), row.captionPlace, 9.75, kPcaWhite);
         makeValueFrame(row.frame, QRect(2160, row.frameTop, 2100, 390));
-        this->*row.label = makeLabel(row.valueName, QString(), row.valuePlace, 12, kWhite, true);
+        this->*row.label = makeLabel(row.valueName, QString(), row.valuePlace, 12, kPcaWhite, true);
     }
     translateCaptions();
 }

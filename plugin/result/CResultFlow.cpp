@@ -14,7 +14,7 @@ using OrvexQuelo4::MUtils::TimeStringToSeconds;
 
 namespace {
 const char* const kClass = "CResultFlow";
-const char* const kStore = "OrvexQuelo4.CResultFlow.StoreValues";
+const char* const kFlowStore = "OrvexQuelo4.CResultFlow.StoreValues";
 } // namespace
 
 CResultFlow::CResultFlow()
@@ -81,47 +81,47 @@ void CResultFlow::FindFlowValues(float& rMax, float& rMin, float& rMean, const Q
 }
 
 void CResultFlow::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
-    setStopRules(store, fields, 3, [&] { return PercentTextToDouble(field(fields, 1)); }, 2, kStore);
+    setStopRules(store, fields, 3, [&] { return PercentTextToDouble(field(fields, 1)); }, 2, kFlowStore);
 }
 
 void CResultFlow::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix, QStringList& f) {
     // Records always carry six fields; a shorter one is no record of this test.
     if (f.size() < 6) return;
-    orvex::step(kStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
+    orvex::step(kFlowStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
     const bool tracking = store.WaveData() && store.WaveData()->Count() > 2;
     auto row = [&](const char* code) { return store.MeasurementData(QLatin1String(code) + suffix, false); };
     const QString& instant = f[5];
-    orvex::step(kStore, [&] {
+    orvex::step(kFlowStore, [&] {
         if (const auto m = row("MIFR"))
             if (!tracking || rt::leadingNumber(instant) < m->StoredValue().toDouble()) m->setValue(instant);
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kFlowStore, [&] {
         if (const auto m = row("MAFR"))
             if (!tracking || rt::leadingNumber(instant) > m->StoredValue().toDouble()) m->setValue(instant);
     });
     float error = 0;
-    orvex::step(kStore, [&] {
+    orvex::step(kFlowStore, [&] {
         if (const auto m = row("MAVGFR")) {
             const QString average = f[1].trimmed();
             if (!average.isEmpty()) m->setValue(average);
             error = m->ErrorPct();
         }
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kFlowStore, [&] {
         if (const auto m = row("VOL")) m->setValue(f[2]);
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kFlowStore, [&] {
         if (const auto m = row("OERR")) m->setValue(orvex::Variant(error));
     });
     if (f[4].isEmpty()) return;
     const int32_t seconds = TimeStringToSeconds(f[4]);
-    orvex::step(kStore, [&] {
+    orvex::step(kFlowStore, [&] {
         if (const auto& wave = store.WaveData()) {
             wave->Add(rt::toSingle(rt::parseNumber(instant)), seconds);
             wave->UpdateOverallError(rt::toSingle(rt::parseNumber(f[1])));
         }
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kFlowStore, [&] {
         if (const auto& avg = store.AVGWaveData()) avg->Add(rt::toSingle(rt::parseNumber(f[1])), seconds);
     });
 }

@@ -13,7 +13,7 @@ using OrvexQuelo4::MUtils::PercentTextToDouble;
 using OrvexQuelo4::MUtils::TimeStringToSeconds;
 
 namespace {
-const char* const kStore = "OrvexQuelo4.CResultOcclusion.StoreValues";
+const char* const kOcclusionStore = "OrvexQuelo4.CResultOcclusion.StoreValues";
 const QString kMark = QStringLiteral(" (O)");
 } // namespace
 
@@ -65,7 +65,7 @@ void CResultOcclusion::MarkChannelAlarm(const StorePtr& store, const QString& su
 void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
                                    QStringList& f) {
     if (f.size() < 5) return;
-    orvex::step(kStore, [&] {
+    orvex::step(kOcclusionStore, [&] {
         const auto header = store.MeasurementData(QStringLiteral("CHNAME") + suffix, false);
         if (!header) return;
         const QString text = header->DescriptionText();
@@ -79,7 +79,7 @@ void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const
             pushCaption(*header);
         }
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kOcclusionStore, [&] {
         if (f[2].isEmpty()) f[2] = QStringLiteral("0");
         if (m_presUnit == QLatin1String("psi"))
             f[2] = rt::doubleText(rt::parseNumber(f[2]) * 0.0193367868);
@@ -90,7 +90,7 @@ void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const
     const auto peak = store.MeasurementData(QStringLiteral("PKPR") + suffix, false);
     const auto time = store.MeasurementData(QStringLiteral("TIMPEAK") + suffix, false);
     double current = 0;
-    orvex::step(kStore, [&] {
+    orvex::step(kOcclusionStore, [&] {
         const QString valueText = peak ? peak->StoredValue().toString() : QString();
         const double p = PercentTextToDouble(f[2].trimmed());
         current = PercentTextToDouble(valueText);
@@ -102,7 +102,7 @@ void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const
             f[1] = QStringLiteral("0");
         }
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kOcclusionStore, [&] {
         if (!peak) return;
         const double candidate = PercentTextToDouble(f[0]);
         if (!(current < candidate)) return;
@@ -112,7 +112,7 @@ void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const
         peak->setMeanValue(orvex::Variant((old + candidate) / 2));
     });
     if (!time) return;
-    orvex::step(kStore, [&] {
+    orvex::step(kOcclusionStore, [&] {
         const int32_t candidate = TimeStringToSeconds(f[1]);
         const int32_t old = TimeStringToSeconds(time->StoredValue().toString());
         if (candidate <= old) return;
@@ -122,7 +122,7 @@ void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const
         time->setMeanValue(
             orvex::Variant(OrvexQuelo4::MUtils::SecondsToTimeString(static_cast<int32_t>(mean))));
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kOcclusionStore, [&] {
         if (const auto& wave = store.WaveData())
             wave->Add(rt::toSingle(rt::leadingNumber(f[2].trimmed())), TimeStringToSeconds(f[4]));
     });

@@ -17,7 +17,7 @@ using OrvexQuelo4::MUtils::TimeStringToSeconds;
 using OrvexQuelo4::MUtils::translated;
 
 namespace {
-const char* const kStore = "OrvexQuelo4.CResultPCA.StoreValues";
+const char* const kPcaStore = "OrvexQuelo4.CResultPCA.StoreValues";
 
 // The parts of a text between its "^^" separators, as split("^^") gives them, as views into the
 // text. The separators are found by their first character, which a long bolus list does not
@@ -113,7 +113,7 @@ std::shared_ptr<CConfigPCA> CResultPCA::PcaConfig() const {
 }
 
 void CResultPCA::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
-    setStopRules(store, fields, 7, [&] { return PercentTextToDouble(field(fields, 3)); }, 6, kStore);
+    setStopRules(store, fields, 7, [&] { return PercentTextToDouble(field(fields, 3)); }, 6, kPcaStore);
 }
 
 // The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the
@@ -201,7 +201,7 @@ const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStrin
     }
     list->count += added.size();
     if (!added.isEmpty()) list->newest = added.last().toString().split(QLatin1Char('@'));
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         for (const QStringView entry : added) {
             const QStringList v = entry.toString().split(QLatin1Char('@'));
             if (v.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
@@ -251,10 +251,10 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     const qsizetype known = prefix ? prefix->text.size() : 0;
     QList<QStringView> bolusParts = splitAtCarets(bolusText.sliced(known));
     bolusParts[0] = bolusText.first(known + bolusParts[0].size());
-    orvex::step(kStore, [&] { bolusCounters(run, store, bolusParts); });
+    orvex::step(kPcaStore, [&] { bolusCounters(run, store, bolusParts); });
     // A text without its counters is no bolus text: its list adds no block either.
     const QStringView list = bolusParts.size() < 3 ? QStringView() : bolusParts[0];
-    orvex::step(kStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
+    orvex::step(kPcaStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
     auto& rows = store.MeasurementColl();
     auto total = [&](const char* code) {
         const QString key = QLatin1String(code) + suffix;
@@ -267,7 +267,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     const BolusList& boluses = bolusList(suffix, list, list.isEmpty() ? nullptr : prefix, steppable);
     const qsizetype count = boluses.count;
     const QStringList& newest = boluses.newest;
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         if (count == 0 || rows.Contains(QStringLiteral("MEBN") + suffix + QString::number(count))) return;
         if (newest.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
         if (count == 1) {
@@ -285,28 +285,28 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
         addBolusBlock(store, suffix, newest, QStringLiteral("MEBV") + suffix + QString::number(m - 1));
     });
 
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         if (const auto m = total("MEBTV"))
             if (!f[2].isEmpty()) m->setValue(orvex::Variant(f[2]));
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         if (const auto m = total("MEBN"))
             if (!list.isEmpty()) m->setValue(orvex::Variant(QString()));
     });
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         if (const auto m = total("MEBFR"))
             if (!f[1].isEmpty()) m->setValue(orvex::Variant(rt::leadingNumber(f[1])));
     });
     const QString number = newest.value(0);
     if (!number.isEmpty() && number != QLatin1String("0")) {
-        orvex::step(kStore, [&] {
+        orvex::step(kPcaStore, [&] {
             // A list with an entry that gives no numbers gives no means.
             if (!boluses.summed) orvex::raise(orvex::err::TypeMismatch);
             const float duration = boluses.duration, rate = boluses.rate, volume = boluses.volume;
             const float n = static_cast<float>(count);
             const float meanRate = rate / n;
             if (!f[1].isEmpty())
-                orvex::step(kStore, [&] {
+                orvex::step(kPcaStore, [&] {
                     const auto m = total("MEBFR");
                     if (!m) return;
                     if (meanRate == 0) {
@@ -323,14 +323,14 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
             if (const auto m = total("MEBV")) m->setValue(orvex::Variant(volume / n));
         });
     } else {
-        orvex::step(kStore, [&] {
+        orvex::step(kPcaStore, [&] {
             if (!f[6].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(QStringLiteral("0")));
             if (const auto m = total("MEBAVFR")) m->setValue(orvex::Variant(QStringLiteral("0")));
             if (const auto m = total("MEBV")) m->setValue(orvex::Variant(QStringLiteral("0")));
         });
     }
-    orvex::step(kStore, [&] {
+    orvex::step(kPcaStore, [&] {
         if (const auto& wave = store.WaveData())
             wave->Add(rt::toSingle(rt::parseNumber(f[6])), TimeStringToSeconds(f[4]));
     });

@@ -12,8 +12,8 @@
 namespace OrvexQuelo4 {
 
 namespace {
-const QString kModule = QStringLiteral("Quelo4");
-const QString kChname = QStringLiteral("CHNAME");
+const QString kReportModule = QStringLiteral("Quelo4");
+const QString kReportChname = QStringLiteral("CHNAME");
 } // namespace
 
 void ResultReport::tableFormat(const std::shared_ptr<orvex::IReport>& report, QString& format, QString& header) {
@@ -22,7 +22,7 @@ void ResultReport::tableFormat(const std::shared_ptr<orvex::IReport>& report, QS
                                            "20525::Standard"};
     QStringList texts;
     for (const char* caption : captions)
-        texts << report->Translate(kModule, QString::fromLatin1(caption), {});
+        texts << report->Translate(kReportModule, QString::fromLatin1(caption), {});
     const long width = (report->PageWidth(7) - 2240) / 6;
     const long rest = report->PageWidth(7) - (6 * width + 2240);
     header = QStringLiteral("|{\\i\\b ") + texts.join(QStringLiteral("}|{\\i\\b ")) + QStringLiteral("};");
@@ -55,7 +55,7 @@ void ResultReport::print(const std::shared_ptr<orvex::IReport>& report,
             orvex::step(wc, [&] {
                 QString body = m->CreateReportBody(report);
                 if (body.isEmpty()) return;
-                if (m->Key().contains(kChname, Qt::CaseSensitive)) {
+                if (m->Key().contains(kReportChname, Qt::CaseSensitive)) {
                     orvex::step(wc, [&] {
                         const int32_t analyzer = MUtils::ReturnInstrumentNo(setup, m->Key());
                         if (analyzer != lastAnalyzer) {

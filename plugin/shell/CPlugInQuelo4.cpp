@@ -24,7 +24,7 @@
 namespace {
 
 const QString kPlugInId = QStringLiteral("Quelo4");
-const QString kSource = QStringLiteral("CPlugInQuelo4");
+const QString kEntrySource = QStringLiteral("CPlugInQuelo4");
 
 const orvex::ClassRegistration kEntry(QString::fromLatin1(CPlugInQuelo4::ProgId),
                                       []() -> std::shared_ptr<QObject> {
@@ -112,7 +112,7 @@ void CPlugInQuelo4::Initialize(const std::shared_ptr<orvex::IProgressLog>&) {
             try {
                 body();
             } catch (...) {
-                orvex::HostErrorService::ReportError(std::current_exception(), kSource);
+                orvex::HostErrorService::ReportError(std::current_exception(), kEntrySource);
                 throw;
             }
         });
@@ -153,7 +153,7 @@ std::shared_ptr<orvex::TestCollection> CPlugInQuelo4::LoadTestElements() {
 
 void CPlugInQuelo4::requireInitialised() const {
     if (!mtcTests || !mfInitialised)
-        orvex::HostErrorService::RaiseError(kPlugInId, orvex::hosterr::PlugInNotInitialized, kSource, 8);
+        orvex::HostErrorService::RaiseError(kPlugInId, orvex::hosterr::PlugInNotInitialized, kEntrySource, 8);
 }
 
 std::shared_ptr<orvex::ITestCollection> CPlugInQuelo4::Tests() {
@@ -173,7 +173,7 @@ std::shared_ptr<orvex::ITestElement> CPlugInQuelo4::CreateTest(long lTestID) {
             requireInitialised();
             const auto found = mtcTests->FindTest(lTestID);
             if (!found)
-                orvex::HostErrorService::RaiseError(kPlugInId, orvex::hosterr::NoTemplateForTestType, kSource,
+                orvex::HostErrorService::RaiseError(kPlugInId, orvex::hosterr::NoTemplateForTestType, kEntrySource,
                                                     1);
             // A new element each time: the template stays as it is in the list.
             return found->Clone();

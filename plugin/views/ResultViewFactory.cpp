@@ -10,7 +10,7 @@ namespace OrvexQuelo4 {
 namespace {
 
 // The window's grids are the real ones from the moment the plug-in is loaded.
-[[maybe_unused]] const bool kInstalled = (installResultViews(), true);
+[[maybe_unused]] const bool kResultViewsInstalled = (installResultViews(), true);
 
 template <class Grid> IResultView* makeGrid(QWidget* parent) {
     return new Grid(parent);

@@ -5,7 +5,7 @@
 namespace OrvexQuelo4 {
 
 namespace {
-const DetailedPageRegistration<XDetailedResultDualFlow> kRegistration("OrvexQuelo4.XDetailedResultDualFlow");
+const DetailedPageRegistration<XDetailedResultDualFlow> kDualFlowResultRegistration("OrvexQuelo4.XDetailedResultDualFlow");
 } // namespace
 
 // A click on the flow curve draws it under the instant-flow title.

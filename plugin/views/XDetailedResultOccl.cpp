@@ -9,7 +9,7 @@
 namespace OrvexQuelo4 {
 
 namespace {
-const DetailedPageRegistration<XDetailedResultOccl> kRegistration("OrvexQuelo4.XDetailedResultOccl");
+const DetailedPageRegistration<XDetailedResultOccl> kOcclusionResultRegistration("OrvexQuelo4.XDetailedResultOccl");
 const char* const kPressure = "20526::Pressure vs Time";
 } // namespace
 

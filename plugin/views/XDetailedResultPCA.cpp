@@ -5,7 +5,7 @@
 namespace OrvexQuelo4 {
 
 namespace {
-const DetailedPageRegistration<XDetailedResultPCA> kRegistration("OrvexQuelo4.XDetailedResultPCA");
+const DetailedPageRegistration<XDetailedResultPCA> kPcaResultRegistration("OrvexQuelo4.XDetailedResultPCA");
 } // namespace
 
 // The entry and the graph drawn while the page fills itself have "29535::Instant flow vs Time";

@@ -27,7 +27,7 @@
 namespace OrvexQuelo4 {
 
 namespace {
-const QString kModule = QStringLiteral("Quelo4");
+const QString kDetailPageModule = QStringLiteral("Quelo4");
 const QString kChange = QStringLiteral("Change");
 const QString kStandardChange = QStringLiteral("StandardSelectionChange");
 constexpr uint32_t kDividerColor = 0x00808080;
@@ -78,7 +78,7 @@ XDetailedResultPage::XDetailedResultPage(QWidget* parent, const char* className,
 
     // UserControl_Initialize.
     orvex::step(where("UserControl_Initialize").constData(),
-                [&] { orvex::HostTranslator::TranslateControls(kModule, this); });
+                [&] { orvex::HostTranslator::TranslateControls(kDetailPageModule, this); });
     m_graph->raise();
     orvex::twips::place(this, QRect(0, 0, kWidthTwips, kHeightTwips));
 }
@@ -92,7 +92,7 @@ QByteArray XDetailedResultPage::where(const char* procedure) const {
 }
 
 QString XDetailedResultPage::translated(const char* resource) {
-    return orvex::HostTranslator::Translate(kModule, QString::fromLatin1(resource));
+    return orvex::HostTranslator::Translate(kDetailPageModule, QString::fromLatin1(resource));
 }
 
 void XDetailedResultPage::SetCallBack(const std::shared_ptr<orvex::ICallBack>& icb) {

@@ -22,7 +22,7 @@
 namespace OrvexQuelo4 {
 
 namespace {
-const QString kModule = QStringLiteral("Quelo4");
+const QString kGridModule = QStringLiteral("Quelo4");
 const QString kBlank = QStringLiteral(" ");
 constexpr uint32_t kFailedColour = orvex::ole::Red;
 constexpr uint32_t kNormalColour = orvex::ole::SysWindowText;
@@ -58,7 +58,7 @@ void XResultGrid::MakeColumns() {
     for (const Column& column : m_columns)
         orvex::step(w, [&] {
             const QString caption =
-                orvex::HostTranslator::Translate(kModule, QString::fromLatin1(column.caption));
+                orvex::HostTranslator::Translate(kGridModule, QString::fromLatin1(column.caption));
             m_list->addColumn(QString::fromLatin1(column.key), caption, column.widthTwips, column.align);
         });
     orvex::step(w, [&] { m_list->setVisible(true); });

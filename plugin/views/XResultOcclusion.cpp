@@ -11,7 +11,7 @@
 namespace OrvexQuelo4 {
 
 namespace {
-const QString kBlank = QStringLiteral(" ");
+const QString kOcclusionBlank = QStringLiteral(" ");
 
 std::vector<XResultGrid::Column> occlusionColumns() {
     return {{"", "20218::Measurement", 2175, Qt::AlignLeft},
@@ -41,10 +41,10 @@ void XResultOcclusion::ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurem
         orvex::step(w, [&] { row = m_list->addRow(key, measurement->Description()); });
         if (!row) return;
         row->setTag(measurement);
-        orvex::step(w, [&] { row->addCell(QStringLiteral("cur"), kBlank); });
+        orvex::step(w, [&] { row->addCell(QStringLiteral("cur"), kOcclusionBlank); });
         orvex::step(w, [&] { row->addCell(QStringLiteral("uni"), measurement->Unit()); });
-        orvex::step(w, [&] { row->addCell(QStringLiteral("hi"), kBlank); });
-        orvex::step(w, [&] { row->addCell(QStringLiteral("lo"), kBlank); });
+        orvex::step(w, [&] { row->addCell(QStringLiteral("hi"), kOcclusionBlank); });
+        orvex::step(w, [&] { row->addCell(QStringLiteral("lo"), kOcclusionBlank); });
     }
     // The measurement's own stored value and format: the grid converts nothing.
     orvex::step(w, [&] {
@@ -52,8 +52,8 @@ void XResultOcclusion::ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurem
         if (!own) orvex::raise(orvex::err::TypeMismatch);
         QString value = MUtils::ValToOS_DOT(own->StoredValue(), own->ValueFormat());
         QString unit = own->Unit();
-        if (value.isEmpty()) value = kBlank;
-        if (unit.isEmpty()) unit = kBlank;
+        if (value.isEmpty()) value = kOcclusionBlank;
+        if (unit.isEmpty()) unit = kOcclusionBlank;
         row->cell(QStringLiteral("cur")).setText(value);
         row->cell(QStringLiteral("uni")).setText(unit);
     });

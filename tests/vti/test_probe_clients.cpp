@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kScale = 20;
+constexpr double kProbeScale = 20;
 // The clock seconds of a run that holds its port while another one starts.
 constexpr int kHoldingSeconds = 300;
 
@@ -24,7 +24,7 @@ protected:
         orvex::test::SimulatorFixture::Options o;
         o.analyzers = 2;
         o.firstCom = 3;
-        o.scale = kScale;
+        o.scale = kProbeScale;
         sim = new orvex::test::SimulatorFixture(o);
         ASSERT_TRUE(sim->start()) << sim->errorText().toStdString();
     }
@@ -34,7 +34,7 @@ protected:
     }
     void SetUp() override {
         // A server of this test alone, so that no use of an earlier test is left in its array.
-        link = std::make_unique<PrivateLinkServer>(kScale);
+        link = std::make_unique<PrivateLinkServer>(kProbeScale);
         for (int com : {3, 4})
             sim->clearReceived(com);
     }
@@ -43,7 +43,7 @@ protected:
     static std::unique_ptr<QProcess> startProbe(const QStringList& args) {
         auto probe = std::make_unique<QProcess>();
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(kScale));
+        env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(kProbeScale));
         probe->setProcessEnvironment(env);
         probe->start(qEnvironmentVariable("ORVEX_BUILD_DIR") + QStringLiteral("/bin/quelo4-probe"), args);
         EXPECT_TRUE(probe->waitForStarted());

@@ -86,7 +86,7 @@ std::vector<float> longRun() {
     return samples;
 }
 
-std::shared_ptr<CDynamicArray> bufferOf(const std::vector<float>& samples) {
+std::shared_ptr<CDynamicArray> samplesBuffer(const std::vector<float>& samples) {
     auto b = std::make_shared<CDynamicArray>();
     b->Initialize(10, 1, 0, nullptr);
     for (size_t i = 0; i < samples.size(); ++i)
@@ -186,7 +186,7 @@ TEST(PrintFlowLongRun, DrawsTheSameCurveWithFewLines) {
     };
     for (const PrintCase& c : cases) {
         SCOPED_TRACE(c.what);
-        auto buffer = bufferOf(samples);
+        auto buffer = samplesBuffer(samples);
         buffer->CreateGraphSettings();
         CGraphScale& scale = buffer->GraphSettings()->FlowScale();
         if (c.clipped) {
