@@ -24,14 +24,25 @@ void ResultTickDriver::start() {
 
 int ResultTickDriver::ticks(int count) {
     int delivered = 0;
-    for (int i = 0; i < count; ++i) {
-        waitFor(1000);
-        const auto snapshot = m_run.vti()->GetResult();
-        if (snapshot && !snapshot->RunningChannels().isEmpty()) ++delivered;
-        m_result->StoreValues(snapshot, true);
-        m_result->CheckLimits(limits, standards);
-        markAlarms();
-    }
+    for (int i = 0; i < count; ++i)
+        delivered += tick() ? 1 : 0;
+    return delivered;
+}
+
+int ResultTickDriver::ticksWithData(int count, int most) {
+    int delivered = 0;
+    for (int i = 0; i < most && delivered < count; ++i)
+        delivered += tick() ? 1 : 0;
+    return delivered;
+}
+
+bool ResultTickDriver::tick() {
+    waitFor(1000);
+    const auto snapshot = m_run.vti()->GetResult();
+    const bool delivered = snapshot && !snapshot->RunningChannels().isEmpty();
+    m_result->StoreValues(snapshot, true);
+    m_result->CheckLimits(limits, standards);
+    markAlarms();
     return delivered;
 }
 

@@ -25,6 +25,9 @@ public:
     void start();
     // `count` result ticks, one clock second apart; returns how many brought data.
     int ticks(int count);
+    // Result ticks until `count` of them brought data, at most `most` ticks (a loaded machine's
+    // analyzers may have nothing new at a tick); returns how many brought data.
+    int ticksWithData(int count, int most);
     // A PCA bolus on the test channel now (the trigger the PCA test element sends).
     bool trigger(int testChannel);
     // Stops the channels; Dual Flow: the second phase's mean rates; then the final judgement.
@@ -34,6 +37,8 @@ public:
     std::shared_ptr<orvex::IStandards> standards;
 
 private:
+    // One result tick; true when it brought data.
+    bool tick();
     void markAlarms();
 
     HeadlessRun& m_run;
