@@ -47,11 +47,6 @@ FlowRunFrame::RunTraits occlusionRun() {
     return r;
 }
 
-template <class Ptr> const Ptr& needOcclusion(const Ptr& p) {
-    if (!p) orvex::raise(orvex::err::ObjectRequired);
-    return p;
-}
-
 } // namespace
 
 CTestOcclusion::CTestOcclusion() : FlowRunFrame(occlusionFamily(), occlusionRun()) {}
@@ -71,15 +66,15 @@ void CTestOcclusion::beforeChannelChoice(const char* at) {
     // The measurements of an earlier run go, unless they are kept for the remaining channels.
     orvex::step(at, [&] {
         auto result = std::dynamic_pointer_cast<CResultOcclusion>(mcResult);
-        if (!needOcclusion(result)->ArchiveResults()) result->ClearMeasurements();
+        if (!need(result)->ArchiveResults()) result->ClearMeasurements();
     });
 }
 
 void CTestOcclusion::afterConnect(const char* at) {
     orvex::step(at, [&] {
-        if (mfrmTestGuide) needOcclusion(mcResult)->UpdateFlowCurveLimit(mfrmTestGuide->ToolBarSelStd());
+        if (mfrmTestGuide) need(mcResult)->UpdateFlowCurveLimit(mfrmTestGuide->ToolBarSelStd());
     });
-    orvex::step(at, [&] { needOcclusion(mcResult)->setStatus(0); });
+    orvex::step(at, [&] { need(mcResult)->setStatus(0); });
 }
 
 // ------------------------------------------------------------------ poll
@@ -88,7 +83,7 @@ void CTestOcclusion::onResultTimerTick() {
     const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
     const char* at = w.constData();
     const std::shared_ptr<CQuelo4Result> data = collectResults(at);
-    orvex::step(at, [&] { needOcclusion(mfrmTestGuide)->ShowFlowRateAlert(QString()); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->ShowFlowRateAlert(QString()); });
     if (!data) return;
     const QStringList entries = entryList(data->RunningChannels());
     if (entries.isEmpty()) return;
@@ -123,7 +118,7 @@ bool CTestOcclusion::overPressure(CChannelRun& run, const QString& n) {
     const auto store =
         mcResult ? mcResult->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + cText) : nullptr;
     orvex::step(at, [&] {
-        needOcclusion(std::dynamic_pointer_cast<CResultOcclusion>(mcResult))
+        need(std::dynamic_pointer_cast<CResultOcclusion>(mcResult))
             ->MarkChannelAlarm(store, cText + run.Name());
     });
     orvex::step(at, [&] {
@@ -135,7 +130,7 @@ bool CTestOcclusion::overPressure(CChannelRun& run, const QString& n) {
     });
     run.setOverPressureDetected(false);
     orvex::step(at, [&] {
-        needOcclusion(store)->setChannelInformation(QString::number(run.ConnectedPort()) + QLatin1Char('|') + cText);
+        need(store)->setChannelInformation(QString::number(run.ConnectedPort()) + QLatin1Char('|') + cText);
     });
 
     // An over pressure is an alarm: a channel whose analyzer no longer runs stops as an error
@@ -154,14 +149,14 @@ void CTestOcclusion::onReset() {
         // The run is over: without this the result timer would poll a released access object and
         // the window would keep its run state, so that neither Stop nor Abort could leave it.
         orvex::step(at, [&] {
-            needOcclusion(mfrmTestGuide)->StopTimer();
+            need(mfrmTestGuide)->StopTimer();
             mfrmTestGuide->SetStopTestFlag(false);
         });
         MUtils::mcolChannelInfo.reset();
     }
     // The user agreed to reset the previous values: the result's rows and the grid's go.
     orvex::step(at, [&] {
-        auto result = needOcclusion(std::dynamic_pointer_cast<CResultOcclusion>(mcResult));
+        auto result = need(std::dynamic_pointer_cast<CResultOcclusion>(mcResult));
         result->ClearMeasurements();
         result->setStatus(0);
     });
@@ -174,5 +169,5 @@ void CTestOcclusion::onReset() {
     orvex::step(at, [&] {
         if (mfrmTestGuide) mfrmTestGuide->ResetControls();
     });
-    orvex::step(at, [&] { needOcclusion(std::dynamic_pointer_cast<CResultOcclusion>(mcResult))->ClearArchive(); });
+    orvex::step(at, [&] { need(std::dynamic_pointer_cast<CResultOcclusion>(mcResult))->ClearArchive(); });
 }

@@ -44,11 +44,6 @@ QString channelKey(int32_t testChannel) {
     return QStringLiteral("CHNAME") + QString::number(testChannel);
 }
 
-template <class Ptr> const Ptr& needPca(const Ptr& p) {
-    if (!p) orvex::raise(orvex::err::ObjectRequired);
-    return p;
-}
-
 TestElementFrame::Family pcaFamily() {
     TestElementFrame::Family f{kTestId,
                                "CTestPCA",
@@ -88,12 +83,12 @@ void CTestPCA::startLockouts() {
     const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
     bool started = false;
     orvex::step(w.constData(), [&] {
-        const int32_t n = needPca(mcResult)->ChnMeasurementCount();
+        const int32_t n = need(mcResult)->ChnMeasurementCount();
         for (int32_t i = 1; i <= n; ++i)
             if (const auto store = mcResult->ChannelStoreData(i); store && Rules::startLockout(*store))
                 started = true;
     });
-    if (started) orvex::step(w.constData(), [&] { needPca(mfrmTestGuide)->tmrLockoutTime()->StartTimer(1000); });
+    if (started) orvex::step(w.constData(), [&] { need(mfrmTestGuide)->tmrLockoutTime()->StartTimer(1000); });
 }
 
 // ------------------------------------------------------------------ run start
@@ -119,10 +114,10 @@ void CTestPCA::onStartTest() {
     resetSerialLists(at, config);
     OrvexQuelo4::ILivePanel* panel = window ? window->livePanel(kTestId) : nullptr;
     orvex::step(at, [&] {
-        needPca(panel)->ComboVisited = false;
+        need(panel)->ComboVisited = false;
         panel->ClearValues();
     });
-    orvex::step(at, [&] { needPca(mcResult)->setStatus(0); });
+    orvex::step(at, [&] { need(mcResult)->setStatus(0); });
 
     const bool connected = InitVTI(true);
     if (!window) return;
@@ -137,35 +132,35 @@ void CTestPCA::onStartTest() {
 
     // Held across the start: its waits pump messages, and a nested stop may let go of it.
     const auto vti = mcIVTI;
-    orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = needPca(config)->AutoAdvance(); });
+    orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = need(config)->AutoAdvance(); });
     CTestParams ctp;
-    orvex::step(at, [&] { needPca(panel)->ClearValues(); });
+    orvex::step(at, [&] { need(panel)->ClearValues(); });
     orvex::step(at, [&] {
-        const auto rows = copyOfRows(needPca(config)->GridDetails());
+        const auto rows = copyOfRows(need(config)->GridDetails());
         ctp.SetPCATestParams(static_cast<float>(config->LoadingDose()), rows);
     });
     orvex::step(at, [&] { onCaptionChange(); });
-    orvex::step(at, [&] { needPca(vti)->SetAutoStart(false); });
+    orvex::step(at, [&] { need(vti)->SetAutoStart(false); });
 
     OrvexQuelo4::IResultView* grid = window->resultView(kTestId);
-    orvex::step(at, [&] { needPca(grid)->ClearItems(); });
-    orvex::step(at, [&] { needPca(grid)->ClearValues(); });
-    orvex::step(at, [&] { needPca(mcResult)->ClearNAddInitailMeasurements(config); });
-    orvex::step(at, [&] { window->setTestChannels(needPca(config)->TGCollection()); });
+    orvex::step(at, [&] { need(grid)->ClearItems(); });
+    orvex::step(at, [&] { need(grid)->ClearValues(); });
+    orvex::step(at, [&] { need(mcResult)->ClearNAddInitailMeasurements(config); });
+    orvex::step(at, [&] { window->setTestChannels(need(config)->TGCollection()); });
     orvex::step(at, [&] { window->ChannelSelected(); });
     orvex::step(at, [&] { window->ContentsTabSelection(); });
     orvex::step(at, [&] {
-        needPca(mcResult)->CheckLimits(needPca(miteBase)->Limits(),
+        need(mcResult)->CheckLimits(need(miteBase)->Limits(),
                                     mitsSetup ? mitsSetup->SelectedStandards() : nullptr);
     });
-    orvex::step(at, [&] { needPca(grid)->ShowTestResult(needPca(miteBase)->Result()); });
+    orvex::step(at, [&] { need(grid)->ShowTestResult(need(miteBase)->Result()); });
     orvex::step(at, [&] {
-        const orvex::TgSelectedStandard selected = needPca(window->xtbToolbar())->SelectedStandard();
-        needPca(grid)->SelectStandard(selected.AlphaName, selected.CompleteName, selected.CalculateLimits);
+        const orvex::TgSelectedStandard selected = need(window->xtbToolbar())->SelectedStandard();
+        need(grid)->SelectStandard(selected.AlphaName, selected.CompleteName, selected.CalculateLimits);
     });
 
     bool started = false;
-    orvex::step(at, [&] { started = needPca(vti)->StartTest(ctp); });
+    orvex::step(at, [&] { started = need(vti)->StartTest(ctp); });
     if (!window) return;
     if (started) {
         orvex::step(at, [&] { vti->GetResult(); });
@@ -175,7 +170,7 @@ void CTestPCA::onStartTest() {
         orvex::step(at, [&] {
             window->StatusBarText(tr4(QStringLiteral("20227::Test in progress, press stop to discontinue")));
         });
-        orvex::step(at, [&] { needPca(mcResult)->setMTIID(MUtils::StoreMtiData(mitsSetup, vti->MTIData())); });
+        orvex::step(at, [&] { need(mcResult)->setMTIID(MUtils::StoreMtiData(mitsSetup, vti->MTIData())); });
         enableButton(kStop, true);
     } else {
         orvex::step(at, [&] { window->StopTimer(); });
@@ -185,7 +180,7 @@ void CTestPCA::onStartTest() {
             if (mcIVTI == vti) releaseVTI();
             // Nothing ran: the judgement the start made of the empty run goes, so the window
             // comes back idle and offers no result to go on with.
-            orvex::step(at, [&] { needPca(mcResult)->setStatus(0); });
+            orvex::step(at, [&] { need(mcResult)->setStatus(0); });
             orvex::step(at, [&] { window->StopTimer(); });
             orvex::step(at, [&] { window->SetStopTestFlag(false); });
             orvex::step(at, [&] { window->ResetControls(); });
@@ -210,7 +205,7 @@ void CTestPCA::onResultTimerTick() {
     std::shared_ptr<CConfigPCA> config;
     orvex::step(at, [&] { config = pcaConfig(); });
     std::shared_ptr<CQuelo4Result> snapshot;
-    orvex::step(at, [&] { snapshot = needPca(vti)->GetResult(); });
+    orvex::step(at, [&] { snapshot = need(vti)->GetResult(); });
     // The collection pass lets waiting messages run: the window may have gone meanwhile.
     if (!window) return;
     markLostChannels(vti);
@@ -219,7 +214,7 @@ void CTestPCA::onResultTimerTick() {
     // The trigger button, once per element, for a channel without pre-trigger time.
     const int32_t current = window->CurrentChannel();
     orvex::step(at, [&] {
-        if (Rules::withoutPreTrigger(needPca(config)->GridDetails(), current) && !mfTriggerButtonEnabled) {
+        if (Rules::withoutPreTrigger(need(config)->GridDetails(), current) && !mfTriggerButtonEnabled) {
             enableButton(kTrigger, true);
             mfTriggerButtonEnabled = true;
         }
@@ -248,7 +243,7 @@ void CTestPCA::onResultTimerTick() {
     // Remaining stop-at time of every channel that delivered data.
     for (int i = 0; i < visits; ++i) {
         orvex::step(at, [&] {
-            const auto run = needPca(vti)->Channel(parts.at(i));
+            const auto run = need(vti)->Channel(parts.at(i));
             if (!run || run->StoreData().isEmpty()) return;
             const QString record = lastRecord(run->StoreData());
             const auto store = storeOf(run->OrgChnNumber());
@@ -314,7 +309,7 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
         if (rules.alarm()) {
             orvex::step(at, [&] { orvex::Beep(3000, 400); });
             orvex::step(
-                at, [&] { needPca(mcResult)->MarkChannelAlarm(store, keyText + run->Name(), bubble, airLock); });
+                at, [&] { need(mcResult)->MarkChannelAlarm(store, keyText + run->Name(), bubble, airLock); });
             // A channel already offered for a re-test stays offered once (the add is refused).
             orvex::step(at, [&] { offerRetest(*run, keyText); });
             orvex::step(at, [&] { alarmNotice(bubble, airLock, keyText); });
@@ -337,8 +332,8 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
                     {keyText}));
             });
             orvex::step(at, [&] {
-                needPca(mcResult)->setStatus(2);
-                if (window) window->DisplayResults(needPca(miteBase)->Result());
+                need(mcResult)->setStatus(2);
+                if (window) window->DisplayResults(need(miteBase)->Result());
             });
         }
         store->setBolusDetectedInLockout(false);
@@ -413,7 +408,7 @@ void CTestPCA::onPCATrigger() {
     if (!mfrmTestGuide) return;
     const int32_t current = currentChannel();
     const auto vti = mcIVTI;
-    orvex::step(at, [&] { needPca(vti)->StartPCATrigger(current); });
+    orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
     if (!mfrmTestGuide) return;
     orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StartTimer(1000); });
     const auto store = storeOf(current);
@@ -442,7 +437,7 @@ void CTestPCA::onStopTest() {
     if (params->TotalChannelsRemaining() == 0 && allStopped) {
         params->setTestStopped(true);
         orvex::step(at, [&] {
-            if (needPca(mcResult)->ArchiveResults()) mcResult->ArchiveMeasurementData();
+            if (need(mcResult)->ArchiveResults()) mcResult->ArchiveMeasurementData();
         });
     }
     if (vti) {
@@ -481,14 +476,14 @@ void CTestPCA::onStopTest() {
             }
             orvex::step(at, [&] {
                 if (params->TotalChannelsRemaining() == 0 && params->TestStopped() &&
-                    (needPca(config)->AllowFewerch() == 0 || config->AllowFewerch() == 1))
+                    (need(config)->AllowFewerch() == 0 || config->AllowFewerch() == 1))
                     params->setAgainRunTest(false);
             });
         }
     }
     if (!window || !mfrmTestGuide) return;
     long status = 0;
-    orvex::step(at, [&] { status = needPca(needPca(miteBase)->Result())->Status(); });
+    orvex::step(at, [&] { status = need(need(miteBase)->Result())->Status(); });
     // A run on the remaining channels that began inside this stop is not cut short by the advance.
     if (status != 1 || !MDeclares::mfRunAutoAdvance || runGeneration() != runStart) return;
     waitAutoAdvance(500);
@@ -519,7 +514,7 @@ void CTestPCA::onRetestTheChannel(const QString& sData, const QString& sKey) {
     }
     enableButton(kAbort, false);
     enableButton(kStop, false);
-    orvex::step(at, [&] { needPca(mcResult)->ResetChannelResult(storeOf(channel)); });
+    orvex::step(at, [&] { need(mcResult)->ResetChannelResult(storeOf(channel)); });
     HandleResult(nullptr);
     QString offered;
     orvex::step(at, [&] {

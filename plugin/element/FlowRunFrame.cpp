@@ -22,15 +22,6 @@
 
 namespace OrvexQuelo4 {
 
-namespace {
-
-template <class Ptr> const Ptr& needRun(const Ptr& p) {
-    if (!p) orvex::raise(orvex::err::ObjectRequired);
-    return p;
-}
-
-} // namespace
-
 FlowRunFrame::FlowRunFrame(Family family, RunTraits run) : TestElementFrame(std::move(family)), m_run(run) {}
 
 double FlowRunFrame::recordVolume(const QString& rec) const {
@@ -53,25 +44,25 @@ void FlowRunFrame::onStartTest() {
     enableButton(FTestGuide::kFourChannelButton, false);
     beforeChannelChoice(at);
     std::shared_ptr<ConfigFrame> config;
-    orvex::step(at, [&] { config = needRun(configuration()); });
+    orvex::step(at, [&] { config = need(configuration()); });
     resetSerialLists(at, config);
     ILivePanel* panel = mfrmTestGuide ? mfrmTestGuide->livePanel(m_family.testType) : nullptr;
     if (m_run.timeIndicatorsAtStart)
-        orvex::step(at, [&] { needRun(mfrmTestGuide)->InitTimeIndicators(copyOfRows(needRun(config)->GridDetails())); });
+        orvex::step(at, [&] { need(mfrmTestGuide)->InitTimeIndicators(copyOfRows(need(config)->GridDetails())); });
     // Dual Flow and Occlusion take the automatic advance setting before the channel choice, so a
     // start the user cancels takes it over too.
     if (m_run.autoAdvanceBeforeChoice)
-        orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = needRun(config)->AutoAdvance(); });
+        orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = need(config)->AutoAdvance(); });
     orvex::step(at, [&] {
-        if (m_run.comboVisitedAtStart) needRun(panel)->ComboVisited = false;
-        needRun(panel)->ClearValues();
+        if (m_run.comboVisitedAtStart) need(panel)->ComboVisited = false;
+        need(panel)->ClearValues();
     });
-    orvex::step(at, [&] { needRun(mcResult)->setStatus(0); });
+    orvex::step(at, [&] { need(mcResult)->setStatus(0); });
 
     if (!InitVTI(true)) {
         // Refused start: the channel choice was cancelled.
         orvex::step(at, [&] {
-            needRun(mfrmTestGuide)->ResetControls();
+            need(mfrmTestGuide)->ResetControls();
             mfrmTestGuide->SetStopTestFlag(false);
         });
         if (m_run.cancelCheckWhenRefused) resetCancelledStatus(at);
@@ -83,53 +74,53 @@ void FlowRunFrame::onStartTest() {
     // lets go of the element's reference.
     const auto vti = mcIVTI;
     if (!m_run.autoAdvanceBeforeChoice)
-        orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = needRun(config)->AutoAdvance(); });
+        orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = need(config)->AutoAdvance(); });
     afterConnect(at);
     CTestParams ctp;
-    orvex::step(at, [&] { needRun(panel)->ClearValues(); });
+    orvex::step(at, [&] { need(panel)->ClearValues(); });
     orvex::step(at, [&] {
-        const auto rows = copyOfRows(needRun(config)->GridDetails());
+        const auto rows = copyOfRows(need(config)->GridDetails());
         setTestParams(ctp, *config, rows);
     });
     onCaptionChange();
     // The occlusion test never lets the analyzer start a channel by itself.
-    orvex::step(at, [&] { vti->SetAutoStart(m_run.analyzerAutoStart ? needRun(config)->AutoStart() : false); });
+    orvex::step(at, [&] { vti->SetAutoStart(m_run.analyzerAutoStart ? need(config)->AutoStart() : false); });
 
     IResultView* grid = mfrmTestGuide ? mfrmTestGuide->resultView(m_family.testType) : nullptr;
     orvex::step(at, [&] {
-        needRun(grid)->ClearItems();
+        need(grid)->ClearItems();
         grid->ClearValues();
     });
-    orvex::step(at, [&] { needRun(mcResult)->ClearNAddInitailMeasurements(config); });
-    orvex::step(at, [&] { needRun(mfrmTestGuide)->setTestChannels(needRun(config)->TGCollection()); });
-    orvex::step(at, [&] { needRun(mfrmTestGuide)->ChannelSelected(); });
-    orvex::step(at, [&] { needRun(mfrmTestGuide)->ContentsTabSelection(); });
+    orvex::step(at, [&] { need(mcResult)->ClearNAddInitailMeasurements(config); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->setTestChannels(need(config)->TGCollection()); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->ChannelSelected(); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->ContentsTabSelection(); });
     orvex::step(at, [&] {
-        needRun(mcResult)->CheckLimits(needRun(miteBase)->Limits(),
+        need(mcResult)->CheckLimits(need(miteBase)->Limits(),
                                     mitsSetup ? mitsSetup->SelectedStandards() : nullptr);
     });
-    orvex::step(at, [&] { needRun(grid)->ShowTestResult(needRun(miteBase)->Result()); });
+    orvex::step(at, [&] { need(grid)->ShowTestResult(need(miteBase)->Result()); });
     orvex::step(at, [&] {
-        const orvex::TgSelectedStandard standard = needRun(mfrmTestGuide)->xtbToolbar()->SelectedStandard();
+        const orvex::TgSelectedStandard standard = need(mfrmTestGuide)->xtbToolbar()->SelectedStandard();
         // No standard chosen on the toolbar: nothing to select.
         if (standard.AlphaName.isEmpty() && standard.CompleteName.isEmpty()) return;
-        needRun(grid)->SelectStandard(standard.AlphaName, standard.CompleteName, standard.CalculateLimits);
+        need(grid)->SelectStandard(standard.AlphaName, standard.CompleteName, standard.CalculateLimits);
     });
     if (m_run.againRunFlagToParams)
-        orvex::step(at, [&] { ctp.setSetAgainRunFlag(needRun(mfrmTestGuide)->SetAgainRunFlag()); });
+        orvex::step(at, [&] { ctp.setSetAgainRunFlag(need(mfrmTestGuide)->SetAgainRunFlag()); });
 
     bool started = false;
     orvex::step(at, [&] { started = vti->StartTest(ctp); });
     if (mcIVTI != vti) return; // the window was left while the start waited
     if (!started) {
-        orvex::step(at, [&] { needRun(mfrmTestGuide)->StopTimer(); });
+        orvex::step(at, [&] { need(mfrmTestGuide)->StopTimer(); });
         if (m_run.primingCancel && vti->PrimeStatusCancelled()) {
             releaseVTI();
             // Nothing ran: the judgement the start made of the empty run goes, so the window
             // comes back idle and offers no result to go on with.
-            orvex::step(at, [&] { needRun(mcResult)->setStatus(0); });
+            orvex::step(at, [&] { need(mcResult)->setStatus(0); });
             orvex::step(at, [&] {
-                needRun(mfrmTestGuide)->StopTimer();
+                need(mfrmTestGuide)->StopTimer();
                 mfrmTestGuide->SetStopTestFlag(false);
                 mfrmTestGuide->ResetControls();
             });
@@ -142,12 +133,12 @@ void FlowRunFrame::onStartTest() {
     // The records queued during the start go into the channel runs; the snapshot is not shown.
     orvex::step(at, [&] { vti->GetResult(); });
     enableButton(FTestGuide::kFourChannelButton, true);
-    orvex::step(at, [&] { needRun(mfrmTestGuide)->StartTimer(1000); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->StartTimer(1000); });
     orvex::step(at, [&] {
-        needRun(mfrmTestGuide)
+        need(mfrmTestGuide)
             ->StatusBarText(tr4(QStringLiteral("20227::Test in progress, press stop to discontinue")));
     });
-    orvex::step(at, [&] { needRun(mcResult)->setMTIID(MUtils::StoreMtiData(mitsSetup, vti->MTIData())); });
+    orvex::step(at, [&] { need(mcResult)->setMTIID(MUtils::StoreMtiData(mitsSetup, vti->MTIData())); });
     enableButton(orvex::XTgToolbar::Stop, true);
     enableButton(orvex::XTgToolbar::Abort, true);
 }
@@ -162,7 +153,7 @@ void FlowRunFrame::onResultTimerTick() {
 std::shared_ptr<CQuelo4Result> FlowRunFrame::collectResults(const char* at) {
     std::shared_ptr<CQuelo4Result> data;
     const auto vti = mcIVTI;
-    orvex::step(at, [&] { data = needRun(vti)->GetResult(); });
+    orvex::step(at, [&] { data = need(vti)->GetResult(); });
     markLostChannels(vti);
     return data;
 }
@@ -172,7 +163,7 @@ void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
     const char* at = w.constData();
     onCaptionChange();
     if (!data) return;
-    orvex::step(at, [&] { needRun(mfrmTestGuide)->ShowFlowRateAlert(QString()); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->ShowFlowRateAlert(QString()); });
     const QStringList entries = entryList(data->RunningChannels());
     if (entries.isEmpty()) return;
     HandleResult(data);
@@ -180,18 +171,18 @@ void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
     // Remaining time of every channel with a stop time.
     for (const QString& n : entries) {
         orvex::step(at, [&] {
-            const auto run = needRun(mcIVTI)->Channel(n);
+            const auto run = need(mcIVTI)->Channel(n);
             if (!run || run->StoreData().isEmpty()) return;
             const int32_t c = run->OrgChnNumber();
             const QString rec = lastRecord(run->StoreData());
             const auto store =
-                needRun(mcResult)->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + QString::number(c));
+                need(mcResult)->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + QString::number(c));
             if (!store || rec.isEmpty()) return;
             const int32_t elapsed = MUtils::TimeStringToSeconds(rec.section(QLatin1Char('|'), 4, 4));
             if (store->TimeRemaining() == 0) return;
             const int32_t remaining = std::max(0, store->TimeRemaining() - elapsed);
             store->setTimeRemainingCount(remaining);
-            needRun(mfrmTestGuide)->DisplayRemainTime(c, remaining);
+            need(mfrmTestGuide)->DisplayRemainTime(c, remaining);
         });
     }
 
@@ -204,7 +195,7 @@ void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
     orvex::step(at, [&] {
         if (!alert.isEmpty()) orvex::Beep(2000, 500);
     });
-    orvex::step(at, [&] { needRun(mfrmTestGuide)->ShowFlowRateAlert(alert); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->ShowFlowRateAlert(alert); });
 }
 
 bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
@@ -219,7 +210,7 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
             if (!run) return;
             const int32_t c = run->OrgChnNumber();
             const QString cText = QString::number(c);
-            const auto store = needRun(mcResult)->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + cText);
+            const auto store = need(mcResult)->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + cText);
             if (run->Key().isEmpty() || !store) return;
             if (n.toInt() < 1) return;
             if ((run->BubbleDetected() || run->AirLock()) && run->StoreData().isEmpty()) {
@@ -287,10 +278,10 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
         stopData->setTimeReached(true);
         stopData->setVolumeReached(true);
     }
-    orvex::step(at, [&] { needRun(mfrmTestGuide)->ComboSelected(); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->ComboSelected(); });
     if (mcIVTI != vti) return ChannelStop::RunGoesOn;
     if (!vti->StopAllChannels()) {
-        orvex::step(at, [&] { needRun(mfrmTestGuide)->SetStopTestFlag(true); });
+        orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });
         return ChannelStop::RunGoesOn;
     }
     const int generation = runGeneration();
@@ -298,9 +289,9 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
     // A Yes to the remaining channels has begun a new run inside the stop: its window state,
     // channel list and access object are not this pass's to touch.
     if (runGeneration() != generation) return ChannelStop::NewRun;
-    orvex::step(at, [&] { needRun(mfrmTestGuide)->SetStopTestFlag(false); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(false); });
     MUtils::mcolChannelInfo.reset();
-    orvex::step(at, [&] { needRun(mfrmTestGuide)->ComboSelected(); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->ComboSelected(); });
     orvex::step(at, [&] { afterChannelStop(); });
     return ChannelStop::RunStopped;
 }

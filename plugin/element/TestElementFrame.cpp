@@ -38,17 +38,11 @@ namespace {
 
 const QString kElementModule = QStringLiteral("Quelo4");
 
-// The base element a forwarding member needs; none is an error the member's guard traces.
-template <class Ptr> const Ptr& need(const Ptr& p) {
-    if (!p) orvex::raise(orvex::err::ObjectRequired);
-    return p;
-}
-
 // A getter of the base element under the member's trace name; a failure gives the default.
 template <class R>
 R forwarded(const QByteArray& where, const std::shared_ptr<orvex::BaseTestElement>& base,
             R (orvex::BaseTestElement::*getter)() const) {
-    return orvex::guarded(where.constData(), [&] { return (need(base).get()->*getter)(); }, R());
+    return orvex::guarded(where.constData(), [&] { return (TestElementFrame::need(base).get()->*getter)(); }, R());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/ITestElement.h"
+#include "platform/automation/RuntimeError.h"
 
 #include <QObject>
 #include <QString>
@@ -133,6 +134,11 @@ public:
     static QStringList entryList(const QString& runningChannels);
     // The last complete record of a channel's live data (records ended by ";"); empty when none.
     static QString lastRecord(const QString& storeData);
+    // The object a step needs; none raises "Object required" for the step's guard to trace.
+    template <class Ptr> static const Ptr& need(const Ptr& p) {
+        if (!p) orvex::raise(orvex::err::ObjectRequired);
+        return p;
+    }
 
 protected:
     explicit TestElementFrame(Family family);

@@ -6,8 +6,6 @@ namespace OrvexQuelo4 {
 
 namespace {
 
-constexpr uint32_t kDualFlowWhite = 0x00FFFFFF;
-
 const XTempResultsFrame::FrameDesign kDualFlowDesign{
     "XTempResultsDualFlow",
     QSize(4335, 3525),
@@ -28,12 +26,12 @@ constexpr int kValueColumnEnd = 2160 + 2100;
 } // namespace
 
 XTempResultsDualFlow::XTempResultsDualFlow(QWidget* parent) : XTempResultsFrame(kDualFlowDesign, parent) {
-    makeLabel("lblPress", QStringLiteral("20104::Back pressure"), QRect(120, 120, 1935, 495), 9.75, kDualFlowWhite);
-    makeValueFrame(2, QRect(2160, 120, 2100, 390));
-    m_pressure = makeLabel("lblPressure", QString(), QRect(2280, 160, 1740, 375), 12, kDualFlowWhite, true);
-    makeLabel("lblMF", QStringLiteral("20100::Instant flow"), QRect(120, 1215, 1935, 270), 9.75, kDualFlowWhite);
-    makeValueFrame(0, QRect(2160, 1140, 2100, 390));
-    m_meanFlow = makeFlowLabel("lblMeanFlow", QRect(2280, 1200, 1740, 270));
+    makeValueRows({
+        {"lblPress", "20104::Back pressure", QRect(120, 120, 1935, 495), 2, 120, "lblPressure",
+         QRect(2280, 160, 1740, 375), &m_pressure},
+        {"lblMF", "20100::Instant flow", QRect(120, 1215, 1935, 270), 0, 1140, "lblMeanFlow",
+         QRect(2280, 1200, 1740, 270), &m_meanFlow, true},
+    });
     translateCaptions();
 }
 

@@ -7,8 +7,6 @@ namespace OrvexQuelo4 {
 
 namespace {
 
-constexpr uint32_t kFlowWhite = 0x00FFFFFF;
-
 const XTempResultsFrame::FrameDesign kDesign{
     "XTempResultsFlow",
     QSize(4320, 3840),
@@ -30,15 +28,14 @@ constexpr int kFlowValueColumnEnd = 2160 + 2100;
 } // namespace
 
 XTempResultsFlow::XTempResultsFlow(QWidget* parent) : XTempResultsFrame(kDesign, parent) {
-    makeLabel("lblPress", QStringLiteral("20104::Back pressure"), QRect(120, 120, 1935, 495), 9.75, kFlowWhite);
-    makeValueFrame(2, QRect(2160, 120, 2100, 390));
-    m_pressure = makeLabel("lblPressure", QString(), QRect(2280, 160, 1860, 270), 12, kFlowWhite, true);
-    makeLabel("lblMF", QStringLiteral("20100::Instant flow"), QRect(120, 1080, 1935, 270), 9.75, kFlowWhite);
-    makeValueFrame(0, QRect(2160, 1080, 2100, 390));
-    m_meanFlow = makeFlowLabel("lblMeanFlow", QRect(2280, 1140, 1860, 270));
-    makeLabel("Label1", QStringLiteral("20507::Average flow"), QRect(120, 1560, 1935, 270), 9.75, kFlowWhite);
-    makeValueFrame(1, QRect(2160, 1560, 2100, 390));
-    m_avgFlow = makeFlowLabel("lblAvgFlow", QRect(2280, 1600, 1860, 270));
+    makeValueRows({
+        {"lblPress", "20104::Back pressure", QRect(120, 120, 1935, 495), 2, 120, "lblPressure",
+         QRect(2280, 160, 1860, 270), &m_pressure},
+        {"lblMF", "20100::Instant flow", QRect(120, 1080, 1935, 270), 0, 1080, "lblMeanFlow",
+         QRect(2280, 1140, 1860, 270), &m_meanFlow, true},
+        {"Label1", "20507::Average flow", QRect(120, 1560, 1935, 270), 1, 1560, "lblAvgFlow",
+         QRect(2280, 1600, 1860, 270), &m_avgFlow, true},
+    });
     translateCaptions();
 }
 

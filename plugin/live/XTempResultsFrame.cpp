@@ -134,6 +134,15 @@ QLabel* XTempResultsFrame::makeFlowLabel(const char* name, const QRect& place) {
     return label;
 }
 
+void XTempResultsFrame::makeValueRows(std::initializer_list<ValueRow> rows) {
+    for (const ValueRow& row : rows) {
+        makeLabel(row.captionName, QString::fromLatin1(row.caption), row.captionPlace, 9.75, kWhite);
+        makeValueFrame(row.frame, QRect(2160, row.frameTop, 2100, 390));
+        *row.value = row.flow ? makeFlowLabel(row.valueName, row.valuePlace)
+                              : makeLabel(row.valueName, QString(), row.valuePlace, 12, kWhite, true);
+    }
+}
+
 QFrame* XTempResultsFrame::shpValueFrame(int index) const {
     return index >= 0 && size_t(index) < m_valueFrames.size() ? m_valueFrames[size_t(index)] : nullptr;
 }

@@ -151,6 +151,22 @@ protected:
     QFrame* makeValueFrame(int index, const QRect& place);
     // A flow value: the unit alone until a record comes, "0.00 ml/h" for the empty string.
     QLabel* makeFlowLabel(const char* name, const QRect& place);
+    // One value of a panel: its caption, the frame around it (by design index and top; the value
+    // frames all stand in the value column) and the label that shows it, or a flow label, with
+    // the member that keeps that label.
+    struct ValueRow {
+        const char* captionName;
+        const char* caption;
+        QRect captionPlace;
+        int frame;
+        int frameTop;
+        const char* valueName;
+        QRect valuePlace;
+        QLabel** value;
+        bool flow = false;
+    };
+    // The rows' captions, frames and value labels, made row by row.
+    void makeValueRows(std::initializer_list<ValueRow> rows);
     static void setBordered(QLabel* label, bool border);
     // The value frames of the indexes shown or hidden; the time labels with or without border.
     void showValueFrames(std::initializer_list<int> indexes, bool show);

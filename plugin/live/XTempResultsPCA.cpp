@@ -10,8 +10,6 @@ namespace rt = orvex::rt;
 
 namespace {
 
-constexpr uint32_t kPcaWhite = 0x00FFFFFF;
-
 const XTempResultsFrame::FrameDesign kPcaDesign{
     "XTempResultsPCA",
     QSize(4335, 4770),
@@ -27,38 +25,21 @@ const XTempResultsFrame::FrameDesign kPcaDesign{
     std::pair{6, 7},              // stop-at-time switch, stop time
 };
 
-// One value of the panel: its caption, the frame around it and the label that shows it.
-struct ValueRow {
-    const char* captionName;
-    const char* caption;
-    QRect captionPlace;
-    int frame;
-    int frameTop;
-    const char* valueName;
-    QRect valuePlace;
-    QLabel* XTempResultsPCA::*label;
-};
-
 } // namespace
 
 XTempResultsPCA::XTempResultsPCA(QWidget* parent) : XTempResultsFrame(kPcaDesign, parent) {
-    const ValueRow rows[] = {
+    makeValueRows({
         {"Label4", "29508::Loading dose", QRect(120, 240, 1815, 270), 6, 120, "lblLoadingDose",
-         QRect(2520, 160, 1380, 375), &XTempResultsPCA::m_loadingDose},
+         QRect(2520, 160, 1380, 375), &m_loadingDose},
         {"lblPress", "29509::Bolus volume", QRect(120, 1200, 1935, 270), 2, 1080, "lblBolusVolume",
-         QRect(2520, 1120, 1380, 375), &XTempResultsPCA::m_bolusVolume},
+         QRect(2520, 1120, 1380, 375), &m_bolusVolume},
         {"Label5", "29510::Lockout time", QRect(120, 1680, 1935, 255), 1, 1560, "lblLockout",
-         QRect(2355, 1640, 1860, 270), &XTempResultsPCA::m_lockout},
+         QRect(2355, 1640, 1860, 270), &m_lockout},
         {"Label2", "29511::Bolus count", QRect(120, 2160, 1935, 375), 5, 2040, "lblBolusCount",
-         QRect(2355, 2110, 1860, 270), &XTempResultsPCA::m_bolusCount},
+         QRect(2355, 2110, 1860, 270), &m_bolusCount},
         {"Label1", "29534::PCA pre trigg time", QRect(120, 2640, 1935, 615), 4, 2640, "lblPcaPTT",
-         QRect(2400, 2710, 1860, 270), &XTempResultsPCA::m_pcaPTT},
-    };
-    for (const ValueRow& row : rows) {
-        makeLabel(row.captionName, QString::fromLatin1(row.caption), row.captionPlace, 9.75, kPcaWhite);
-        makeValueFrame(row.frame, QRect(2160, row.frameTop, 2100, 390));
-        this->*row.label = makeLabel(row.valueName, QString(), row.valuePlace, 12, kPcaWhite, true);
-    }
+         QRect(2400, 2710, 1860, 270), &m_pcaPTT},
+    });
     translateCaptions();
 }
 

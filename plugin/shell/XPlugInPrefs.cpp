@@ -171,6 +171,12 @@ void XPlugInPrefs::createControls() {
         if (index >= 0) m_lblTitle[index] = label;
         return label;
     };
+    auto textBox = [&](const char* name, const QRect& at) {
+        auto* box = new EditorTextBox(this);
+        box->setObjectName(QString::fromLatin1(name));
+        place(box, at);
+        return box;
+    };
     title(4, QStringLiteral("20300::Trumpet Curve Time Spans"), QRect(120, 0, 2715, 240), true);
 
     m_lvw = new orvex::ListView(this);
@@ -213,9 +219,7 @@ void XPlugInPrefs::createControls() {
     place(m_tbrTCTimeSpans, QRect(3000, 600, 375, 4 * 390));
 
     title(1, QStringLiteral("20301::Name:"), QRect(3600, 240, 1575, 255), false);
-    m_txtTCName = new EditorTextBox(this);
-    m_txtTCName->setObjectName(QStringLiteral("txtTCName"));
-    place(m_txtTCName, QRect(3600, 480, 2895, 285));
+    m_txtTCName = textBox("txtTCName", QRect(3600, 480, 2895, 285));
 
     title(6, QStringLiteral("20302::Time spans"), QRect(3600, 840, 1575, 195), false);
     m_imgPopup = new QLabel(this);
@@ -237,9 +241,7 @@ void XPlugInPrefs::createControls() {
         connect(item, &QAction::triggered, this, [this, i] { mnuTimeUnit_Click(i); });
     }
 
-    m_txtTCTimeSpan = new EditorTextBox(this);
-    m_txtTCTimeSpan->setObjectName(QStringLiteral("txtTCTimeSpan"));
-    place(m_txtTCTimeSpan, QRect(3600, 1080, 2895, 285));
+    m_txtTCTimeSpan = textBox("txtTCTimeSpan", QRect(3600, 1080, 2895, 285));
 
     title(2, QStringLiteral("20306::Description:"), QRect(3600, 1440, 1575, 255), false);
     m_txtTCDescription = new QPlainTextEdit(this);
@@ -267,9 +269,7 @@ void XPlugInPrefs::createControls() {
     place(m_cboPressureUnit, QRect(2160, 3000, 975, 315));
 
     title(8, QStringLiteral("20330::PCA Pre Trigg Time:"), QRect(3240, 3000, 1935, 255), false);
-    m_txtPTT = new EditorTextBox(this);
-    m_txtPTT->setObjectName(QStringLiteral("txtPTT"));
-    place(m_txtPTT, QRect(4920, 3000, 975, 285));
+    m_txtPTT = textBox("txtPTT", QRect(4920, 3000, 975, 285));
     title(0, QStringLiteral("20332::Sec"), QRect(6000, 3000, 615, 255), false);
 
     m_xhtHelpText = new orvex::XHelpText(this);
