@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -177,6 +178,11 @@ private:
     // caller across the waits; its steps trace under the caller's name.
     void stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const PortPtr& port, const char* where,
                         bool startArmed);
+    // Of channels 1..count, stops on its analyzer (stopOnAnalyzer) each one marked to stop that
+    // has not ended and whose port is open, then hands it with its port to afterStop.
+    using AfterStop = std::function<void(int32_t channelIndex, int32_t portIndex, const PortPtr& port,
+                                         const CChannelRun& channel)>;
+    void stopMarkedChannels(int32_t count, const char* where, bool startArmed, const AfterStop& afterStop);
     void removeRunPortsWithoutChannels(bool trace);
     void startWaitingChannel(int32_t channelIndex, int32_t portIndex);
     QString pollStatus(const PortPtr& port, bool noAbort);

@@ -75,6 +75,20 @@ void CQuelo4VTI::startWaitingChannel(int32_t channelIndex, int32_t portIndex) {
     }
 }
 
+void CQuelo4VTI::stopMarkedChannels(int32_t count, const char* where, bool startArmed,
+                                    const AfterStop& afterStop) {
+    for (int32_t i = 1; i <= count; ++i) {
+        const auto c = channelAt(i);
+        if (!c || !c->TestStopStatus() || c->EndTest()) continue;
+        const int32_t k = m_ports.indexOf(c->ConnectedPort());
+        // Held across the waits: a stop nested in them may release the run's slot.
+        const PortPtr port = k != 0 ? m_ports[k] : nullptr;
+        if (!port) continue;
+        stopOnAnalyzer(i, k, port, where, startArmed);
+        afterStop(i, k, port, *c);
+    }
+}
+
 void CQuelo4VTI::removeRunPortsWithoutChannels(bool trace) {
     QString rest = m_runPorts;
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
@@ -167,20 +181,16 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
                     m_abort = false;
                     return m_runCancelled != -1;
                 }
-                for (int32_t i = 1; i <= n; ++i) {
-                    const auto c = channelAt(i);
-                    if (!c || !c->TestStopStatus() || c->EndTest()) continue;
-                    const int32_t k = m_ports.indexOf(c->ConnectedPort());
-                    const PortPtr port = k != 0 ? m_ports[k] : nullptr;
-                    if (!port) continue;
-                    stopOnAnalyzer(i, k, port, VTI_WHERE("StopTest"), true);
-                    if (checkThePort(i, c->ConnectedPort()) && m_abort && m_ports[k])
-                        orvex::step(VTI_WHERE("StopTest"), [&] {
-                            m_ports.release(
-                                k, QStringLiteral(
-                                       "2)RefCount in Stop Test function before calling close port::"));
-                        });
-                }
+                stopMarkedChannels(
+                    n, VTI_WHERE("StopTest"), true,
+                    [&](int32_t i, int32_t k, const PortPtr&, const CChannelRun& c) {
+                        if (checkThePort(i, c.ConnectedPort()) && m_abort && m_ports[k])
+                            orvex::step(VTI_WHERE("StopTest"), [&] {
+                                m_ports.release(
+                                    k, QStringLiteral(
+                                           "2)RefCount in Stop Test function before calling close port::"));
+                            });
+                    });
             }
             const bool all = allChannelsStopped();
             if (all && m_portCount != 1)
@@ -200,23 +210,17 @@ bool CQuelo4VTI::StopTestOnCondition(const QString&, int32_t lChannelValue, int3
         VTI_WHERE("StopTestOnCondition"),
         [&]() -> bool {
             if (const auto c = Channel(QString::number(lChannelValue), true)) c->setTestStopStatus(true);
-            const int32_t n = ChnMeasurementCount();
-            for (int32_t i = 1; i <= n; ++i) {
-                const auto c = channelAt(i);
-                if (!c || !c->TestStopStatus() || c->EndTest()) continue;
-                const int32_t k = m_ports.indexOf(c->ConnectedPort());
-                if (k == 0 || !m_ports[k]) continue;
-                const PortPtr port = m_ports[k];
-                stopOnAnalyzer(i, k, port, VTI_WHERE("StopTestOnCondition"), false);
-                orvex::step(VTI_WHERE("StopTestOnCondition"), [&] {
-                    const auto record = port->ChannelInfo();
-                    const bool taken = record && record->StatusOfChannels().contains(u'|');
-                    if (checkThePort(i, c->ConnectedPort()) && !taken && m_ports[k])
-                        m_ports.release(
-                            k, QStringLiteral(
-                                   "RefCount in  StopTestOnCondiation function before calling close port::"));
-                });
-            }
+            stopMarkedChannels(ChnMeasurementCount(), VTI_WHERE("StopTestOnCondition"), false,
+                               [&](int32_t i, int32_t k, const PortPtr& port, const CChannelRun& c) {
+                                   orvex::step(VTI_WHERE("StopTestOnCondition"), [&] {
+                                       const auto record = port->ChannelInfo();
+                                       const bool taken = record && record->StatusOfChannels().contains(u'|');
+                                       if (checkThePort(i, c.ConnectedPort()) && !taken && m_ports[k])
+                                           m_ports.release(
+                                               k, QStringLiteral("RefCount in  StopTestOnCondiation function "
+                                                                 "before calling close port::"));
+                                   });
+                               });
             const bool all = allChannelsStopped();
             if (all && m_portCount != 1)
                 orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { removeRunPortsWithoutChannels(false); });

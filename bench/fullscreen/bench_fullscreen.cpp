@@ -8,6 +8,7 @@
 //   QT_QPA_PLATFORM=offscreen dbus-run-session --config-file=build-dir/dbus-session.conf --
 //       build-dir/bin/bench_fullscreen
 // (the instrument access object opens the link's record through the session bus).
+#include "bench/support/BenchChannels.h"
 #include "bench/support/BenchSupport.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/BaseTestElement.h"
@@ -66,11 +67,6 @@ void BM_ViewInitializeFourLongChannels(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewInitializeFourLongChannels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-std::shared_ptr<CQuelo4VTI> accessObject() {
-    static auto* vti = new std::shared_ptr<CQuelo4VTI>(std::make_shared<CQuelo4VTI>());
-    return *vti;
-}
-
 void BM_FourGridsRefreshTwelveChannels(benchmark::State& state) {
     constexpr int channels = 12;
     Guide guide;
@@ -83,13 +79,9 @@ void BM_FourGridsRefreshTwelveChannels(benchmark::State& state) {
     config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(rows));
     auto result = std::make_shared<CResultFlow>();
     result->Initialize(0, config);
-    const auto vti = accessObject();
-    vti->InitializeTheChannel(0);
+    const auto runs = orvex::bench::freshChannelRuns(
+        channels, [](int n) { return QStringLiteral("Channel #%1 SN%2").arg(n).arg(1110 + n); });
     for (int n = 1; n <= channels; ++n) {
-        vti->InitializeTheChannel(n);
-        auto run = vti->ChannelData(n);
-        run->setOrgChnNumber(n);
-        run->setName(QStringLiteral("Channel #%1 SN%2").arg(n).arg(1110 + n));
         // A pass of five seconds' records, as after a short stall of the link.
         QString records;
         for (int s = 3596; s <= 3600; ++s)
@@ -98,9 +90,9 @@ void BM_FourGridsRefreshTwelveChannels(benchmark::State& state) {
                            .arg(0.0139 * n * s, 0, 'f', 2)
                            .arg(s % 60, 2, 10, QLatin1Char('0'))
                            .arg(50.0 * n + (s % 7) - 3, 0, 'f', 1);
-        run->setStoreData(records);
+        runs[size_t(n - 1)]->setStoreData(records);
     }
-    OrvexQuelo4::MUtils::setGlobalVTIObj(vti);
+    OrvexQuelo4::MUtils::setGlobalVTIObj(orvex::bench::accessObject());
     result->ClearNAddInitailMeasurements(config);
     guide.channels = config->TGCollection();
     auto element = std::make_shared<orvex::BaseTestElement>();

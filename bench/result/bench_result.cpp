@@ -6,6 +6,7 @@
 //   cmake -DORVEX_BENCH=ON -DORVEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release ...
 //   dbus-run-session --config-file=build-dir/dbus-session.conf -- build-dir/bin/bench_result
 // (the instrument access object opens the link's record through the session bus).
+#include "bench/support/BenchChannels.h"
 #include "bench/support/BenchSupport.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/XmlDocument.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int kChannels = 12;
 
-std::shared_ptr<CQuelo4VTI> accessObject() {
-    static auto* vti = new std::shared_ptr<CQuelo4VTI>(std::make_shared<CQuelo4VTI>());
-    return *vti;
-}
-
 QString record(int second, double rate) {
     return QStringLiteral("0|%1|%2|m|%3|%4;")
         .arg(rate, 0, 'f', 2)
@@ -54,16 +50,9 @@ struct TwelveChannelRun {
         config->setTestTime(359999);
         config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(rows));
         result->Initialize(0, config);
-        const auto vti = accessObject();
-        vti->InitializeTheChannel(0);
-        for (int n = 1; n <= kChannels; ++n) {
-            vti->InitializeTheChannel(n);
-            auto run = vti->ChannelData(n);
-            run->setOrgChnNumber(n);
-            run->setName(QStringLiteral("SN #0%1").arg(1110 + n));
-            runs.push_back(run);
-        }
-        OrvexQuelo4::MUtils::setGlobalVTIObj(vti);
+        runs = orvex::bench::freshChannelRuns(kChannels,
+                                              [](int n) { return QStringLiteral("SN #0%1").arg(1110 + n); });
+        OrvexQuelo4::MUtils::setGlobalVTIObj(orvex::bench::accessObject());
         result->ClearNAddInitailMeasurements(config);
         snapshot->setRunningChannels(QStringLiteral("1,"));
     }

@@ -2,6 +2,7 @@
 
 #include "platform/automation/Runtime.h"
 #include "platform/color/OleColor.h"
+#include "platform/grid/DesignFont.h"
 #include "platform/grid/GridControl.h"
 #include "platform/grid/Twips.h"
 #include "vti/dialogs/DialogTexts.h"
@@ -12,6 +13,15 @@ using orvex::GridControl;
 namespace ole = orvex::ole;
 namespace twips = orvex::twips;
 namespace rt = orvex::rt;
+
+GridControl* ChannelGrid::createGrid(QWidget* dialog, const QRect& gridTwips) {
+    auto* grid = new GridControl(dialog);
+    grid->setObjectName("vgGrid");
+    twips::place(grid, gridTwips);
+    grid->setFont(orvex::designfont::font("MS Sans Serif", 8));
+    grid->setHeaderDragReorder(false);
+    return grid;
+}
 
 ChannelGrid::Band ChannelGrid::createBand(QWidget* dialog, const QRect& bandTwips, const char* labelName) {
     auto* band = new QWidget(dialog);

@@ -26,6 +26,10 @@ public:
     // Columns, display settings and the band (images: the prime and stop dialogs' icons).
     static void initHeaders(orvex::GridControl& grid, Dialog dialog, QWidget* band, QLabel* bandLabel);
 
+    // The dialog's grid ("vgGrid") at gridTwips in the dialogs' grid font, its columns fixed in
+    // place: the dialogs fill and edit its cells themselves.
+    static orvex::GridControl* createGrid(QWidget* dialog, const QRect& gridTwips);
+
     // The "Channels" band of a dialog, hidden until initHeaders places it over the headers: a
     // button-face strip at bandTwips holding the label named labelName.
     struct Band {

@@ -95,11 +95,7 @@ FPrime::FPrime(QWidget* parent)
     }
     m_lblPlease[0]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    m_grid = new GridControl(this);
-    m_grid->setObjectName("vgGrid");
-    twips::place(m_grid, QRect(0, 1200, 10470, 4455));
-    m_grid->setFont(orvex::designfont::font("MS Sans Serif", 8));
-    m_grid->setHeaderDragReorder(false);
+    m_grid = ChannelGrid::createGrid(this, QRect(0, 1200, 10470, 4455));
     m_grid->setHeaderHotTrack(false);
 
     const auto band = ChannelGrid::createBand(this, QRect(0, 0, 1935, 495), "lblChannels");

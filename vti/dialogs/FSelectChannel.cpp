@@ -39,11 +39,7 @@ FSelectChannel::FSelectChannel(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     vti::dialogs::setUpForm(this, "FSelectChannel", "29540::Quelo-4 Plus - Channel select", 10095, 6315);
 
-    m_grid = new GridControl(this);
-    m_grid->setObjectName("vgGrid");
-    m_grid->setGeometry(twips::toPixels(QRect(0, 0, 10095, 5055)));
-    m_grid->setFont(orvex::designfont::font("MS Sans Serif", 8));
-    m_grid->setHeaderDragReorder(false);
+    m_grid = ChannelGrid::createGrid(this, QRect(0, 0, 10095, 5055));
     m_grid->setHeaderHotTrack(false);
 
     const auto band = ChannelGrid::createBand(this, QRect(7800, 5880, 1935, 495), "lblChannel");

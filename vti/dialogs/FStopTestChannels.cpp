@@ -26,11 +26,7 @@ FStopTestChannels::FStopTestChannels(QWidget* parent)
     m_label2->setFont(orvex::designfont::font("MS Sans Serif", 13));
     twips::place(m_label2, QRect(2160, 0, 6855, 495));
 
-    m_grid = new GridControl(this);
-    m_grid->setObjectName("vgGrid");
-    twips::place(m_grid, QRect(0, 480, 10455, 4215));
-    m_grid->setFont(orvex::designfont::font("MS Sans Serif", 8));
-    m_grid->setHeaderDragReorder(false);
+    m_grid = ChannelGrid::createGrid(this, QRect(0, 480, 10455, 4215));
 
     const auto band = ChannelGrid::createBand(this, QRect(0, 0, 1935, 495), "lblChannels");
     m_picChannel = band.band;
