@@ -31,8 +31,11 @@ bool LinkRemoteObject::isNoObject(const QDBusObjectPath& path) {
 }
 
 std::map<std::pair<QString, QString>, std::weak_ptr<QObject>>& LinkRemoteObject::cache() {
-    static std::map<std::pair<QString, QString>, std::weak_ptr<QObject>> proxies;
-    return proxies;
+    // Never destroyed: a proxy held by an object that lives until the program ends (a run the
+    // host keeps) leaves the cache in its destructor, which may come after the destructors of
+    // the statics.
+    static auto* proxies = new std::map<std::pair<QString, QString>, std::weak_ptr<QObject>>;
+    return *proxies;
 }
 
 std::shared_ptr<QObject> LinkRemoteObject::cached(const QString& server, const QString& path) {
