@@ -152,17 +152,15 @@ void XmlElement::SetText(const QString& text) {
 }
 
 void XmlElement::AddTextChild(const QString& tag, const QString& text) {
-    if (!isValidName(tag))
-        badElement(QStringLiteral("Invalid tag \"%1\"").arg(tag));
-    pugi::xml_node child = m_node.append_child(utf8Of(tag).c_str());
-    if (!text.isEmpty())
-        child.append_child(pugi::node_pcdata).set_value(utf8Of(text).c_str());
+    // Up to a NUL, as a C string of the text was always taken.
+    const std::string bytes = utf8Of(text);
+    AddTextChildUtf8(tag, QByteArrayView(bytes.c_str()));
 }
 
 void XmlElement::AddTextChildUtf8(const QString& tag, QByteArrayView text) {
     if (!isValidName(tag))
         badElement(QStringLiteral("Invalid tag \"%1\"").arg(tag));
-    pugi::xml_node child = m_node.append_child(utf8(tag).c_str());
+    pugi::xml_node child = m_node.append_child(utf8Of(tag).c_str());
     if (!text.isEmpty())
         child.append_child(pugi::node_pcdata).set_value(text.data(), static_cast<size_t>(text.size()));
 }

@@ -13,6 +13,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/registry/RegistryKey.h"
 #include "plugin/foundation/FDialogWrapper.h"
+#include "plugin/foundation/MUtils.h"
 #include "plugin/guide/GuideServices.h"
 #include "vti/decode/SettingsRowRule.h"
 
@@ -22,9 +23,7 @@ namespace rt = orvex::rt;
 
 namespace OrvexQuelo4 {
 
-namespace {
-const QString kConfigModule = QStringLiteral("Quelo4");
-} // namespace
+namespace {} // namespace
 
 ConfigFrame::ConfigFrame(const char* className, const char* pageProgId, Family family)
     : m_className(className), m_pageProgId(pageProgId), m_family(std::move(family)) {}
@@ -142,15 +141,15 @@ void ConfigFrame::takeFirstTrumpetCurvePreset(bool reportOthers) {
             m_trumpetCurve->RegLoad(&first);
             return;
         }
-        orvex::HostErrorService::RaiseError(kConfigModule, orvex::hosterr::NoTrumpetCurvePreset, QString(), 1);
+        orvex::HostErrorService::RaiseError(OrvexQuelo4::MUtils::moduleKey(),
+                                            orvex::hosterr::NoTrumpetCurvePreset, QString(), 1);
     } catch (const orvex::HostError& e) {
         if (e.code() == orvex::hosterr::NoTrumpetCurvePreset) {
             orvex::step(w.constData(), [&] {
                 ETCTimeUnit unit = etu_dT;
                 m_trumpetCurve->setUnit(unit);
                 m_trumpetCurve->Parse(QStringLiteral("1-100"));
-                m_trumpetCurve->setName(
-                    orvex::HostTranslator::Translate(kConfigModule, QStringLiteral("20328::Custom")));
+                m_trumpetCurve->setName(OrvexQuelo4::MUtils::translated(QStringLiteral("20328::Custom")));
                 m_trumpetCurve->setDescription(QString());
                 m_trumpetCurve->setLocked(false);
             });
@@ -252,7 +251,7 @@ ConfigFrame::createPlugInData(const std::shared_ptr<orvex::IXmlDocument>& owner)
             if (!owner) orvex::raise(orvex::err::ObjectRequired);
             std::shared_ptr<orvex::IXmlElement> element = owner->CreateElement(QStringLiteral("PlugInData"));
             if (!element) orvex::raise(orvex::err::ObjectRequired);
-            element->SetAttribute(QStringLiteral("PlugIn"), kConfigModule);
+            element->SetAttribute(QStringLiteral("PlugIn"), OrvexQuelo4::MUtils::moduleKey());
             return element;
         },
         std::shared_ptr<orvex::IXmlElement>());
@@ -326,7 +325,8 @@ bool ConfigFrame::checkTag(const std::shared_ptr<orvex::IXmlElement>& element) c
     loadStep([&] {
         if (element->TagName() == QLatin1String("PlugInData")) return;
         right = false;
-        orvex::HostErrorService::RaiseError(kConfigModule, orvex::hosterr::BadConfigurationTag, className(), 8);
+        orvex::HostErrorService::RaiseError(OrvexQuelo4::MUtils::moduleKey(),
+                                            orvex::hosterr::BadConfigurationTag, className(), 8);
     });
     return right;
 }
@@ -490,14 +490,16 @@ void ConfigFrame::CreateTableFormat(const std::shared_ptr<orvex::IReport>& repor
     QStringList translated;
     for (const QString& caption : layout.captions) {
         QString text;
-        orvex::step(w.constData(), [&] { text = report->Translate(kConfigModule, caption, {}); });
+        orvex::step(w.constData(),
+                    [&] { text = report->Translate(OrvexQuelo4::MUtils::moduleKey(), caption, {}); });
         translated << text;
     }
     QString title;
     orvex::step(w.constData(), [&] {
-        title = QStringLiteral("|{\\i\\b ") +
-                report->Translate(kConfigModule, QStringLiteral("28500::Configuration:"), {}) +
-                QStringLiteral("};");
+        title =
+            QStringLiteral("|{\\i\\b ") +
+            report->Translate(OrvexQuelo4::MUtils::moduleKey(), QStringLiteral("28500::Configuration:"), {}) +
+            QStringLiteral("};");
         if (layout.titleEmptyRow) title += QLatin1Char(';');
     });
     long rest = 0;

@@ -41,8 +41,6 @@ static_assert(XConfigPage::MaxChannels == OrvexQuelo4::ConfigFrame::kMaxChannelR
 
 namespace {
 
-const QString kPageModule = QStringLiteral("Quelo4");
-
 QGroupBox* makeFrame(QWidget* parent, const QString& caption) {
     auto* frame = new QGroupBox(caption, parent);
     // Caption in the highlight colour and bold, the frame's contents in the page's own font.
@@ -74,7 +72,7 @@ const char* XConfigPage::where(const char* procedure) const {
 }
 
 QString XConfigPage::T(const QString& text) {
-    return orvex::HostTranslator::Translate(kPageModule, text);
+    return OrvexQuelo4::MUtils::translated(text);
 }
 
 void XConfigPage::sendEvent(const QString& name) {
@@ -259,7 +257,7 @@ void XConfigPage::resizeEvent(QResizeEvent* event) {
 void XConfigPage::Initialize(const orvex::HostObjectPtr& inData) {
     mfInitializing = true;
     orvex::step(where("ICustomControl_Initialize"),
-                [&] { orvex::HostTranslator::TranslateControls(kPageModule, this); });
+                [&] { orvex::HostTranslator::TranslateControls(OrvexQuelo4::MUtils::moduleKey(), this); });
     orvex::step(where("ICustomControl_Initialize"), [&] {
         auto cfg = asConfig(inData);
         if (!cfg) orvex::raise(orvex::err::TypeMismatch);

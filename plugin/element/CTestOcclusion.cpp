@@ -122,11 +122,11 @@ bool CTestOcclusion::overPressure(CChannelRun& run, const QString& n) {
             ->MarkChannelAlarm(store, cText + run.Name());
     });
     orvex::step(at, [&] {
-        notice(orvex::HostTranslator::Translate(
-                   QStringLiteral("Quelo4"),
-                   QStringLiteral("21021::Test Termination Notice: Over pressure detected (Channel #%%1). %%2."),
-                   {cText, tr4(QStringLiteral("21023::Please restart the test"))}),
-               stopNote(cText, "over pressure detected"));
+        notice(
+            OrvexQuelo4::MUtils::translated(
+                QStringLiteral("21021::Test Termination Notice: Over pressure detected (Channel #%%1). %%2."),
+                {cText, tr4(QStringLiteral("21023::Please restart the test"))}),
+            stopNote(cText, "over pressure detected"));
     });
     run.setOverPressureDetected(false);
     orvex::step(at, [&] {

@@ -325,8 +325,7 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
                 m->setStatus(2);
             });
             orvex::step(at, [&] {
-                notice(orvex::HostTranslator::Translate(
-                    QStringLiteral("Quelo4"),
+                notice(OrvexQuelo4::MUtils::translated(
                     QStringLiteral(
                         "21038::Bolus detected in the Lockout time of Channel #%%1, so the test is stopped."),
                     {keyText}));

@@ -36,8 +36,6 @@ namespace OrvexQuelo4 {
 
 namespace {
 
-const QString kElementModule = QStringLiteral("Quelo4");
-
 // A getter of the base element under the member's trace name; a failure gives the default.
 template <class R>
 R forwarded(const QByteArray& where, const std::shared_ptr<orvex::BaseTestElement>& base,
@@ -68,7 +66,7 @@ QByteArray TestElementFrame::where(const char* procedure) const {
 }
 
 QString TestElementFrame::tr4(const QString& text) {
-    return orvex::HostTranslator::Translate(kElementModule, text);
+    return OrvexQuelo4::MUtils::translated(text);
 }
 
 QString TestElementFrame::messageTitle() {
@@ -84,8 +82,8 @@ void TestElementFrame::notice(const QString& text, const QString& note) {
 }
 
 void TestElementFrame::volumeNotice(const QString& testChannel) {
-    notice(orvex::HostTranslator::Translate(
-               kElementModule, QStringLiteral("21004::Test stopped due to the volume at Channel #%%1 is exceeded"),
+    notice(OrvexQuelo4::MUtils::translated(
+               QStringLiteral("21004::Test stopped due to the volume at Channel #%%1 is exceeded"),
                {testChannel}),
            stopNote(testChannel, "volume reached"));
 }
@@ -104,8 +102,8 @@ void TestElementFrame::alarmNotice(bool bubble, bool airLock, const QString& tes
                      "syringe filled with de-gassed water treated with detergent as per the Operators "
                      "Manual. Reconnect the infusion device to the Quelo-4 Plus measurement channel and "
                      "repeat the flow test."));
-    notice(orvex::HostTranslator::Translate(
-               kElementModule, QStringLiteral("21020::Test Termination Notice: %%1 detected (Channel #%%2). %%3."),
+    notice(OrvexQuelo4::MUtils::translated(
+               QStringLiteral("21020::Test Termination Notice: %%1 detected (Channel #%%2). %%3."),
                {name, testChannel, tail}) +
            QLatin1Char('.') + advice);
 }
@@ -298,7 +296,8 @@ void TestElementFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
             CreateResultObject();
             need(miteBase)->Load(element, log);
         } else {
-            orvex::HostErrorService::RaiseError(kElementModule, orvex::hosterr::BadTestElementTag,
+            orvex::HostErrorService::RaiseError(OrvexQuelo4::MUtils::moduleKey(),
+                                                orvex::hosterr::BadTestElementTag,
                                                 QString::fromLatin1(m_family.className), 8);
         }
     });

@@ -26,7 +26,6 @@
 
 namespace {
 
-const QString kModuleKey = QStringLiteral("Quelo4");
 const QString kSource = QStringLiteral("CMeasurement");
 // Loaded measurement rows are indented by this much; the report rows are too.
 const QString kSixBlanks = QStringLiteral("      ");
@@ -132,7 +131,7 @@ QString CMeasurement::NormalizeNumberText(const QString& text) {
 QString CMeasurement::Description() const {
     return orvex::guarded(
         PLUGIN_WHERE("CMeasurement", "IMeasurement_Description"),
-        [&] { return orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), m_description); }, QString());
+        [&] { return OrvexQuelo4::MUtils::translated(m_description); }, QString());
 }
 
 orvex::Variant CMeasurement::Value() const {
@@ -306,8 +305,8 @@ void CMeasurement::Load(const std::shared_ptr<orvex::IXmlElement>& element,
     orvex::step(where, [&] {
         needElement(element);
         if (element->TagName() != QLatin1String("Measurement") || m_key.isEmpty())
-            orvex::HostErrorService::RaiseError(kModuleKey, orvex::hosterr::BadMeasurementElement, kSource,
-                                                8);
+            orvex::HostErrorService::RaiseError(OrvexQuelo4::MUtils::moduleKey(),
+                                                orvex::hosterr::BadMeasurementElement, kSource, 8);
     });
     std::shared_ptr<orvex::IXmlNodeList> children;
     orvex::step(where, [&] {
@@ -364,8 +363,8 @@ std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orv
     orvex::step(where, [&] {
         if (owner) element = owner->CreateElement(QStringLiteral("Measurement"));
         if (!element)
-            orvex::HostErrorService::RaiseError(kModuleKey, orvex::hosterr::MeasurementNotCreated, kSource,
-                                                8);
+            orvex::HostErrorService::RaiseError(OrvexQuelo4::MUtils::moduleKey(),
+                                                orvex::hosterr::MeasurementNotCreated, kSource, 8);
     });
     orvex::step(where, [&] {
         needElement(element);
@@ -446,8 +445,9 @@ QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& re
             QString preset;
             QString value;
             const QString unit = m_unit;
-            orvex::step(where,
-                        [&] { description = kSixBlanks + report->Translate(kModuleKey, m_description); });
+            orvex::step(where, [&] {
+                description = kSixBlanks + report->Translate(OrvexQuelo4::MUtils::moduleKey(), m_description);
+            });
             orvex::step(where, [&] { preset = ValToString(orvex::Variant(m_presetValue)); });
             orvex::step(where, [&] { value = ValToString(m_value); });
 

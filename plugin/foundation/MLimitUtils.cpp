@@ -142,8 +142,7 @@ void InitializeLimitControl(orvex::ILimitView* limitView, int32_t testId) {
         // A measurement that cannot be registered is left out; the following ones still are.
         orvex::step(where, [&] {
             if (!limitView) orvex::raise(orvex::err::ObjectRequired);
-            const QString caption =
-                orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), QString::fromLatin1(row.caption));
+            const QString caption = OrvexQuelo4::MUtils::translated(QString::fromLatin1(row.caption));
             const QString unit = row.unit ? QString::fromLatin1(row.unit) : CreatePressureUnitString();
             const QString format = row.format == Format::Operations ? operations
                                    : row.format == Format::Time     ? time

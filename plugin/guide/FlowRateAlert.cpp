@@ -3,14 +3,13 @@
 #include "host/HostTranslator.h"
 #include "platform/automation/Runtime.h"
 #include "platform/grid/Twips.h"
+#include "plugin/foundation/MUtils.h"
 
 #include <QStringList>
 
 namespace OrvexQuelo4 {
 
 namespace {
-
-const QString kAlertModule = QStringLiteral("Quelo4");
 
 // The alert's width as designed, twips.
 constexpr int kAlertWidth = 5655;
@@ -34,14 +33,13 @@ void FlowRateAlert::setChannels(const QString& sChannels) {
     pieces.removeLast();
     QString list;
     for (int i = 0; i < pieces.size(); ++i) {
-        list += orvex::HostTranslator::Translate(kAlertModule, QStringLiteral("21002::Channel #")) + pieces[i];
+        list += OrvexQuelo4::MUtils::translated(QStringLiteral("21002::Channel #")) + pieces[i];
         if (i == pieces.size() - 2)
             list += QStringLiteral(" and ");
         else if (i < pieces.size() - 2)
             list += QStringLiteral(", ");
     }
-    const QString message = orvex::HostTranslator::Translate(
-        kAlertModule,
+    const QString message = OrvexQuelo4::MUtils::translated(
         QStringLiteral("21029::Instantaneous flow rate higher than maximum allowable (1000 ml/hr) on %%1.  "
                        "Accuracy may be lower than specified."),
         {list});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TestTypes.h"
+
 #include <array>
 #include <memory>
 
@@ -12,23 +14,18 @@ template <class Result> class ResultSlots {
 public:
     // Keeps the result under its type; false for a type the plug-in does not know.
     bool take(long testType, std::shared_ptr<Result> result) {
-        const int slot = slotOf(testType);
-        if (slot < 0) return false;
-        m_slots[slot] = std::move(result);
+        const auto slot = orvex::testtype::indexOf(testType);
+        if (!slot) return false;
+        m_slots[*slot] = std::move(result);
         return true;
     }
     // The result kept for the type; none for a type not met or not known.
     std::shared_ptr<Result> of(long testType) const {
-        const int slot = slotOf(testType);
-        return slot < 0 ? nullptr : m_slots[slot];
+        const auto slot = orvex::testtype::indexOf(testType);
+        return slot ? m_slots[*slot] : nullptr;
     }
 
 private:
-    static int slotOf(long testType) {
-        if (testType < 100 || testType > 400 || testType % 100 != 0) return -1;
-        return static_cast<int>(testType / 100 - 1);
-    }
-
     std::array<std::shared_ptr<Result>, 4> m_slots;
 };
 

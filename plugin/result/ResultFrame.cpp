@@ -33,11 +33,10 @@ namespace OrvexQuelo4 {
 namespace rt = orvex::rt;
 
 namespace {
-const QString kResultModule = QStringLiteral("Quelo4");
 const QString kChname = QStringLiteral("CHNAME");
 
 QString translated(const char* resource) {
-    return orvex::HostTranslator::Translate(kResultModule, QString::fromLatin1(resource));
+    return OrvexQuelo4::MUtils::translated(QString::fromLatin1(resource));
 }
 } // namespace
 
@@ -589,7 +588,8 @@ std::shared_ptr<orvex::IXmlElement> ResultFrame::Save(const std::shared_ptr<orve
     orvex::step(wc, [&] {
         element = owner ? owner->CreateElement(QStringLiteral("ResultItem")) : nullptr;
         if (!element)
-            orvex::HostErrorService::RaiseError(kResultModule, orvex::hosterr::ResultNotCreated,
+            orvex::HostErrorService::RaiseError(OrvexQuelo4::MUtils::moduleKey(),
+                                                orvex::hosterr::ResultNotCreated,
                                                 QString::fromLatin1(m_family.className), 4);
     });
     if (!element) return nullptr;
@@ -672,7 +672,8 @@ void ResultFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
     if (!element) return;
     orvex::step(wc, [&] {
         if (element->TagName() != QLatin1String("ResultItem"))
-            orvex::HostErrorService::RaiseError(kResultModule, orvex::hosterr::BadResultTag,
+            orvex::HostErrorService::RaiseError(OrvexQuelo4::MUtils::moduleKey(),
+                                                orvex::hosterr::BadResultTag,
                                                 QString::fromLatin1(m_family.className), 8);
     });
     orvex::step(wc, [&] {

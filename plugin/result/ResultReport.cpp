@@ -12,7 +12,6 @@
 namespace OrvexQuelo4 {
 
 namespace {
-const QString kReportModule = QStringLiteral("Quelo4");
 const QString kReportChname = QStringLiteral("CHNAME");
 } // namespace
 
@@ -22,7 +21,7 @@ void ResultReport::tableFormat(const std::shared_ptr<orvex::IReport>& report, QS
                                            "20525::Standard"};
     QStringList texts;
     for (const char* caption : captions)
-        texts << report->Translate(kReportModule, QString::fromLatin1(caption), {});
+        texts << report->Translate(OrvexQuelo4::MUtils::moduleKey(), QString::fromLatin1(caption), {});
     const long width = (report->PageWidth(7) - 2240) / 6;
     const long rest = report->PageWidth(7) - (6 * width + 2240);
     header = QStringLiteral("|{\\i\\b ") + texts.join(QStringLiteral("}|{\\i\\b ")) + QStringLiteral("};");

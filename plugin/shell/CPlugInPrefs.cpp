@@ -13,7 +13,6 @@
 #define PREFS_WHERE(procedure) PLUGIN_WHERE("CPlugInPrefs", procedure)
 
 namespace {
-const QString kPrefsModule = QStringLiteral("Quelo4");
 constexpr auto kRoot = orvex::RegistryRoot::HKEY_LOCAL_MACHINE;
 
 QString presetKeyOf(int32_t counter) {
@@ -31,7 +30,7 @@ std::shared_ptr<CTrumpetCurveSetting> CPlugInPrefs::CreateNewItem() {
         preset->Initialize(presetKeyOf(m_keyIndex));
         if (!m_tcSettings) m_tcSettings = std::make_shared<Presets>();
         m_tcSettings->Add(preset, preset->Key());
-        preset->setName(orvex::HostTranslator::Translate(kPrefsModule, QStringLiteral("20317::[New]")));
+        preset->setName(OrvexQuelo4::MUtils::translated(QStringLiteral("20317::[New]")));
     });
     return preset;
 }

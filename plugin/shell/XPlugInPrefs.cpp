@@ -38,8 +38,6 @@
 
 namespace {
 
-const QString kModule = QStringLiteral("Quelo4");
-
 const orvex::ClassRegistration kPage(QString::fromLatin1(XPlugInPrefs::ProgId),
                                      [](QWidget* parent) -> QWidget* { return new XPlugInPrefs(parent); });
 
@@ -125,9 +123,10 @@ XPlugInPrefs::XPlugInPrefs(QWidget* parent)
     createControls();
     // Creation: the captions translated, the buttons as for an empty list.
     orvex::step(PAGE_WHERE("UserControl_Initialize"),
-                [&] { orvex::HostTranslator::TranslateControls(kModule, this); });
-    orvex::step(PAGE_WHERE("UserControl_Initialize"),
-                [&] { orvex::HostTranslator::TranslateToolbar(kModule, m_tbrTCTimeSpans); });
+                [&] { orvex::HostTranslator::TranslateControls(OrvexQuelo4::MUtils::moduleKey(), this); });
+    orvex::step(PAGE_WHERE("UserControl_Initialize"), [&] {
+        orvex::HostTranslator::TranslateToolbar(OrvexQuelo4::MUtils::moduleKey(), m_tbrTCTimeSpans);
+    });
     EnableButtons();
 }
 
@@ -136,7 +135,7 @@ XPlugInPrefs::~XPlugInPrefs() {
 }
 
 QString XPlugInPrefs::T(const QString& text) {
-    return orvex::HostTranslator::Translate(kModule, text);
+    return OrvexQuelo4::MUtils::translated(text);
 }
 
 QAction* XPlugInPrefs::button(const QString& key) const {
@@ -414,8 +413,8 @@ PresetPtr XPlugInPrefs::selectedPreset() const {
 
 void XPlugInPrefs::setSpansCaption(int unit) {
     QLabel* caption = m_lblTitle.at(6);
-    caption->setText(orvex::HostTranslator::Translate(kModule, QStringLiteral("20302::Time spans %%1"),
-                                                      {GetUnitString(unit)}));
+    caption->setText(
+        OrvexQuelo4::MUtils::translated(QStringLiteral("20302::Time spans %%1"), {GetUnitString(unit)}));
     // The label takes the width of its text.
     const QRect at = orvex::twips::geometryOf(caption);
     caption->adjustSize();
@@ -427,8 +426,8 @@ void XPlugInPrefs::DisplayCurrentSelection() {
     orvex::guarded(PAGE_WHERE("DisplayCurrentSelection"), [&] {
         const PresetPtr preset = selectedPreset();
         if (!preset) {
-            m_lblTitle.at(6)->setText(orvex::HostTranslator::Translate(
-                kModule, QStringLiteral("20302::Time spans %%1"), {QString()}));
+            m_lblTitle.at(6)->setText(
+                OrvexQuelo4::MUtils::translated(QStringLiteral("20302::Time spans %%1"), {QString()}));
             m_txtTCName->setText(QString());
             m_txtTCTimeSpan->setText(QString());
             m_txtTCDescription->setPlainText(QString());

@@ -16,6 +16,7 @@
 #include "platform/listview/CheckList.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MUtils.h"
 #include "plugin/result/ResultFrame.h"
 
 #include <QFrame>
@@ -27,7 +28,6 @@
 namespace OrvexQuelo4 {
 
 namespace {
-const QString kDetailPageModule = QStringLiteral("Quelo4");
 const QString kChange = QStringLiteral("Change");
 const QString kStandardChange = QStringLiteral("StandardSelectionChange");
 constexpr uint32_t kDividerColor = 0x00808080;
@@ -78,7 +78,7 @@ XDetailedResultPage::XDetailedResultPage(QWidget* parent, const char* className,
 
     // UserControl_Initialize.
     orvex::step(where("UserControl_Initialize").constData(),
-                [&] { orvex::HostTranslator::TranslateControls(kDetailPageModule, this); });
+                [&] { orvex::HostTranslator::TranslateControls(OrvexQuelo4::MUtils::moduleKey(), this); });
     m_graph->raise();
     orvex::twips::place(this, QRect(0, 0, kWidthTwips, kHeightTwips));
 }
@@ -92,7 +92,7 @@ QByteArray XDetailedResultPage::where(const char* procedure) const {
 }
 
 QString XDetailedResultPage::translated(const char* resource) {
-    return orvex::HostTranslator::Translate(kDetailPageModule, QString::fromLatin1(resource));
+    return OrvexQuelo4::MUtils::translated(QString::fromLatin1(resource));
 }
 
 void XDetailedResultPage::SetCallBack(const std::shared_ptr<orvex::ICallBack>& icb) {

@@ -22,7 +22,6 @@
 namespace OrvexQuelo4 {
 
 namespace {
-const QString kGridModule = QStringLiteral("Quelo4");
 const QString kBlank = QStringLiteral(" ");
 constexpr uint32_t kFailedColour = orvex::ole::Red;
 constexpr uint32_t kNormalColour = orvex::ole::SysWindowText;
@@ -57,8 +56,7 @@ void XResultGrid::MakeColumns() {
     orvex::step(w, [&] { m_list->setVisible(false); });
     for (const Column& column : m_columns)
         orvex::step(w, [&] {
-            const QString caption =
-                orvex::HostTranslator::Translate(kGridModule, QString::fromLatin1(column.caption));
+            const QString caption = OrvexQuelo4::MUtils::translated(QString::fromLatin1(column.caption));
             m_list->addColumn(QString::fromLatin1(column.key), caption, column.widthTwips, column.align);
         });
     orvex::step(w, [&] { m_list->setVisible(true); });
