@@ -447,7 +447,19 @@ QString tool(const char* name) {
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
 }
 
-// The printed graphs on a real report page, rendered for review.
+// Copies a printed PDF under the build tree for review and renders its pages as PNG; true when
+// the first page's picture is there.
+bool saveForReview(const QString& pdf, const QString& name, int dpi) {
+    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/graph";
+    QDir().mkpath(review);
+    QFile::remove(review + "/" + name + ".pdf");
+    QFile::copy(pdf, review + "/" + name + ".pdf");
+    QProcess png;
+    png.start(tool("pdftoppm"), {"-png", "-r", QString::number(dpi), pdf, review + "/" + name});
+    png.waitForFinished(30000);
+    return QFile::exists(review + "/" + name + "-1.png") || QFile::exists(review + "/" + name + "-01.png");
+}
+
 // For review: a steady flow, a pump that stops for its last hour, and a Dual Flow run of two
 // steady phases, each printed to the end of its run.
 TEST(PrintPdf, SteadyFlowsReachTheEndOfTheRun) {
@@ -470,16 +482,10 @@ TEST(PrintPdf, SteadyFlowsReachTheEndOfTheRun) {
         ASSERT_TRUE(report->finish());
     }
     if (tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler tools not installed";
-    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/graph";
-    QDir().mkpath(review);
-    QFile::remove(review + "/printed-steady-flows.pdf");
-    QFile::copy(pdf, review + "/printed-steady-flows.pdf");
-    QProcess png;
-    png.start(tool("pdftoppm"), {"-png", "-r", "80", pdf, review + "/printed-steady-flows"});
-    png.waitForFinished(30000);
-    EXPECT_TRUE(QFile::exists(review + "/printed-steady-flows-1.png"));
+    EXPECT_TRUE(saveForReview(pdf, "printed-steady-flows", 80));
 }
 
+// The printed graphs on a real report page, rendered for review.
 TEST(PrintPdf, FlowAndTrumpetOnOnePage) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("graphs.pdf");
@@ -506,15 +512,7 @@ TEST(PrintPdf, FlowAndTrumpetOnOnePage) {
     EXPECT_TRUE(content.contains("No graph data present"));
     EXPECT_TRUE(content.contains("01:00:00"));
 
-    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/graph";
-    QDir().mkpath(review);
-    QFile::remove(review + "/printed-graphs.pdf");
-    QFile::copy(pdf, review + "/printed-graphs.pdf");
-    QProcess png;
-    png.start(tool("pdftoppm"), {"-png", "-r", "72", pdf, review + "/printed-graphs"});
-    png.waitForFinished(30000);
-    EXPECT_TRUE(QFile::exists(review + "/printed-graphs-1.png") ||
-                QFile::exists(review + "/printed-graphs-01.png"));
+    EXPECT_TRUE(saveForReview(pdf, "printed-graphs", 72));
 }
 
 } // namespace
