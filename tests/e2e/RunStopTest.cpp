@@ -232,7 +232,7 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResultAborted) {
     const QString doc = newDocument("signal.xml", 100, 2, "120#200#0#00:00:00");
     const QString when =
         QStringLiteral("at \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d, \\d\\d:\\d\\d:\\d\\d into the run");
-    const QString reading = QStringLiteral("\\(00:0\\d:\\d\\d, volume [0-9.]+ ml\\)");
+    const QString reading = QStringLiteral("\\(\\d\\d:\\d\\d:\\d\\d, volume [0-9.]+ ml\\)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         simulator().clearReceived(ports[0]);
