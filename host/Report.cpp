@@ -36,7 +36,9 @@ constexpr long kThinLine = 10;
 
 // Where a word too wide for its cell may break besides its blanks: before a unit in brackets
 // ("reached[hh:mm]") or parentheses.
-bool breaksBefore(QChar c) { return c == QLatin1Char('[') || c == QLatin1Char('('); }
+bool breaksBefore(QChar c) {
+    return c == QLatin1Char('[') || c == QLatin1Char('(');
+}
 
 // The parts of a text that stay on one line when it wraps at its blanks, and with breaks also
 // before the break points of its words.
@@ -377,8 +379,9 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
                     const QFontMetricsF fm(font, &m_writer);
                     auto widestOf = [&](const QStringList& words) {
                         double widest = 0;
+                        // Bold and italic runs are wider.
                         for (const QString& word : words)
-                            widest = std::max(widest, fm.horizontalAdvance(word) * 1.08); // bold and italic runs are wider
+                            widest = std::max(widest, fm.horizontalAdvance(word) * 1.08);
                         return widest;
                     };
                     const double wholeWords = widestOf(wordsOf(plainText, false));
@@ -387,8 +390,9 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
                     const double fitted = widest > inner ? std::floor(kTableFontPoints * inner / widest * 4) / 4 : kTableFontPoints;
                     const double points = std::max<double>(kMinTableFontPoints, fitted);
                     const bool wordsFit = widest * points / kTableFontPoints <= inner;
-                    doc = layoutCell(points, wordsFit ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere,
-                                     breaks ? inner : 0);
+                    doc = layoutCell(
+                        points, wordsFit ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere,
+                        breaks ? inner : 0);
                     wrapped = true;
                 }
             }

@@ -14,11 +14,11 @@
 #include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace orvex {
 namespace {
@@ -270,9 +270,11 @@ void XTgToolbar::arrangeStatus() {
         ++items;
     }
     others += items * m_row->spacing();
-    const int rowHeight = twips::toPixelsY(kHeight) - m_row->contentsMargins().top() - m_row->contentsMargins().bottom();
+    const int rowHeight =
+        twips::toPixelsY(kHeight) - m_row->contentsMargins().top() - m_row->contentsMargins().bottom();
     const bool below = !m_status->fitsIn(QSize(width - others, rowHeight));
-    const int lineWidth = width - m_statusLine->contentsMargins().left() - m_statusLine->contentsMargins().right();
+    const int lineWidth =
+        width - m_statusLine->contentsMargins().left() - m_statusLine->contentsMargins().right();
     const int statusHeight = below ? m_status->heightFor(lineWidth) : 0;
     if (below != m_statusBelow || statusHeight != m_statusHeight) {
         m_statusBelow = below;

@@ -117,7 +117,7 @@ private:
 
     std::map<int, TgButton*> m_buttons;
     QList<int> m_order; // ids in the order shown
-    QHBoxLayout* m_row;        // the strip: buttons, indicator, selector, status panel
+    QHBoxLayout* m_row; // the strip: buttons, indicator, selector, status panel
     QHBoxLayout* m_statusLine; // the status panel's own line, when it has one
     QHBoxLayout* m_buttonRow;
     XTgProgressBar* m_indicator;

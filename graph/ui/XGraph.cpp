@@ -492,8 +492,9 @@ void XGraph::Layout() {
     if (m_titleBelow) {
         titleTop = titleLine;
         const QFontMetrics fm(m_title->font());
-        const int lines =
-            fm.boundingRect(QRect(0, 0, std::max(1, twips::toPixelsX(W)), 100000), Qt::TextWordWrap, m_caption).height();
+        const int lines = fm.boundingRect(QRect(0, 0, std::max(1, twips::toPixelsX(W)), 100000),
+                                          Qt::TextWordWrap, m_caption)
+                              .height();
         titleHeight = std::max(titleLine, twips::fromPixelsY(lines));
     }
     skipStep([&] { twips::placeAndNotify(m_title, QRect(0, titleTop, W, titleHeight)); });

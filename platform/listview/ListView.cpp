@@ -55,7 +55,8 @@ void ListView::setWrapsText(bool on) {
     setUniformRowHeights(!on);
     // A row's height follows its column's width.
     if (on && !m_wrapConnection)
-        m_wrapConnection = connect(header(), &QHeaderView::sectionResized, this, [this] { scheduleDelayedItemsLayout(); });
+        m_wrapConnection =
+            connect(header(), &QHeaderView::sectionResized, this, [this] { scheduleDelayedItemsLayout(); });
 }
 
 void ListView::addColumn(const QString& key, const QString& caption, int widthTwips, Qt::Alignment align) {

@@ -151,7 +151,8 @@ void checkCells(const Layout& layout, const std::vector<Word>& words, QStringLis
         // A word too long for its cell may also break before a unit in brackets or parentheses
         // ("reached" over "[hh:mm]"), as the writer wraps it.
         QStringList tokens;
-        for (const QString& word : cell.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        for (const QString& word :
+             cell.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
             tokens << word;
             tokens << word.split(QRegularExpression(QStringLiteral("(?=[\\[(])")), Qt::SkipEmptyParts);
         }
@@ -195,11 +196,9 @@ constexpr double kLeastPoints = 6.0;
 void checkTypeSize(const std::vector<Word>& words, QStringList& problems) {
     std::map<int, std::pair<const Word*, int>> smallest; // page: the smallest word and how many
     for (const Word& w : words) {
-        if (w.box.height() >= kLeastPoints * kBoxPerPoint - 0.05)
-            continue;
+        if (w.box.height() >= kLeastPoints * kBoxPerPoint - 0.05) continue;
         auto& [word, count] = smallest[w.page];
-        if (!word || w.box.height() < word->box.height())
-            word = &w;
+        if (!word || w.box.height() < word->box.height()) word = &w;
         ++count;
     }
     for (const auto& [page, found] : smallest)

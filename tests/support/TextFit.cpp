@@ -49,7 +49,9 @@ struct TextItem {
 
 // A text that the code shortened itself (QFontMetrics::elidedText and the views put an ellipsis
 // where they cut): its size fits its room, yet the user does not see it whole.
-bool elidedByCode(const QString& text) { return text.contains(QChar(0x2026)); }
+bool elidedByCode(const QString& text) {
+    return text.contains(QChar(0x2026));
+}
 
 QString describe(const QWidget* w, const QWidget* window) {
     QString s = QString::fromLatin1(w->metaObject()->className());
@@ -700,7 +702,8 @@ QStringList cellsNotShownWhole(QAbstractItemView* view) {
     std::vector<TextItem> items;
     addCells(view, view->rootIndex(), items, 0, false);
     for (const TextItem& item : items)
-        if (elidedByCode(item.text) || item.need.width() > item.room.width() || item.need.height() > item.room.height())
+        if (elidedByCode(item.text) || item.need.width() > item.room.width() ||
+            item.need.height() > item.room.height())
             cut << QStringLiteral("%1 (%2) \"%3\" needs %4x%5 px, has %6x%7")
                        .arg(QString::fromLatin1(view->metaObject()->className()), item.where, item.text)
                        .arg(item.need.width())

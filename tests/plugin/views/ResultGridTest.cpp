@@ -393,8 +393,8 @@ TEST_F(ResultGrid, PcaFailureReasonShowsWhole) {
     auto result = std::make_shared<ListResult>();
     auto lock = measurement("BolusLock1", "Bolus detected in Lockout time", "", {}, "# ##0.00");
     lock->setStatus(2);
-    result->rows = {measurement("CHNAME1", "Channel 1"), measurement("MEBTV1", "Total volume", "ml", 2.5f, "# ##0.00"),
-                    lock};
+    result->rows = {measurement("CHNAME1", "Channel 1"),
+                    measurement("MEBTV1", "Total volume", "ml", 2.5f, "# ##0.00"), lock};
     XResultPCA grid;
     grid.ShowTestResult(result);
     grid.show();

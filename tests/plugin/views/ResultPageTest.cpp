@@ -480,7 +480,8 @@ TEST_F(ResultPage, GraphNamesShowWholeInTheList) {
     result->addStore("1", "Pump A", "Pump A", 10, true);
     result->addStore("2", "", "Channel 2", 10, true);
     auto page = open<OrvexQuelo4::XDetailedResultFlow>(result);
-    orvex::twips::place(page.get(), QRect(0, 0, XDetailedResultPage::kWidthTwips, XDetailedResultPage::kHeightTwips));
+    orvex::twips::place(page.get(),
+                        QRect(0, 0, XDetailedResultPage::kWidthTwips, XDetailedResultPage::kHeightTwips));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     orvex::test::screenshot(*page, "views", "flow_page_designed_size");
     EXPECT_EQ(page->lvwMenu()->rowCount(), 6);
