@@ -27,11 +27,38 @@ const QString kReportSource = QStringLiteral("Report");
 // Tables are set in the writer's own table font; the font the printouts set (Font()) is for text
 // boxes and measurements only.
 constexpr float kTableFontPoints = 8.0f;
-constexpr float kMinTableFontPoints = 5.0f;
+// No printed text is smaller: below it a reader needs a lens.
+constexpr float kMinTableFontPoints = 6.0f;
 constexpr float kMinOneLineFontPoints = 7.0f;
 constexpr long kCellPadX = 30;
 constexpr long kCellPadY = 30;
 constexpr long kThinLine = 10;
+
+// Where a word too wide for its cell may break besides its blanks: before a unit in brackets
+// ("reached[hh:mm]") or parentheses.
+bool breaksBefore(QChar c) {
+    return c == QLatin1Char('[') || c == QLatin1Char('(');
+}
+
+// The parts of a text that stay on one line when it wraps at its blanks, and with breaks also
+// before the break points of its words.
+QStringList wordsOf(const QString& text, bool breaks) {
+    QStringList words;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!breaks) {
+            words << word;
+            continue;
+        }
+        qsizetype start = 0;
+        for (qsizetype i = 1; i < word.size(); ++i)
+            if (breaksBefore(word.at(i))) {
+                words << word.mid(start, i - start);
+                start = i;
+            }
+        words << word.mid(start);
+    }
+    return words;
+}
 
 QFont tableFont() {
     QFont f(designfont::family(QStringLiteral("Arial")));
@@ -299,9 +326,11 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         for (qsizetype c = 0; c < n; ++c) {
             const auto& col = columns[static_cast<size_t>(c)];
             const long inner = std::max(1L, widths[static_cast<size_t>(c)] - 2 * kCellPadX);
-            // A text wider than its cell is set smaller, down to kMinTableFontPoints, so that it
-            // stays on one line inside the cell; only below that does it wrap (or clip, plain).
-            auto layoutCell = [&](double points, QTextOption::WrapMode wrap) {
+            // A text wider than its cell is set on one line a little smaller; else it wraps inside
+            // the cell, which grows: at its blanks, then also before the units of its long words,
+            // and only then smaller, down to kMinTableFontPoints; a word too long even then is
+            // broken anywhere.
+            auto layoutCell = [&](double points, QTextOption::WrapMode wrap, double breakWidth = 0) {
                 QFont cellFont = font;
                 cellFont.setPointSizeF(points);
                 auto d = std::make_unique<QTextDocument>();
@@ -314,38 +343,57 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
                                                                                     : Qt::AlignLeft);
                 option.setWrapMode(wrap);
                 d->setDefaultTextOption(option);
+                QFont bold = cellFont;
+                bold.setBold(true);
+                bold.setItalic(true);
+                const QFontMetricsF wide(bold, &m_writer);
                 QTextCursor cursor(d.get());
                 for (const ReportRichText::Run& run : ReportRichText::parse(rows[r].at(c))) {
                     QTextCharFormat f;
                     f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
                     f.setFontItalic(run.italic);
                     f.setFontUnderline(run.underline);
-                    cursor.insertText(run.text, f);
+                    QString text = run.text;
+                    if (breakWidth > 0) {
+                        // A word wider than the cell takes a line break (drawn as nothing) before
+                        // each of its break points.
+                        QStringList words = text.split(QLatin1Char(' '));
+                        for (QString& word : words)
+                            if (wide.horizontalAdvance(word) > breakWidth)
+                                for (qsizetype i = word.size() - 1; i > 0; --i)
+                                    if (breaksBefore(word.at(i))) word.insert(i, QChar::LineSeparator);
+                        text = words.join(QLatin1Char(' '));
+                    }
+                    cursor.insertText(text, f);
                 }
                 return d;
             };
             auto doc = layoutCell(kTableFontPoints, col.plain ? QTextOption::NoWrap : QTextOption::WordWrap);
             bool wrapped = false;
             if (const double natural = doc->idealWidth(); natural > inner) {
-                // One line a little smaller; else word-wrapped inside the cell, which grows, at the
-                // size its longest word fits; only a word too long even then is broken (plain
-                // cells clip it).
                 const double oneLine = std::floor(kTableFontPoints * inner / natural * 4) / 4;
                 if (oneLine >= kMinOneLineFontPoints) {
                     doc = layoutCell(oneLine, QTextOption::NoWrap);
                 } else {
                     const QString plainText = ReportRichText::plain(rows[r].at(c));
                     const QFontMetricsF fm(font, &m_writer);
-                    double widest = 0;
-                    for (const QString& word : plainText.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                        widest = std::max(widest, fm.horizontalAdvance(word) * 1.08); // bold and italic runs are wider
+                    auto widestOf = [&](const QStringList& words) {
+                        double widest = 0;
+                        // Bold and italic runs are wider.
+                        for (const QString& word : words)
+                            widest = std::max(widest, fm.horizontalAdvance(word) * 1.08);
+                        return widest;
+                    };
+                    const double wholeWords = widestOf(wordsOf(plainText, false));
+                    const bool breaks = wholeWords > inner;
+                    const double widest = breaks ? widestOf(wordsOf(plainText, true)) : wholeWords;
                     const double fitted = widest > inner ? std::floor(kTableFontPoints * inner / widest * 4) / 4 : kTableFontPoints;
                     const double points = std::max<double>(kMinTableFontPoints, fitted);
                     const bool wordsFit = widest * points / kTableFontPoints <= inner;
-                    doc = layoutCell(points, wordsFit ? QTextOption::WordWrap
-                                             : col.plain ? QTextOption::NoWrap
-                                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
-                    wrapped = wordsFit || !col.plain;
+                    doc = layoutCell(
+                        points, wordsFit ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere,
+                        breaks ? inner : 0);
+                    wrapped = true;
                 }
             }
             doc->setTextWidth(inner);

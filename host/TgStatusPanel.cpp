@@ -9,6 +9,12 @@
 
 namespace orvex {
 
+namespace {
+// Room between the panel's frame and its texts, pixels.
+constexpr int kMarginX = 4;
+constexpr int kMarginY = 2;
+} // namespace
+
 TgStatusPanel::TgStatusPanel(QWidget* parent) : QFrame(parent) {
     setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setFrameShape(QFrame::StyledPanel);
@@ -16,9 +22,7 @@ TgStatusPanel::TgStatusPanel(QWidget* parent) : QFrame(parent) {
     m_text = new QLabel(this);
     m_text->setObjectName("statusText");
     m_text->setTextFormat(Qt::PlainText);
-    // Two lines fit the toolbar's height: a status wraps rather than being cut at the designed width.
     m_text->setWordWrap(true);
-    m_text->installEventFilter(this);
     m_judgement = new QLabel(this);
     m_judgement->setObjectName("judgement");
     m_judgement->setAlignment(Qt::AlignCenter);
@@ -29,32 +33,41 @@ TgStatusPanel::TgStatusPanel(QWidget* parent) : QFrame(parent) {
     bold.setBold(true);
     m_judgement->setFont(bold);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setContentsMargins(kMarginX, kMarginY, kMarginX, kMarginY);
     layout->addWidget(m_text, 1);
     layout->addWidget(m_judgement);
 }
 
 QString TgStatusPanel::Text() const {
-    return m_fullText;
+    return m_text->text();
 }
 void TgStatusPanel::setText(const QString& text) {
-    m_fullText = text;
-    showText();
+    m_text->setText(text);
+    emit contentChanged();
 }
 
-bool TgStatusPanel::eventFilter(QObject* watched, QEvent* event) {
-    // The label's room changes with the panel and with the judgement beside it.
-    if (watched == m_text && event->type() == QEvent::Resize) showText();
-    return QFrame::eventFilter(watched, event);
+int TgStatusPanel::textRoom(int width) const {
+    int room = width - 2 * frameWidth() - 2 * kMarginX;
+    if (!m_judgement->isHidden())
+        room -= std::max(m_judgement->minimumWidth(), m_judgement->sizeHint().width()) + layout()->spacing();
+    return room;
 }
 
-void TgStatusPanel::showText() {
+bool TgStatusPanel::fitsIn(const QSize& panel) const {
+    if (m_text->text().isEmpty()) return true;
+    const int room = textRoom(panel.width());
+    if (room <= 0) return false;
     const QFontMetrics fm(m_text->font());
-    const QRect room = m_text->contentsRect();
-    const QRect wrapped = fm.boundingRect(QRect(0, 0, std::max(1, room.width()), 100000), Qt::TextWordWrap, m_fullText);
-    const bool fits = room.width() <= 0 || (wrapped.width() <= room.width() && wrapped.height() <= room.height());
-    m_text->setText(fits ? m_fullText : fm.elidedText(m_fullText, Qt::ElideRight, room.width()));
-    m_text->setToolTip(fits ? QString() : m_fullText);
+    const QRect wrapped = fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, m_text->text());
+    return wrapped.width() <= room && wrapped.height() <= panel.height() - 2 * frameWidth() - 2 * kMarginY;
+}
+
+int TgStatusPanel::heightFor(int width) const {
+    const QFontMetrics fm(m_text->font());
+    const int room = std::max(1, textRoom(width));
+    const int text = fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, m_text->text()).height();
+    const int judgement = m_judgement->isHidden() ? 0 : m_judgement->sizeHint().height();
+    return std::max({text, judgement, fm.height()}) + 2 * frameWidth() + 2 * kMarginY;
 }
 
 void TgStatusPanel::setResult(long result) {
@@ -71,6 +84,7 @@ void TgStatusPanel::setResult(long result) {
     m_judgement->setVisible(judged);
     m_judgement->setStyleSheet(
         judged ? QStringLiteral("color: white; background: %1;").arg(looks[result].back.name()) : QString());
+    emit contentChanged();
 }
 
 QString TgStatusPanel::resultText() const {

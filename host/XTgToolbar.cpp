@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace orvex {
 namespace {
@@ -64,13 +65,21 @@ bool isStandard(int id) {
 XTgToolbar::XTgToolbar(QWidget* parent) : QWidget(parent) {
     setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     setObjectName("xtbToolbar");
-    auto* layout = new QHBoxLayout(this);
+    // The strip as designed, and under it a line for a status too long for its panel.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* layout = new QHBoxLayout;
     layout->setContentsMargins(2, 1, 2, 1);
     layout->setSpacing(1);
+    outer->addLayout(layout, 1);
+    m_row = layout;
+    m_statusLine = new QHBoxLayout;
+    m_statusLine->setContentsMargins(2, 0, 2, 1);
+    outer->addLayout(m_statusLine);
     m_buttonRow = new QHBoxLayout;
     m_buttonRow->setSpacing(0);
     layout->addLayout(m_buttonRow);
-    layout->addStretch(1);
     m_indicatorText = new QLabel(this);
     m_indicatorText->setObjectName("runIndicatorText");
     m_indicator = new XTgProgressBar(this);
@@ -90,7 +99,9 @@ XTgToolbar::XTgToolbar(QWidget* parent) : QWidget(parent) {
     m_status = new TgStatusPanel(this);
     m_status->setObjectName("statusPanel");
     m_status->setMinimumWidth(60);
-    layout->addWidget(m_status);
+    // The panel takes the room the buttons, the indicator and the selector leave.
+    layout->addWidget(m_status, 1);
+    connect(m_status, &TgStatusPanel::contentChanged, this, [this] { arrangeStatus(); });
 
     connect(m_standards, &QComboBox::activated, this, [this] { emit StandardSelectionChange(); });
     m_accelerator = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -100,11 +111,7 @@ XTgToolbar::XTgToolbar(QWidget* parent) : QWidget(parent) {
     });
 
     new BottomDock(this, [this] { dock(); });
-    if (parent) {
-        dock();
-    } else {
-        resize(width(), twips::toPixelsY(kHeight));
-    }
+    dock();
 }
 
 XTgToolbar::~XTgToolbar() = default;
@@ -147,12 +154,14 @@ void XTgToolbar::InitButtons(long mask, int style) {
     }
     m_standards->setVisible((style & StyleStandards) != 0);
     SetRunState(0);
+    arrangeStatus();
 }
 
 TgButton* XTgToolbar::AddButton(int id, const QString& text) {
     if (hasButton(id)) orvex::raise(err::DuplicateKey);
     TgButton* button = makeButton(id, text, static_cast<int>(m_order.size()));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    arrangeStatus();
     return button;
 }
 
@@ -195,6 +204,7 @@ void XTgToolbar::SetRunIndicator(const QString& text, bool shown, bool animated)
     m_indicatorText->setVisible(shown && !text.isEmpty());
     m_indicator->setVisible(shown);
     m_indicator->setAnimate(shown && animated);
+    arrangeStatus();
 }
 
 QString XTgToolbar::runIndicatorText() const {
@@ -229,15 +239,64 @@ void XTgToolbar::ShowToolbarMenu() {
     m_menu->popup(QCursor::pos());
 }
 
+int XTgToolbar::heightTwips() const {
+    return kHeight + (m_statusBelow ? twips::fromPixelsY(m_statusHeight) : 0);
+}
+
 void XTgToolbar::dock() {
     auto* container = parentWidget();
-    if (!container || isWindow()) return;
+    if (!container || isWindow()) {
+        resize(QWidget::width(), twips::toPixelsY(heightTwips()));
+        return;
+    }
     const QRect area = twips::fromPixels(container->rect());
-    twips::place(this, QRect(0, area.height() - kHeight, area.width(), kHeight));
+    twips::place(this, QRect(0, area.height() - heightTwips(), area.width(), heightTwips()));
+}
+
+// A status is read, not hovered: where the panel's room in the strip (what the buttons, the
+// indicator and the selector leave) cannot show the whole text, wrapped over the strip's height,
+// the panel moves to a line of its own across the toolbar, which grows for it; the window lays
+// its contents out again on the toolbar's Resize.
+void XTgToolbar::arrangeStatus() {
+    if (m_arranging) return;
+    m_arranging = true;
+    const int width = QWidget::width();
+    int others = m_row->contentsMargins().left() + m_row->contentsMargins().right();
+    int items = 0;
+    for (int i = 0; i < m_row->count(); ++i) {
+        QLayoutItem* item = m_row->itemAt(i);
+        if (item->widget() == m_status || item->isEmpty()) continue;
+        others += item->sizeHint().width();
+        ++items;
+    }
+    others += items * m_row->spacing();
+    const int rowHeight =
+        twips::toPixelsY(kHeight) - m_row->contentsMargins().top() - m_row->contentsMargins().bottom();
+    const bool below = !m_status->fitsIn(QSize(width - others, rowHeight));
+    const int lineWidth =
+        width - m_statusLine->contentsMargins().left() - m_statusLine->contentsMargins().right();
+    const int statusHeight = below ? m_status->heightFor(lineWidth) : 0;
+    if (below != m_statusBelow || statusHeight != m_statusHeight) {
+        m_statusBelow = below;
+        m_statusHeight = statusHeight;
+        if (below) {
+            m_row->removeWidget(m_status);
+            m_statusLine->addWidget(m_status, 1);
+            m_status->setFixedHeight(statusHeight);
+        } else {
+            m_statusLine->removeWidget(m_status);
+            m_row->addWidget(m_status, 1);
+            m_status->setMinimumHeight(0);
+            m_status->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+        dock();
+    }
+    m_arranging = false;
 }
 
 void XTgToolbar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    arrangeStatus();
     emit Resize();
 }
 

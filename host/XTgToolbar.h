@@ -54,7 +54,7 @@ public:
     static constexpr long MaskReset = 4;
     static constexpr int StyleCaptions = 1;
     static constexpr int StyleStandards = 2;
-    // Height in twips.
+    // Height in twips as designed; a status too long for its panel adds a line (heightTwips()).
     static constexpr int kHeight = 630;
 
     explicit XTgToolbar(QWidget* parent = nullptr);
@@ -80,6 +80,9 @@ public:
     QString runIndicatorText() const;
 
     TgStatusPanel* StatusPanel() const { return m_status; }
+    // The toolbar's height in twips: kHeight, and the status panel's own line where it has one.
+    int heightTwips() const;
+    bool statusOnItsOwnLine() const { return m_statusBelow; }
 
     // The standard chosen in the selector; empty names while none is chosen.
     TgSelectedStandard SelectedStandard() const;
@@ -109,9 +112,13 @@ private:
     TgButton* makeButton(int id, const QString& caption, int index);
     void dock();
     void applyRunState();
+    // Gives the status panel the room its whole text needs (see the .cpp).
+    void arrangeStatus();
 
     std::map<int, TgButton*> m_buttons;
     QList<int> m_order; // ids in the order shown
+    QHBoxLayout* m_row; // the strip: buttons, indicator, selector, status panel
+    QHBoxLayout* m_statusLine; // the status panel's own line, when it has one
     QHBoxLayout* m_buttonRow;
     XTgProgressBar* m_indicator;
     QLabel* m_indicatorText;
@@ -125,6 +132,9 @@ private:
     int m_style = 0;
     long m_runState = 0;
     bool m_calculateLimits = true;
+    bool m_statusBelow = false;
+    int m_statusHeight = 0; // pixels, of the status panel's own line
+    bool m_arranging = false;
 };
 
 } // namespace orvex

@@ -255,14 +255,18 @@ void XGraph::setTitleRoom(int twipsWidth) {
     showTitle();
 }
 
-// The title as set, or, where a container gives it less room than its text needs (the four-pane
-// view's lists over a narrow pane), elided with the whole title as its tooltip.
+// The title is always shown whole: where a container gives it less room on its line than its
+// text needs (the four-pane view's lists over a narrow pane), it moves to a line of its own.
 void XGraph::showTitle() {
     const QFontMetrics fm(m_title->font());
     const int room = m_titleRoom > 0 ? twips::toPixelsX(m_titleRoom) : 0;
-    const bool cut = room > 0 && fm.horizontalAdvance(m_caption) > room;
-    m_title->setText(cut ? fm.elidedText(m_caption, Qt::ElideRight, room) : m_caption);
-    m_title->setToolTip(cut ? m_caption : QString());
+    const bool below = room > 0 && fm.horizontalAdvance(m_caption) > room;
+    m_title->setText(m_caption);
+    m_title->setWordWrap(below);
+    if (below != m_titleBelow) {
+        m_titleBelow = below;
+        skipStep([&] { Layout(); });
+    }
 }
 
 void XGraph::setPressureUnit(const QString& unit) {
@@ -481,12 +485,25 @@ void XGraph::Layout() {
     int H = twips::geometryOf(this).height();
     const bool fShow = H > 2500;
     ShowControls(fShow);
-    skipStep([&] { twips::placeAndNotify(m_title, QRect(0, 0, W, twips::geometryOf(m_title).height())); });
+    // A title that does not fit beside the container's controls has the next line, as many
+    // lines of it as its words need at the panel's width.
+    const int titleLine = m_design.title.height();
+    int titleTop = 0;
+    int titleHeight = titleLine;
+    if (m_titleBelow) {
+        titleTop = titleLine;
+        const QFontMetrics fm(m_title->font());
+        const int lines = fm.boundingRect(QRect(0, 0, std::max(1, twips::toPixelsX(W)), 100000),
+                                          Qt::TextWordWrap, m_caption)
+                              .height();
+        titleHeight = std::max(titleLine, twips::fromPixelsY(lines));
+    }
+    skipStep([&] { twips::placeAndNotify(m_title, QRect(0, titleTop, W, titleHeight)); });
     int m = 0;
     int t = 0;
     if (!m_title->isHidden()) {
         m = 30;
-        t = twips::geometryOf(m_title).height();
+        t = titleTop + titleHeight;
     }
     if (m_graphType == egtTrumpetCurve) {
         skipStep([&] {

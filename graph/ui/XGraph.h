@@ -70,8 +70,9 @@ public:
     // trumpet's minimum), set by Initialize; they stand before the marker keys on the strip.
     XGraphLegend* SeriesKey(int i) const { return m_seriesKeys[size_t(i)]; }
     bool SeriesInUse(int i) const { return m_seriesInUse[size_t(i)]; }
-    // The room the title has, in twips from the panel's left edge (0: all of its width); a longer
-    // title is elided, with the whole of it as the tooltip. Caption() stays the whole title.
+    // The room the title has on its line, in twips from the panel's left edge (0: all of its
+    // width); a longer title is read whole on a line of its own below that line, across the
+    // panel (wrapped at its blanks where even that is too narrow), and the plot starts below it.
     void setTitleRoom(int twipsWidth);
     // The unit of a pressure graph's values (the configured pressure unit), for its value axis.
     void setPressureUnit(const QString& unit);
@@ -153,6 +154,8 @@ private:
     QString m_graphTitle;
     QString m_caption;
     int m_titleRoom = 0;
+    // The title stands on its own line below the one it shares with the container's controls.
+    bool m_titleBelow = false;
     void setTitleText(const QString& text);
     void showTitle();
     void showSeries(int i, const QString& caption);

@@ -1,8 +1,12 @@
 #include "platform/grid/ElidingDelegate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <QTreeView>
+#include <algorithm>
 
 namespace orvex {
 
@@ -22,6 +26,27 @@ bool ElidingDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
         }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+QSize ElidingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize hint = QStyledItemDelegate::sizeHint(option, index);
+    const auto* tree = qobject_cast<const QTreeView*>(option.widget);
+    if (!tree || !tree->wordWrap() || !index.isValid()) return hint;
+    const int column = tree->header()->sectionSize(index.column());
+    if (column <= 0 || hint.width() <= column) return hint;
+    // The text's room in a cell of the column's width, as the style paints it (after the check
+    // box, the picture and the text margins), and the lines the text takes there.
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.rect = QRect(0, 0, column, hint.height());
+    opt.features |= QStyleOptionViewItem::WrapText;
+    const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, opt.widget) + 1;
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+    const int room = std::max(1, text.width() - 2 * margin);
+    const int lines =
+        opt.fontMetrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, opt.text).height();
+    return QSize(column, std::max(hint.height(), hint.height() - opt.fontMetrics.height() + lines));
 }
 
 } // namespace orvex

@@ -16,6 +16,10 @@ public:
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+
+    // In a tree view that wraps its words (QTreeView::wordWrap), a cell is as wide as its column
+    // and as tall as its text's lines there: the view grows the row instead of eliding the text.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 } // namespace orvex

@@ -50,6 +50,15 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent), m_foreColor(ole::SysW
 
 ListView::~ListView() = default;
 
+void ListView::setWrapsText(bool on) {
+    setWordWrap(on);
+    setUniformRowHeights(!on);
+    // A row's height follows its column's width.
+    if (on && !m_wrapConnection)
+        m_wrapConnection =
+            connect(header(), &QHeaderView::sectionResized, this, [this] { scheduleDelayedItemsLayout(); });
+}
+
 void ListView::addColumn(const QString& key, const QString& caption, int widthTwips, Qt::Alignment align) {
     if (!key.isEmpty() && m_columnKeys.contains(key)) orvex::raise(err::ListKeyNotUnique);
     m_columnKeys.append(key);

@@ -57,6 +57,11 @@ public:
     uint32_t foreColor() const { return m_foreColor; }
     void setForeColor(uint32_t ole);
 
+    // Rows whose texts are too long for their columns wrap them at their blanks and grow,
+    // instead of eliding them: for texts that are read, not hovered (a failure reason).
+    bool wrapsText() const { return wordWrap(); }
+    void setWrapsText(bool on);
+
     bool checkBoxes() const { return m_checkBoxes; }
     void setCheckBoxes(bool on);
 
@@ -98,6 +103,7 @@ private:
     bool m_sorted = false;
     int m_sortKey = 1;
     bool m_tickedByPointer = false;
+    QMetaObject::Connection m_wrapConnection;
 };
 
 } // namespace orvex

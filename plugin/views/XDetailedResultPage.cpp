@@ -51,6 +51,9 @@ XDetailedResultPage::XDetailedResultPage(QWidget* parent, const char* className,
     setAutoFillBackground(true);
     setBackColor(orvex::ole::SysButtonFace);
     m_menu->setObjectName(QStringLiteral("lvwMenu"));
+    // The graph names differ at their ends ("... Instant flow vs Time", "... Average flow vs
+    // Time"): an entry too long for the list wraps and its row grows, so each is read whole.
+    m_menu->setWrapsText(true);
     orvex::twips::place(m_menu, kMenuDesign);
     m_comment->setObjectName(QStringLiteral("txtComment"));
     m_comment->setFrameShape(QFrame::NoFrame);

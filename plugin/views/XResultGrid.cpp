@@ -36,6 +36,9 @@ XResultGrid::XResultGrid(QWidget* parent, const char* className, std::vector<Col
     setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     m_list->setObjectName(QStringLiteral("lvwResult"));
     m_list->setFont(orvex::designfont::standard());
+    // A failure reason ("Bolus detected in Lockout time") is read, not hovered: a row whose
+    // texts are longer than their columns wraps them and grows.
+    m_list->setWrapsText(true);
     orvex::twips::place(m_list, QRect(0, 0, kListWidthTwips, kListHeightTwips));
     connect(m_list, &orvex::ListView::mouseDown, this,
             [this](int button, int shift, int x, int y) { emit MouseDown(button, shift, x, y); });

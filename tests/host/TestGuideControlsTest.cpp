@@ -251,6 +251,33 @@ TEST_F(Toolbar, ItsMenuOffersTheShownButtonsAndAChoiceIsAClick) {
     menu->close();
 }
 
+// A status is read, not hovered: while a run goes (indicator shown) the PCA window's buttons
+// leave the panel too little room for "Test in progress, ...", so the panel takes a line of its
+// own across the toolbar, which grows for it; without the text the toolbar is as designed again.
+TEST_F(Toolbar, ALongStatusShowsWholeOnALineOfItsOwn) {
+    toolbar->InitButtons(7, 3);
+    auto element = std::make_shared<BaseTestElement>();
+    element->SetLimits(std::make_shared<TwoStandards>());
+    toolbar->AttachTest(element, nullptr);
+    toolbar->AddButton(1000, "PCA Trigger");
+    toolbar->AddButton(1001, "4-Channel View");
+    toolbar->SetRunState(1);
+    toolbar->SetRunIndicator("", true, true);
+    const QString text = "Test in progress, press stop to discontinue";
+    toolbar->StatusPanel()->setText(text);
+    QApplication::processEvents();
+    const auto* label = toolbar->StatusPanel()->findChild<QLabel*>("statusText");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), text);
+    EXPECT_GT(twips::geometryOf(toolbar).height(), 630);
+    EXPECT_EQ(twips::geometryOf(toolbar).bottom(), 5925 - 1);
+    screenshot(window, "toolbar-running-long-status");
+
+    toolbar->StatusPanel()->setText("");
+    QApplication::processEvents();
+    EXPECT_EQ(twips::geometryOf(toolbar), QRect(0, 5925 - 630, 9285, 630));
+}
+
 TEST_F(Toolbar, Screenshots) {
     toolbar->InitButtons(7, 3);
     auto element = std::make_shared<BaseTestElement>();

@@ -15,6 +15,7 @@
 #include "platform/plot/PlotControl.h"
 #include "tests/support/Screenshot.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -165,6 +166,24 @@ TEST_F(FullscreenView, EveryPaneThatNamesAChannelDrawsItsDataOverTheRun) {
         EXPECT_EQ(plot.XAxis(0).Span(), kSeconds) << "the time axis reaches the end of the run";
     }
     screenshot(v, "fullscreen_two_channels");
+}
+
+// On a small screen (800 x 800 pixels) each pane's title has less room beside its two lists than
+// it needs: it is read whole on a line of its own below them, and the plot starts below it.
+TEST_F(FullscreenView, TitlesShowWholeOnASmallScreen) {
+    XFullscreenView& v = open(100, 4);
+    orvex::twips::place(view.get(), QRect(0, 0, 12000, 12000));
+    initialize(3);
+    QApplication::processEvents();
+    screenshot(v, "fullscreen_small_screen");
+    for (int i = 0; i < 4; ++i) {
+        if (!v.xGraphChannel(i)->isVisible()) continue;
+        const QLabel* title = v.xGraphChannel(i)->TitleLabel();
+        EXPECT_EQ(title->text(), "Instant flow vs Time") << i;
+        const QRect lists = v.cmbChannels(i)->geometry().united(v.cmbGraphType(i)->geometry());
+        const QRect titleOnView(title->mapTo(view.get(), QPoint(0, 0)), title->size());
+        EXPECT_FALSE(titleOnView.intersects(lists)) << i;
+    }
 }
 
 TEST_F(FullscreenView, ExitButtonKeepsThePaneChoicesForTheNextOpening) {

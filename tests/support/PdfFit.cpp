@@ -148,7 +148,14 @@ void checkCells(const Layout& layout, const std::vector<Word>& words, QStringLis
         }
         // A cell may wrap at its blanks inside itself (its row grows for it); a word broken over
         // two lines, or a cell's text on more lines than its words, is a wrong wrap.
-        const QStringList tokens = cell.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        // A word too long for its cell may also break before a unit in brackets or parentheses
+        // ("reached" over "[hh:mm]"), as the writer wraps it.
+        QStringList tokens;
+        for (const QString& word :
+             cell.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            tokens << word;
+            tokens << word.split(QRegularExpression(QStringLiteral("(?=[\\[(])")), Qt::SkipEmptyParts);
+        }
         const int lines = static_cast<int>(tops.size());
         if (lines > 1) {
             for (const Word* w : mine)
@@ -177,6 +184,30 @@ void checkCells(const Layout& layout, const std::vector<Word>& words, QStringLis
         if (squeezed(shown) != squeezed(cell.text))
             problems << QStringLiteral("not whole: %1 shows \"%2\"").arg(where, shown);
     }
+}
+
+// poppler's word box reaches from the face's ascent to its descent: 1.117 of the size for the
+// report's face (Arial's metrics), so a 6 pt word stands 6.7 pt high.
+constexpr double kBoxPerPoint = 1.117;
+constexpr double kLeastPoints = 6.0;
+
+// A text smaller than 6 pt needs a lens. Rotated words (a graph's value axis title) stand taller
+// than their size and pass.
+void checkTypeSize(const std::vector<Word>& words, QStringList& problems) {
+    std::map<int, std::pair<const Word*, int>> smallest; // page: the smallest word and how many
+    for (const Word& w : words) {
+        if (w.box.height() >= kLeastPoints * kBoxPerPoint - 0.05) continue;
+        auto& [word, count] = smallest[w.page];
+        if (!word || w.box.height() < word->box.height()) word = &w;
+        ++count;
+    }
+    for (const auto& [page, found] : smallest)
+        problems << QStringLiteral("too small: page %1 has %2 words under %3 pt, \"%4\" at about %5 pt")
+                        .arg(page)
+                        .arg(found.second)
+                        .arg(kLeastPoints, 0, 'f', 0)
+                        .arg(found.first->text)
+                        .arg(found.first->box.height() / kBoxPerPoint, 0, 'f', 1);
 }
 
 // A page without a word is a blank sheet in the printed report (a break before spacing, or
@@ -263,6 +294,7 @@ QStringList pdfFitProblems(const QString& pdf) {
     checkBlankPages(pages, words, problems);
     checkCells(layout, words, problems);
     checkTextArea(layout, words, problems);
+    checkTypeSize(words, problems);
     checkInk(pdftoppm, pdf, layout, problems);
     return problems;
 }

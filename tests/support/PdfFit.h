@@ -13,9 +13,10 @@ inline constexpr const char* kReportLayoutSetting = "ORVEX_REPORT_LAYOUT";
 // Reads a printed report as poppler shows it (pdftotext -bbox-layout word boxes, pdftoppm page
 // pictures) against the layout record the writer kept beside it, and answers one line for each
 // fault a reader would see:
-//  - a table cell whose text breaks a word onto a second line (a wrap at its blanks inside the
-//    cell, whose row grows for it, is how a long caption fits), runs past the cell's right edge,
-//    or does not show whole (clipped letters);
+//  - a table cell whose text breaks a word onto a second line (a wrap at its blanks, or before a
+//    unit in brackets, inside the cell, whose row grows for it, is how a long caption fits),
+//    runs past the cell's right edge, or does not show whole (clipped letters);
+//  - a text under 6 pt (read from the height of poppler's word boxes);
 //  - a page without text (a blank sheet);
 //  - a word outside the page's text area;
 //  - ink (a rule, a graph, a stray line) outside the page's text area.

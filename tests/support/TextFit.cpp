@@ -44,7 +44,14 @@ struct TextItem {
     QSize need;         // the text's size with the control's margins
     QSize room;         // the space the control gives it
     bool scrollable = false; // a cell or section that a visible scroll bar can bring into view
+    bool excused = false;    // a list or grid cell whose tooltip carries its whole text
 };
+
+// A text that the code shortened itself (QFontMetrics::elidedText and the views put an ellipsis
+// where they cut): its size fits its room, yet the user does not see it whole.
+bool elidedByCode(const QString& text) {
+    return text.contains(QChar(0x2026));
+}
 
 QString describe(const QWidget* w, const QWidget* window) {
     QString s = QString::fromLatin1(w->metaObject()->className());
@@ -324,7 +331,8 @@ void addHeader(QHeaderView* header, std::vector<TextItem>& items) {
     }
 }
 
-void addCells(QAbstractItemView* view, const QModelIndex& parent, std::vector<TextItem>& items, int depth = 0) {
+void addCells(QAbstractItemView* view, const QModelIndex& parent, std::vector<TextItem>& items, int depth = 0,
+              bool tooltipsExcuse = true) {
     QAbstractItemModel* model = view->model();
     if (!model || depth > 8)
         return;
@@ -349,10 +357,12 @@ void addCells(QAbstractItemView* view, const QModelIndex& parent, std::vector<Te
             const QRect cell = view->visualRect(index);
             if (text.isEmpty() || !cell.isValid() || !cell.intersects(shown))
                 continue;
-            if (index.data(Qt::ToolTipRole).toString() == text)
+            const bool tooltip = !index.data(Qt::ToolTipRole).toString().isEmpty();
+            if (tooltipsExcuse && index.data(Qt::ToolTipRole).toString() == text)
                 continue; // elided with the whole text as its tooltip
             // A view whose delegate shows an elided text whole in a tooltip.
-            const bool tooltips = view->property("wholeTextTooltips").toBool() && view->textElideMode() != Qt::ElideNone;
+            const bool tooltips = tooltipsExcuse && view->property("wholeTextTooltips").toBool() &&
+                                  view->textElideMode() != Qt::ElideNone;
             QStyleOptionViewItem opt;
             (view->*(&ViewAccess::initViewItemOption))(&opt);
             opt.rect = cell;
@@ -368,13 +378,14 @@ void addCells(QAbstractItemView* view, const QModelIndex& parent, std::vector<Te
             TextItem item{view, surface, text, QStringLiteral("row %1 column %2").arg(row + 1).arg(col + 1),
                           QStyle::alignedRect(view->layoutDirection(), align, need.boundedTo(cell.size()), cell), need,
                           cell.size()};
+            item.excused = tooltip;
             const bool cutRight = item.rect.right() > shown.right(), cutBottom = item.rect.bottom() > shown.bottom();
             item.scrollable = (cutRight || cutBottom) && item.rect.left() >= 0 && item.rect.top() >= 0 &&
                               (!cutRight || hScroll) && (!cutBottom || vScroll);
             items.push_back(item);
         }
         if (tree && tree->isExpanded(model->index(row, 0, parent)))
-            addCells(view, model->index(row, 0, parent), items, depth + 1);
+            addCells(view, model->index(row, 0, parent), items, depth + 1, tooltipsExcuse);
     }
 }
 
@@ -638,6 +649,12 @@ QStringList textFitProblems(QWidget* window) {
         }
         if (standsFor)
             continue;
+        // A status, a caption or a reason is read, not hovered: only a list or grid cell may
+        // show part of its text and the rest in its tooltip.
+        if (elidedByCode(item.text) && !item.excused) {
+            problems << QStringLiteral("cut: %1 text %2 is elided by the code").arg(name, quoted);
+            continue;
+        }
         if (item.need.width() > item.room.width() || item.need.height() > item.room.height()) {
             problems << QStringLiteral("cut: %1 text %2 needs %3x%4 px, has %5x%6")
                             .arg(name, quoted)
@@ -678,6 +695,22 @@ QStringList textFitProblems(QWidget* window) {
                             .arg(colours.contrast, 0, 'f', 2);
     }
     return problems;
+}
+
+QStringList cellsNotShownWhole(QAbstractItemView* view) {
+    QStringList cut;
+    std::vector<TextItem> items;
+    addCells(view, view->rootIndex(), items, 0, false);
+    for (const TextItem& item : items)
+        if (elidedByCode(item.text) || item.need.width() > item.room.width() ||
+            item.need.height() > item.room.height())
+            cut << QStringLiteral("%1 (%2) \"%3\" needs %4x%5 px, has %6x%7")
+                       .arg(QString::fromLatin1(view->metaObject()->className()), item.where, item.text)
+                       .arg(item.need.width())
+                       .arg(item.need.height())
+                       .arg(item.room.width())
+                       .arg(item.room.height());
+    return cut;
 }
 
 void expectTextFits(QWidget* window, const QString& what) {

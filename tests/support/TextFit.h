@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractItemView;
 class QWidget;
 
 namespace orvex::test {
@@ -16,9 +17,15 @@ namespace orvex::test {
 //  - "faint": the text, as the style painted it, can hardly be told from what lies under it (a
 //    contrast below 1.5:1, as white on a light grey).
 // An item text the view elides counts as whole when its tooltip carries the whole text, as does a
-// tab text whose tab has the whole text as its tooltip. Each line names the control (class, object
-// name and the chain of named parents) and the text.
+// tab text whose tab has the whole text as its tooltip. A text the code shortened itself (it holds
+// an ellipsis) counts as cut, unless it is a list or grid cell with a tooltip: a status, a caption
+// or a reason is read, not hovered. Each line names the control (class, object name and the chain
+// of named parents) and the text.
 QStringList textFitProblems(QWidget* window);
+
+// The cells of a view that do not show their whole text, tooltip or not: for the views whose
+// texts are read (a failure reason, the names of the graphs to choose from). One line a cell.
+QStringList cellsNotShownWhole(QAbstractItemView* view);
 
 // Adds one test failure for each text-fit problem of the window, prefixed with what.
 void expectTextFits(QWidget* window, const QString& what);

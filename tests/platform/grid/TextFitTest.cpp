@@ -53,6 +53,17 @@ TEST(TextFit, WholeTextsPassAndCutOnesAreNamedWithTheirText) {
         {"check box", [](QWidget* p) { auto* b = new QCheckBox(QStringLiteral("Allow fewer channels"), p); b->setGeometry(10, 80, 50, 20); return b; }, "cut: QCheckBox"},
         {"combo box", [](QWidget* p) { auto* c = new QComboBox(p); c->addItem(QStringLiteral("Overall percentage error")); c->setGeometry(10, 80, 60, 22); return c; }, "cut: QComboBox"},
         {"label past its parent", [](QWidget* p) { auto* box = new QWidget(p); box->setGeometry(10, 80, 50, 30); auto* l = new QLabel(QStringLiteral("Total channels:"), box); l->setGeometry(-40, 0, 100, 20); return box; }, "lies partly outside"},
+        // Shortened by the code, with the whole text as a tooltip: the label's size fits, yet a
+        // status is read, not hovered.
+        {"label elided by the code", [](QWidget* p) {
+             auto* l = new QLabel(p); l->setObjectName("statusText"); l->setGeometry(10, 80, 200, 20);
+             l->setText(l->fontMetrics().elidedText(QStringLiteral("Test in progress, press stop to discontinue"), Qt::ElideRight, 60));
+             l->setToolTip(QStringLiteral("Test in progress, press stop to discontinue"));
+             return l; }, "cut: QLabel#statusText text \"Test in"},
+        {"list cell elided by the code without a tooltip", [](QWidget* p) {
+             auto* t = new QTableWidget(1, 1, p); t->setGeometry(10, 80, 300, 80); t->setColumnWidth(0, 250);
+             t->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Bolus detected in Lockou") + QChar(0x2026)));
+             return t; }, "is elided by the code"},
         {"covered label", [](QWidget* p) {
              auto* l = new QLabel(QStringLiteral("Total channels:"), p); l->setGeometry(10, 80, 150, 20);
              auto* cover = new QPushButton(QStringLiteral("Display"), p); cover->setObjectName("cover"); cover->setGeometry(30, 78, 80, 24);
@@ -108,6 +119,11 @@ TEST(TextFit, GridCellsAndHeadersAreCheckedAndAnElidedCellWithItsTooltipIsWhole)
 
     // Elided with the whole text as the item's own tooltip: the user can read it.
     plain->item(0, 0)->setToolTip(QStringLiteral("Overall percentage error"));
+    QApplication::processEvents();
+    EXPECT_FALSE(problemsText(&w.window).contains("plain")) << problemsText(&w.window).toStdString();
+    // A list or grid cell that the code elided itself may stand so, as long as its tooltip says
+    // the whole text.
+    plain->item(0, 0)->setText(QStringLiteral("Overall perc") + QChar(0x2026));
     QApplication::processEvents();
     EXPECT_FALSE(problemsText(&w.window).contains("plain")) << problemsText(&w.window).toStdString();
 }

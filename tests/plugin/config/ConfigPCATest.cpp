@@ -13,6 +13,7 @@
 #include "plugin/foundation/FDialogWrapper.h"
 #include "tests/host/StoredXml.h"
 
+#include "tests/support/PdfFit.h"
 #include "tests/support/ReportText.h"
 #include "tests/support/Screenshot.h"
 
@@ -342,6 +343,9 @@ TEST_F(ConfigPCA, BodiesByLabelsAndShortRows) {
 
 TEST_F(ConfigPCA, TableThroughTheHostWriterIntoAPdf) {
     const QString pdf = orvex::test::screenshotDir("plugin") + "/config_pca_table.pdf";
+    // The writer keeps its layout record, so that the report check can read the cells.
+    const QByteArray layoutWas = qgetenv(orvex::test::kReportLayoutSetting);
+    qputenv(orvex::test::kReportLayoutSetting, "1");
     {
         auto report = std::make_shared<orvex::Report>(pdf);
         auto config = std::make_shared<CConfigPCA>();
@@ -355,4 +359,11 @@ TEST_F(ConfigPCA, TableThroughTheHostWriterIntoAPdf) {
          {"Configuration:", "1 1 10 01:00 10 5 30 00:00", "2 2 20 02:30 15 5 30 01:30"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
     orvex::test::reportPageShot(pdf, "plugin", "config_pca_table");
+    // The eight captions in their narrow columns wrap over more lines rather than shrink below
+    // 6 pt: every word whole, none under the least type size.
+    orvex::test::expectPdfFits(pdf, "config_pca_table");
+    if (layoutWas.isNull())
+        qunsetenv(orvex::test::kReportLayoutSetting);
+    else
+        qputenv(orvex::test::kReportLayoutSetting, layoutWas);
 }

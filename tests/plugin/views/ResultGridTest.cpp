@@ -15,6 +15,7 @@
 #include "plugin/views/XResultOcclusion.h"
 #include "plugin/views/XResultPCA.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TextFit.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -384,6 +385,24 @@ TEST_F(ResultGrid, PcaRowsArriveAtTheirPlace) {
     result->rows = {h1, a1, b1, h2, a2};
     grid.ShowTestResult(result);
     EXPECT_EQ(rowKeys(grid), QStringList({"CHNAME1", "A1", "B1", "EMPTY2", "CHNAME2", "A2"}));
+}
+
+// A failure reason is read, not hovered: in the PCA grid at its designed size the reason row of
+// a bolus in the lockout time shows its whole text (the row grows), failed red and bold.
+TEST_F(ResultGrid, PcaFailureReasonShowsWhole) {
+    auto result = std::make_shared<ListResult>();
+    auto lock = measurement("BolusLock1", "Bolus detected in Lockout time", "", {}, "# ##0.00");
+    lock->setStatus(2);
+    result->rows = {measurement("CHNAME1", "Channel 1"),
+                    measurement("MEBTV1", "Total volume", "ml", 2.5f, "# ##0.00"), lock};
+    XResultPCA grid;
+    grid.ShowTestResult(result);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    orvex::test::screenshot(grid, "views", "pca_grid_failure_reason");
+    ASSERT_TRUE(grid.lvwResult()->findRow("BolusLock1"));
+    for (const QString& cut : orvex::test::cellsNotShownWhole(grid.lvwResult()))
+        EXPECT_FALSE(cut.contains("Bolus")) << cut.toStdString();
 }
 
 TEST_F(ResultGrid, MouseDownIsPassedOn) {

@@ -25,6 +25,7 @@
 #include "plugin/views/XDetailedResultOccl.h"
 #include "plugin/views/XDetailedResultPCA.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TextFit.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -470,6 +471,22 @@ TEST_F(ResultPage, PcaPageEdgeCases) {
     auto later = open<OrvexQuelo4::XDetailedResultPCA>(result);
     EXPECT_EQ(entryKeys(*later), QStringList({"flc1", "flc3"}));
     EXPECT_TRUE(later->txtComment()->isHidden());
+}
+
+// The entries of one channel differ only at their ends ("... Instant flow vs Time", "... Average
+// flow vs Time"): at the page's designed size each graph name shows whole in the list.
+TEST_F(ResultPage, GraphNamesShowWholeInTheList) {
+    auto result = std::make_shared<Built<CResultFlow>>();
+    result->addStore("1", "Pump A", "Pump A", 10, true);
+    result->addStore("2", "", "Channel 2", 10, true);
+    auto page = open<OrvexQuelo4::XDetailedResultFlow>(result);
+    orvex::twips::place(page.get(),
+                        QRect(0, 0, XDetailedResultPage::kWidthTwips, XDetailedResultPage::kHeightTwips));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    orvex::test::screenshot(*page, "views", "flow_page_designed_size");
+    EXPECT_EQ(page->lvwMenu()->rowCount(), 6);
+    const QStringList cut = orvex::test::cellsNotShownWhole(page->lvwMenu());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
 }
 
 TEST_F(ResultPage, LayoutAndHostMembers) {
