@@ -28,10 +28,13 @@ QString RunProgress::line(int testChannel, const QString& storeData, long testId
         value = QStringLiteral("pressure %1 mmHg").arg(pressureText(field(2)));
         break;
     case 300:
-        value = QStringLiteral("volume %1 ml, rate %2 ml/h").arg(field(8), field(7));
+        // The record's own rate field is the instant rate in the primary phase and the average in
+        // the secondary: the instant rate, which it carries in both, shows the phase a pump is in.
+        value = QStringLiteral("volume %1 ml, instant rate %2 ml/h").arg(field(8), field(10));
         break;
     default:
-        value = QStringLiteral("volume %1 ml, rate %2 ml/h").arg(field(2), field(1));
+        // The volume delivered over the time since the channel's start.
+        value = QStringLiteral("volume %1 ml, average rate %2 ml/h").arg(field(2), field(1));
         break;
     }
     return QStringLiteral("  channel %1  %2  %3  %4")

@@ -69,6 +69,12 @@ ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironmen
     return HostProgram(arguments, environment, unset).finish();
 }
 
+int statusOfAnEndedRun(const QString& output) {
+    static const QRegularExpression failed(QStringLiteral("^Element \\d+ \\(.*\\): Failed$"),
+                                           QRegularExpression::MultilineOption);
+    return output.contains(failed) ? 1 : 0;
+}
+
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

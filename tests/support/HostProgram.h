@@ -52,6 +52,10 @@ private:
 ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {},
                           const QStringList& unset = {});
 
+// The exit status of `orvex run` whose every test ran to its end, by the judgements it printed:
+// 1 when one of them is Failed, else 0.
+int statusOfAnEndedRun(const QString& output);
+
 // The bytes of a file, none when it cannot be read.
 QByteArray fileBytes(const QString& path);
 // Writes the bytes to a file anew; false when it cannot be written.
