@@ -2,7 +2,6 @@
 // a table of what such a user tried, each with the exit status and the message the program must
 // give. The help, the program without a display, a run's normal end, documents that cannot be
 // read, and options that do not fit together.
-#include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
@@ -236,16 +235,7 @@ TEST(OrvexSession, CtrlCToTheSessionsCommandKeepsTheSimulatedAnalyzers) {
     script.close();
 
     QProcess session;
-    auto env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ORVEX_REGISTRY"})
-        env.remove(name);
-    env.insert("ORVEX_TIME_SCALE", "60");
-    session.setProcessEnvironment(env);
-    session.setProcessChannelMode(QProcess::MergedChannels);
-    orvex::test::endWithThisProcess(session, true);
-    session.start("bash", {qEnvironmentVariable("ORVEX_SOURCE_DIR") + "/demo/session.sh",
-                           qEnvironmentVariable("ORVEX_BUILD_DIR"), "--sim", "1", "bash", script.fileName(),
-                           dir.path()});
+    orvex::test::startLabSession(session, {"--sim", "1", "bash", script.fileName(), dir.path()}, true);
     ASSERT_TRUE(session.waitForStarted(10000));
     QString output;
     QElapsedTimer waited;

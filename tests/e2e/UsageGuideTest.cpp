@@ -6,7 +6,6 @@
 // the program and of each command agrees with the guide: its examples are the guide's (so they
 // run too), its options and its exit statuses are in the guide.
 #include "orvex/ExitStatus.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HostProgram.h"
 
@@ -90,16 +89,7 @@ Session runExamples(const QList<Example>& list, const QString& work, const QStri
     file.close();
 
     QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    // The user's session: no display, no platform named, a fast clock for the simulator.
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ORVEX_REGISTRY"})
-        env.remove(name);
-    env.insert("ORVEX_TIME_SCALE", "60");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    orvex::test::endWithThisProcess(p);
-    p.start("bash", {qEnvironmentVariable("ORVEX_SOURCE_DIR") + "/demo/session.sh",
-                     qEnvironmentVariable("ORVEX_BUILD_DIR"), "--sim", "2", "bash", file.fileName(), work, logs});
+    orvex::test::startLabSession(p, {"--sim", "2", "bash", file.fileName(), work, logs});
     Session s;
     if (!p.waitForFinished(800000)) {
         p.kill();
