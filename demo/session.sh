@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # A lab session on a build tree: the build's `orvex` and `quelo4-sim` on PATH and a private
 # session bus whose activation starts the build's link server, which `orvex run` talks to.
-#   demo/session.sh BUILD [--sim N] [COMMAND [ARGUMENT...]]
+#   demo/session.sh BUILD [--sim [N] [-- SIMULATOR OPTIONS [--]]] [COMMAND [ARGUMENT...]]
 # --sim N: N simulated analyzers (default 2) on COM3, COM4, ..., entered in a registry file of
 # the session's own, so the user's COM port map stays as it is; ORVEX_TIME_SCALE is 20 unless
-# set. Without --sim the COM port map is the user's (ORVEX_REGISTRY, else
-# ~/.config/orvex/registry.ini) and the clock runs at ORVEX_TIME_SCALE (unset: real time).
+# set. The options after "--" (up to a second "--" or the end) go to the simulator as well
+# (quelo4-sim --help): the pump's own values for Dual Flow and PCA, say. Without --sim the COM
+# port map is the user's (ORVEX_REGISTRY, else ~/.config/orvex/registry.ini) and the clock runs
+# at ORVEX_TIME_SCALE (unset: real time).
 # Runs the command in the session (its exit status is the session's), else an interactive
 # shell; the simulator ends with the session.
 set -euo pipefail
 build="$(cd "$1" && pwd)"; shift || true
 analyzers=0
+sim_options=()
 if [ "${1:-}" = "--sim" ]; then
     shift
     analyzers=2
     if [[ "${1:-}" =~ ^[0-9]+$ ]]; then analyzers="$1"; shift; fi
+    if [ "${1:-}" = "--" ]; then
+        shift
+        while [ $# -gt 0 ] && [ "$1" != "--" ]; do sim_options+=("$1"); shift; done
+        [ "${1:-}" = "--" ] && shift
+    fi
 fi
 bin="$build/bin"
 export PATH="$bin:$PATH"
@@ -40,12 +48,14 @@ trap 'exit 143' TERM HUP
 if [ "$analyzers" -gt 0 ]; then
     export ORVEX_TIME_SCALE="${ORVEX_TIME_SCALE:-20}"
     export ORVEX_REGISTRY="$work/registry.ini"
-    "$bin/quelo4-sim" --analyzers "$analyzers" --first-com 3 --noise 1 --control "$work/sim.ctl" \
-        > "$work/sim.out" 2>&1 &
+    # In a session of its own, as the link server is: the terminal's Ctrl-C goes to the whole
+    # foreground process group, and is the run's to take, not the analyzers'.
+    setsid "$bin/quelo4-sim" --analyzers "$analyzers" --first-com 3 --noise 1 --control "$work/sim.ctl" \
+        ${sim_options[@]+"${sim_options[@]}"} > "$work/sim.out" 2>&1 &
     sim_pid=$!
     for _ in $(seq 1 100); do
         grep -q '^READY' "$work/sim.out" 2>/dev/null && break
-        kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.out"; echo "session: the simulator did not start" >&2; exit 1; }
+        kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.out" >&2; echo "session: the simulator did not start" >&2; exit 1; }
         sleep 0.1
     done
     grep -q '^READY' "$work/sim.out" || { echo "session: the simulator is not ready" >&2; exit 1; }
@@ -53,11 +63,11 @@ if [ "$analyzers" -gt 0 ]; then
     grep '^COM' "$work/sim.out"
 fi
 
-# The bus: the daemon runs in the background, where the terminal's Ctrl-C does not reach it,
-# so a run that Ctrl-C interrupts keeps its bus (and its link server) while it stops its
+# The bus: the daemon runs in a session of its own, where the terminal's Ctrl-C does not reach
+# it, so a run that Ctrl-C interrupts keeps its bus (and its link server) while it stops its
 # channels and saves. Its configuration finds the link server's activation file in the build
 # tree; the link server it starts inherits this environment (the registry, the time scale).
-"$build/quiet-dbus-daemon" --config-file="$build/dbus-session.conf" --nofork --print-address=3 \
+setsid "$build/quiet-dbus-daemon" --config-file="$build/dbus-session.conf" --nofork --print-address=3 \
     3>"$work/bus.address" &
 bus_pid=$!
 for _ in $(seq 1 100); do

@@ -102,9 +102,30 @@ Report::~Report() {
     m_file.cancel();
 }
 
+void Report::numberPages(int total) {
+    m_numbered = true;
+    m_pageTotal = total;
+}
+
+void Report::drawPageNumber() {
+    if (!m_numbered || m_pageTotal < 1) return;
+    m_painter.save();
+    m_painter.resetTransform();
+    m_painter.setClipping(false);
+    m_painter.setPen(QPen(Qt::black));
+    m_painter.setFont(tableFont());
+    const QRect band(kMargin, PageBottom(-1), kPageWidth - 2 * kMargin,
+                     kPageHeight - kMargin - PageBottom(-1));
+    const QString text = QStringLiteral("page %1 of %2").arg(m_pages).arg(m_pageTotal);
+    m_painter.drawText(band, Qt::AlignRight | Qt::AlignBottom, text);
+    if (m_layout) m_layout->addCell(m_pages, band, text);
+    m_painter.restore();
+}
+
 bool Report::finish() {
     if (m_finished)
         return false;
+    drawPageNumber();
     m_finished = true;
     if (!m_painter.end()) {
         m_file.cancel();
@@ -125,6 +146,7 @@ QPainter& Report::painter() {
     requireOpen();
     if (m_pageDue) {
         m_pageDue = false;
+        drawPageNumber();
         m_writer.newPage();
         ++m_pages;
     }
@@ -148,7 +170,9 @@ long Report::PageRight(int area) const { return area == 7 ? kPageWidth - kMargin
 
 long Report::PageTop(int) const { return kMargin; }
 
-long Report::PageBottom(int) const { return kPageHeight - kMargin; }
+long Report::PageBottom(int) const {
+    return kPageHeight - kMargin - (m_numbered ? kPageNumberBand : 0);
+}
 
 void Report::SetCurrentY(long y) { m_y = y; }
 
@@ -156,6 +180,7 @@ void Report::NewPage() {
     requireOpen();
     // A page that is due is a fresh page already.
     if (!m_pageDue) {
+        drawPageNumber();
         m_writer.newPage();
         ++m_pages;
     }

@@ -36,6 +36,11 @@ public:
     const QString& failure() const { return m_file.reason(); }
     int pageCount() const { return m_pages; }
 
+    // Numbers every page "page n of N" at the foot of its text area, in a band the content
+    // leaves free (PageBottom is above it). N is `total`; 0 keeps the band free without numbers,
+    // for a first writing of the same report that counts its pages (pageCount()).
+    void numberPages(int total);
+
     void setContentFlags(long flags) { m_contentFlags = flags; }
     void setReportMode(long mode) { m_reportMode = mode; }
 
@@ -43,6 +48,8 @@ public:
     static constexpr long kPageHeight = 16838;
     static constexpr long kMargin = 1134;
     static constexpr long kTableIndent = 560;
+    // The foot of the text area that holds the page number when pages are numbered.
+    static constexpr long kPageNumberBand = 300;
 
     // IReport
     QString Translate(const QString& moduleKey, const QString& text, const QStringList& parameters = {}) override;
@@ -96,6 +103,8 @@ private:
     // The painter for drawing on the current page; starts the page a dropped spacing row left due.
     QPainter& painter();
     void markContent() { m_pageHasContent = true; }
+    // Draws the current page's number, when pages are numbered; before the page is left.
+    void drawPageNumber();
 
     SafeFile m_file;
     QPdfWriter m_writer;
@@ -107,6 +116,8 @@ private:
     // A spacing row at a page's end moved the position to the next page's top without starting
     // it: the page starts with the next drawing, so a report never ends in a blank page.
     bool m_pageDue = false;
+    bool m_numbered = false;
+    int m_pageTotal = 0;
     long m_contentFlags;
     long m_reportMode;
     long m_tableStyle = 0;

@@ -2,6 +2,7 @@
 
 #include "orvex/Help.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -30,6 +31,12 @@ const QStringList& commands() {
     return c;
 }
 
+// A word where the window's document would stand that is no file: a command mistyped ("tset",
+// "helpp") rather than a document, since the window could open only a document that exists.
+bool isUnknownWord(const QString& word) {
+    return !word.startsWith(u'-') && !QFileInfo::exists(word);
+}
+
 QString listText(const std::vector<int>& numbers) {
     QStringList parts;
     for (int n : numbers)
@@ -44,8 +51,10 @@ QString CommandLine::topicOf(const QStringList& arguments) {
     const QString& first = arguments.first();
     if (commands().contains(first) || first == QLatin1String("help")) return first;
     // Words the window cannot take are no command this program knows: every usage.
-    const qsizetype documents = arguments.size() - (first == QLatin1String("--gui") ? 1 : 0);
-    return documents <= 1 ? QStringLiteral("window") : QString();
+    QStringList rest = arguments;
+    if (first == QLatin1String("--gui")) rest.removeFirst();
+    if (rest.size() > 1 || (rest.size() == 1 && isUnknownWord(rest.first()))) return QString();
+    return QStringLiteral("window");
 }
 
 std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QString& error) {
@@ -96,6 +105,13 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         if (rest.first() == QLatin1String("--gui")) rest.removeFirst();
         if (!rest.isEmpty() && rest.first().startsWith(QLatin1String("-"))) {
             error = QStringLiteral("unknown option \"%1\"").arg(rest.first());
+            return std::nullopt;
+        }
+        if (rest.size() == 1 && isUnknownWord(rest.first())) {
+            error =
+                QStringLiteral("unknown command \"%1\", and no file of that name: the commands are %2 and "
+                               "help, and the window opens a document that exists")
+                    .arg(rest.first(), commands().join(QStringLiteral(", ")));
             return std::nullopt;
         }
         if (rest.size() > 1) {

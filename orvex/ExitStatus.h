@@ -6,6 +6,8 @@ namespace orvex::app {
 // lab user's guide repeats it (a test holds the two together).
 namespace exitstatus {
 constexpr int kDone = 0;
+// run: every test ran to its end and its result was kept, and at least one of them failed.
+constexpr int kTestFailed = 1;
 // The command line was not understood (or asked for the window where there is no display).
 constexpr int kUsage = 2;
 // A run could not start or broke off; what was taken is written all the same.
@@ -24,7 +26,9 @@ struct ExitStatusMeaning {
 };
 
 inline constexpr ExitStatusMeaning kExitStatuses[] = {
-    {exitstatus::kDone, "done; for run: every test ran to its end and its result was kept, passed or failed"},
+    {exitstatus::kDone, "done; for run: every test ran to its end, its result was kept, and it passed"},
+    {exitstatus::kTestFailed,
+     "run: every test ran to its end and its result was kept, and at least one failed"},
     {exitstatus::kUsage, "the command line was not understood, or the window has no display"},
     {exitstatus::kRunFailed, "a run could not start or broke off; what was taken is written all the same"},
     {exitstatus::kOutputFailed, "an output could not be written: the document, or the report of a run"},

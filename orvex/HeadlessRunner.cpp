@@ -18,6 +18,8 @@
 #include "orvex/RunProgress.h"
 #include "orvex/TestDocument.h"
 #include "orvex/ErrorText.h"
+#include "link/client/CChannelInfo.h"
+#include "platform/automation/Runtime.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
 
@@ -41,6 +43,26 @@ constexpr int kRunnerTwipsPerPixel = 15;
 constexpr int kStopAgainRealMs = 2000;
 // The runner's note in a result's comment begins so; a later run replaces it.
 const QString kNoteLead = QStringLiteral("Headless run: ");
+// The judgement of a result that failed its limits (IResultData::Status).
+constexpr long kResultFailed = 2;
+
+// The COM port of each analyzer the run's access object identified, by its serial: the link server
+// lists both in the order it identified them. Two calls to the link server, once a run is under way.
+std::map<QString, int> analyzerPorts(const CQuelo4VTI& vti) {
+    std::map<QString, int> ports;
+    try {
+        const auto info = vti.ChannelsInfo();
+        if (!info) return ports;
+        const QStringList com = info->TempPorts().split(u',', Qt::SkipEmptyParts);
+        const QStringList serials = info->Quelo4SerNo().split(u',', Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < std::min(com.size(), serials.size()); ++i)
+            ports[QString(serials.at(i)).remove(QStringLiteral("SN #")).trimmed()] =
+                static_cast<int>(rt::leadingNumber(com.at(i)));
+    } catch (...) {
+        // Without them the report names each analyzer by its place in the run.
+    }
+    return ports;
+}
 
 } // namespace
 
@@ -96,6 +118,7 @@ int HeadlessRunner::run() {
                      [this](int signalNumber) { interrupt(signalNumber); });
 
     bool allRan = true;
+    bool anyFailed = false;
     const auto& elements = m_document.elements();
     for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
         const auto element = elements.at(static_cast<size_t>(i));
@@ -111,6 +134,7 @@ int HeadlessRunner::run() {
         if (outcome.started && outcome.status == 3 && !outcome.aborted.isEmpty())
             judgement += QStringLiteral(" (") + outcome.aborted + QLatin1Char(')');
         m_out << "Element " << (i + 1) << " (" << title << "): " << judgement << Qt::endl;
+        anyFailed = anyFailed || (outcome.started && outcome.status == kResultFailed);
         if (!outcome.problem.isEmpty()) {
             allRan = false;
             m_err << "orvex: element " << (i + 1) << " (" << title << ") "
@@ -123,7 +147,9 @@ int HeadlessRunner::run() {
     m_signals.reset();
     if (m_signal) return TerminationSignals::exitStatusOf(m_signal);
     if (!allRan) return kRunFailed;
-    return written ? 0 : kOutputFailed;
+    if (!written) return kOutputFailed;
+    // A lab's script tells a failed test from a passed one by the status alone.
+    return anyFailed ? exitstatus::kTestFailed : exitstatus::kDone;
 }
 
 int HeadlessRunner::refuseWhatCannotRun() {
@@ -262,6 +288,8 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     m_channels.clear();
     m_abortedWhy.clear();
     m_stopAsked = false;
+    const bool printTicks = qEnvironmentVariableIntValue("ORVEX_PRINT_RESULT_TICKS") != 0;
+    std::map<QString, int> comOfSerial;
     GuideDriver driver;
     driver.setTriggers(m_options.triggers);
     driver.setTakeScreenshot(m_options.screenshots);
@@ -272,6 +300,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
         watchChannels(*a);
         if (!a->vti() || !driver.sawRunning() || driver.runEnded()) return;
+        if (comOfSerial.empty()) comOfSerial = analyzerPorts(*a->vti());
         // Only channels that still run are expected to deliver: once every channel has ended
         // by its own stop rule, the element's own ending may take a while on a loaded machine,
         // and that is no stall.
@@ -303,13 +332,16 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         // One write for the round, not one for each line.
         for (const QString& line : RunProgress::lines(*a->vti(), element->TestID()))
             m_out << line << '\n';
-        m_out << "  result ticks " << driver.resultTicks() << Qt::endl;
+        // The ticks are for the benchmark that measures the cost of one, not for the user.
+        if (printTicks) m_out << "  result ticks " << driver.resultTicks() << '\n';
+        m_out << Qt::flush;
     });
 
     const int boxesBefore = static_cast<int>(m_setup.messageBoxes().size());
     const auto setup = m_document.newRunSetup(element);
     m_runSetup = setup;
     m_driver = &driver;
+    const QDateTime started = QDateTime::currentDateTime();
     driver.start();
     QString thrown;
     try {
@@ -321,6 +353,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     m_driver = nullptr;
     m_runSetup.reset();
     outcome.aborted = m_abortedWhy;
+    m_document.noteRun(element, started, QDateTime::currentDateTime(), comOfSerial);
     for (const auto& a : answers)
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
 

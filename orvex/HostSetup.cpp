@@ -77,6 +77,9 @@ HostSetup::HostSetup(Mode mode, QTextStream* out, QTextStream* err) : m_mode(mod
             }
             return answer;
         });
+        msgbox::setNoteHandler([this](const QString& note) {
+            if (m_out) *m_out << "Note: " << note.simplified() << Qt::endl;
+        });
         m_beeps = std::make_unique<BeepRecorder>();
         HostEnvironment::setConfirmAbortHandler([] { return true; });
     }
@@ -86,6 +89,7 @@ HostSetup::~HostSetup() {
     HostErrorService::setDisplay({});
     if (m_mode == Mode::Headless) {
         msgbox::setHandler(m_previousBoxes);
+        msgbox::setNoteHandler({});
         HostEnvironment::setConfirmAbortHandler({});
     }
 }

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -259,11 +260,14 @@ void MainWindow::runSelected() {
     const int index = selectedIndex();
     closePage();
     const auto setup = m_document.newRunSetup(element);
+    const QDateTime started = QDateTime::currentDateTime();
     try {
         element->Perform(setup);
     } catch (...) {
         showError(describe(std::current_exception()));
     }
+    // The window has no view of the run's ports: its report names the analyzers by their place.
+    m_document.noteRun(element, started, QDateTime::currentDateTime(), {});
     setModified(true);
     refreshList();
     selectElement(index);

@@ -15,7 +15,7 @@ QString pressureText(QString field) {
 }
 
 // What the last record of a live data string says: its elapsed time, the channel's volume (its
-// pressure in an occlusion test) and its rate (none in an occlusion test).
+// pressure in an occlusion test) and its rate, named for what it is (none in an occlusion test).
 struct Reading {
     QString elapsed;
     QString value;
@@ -32,9 +32,14 @@ Reading lastReading(const QString& storeData, long testId) {
     case 200:
         return {elapsed, QStringLiteral("pressure %1 mmHg").arg(pressureText(field(2))), QString()};
     case 300:
-        return {elapsed, QStringLiteral("volume %1 ml").arg(field(8)), field(7)};
+        // The record's own rate field is the instant rate in the primary phase and the average in
+        // the secondary: the instant rate, which it carries in both, shows the phase a pump is in.
+        return {elapsed, QStringLiteral("volume %1 ml").arg(field(8)),
+                QStringLiteral("instant rate %1 ml/h").arg(field(10))};
     default:
-        return {elapsed, QStringLiteral("volume %1 ml").arg(field(2)), field(1)};
+        // The volume delivered over the time since the channel's start.
+        return {elapsed, QStringLiteral("volume %1 ml").arg(field(2)),
+                QStringLiteral("average rate %1 ml/h").arg(field(1))};
     }
 }
 
@@ -42,7 +47,7 @@ Reading lastReading(const QString& storeData, long testId) {
 
 QString RunProgress::line(int testChannel, const QString& storeData, long testId, bool stopped, bool lost) {
     const Reading r = lastReading(storeData, testId);
-    const QString value = testId == 200 ? r.value : r.value + QStringLiteral(", rate %1 ml/h").arg(r.rate);
+    const QString value = r.rate.isEmpty() ? r.value : r.value + QStringLiteral(", ") + r.rate;
     return QStringLiteral("  channel %1  %2  %3  %4")
         .arg(testChannel, 2)
         .arg(r.elapsed, value,

@@ -5,6 +5,8 @@
 #include "host/HostErrorCodes.h"
 #include "host/IChannelRows.h"
 #include "host/IResultData.h"
+#include "host/IMtiProperties.h"
+#include "host/IMtiProperty.h"
 #include "host/MtiList.h"
 #include "orvex/AnalyzerRecords.h"
 #include "host/IConfigData.h"
@@ -25,6 +27,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <algorithm>
 
@@ -377,9 +380,62 @@ bool TestDocument::save(const QString& path, QString& error) const {
     return true;
 }
 
+void TestDocument::noteRun(const std::shared_ptr<ITestElement>& element, const QDateTime& start,
+                           const QDateTime& end, const std::map<QString, int>& comOfSerial) {
+    const auto it = m_analyzers.find(element.get());
+    // A run that registered no analyzers leaves the records (and the times) of the run before.
+    if (it == m_analyzers.end() || !it->second.current || it->second.current->Count() == 0) return;
+    for (const auto& record : it->second.current->Items()) {
+        if (!record) continue;
+        record->SetProperty(QLatin1String(kRunStart), start.toString(Qt::ISODate));
+        record->SetProperty(QLatin1String(kRunEnd), end.toString(Qt::ISODate));
+        if (const auto it = comOfSerial.find(record->SerialNumber().trimmed()); it != comOfSerial.end())
+            record->SetProperty(QLatin1String(kCom), QString::number(it->second));
+    }
+}
+
+void TestDocument::printHead(Report& report) const {
+    auto property = [](const std::shared_ptr<IMti>& record, const char* name) {
+        const auto properties = record->Properties();
+        const auto p = properties ? properties->Item(QLatin1String(name)) : nullptr;
+        return p ? p->Value() : QString();
+    };
+    QDateTime start, end;
+    QStringList analyzers, serials;
+    for (const auto& element : m_elements) {
+        const auto records = analyzersOf(element);
+        if (!records) continue;
+        for (const auto& record : records->Items()) {
+            if (!record) continue;
+            const QDateTime from = QDateTime::fromString(property(record, kRunStart), Qt::ISODate);
+            const QDateTime to = QDateTime::fromString(property(record, kRunEnd), Qt::ISODate);
+            if (from.isValid() && (!start.isValid() || from < start)) start = from;
+            if (to.isValid() && (!end.isValid() || to > end)) end = to;
+            if (serials.contains(record->SerialNumber())) continue;
+            serials << record->SerialNumber();
+            const QString com = property(record, kCom);
+            analyzers << QStringLiteral("Analyzer %1: serial %2, firmware %3")
+                             .arg(com.isEmpty() ? record->Name() : QStringLiteral("COM") + com,
+                                  record->SerialNumber(), record->Firmware());
+        }
+    }
+    const QString name = m_path.isEmpty() ? QStringLiteral("(not saved)") : QFileInfo(m_path).fileName();
+    const auto when = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    QStringList lines{QStringLiteral("Run: ") + (start.isValid() && end.isValid()
+                                                     ? QStringLiteral("%1 to %2").arg(when(start), when(end))
+                                                     : QStringLiteral("none recorded"))};
+    lines << analyzers;
+    const QString width = QStringLiteral("<%1;").arg(report.PageWidth(-1));
+    report.AddTable(width, QString(), QStringLiteral("{\\b Test document: %1};").arg(asCell(name)));
+    for (const QString& line : lines)
+        report.AddTable(width, QString(), asCell(line) + QLatin1Char(';'));
+    // A blank row between the head and the first element.
+    report.AddTable(width, QString(), QStringLiteral(" ;"));
+}
+
 bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
-    try {
-        auto report = std::make_shared<Report>(pdfPath, kReportLimits | kReportGraphs);
+    const auto printContent = [&](const std::shared_ptr<Report>& report) {
+        printHead(*report);
         for (size_t i = 0; i < m_elements.size(); ++i) {
             const auto& element = m_elements[i];
             const auto filter = element->Filter();
@@ -398,6 +454,21 @@ bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
                                      QStringLiteral("|{\\b ") + asCell(line) + QStringLiteral("};"), 0, 0, 0);
             element->PrintReport(report, std::make_shared<TestSetup>(analyzersOf(element)));
         }
+    };
+    try {
+        // The pages are counted by a first writing of the same report, which the second numbers.
+        QTemporaryDir counting;
+        int pages = 0;
+        if (counting.isValid()) {
+            const auto count = std::make_shared<Report>(counting.filePath(QStringLiteral("count.pdf")),
+                                                        kReportLimits | kReportGraphs);
+            count->numberPages(0);
+            printContent(count);
+            if (count->finish()) pages = count->pageCount();
+        }
+        auto report = std::make_shared<Report>(pdfPath, kReportLimits | kReportGraphs);
+        report->numberPages(pages);
+        printContent(report);
         if (report->finish()) return true;
         error =
             report->failure().isEmpty()

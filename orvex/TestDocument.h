@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -14,6 +15,7 @@ class ITestElement;
 class ProgressLog;
 class MtiList;
 class TestSetup;
+class Report;
 } // namespace orvex
 
 namespace orvex::app {
@@ -76,13 +78,23 @@ public:
     std::shared_ptr<TestSetup> newRunSetup(const std::shared_ptr<ITestElement>& element);
     // The analyzer records of the element's last run; none before it has run.
     std::shared_ptr<MtiList> analyzersOf(const std::shared_ptr<ITestElement>& element) const;
+    // After a run of the element that registered analyzers: the run's start and end and the COM
+    // port of each analyzer (`comOfSerial`, by the analyzer's serial), kept in the run's analyzer
+    // records (kRunStart, kRunEnd, kCom) for the report's head.
+    void noteRun(const std::shared_ptr<ITestElement>& element, const QDateTime& start, const QDateTime& end,
+                 const std::map<QString, int>& comOfSerial);
+    static constexpr const char* kRunStart = "HostRunStart";
+    static constexpr const char* kRunEnd = "HostRunEnd";
+    static constexpr const char* kCom = "HostCom";
 
     // The report content bits that ask the results for the limits of their measurements and for
     // their graphs.
     static constexpr long kReportLimits = 2;
     static constexpr long kReportGraphs = 8;
-    // Prints the report of the document to a PDF: each element in the report (its filter) under
-    // a line with its title and judgement, with its configuration, limits and result (each
+    // Prints the report of the document to a PDF, its pages numbered "page n of N": first the
+    // head (the document's name, the runs' start and end, each analyzer with its COM port,
+    // serial and firmware), then each element in the report (its filter) under a line with its
+    // title and judgement, with its configuration, limits and result (each
     // measurement with the limits of every standard), graphs included; the analyzer rows come
     // from the element's analyzer records.
     bool printReport(const QString& pdfPath, QString& error) const;
@@ -106,6 +118,8 @@ public:
     static QStringList rowProblems(const std::shared_ptr<ITestElement>& element);
 
 private:
+    // The report's head: the document's name, the runs' start and end, each analyzer.
+    void printHead(Report& report) const;
     bool loadFrom(XmlDocument& doc, QString& error);
     std::shared_ptr<XmlDocument> build() const;
 

@@ -10,6 +10,7 @@
 #include "link/client/GGlobals.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
+#include "platform/registry/ComPortMap.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/VtiGlobals.h"
 #include "vti/dialogs/ChannelGrid.h"
@@ -126,7 +127,9 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                 for (int i = 0; i < temp.size(); ++i)
                     if (static_cast<int>(rt::leadingNumber(temp.at(i))) == c.comPort) analyzer = i;
                 if (analyzer < 0)
-                    return refuse(vti, QStringLiteral("No analyzer was found on COM%1").arg(c.comPort));
+                    return refuse(vti, QStringLiteral("No analyzer was found on COM%1 (%2)")
+                                           .arg(c.comPort)
+                                           .arg(orvex::ComPortMap::whyNoAnalyzer(c.comPort)));
                 if (c.key < 1 || c.key > 4)
                     return refuse(vti, QStringLiteral("COM%1 has no channel %2").arg(c.comPort).arg(c.key));
                 if (c.testChannel < 1 || !numbers.insert(c.testChannel).second)

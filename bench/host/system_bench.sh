@@ -72,6 +72,8 @@ bin="$1"; doc="$2"; out="$3"; channels="$4"; mode="$5"; sim_pid="$6"; work="$7"
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 heap="${ORVEX_BENCH_HEAPTRACK:-}"
+# Each progress round then ends with the count of the result timer's ticks, which the long mode reads.
+export ORVEX_PRINT_RESULT_TICKS=1
 if [ -n "$heap" ]; then
     heaptrack -o "$heap" "$bin/orvex" run "$doc" --ports 3,4,5 --channels "$channels" --out "$out" > "$work/run.out" 2>&1 &
 else

@@ -14,6 +14,11 @@ msgbox::Handler& messageBoxHandler() {
     return handler;
 }
 
+msgbox::NoteHandler& noteHandler() {
+    static msgbox::NoteHandler handler;
+    return handler;
+}
+
 } // namespace detail
 
 namespace msgbox {
@@ -112,6 +117,15 @@ void setHandler(Handler handler) {
 }
 Handler handler() {
     return detail::messageBoxHandler();
+}
+
+void note(const QString& text) {
+    const NoteHandler current = detail::noteHandler();
+    if (current) current(text);
+}
+
+void setNoteHandler(NoteHandler handler) {
+    detail::noteHandler() = std::move(handler);
 }
 
 } // namespace msgbox

@@ -55,4 +55,11 @@ int show(const QString& text, int style = OkOnly, const QString& title = QString
 void setHandler(Handler handler);
 Handler handler();
 
+// A note of a run's normal course that no box goes with (a channel stopped at its set time): a
+// program without windows writes it in its log, as it writes a box's note; with windows nobody
+// is told, as before.
+using NoteHandler = std::function<void(const QString&)>;
+void note(const QString& text);
+void setNoteHandler(NoteHandler handler);
+
 } // namespace orvex::msgbox

@@ -2,7 +2,9 @@
 
 #include "platform/registry/RegistryStore.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace orvex {
 
@@ -30,6 +32,18 @@ bool ComPortMap::exists(int comNumber) {
     if (comNumber < 1)
         return false;
     return QFileInfo::exists(devicePath(comNumber));
+}
+
+QString ComPortMap::whyNoAnalyzer(int comNumber) {
+    const QString device = devicePath(comNumber);
+    QString reason;
+    if (!QFileInfo::exists(device))
+        reason = QStringLiteral("no such device");
+    else if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0)
+        reason = QStringLiteral("no permission to read and write it");
+    else
+        reason = QStringLiteral("no analyzer answered on it");
+    return device + QStringLiteral(": ") + reason;
 }
 
 } // namespace orvex

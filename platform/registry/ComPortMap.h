@@ -14,6 +14,10 @@ public:
     static void removeEntry(int comNumber);
     // Whether the port's device exists now.
     static bool exists(int comNumber);
+    // Why no analyzer could be found on the port, as far as this process can tell: its device
+    // and "no such device", "no permission to read and write it" or, for a device that is there
+    // and open to this user, "no analyzer answered on it" ("/dev/ttyUSB0: no such device").
+    static QString whyNoAnalyzer(int comNumber);
 };
 
 } // namespace orvex

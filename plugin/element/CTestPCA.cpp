@@ -306,6 +306,8 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
 
         const QString keyText = QString::number(key);
         if (rules.volumeMessage) orvex::step(at, [&] { volumeNotice(keyText); });
+        if (rules.time && !rules.volumeMessage && !rules.alarm() && !rules.bolusInLockout)
+            orvex::step(at, [&] { timeNote(keyText); });
         if (rules.alarm()) {
             orvex::step(at, [&] { orvex::Beep(3000, 400); });
             orvex::step(

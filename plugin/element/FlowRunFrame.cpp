@@ -228,15 +228,17 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
             // carries it in field 6, with field 2 empty.
             const float vol = static_cast<float>(recordVolume(rec));
             const bool volumeOver = store->Volume() != 0 && vol >= store->Volume();
+            const bool timeUp =
+                store->TimeRemainingCount() == 0 && !store->TimeReached() && store->TimeRemainCheck();
             const bool stops =
-                run->BubbleDetected() || run->AirLock() || (volumeOver && !store->VolumeReached()) ||
-                (store->TimeRemainingCount() == 0 && !store->TimeReached() && store->TimeRemainCheck());
+                run->BubbleDetected() || run->AirLock() || (volumeOver && !store->VolumeReached()) || timeUp;
             if (!stops) return;
 
             if (volumeOver) orvex::step(at, [&] { volumeNotice(cText); });
             const bool bubble = run->BubbleDetected();
             const bool airLock = run->AirLock();
             const bool alarm = bubble || airLock;
+            if (timeUp && !volumeOver && !alarm) orvex::step(at, [&] { timeNote(cText); });
             if (alarm) {
                 orvex::step(at, [&] { orvex::Beep(3000, 400); });
                 orvex::step(at, [&] { offerRetest(*run, cText); });

@@ -88,6 +88,11 @@ void TestElementFrame::volumeNotice(const QString& testChannel) {
            stopNote(testChannel, "volume reached"));
 }
 
+void TestElementFrame::timeNote(const QString& testChannel) {
+    // The stop at the set time shows no box; a log still says why the channel stopped.
+    orvex::msgbox::note(stopNote(testChannel, "time reached"));
+}
+
 void TestElementFrame::alarmNotice(bool bubble, bool airLock, const QString& testChannel) {
     const QString tail = tr4(QStringLiteral("21023::Please restart the test"));
     // An air lock names the alarm when both were detected; the advice is the bubble's.

@@ -193,6 +193,8 @@ protected:
     static void notice(const QString& text, const QString& note = QString());
     // The notice of a channel stopped on its volume.
     static void volumeNotice(const QString& testChannel);
+    // The note of a channel stopped at its set time, which shows no box.
+    static void timeNote(const QString& testChannel);
     // The termination notice of a channel stopped on an air bubble or an air lock, with the
     // advice for a bubble.
     static void alarmNotice(bool bubble, bool airLock, const QString& testChannel);

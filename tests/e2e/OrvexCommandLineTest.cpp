@@ -5,12 +5,15 @@
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorSuite.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,17 +34,23 @@ orvex::test::ProgramRun runOrvex(const QStringList& arguments, const QStringList
 // No display of any kind: what a lab machine without a desktop, or a remote shell, gives.
 const QStringList kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 
+// Where a case's message is: the error output, the output, or the text of the report the run
+// wrote ({dir}/out/flow.pdf).
+enum class Where { Err, Out, Report };
+
 struct SeenCase {
     const char* name;
     // "{dir}" is the case's folder, "{flow}" a one-channel Flow document there (600 mL/h until
-    // 1 mL), "{flow2}" the same with two channels, "{com1}" and "{com2}" the two simulated
+    // 1 mL), "{flow2}" the same with two channels, "{timed}" one channel at 60 mL/h stopped after
+    // 30 s, "{dual}" a Dual Flow document whose pump changes rate after 2 mL (the simulated one
+    // does after 5 mL), "{com1}" and "{com2}" the two simulated
     // analyzers' COM numbers.
     QStringList arguments;
     QStringList unset;
     QStringList set;
     int status;
-    bool inOutput;       // where the message is: the output, else the error output
-    const char* message; // the stream holds it
+    Where where;         // where the message is
+    const char* message; // it holds it
     const char* absent;  // and not this, when given
     bool oneLine;        // the error output is the one line of the message
 };
@@ -59,6 +68,8 @@ protected:
         return text.replace("{dir}", dir.path())
             .replace("{flow}", dir.filePath("flow.xml"))
             .replace("{flow2}", dir.filePath("flow2.xml"))
+            .replace("{timed}", dir.filePath("timed.xml"))
+            .replace("{dual}", dir.filePath("dual.xml"))
             .replace("{com1}", QString::number(ports.value(0)))
             .replace("{com2}", QString::number(ports.value(1)));
     }
@@ -80,6 +91,17 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
             {"new", "--type", "100", "--channels", "2", "--row", "600#1#0#00:00:00", "-o", fill("{flow2}")});
         ASSERT_EQ(two.status, 0) << two.err.toStdString();
     }
+    const QList<QStringList> others{
+        {"{timed}", "new", "--type", "100", "--row", "60#100#1#00:00:30", "-o", "{timed}"},
+        {"{dual}", "new", "--type", "300", "--row", "20#50#2#1#0#00:00:00", "-o", "{dual}"}};
+    for (const QStringList& other : others) {
+        if (!c.arguments.contains(other.first())) continue;
+        QStringList making;
+        for (const QString& a : other.mid(1))
+            making << fill(a);
+        const auto made = runOrvex(making);
+        ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    }
     ASSERT_TRUE(write("empty.xml", ""));
     ASSERT_TRUE(write("words.xml", "Flow test of pump 7, channel 1\n"));
 
@@ -90,8 +112,12 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
     const std::string shown = "orvex " + arguments.join(' ').toStdString() + "\n--- output:\n" +
                               f.out.toStdString() + "--- error output:\n" + f.err.toStdString();
     EXPECT_EQ(f.status, c.status) << shown;
-    const QString& stream = c.inOutput ? f.out : f.err;
-    EXPECT_TRUE(stream.contains(fill(QString::fromUtf8(c.message)))) << shown;
+    const QString stream = c.where == Where::Out      ? f.out
+                           : c.where == Where::Report ? orvex::test::pdfText(dir.filePath("out/flow.pdf"))
+                                                      : f.err;
+    EXPECT_TRUE(stream.contains(fill(QString::fromUtf8(c.message))))
+        << shown << "\n--- where the message is:\n"
+        << stream.toStdString();
     if (c.absent) {
         EXPECT_FALSE(f.out.contains(c.absent) || f.err.contains(c.absent)) << shown;
     }
@@ -108,51 +134,126 @@ INSTANTIATE_TEST_SUITE_P(
     OrvexCommandLine, Seen,
     ::testing::Values(
         // The help, of the program and of each command, on the output with exit status 0.
-        SeenCase{"HelpOption", {"--help"}, {}, {}, 0, true, "Exit status (the same for every command):", nullptr, false},
-        SeenCase{"ShortHelpOption", {"-h"}, {}, {}, 0, true, "orvex help [COMMAND]", nullptr, false},
-        SeenCase{"HelpOfNew", {"new", "--help"}, {}, {}, 0, true, "RATE#VOLUME#STOP#TIME", nullptr, false},
-        SeenCase{"HelpOfTests", {"tests", "--help"}, {}, {}, 0, true, "Lists the test types", nullptr, false},
-        SeenCase{"HelpOfRun", {"run", "--help"}, {}, {}, 0, true, "KEY      the channel on that analyzer", nullptr, false},
-        SeenCase{"HelpOfSave", {"save", "--help"}, {}, {}, 0, true, "orvex save DOCUMENT -o DOCUMENT", nullptr, false},
-        SeenCase{"HelpCommandWithoutADisplay", {"help"}, kNoDisplay, {}, 0, true, "ORVEX_TIME_SCALE", nullptr, false},
-        SeenCase{"HelpOfACommand", {"help", "run"}, {}, {}, 0, true, "--trigger SECONDS,...", nullptr, false},
+        SeenCase{"HelpOption", {"--help"}, {}, {}, 0, Where::Out, "Exit status (the same for every command):", nullptr, false},
+        SeenCase{"ShortHelpOption", {"-h"}, {}, {}, 0, Where::Out, "orvex help [COMMAND]", nullptr, false},
+        SeenCase{"HelpOfNew", {"new", "--help"}, {}, {}, 0, Where::Out, "RATE#VOLUME#STOP#TIME", nullptr, false},
+        SeenCase{"HelpOfTests", {"tests", "--help"}, {}, {}, 0, Where::Out, "Lists the test types", nullptr, false},
+        SeenCase{"HelpOfRun", {"run", "--help"}, {}, {}, 0, Where::Out, "KEY      the channel on that analyzer", nullptr, false},
+        SeenCase{"HelpOfSave", {"save", "--help"}, {}, {}, 0, Where::Out, "orvex save DOCUMENT -o DOCUMENT", nullptr, false},
+        SeenCase{"HelpCommandWithoutADisplay", {"help"}, kNoDisplay, {}, 0, Where::Out, "ORVEX_TIME_SCALE", nullptr, false},
+        SeenCase{"HelpOfACommand", {"help", "run"}, {}, {}, 0, Where::Out, "--trigger SECONDS,...", nullptr, false},
         // The window without a display: one line, exit status 2.
-        SeenCase{"WindowWithoutADisplay", {"{flow}"}, kNoDisplay, {}, 2, false,
+        SeenCase{"WindowWithoutADisplay", {"{flow}"}, kNoDisplay, {}, 2, Where::Err,
                  "orvex: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set", nullptr, true},
-        SeenCase{"WindowWithADisplayThatCannotBeOpened", {"{flow}"}, {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {"DISPLAY=:97"}, 2, false,
+        SeenCase{"WindowWithADisplayThatCannotBeOpened", {"{flow}"}, {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {"DISPLAY=:97"}, 2, Where::Err,
                  "orvex: the window needs a display, and none could be opened (DISPLAY=\":97\"", nullptr, true},
         // The headless commands with no display and no runtime folder, as they are.
-        SeenCase{"TestsWithoutADisplay", {"tests"}, kNoRuntimeFolder, {}, 0, true, "100  Flow test", nullptr, false},
+        SeenCase{"TestsWithoutADisplay", {"tests"}, kNoRuntimeFolder, {}, 0, Where::Out, "100  Flow test", nullptr, false},
         // A run's normal end: each channel's stop a note of the run, not a message box's text.
         SeenCase{"ANormalEndIsANoteOfTheRun",
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out", "--screenshots"},
-                 kNoRuntimeFolder, {}, 0, true, "Note: channel 1 stopped: volume reached\n",
+                 kNoRuntimeFolder, {}, 0, Where::Out, "Note: channel 1 stopped: volume reached\n",
                  "stopped due to the volume", false},
         // Documents that cannot be read: the file named and why, exit status 6.
-        SeenCase{"AMissingDocument", {"save", "{dir}/missing.xml", "-o", "{dir}/copy.xml"}, {}, {}, 6, false,
+        SeenCase{"AMissingDocument", {"save", "{dir}/missing.xml", "-o", "{dir}/copy.xml"}, {}, {}, 6, Where::Err,
                  "orvex: {dir}/missing.xml does not exist", nullptr, true},
-        SeenCase{"AnEmptyDocument", {"run", "{dir}/empty.xml", "--channels", "{com1}:1=1"}, {}, {}, 6, false,
+        SeenCase{"AnEmptyDocument", {"run", "{dir}/empty.xml", "--channels", "{com1}:1=1"}, {}, {}, 6, Where::Err,
                  "orvex: {dir}/empty.xml is empty or is not XML", nullptr, true},
-        SeenCase{"ADocumentThatIsNotXml", {"save", "{dir}/words.xml", "-o", "{dir}/copy.xml"}, {}, {}, 6, false,
+        SeenCase{"ADocumentThatIsNotXml", {"save", "{dir}/words.xml", "-o", "{dir}/copy.xml"}, {}, {}, 6, Where::Err,
                  "orvex: {dir}/words.xml is empty or is not XML", nullptr, true},
         // A document that cannot be written where it goes is an output that failed: exit status 4,
         // the system's reason given (here the folder is a file).
         SeenCase{"NewIntoAFolderThatCannotBeWritten", {"new", "--type", "100", "-o", "{dir}/words.xml/new.xml"}, {}, {},
-                 4, false, "orvex: {dir}/words.xml/new.xml cannot be written: Not a directory", nullptr, true},
+                 4, Where::Err, "orvex: {dir}/words.xml/new.xml cannot be written: Not a directory", nullptr, true},
         SeenCase{"SaveIntoAFolderThatCannotBeWritten", {"save", "{flow}", "-o", "{dir}/words.xml/copy.xml"}, {}, {}, 4,
-                 false, "orvex: {dir}/words.xml/copy.xml cannot be written: Not a directory", nullptr, true},
+                 Where::Err, "orvex: {dir}/words.xml/copy.xml cannot be written: Not a directory", nullptr, true},
         // --channels on a port --ports leaves out: both named, before anything runs.
         SeenCase{"ChannelsOnAPortThatPortsDoesNotList",
-                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com2}:1=1"}, {}, {}, 2, false,
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com2}:1=1"}, {}, {}, 2, Where::Err,
                  "orvex: --channels names COM{com2} ({com2}:1=1), which --ports does not list ({com1})",
                  "No analyzer", false},
         // A channel choice the test refuses: which test channel and why, not only "refused".
         SeenCase{"FewerChannelsThanTheDocumentsTestHas",
                  {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 3,
-                 false,
+                 Where::Err,
                  "orvex: element 1 (Flow test) could not start: Test channel 2 has no analyzer channel: the "
                  "document's test has 2 channels and does not allow fewer",
-                 "The channel choice was refused", false}),
+                 "The channel choice was refused", false},
+        // A misspelt command is no document the window could open, with a display or without:
+        // the word named, the commands listed, exit status 2.
+        SeenCase{"AMisspeltCommandWithoutADisplay", {"tset"}, kNoDisplay, {}, 2, Where::Err,
+                 "orvex: unknown command \"tset\", and no file of that name: the commands are tests, new, save, "
+                 "run and help", "needs a display", false},
+        SeenCase{"AMisspeltCommandWithADisplay", {"helpp"}, {}, {"QT_QPA_PLATFORM=offscreen"}, 2, Where::Err,
+                 "orvex: unknown command \"helpp\"", "does not exist", false},
+        // What a run prints: no test hook's counts; the rate named for what it is; a channel that
+        // ends on its time says so as one that ends on its volume does.
+        SeenCase{"ARunPrintsNoTestHook",
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
+                 Where::Out, "ml, average rate ", "result ticks", false},
+        SeenCase{"AChannelThatEndsOnItsTimeSaysSo",
+                 {"run", "{timed}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
+                 Where::Out, "Note: channel 1 stopped: time reached\n", nullptr, false},
+        // No analyzer on a port: the device its COM number stands for, and why.
+        SeenCase{"NoAnalyzerNamesTheDeviceAndWhy",
+                 {"run", "{flow}", "--ports", "45", "--channels", "45:1=1", "--out", "{dir}/out"}, {}, {}, 3, Where::Err,
+                 "No analyzer was found on COM45 (/dev/ttyS44: no such device)", nullptr, false},
+        // The report says what it is: the document, the run's start and end, the analyzer, and
+        // the page numbers.
+        SeenCase{"TheReportIsHeadedByTheDocumentAndTheRun",
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
+                 Where::Report, "Test document: flow.xml\nRun: ", nullptr, false},
+        SeenCase{"TheReportNamesTheAnalyzerByItsCom",
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
+                 Where::Report, "Analyzer COM{com1}: serial ", nullptr, false},
+        SeenCase{"TheReportsPagesAreNumbered",
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
+                 Where::Report, "page 1 of ", nullptr, false},
+        // A test that ran to its end and failed (the pump did not change its rate where the
+        // document expects it): a status of its own.
+        SeenCase{"AFailedTestHasAStatusOfItsOwn",
+                 {"run", "{dual}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 1,
+                 Where::Out, "Element 1 (Dual Flow rate test): Failed", nullptr, false}),
     [](const ::testing::TestParamInfo<SeenCase>& info) { return std::string(info.param.name); });
+
+// Ctrl-C in a lab session's command (`./run shell --sim 1 COMMAND`, as demo/session.sh of the
+// build): the terminal sends SIGINT to its whole foreground process group. The run stops and keeps
+// what it measured; the simulated analyzers and the session's bus are not the command's, and go
+// on: the interrupted run loses no channel, and a second run in the same session works.
+TEST(OrvexSession, CtrlCToTheSessionsCommandKeepsTheSimulatedAnalyzers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile script(dir.filePath("steps.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    // 120 mL/h until 20 mL: ten simulated minutes, interrupted early; then 0.2 mL at 600 mL/h.
+    script.write("orvex new --type 100 --row '120#20#0#00:00:00' -o \"$1/long.xml\" > /dev/null\n"
+                 "orvex run \"$1/long.xml\" --ports 3 --channels 3:1=1 --out \"$1/out\"\n"
+                 "echo \"first run: $?\"\n"
+                 "orvex new --type 100 --row '600#0.2#0#00:00:00' -o \"$1/short.xml\" > /dev/null\n"
+                 "orvex run \"$1/short.xml\" --ports 3 --channels 3:1=1 --out \"$1/out\"\n"
+                 "echo \"second run: $?\"\n");
+    script.close();
+
+    QProcess session;
+    orvex::test::startLabSession(session, {"--sim", "1", "bash", script.fileName(), dir.path()}, true);
+    ASSERT_TRUE(session.waitForStarted(10000));
+    QString output;
+    QElapsedTimer waited;
+    waited.start();
+    while (!output.contains("  channel  1  ") && waited.elapsed() < 120000 &&
+           session.state() == QProcess::Running) {
+        session.waitForReadyRead(500);
+        output += QString::fromUtf8(session.readAll());
+    }
+    ASSERT_TRUE(output.contains("  channel  1  ")) << output.toStdString();
+    // The terminal's Ctrl-C: the whole foreground process group.
+    ASSERT_EQ(::kill(-static_cast<pid_t>(session.processId()), SIGINT), 0);
+    ASSERT_TRUE(session.waitForFinished(240000)) << output.toStdString();
+    output += QString::fromUtf8(session.readAll());
+    EXPECT_EQ(session.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("first run: 130")) << output.toStdString();
+    EXPECT_FALSE(output.contains("lost")) << output.toStdString();
+    EXPECT_TRUE(output.contains("second run: 0") || output.contains("second run: 1")) << output.toStdString();
+}
 
 } // namespace

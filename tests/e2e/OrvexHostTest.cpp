@@ -96,7 +96,8 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     const QString out = dir.filePath("out");
     const Finished run =
         orvex(runArguments(doc, channelList(ports, 8)) + QStringList{"--out", out, "--screenshots"});
-    ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    ASSERT_EQ(run.status, orvex::test::statusOfAnEndedRun(run.out))
+        << run.out.toStdString() << run.err.toStdString();
     for (int n = 1; n <= 8; ++n)
         EXPECT_TRUE(run.out.contains(QStringLiteral("channel %1  ").arg(n, 2))) << n << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
@@ -148,12 +149,15 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("occlusion.xml");
     ASSERT_EQ(orvex({"new", "--type", "200", "--channels", "4", "--row", "2", "-o", doc}).status, 0);
-    Orvex run(runArguments(doc, channelList(ports, 4)));
+    // With the result timer's tick count in each progress round, as the benchmark asks for it.
+    QProcessEnvironment env = Orvex::environment();
+    env.insert("ORVEX_PRINT_RESULT_TICKS", "1");
+    orvex::test::HostProgram run(runArguments(doc, channelList(ports, 4)), env);
     ASSERT_TRUE(run.waitForOutput("mmHg  running\n", 120000));
     // Test channel 2 is the first analyzer's key 2 (channels are handed out analyzer by analyzer).
     ASSERT_TRUE(analyzers->simulator().injectEvent(ports[0], 2, 'o'));
     const Finished f = run.finish();
-    ASSERT_EQ(f.status, 0) << f.out.toStdString() << f.err.toStdString();
+    ASSERT_EQ(f.status, orvex::test::statusOfAnEndedRun(f.out)) << f.out.toStdString() << f.err.toStdString();
     // The occlusion test's normal end: a note of the run, not a message box's text.
     EXPECT_TRUE(f.out.contains("Note: channel 2 stopped: over pressure detected\n")) << f.out.toStdString();
     EXPECT_FALSE(f.out.contains("Termination Notice")) << f.out.toStdString();
@@ -215,7 +219,8 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
         orvex({"new", "--type", "300", "--channels", "2", "--row", "20#50#5#2#0#00:00:00", "-o", doc}).status,
         0);
     const Finished run = orvex(runArguments(doc, channelList(ports, 2)));
-    ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    ASSERT_EQ(run.status, orvex::test::statusOfAnEndedRun(run.out))
+        << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QRegularExpression("Element 1 \\(.*\\): (Passed|Failed)")))
         << run.out.toStdString();
 
@@ -273,7 +278,8 @@ TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
     // Two demands twenty clock seconds apart: the second bolus falls into the minute of lockout.
     const Finished run = orvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
                                 QStringLiteral("%1:1=1").arg(ports[0]), "--trigger", "10,30"});
-    ASSERT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    // A test that ran to its end and failed: a status of its own.
+    ASSERT_EQ(run.status, 1) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(
         "Message: Bolus detected in the Lockout time of Channel #1, so the test is stopped."))
         << run.out.toStdString();

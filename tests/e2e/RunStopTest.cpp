@@ -407,7 +407,8 @@ TEST_F(RunStop, TwentyShortRunsBackToBackAllSucceed) {
     for (int i = 1; i <= 20; ++i) {
         const Finished f =
             Orvex(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0]))).finish(kEndMs);
-        ASSERT_EQ(f.status, 0) << "run " << i << ": " << f.out.toStdString() << f.err.toStdString();
+        ASSERT_EQ(f.status, orvex::test::statusOfAnEndedRun(f.out))
+            << "run " << i << ": " << f.out.toStdString() << f.err.toStdString();
         ASSERT_TRUE(f.out.contains("Element 1 (Flow test): Passed") ||
                     f.out.contains("Element 1 (Flow test): Failed"))
             << "run " << i << ": " << f.out.toStdString();

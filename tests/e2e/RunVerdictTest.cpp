@@ -143,7 +143,6 @@ protected:
                                                QStringLiteral("%1:1=1").arg(com), "--screenshots"} +
                                    c.runArguments);
         keep(dir.filePath(QStringLiteral("%1.pdf").arg(c.name)), stem + ".pdf");
-        EXPECT_EQ(status, 0) << out.toStdString() << err.toStdString();
         EXPECT_EQ(watch.shots, 1) << "the window was not seen as the run ended";
         // Every cell of the report shows whole, inside the page's text area.
         orvex::test::expectPdfFits(dir.filePath(QStringLiteral("%1.pdf").arg(c.name)), stem);
@@ -156,6 +155,9 @@ protected:
         }
         const QString title = printed.captured(1);
         const QString verdict = printed.captured(2);
+        // Ran to its end: 0 when it passed, 1 when it failed.
+        EXPECT_EQ(status, verdict == QLatin1String("Failed") ? 1 : 0)
+            << out.toStdString() << err.toStdString();
 
         // The window's judgement when it went, at the end of the run.
         EXPECT_EQ(watch.runStates, QList<long>{2});

@@ -1,11 +1,11 @@
 // The lab user's guide (docs/USAGE.md) against the program. Its examples, the ```sh blocks, run
 // in order in one folder of a session with two simulated analyzers (demo/session.sh, as
-// `./run shell --sim` opens it) without a display, and each ends as the guide says: exit status 0,
+// `./run shell --sim` opens it; an example's own `./run shell` is such a session too) without a
+// display, and each ends as the guide says: exit status 0,
 // or the status and the text of the comment line "# exit status N: TEXT" after it. The help of
 // the program and of each command agrees with the guide: its examples are the guide's (so they
 // run too), its options and its exit statuses are in the guide.
 #include "orvex/ExitStatus.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HostProgram.h"
 
@@ -73,24 +73,23 @@ struct Session {
 // into `logs` (N and N.status), the commands working in `work`.
 Session runExamples(const QList<Example>& list, const QString& work, const QString& logs) {
     QString script = QStringLiteral("cd \"$1\" || exit 1\n");
-    for (int i = 0; i < list.size(); ++i)
-        script += QStringLiteral("{ %1\n} > \"$2/%2\" 2>&1; echo $? > \"$2/%2.status\"\n").arg(list.at(i).command).arg(i);
+    // `./run shell` opens a session of the demo's build, which it builds first: here a session of
+    // the test's build, as `./run shell` opens it once built.
+    static const QRegularExpression shell(QStringLiteral("^\\./run shell\\b"));
+    for (int i = 0; i < list.size(); ++i) {
+        QString command = list.at(i).command;
+        command.replace(shell,
+                        QStringLiteral("bash \"$ORVEX_SOURCE_DIR/demo/session.sh\" \"$ORVEX_BUILD_DIR\""));
+        script +=
+            QStringLiteral("{ %1\n} > \"$2/%2\" 2>&1; echo $? > \"$2/%2.status\"\n").arg(command).arg(i);
+    }
     QFile file(logs + "/examples.sh");
     if (!file.open(QIODevice::WriteOnly)) return {};
     file.write(script.toUtf8());
     file.close();
 
     QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    // The user's session: no display, no platform named, a fast clock for the simulator.
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ORVEX_REGISTRY"})
-        env.remove(name);
-    env.insert("ORVEX_TIME_SCALE", "60");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    orvex::test::endWithThisProcess(p);
-    p.start("bash", {qEnvironmentVariable("ORVEX_SOURCE_DIR") + "/demo/session.sh",
-                     qEnvironmentVariable("ORVEX_BUILD_DIR"), "--sim", "2", "bash", file.fileName(), work, logs});
+    orvex::test::startLabSession(p, {"--sim", "2", "bash", file.fileName(), work, logs});
     Session s;
     if (!p.waitForFinished(800000)) {
         p.kill();
@@ -133,9 +132,10 @@ TEST(UsageGuide, EveryExampleRunsAgainstTheSimulatorAndEndsAsTheGuideSays) {
             EXPECT_FALSE(output.contains(noise)) << shown;
     }
     // What the examples say they wrote is there.
-    for (const char* written : {"flow.xml", "results/flow.xml", "results/flow.pdf", "results/occlusion.pdf",
-                                "results/screenshots/occlusion-1-guide.png", "results/screenshots/occlusion-1-result.png",
-                                "results/dualflow.pdf", "results/pca.pdf", "flow-copy.xml"})
+    for (const char* written :
+         {"flow.xml", "results/flow.xml", "results/flow.pdf", "results/occlusion.pdf",
+          "results/screenshots/occlusion-1-guide.png", "results/screenshots/occlusion-1-result.png",
+          "results/dualflow.pdf", "results/pca.pdf", "results/dualflow-own.pdf", "flow-copy.xml"})
         EXPECT_TRUE(QFile::exists(work.filePath(written))) << written;
 }
 

@@ -358,3 +358,39 @@ TEST(Report, EmptyRowAtThePageEndStartsNoBlankPage) {
         EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
     }
 }
+
+// Numbered pages: each page "page n of N" at the foot of its text area, below what the content
+// may fill (PageBottom), and nothing of the content moved: the same rows fill the same pages.
+TEST(Report, NumberedPagesCarryTheirNumberBelowTheContent) {
+    QTemporaryDir dir;
+    const auto fill = [](Report& report) {
+        for (int i = 1; i <= 120; ++i)
+            report.AddTable(QString("<%1;").arg(report.PageWidth(-1)), "", QString("row %1;").arg(i));
+    };
+    int pages = 0;
+    {
+        Report count(dir.filePath("count.pdf"));
+        count.numberPages(0);
+        EXPECT_EQ(count.PageBottom(-1), Report::kPageHeight - Report::kMargin - Report::kPageNumberBand);
+        fill(count);
+        ASSERT_TRUE(count.finish());
+        pages = count.pageCount();
+    }
+    ASSERT_GE(pages, 2);
+    const QString pdf = dir.filePath("numbered.pdf");
+    {
+        Report report(pdf);
+        report.numberPages(pages);
+        fill(report);
+        EXPECT_EQ(report.pageCount(), pages);
+        ASSERT_TRUE(report.finish());
+    }
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = pageText(pdf, page);
+        EXPECT_TRUE(text.trimmed().endsWith(QString("page %1 of %2").arg(page).arg(pages))) << text.toStdString();
+    }
+    EXPECT_FALSE(pageText(dir.filePath("count.pdf"), 1).contains("page 1 of"));
+    // Without numbers the content reaches the margin, as before.
+    Report plain(dir.filePath("plain.pdf"));
+    EXPECT_EQ(plain.PageBottom(-1), Report::kPageHeight - Report::kMargin);
+}

@@ -54,6 +54,10 @@ std::shared_ptr<IPlugIn> fakePlugIn() {
 
 // ------------------------------------------------------------------ command line
 
+// A file that exists, where the window's document stands: the command line takes it, and the
+// window judges it as it opens it.
+const char* const kExisting = ORVEX_FAKE_PLUGIN;
+
 struct CommandCase {
     QStringList arguments;
     bool ok;
@@ -75,8 +79,11 @@ TEST_P(CommandLineCases, AreReadOrRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     HostApp, CommandLineCases,
     ::testing::Values(
-        CommandCase{{}, true, ""}, CommandCase{{"doc.xml"}, true, ""},
-        CommandCase{{"--gui", "doc.xml"}, true, ""}, CommandCase{{"a.xml", "b.xml"}, false, "unknown"},
+        CommandCase{{}, true, ""}, CommandCase{{kExisting}, true, ""},
+        CommandCase{{"--gui", kExisting}, true, ""}, CommandCase{{"a.xml", "b.xml"}, false, "unknown"},
+        // A word that is no command and no file is a command mistyped, not a document.
+        CommandCase{{"tset"}, false, "unknown command \"tset\", and no file of that name"},
+        CommandCase{{"doc.xml"}, false, "unknown command \"doc.xml\""},
         CommandCase{{"tests"}, true, ""},
         CommandCase{{"new", "--type", "100", "--channels", "8", "-o", "d.xml"}, true, ""},
         CommandCase{{"new", "--type", "500", "-o", "d.xml"}, false, "--type"},
@@ -119,7 +126,8 @@ TEST(HostAppCommandLine, HelpIsAskedForInEveryUsualWay) {
         {{"save", "--help"}, "save"},
         // The command's help wherever its --help stands, before the rest is checked.
         {{"run", "d.xml", "--ports", "x", "--help"}, "run"},
-        {{"doc.xml", "--help"}, "window"},
+        {{kExisting, "--help"}, "window"},
+        {{"tset", "--help"}, ""},
     };
     for (const auto& c : cases) {
         QString error;
@@ -129,7 +137,8 @@ TEST(HostAppCommandLine, HelpIsAskedForInEveryUsualWay) {
         EXPECT_EQ(parsed->helpTopic, QLatin1String(c.topic)) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(Program::needs(c.arguments), Program::Needs::Nothing);
     }
-    EXPECT_EQ(Program::needs({"doc.xml"}), Program::Needs::Desktop);
+    EXPECT_EQ(Program::needs({kExisting}), Program::Needs::Desktop);
+    EXPECT_EQ(Program::needs({"tset"}), Program::Needs::Nothing);
     EXPECT_EQ(Program::needs({"tests"}), Program::Needs::Headless);
     EXPECT_EQ(Program::needs({"run", "d.xml", "--channels", "3:1=1", "--screenshots"}), Program::Needs::Headless);
 }
@@ -411,10 +420,17 @@ struct RunFixture {
     CommandLine options;
 };
 
+// A run whose every test ran to its end tells by its status alone whether one failed: 1, else 0.
 TEST(HostAppHeadlessRun, EveryElementRunsAndTheDocumentAndReportAreWritten) {
+    {
+        RunFixture passed;
+        passed.make({"ok", "ok"});
+        EXPECT_EQ(passed.run(), exitstatus::kDone) << passed.errors.toStdString();
+    }
     RunFixture f;
     f.make({"ok", "fail"});
-    EXPECT_EQ(f.run({"--out", f.dir.filePath("out"), "--screenshots"}), 0) << f.errors.toStdString();
+    EXPECT_EQ(f.run({"--out", f.dir.filePath("out"), "--screenshots"}), exitstatus::kTestFailed)
+        << f.errors.toStdString();
     EXPECT_TRUE(f.output.contains("Element 1 (Fake flow): Passed")) << f.output.toStdString();
     EXPECT_TRUE(f.output.contains("Element 2 (Fake flow): Failed"));
     const QByteArray saved = readFile(f.dir.filePath("out/run.xml"));
@@ -646,11 +662,11 @@ TEST(HostAppHeadlessRun, ProgressLinesShowEachChannelsLastRecord) {
         const char* expected;
     } cases[] = {
         {100, "0|499.876|1.25|m|00:00:09|500;0|500.012|1.39|m|00:00:10|500;", false,
-         "channel  3  00:00:10  volume 1.39 ml, rate 500.012 ml/h  running"},
+         "channel  3  00:00:10  volume 1.39 ml, average rate 500.012 ml/h  running"},
         {200, "0|00:00:00|15-||00:01:02;", true, "channel  3  00:01:02  pressure -15 mmHg  stopped"},
         {300, "0|50|2|m|00:02:00|10|5|30|7.5|False|50;", false,
-         "00:02:00  volume 7.5 ml, rate 30 ml/h  running"},
-        {400, "", false, "channel  3  00:00:00  volume  ml, rate  ml/h  running"},
+         "00:02:00  volume 7.5 ml, instant rate 50 ml/h  running"},
+        {400, "", false, "channel  3  00:00:00  volume  ml, average rate  ml/h  running"},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(RunProgress::line(3, QString::fromLatin1(c.data), c.testId, c.stopped)

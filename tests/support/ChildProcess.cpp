@@ -7,9 +7,10 @@
 
 namespace orvex::test {
 
-void endWithThisProcess(QProcess& process) {
+void endWithThisProcess(QProcess& process, bool ownProcessGroup) {
     const pid_t parent = ::getpid();
-    process.setChildProcessModifier([parent] {
+    process.setChildProcessModifier([parent, ownProcessGroup] {
+        if (ownProcessGroup) ::setpgid(0, 0);
         // Runs in the child between fork and exec: only async-signal-safe calls.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The parent may have died before the line above took effect.

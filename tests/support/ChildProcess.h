@@ -7,6 +7,8 @@ namespace orvex::test {
 // Makes a program the test starts end together with the test program: the kernel sends it
 // SIGKILL when the test program dies, also when a failed assertion, a sanitizer or a time-out
 // ends the test without running any destructor. Call before QProcess::start.
-void endWithThisProcess(QProcess& process);
+// `ownProcessGroup`: the program leads a process group of its own, as a terminal's foreground
+// job does, so that the test can signal the whole group as the terminal's Ctrl-C does.
+void endWithThisProcess(QProcess& process, bool ownProcessGroup = false);
 
 } // namespace orvex::test

@@ -69,6 +69,26 @@ ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironmen
     return HostProgram(arguments, environment, unset).finish();
 }
 
+void startLabSession(QProcess& session, const QStringList& arguments, bool ownProcessGroup) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ORVEX_REGISTRY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QStringLiteral("60"));
+    session.setProcessEnvironment(env);
+    session.setProcessChannelMode(QProcess::MergedChannels);
+    endWithThisProcess(session, ownProcessGroup);
+    session.start(QStringLiteral("bash"), QStringList{qEnvironmentVariable("ORVEX_SOURCE_DIR") +
+                                                          QStringLiteral("/demo/session.sh"),
+                                                      qEnvironmentVariable("ORVEX_BUILD_DIR")} +
+                                              arguments);
+}
+
+int statusOfAnEndedRun(const QString& output) {
+    static const QRegularExpression failed(QStringLiteral("^Element \\d+ \\(.*\\): Failed$"),
+                                           QRegularExpression::MultilineOption);
+    return output.contains(failed) ? 1 : 0;
+}
+
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -52,6 +52,17 @@ private:
 ProgramRun runHostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {},
                           const QStringList& unset = {});
 
+// A lab session of this build (demo/session.sh BUILD ARGUMENTS..., as `./run shell` opens it
+// once built) started as a process of the test's: the user's session without a display or a
+// platform named, no COM port map of the user's, the simulator's clock at 60; its output and
+// error output merged. `ownProcessGroup`: it leads a process group, as a terminal's foreground
+// job does.
+void startLabSession(QProcess& session, const QStringList& arguments, bool ownProcessGroup = false);
+
+// The exit status of `orvex run` whose every test ran to its end, by the judgements it printed:
+// 1 when one of them is Failed, else 0.
+int statusOfAnEndedRun(const QString& output);
+
 // The bytes of a file, none when it cannot be read.
 QByteArray fileBytes(const QString& path);
 // Writes the bytes to a file anew; false when it cannot be written.

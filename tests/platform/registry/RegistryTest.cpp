@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace orvex;
 
@@ -134,4 +135,21 @@ TEST_F(Registry, ComPortMapFallsBackToTheSerialDevices) {
     ComPortMap::removeEntry(3);
     EXPECT_EQ(ComPortMap::devicePath(3), "/dev/ttyS2");
     EXPECT_FALSE(ComPortMap::exists(0));
+}
+
+// Why no analyzer was found on a port: the mapped device named with what is wrong with it, so a
+// missing cable (no answer) is told from a wrong map (no such device) or a missing group.
+TEST_F(Registry, ComPortMapSaysWhyAPortHasNoAnalyzer) {
+    const QString dev = dir.filePath("ttyUSB7");
+    ComPortMap::setDevicePath(3, dev);
+    EXPECT_EQ(ComPortMap::whyNoAnalyzer(3), dev + ": no such device");
+    QFile f(dev);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(ComPortMap::whyNoAnalyzer(3), dev + ": no analyzer answered on it");
+    // The superuser may open any file: the permission case needs an ordinary user.
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner));
+        EXPECT_EQ(ComPortMap::whyNoAnalyzer(3), dev + ": no permission to read and write it");
+    }
 }
