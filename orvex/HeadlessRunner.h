@@ -83,6 +83,8 @@ private:
     Outcome runElement(int index);
     // The refusals before any run: exit status and messages, 0 when every run can go.
     int refuseWhatCannotRun();
+    // --trigger on a document without a PCA test: exit status and message, else 0.
+    int refuseTriggerWithoutPca();
     void interrupt(int signalNumber);
     // The channel states of the run as the access object has them now.
     void watchChannels(const RunAnswers& answers);
