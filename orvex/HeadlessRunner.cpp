@@ -1,8 +1,8 @@
 #include "orvex/HeadlessRunner.h"
 
 #include "common/Clock.h"
-#include "common/TestTypes.h"
 #include "common/TerminationSignals.h"
+#include "common/TestTypes.h"
 #include "host/CallBack.h"
 #include "host/IDialog.h"
 #include "host/IResultData.h"

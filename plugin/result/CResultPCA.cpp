@@ -363,7 +363,8 @@ bool CResultPCA::CloseBolusUnderWay(const StorePtr& store) {
     bool listed = false;
     orvex::step(kPcaStore, [&] {
         // After the block of the bolus before it, or after the totals when it is the first.
-        const QString before = QStringLiteral("MEBV") + suffix + QString::number(static_cast<int64_t>(rt::leadingNumber(n)) - 1);
+        const QString before =
+            QStringLiteral("MEBV") + suffix + QString::number(static_cast<int64_t>(rt::leadingNumber(n)) - 1);
         addBolusBlock(*store, suffix, entry, rows.Contains(before) ? before : QStringLiteral("MEBV") + suffix);
         if (rows.Contains(QStringLiteral("MEBN") + suffix))
             rows.Item(QStringLiteral("MEBN") + suffix)->setValue(orvex::Variant(QString()));
