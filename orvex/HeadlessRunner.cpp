@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/TerminationSignals.h"
+#include "common/TestTypes.h"
 #include "common/TimeTexts.h"
 #include "host/CallBack.h"
 #include "host/IDialog.h"
@@ -108,6 +109,7 @@ bool HeadlessRunner::checkOutputs() {
 }
 
 int HeadlessRunner::run() {
+    if (const int refused = refuseTriggerWithoutPca(); refused != 0) return refused;
     if (const int refused = refuseWhatCannotRun(); refused != 0) return refused;
     if (!checkOutputs()) return kOutputFailed;
     // Ctrl-C, SIGTERM and SIGHUP stop the run under way and keep what it measured; the handler
@@ -182,6 +184,27 @@ int HeadlessRunner::refuseWhatCannotRun() {
     if (!rows.isEmpty()) return Program::kDocument;
     if (!channels.isEmpty()) return Program::kUsage;
     return 0;
+}
+
+int HeadlessRunner::refuseTriggerWithoutPca() {
+    // Only the PCA test has a bolus demand to give: elsewhere the presses would go nowhere.
+    constexpr long kPcaTestId = orvex::testtype::kIds[3];
+    const auto& elements = m_document.elements();
+    if (m_options.triggers.empty() || elements.empty()) return 0;
+    QStringList others;
+    for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
+        const auto element = elements.at(static_cast<size_t>(i));
+        if (element->TestID() == kPcaTestId) return 0;
+        others << QStringLiteral("element %1 (%2) is of type %3 (%4), which has no trigger")
+                      .arg(i + 1)
+                      .arg(TestDocument::titleOf(element))
+                      .arg(element->TestID())
+                      .arg(TestDocument::testTypeName(element->TestID()));
+    }
+    m_err << "orvex: --trigger gives the bolus demands of a PCA test (type " << kPcaTestId
+          << "), and no test of the document is one: " << others.join(QStringLiteral("; "))
+          << "; no test was run" << Qt::endl;
+    return Program::kUsage;
 }
 
 void HeadlessRunner::interrupt(int signalNumber) {

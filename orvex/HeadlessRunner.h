@@ -93,6 +93,8 @@ private:
     Outcome runElement(int index);
     // The refusals before any run: exit status and messages, 0 when every run can go.
     int refuseWhatCannotRun();
+    // --trigger on a document without a PCA test: exit status and message, else 0.
+    int refuseTriggerWithoutPca();
     void interrupt(int signalNumber);
     // Breaks the run under way off (once, and only while it has not ended by itself): its
     // result is handed over aborted, and `reason` with the time becomes the note's and the

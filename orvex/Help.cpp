@@ -202,7 +202,10 @@ QString runHelp() {
         "        the answer when the run asks which channels to stop: all (the default), cancel\n"
         "  --trigger SECONDS,...\n"
         "        PCA: the clock seconds after the start at which the bolus demand (the test\n"
-        "        window's \"PCA Trigger\") is given\n"
+        "        window's \"PCA Trigger\") is given. As with the button, a demand reaches one\n"
+        "        channel, the one the window shows: in a run without a window that is the\n"
+        "        lowest test channel of the run; the other channels get no bolus. Refused for a\n"
+        "        document without a PCA test\n"
         "\n");
     return commandHelp(kUsageRun, text + kTimeScale,
                      {kFlowRun,

@@ -350,6 +350,10 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
         });
         store->setTimeReached(true);
         store->setVolumeReached(true);
+        orvex::step(at, [&] {
+            if (need(pcaResult())->CloseBolusUnderWay(store) && window)
+                window->DisplayResults(need(miteBase)->Result());
+        });
         if (!window) return false;
         orvex::step(at, [&] { window->ComboSelected(); });
 
@@ -443,6 +447,7 @@ void CTestPCA::onStopTest() {
     }
     if (vti) {
         orvex::step(at, [&] { vti->DestroyVTI(false); });
+        listBolusesCutShort(vti, vti->StopAllChannels());
         if (window) orvex::step(at, [&] { window->DisplayRemainTime(-1, -1); });
         if (!vti->StopAllChannels()) {
             if (window) window->SetStopTestFlag(true);
@@ -491,6 +496,28 @@ void CTestPCA::onStopTest() {
     if (!window) return;
     NextTest();
     MDeclares::mlAutoStartStage = 1;
+}
+
+void CTestPCA::listBolusesCutShort(const std::shared_ptr<CQuelo4VTI>& vti, bool all) {
+    const QByteArray w = where("ListBolusesCutShort");
+    const char* at = w.constData();
+    const auto result = pcaResult();
+    if (!result) return;
+    bool listed = false;
+    auto close = [&](const std::shared_ptr<CChannelStore>& store) {
+        orvex::step(at, [&] { listed = result->CloseBolusUnderWay(store) || listed; });
+    };
+    if (all) {
+        for (int32_t i = 1; i <= result->ChnMeasurementCount(); ++i)
+            close(result->ChannelStoreData(i));
+    } else {
+        for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i) {
+            const auto run = vti->Channel(QString::number(i), false, true, false);
+            if (run && run->EndTest()) close(storeOf(run->OrgChnNumber()));
+        }
+    }
+    if (listed && mfrmTestGuide)
+        orvex::step(at, [&] { mfrmTestGuide->DisplayResults(need(miteBase)->Result()); });
 }
 
 void CTestPCA::onRetestTheChannel(const QString& sData, const QString& sKey) {

@@ -110,6 +110,10 @@ public:
     void setStartLockOutTime(bool v) { m_startLockOutTime = v; }
     const QString& BolusFallingData() const { return m_bolusFallingData; }
     void setBolusFallingData(const QString& v) { m_bolusFallingData = v; }
+    // The bolus the channel was delivering at its newest record, "number@volume@duration@rate"
+    // of what it had delivered; empty when none was under way.
+    const QString& BolusUnderWay() const { return m_bolusUnderWay; }
+    void setBolusUnderWay(const QString& v) { m_bolusUnderWay = v; }
 
 private:
     MeasurementCollection m_measurements;
@@ -139,4 +143,5 @@ private:
     int32_t m_lockOutTimeDifference = 0;
     bool m_startLockOutTime = false;
     QString m_bolusFallingData;
+    QString m_bolusUnderWay;
 };

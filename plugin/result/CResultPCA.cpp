@@ -82,6 +82,11 @@ BatchRecord readRecord(QStringView batch, qsizetype from, QStringView list) {
         }
     }
 }
+// The volume (ml) of the bolus a channel is delivering, 0 when none is.
+double underWayVolume(const CChannelStore& store) {
+    if (store.BolusUnderWay().isEmpty()) return 0;
+    return rt::parseNumber(store.BolusUnderWay().section(QLatin1Char('@'), 1, 1));
+}
 } // namespace
 
 CResultPCA::CResultPCA()
@@ -140,6 +145,7 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store,
         run.setBolusRaisingEdgeDetected(false);
     }
     store.setBolusData(counter);
+    store.setBolusUnderWay(parts.size() > 3 ? parts[3].toString() : QString());
 }
 
 void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
@@ -297,6 +303,16 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
         if (const auto m = total("MEBFR"))
             if (!f[1].isEmpty()) m->setValue(orvex::Variant(rt::leadingNumber(f[1])));
     });
+    // The basal flow: the volume delivered outside every bolus, the one under way included, per
+    // hour of the run. A bolus cut short by the channel's stop is a bolus too: counted as basal
+    // flow, its volume made the basal rate of a stopped channel many times the pump's.
+    auto basal = [&](double bolusVolume) {
+        const auto m = total("MEBFR");
+        if (!m) return;
+        const int32_t elapsed = TimeStringToSeconds(f[4]);
+        if (elapsed == 0) orvex::raise(orvex::err::DivisionByZero);
+        m->setValue(orvex::Variant((rt::parseNumber(f[2]) - bolusVolume - underWayVolume(store)) / elapsed * 3600));
+    };
     const QString number = newest.value(0);
     if (!number.isEmpty() && number != QLatin1String("0")) {
         orvex::step(kPcaStore, [&] {
@@ -307,15 +323,11 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
             const float meanRate = rate / n;
             if (!f[1].isEmpty())
                 orvex::step(kPcaStore, [&] {
-                    const auto m = total("MEBFR");
-                    if (!m) return;
                     if (meanRate == 0) {
-                        m->setValue(orvex::Variant(f[1]));
+                        if (const auto m = total("MEBFR")) m->setValue(orvex::Variant(f[1]));
                         return;
                     }
-                    const int32_t elapsed = TimeStringToSeconds(f[4]);
-                    if (elapsed == 0) orvex::raise(orvex::err::DivisionByZero);
-                    m->setValue(orvex::Variant((rt::parseNumber(f[2]) - volume) / elapsed * 3600));
+                    basal(volume);
                 });
             if (!f[6].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(duration / n));
@@ -323,6 +335,9 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
             if (const auto m = total("MEBV")) m->setValue(orvex::Variant(volume / n));
         });
     } else {
+        // Before the first bolus ends the analyzer's average rate stands for the basal flow, unless
+        // a bolus is under way.
+        if (!f[1].isEmpty() && !store.BolusUnderWay().isEmpty()) orvex::step(kPcaStore, [&] { basal(0); });
         orvex::step(kPcaStore, [&] {
             if (!f[6].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(QStringLiteral("0")));
@@ -334,6 +349,28 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
         if (const auto& wave = store.WaveData())
             wave->Add(rt::toSingle(rt::parseNumber(f[6])), TimeStringToSeconds(f[4]));
     });
+}
+
+bool CResultPCA::CloseBolusUnderWay(const StorePtr& store) {
+    if (!store || store->BolusUnderWay().isEmpty()) return false;
+    const QStringList entry = store->BolusUnderWay().split(QLatin1Char('@'));
+    store->setBolusUnderWay(QString());
+    if (entry.size() < 4) return false;
+    const QString suffix = store->ChannelKey().mid(6);
+    auto& rows = store->MeasurementColl();
+    const QString n = entry[0];
+    if (rows.Contains(QStringLiteral("MEBN") + suffix + n)) return false;
+    bool listed = false;
+    orvex::step(kPcaStore, [&] {
+        // After the block of the bolus before it, or after the totals when it is the first.
+        const QString before =
+            QStringLiteral("MEBV") + suffix + QString::number(static_cast<int64_t>(rt::leadingNumber(n)) - 1);
+        addBolusBlock(*store, suffix, entry, rows.Contains(before) ? before : QStringLiteral("MEBV") + suffix);
+        if (rows.Contains(QStringLiteral("MEBN") + suffix))
+            rows.Item(QStringLiteral("MEBN") + suffix)->setValue(orvex::Variant(QString()));
+        listed = true;
+    });
+    return listed;
 }
 
 void CResultPCA::afterReset(CChannelStore& store) {
@@ -358,6 +395,7 @@ void CResultPCA::afterReset(CChannelStore& store) {
     store.setBolusRaisingEdgeDetected(false);
     store.setBolusFallingEdgeDetected(false);
     store.setBolusFallingData(QString());
+    store.setBolusUnderWay(QString());
     store.setLockOutTimeFinished(false);
     store.setLockOutTime(0);
     store.setLockOutTimeDifference(0);

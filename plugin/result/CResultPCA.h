@@ -16,6 +16,9 @@ public:
     void Initialize(float rPresetFlowRate, const std::shared_ptr<CConfigPCA>& ccpca);
     std::shared_ptr<CConfigPCA> PcaConfig() const;
     std::shared_ptr<orvex::Collection<QString>> SetChannelsSelectedForTest() const { return nullptr; }
+    // The channel of the store has stopped: the bolus it was delivering at its last record is
+    // listed as its newest bolus, with what it delivered. True when a block of rows was added.
+    bool CloseBolusUnderWay(const StorePtr& store);
 
 protected:
     void setRunStoreFields(CChannelStore& store, const QStringList& fields) override;

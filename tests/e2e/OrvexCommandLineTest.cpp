@@ -172,6 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com2}:1=1"}, {}, {}, 2, Where::Err,
                  "orvex: --channels names COM{com2} ({com2}:1=1), which --ports does not list ({com1})",
                  "No analyzer", false},
+        // A bolus demand for a test that has none: the element's type named, nothing run.
+        SeenCase{"TriggerOnATestWithoutOne",
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--trigger", "30", "--out",
+                  "{dir}/out"},
+                 {}, {}, 2, false,
+                 "orvex: --trigger gives the bolus demands of a PCA test (type 400), and no test of the document "
+                 "is one: element 1 (Flow test) is of type 100 (Flow), which has no trigger; no test was run",
+                 "running", true},
         // A channel choice the test refuses: which test channel and why, not only "refused".
         SeenCase{"FewerChannelsThanTheDocumentsTestHas",
                  {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 3,

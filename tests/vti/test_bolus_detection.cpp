@@ -69,6 +69,26 @@ TEST(BolusText, OneCompletedBolus) {
     EXPECT_EQ(d.lastBolusNumber(), 1);
 }
 
+// A bolus under way at the last sample (the channel may stop there) is told with what it has
+// delivered so far.
+TEST(BolusText, BolusUnderWayAtTheLastSample) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> rates;
+        const char* text;
+    } cases[] = {
+        // Three samples into the bolus: 3 mL from the sample before its rise, flowing for 36 s.
+        {"FirstBolus", {1000, 1000, 1000, 10000, 10000, 10000}, "^^1^^0^^1@3@36@100"},
+        {"AfterAWholeOne",
+         {1000, 1000, 1000, 10000, 10000, 10000, 1000, 1000, 1000, 10000, 10000, 10000},
+         "1@3.2@72@100##^^2^^1^^2@3@36@100"},
+    };
+    for (const auto& c : cases) {
+        BolusDetector d;
+        EXPECT_EQ(d.text(historyOfRates(c.rates), 10), QString::fromLatin1(c.text)) << c.name;
+    }
+}
+
 TEST(BolusText, BolusOfOneSampleIsDropped) {
     BolusDetector d;
     EXPECT_EQ(d.text(historyOfRates({1000, 1000, 1000, 10000, 1000, 1000, 1000}), 10),

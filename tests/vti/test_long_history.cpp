@@ -225,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
     EightHours, LongHistoryReaders,
     ::testing::Values(
         ReaderCase{"Flow", "100", 10, false, false, "3ec2756ae76697c5ff8c5608928c0162c9cadca6"},
-        ReaderCase{"DualFlow", "300", 10, false, true, "205fc2b1f00be29d3849b40e742b166c172a47b2"},
-        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "b7b4c0dca0d61543e5313b0a2dae6bdac13dd19f"},
-        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "7f3b49075149991ff57e4d699c44da7ad3296adb"}),
+        ReaderCase{"DualFlow", "300", 10, false, true, "06414a247ccc2d811cbba8c61cfd087ff641e796"},
+        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "aa13412e9294e016c946450a3c9b22182dd09a52"},
+        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "d5af357b14116c518bf890538de58a83d38875cb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

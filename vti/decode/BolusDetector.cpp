@@ -102,16 +102,31 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
         ++st.completed;
         st.state = 0;
         ++st.bolusNumber;
-        const double volume = static_cast<double>(s.volume(st.endIndex) - s.volume(st.startIndex)) / 10000;
-        int64_t x = st.fallIndex;
-        while (x >= 0 && inst(s, x, 0) == 0)
-            --x;
-        if (x < 0) x = st.fallIndex;
-        const double duration = static_cast<double>(s.time(x) - s.time(st.riseIndex)) / 256;
-        const double rate = inst(s, x, x - st.riseIndex + 1) / 100;
-        text += QString::number(st.bolusNumber) + u'@' + number(volume) + u'@' + number(duration) + u'@' +
-                number(rate) + QStringLiteral("##");
+        text += endedEntry(st, s) + QStringLiteral("##");
     }
+}
+
+QString BolusDetector::endedEntry(const State& st, const ChannelHistory& s) {
+    const double volume = static_cast<double>(s.volume(st.endIndex) - s.volume(st.startIndex)) / 10000;
+    // The last sample of the bolus that shows flow.
+    int64_t x = st.fallIndex;
+    while (x >= 0 && inst(s, x, 0) == 0)
+        --x;
+    if (x < 0) x = st.fallIndex;
+    const double duration = static_cast<double>(s.time(x) - s.time(st.riseIndex)) / 256;
+    const double rate = inst(s, x, x - st.riseIndex + 1) / 100;
+    return QString::number(st.bolusNumber) + u'@' + number(volume) + u'@' + number(duration) + u'@' +
+           number(rate);
+}
+
+QString BolusDetector::underWayEntry(const State& st, const ChannelHistory& s, int64_t n) {
+    if (st.state == 0) return QString();
+    // Read as its completion would read it; one still delivering (its last sample came too soon
+    // to be judged) up to the last sample.
+    State ended = st;
+    ++ended.bolusNumber;
+    if (st.state > 0) ended.endIndex = ended.fallIndex = n;
+    return endedEntry(ended, s);
 }
 
 QString BolusDetector::text(const ChannelHistory& s, double referenceRate) {
@@ -147,9 +162,17 @@ BolusDetector::Parts BolusDetector::textParts(const ChannelHistory& s, double re
         }
     }
     m_lastBolusNumber = last.bolusNumber;
-    return Parts{m_committedText, tail,
-                 QStringLiteral("^^") % QString::number(last.started) % QStringLiteral("^^") %
-                     QString::number(last.completed)};
+    QString counts = QStringLiteral("^^") % QString::number(last.started) % QStringLiteral("^^") %
+                     QString::number(last.completed);
+    if (n >= 1) {
+        try {
+            if (const QString underWay = underWayEntry(last, s, n); !underWay.isEmpty())
+                counts += QStringLiteral("^^") % underWay;
+        } catch (...) {
+            // A bolus whose figures cannot be read is left out, as a sample of that kind is.
+        }
+    }
+    return Parts{m_committedText, tail, counts};
 }
 
 void BolusDetector::reset() {

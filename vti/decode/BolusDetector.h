@@ -21,11 +21,14 @@ public:
     static int BolusStartEnds(const ChannelHistory& samples, int64_t n, double referenceRate);
 
     // The bolus text of the samples: "number@volume@duration@rate##" per completed bolus, then
-    // "^^started^^completed" ("^^0^^0" without a bolus). Call it with the same history as it grows;
-    // reset() when the history restarts.
+    // "^^started^^completed" ("^^0^^0" without a bolus). While a bolus is under way at the last
+    // sample, one more part follows: "^^number@volume@duration@rate" of what it has delivered so
+    // far, so that a channel stopped in the middle of a bolus still knows that bolus. Call it with
+    // the same history as it grows; reset() when the history restarts.
     QString text(const ChannelHistory& samples, double referenceRate);
     // The same text in three parts (entries committed for good, the entry of the last sample,
-    // "^^started^^completed"), so that a record can take it in with one copy.
+    // "^^started^^completed" with the bolus under way), so that a record can take it in with one
+    // copy.
     struct Parts {
         const QString& committed;
         QString last;
@@ -53,6 +56,10 @@ private:
     };
     // Evaluates sample i of a walk whose last sample is n; a completed bolus entry goes to `text`.
     static void evaluate(State& st, const ChannelHistory& s, int64_t i, int64_t n, double r, QString& text);
+    // "number@volume@duration@rate" of the bolus the state has just completed.
+    static QString endedEntry(const State& st, const ChannelHistory& s);
+    // The entry of the bolus under way at the last sample n, empty when none is.
+    static QString underWayEntry(const State& st, const ChannelHistory& s, int64_t n);
 
     State m_committed;
     QString m_committedText;

@@ -364,6 +364,39 @@ TEST_F(PcaElementTest, StopRulesPerChannel) {
     }
 }
 
+// The bolus a channel was delivering when it stopped is listed with what it delivered: at the
+// stop by its total volume, and at the stop of the run for the channels still running.
+TEST_F(PcaElementTest, ABolusUnderWayAtTheStopIsListed) {
+    rows({row("01:00"), row("01:00")});
+    auto run1 = access->addRun(1, 1);
+    auto run2 = access->addRun(2, 2, 1, 5, QStringLiteral("Pump"));
+    auto blocks = [&](int testChannel) {
+        QStringList keys;
+        const auto& rows = store(testChannel)->MeasurementColl();
+        for (int p = 1; p <= rows.Count(); ++p)
+            if (rows.Item(p)->Key().startsWith(QStringLiteral("MEB-V")))
+                keys << rows.Item(p)->Key() + QLatin1Char('=') + rows.Item(p)->StoredValue().toString();
+        return keys;
+    };
+    perform([&](FTestGuide& w) {
+        start(w);
+        ScriptedAccess::deliver(run1, QStringLiteral("0|10|3.1|m|00:06:36|^^1^^0^^1@2@24@300|300|1;"));
+        ScriptedAccess::deliver(run2,
+                                QStringLiteral("0|10|10.5|m|00:13:12|1@5@60@300##^^2^^1^^2@3.4@41@300|300|1;"));
+        access->queuePass(QStringLiteral("1,2,"));
+        emit w.ResultTimerTick();
+        EXPECT_TRUE(access->calls.contains(QStringLiteral("StopTestOnCondition(2,2)")));
+        EXPECT_EQ(blocks(2), QStringList({"MEB-V2Pump1=5", "MEB-V2Pump2=3.4"}));
+        // (10.5 - 5 - 3.4) ml in 792 s.
+        EXPECT_NEAR(store(2)->MeasurementData(QStringLiteral("MEBFR2Pump"), false)->StoredValue().toDouble(),
+                    2.1 / 792 * 3600, 1e-9);
+        EXPECT_TRUE(blocks(1).isEmpty());
+        w.xtbToolbar()->Item(Tb::Stop)->click();
+        EXPECT_EQ(blocks(1), QStringList({"MEB-V1Ch11=2"}));
+        EXPECT_EQ(blocks(2).size(), 2);
+    });
+}
+
 TEST_F(PcaElementTest, StopAtTimeStopsOnlyWhenSwitchedOn) {
     for (bool switchedOn : {true, false}) {
         SetUp();

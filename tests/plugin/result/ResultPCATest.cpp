@@ -124,6 +124,71 @@ TEST_F(PcaResult, BasalFormulaAndElapsedZero) {
     }
 }
 
+// A channel stopped by its total volume in the middle of its second bolus: the pump's basal
+// flow is 10 ml/h throughout (1 ml in 360 s), its boluses 300 ml/h. The bolus under way counts
+// as a bolus for the basal rate, and once the channel has stopped it is listed with what it
+// delivered.
+TEST_F(PcaResult, ABolusCutShortByTheStopIsABolus) {
+    const char* whole = "1@5@60@300##";
+    struct Step {
+        int second;
+        const char* volume;
+        QString bolus;
+        const char* average; // the analyzer's average rate since the start
+    } steps[] = {
+        // The basal phase: the analyzer's average rate is the basal rate.
+        {360, "1.0", "^^0^^0", "10"},
+        // 24 s into the first bolus (2 ml of it so far).
+        {396, "3.1", "^^1^^0^^1@2@24@300", "28.18"},
+        // The whole bolus: 5 ml in 60 s.
+        {720, "7.0", QString(whole) + "^^1^^1", "35"},
+        // 30 s into the second bolus (2.5 ml), when the total volume stops the channel.
+        {792, "9.7", QString(whole) + "^^2^^1^^2@2.5@30@300", "44.09"},
+    };
+    for (const Step& st : steps) {
+        feed(pcaRecord(st.second, st.volume, st.bolus, "300", st.average));
+        EXPECT_NEAR(row(store, "MEBFR1A")->StoredValue().toDouble(), 10, 1e-9) << st.second;
+    }
+    EXPECT_EQ(store->BolusUnderWay(), "2@2.5@30@300");
+    EXPECT_FALSE(row(store, "MEBN1A2"));
+
+    // The channel stops: the second bolus is listed after the first, as far as it came.
+    EXPECT_TRUE(result->CloseBolusUnderWay(store));
+    EXPECT_EQ(keysOf(store).mid(7), QStringList({"MEBN1A1", "MEB-D1A1", "MEB-AVFR1A1", "MEB-V1A1", "MEBN1A2",
+                                                 "MEB-D1A2", "MEB-AVFR1A2", "MEB-V1A2"}));
+    EXPECT_EQ(text(row(store, "MEBV1A1")), "5");
+    EXPECT_EQ(text(row(store, "MEBV1A2")), "2.5");
+    EXPECT_EQ(text(row(store, "MEBD1A2")), "30");
+    EXPECT_EQ(text(row(store, "MEBAVFR1A2")), "300");
+    EXPECT_EQ(row(store, "MEBN1A2")->DescriptionText(), "Bolus #  2");
+    // The averages are those of the whole boluses; the basal rate stays the pump's.
+    EXPECT_FLOAT_EQ(row(store, "MEBV1A")->StoredValue().toSingle(), 5);
+    EXPECT_FLOAT_EQ(row(store, "MEBD1A")->StoredValue().toSingle(), 60);
+    EXPECT_NEAR(row(store, "MEBFR1A")->StoredValue().toDouble(), 10, 1e-9);
+    // Listed once.
+    EXPECT_TRUE(store->BolusUnderWay().isEmpty());
+    EXPECT_FALSE(result->CloseBolusUnderWay(store));
+    EXPECT_EQ(keysOf(store).size(), 15);
+
+    // A channel stopped during its first bolus, and one whose bolus had ended: the first gets its
+    // bolus right after the totals, the other nothing more.
+    const auto other = result->ChannelStoreData(2);
+    feed(pcaRecord(396, "3.1", "^^1^^0^^1@2@24@300", "300", "28.18"), runs[1]);
+    EXPECT_NEAR(row(other, "MEBFR3C")->StoredValue().toDouble(), 10, 1e-9);
+    EXPECT_TRUE(result->CloseBolusUnderWay(other));
+    EXPECT_EQ(keysOf(other).mid(7), QStringList({"MEBN3C1", "MEB-D3C1", "MEB-AVFR3C1", "MEB-V3C1"}));
+    EXPECT_EQ(text(row(other, "MEBN3C")), "");
+    SetUp();
+    feed(pcaRecord(396, "3.1", "^^1^^0^^1@2@24@300", "300", "28.18"));
+    feed(pcaRecord(720, "7.0", QString(whole) + "^^1^^1", "300", "35"));
+    EXPECT_FALSE(result->CloseBolusUnderWay(store));
+    EXPECT_EQ(keysOf(store).size(), 11);
+    // A re-test forgets the bolus under way.
+    feed(pcaRecord(792, "9.7", QString(whole) + "^^2^^1^^2@2.5@30@300", "300", "44.09"));
+    result->ResetChannelResult(store);
+    EXPECT_FALSE(result->CloseBolusUnderWay(store));
+}
+
 TEST_F(PcaResult, CounterTextInAndOutOfTheLockout) {
     feed(pcaRecord(10, "1", "^^2^^2"));
     EXPECT_EQ(store->BolusData(), "2|2");
