@@ -146,6 +146,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com2}:1=1"}, {}, {}, 2, false,
                  "orvex: --channels names COM{com2} ({com2}:1=1), which --ports does not list ({com1})",
                  "No analyzer", false},
+        // Channel mistakes, each refused before anything starts or is written: one analyzer channel
+        // for two test channels, a test channel given twice, a key that is no channel of an analyzer.
+        SeenCase{"OneAnalyzerChannelForTwoTestChannels",
+                 {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1,{com1}:1=2", "--out", "{dir}/out"},
+                 {}, {}, 2, false,
+                 "orvex: --channels gives COM{com1} channel 1 for test channels 1 and 2: an analyzer channel runs "
+                 "one test channel",
+                 "Not run", false},
+        SeenCase{"ATestChannelGivenTwice",
+                 {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1,{com1}:2=1", "--out", "{dir}/out"},
+                 {}, {}, 2, false, "orvex: test channel 1 is given twice", "Not run", false},
+        SeenCase{"AKeyBeyondFour", {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:5=1"}, {}, {}, 2, false,
+                 "orvex: bad channel \"{com1}:5=1\": the key is the channel on the analyzer, 1 to 4", "Not run", false},
         // A channel choice the test refuses: which test channel and why, not only "refused".
         SeenCase{"FewerChannelsThanTheDocumentsTestHas",
                  {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 3,
