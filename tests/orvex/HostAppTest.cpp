@@ -485,7 +485,16 @@ TEST(HostAppHeadlessRun, AnElementThatCannotStartKeepsItsEarlierResult) {
 TEST(HostAppHeadlessRun, ASignalStopsTheRunAndKeepsItsResult) {
     RunFixture f;
     f.make({"long", "ok"});
-    QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+    // Once the first element has taken a tick (a result without one stores nothing), however long
+    // the start took on a loaded machine.
+    QTimer signal;
+    QObject::connect(&signal, &QTimer::timeout, [&] {
+        const auto result = f.doc.elements().front()->Result();
+        if (!result || result->MeasurementCount() == 0) return;
+        signal.stop();
+        ::raise(SIGTERM);
+    });
+    signal.start(10);
     EXPECT_EQ(f.run(), 128 + SIGTERM) << f.errors.toStdString();
     EXPECT_TRUE(f.errors.contains("SIGTERM: the run is stopped")) << f.errors.toStdString();
     EXPECT_TRUE(f.output.contains("Element 1 (Fake flow): Passed")) << f.output.toStdString();
