@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "host/TgButton.h"
+#include "host/TgStatusPanel.h"
 #include "host/XTgToolbar.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ void GuideDriver::start() {
     m_closePolls = m_triggered = m_stopClicks = 0;
     m_resultTicks = 0;
     m_guideShot = QImage();
+    m_abortedText.clear();
     m_sincePoll.start();
     m_timer.start(kPollMs);
 }
@@ -192,9 +194,17 @@ void GuideDriver::look() {
     if (m_sawRunning) leaveRun(window, toolbar);
 }
 
+void GuideDriver::takeEnd(QWidget* window, XTgToolbar* toolbar) {
+    if (!m_abortedText.isEmpty()) {
+        toolbar->StatusPanel()->setResult(3);
+        toolbar->StatusPanel()->setText(m_abortedText);
+    }
+    if (m_screenshot) m_guideShot = window->grab().toImage();
+}
+
 void GuideDriver::leaveRun(QWidget* window, XTgToolbar* toolbar) {
     m_ended = true;
-    if (m_screenshot) m_guideShot = window->grab().toImage();
+    takeEnd(window, toolbar);
     m_closing = true;
     // Next hands the result over; a run that ended without a judgement leaves Next disabled,
     // and Back hands it over as well.
@@ -214,7 +224,7 @@ void GuideDriver::followUpStop(QWidget* window, XTgToolbar* toolbar) {
         m_forced = true;
         m_ended = true;
         m_closing = true;
-        if (m_screenshot) m_guideShot = window->grab().toImage();
+        takeEnd(window, toolbar);
         if (auto* dialog = qobject_cast<QDialog*>(window))
             dialog->reject();
         else

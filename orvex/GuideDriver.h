@@ -57,6 +57,9 @@ public:
     // request the driver waits for the run to end before it closes the window: clock time, and at
     // least `giveUpFloorRealMs` of real time.
     void setStopFollowUp(int againRealMs, int giveUpClockMs, int giveUpFloorRealMs);
+    // The run is handed over aborted (the host broke it off): as the driver leaves the window,
+    // its status panel shows "Aborted" and `why` in place of the judgement the stop left there.
+    void showAborted(const QString& why) { m_abortedText = why; }
     // The window had to be closed while its run still ran: the stop had no effect.
     bool closedByForce() const { return m_forced; }
     int stopClicks() const { return m_stopClicks; }
@@ -65,6 +68,8 @@ public:
     bool sawRunning() const { return m_sawRunning; }
     // The run left the running state again (or the element closed its window after it).
     bool runEnded() const { return m_ended; }
+    // The clock time (Clock::elapsedMs) at which the channels were seen running.
+    qint64 runStartClockMs() const { return m_runStartMs; }
     // The window as it looked when the run ended (with setTakeScreenshot).
     const QImage& guideScreenshot() const { return m_guideShot; }
     int triggersPressed() const { return m_triggered; }
@@ -84,6 +89,8 @@ private:
     // The run's end as it stands: the screenshot, then Next (or Back, when the run left no
     // judgement) hands the result over.
     void leaveRun(QWidget* window, XTgToolbar* toolbar);
+    // The window as the run ends: the aborted judgement shown, then the screenshot.
+    void takeEnd(QWidget* window, XTgToolbar* toolbar);
     void followUpStop(QWidget* window, XTgToolbar* toolbar);
     QWidget* guideWindow(XTgToolbar** toolbar);
     // The run goes on and nobody asked for it to stop: the looks follow its ticks.
@@ -120,6 +127,7 @@ private:
     int m_triggered = 0;
     qint64 m_runStartMs = 0;
     QImage m_guideShot;
+    QString m_abortedText;
     qint64 m_resultTicks = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/TerminationSignals.h"
+#include "common/TimeTexts.h"
 #include "host/CallBack.h"
 #include "host/IDialog.h"
 #include "host/IResultData.h"
@@ -140,9 +141,11 @@ int HeadlessRunner::run() {
         if (QString why; !outcome.started && !m_document.restoreElement(i, stored, why))
             m_err << "orvex: element " << (i + 1) << " (" << title
                   << "): its earlier result could not be put back: " << why << Qt::endl;
-        m_out << "Element " << (i + 1) << " (" << title << "): "
-              << (outcome.started ? TestDocument::statusText(outcome.status) : QStringLiteral("Not run"))
-              << Qt::endl;
+        QString judgement =
+            outcome.started ? TestDocument::statusText(outcome.status) : QStringLiteral("Not run");
+        if (outcome.started && outcome.status == 3 && !outcome.aborted.isEmpty())
+            judgement += QStringLiteral(" (") + outcome.aborted + QLatin1Char(')');
+        m_out << "Element " << (i + 1) << " (" << title << "): " << judgement << Qt::endl;
         if (!outcome.problem.isEmpty()) {
             allRan = false;
             m_err << "orvex: element " << (i + 1) << " (" << title << ") "
@@ -217,6 +220,7 @@ void HeadlessRunner::interrupt(int signalNumber) {
     m_signal = signalNumber;
     m_err << "orvex: " << TerminationSignals::nameOf(signalNumber)
           << ": the run is stopped and what it measured is kept (a second signal ends at once)" << Qt::endl;
+    abortRun(QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(signalNumber)));
     // A priming wait under way ends at once; an access object made later is told as it is made.
     if (m_interrupted) *m_interrupted = true;
     if (m_made)
@@ -228,6 +232,21 @@ void HeadlessRunner::interrupt(int signalNumber) {
     }
 }
 
+void HeadlessRunner::abortRun(const QString& reason, const QString& detail) {
+    // A run that ended by itself keeps its judgement, whatever comes after its end.
+    if (!m_abortedWhy.isEmpty() || !m_driver || !m_runSetup || m_driver->runEnded()) return;
+    const qint64 into = m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
+    m_abortedWhy =
+        QStringLiteral("%1 at %2, %3 into the run")
+            .arg(reason, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 SecondsToTimeString(std::max<qint64>(0, into) / 1000));
+    if (!detail.isEmpty()) m_abortedWhy += QStringLiteral(": ") + detail;
+    // Whichever way the window is left now, or closed when the stop has no effect, the element
+    // closes its result as aborted and keeps what was measured.
+    m_runSetup->setHandOverAborted(true);
+    m_driver->showAborted(m_abortedWhy.left(1).toUpper() + m_abortedWhy.mid(1));
+}
+
 void HeadlessRunner::watchChannels(const RunAnswers& answers) {
     const CQuelo4VTI* vti = answers.vti();
     if (!vti) return;
@@ -235,26 +254,31 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers) {
         const auto run = vti->ChannelData(i);
         if (!run || run->OrgChnNumber() < 1) continue;
         ChannelState& state = m_channels[run->OrgChnNumber()];
+        if (const QString data = run->StoreData(); !data.isEmpty()) state.data = data;
         if (run->CommStatus() != 0 && !state.lost) {
             state.lost = true;
             state.lostText = run->CommError();
+            abortRun(QStringLiteral("broken off"),
+                     QStringLiteral("channel %1 lost").arg(run->OrgChnNumber()));
         }
         // Ended before anyone asked for a stop: by its own stop rule.
         if (!m_stopAsked && run->EndTest()) state.ended = true;
     }
 }
 
-QString HeadlessRunner::channelReport(bool stopTookEffect) const {
+QString HeadlessRunner::channelReport(bool stopTookEffect, long testId) const {
     QStringList parts;
     for (const auto& [number, state] : m_channels) {
+        const QString measured = RunProgress::measured(state.data, testId);
         if (state.lost)
-            parts << QStringLiteral("channel %1 lost (%2)").arg(number).arg(state.lostText);
+            parts << QStringLiteral("channel %1 lost (%2, %3)").arg(number).arg(state.lostText, measured);
         else if (state.ended)
-            parts << QStringLiteral("channel %1 had ended").arg(number);
+            parts << QStringLiteral("channel %1 had ended (%2)").arg(number).arg(measured);
         else
-            parts << QStringLiteral("channel %1 %2")
+            parts << QStringLiteral("channel %1 %2 (%3)")
                          .arg(number)
-                         .arg(stopTookEffect ? QStringLiteral("stopped") : QStringLiteral("not stopped"));
+                         .arg(stopTookEffect ? QStringLiteral("stopped") : QStringLiteral("not stopped"),
+                              measured);
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -292,6 +316,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     lastChangeReal.start();
     bool stalled = false;
     m_channels.clear();
+    m_abortedWhy.clear();
     m_stopAsked = false;
     GuideDriver driver;
     driver.setTriggers(m_options.triggers);
@@ -324,6 +349,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
             m_err << "orvex: no new data from the analyzers for " << kStallClockMs / 1000
                   << " s; the run is stopped" << Qt::endl;
             m_stopAsked = true;
+            abortRun(QStringLiteral("broken off"), QStringLiteral("no new data from the analyzers"));
             driver.requestStop();
         }
         // The looks follow the result ticks: a round due a little after this look comes now
@@ -338,6 +364,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
 
     const int boxesBefore = static_cast<int>(m_setup.messageBoxes().size());
     const auto setup = m_document.newRunSetup(element);
+    m_runSetup = setup;
     m_driver = &driver;
     driver.start();
     QString thrown;
@@ -348,6 +375,8 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     }
     driver.stop();
     m_driver = nullptr;
+    m_runSetup.reset();
+    outcome.aborted = m_abortedWhy;
     for (const auto& a : answers)
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
 
@@ -365,7 +394,9 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
 
     QStringList problems;
     if (!thrown.isEmpty()) problems << thrown;
-    if (m_signal) problems << QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(m_signal));
+    // A signal that came once the run had ended by itself is no problem of this run.
+    if (m_signal && (!driver.sawRunning() || !m_abortedWhy.isEmpty()))
+        problems << QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(m_signal));
     if (!outcome.started) {
         for (const auto& a : answers)
             if (!a->errorText().isEmpty()) problems << a->errorText();
@@ -395,23 +426,23 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     problems.removeDuplicates();
     outcome.problem = problems.join(QStringLiteral("; "));
 
-    // The result says how its run ended when it did not end by itself: why, and what became of
-    // each channel. A note of an earlier run is replaced.
+    // The result says how its run ended when it did not end by itself: why and when, each
+    // channel's state and what it measured, and where that is kept. A note of an earlier run is
+    // replaced.
     if (result && outcome.started) {
-        QString why;
-        if (m_signal)
-            why = QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(m_signal));
-        else if (stalled)
-            why = QStringLiteral("broken off, no new data from the analyzers");
-        else if (!lost.isEmpty() || driver.closedByForce())
-            why = QStringLiteral("broken off");
         QStringList comment;
         for (const QString& line : result->Comment().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             if (!line.startsWith(kNoteLead)) comment << line;
-        if (!why.isEmpty()) {
-            const QString channels = channelReport(m_stopAsked && !driver.closedByForce());
-            comment << kNoteLead + why + (channels.isEmpty() ? QString() : QStringLiteral(". ") + channels) +
-                           QLatin1Char('.');
+        if (!m_abortedWhy.isEmpty()) {
+            QString note = kNoteLead + m_abortedWhy;
+            // No ";": the report takes it for the end of a row.
+            if (outcome.status == 3) note += QStringLiteral(". The result is aborted");
+            const QString channels = channelReport(m_stopAsked && !driver.closedByForce(), element->TestID());
+            if (!channels.isEmpty()) note += QStringLiteral(". ") + channels;
+            note += QStringLiteral(". What was measured until then is kept in the test document");
+            if (outcome.status == 3)
+                note += QStringLiteral(" (the report prints no tables of an aborted result)");
+            comment << note + QLatin1Char('.');
         }
         result->SetComment(comment.join(QLatin1Char('\n')));
     }

@@ -12,7 +12,8 @@
 
 namespace orvex {
 class TerminationSignals;
-}
+class TestSetup;
+} // namespace orvex
 
 namespace orvex::app {
 
@@ -40,6 +41,11 @@ class TestDocument;
 // document; 128 + the signal's number when SIGINT, SIGTERM or SIGHUP interrupted the runs (the
 // channels are stopped and what was measured is written first; a second signal ends the program
 // at once, removes the half-written files and says what was not written).
+//
+// A run the runner breaks off (a signal, no new data from the analyzers, a channel lost) is
+// handed over aborted: its result is stored, shown and printed as "Aborted" with why and when,
+// its note names each channel's state and last reading, and what it measured stays in the
+// document as measured. A run that ended by itself keeps its judgement.
 class HeadlessRunner {
 public:
     static constexpr int kRunFailed = 3;
@@ -76,21 +82,29 @@ private:
         bool kept = false;
         long status = 0;
         QString problem;
+        // Why and when the runner broke the run off ("interrupted by SIGINT at ..."), else empty.
+        QString aborted;
     };
     // What became of one channel of a run, as the runner last saw it.
     struct ChannelState {
         bool ended = false; // its run had ended before a stop was asked for
         bool lost = false;  // the access object found its analyzer or link gone
         QString lostText;   // "COM4: ..." for a lost channel
+        QString data;       // its last live data string that held records
     };
     Outcome runElement(int index);
     // The refusals before any run: exit status and messages, 0 when every run can go.
     int refuseWhatCannotRun();
     void interrupt(int signalNumber);
+    // Breaks the run under way off (once, and only while it has not ended by itself): its
+    // result is handed over aborted, and `reason` with the time becomes the note's and the
+    // output's "why". `detail` follows the time.
+    void abortRun(const QString& reason, const QString& detail = QString());
     // The channel states of the run as the access object has them now.
     void watchChannels(const RunAnswers& answers);
-    // "Channel 1: stopped. Channel 2: lost (COM4: ...)." for the result's comment.
-    QString channelReport(bool stopTookEffect) const;
+    // "channel 1 stopped (00:05:10, volume 10.35 ml), channel 2 lost (COM4: ..., 00:01:10,
+    // volume 2.33 ml)" for the result's comment: each channel's state and what it measured.
+    QString channelReport(bool stopTookEffect, long testId) const;
     // Makes the output folder and checks that the document and report can be written there; false
     // with the message written.
     bool checkOutputs();
@@ -114,6 +128,9 @@ private:
     std::shared_ptr<std::vector<std::shared_ptr<RunAnswers>>> m_made;
     std::shared_ptr<bool> m_interrupted;
     std::map<int, ChannelState> m_channels;
+    std::shared_ptr<TestSetup> m_runSetup;
+    // Why and when the run under way was broken off; empty while it was not.
+    QString m_abortedWhy;
     bool m_stopAsked = false;
     // The first termination signal, 0 while none came.
     int m_signal = 0;

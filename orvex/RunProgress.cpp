@@ -14,32 +14,46 @@ QString pressureText(QString field) {
     return field.isEmpty() ? QStringLiteral("0") : field;
 }
 
-} // namespace
+// What the last record of a live data string says: its elapsed time, the channel's volume (its
+// pressure in an occlusion test) and its rate (none in an occlusion test).
+struct Reading {
+    QString elapsed;
+    QString value;
+    QString rate;
+};
 
-QString RunProgress::line(int testChannel, const QString& storeData, long testId, bool stopped, bool lost) {
+Reading lastReading(const QString& storeData, long testId) {
     const QStringList records = storeData.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const QStringList f = records.isEmpty() ? QStringList() : records.last().split(QLatin1Char('|'));
     auto field = [&](int i) { return i < f.size() ? f.at(i).trimmed() : QString(); };
     QString elapsed = field(4);
     if (elapsed.isEmpty()) elapsed = QStringLiteral("00:00:00");
-    QString value;
     switch (testId) {
     case 200:
-        value = QStringLiteral("pressure %1 mmHg").arg(pressureText(field(2)));
-        break;
+        return {elapsed, QStringLiteral("pressure %1 mmHg").arg(pressureText(field(2))), QString()};
     case 300:
-        value = QStringLiteral("volume %1 ml, rate %2 ml/h").arg(field(8), field(7));
-        break;
+        return {elapsed, QStringLiteral("volume %1 ml").arg(field(8)), field(7)};
     default:
-        value = QStringLiteral("volume %1 ml, rate %2 ml/h").arg(field(2), field(1));
-        break;
+        return {elapsed, QStringLiteral("volume %1 ml").arg(field(2)), field(1)};
     }
+}
+
+} // namespace
+
+QString RunProgress::line(int testChannel, const QString& storeData, long testId, bool stopped, bool lost) {
+    const Reading r = lastReading(storeData, testId);
+    const QString value = testId == 200 ? r.value : r.value + QStringLiteral(", rate %1 ml/h").arg(r.rate);
     return QStringLiteral("  channel %1  %2  %3  %4")
         .arg(testChannel, 2)
-        .arg(elapsed, value,
+        .arg(r.elapsed, value,
              lost      ? QStringLiteral("lost")
              : stopped ? QStringLiteral("stopped")
                        : QStringLiteral("running"));
+}
+
+QString RunProgress::measured(const QString& storeData, long testId) {
+    const Reading r = lastReading(storeData, testId);
+    return r.elapsed + QStringLiteral(", ") + r.value;
 }
 
 QStringList RunProgress::lines(const CQuelo4VTI& vti, long testId) {

@@ -17,6 +17,9 @@ public:
     // One channel's line from its live data string (records ended by ";", fields by "|").
     static QString line(int testChannel, const QString& storeData, long testId, bool stopped,
                         bool lost = false);
+    // What a channel's last record says it measured: "00:05:10, volume 10.35 ml" (for Occlusion
+    // "00:05:10, pressure 15 mmHg").
+    static QString measured(const QString& storeData, long testId);
 };
 
 } // namespace orvex::app

@@ -1,6 +1,6 @@
 // Cost of a live flow graph panel over a 100-hour run at one sample a second (360,000 samples):
-// one appended sample at the start of the run and at its end, and one full repaint of the plot
-// at the end. Run under the offscreen platform: QT_QPA_PLATFORM=offscreen.
+// one appended sample at the start of the run and at its end, one unchanged sample at its end,
+// and one full repaint of the plot at the end. Run under the offscreen platform: QT_QPA_PLATFORM=offscreen.
 #include "bench/support/BenchSupport.h"
 #include "graph/data/CDynamicArray.h"
 #include "graph/ui/XGraph.h"
@@ -54,13 +54,15 @@ void BM_AppendAtStart(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendAtStart)->Unit(benchmark::kMicrosecond)->Iterations(5);
 
-void BM_AppendAtEnd(benchmark::State& state) {
+// Samples appended near the end of a 100-hour run, `steady` at one value after the noisy hours.
+void appendAtEnd(benchmark::State& state, bool steady) {
     LivePanel live;
     live.fill(1, RunSeconds - Measured * 6);
     QCoreApplication::processEvents();
     int32_t next = RunSeconds - Measured * 6 + 1;
     for (auto _ : state) {
-        live.fill(next, next + Measured - 1);
+        for (int32_t i = next; i < next + Measured; ++i)
+            live.buffer->Add(steady ? 100.0f : sample(i), i);
         next += Measured;
         state.PauseTiming();
         QCoreApplication::processEvents();
@@ -69,7 +71,18 @@ void BM_AppendAtEnd(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Measured);
     state.counters["points"] = live.panel.Plot()->Channel(0).Count();
 }
+
+void BM_AppendAtEnd(benchmark::State& state) {
+    appendAtEnd(state, false);
+}
 BENCHMARK(BM_AppendAtEnd)->Unit(benchmark::kMicrosecond)->Iterations(5);
+
+// A channel that holds its value after 100 noisy hours: each second moves the level's end point
+// (the graph must reach the last sample), which costs the same as an appended change.
+void BM_SteadyAtEnd(benchmark::State& state) {
+    appendAtEnd(state, true);
+}
+BENCHMARK(BM_SteadyAtEnd)->Unit(benchmark::kMicrosecond)->Iterations(5);
 
 void BM_ReplotAtEnd(benchmark::State& state) {
     LivePanel live;

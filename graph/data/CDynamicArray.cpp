@@ -121,9 +121,18 @@ void CDynamicArray::grow(size_t size, float fill) {
     m_samples.resize(size, fill);
 }
 
+template <class F> void CDynamicArray::eachPipeline(F&& f) {
+    // By position, read again after each call: a call never lets the message loop run, but a
+    // pipeline may still bind or drop one.
+    for (size_t i = 0; i < m_pipelines.size(); ++i) {
+        const std::shared_ptr<IGraphPipeline> pipeline = m_pipelines[i];
+        if (pipeline) f(*pipeline);
+    }
+}
+
 void CDynamicArray::setWaveformType(int32_t type) {
     m_waveformType = type;
-    if (m_pipeline) m_pipeline->setWaveformType(type);
+    eachPipeline([&](IGraphPipeline& p) { p.setWaveformType(type); });
 }
 
 void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
@@ -140,7 +149,7 @@ void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
     m_rateChangedAt = -1;
     m_trumpetCurve = std::make_shared<CTrumpetCurve>();
     m_trumpetCurve->SetupWindows(rSetRate, idT, ctsCurveSetting);
-    if (m_pipeline) m_pipeline->Clear();
+    eachPipeline([](IGraphPipeline& p) { p.Clear(); });
 }
 
 void CDynamicArray::Add(float rVal, int32_t sTime) {
@@ -150,6 +159,9 @@ void CDynamicArray::Add(float rVal, int32_t sTime) {
         const int64_t upper = static_cast<int64_t>(m_samples.size()) - 1;
         const bool wasEmpty = m_lastIndex < 0;
         const bool differs = wasEmpty || rVal != m_samples[static_cast<size_t>(m_lastIndex)];
+        // A flow graph draws the points where the value changes, but it must also learn that the
+        // run went on at the same value: its curve and time axis reach the last sample.
+        const bool later = sTime > m_lastIndex;
         m_lastIndex = sTime;
         // Seconds skipped since the end of the array take the value at that end.
         if (sTime > upper) grow(static_cast<size_t>(sTime) + 1, m_samples[static_cast<size_t>(upper)]);
@@ -162,8 +174,8 @@ void CDynamicArray::Add(float rVal, int32_t sTime) {
                 m_trumpetCurve->AddSample(m_samples, k);
         }
 
-        if (m_pipeline && (differs || m_waveformType != 0))
-            m_pipeline->DrawValue(m_samples, sTime, m_trumpetCurve.get());
+        if (differs || later || m_waveformType != 0)
+            eachPipeline([&](IGraphPipeline& p) { p.DrawValue(m_samples, sTime, m_trumpetCurve.get()); });
     } catch (...) {
         // A failing step ends the call; the sample stays as far as it got.
     }
@@ -193,8 +205,10 @@ void CDynamicArray::ChangeSetRate(float rSetRate, int32_t sFrom) {
         // The samples stored since the change go into the new windows.
         RecalculateTrumpetCurve(nullptr);
     }
-    // The graph shows the new set rate: everything is pushed to it again.
-    if (const auto pipeline = m_pipeline) AttachPipeline(pipeline);
+    // The graphs show the new set rate: everything is pushed to them again.
+    const auto pipelines = m_pipelines;
+    for (const auto& pipeline : pipelines)
+        AttachPipeline(pipeline);
 }
 
 void CDynamicArray::UpdateOverallError(float rMeanFlow) {
@@ -202,7 +216,7 @@ void CDynamicArray::UpdateOverallError(float rMeanFlow) {
         if (m_setRate == 0) return;
         const double ratio = (double(rMeanFlow) - double(m_setRate)) / double(m_setRate);
         m_overallError = rt::toSingle(100 * rt::roundHalfEven(ratio, 4));
-        if (m_pipeline) m_pipeline->SetOverallPctError(m_overallError);
+        eachPipeline([&](IGraphPipeline& p) { p.SetOverallPctError(m_overallError); });
     } catch (...) {
     }
 }
@@ -235,7 +249,7 @@ void CDynamicArray::UpdatePeakLimits(const std::shared_ptr<orvex::IStandard>& is
                     m_limit->SetValue(orvex::elvHigh, limit->Value(orvex::elvHigh));
             }
         }
-        if (m_pipeline) m_pipeline->SetLimit(m_limit, m_setRate);
+        eachPipeline([&](IGraphPipeline& p) { p.SetLimit(m_limit, m_setRate); });
     } catch (...) {
     }
 }
@@ -266,13 +280,22 @@ void CDynamicArray::Trunc() {
     }
 }
 
+std::shared_ptr<IGraphPipeline> CDynamicArray::Pipeline() const {
+    return m_pipelines.empty() ? nullptr : m_pipelines.back();
+}
+
+bool CDynamicArray::IsAttached(const std::shared_ptr<IGraphPipeline>& pipeline) const {
+    return pipeline && std::find(m_pipelines.begin(), m_pipelines.end(), pipeline) != m_pipelines.end();
+}
+
 void CDynamicArray::AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeline) {
     try {
         catchUpTrumpetCurve();
-        m_pipeline = pipeline;
         if (!pipeline) return;
+        if (!IsAttached(pipeline)) m_pipelines.push_back(pipeline);
         if (!m_graphSettings) m_graphSettings = std::make_shared<CGraphSettings>();
         pipeline->SetGraphSettings(m_graphSettings, m_setRate, m_interval, m_lastIndex + 1);
+        pipeline->SetRatePhases(m_initialSetRate, m_rateChangedAt);
         pipeline->SetLimit(m_limit, m_setRate);
         pipeline->setWaveformType(m_waveformType);
         pipeline->HideControls();
@@ -286,7 +309,11 @@ void CDynamicArray::AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeli
 }
 
 void CDynamicArray::DetachPipeline() {
-    m_pipeline.reset();
+    m_pipelines.clear();
+}
+
+void CDynamicArray::DetachPipeline(const std::shared_ptr<IGraphPipeline>& pipeline) {
+    std::erase(m_pipelines, pipeline);
 }
 
 void CDynamicArray::RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveSetting>& cts) {
@@ -320,10 +347,11 @@ void CDynamicArray::RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveS
     m_recalculating = false;
 
     try {
-        if (m_pipeline && m_pipeline->GraphType() == egtTrumpetCurve) {
-            m_pipeline->Clear();
-            if (end >= 0) m_pipeline->DrawValue(m_samples, static_cast<int32_t>(end), m_trumpetCurve.get());
-        }
+        eachPipeline([&](IGraphPipeline& p) {
+            if (p.GraphType() != egtTrumpetCurve) return;
+            p.Clear();
+            if (end >= 0) p.DrawValue(m_samples, static_cast<int32_t>(end), m_trumpetCurve.get());
+        });
     } catch (...) {
     }
 }
@@ -541,7 +569,7 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
                 // they are stored as Add stores them in order, and the trumpet curve (a hundred
                 // windows over every second of a long run) is fed when it is first asked for:
                 // nothing stored depends on it, and opening a document need not wait for it.
-                const bool quiet = !m_pipeline;
+                const bool quiet = m_pipelines.empty();
                 SampleReadings readings;
                 const QChar* const end = all.data() + all.size();
                 const QChar* from = all.data();

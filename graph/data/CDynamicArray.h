@@ -146,11 +146,19 @@ public:
     bool CalculateTC() const { return m_calculateTC; }
     // The buffer's own storage, as the pipeline receives it.
     const std::vector<float>& SampleArray() const { return m_samples; }
-    // Binds a pipeline and pushes everything stored to it.
+    // Binds a pipeline and pushes everything stored to it. Pipelines bound earlier stay bound:
+    // two panels may show one waveform (the four-pane view shows a channel twice when the run
+    // has fewer channels than panes, the guide window's graph shows it as well), and each of
+    // them must go on drawing.
     void AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeline);
+    // Forgets every pipeline; with one given, only that one.
     void DetachPipeline();
-    // The pipeline bound now (none when none is), so a panel detaches only its own.
-    std::shared_ptr<IGraphPipeline> Pipeline() const { return m_pipeline; }
+    void DetachPipeline(const std::shared_ptr<IGraphPipeline>& pipeline);
+    // The pipeline bound last (none when none is).
+    std::shared_ptr<IGraphPipeline> Pipeline() const;
+    bool IsAttached(const std::shared_ptr<IGraphPipeline>& pipeline) const;
+    // The rate Initialize gave: the one the waveform is judged against before a change of rate.
+    float InitialSetRate() const { return m_initialSetRate; }
     // Rebuilds the windows from a new setting (none: keeps the windows and resets them) and
     // refeeds the stored samples of the evaluation range.
     void RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveSetting>& cts);
@@ -171,7 +179,10 @@ private:
 
     std::vector<float> m_samples;
     int32_t m_lastIndex = -1;
-    std::shared_ptr<IGraphPipeline> m_pipeline;
+    // Every bound pipeline, in the order they were bound.
+    std::vector<std::shared_ptr<IGraphPipeline>> m_pipelines;
+    // Calls f on each bound pipeline; one that f (or a pipeline's call) detaches is skipped.
+    template <class F> void eachPipeline(F&& f);
     std::shared_ptr<CGraphSettings> m_graphSettings;
     std::shared_ptr<CTrumpetCurve> m_trumpetCurve;
     std::shared_ptr<orvex::ILimit> m_limit;

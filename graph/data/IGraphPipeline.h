@@ -37,6 +37,13 @@ public:
     // Stored settings; iLength is the number of samples.
     virtual void SetGraphSettings(const std::shared_ptr<CGraphSettings>& cgrSettings, float rSetRate,
                                   int32_t iInterval, int32_t iLength) = 0;
+    // A rate that changed part way: rFirstRate holds before sample iChangeAt, the set rate of
+    // SetGraphSettings from there on (iChangeAt -1: that set rate over the whole run). Sent right
+    // after SetGraphSettings; a pipeline that draws no set rate ignores it.
+    virtual void SetRatePhases(float rFirstRate, int32_t iChangeAt) {
+        (void)rFirstRate;
+        (void)iChangeAt;
+    }
     // The user changed an axis.
     virtual void SetXScale(int32_t iMin, int32_t iSpan, bool fAutoScale) = 0;
     virtual void SetYScale(double rMin, double rSpan, bool fAutoScale) = 0;

@@ -50,7 +50,18 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
             ApplyAutoScale(scale);
             const CPrinterCoordinates coords = DrawAxes(scale);
             DrawCurve(coords, lCurveType);
-            if (setRate) DrawSetRateLine(coords, buffer.SetRate(), 2);
+            if (setRate) {
+                // Each phase's rate over its own span when the rate changed part way.
+                const int32_t changeAt = buffer.RateChangedAt();
+                if (changeAt >= 0) {
+                    DrawSetRateLine(coords, buffer.InitialSetRate(), 2, coords.Xmin(),
+                                    float(changeAt) * float(SampleInterval));
+                    DrawSetRateLine(coords, buffer.SetRate(), 2, float(changeAt) * float(SampleInterval),
+                                    coords.Xmax());
+                } else {
+                    DrawSetRateLine(coords, buffer.SetRate(), 2, coords.Xmin(), coords.Xmax());
+                }
+            }
             DrawLegend(legend);
         }
         FinishGraph();
@@ -94,6 +105,7 @@ void CPrintFlow::DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType
             // true sample point, not at the clipped image of the last one.
             float px = 0;
             float py = n ? Samples[0] : 0;
+            size_t lastChange = 0;
             for (size_t i = 0; i + 1 < n; ++i) {
                 if (Samples[i] == Samples[i + 1]) continue;
                 const float qx = float(i + 1) * dt;
@@ -101,7 +113,13 @@ void CPrintFlow::DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType
                 drawSegment(coords, px, py, qx, qy, lines);
                 px = qx;
                 py = qy;
+                lastChange = i + 1;
             }
+            // The value held from its last change to the last sample: a level to there, or a
+            // steady flow would end on paper where it last changed (a pump that held 180 ml/h
+            // for an hour would show one second of it).
+            if (n > 0 && lastChange + 1 < n)
+                drawSegment(coords, px, py, float(n - 1) * dt, Samples[n - 1], lines);
         }
         lines.finish();
     } catch (const std::exception&) {
@@ -113,10 +131,12 @@ void CPrintFlow::DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType
     }
 }
 
-bool CPrintFlow::DrawSetRateLine(const CPrinterCoordinates& coords, float rate, long lineStyle) {
+bool CPrintFlow::DrawSetRateLine(const CPrinterCoordinates& coords, float rate, long lineStyle, float from,
+                                 float to) {
     try {
         Canvas->SetLineStyle(lineStyle);
-        return drawSegment(coords, coords.Xmin(), rate, coords.Xmax(), rate);
+        if (to < from) return false;
+        return drawSegment(coords, from, rate, to, rate);
     } catch (const std::exception&) {
         return false;
     }

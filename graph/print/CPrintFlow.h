@@ -22,7 +22,8 @@ public:
 private:
     void ApplyAutoScale(CGraphScale& scale);
     void DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType);
-    bool DrawSetRateLine(const CPrinterCoordinates& coords, float rate, long lineStyle);
+    // The set rate from time `from` to time `to` (seconds), clipped to the plot area.
+    bool DrawSetRateLine(const CPrinterCoordinates& coords, float rate, long lineStyle, float from, float to);
 
     // The buffer's own samples, read in place while the graph is printed: a copy of a long run's
     // would be held beside it for nothing.

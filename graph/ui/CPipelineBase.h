@@ -27,11 +27,12 @@ public:
     void FitYAxis();
 
 protected:
-    // The plot's limit markers, shared with the panel: the set-rate line, the limit band and the
-    // overall error line.
+    // The plot's limit markers, shared with the panel: the set-rate line, the limit band, the
+    // overall error line and the set rate of the first phase when the rate changed part way.
     static constexpr int kRateLine = 0;
     static constexpr int kLimitBand = 1;
     static constexpr int kErrorLine = 2;
+    static constexpr int kFirstRateLine = 3;
 
     // --- what each pipeline decides ---
     // The scale of the graph settings that this pipeline's axes follow (settings present).

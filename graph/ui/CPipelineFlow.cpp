@@ -11,6 +11,7 @@
 #include "platform/plot/PlotControl.h"
 
 #include <cmath>
+#include <limits>
 
 void CPipelineFlow::Initialize(XGraph* xgrGraph) {
     m_initialising = true;
@@ -32,6 +33,7 @@ void CPipelineFlow::Initialize(XGraph* xgrGraph) {
             m_plot->setAntialiased(true);
         });
         skipStep([&] { m_plot->Limit(kErrorLine).setVisible(false); });
+        skipStep([&] { m_plot->Limit(kFirstRateLine).setVisible(false); });
         skipStep([&] {
             m_panel->ScaleX()->EnableButton(3, true);
             m_panel->ScaleX()->EnableButton(1, true);
@@ -50,6 +52,8 @@ void CPipelineFlow::Clear() {
     skipStep([&] { m_trace->Clear(); });
     m_nextX = 0;
     m_drawnTo = -1;
+    m_lastChange = -1;
+    m_levelShown = false;
     if (m_autoX && m_interval > 0) {
         skipStep([&] {
             m_x->setMin(0);
@@ -66,10 +70,7 @@ void CPipelineFlow::SetGraphSettings(const std::shared_ptr<CGraphSettings>& cgrS
     m_setRate = rSetRate;
     if (bound() && m_settings) {
         skipStep([&] { m_panel->Legend(0)->setValue(m_settings->ShowRate ? 1 : 0); });
-        skipStep([&] {
-            m_plot->Limit(kRateLine).setVisible(m_settings->ShowRate);
-            m_plot->Limit(kRateLine).setPosition1(m_setRate);
-        });
+        skipStep([&] { applyRateLines(m_settings->ShowRate); });
         m_limitsShown = m_settings->ShowLimits;
         skipStep([&] { m_plot->Limit(kLimitBand).setVisible(false); });
         skipStep([&] { ApplyScaleX(false); });
@@ -77,6 +78,29 @@ void CPipelineFlow::SetGraphSettings(const std::shared_ptr<CGraphSettings>& cgrS
     }
     if (bound()) extendScrollRange(iInterval, iLength);
     m_initialising = false;
+}
+
+void CPipelineFlow::SetRatePhases(float rFirstRate, int32_t iChangeAt) {
+    m_firstRate = rFirstRate;
+    m_rateChangeAt = iChangeAt;
+    if (!bound()) return;
+    m_plot->BeginUpdate();
+    skipStep([&] { applyRateLines(m_plot->Limit(kRateLine).Visible()); });
+    if (m_autoY) FitYAxis();
+    m_plot->EndUpdate();
+}
+
+void CPipelineFlow::applyRateLines(bool shown) {
+    constexpr double edge = std::numeric_limits<double>::infinity();
+    const bool phases = m_rateChangeAt >= 0;
+    orvex::PlotLimit& rate = m_plot->Limit(kRateLine);
+    rate.setPosition1(m_setRate);
+    rate.setXRange(phases ? double(m_rateChangeAt) : -edge, edge);
+    rate.setVisible(shown);
+    orvex::PlotLimit& first = m_plot->Limit(kFirstRateLine);
+    first.setPosition1(m_firstRate);
+    first.setXRange(-edge, phases ? double(m_rateChangeAt) : edge);
+    first.setVisible(shown && phases);
 }
 
 int32_t CPipelineFlow::LabelStep(double span) {
@@ -96,6 +120,7 @@ void CPipelineFlow::fitY() {
     }
     if (low > 0) low = 0;
     if (high < m_setRate) high = m_setRate;
+    if (m_rateChangeAt >= 0 && high < m_firstRate) high = m_firstRate;
     if (m_limitsShown) {
         if (m_hasLow) {
             low = std::min(low, m_low);
@@ -124,6 +149,14 @@ void CPipelineFlow::fitY() {
 void CPipelineFlow::drawPoint(const std::vector<float>& arBuffer, int32_t i) {
     m_trace->AddXY(i, arBuffer[size_t(i)]);
     m_nextX = i + m_interval;
+    m_lastChange = i;
+}
+
+void CPipelineFlow::drawLevelEnd(const std::vector<float>& arBuffer, int32_t last) {
+    if (m_waveformType != 0 || last <= m_lastChange) return;
+    m_trace->AddXY(last, arBuffer[size_t(last)]);
+    m_levelShown = true;
+    m_nextX = last + m_interval;
 }
 
 void CPipelineFlow::finishDraw() {
@@ -140,6 +173,8 @@ void CPipelineFlow::DrawBuffer(const std::vector<float>& arBuffer, int32_t iCoun
     skipStep([&] { m_trace->Clear(); });
     m_nextX = 0;
     m_drawnTo = -1;
+    m_lastChange = -1;
+    m_levelShown = false;
     m_plot->BeginUpdate();
     skipStep([&] {
         const int32_t last = std::min<int64_t>(std::max(iCount, 0), int64_t(arBuffer.size()) - 1);
@@ -150,6 +185,7 @@ void CPipelineFlow::DrawBuffer(const std::vector<float>& arBuffer, int32_t iCoun
         if (last >= 0) {
             m_drawnTo = last;
             m_valueAtDrawnTo = arBuffer[size_t(last)];
+            drawLevelEnd(arBuffer, last);
         }
         finishDraw();
     });
@@ -168,10 +204,17 @@ void CPipelineFlow::DrawValue(const std::vector<float>& arBuffer, int32_t iIndex
         // The same points a full redraw would add after the last drawn index.
         m_plot->BeginUpdate();
         skipStep([&] {
+            // The level's end point moves on: it goes, and comes again after the new changes.
+            if (m_levelShown) {
+                m_levelShown = false;
+                m_trace->RemoveLast();
+                m_nextX = m_lastChange + m_interval;
+            }
             for (int32_t i = m_drawnTo + 1; i <= iIndex; ++i)
                 if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)]) drawPoint(arBuffer, i);
             m_drawnTo = iIndex;
             m_valueAtDrawnTo = arBuffer[size_t(iIndex)];
+            drawLevelEnd(arBuffer, iIndex);
             finishDraw();
         });
         m_plot->EndUpdate();
@@ -235,6 +278,7 @@ void CPipelineFlow::LegendChange(int iLegendIdx, bool fValue) {
             if (m_settings) m_settings->ShowRate = fValue;
         });
         skipStep([&] { m_plot->Limit(kRateLine).setVisible(fValue); });
+        skipStep([&] { m_plot->Limit(kFirstRateLine).setVisible(fValue && m_rateChangeAt >= 0); });
     } else if (iLegendIdx == 1 && (m_hasHigh || m_hasLow)) {
         skipStep([&] {
             if (m_settings) m_settings->ShowLimits = fValue;

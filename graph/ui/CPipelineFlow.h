@@ -10,11 +10,16 @@ class PlotChannel;
 // with the set-rate line and the limit band, and writes the user's axis and legend choices
 // back into the buffer's graph settings.
 //
-// A flow waveform is drawn as the points where its value changes. The buffer pushes every
-// changed sample; instead of redrawing the whole waveform each time, the points after the last
-// drawn index are appended, so a sample costs the same after a hundred hours as at the start.
-// The result is the same as a full redraw; a full redraw still happens when an earlier sample
-// changed (a sample that arrived out of order, a buffer that was emptied).
+// A flow waveform is drawn as the points where its value changes, and a level from the last
+// change to the last sample, so that the curve and the time axis reach the end of the run also
+// while the value holds. The buffer pushes every new or changed sample; instead of redrawing the
+// whole waveform each time, the points after the last drawn index are appended (the level's end
+// point moves on), so a sample costs the same after a hundred hours as at the start. The result
+// is the same as a full redraw; a full redraw still happens when an earlier sample changed (a
+// sample that arrived out of order, a buffer that was emptied).
+//
+// A rate that changed part way (the secondary phase of a Dual Flow run) draws each phase's set
+// rate over its own span.
 class CPipelineFlow : public CPipelineBase {
 public:
     void Initialize(XGraph* xgrGraph) override;
@@ -25,6 +30,7 @@ public:
     void SetOverallPctError(float rError) override;
     void SetGraphSettings(const std::shared_ptr<CGraphSettings>& cgrSettings, float rSetRate,
                           int32_t iInterval, int32_t iLength) override;
+    void SetRatePhases(float rFirstRate, int32_t iChangeAt) override;
     void LegendChange(int iLegendIdx, bool fValue) override;
     void setWaveformType(int32_t type) override;
     void HideControls() override;
@@ -45,7 +51,12 @@ protected:
 
 private:
     void drawPoint(const std::vector<float>& arBuffer, int32_t i);
+    // A flow waveform's level from its last change to sample `last`: the end point, drawn when
+    // the value held after the last change.
+    void drawLevelEnd(const std::vector<float>& arBuffer, int32_t last);
     void finishDraw();
+    // The set-rate lines as the settings, the set rate and the phases say.
+    void applyRateLines(bool shown);
 
     orvex::PlotChannel* m_trace = nullptr;
     float m_setRate = 0;
@@ -59,4 +70,11 @@ private:
     // Incremental drawing: the last index drawn and the sample it held then.
     int32_t m_drawnTo = -1;
     float m_valueAtDrawnTo = 0;
+    // The index of the last point drawn for a change of value, and whether the trace ends in a
+    // level's end point after it.
+    int32_t m_lastChange = -1;
+    bool m_levelShown = false;
+    // The set rate of the first phase and the index where the set rate took over (-1: none).
+    float m_firstRate = 0;
+    int32_t m_rateChangeAt = -1;
 };

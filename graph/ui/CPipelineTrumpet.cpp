@@ -46,6 +46,9 @@ void CPipelineTrumpet::Initialize(XGraph* xgrGraph) {
         m_panel->ShowLegend(1, false);
         m_panel->ShowLegend(2, true);
     });
+    skipStep([&] {
+        if (m_plot) m_plot->Limit(kFirstRateLine).setVisible(false);
+    });
     m_pointWindows.clear();
     m_initialising = false;
 }

@@ -142,12 +142,13 @@ void XGraph::SetupPlot() {
         ch.setMarkers(false);
         ch.setVisible(false);
     }
-    // Limit 0 the set-rate line, 1 the limit band, 2 the overall percentage error.
+    // Limit 0 the set-rate line, 1 the limit band, 2 the overall percentage error, 3 the set rate
+    // before a change of rate (drawn like limit 0, over the first phase only).
     struct LimitDesign {
         uint32_t color;
         int style;
     };
-    static constexpr LimitDesign limits[3] = {{0xFF0000, 1}, {0x0000C0, 3}, {0xFFFF00, 1}};
+    static constexpr LimitDesign limits[4] = {{0xFF0000, 1}, {0x0000C0, 3}, {0xFFFF00, 1}, {0xFF0000, 1}};
     for (const LimitDesign& ld : limits) {
         orvex::PlotLimit& limit = m_plot->Limit(m_plot->AddLimit());
         limit.setColor(ld.color);
@@ -351,8 +352,8 @@ void XGraph::BindPipeline(const std::shared_ptr<IGraphPipeline>& pipeline) {
 }
 
 void XGraph::DropPipeline() {
-    // Another panel may have bound the buffer since: leave its pipeline alone.
-    if (m_buffer && m_pipeline && m_buffer->Pipeline() == m_pipeline) m_buffer->DetachPipeline();
+    // Other panels that show the same buffer go on drawing: only this panel's pipeline goes.
+    if (m_buffer && m_pipeline) m_buffer->DetachPipeline(m_pipeline);
     m_pipeline.reset();
     for (const auto& c : m_plotEvents)
         disconnect(c);

@@ -5,9 +5,11 @@
 #include "platform/automation/RuntimeError.h"
 #include "platform/grid/Twips.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace twips = orvex::twips;
 
@@ -131,7 +133,16 @@ QPixmap XGraphScaleBar::drawPicture(int index, bool automatic) const {
         f.setBold(true);
         p.setFont(f);
         p.setPen(Qt::black);
-        p.drawText(QRectF(0, 0, size.width(), 7), Qt::AlignCenter, QStringLiteral("AUTO"));
+        // The word stays inside the picture, clear of the arrows beside it: where the font sets
+        // it wider than the picture, it is narrowed to fit rather than cut at both ends.
+        const QString word = QStringLiteral("AUTO");
+        const double room = size.width() - 2.0;
+        const double wide = QFontMetricsF(f).horizontalAdvance(word);
+        p.save();
+        p.translate(size.width() / 2.0, 0);
+        if (wide > room) p.scale(room / wide, 1);
+        p.drawText(QRectF(-std::max(wide, room) / 2, 0, std::max(wide, room), 7), Qt::AlignCenter, word);
+        p.restore();
         const QRectF box(size.width() / 2.0 - 4, 8, 8, 8);
         p.setBrush(Qt::white);
         p.drawRect(box);

@@ -75,6 +75,27 @@ void PlotChannel::SetY(int index, double y) {
     m_plot.changed();
 }
 
+void PlotChannel::RemoveLast() {
+    const int count = Count();
+    checkIndex(count - 1);
+    const auto last = m_graph->data()->constEnd() - 1;
+    const double y = last->value;
+    const bool sameAsBefore = count >= 2 && (last - 1)->value == y;
+    if (count == 1)
+        m_graph->data()->clear();
+    else if ((last - 1)->key < last->key)
+        m_graph->data()->removeAfter((last - 1)->key);
+    else
+        m_graph->data()->remove(last->key); // an earlier point at the same x: one of them goes
+    if (count == 1) {
+        m_rangeValid = true;
+        m_min = m_max = 0;
+    } else if (m_rangeValid && !sameAsBefore && (y == m_min || y == m_max)) {
+        m_rangeValid = false; // the extreme may be gone; find it again when asked
+    }
+    m_plot.changed();
+}
+
 void PlotChannel::Clear() {
     m_graph->data()->clear();
     m_rangeValid = true;

@@ -30,6 +30,9 @@ public:
     int AddXY(double x, double y);
     // Changes the y of point `index` (0-based); its x stays. Raises SubscriptOutOfRange.
     void SetY(int index, double y);
+    // Removes the last point (none: SubscriptOutOfRange). Cheap when the point before it has
+    // the same y, as a level's end point has.
+    void RemoveLast();
     void Clear();
     int Count() const;
     double X(int index) const;

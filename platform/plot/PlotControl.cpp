@@ -4,8 +4,10 @@
 #include "platform/automation/RuntimeError.h"
 #include "platform/plot/PlotTicker.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <qcustomplot.h>
 
 namespace orvex {
@@ -43,6 +45,11 @@ PlotControl::PlotControl(QWidget* parent) : QWidget(parent), m_plot(new SizedPlo
         axis->setSubTicks(false);
     }
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    // The value axis's lowest label stands half its height below the plot area's bottom edge,
+    // and the time axis's first label is centred on the plot area's left edge, right under it:
+    // the time labels start below the value labels' reach, so "0" and "00:00:00" never overlap.
+    m_plot->xAxis->setTickLabelPadding(std::max(
+        m_plot->xAxis->tickLabelPadding(), QFontMetrics(m_plot->yAxis->tickLabelFont()).height() / 2 + 3));
 
     m_xAxis = std::make_unique<PlotAxis>(*this, m_plot->xAxis);
     m_yAxis = std::make_unique<PlotAxis>(*this, m_plot->yAxis);

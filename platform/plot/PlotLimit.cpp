@@ -3,14 +3,13 @@
 #include "platform/color/OleColor.h"
 #include "platform/plot/PlotControl.h"
 
+#include <cmath>
 #include <qcustomplot.h>
 
 namespace orvex {
 
 PlotLimit::PlotLimit(PlotControl& plot, QCPItemRect* item) : m_plot(plot), m_item(item) {
-    // Across the full width whatever the X range; up and down in data values.
-    m_item->topLeft->setTypeX(QCPItemPosition::ptAxisRectRatio);
-    m_item->bottomRight->setTypeX(QCPItemPosition::ptAxisRectRatio);
+    // Up and down in data values; across as setXRange says (the full width by default).
     m_item->topLeft->setTypeY(QCPItemPosition::ptPlotCoords);
     m_item->bottomRight->setTypeY(QCPItemPosition::ptPlotCoords);
     m_item->setSelectable(false);
@@ -34,6 +33,12 @@ void PlotLimit::setPosition1(double y) {
 
 void PlotLimit::setPosition2(double y) {
     m_pos2 = y;
+    apply();
+}
+
+void PlotLimit::setXRange(double from, double to) {
+    m_from = from;
+    m_to = to;
     apply();
 }
 
@@ -68,8 +73,17 @@ void PlotLimit::apply() {
     m_item->setBrush(band && m_fill ? QBrush(fill) : Qt::NoBrush);
     const double top = band ? std::max(m_pos1, m_pos2) : m_pos1;
     const double bottom = band ? std::min(m_pos1, m_pos2) : m_pos1;
-    m_item->topLeft->setCoords(0, top);
-    m_item->bottomRight->setCoords(1, bottom);
+    // An end at the plot's edge is placed as a share of the plot area, so it stays at the edge
+    // whatever the X range; a finite end in data values.
+    const auto placeX = [](QCPItemPosition* position, double x, double edge) {
+        const bool atEdge = std::isinf(x);
+        position->setTypeX(atEdge ? QCPItemPosition::ptAxisRectRatio : QCPItemPosition::ptPlotCoords);
+        return atEdge ? edge : x;
+    };
+    const double left = placeX(m_item->topLeft, m_from, 0);
+    const double right = placeX(m_item->bottomRight, m_to, 1);
+    m_item->topLeft->setCoords(left, top);
+    m_item->bottomRight->setCoords(right, bottom);
     m_plot.changed();
 }
 

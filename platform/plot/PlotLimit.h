@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 class QCPItemRect;
 
@@ -24,6 +25,11 @@ public:
     void setPosition1(double y);
     double Position2() const { return m_pos2; }
     void setPosition2(double y);
+    // The marker's reach along X in data values; an infinite end reaches the plot's edge, as
+    // both do by default.
+    void setXRange(double from, double to);
+    double XFrom() const { return m_from; }
+    double XTo() const { return m_to; }
     bool Visible() const;
     void setVisible(bool visible);
 
@@ -44,6 +50,8 @@ private:
     int m_width = 1;
     int m_lineStyle = 1;
     int m_fill = 1;
+    double m_from = -std::numeric_limits<double>::infinity();
+    double m_to = std::numeric_limits<double>::infinity();
 };
 
 } // namespace orvex

@@ -14,7 +14,7 @@
 #include "platform/registry/RegistryKey.h"
 #include "plugin/foundation/FDialogWrapper.h"
 #include "plugin/foundation/MUtils.h"
-#include "plugin/guide/GuideServices.h"
+#include "plugin/interfaces/GuideServices.h"
 #include "vti/decode/SettingsRowRule.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plugin/config/ConfigFrame.h"
-#include "plugin/guide/GuideServices.h"
+#include "plugin/interfaces/GuideServices.h"
 
 namespace OrvexQuelo4 {
 

@@ -14,9 +14,9 @@
 #include "plugin/foundation/MDeclares.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
-#include "plugin/live/ILivePanel.h"
+#include "plugin/interfaces/ILivePanel.h"
 #include "plugin/result/ResultFrame.h"
-#include "plugin/views/IResultView.h"
+#include "plugin/interfaces/IResultView.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/CTestParams.h"
 

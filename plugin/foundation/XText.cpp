@@ -52,9 +52,29 @@ XText::XText(QWidget* parent) : QWidget(parent) {
     placeLine(m_line, kLineLeft, kLineTop, kLineRight);
 }
 
+namespace {
+
+// A unit written with a slash between letters ("ml/hr") is one word to a reader, but line
+// breaking may split it after the slash. An invisible word joiner after such a slash keeps it on
+// one line; the text reads the same.
+QString keepSlashedWordsWhole(const QString& text) {
+    constexpr QChar kWordJoiner(0x2060);
+    QString out;
+    out.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text.at(i);
+        if (text.at(i) == QLatin1Char('/') && i > 0 && i + 1 < text.size() && text.at(i - 1).isLetter() &&
+            text.at(i + 1).isLetter())
+            out += kWordJoiner;
+    }
+    return out;
+}
+
+} // namespace
+
 void XText::HeaderCaption(const QString& sName) {
     orvex::guarded(XTEXT_WHERE("HeaderCaption"), [&] {
-        m_label->setText(sName);
+        m_label->setText(m_label->wordWrap() ? keepSlashedWordsWhole(sName) : sName);
         fitLabel();
     });
 }

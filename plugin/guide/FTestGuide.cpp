@@ -28,12 +28,12 @@
 #include "plugin/guide/FMenu.h"
 #include "plugin/guide/GuideGraphPages.h"
 #include "plugin/guide/GuidePictures.h"
-#include "plugin/guide/GuideServices.h"
-#include "plugin/guide/GuideViewFactory.h"
+#include "plugin/interfaces/GuideServices.h"
+#include "plugin/interfaces/GuideViewFactory.h"
 #include "plugin/guide/XHtmlHelp.h"
-#include "plugin/live/IFullscreenView.h"
-#include "plugin/live/ILivePanel.h"
-#include "plugin/views/IResultView.h"
+#include "plugin/interfaces/IFullscreenView.h"
+#include "plugin/interfaces/ILivePanel.h"
+#include "plugin/interfaces/IResultView.h"
 #include "platform/grid/DesignFont.h"
 
 #include <QAction>

@@ -3,9 +3,9 @@
 #include "platform/automation/Collection.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/guide/FlowRateAlert.h"
-#include "plugin/live/IFullscreenView.h"
-#include "plugin/live/ILivePanel.h"
-#include "plugin/views/IResultView.h"
+#include "plugin/interfaces/IFullscreenView.h"
+#include "plugin/interfaces/ILivePanel.h"
+#include "plugin/interfaces/IResultView.h"
 
 #include <QDialog>
 #include <QPointer>

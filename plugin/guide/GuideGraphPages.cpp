@@ -7,7 +7,7 @@
 #include "host/XTgContentPane.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/GuidePictures.h"
-#include "plugin/guide/GuideServices.h"
+#include "plugin/interfaces/GuideServices.h"
 
 namespace OrvexQuelo4 {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/guide/LayeredViewFactory.h"
+#include "plugin/interfaces/LayeredViewFactory.h"
 
 #include <memory>
 

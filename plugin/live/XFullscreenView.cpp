@@ -12,7 +12,7 @@
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/PluginWhere.h"
-#include "plugin/guide/GuideServices.h"
+#include "plugin/interfaces/GuideServices.h"
 #include "plugin/live/XDetailedAllResults.h"
 #include "platform/grid/DesignFont.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graph/data/GraphTypes.h"
-#include "plugin/live/IFullscreenView.h"
+#include "plugin/interfaces/IFullscreenView.h"
 #include "plugin/live/ResultSlots.h"
 
 #include <QRect>

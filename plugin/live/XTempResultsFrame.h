@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plugin/foundation/MUtils.h"
-#include "plugin/live/ILivePanel.h"
+#include "plugin/interfaces/ILivePanel.h"
 
 #include <QRect>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "host/IResultData.h"
 #include "plugin/foundation/CChannelStore.h"
-#include "plugin/guide/GuideServices.h"
+#include "plugin/interfaces/GuideServices.h"
 
 #include <QByteArray>
 #include <QString>

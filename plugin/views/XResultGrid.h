@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/automation/Variant.h"
-#include "plugin/views/IResultView.h"
+#include "plugin/interfaces/IResultView.h"
 
 #include <QByteArray>
 #include <QString>

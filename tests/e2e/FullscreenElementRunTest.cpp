@@ -11,6 +11,7 @@
 #include "host/TgButton.h"
 #include "host/XTgToolbar.h"
 #include "platform/grid/GridControl.h"
+#include "platform/plot/PlotControl.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/element/CTestFlow.h"
 #include "plugin/foundation/CChannelStore.h"
@@ -213,6 +214,20 @@ TEST_F(FullscreenElementRun, TheRunsOwnStopEndsTheGridsRefreshWithTheViewOpen) {
                 // The grid shows where the channels stopped.
                 EXPECT_GE(gridElapsed(w, 2, 2), 50);
                 EXPECT_GE(gridElapsed(w, 2, 3), 50);
+                // Every pane that names a channel draws it to the last second measured: channel 2
+                // in its second pane too, and a channel that held its rate up to the end.
+                for (int pane : {0, 1, 3}) {
+                    SCOPED_TRACE(pane);
+                    XGraphChannel* graph = view->xGraphChannel(pane);
+                    ASSERT_TRUE(graph->Buffer());
+                    const int32_t last = graph->Buffer()->Count() - 1;
+                    EXPECT_GE(last, 50);
+                    const orvex::PlotChannel& trace = graph->Plot()->Channel(0);
+                    ASSERT_GT(trace.Count(), 0);
+                    EXPECT_EQ(trace.X(trace.Count() - 1), last);
+                    const orvex::PlotAxis& time = graph->Plot()->XAxis(0);
+                    EXPECT_EQ(time.Min() + time.Span(), last + 1) << "the time axis reaches the run's end";
+                }
                 screenshot(w, "e2e_fullscreen_element_after_the_stop");
                 QTest::keyClick(view, Qt::Key_Escape);
                 EXPECT_EQ(w.displayMode(), 2);

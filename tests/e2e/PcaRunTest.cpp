@@ -16,7 +16,7 @@
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/guide/FTestGuide.h"
-#include "plugin/live/ILivePanel.h"
+#include "plugin/interfaces/ILivePanel.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/PrintedReport.h"
 #include "tests/support/Screenshot.h"

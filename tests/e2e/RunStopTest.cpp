@@ -1,14 +1,17 @@
 // How `orvex run` ends when it does not end by itself, against the simulated analyzers and the
 // real link server: rows and channels that cannot be run are refused before anything reaches an
-// analyzer; Ctrl-C, SIGTERM and SIGHUP stop the channels and keep what was measured; a link
-// server that is ended, killed or missing, a silent or vanished analyzer end the run with the lost
-// channels named and judged not passed; and a short run repeated back to back always succeeds.
+// analyzer; Ctrl-C, SIGTERM and SIGHUP stop the channels and keep what was measured, as an aborted
+// result; a link server that is ended, killed or missing, a silent or vanished analyzer end the
+// run with the lost channels named and judged not passed, the result aborted as well; and a short
+// run repeated back to back always succeeds.
 #include "graph/data/CDynamicArray.h"
+#include "host/ICustomControl.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "orvex/TestDocument.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/FDialogWrapper.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
@@ -25,6 +28,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -98,12 +102,12 @@ protected:
     }
 
     // The document of a run that broke off: kept, reopened, every channel in `lost` marked lost
-    // and the result no pass; the other channels' data kept as well.
+    // and its rows failed, the result aborted; the other channels' data kept as well.
     void expectLostChannelsKept(const QString& doc, const QList<int>& lostChannels, int allChannels) {
         const auto reopened = open(doc);
         const auto result = resultOf(*reopened);
         ASSERT_TRUE(result);
-        EXPECT_NE(result->Status(), 1);
+        EXPECT_EQ(result->Status(), 3);
         EXPECT_TRUE(result->Comment().contains("Headless run: broken off"))
             << result->Comment().toStdString();
         for (int n = 1; n <= allChannels; ++n) {
@@ -119,11 +123,15 @@ protected:
         }
         const QString pdf = doc.chopped(4) + ".pdf";
         ASSERT_TRUE(QFile::exists(pdf));
-        const QString text = pdfText(pdf);
-        EXPECT_GE(text.count("(lost)"), lostChannels.size()) << text.toStdString();
+        // The report heads the element aborted, and its note names every channel, the lost ones
+        // as lost; an aborted result prints no tables.
+        const QString text = pdfText(pdf).simplified();
+        EXPECT_TRUE(text.contains("Element 1 (Flow test): Aborted")) << text.toStdString();
         EXPECT_TRUE(text.contains("Headless run: broken off")) << text.toStdString();
         for (int n = 1; n <= allChannels; ++n)
-            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n;
+            EXPECT_TRUE(text.contains(
+                QStringLiteral("channel %1 %2").arg(n).arg(lostChannels.contains(n) ? "lost (" : "")))
+                << n << text.toStdString();
         orvex::test::expectPdfFits(pdf, "runstop-" + QFileInfo(doc).completeBaseName());
     }
 
@@ -210,9 +218,11 @@ TEST_F(RunStop, WithoutALinkServerTheRunCannotStart) {
 // ------------------------------------------------------------------ interrupted
 
 // Ctrl-C, SIGTERM and SIGHUP in the middle of a run: the stop commands reach the analyzer, its
-// channels stop, the partial result is written (marked as interrupted, each channel's state) and
-// the program ends with the signal's status.
-TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResult) {
+// channels stop, the partial result is kept as measured and handed over aborted (never judged as
+// if the run had ended): "Aborted" with the signal and the time in the output, status 3 in the
+// document, in the report's heading and on the result page, with a note of each channel's state
+// and last reading; the program ends with the signal's status.
+TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResultAborted) {
     const struct {
         int signalNumber;
         const char* name;
@@ -220,16 +230,25 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResult) {
     } cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129}};
     // 120 mL/h until 200 mL: 100 simulated minutes, far longer than the test waits.
     const QString doc = newDocument("signal.xml", 100, 2, "120#200#0#00:00:00");
+    const QString when =
+        QStringLiteral("at \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d, \\d\\d:\\d\\d:\\d\\d into the run");
+    const QString reading = QStringLiteral("\\(\\d\\d:\\d\\d:\\d\\d, volume [0-9.]+ ml\\)");
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         simulator().clearReceived(ports[0]);
         const QString out = dir.filePath(QString::fromLatin1(c.name));
-        Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) + QStringList{"--out", out});
-        ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << c.name << run.output().toStdString();
+        Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) +
+                  QStringList{"--out", out, "--screenshots"});
+        ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString();
         run.signal(c.signalNumber);
         const Finished f = run.finish(kEndMs);
-        EXPECT_EQ(f.status, c.status) << c.name << f.out.toStdString() << f.err.toStdString();
+        EXPECT_EQ(f.status, c.status) << f.out.toStdString() << f.err.toStdString();
         EXPECT_TRUE(f.err.contains(QStringLiteral("%1: the run is stopped").arg(c.name)))
             << f.err.toStdString();
+        EXPECT_TRUE(f.out.contains(QRegularExpression(
+            QStringLiteral("Element 1 \\(Flow test\\): Aborted \\(interrupted by %1 %2\\)\n")
+                .arg(c.name, when))))
+            << f.out.toStdString();
         EXPECT_TRUE(f.out.contains("Result document: " + out + "/signal.xml")) << f.out.toStdString();
 
         // The stop commands reached the analyzer, and its channels no longer run.
@@ -237,24 +256,48 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResult) {
         EXPECT_TRUE(lines.contains("[END,1]") && lines.contains("[END,2]")) << lines.join(" ").toStdString();
         EXPECT_TRUE(waitStopped(ports[0], {1, 2})) << simulator().statusLetters(ports[0]).toStdString();
 
-        // The partial result opens again, marked, with the channels measured so far.
+        // The partial result opens again aborted, marked, with the channels measured so far.
         const auto reopened = open(out + "/signal.xml");
         const auto result = resultOf(*reopened);
-        ASSERT_TRUE(result) << c.name;
-        EXPECT_TRUE(result->Comment().contains(
-            QStringLiteral("Headless run: interrupted by %1. channel 1 stopped, channel 2 stopped")
-                .arg(c.name)))
-            << result->Comment().toStdString();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->Status(), 3);
+        const QRegularExpression note(
+            QStringLiteral("^Headless run: interrupted by %1 %2\\. The result is aborted\\. "
+                           "channel 1 stopped %3, channel 2 stopped %3\\. What was "
+                           "measured until then is kept in the test document \\(the report "
+                           "prints no tables of an aborted result\\)\\.$")
+                .arg(c.name, when, reading));
+        EXPECT_TRUE(result->Comment().contains(note)) << result->Comment().toStdString();
         for (int n = 1; n <= 2; ++n) {
             const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
             ASSERT_TRUE(store && store->WaveData()) << n;
             EXPECT_GT(store->WaveData()->Count(), 1) << n;
+            // The values as they were measured, judged on the run's last tick.
+            const auto volume = store->MeasurementData("VOL" + QString::number(n) + store->Name(), false);
+            ASSERT_TRUE(volume) << n;
+            EXPECT_GT(volume->Value().toDouble(), 0) << n;
+            EXPECT_EQ(volume->Status(), 1) << n;
         }
-        const QString text = pdfText(out + "/signal.pdf");
-        EXPECT_TRUE(text.contains(QStringLiteral("Headless run: interrupted by %1").arg(c.name)))
+
+        // Shown: the result page holds the note.
+        auto dialog = std::dynamic_pointer_cast<FDialogWrapper>(result->CreateDialog());
+        auto* page = dialog ? dynamic_cast<QWidget*>(dialog->page()) : nullptr;
+        ASSERT_TRUE(page);
+        const auto* comment = page->findChild<QTextEdit*>(QStringLiteral("txtComment"));
+        ASSERT_TRUE(comment);
+        EXPECT_TRUE(comment->toPlainText().contains(note)) << comment->toPlainText().toStdString();
+        dialog->Unload();
+        const QString shots = out + "/screenshots/signal-1-";
+        EXPECT_TRUE(QFile::exists(shots + "guide.png") && QFile::exists(shots + "result.png"));
+
+        // Printed: the heading says aborted, the note follows it, and the result prints no tables.
+        const QString text = pdfText(out + "/signal.pdf").simplified();
+        EXPECT_TRUE(text.contains("Element 1 (Flow test): Aborted")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Passed")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Headless run: interrupted by %1 at").arg(c.name)))
             << text.toStdString();
-        for (int n = 1; n <= 2; ++n)
-            EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
+        EXPECT_TRUE(text.contains("the report prints no tables of an aborted result")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Preset Value")) << text.toStdString();
         orvex::test::expectPdfFits(out + "/signal.pdf", QStringLiteral("runstop-%1").arg(c.name));
     }
 }
@@ -315,7 +358,7 @@ TEST_F(RunStop, AKilledLinkServerEndsTheRunWithEveryLostChannelNamed) {
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
     for (int n = 1; n <= 8; ++n)
         EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost").arg(n))) << n << f.err.toStdString();
-    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Failed")) << f.out.toStdString();
+    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Aborted (broken off at ")) << f.out.toStdString();
     expectLostChannelsKept(doc, {1, 2, 3, 4, 5, 6, 7, 8}, 8);
 }
 
@@ -335,7 +378,7 @@ TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
     for (int n = 1; n <= 4; ++n)
         EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost").arg(n))) << n << f.err.toStdString();
     EXPECT_TRUE(f.out.contains("lost\n")) << f.out.toStdString();
-    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Failed")) << f.out.toStdString();
+    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Aborted (broken off at ")) << f.out.toStdString();
     expectLostChannelsKept(doc, {1, 2, 3, 4}, 4);
 }
 

@@ -3,6 +3,13 @@
 #   platform < common < host < link < vti, graph < plugin < orvex       (sim stands beside them)
 # host holds what a plug-in sees of the host; orvex is the host program, which loads the plug-in
 # at run time and so includes nothing of it. Tests and benchmarks may include anything.
+#
+# Inside the plug-in the subfolders are layered the same way:
+#   foundation, interfaces < config < result < live, views < guide < editors, element < shell
+# interfaces holds what the test guide window asks of the views and of its element (the view
+# factory, the live panel, four-pane and result view interfaces, the guide's configuration and
+# result services), so the window reaches the views only through them and the views never
+# include the window.
 set -uo pipefail
 root="${1:?usage: check_layering.sh SOURCE_DIR}"
 declare -A allowed=(
@@ -16,7 +23,24 @@ declare -A allowed=(
     [orvex]="platform common host link vti orvex"
     [sim]="platform common sim"
 )
+# Within plugin/: what each subfolder may include of the others.
+declare -A plugin_allowed=(
+    [foundation]="foundation"
+    [interfaces]="foundation interfaces"
+    [config]="foundation interfaces config"
+    [result]="foundation interfaces config result"
+    [live]="foundation interfaces config result live"
+    [views]="foundation interfaces config result views"
+    [guide]="foundation interfaces config result guide"
+    [editors]="foundation interfaces config guide editors"
+    [element]="foundation interfaces config result guide element"
+    [shell]="foundation interfaces config result live views guide editors element shell"
+)
 status=0
+includes() {
+    grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$1" \
+        --include='*.h' --include='*.cpp' --include='*.hpp'
+}
 for folder in "${!allowed[@]}"; do
     [ -d "$root/$folder" ] || continue
     while IFS=: read -r file line text; do
@@ -29,8 +53,25 @@ for folder in "${!allowed[@]}"; do
             echo "${file#$root/}:$line: $folder may not include from $target: $text"
             status=1
         fi
-    done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$root/$folder" \
-                 --include='*.h' --include='*.cpp' --include='*.hpp')
+    done < <(includes "$root/$folder")
+done
+for sub in "$root"/plugin/*/; do
+    sub="$(basename "$sub")"
+    if [ -z "${plugin_allowed[$sub]+set}" ]; then
+        echo "plugin/$sub: a plug-in folder without a place in the layers (add it to this check)"
+        status=1
+        continue
+    fi
+    while IFS=: read -r file line text; do
+        target="${text#*\"}"
+        [[ "$target" == plugin/*/* ]] || continue
+        target="${target#plugin/}"
+        target="${target%%/*}"
+        if [[ " ${plugin_allowed[$sub]} " != *" $target "* ]]; then
+            echo "${file#$root/}:$line: plugin/$sub may not include from plugin/$target: $text"
+            status=1
+        fi
+    done < <(includes "$root/plugin/$sub")
 done
 [ $status -eq 0 ] && echo "every include goes to the same or a lower folder"
 exit $status

@@ -8,6 +8,9 @@
 //   abort    the run ends aborted (an analyzer lost on the way);
 //   long     the run goes on until Stop, which judges it passed;
 //   stuck    the run goes on, and Stop has no effect (the analyzers cannot be reached).
+// As the plug-in's elements do, the element hands the window's action (Next 0, Abort 2, 0 for a
+// window closed otherwise) to the test setup and, when the setup answers 4, closes the result as
+// aborted and commits it.
 #include "host/BaseTestElement.h"
 #include "host/HostErrorService.h"
 #include "host/IConfigData.h"
@@ -140,6 +143,7 @@ public:
             toolbar->SetRunState(2);
             setup->CommitResult(self);
         });
+        int action = 0;
         QObject::connect(toolbar, &XTgToolbar::ButtonClick, [&](TgButton* button, bool) {
             switch (button->ID()) {
             case XTgToolbar::Start:
@@ -164,9 +168,11 @@ public:
                 setup->CommitResult(self);
                 break;
             case XTgToolbar::Next:
+                action = 0;
                 window.accept();
                 break;
             case XTgToolbar::Abort:
+                action = 2;
                 window.reject();
                 break;
             default:
@@ -174,6 +180,11 @@ public:
             }
         });
         window.exec();
+        setup->SetUserAction(action);
+        if (setup->UserAction() == 4) {
+            result->status = 3;
+            setup->CommitResult(self);
+        }
     }
 };
 

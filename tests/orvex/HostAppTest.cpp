@@ -22,12 +22,13 @@
 #include "tests/support/WidgetAppEnvironment.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
-#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -480,9 +481,9 @@ TEST(HostAppHeadlessRun, AnElementThatCannotStartKeepsItsEarlierResult) {
 }
 
 // SIGTERM during a run (the handler installed by the runner, the signal taken in the run's event
-// loop): the run is stopped with its Stop, the result is kept and marked, and the program's
-// status is the signal's.
-TEST(HostAppHeadlessRun, ASignalStopsTheRunAndKeepsItsResult) {
+// loop): the run is stopped with its Stop, the result is kept, handed over aborted whatever its
+// Stop judged, and marked with why and when; the program's status is the signal's.
+TEST(HostAppHeadlessRun, ASignalStopsTheRunAndKeepsItsResultAborted) {
     RunFixture f;
     f.make({"long", "ok"});
     // Once the first element has taken a tick (a result without one stores nothing), however long
@@ -497,10 +498,18 @@ TEST(HostAppHeadlessRun, ASignalStopsTheRunAndKeepsItsResult) {
     signal.start(10);
     EXPECT_EQ(f.run(), 128 + SIGTERM) << f.errors.toStdString();
     EXPECT_TRUE(f.errors.contains("SIGTERM: the run is stopped")) << f.errors.toStdString();
-    EXPECT_TRUE(f.output.contains("Element 1 (Fake flow): Passed")) << f.output.toStdString();
+    const QRegularExpression aborted(
+        "Element 1 \\(Fake flow\\): Aborted \\(interrupted by SIGTERM at \\d{4}-\\d\\d-\\d\\d "
+        "\\d\\d:\\d\\d:\\d\\d, \\d\\d:\\d\\d:\\d\\d into the run\\)\n");
+    EXPECT_TRUE(f.output.contains(aborted)) << f.output.toStdString();
     EXPECT_TRUE(f.output.contains("Element 2 (Fake flow): Not run (interrupted)")) << f.output.toStdString();
     const QByteArray saved = readFile(f.dir.filePath("run.xml"));
-    EXPECT_TRUE(saved.contains("Comment=\"Headless run: interrupted by SIGTERM.\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<ResultItem Status=\"3\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("Comment=\"Headless run: interrupted by SIGTERM at ")) << saved.toStdString();
+    EXPECT_TRUE(
+        saved.contains(" into the run. The result is aborted. What was measured until then is kept in "
+                       "the test document (the report prints no tables of an aborted result).\""))
+        << saved.toStdString();
     EXPECT_TRUE(QFile::exists(f.dir.filePath("run.pdf")));
 }
 

@@ -141,6 +141,32 @@ TEST_F(FullscreenView, DefaultPanesFollowTheNumberOfChannels) {
     }
 }
 
+// Two channels: pane 1 and pane 3 both show channel 2. Every pane that names a channel draws its
+// data over the run's whole time, a channel that holds its rate too (a curve drawn by its changes
+// reaches the last sample, its time axis the end of the run).
+TEST_F(FullscreenView, EveryPaneThatNamesAChannelDrawsItsDataOverTheRun) {
+    XFullscreenView& v = open(100, 2);
+    initialize(2);
+    constexpr int32_t kSeconds = 600;
+    for (int32_t t = 0; t < kSeconds; ++t) {
+        buffer(1, false)->Add(t < 30 ? float(t) : 100.0f, t);
+        buffer(2, false)->Add(180, t);
+    }
+    QCoreApplication::processEvents();
+    for (int pane : {0, 1, 3}) {
+        SCOPED_TRACE(pane);
+        const int channel = v.cmbChannels(pane)->currentIndex() + 1;
+        ASSERT_EQ(v.xGraphChannel(pane)->Buffer(), buffer(channel, false));
+        orvex::PlotControl& plot = *v.xGraphChannel(pane)->Plot();
+        const orvex::PlotChannel& trace = plot.Channel(0);
+        ASSERT_GE(trace.Count(), 2);
+        EXPECT_EQ(trace.X(trace.Count() - 1), kSeconds - 1) << "the curve reaches the last sample";
+        EXPECT_EQ(plot.XAxis(0).Min(), 0);
+        EXPECT_EQ(plot.XAxis(0).Span(), kSeconds) << "the time axis reaches the end of the run";
+    }
+    screenshot(v, "fullscreen_two_channels");
+}
+
 TEST_F(FullscreenView, ExitButtonKeepsThePaneChoicesForTheNextOpening) {
     XFullscreenView& v = open(100, 3);
     initialize(3);

@@ -13,11 +13,11 @@
 #include "host/Standard.h"
 #include "host/Standards.h"
 #include "host/TestGuideSettings.h"
-#include "plugin/guide/GuideServices.h"
-#include "plugin/guide/GuideViewFactory.h"
-#include "plugin/live/IFullscreenView.h"
-#include "plugin/live/ILivePanel.h"
-#include "plugin/views/IResultView.h"
+#include "plugin/interfaces/GuideServices.h"
+#include "plugin/interfaces/GuideViewFactory.h"
+#include "plugin/interfaces/IFullscreenView.h"
+#include "plugin/interfaces/ILivePanel.h"
+#include "plugin/interfaces/IResultView.h"
 #include "tests/host/HostStubs.h"
 
 #include <QLabel>

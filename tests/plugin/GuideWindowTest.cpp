@@ -39,6 +39,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -677,9 +678,15 @@ TEST_F(Forwarding, TheFlowRateAlertNamesTheChannelsAndSitsCentredBelowTheGridsTo
         SCOPED_TRACE(c.channels.toStdString());
         w.ShowFlowRateAlert(c.channels);
         ASSERT_TRUE(w.xtAlert()->isVisible());
-        EXPECT_EQ(w.xtAlert()->label()->text(),
+        // The text as written; the unit stays whole on its line (an invisible joiner after its
+        // slash), so "ml/" never ends a line with "hr)" on the next.
+        const QString shown = w.xtAlert()->label()->text();
+        EXPECT_EQ(QString(shown).remove(QChar(0x2060)),
                   "Instantaneous flow rate higher than maximum allowable (1000 ml/hr) on " + c.list +
                       ".  Accuracy may be lower than specified.");
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+        breaks.setPosition(int(shown.indexOf("ml/") + 3));
+        EXPECT_FALSE(breaks.isAtBoundary()) << "no line break inside ml/hr";
     }
     w.ShowFlowRateAlert("1,3,");
     const QRect g = w.xcpContents()->pageArea(); // where the grid shows

@@ -132,7 +132,7 @@ TEST(DynamicArray, PushesToThePipeline) {
         int32_t waveformType;
         int pushes;
     };
-    for (const Case c : {Case{0, 2}, Case{1, 3}}) {
+    for (const Case c : {Case{0, 3}, Case{1, 4}}) {
         CDynamicArray buffer;
         buffer.setWaveformType(c.waveformType);
         auto pipeline = std::make_shared<RecordingPipeline>();
@@ -141,12 +141,44 @@ TEST(DynamicArray, PushesToThePipeline) {
         buffer.Add(0, 0);
         buffer.Add(7, 3);
         buffer.Add(7, 3);
-        // A flow waveform does not redraw an unchanged value; a pressure waveform does.
+        buffer.Add(7, 5);
+        // A flow waveform does not redraw an unchanged value at the same second, a pressure
+        // waveform does; both learn that the run went on at the same value (second 5), so their
+        // graphs reach the last sample.
         EXPECT_EQ(pipeline->drawValueCount(), c.pushes) << c.waveformType;
+        EXPECT_EQ(pipeline->drawnIndexes.back(), 5) << c.waveformType;
         buffer.DetachPipeline();
-        buffer.Add(8, 4);
+        buffer.Add(8, 6);
         EXPECT_EQ(pipeline->drawValueCount(), c.pushes);
     }
+}
+
+// Two panels may show one waveform (the four-pane view shows a channel twice when a run has
+// fewer channels than panes): each goes on drawing, and a panel that drops its pipeline leaves
+// the other one drawing.
+TEST(DynamicArray, EveryBoundPipelineDraws) {
+    CDynamicArray buffer;
+    buffer.Initialize(80, 1, 0, nullptr);
+    auto first = std::make_shared<RecordingPipeline>();
+    auto second = std::make_shared<RecordingPipeline>();
+    buffer.AttachPipeline(first);
+    buffer.Add(0, 0);
+    buffer.AttachPipeline(second);
+    buffer.AttachPipeline(first); // bound again: pushed everything again, still drawn once a sample
+    first->calls.clear();
+    second->calls.clear();
+    buffer.Add(20, 1);
+    buffer.UpdateOverallError(84);
+    EXPECT_THAT(first->calls, ElementsAre("DrawValue 1=20", "SetOverallPctError 5"));
+    EXPECT_THAT(second->calls, ElementsAre("DrawValue 1=20", "SetOverallPctError 5"));
+    EXPECT_EQ(buffer.Pipeline(), second);
+
+    buffer.DetachPipeline(first);
+    buffer.Add(30, 2);
+    EXPECT_EQ(first->drawValueCount(), 1);
+    EXPECT_EQ(second->drawValueCount(), 2);
+    EXPECT_EQ(buffer.Pipeline(), second);
+    EXPECT_FALSE(buffer.IsAttached(first));
 }
 
 TEST(DynamicArray, AttachPipelineSendsWhatIsStored) {

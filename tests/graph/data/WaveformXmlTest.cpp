@@ -174,7 +174,8 @@ TEST_F(WaveformXml, LoadFeedsTheTrumpetCurveAsARunDoes) {
     buffer->Load(parseElement("<WaveformData><Values>103|100|104|104</Values></WaveformData>"), nullptr);
     EXPECT_FLOAT_EQ(buffer->TrumpetCurve()->Window(1)->Max(), 4);
     EXPECT_FLOAT_EQ(buffer->TrumpetCurve()->Window(1)->Min(), 0);
-    EXPECT_EQ(pipeline->drawValueCount(), 3);
+    // Every second is pushed once, the unchanged last one too: the graph reaches the last sample.
+    EXPECT_EQ(pipeline->drawValueCount(), 4);
 }
 
 // Without a pipeline a load leaves the trumpet curve to be fed when it is first asked for: every

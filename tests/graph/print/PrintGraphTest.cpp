@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,62 @@ TEST(PrintFlow, FlowCurveJoinsOnlyChangesOfValue) {
     EXPECT_EQ(report->y, 2000 + 280 + 3360) << "the report goes on below the box";
     EXPECT_TRUE(report->hasText("Ch 1 instant flow vs time"));
     EXPECT_TRUE(report->hasText("ml/h"));
+}
+
+// The change points are joined as before, and the value that held after the last change is drawn
+// as a level to the last sample: a steady flow, or a pump that stopped, reaches the end of the run
+// on paper. A curve whose last sample is a change prints as it always did.
+TEST(PrintFlow, FlowCurveReachesTheLastSample) {
+    struct Case {
+        const char* name;
+        std::vector<float> samples;
+        std::vector<std::array<float, 4>> curve;
+    };
+    std::vector<float> noisy = wavering();
+    std::vector<std::array<float, 4>> noisyCurve;
+    for (size_t i = 0; i + 1 < noisy.size(); ++i)
+        noisyCurve.push_back({float(i), noisy[i], float(i + 1), noisy[i + 1]});
+    const Case cases[] = {
+        {"constant", {180, 180, 180, 180, 180, 180}, {{0, 180, 5, 180}}},
+        {"ends flat", {0, 10, 20, 0, 0, 0}, {{0, 0, 1, 10}, {1, 10, 2, 20}, {2, 20, 3, 0}, {3, 0, 5, 0}}},
+        {"noisy", noisy, noisyCurve},
+    };
+    for (const Case& c : cases) {
+        auto b = bufferOf(c.samples);
+        auto report = std::make_shared<RecordingReport>();
+        printFlow(*b, report);
+        const CGraphScale& scale = b->GraphSettings()->FlowScale();
+        EXPECT_FLOAT_EQ(scale.Xmax, float(c.samples.size())) << c.name;
+        const CPrinterCoordinates coords = coordsFor(plotArea(2000), scale);
+        QList<RecordingReport::Drawn> expected;
+        for (const auto& l : c.curve)
+            expected << mappedLine(coords, l[0], l[1], l[2], l[3]);
+        // The curve's lines are the ones inside the plot area, clear of the axes and their ticks.
+        const TPrintRect area = plotArea(2000);
+        QList<RecordingReport::Drawn> curve;
+        for (const RecordingReport::Drawn& l : report->lines)
+            if (std::min(l.x1, l.x2) >= area.Left && std::max(l.x1, l.x2) <= area.Right &&
+                std::min(l.y1, l.y2) > area.Top && std::max(l.y1, l.y2) < area.Bottom - 60 &&
+                !(l.x1 == l.x2 && l.x1 <= area.Left + 60) && l.style == 0)
+                curve << l;
+        EXPECT_EQ(curve, expected) << c.name;
+    }
+}
+
+// Dual Flow: the rate changed part way. Each phase's set rate is drawn over its own span.
+TEST(PrintFlow, EachPhasePrintsItsOwnSetRate) {
+    auto b = bufferOf(std::vector<float>(10, 20), 20);
+    b->ChangeSetRate(80, 10);
+    for (int32_t i = 10; i < 20; ++i)
+        b->Add(80, i);
+    auto report = std::make_shared<RecordingReport>();
+    printFlow(*b, report);
+    const TPrintRect area = plotArea(2000);
+    const CPrinterCoordinates c = coordsFor(area, b->GraphSettings()->FlowScale());
+    EXPECT_TRUE(report->hasLine({area.Left, c.MapY(20), c.MapX(10), c.MapY(20), 2}));
+    EXPECT_TRUE(report->hasLine({c.MapX(10), c.MapY(80), area.Right, c.MapY(80), 2}));
+    EXPECT_FALSE(report->hasLine({area.Left, c.MapY(80), area.Right, c.MapY(80), 2}))
+        << "the second rate does not stand over the first phase";
 }
 
 // A sample written at an earlier second moves the last index back but leaves the array as long
@@ -390,6 +447,44 @@ QString tool(const char* name) {
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
 }
 
+// Copies a printed PDF under the build tree for review and renders its pages as PNG; true when
+// the first page's picture is there.
+bool saveForReview(const QString& pdf, const QString& name, int dpi) {
+    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/graph";
+    QDir().mkpath(review);
+    QFile::remove(review + "/" + name + ".pdf");
+    QFile::copy(pdf, review + "/" + name + ".pdf");
+    QProcess png;
+    png.start(tool("pdftoppm"), {"-png", "-r", QString::number(dpi), pdf, review + "/" + name});
+    png.waitForFinished(30000);
+    return QFile::exists(review + "/" + name + "-1.png") || QFile::exists(review + "/" + name + "-01.png");
+}
+
+// For review: a steady flow, a pump that stops for its last hour, and a Dual Flow run of two
+// steady phases, each printed to the end of its run.
+TEST(PrintPdf, SteadyFlowsReachTheEndOfTheRun) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("steady.pdf");
+    std::vector<float> stops(7200, 180);
+    for (size_t i = 3600; i < stops.size(); ++i)
+        stops[i] = 0;
+    auto steady = bufferOf(std::vector<float>(3600, 180), 180);
+    auto stopping = bufferOf(stops, 180);
+    auto phases = bufferOf(std::vector<float>(1800, 20), 20);
+    phases->ChangeSetRate(80, 1800);
+    for (int32_t i = 1800; i < 3600; ++i)
+        phases->Add(80, i);
+    {
+        auto report = std::make_shared<orvex::Report>(pdf);
+        for (const auto& [buffer, name] :
+             {std::pair{steady, "Ch 1"}, std::pair{stopping, "Ch 2"}, std::pair{phases, "Ch 3"}})
+            buffer->PrintReport(report, nullptr, options(false, "", false, false, false, false, name, 0));
+        ASSERT_TRUE(report->finish());
+    }
+    if (tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler tools not installed";
+    EXPECT_TRUE(saveForReview(pdf, "printed-steady-flows", 80));
+}
+
 // The printed graphs on a real report page, rendered for review.
 TEST(PrintPdf, FlowAndTrumpetOnOnePage) {
     QTemporaryDir dir;
@@ -417,15 +512,7 @@ TEST(PrintPdf, FlowAndTrumpetOnOnePage) {
     EXPECT_TRUE(content.contains("No graph data present"));
     EXPECT_TRUE(content.contains("01:00:00"));
 
-    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/graph";
-    QDir().mkpath(review);
-    QFile::remove(review + "/printed-graphs.pdf");
-    QFile::copy(pdf, review + "/printed-graphs.pdf");
-    QProcess png;
-    png.start(tool("pdftoppm"), {"-png", "-r", "72", pdf, review + "/printed-graphs"});
-    png.waitForFinished(30000);
-    EXPECT_TRUE(QFile::exists(review + "/printed-graphs-1.png") ||
-                QFile::exists(review + "/printed-graphs-01.png"));
+    EXPECT_TRUE(saveForReview(pdf, "printed-graphs", 72));
 }
 
 } // namespace

@@ -79,6 +79,27 @@ TEST(ScaleBar, AutoButtonTogglesBeforeTheActionIsRaised) {
     EXPECT_NE(pictureInHandler, autoPicture) << "the manual pictures show before the action";
 }
 
+// The word AUTO over the box stands whole inside its picture: the picture's outer columns, next
+// to the arrows of the buttons beside it, carry none of it, on both bars and in both states.
+TEST(ScaleBar, TheAutoWordStaysInsideItsPicture) {
+    XGraphScaleX x;
+    XGraphScaleY y;
+    for (XGraphScaleBar* bar : {static_cast<XGraphScaleBar*>(&x), static_cast<XGraphScaleBar*>(&y)}) {
+        for (bool automatic : {true, false}) {
+            bar->setAutoScale(automatic);
+            const QImage picture = bar->picture(2).toImage().convertToFormat(QImage::Format_ARGB32);
+            int inked = 0;
+            for (int row = 0; row < 7; ++row) {
+                EXPECT_LT(qAlpha(picture.pixel(0, row)), 40) << row;
+                EXPECT_LT(qAlpha(picture.pixel(picture.width() - 1, row)), 40) << row;
+                for (int col = 0; col < picture.width(); ++col)
+                    inked += qAlpha(picture.pixel(col, row)) > 128;
+            }
+            EXPECT_GT(inked, 8) << "the word is drawn";
+        }
+    }
+}
+
 TEST(ScaleBar, DoubleClickActsTwiceAndClicksInsideAHandlerAreDropped) {
     XGraphScaleX x;
     x.show();

@@ -6,6 +6,7 @@
 #include "graph/ui/XGraphLegend.h"
 #include "platform/grid/Twips.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -70,6 +71,76 @@ TEST_F(FlowPipeline, FlowDrawsOnlyChangesPressureDrawsEverySample) {
     for (int i = 0; const float v : {0.f, 0.f, 0.f, 5.f, 5.f, 7.f})
         pressure->Add(v, i++);
     EXPECT_EQ(pressurePanel.Plot()->Channel(0).Count(), 6);
+}
+
+// A flow graph is drawn by its changes of value and a level from the last change to the last
+// sample: a steady channel's curve and time axis reach the end of the run, not its first second.
+TEST_F(FlowPipeline, AFlowCurveReachesTheLastSample) {
+    struct Case {
+        const char* name;
+        std::vector<float> samples;
+        QList<QPair<double, double>> points;
+    };
+    const Case cases[] = {
+        {"constant", {180, 180, 180, 180, 180}, {{0, 180}, {4, 180}}},
+        {"ends flat", {0, 10, 20, 0, 0, 0}, {{0, 0}, {1, 10}, {2, 20}, {3, 0}, {5, 0}}},
+        {"noisy", {96, 104, 96, 104}, {{0, 96}, {1, 104}, {2, 96}, {3, 104}}},
+    };
+    for (const Case& c : cases) {
+        auto buffer = makeBuffer(180);
+        XGraph live;
+        live.Initialize(egtFlowTime, buffer, "29536::Flow vs Time");
+        for (size_t i = 0; i < c.samples.size(); ++i)
+            buffer->Add(c.samples[i], int32_t(i));
+        EXPECT_EQ(pointsOf(live.Plot()->Channel(0)), c.points) << c.name;
+        const double end = double(c.samples.size());
+        EXPECT_EQ(live.Plot()->XAxis(0).Span(), end) << c.name << ": the time axis reaches the run's end";
+        EXPECT_EQ(live.Plot()->XAxis(0).ScrollMax(), end) << c.name;
+        // The same bound to the finished buffer.
+        XGraph later;
+        later.Initialize(egtFlowTime, buffer, "29536::Flow vs Time");
+        EXPECT_EQ(pointsOf(later.Plot()->Channel(0)), c.points) << c.name;
+        EXPECT_EQ(later.Plot()->XAxis(0).Span(), end) << c.name;
+    }
+}
+
+// A rate that changed part way: each phase's set rate over its own span, the first phase's
+// ending where the second's begins; both follow the set-rate key.
+TEST_F(FlowPipeline, EachPhaseShowsItsOwnSetRate) {
+    auto buffer = makeBuffer(20);
+    XGraph live;
+    live.Initialize(egtFlowTime, buffer, "29536::Flow vs Time");
+    for (int32_t i = 0; i < 10; ++i)
+        buffer->Add(20, i);
+    orvex::PlotLimit& second = live.Plot()->Limit(0);
+    orvex::PlotLimit& first = live.Plot()->Limit(3);
+    EXPECT_TRUE(second.Visible());
+    EXPECT_TRUE(std::isinf(second.XFrom())) << "one rate: the line spans the whole run";
+    EXPECT_FALSE(first.Visible());
+
+    buffer->ChangeSetRate(80, 10);
+    for (int32_t i = 10; i < 20; ++i)
+        buffer->Add(80, i);
+    EXPECT_EQ(second.Position1(), 80);
+    EXPECT_EQ(second.XFrom(), 10);
+    EXPECT_TRUE(std::isinf(second.XTo()));
+    EXPECT_TRUE(first.Visible());
+    EXPECT_EQ(first.Position1(), 20);
+    EXPECT_TRUE(std::isinf(first.XFrom()));
+    EXPECT_EQ(first.XTo(), 10);
+
+    live.Legend(0)->setValue(0);
+    EXPECT_FALSE(second.Visible());
+    EXPECT_FALSE(first.Visible());
+    live.Legend(0)->setValue(1);
+    EXPECT_TRUE(first.Visible());
+
+    // A panel bound to the finished buffer shows the same.
+    XGraph later;
+    later.Initialize(egtFlowTime, buffer, "29536::Flow vs Time");
+    EXPECT_EQ(later.Plot()->Limit(3).XTo(), 10);
+    EXPECT_TRUE(later.Plot()->Limit(3).Visible());
+    EXPECT_EQ(later.Plot()->Limit(0).XFrom(), 10);
 }
 
 // The live panel appends only what a full redraw would add; whatever the samples do, the drawn

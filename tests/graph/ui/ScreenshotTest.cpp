@@ -23,7 +23,7 @@ QString save(QWidget& w, const QString& name) { return orvex::test::screenshot(w
 // A flow graph panel and a trumpet-curve panel fed a simulated hour of samples, live.
 TEST(Screenshots, FlowAndTrumpetPanelsAfterAnHour) {
     const std::vector<float> hour = simulatedHour();
-    // A buffer binds one pipeline: each panel shows its own copy of the waveform.
+    // Each panel is fed its own copy of the waveform (the trumpet one with its windows).
     auto buffer = makeBuffer(100);
     auto trumpetBuffer = makeBuffer(100, spans(etu_Minutes, "2,5,11,19,31"));
     auto limit = std::make_shared<FakeLimit>(true, 110, true, 90);
@@ -62,6 +62,27 @@ TEST(Screenshots, FlowAndTrumpetPanelsAfterAnHour) {
     trumpet.Plot()->Replot();
     const QString path = save(window, "flow-and-trumpet-panels");
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// A Dual Flow run whose channel holds each rate steady: the curve reaches the end of the run and
+// each phase's set rate stands over its own span (20 ml/h for ten minutes, then 80 ml/h).
+TEST(Screenshots, FlowPanelOfTwoSteadyPhases) {
+    auto buffer = makeBuffer(20);
+    XGraph flow;
+    twips::placeAndNotify(&flow, QRect(twips::geometryOf(&flow).topLeft(), QSize(11880, 5325)));
+    flow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flow));
+    flow.Initialize(egtFlowTime, buffer, "29536::Flow vs Time", 1);
+    for (int32_t i = 0; i < 600; ++i)
+        buffer->Add(i < 5 ? float(4 * i) : 20.0f, i);
+    buffer->ChangeSetRate(80, 600);
+    for (int32_t i = 600; i < 1200; ++i)
+        buffer->Add(80, i);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(flow.Plot()->XAxis(0).Span(), 1200);
+    EXPECT_TRUE(flow.Plot()->Limit(3).Visible());
+    flow.Plot()->Replot();
+    EXPECT_TRUE(QFile::exists(save(flow, "flow-panel-two-steady-phases")));
 }
 
 // A trumpet-curve panel with its details pane, collapsed and expanded.

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 #include <qcustomplot.h>
 
 using namespace orvex;
@@ -51,6 +52,83 @@ TEST_F(PlotControlTest, ChannelKeepsPointsAndExtremes) {
     ch.Clear();
     EXPECT_EQ(ch.Count(), 0);
     EXPECT_EQ(ch.YMax(), 0);
+}
+
+// A level's end point goes and comes back as the level grows: removing it leaves the extremes right.
+TEST_F(PlotControlTest, RemovingTheLastPointKeepsTheExtremes) {
+    PlotChannel& ch = plot.Channel(0);
+    ch.AddXY(0, 5);
+    ch.AddXY(1, 9);
+    ch.AddXY(4, 9); // a level's end
+    ch.RemoveLast();
+    EXPECT_EQ(ch.Count(), 2);
+    EXPECT_EQ(ch.YMax(), 9);
+    ch.RemoveLast(); // the maximum itself goes
+    EXPECT_EQ(ch.YMax(), 5);
+    EXPECT_EQ(ch.YMin(), 5);
+    ch.RemoveLast();
+    EXPECT_EQ(ch.Count(), 0);
+    EXPECT_EQ(ch.YMax(), 0);
+    EXPECT_THROW(ch.RemoveLast(), RuntimeError);
+}
+
+// A marker's reach along X: from a data value to the plot's right edge, or from its left edge to
+// a data value, whatever the X range.
+TEST_F(PlotControlTest, ALimitReachesAlongXAsFarAsItIsTold) {
+    plot.XAxis(0).setMin(0);
+    plot.XAxis(0).setSpan(100);
+    plot.YAxis(0).setMin(0);
+    plot.YAxis(0).setSpan(100);
+    PlotLimit& later = plot.Limit(plot.AddLimit());
+    PlotLimit& earlier = plot.Limit(plot.AddLimit());
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    later.setPosition1(80);
+    later.setXRange(40, inf);
+    earlier.setPosition1(20);
+    earlier.setXRange(-inf, 40);
+    later.setVisible(true);
+    earlier.setVisible(true);
+    plot.Replot();
+    QCustomPlot& cp = *plot.customPlot();
+    auto* laterItem = static_cast<QCPItemRect*>(cp.item(0));
+    auto* earlierItem = static_cast<QCPItemRect*>(cp.item(1));
+    const QRect area = cp.axisRect()->rect();
+    EXPECT_NEAR(laterItem->topLeft->pixelPosition().x(), cp.xAxis->coordToPixel(40), 0.5);
+    EXPECT_NEAR(laterItem->bottomRight->pixelPosition().x(), area.right() + 1, 1.0);
+    EXPECT_NEAR(earlierItem->topLeft->pixelPosition().x(), area.left(), 1.0);
+    EXPECT_NEAR(earlierItem->bottomRight->pixelPosition().x(), cp.xAxis->coordToPixel(40), 0.5);
+    plot.XAxis(0).setMin(20);
+    plot.XAxis(0).setSpan(100);
+    plot.Replot();
+    EXPECT_NEAR(laterItem->topLeft->pixelPosition().x(), cp.xAxis->coordToPixel(40), 0.5);
+    EXPECT_NEAR(laterItem->bottomRight->pixelPosition().x(), area.right() + 1, 1.0);
+}
+
+// The value axis's lowest label and the time axis's first label meet at the plot area's bottom
+// left corner: they must not overlap.
+TEST_F(PlotControlTest, TheCornerLabelsDoNotOverlap) {
+    plot.XAxis(0).setMin(0);
+    plot.XAxis(0).setSpan(60);
+    plot.YAxis(0).setMin(0);
+    plot.YAxis(0).setSpan(100);
+    plot.Replot();
+    QCustomPlot& cp = *plot.customPlot();
+    const QRect area = cp.axisRect()->rect();
+    const QFontMetrics yFont(cp.yAxis->tickLabelFont());
+    const QFontMetrics xFont(cp.xAxis->tickLabelFont());
+    // Where QCustomPlot puts them: the "0" right-aligned left of the axis, centred on the bottom
+    // edge; "00:00:00" centred on the left edge, below the bottom edge by the tick length and
+    // the label padding.
+    const int yRight =
+        area.left() - cp.yAxis->offset() - cp.yAxis->tickLengthOut() - cp.yAxis->tickLabelPadding();
+    const QRect zero(yRight - yFont.horizontalAdvance("0"), area.bottom() - yFont.height() / 2,
+                     yFont.horizontalAdvance("0"), yFont.height());
+    const int xTop =
+        area.bottom() + cp.xAxis->offset() + cp.xAxis->tickLengthOut() + cp.xAxis->tickLabelPadding();
+    const int w = xFont.horizontalAdvance("00:00:00");
+    const QRect start(area.left() - w / 2, xTop, w, xFont.height());
+    EXPECT_FALSE(zero.intersects(start))
+        << "0 at " << zero.top() << ".." << zero.bottom() << ", 00:00:00 from " << start.top();
 }
 
 TEST_F(PlotControlTest, BadIndexesRaise) {

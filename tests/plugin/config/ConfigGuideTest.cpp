@@ -3,7 +3,7 @@
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/config/CConfigOcclusion.h"
 #include "plugin/config/CConfigPCA.h"
-#include "plugin/guide/GuideServices.h"
+#include "plugin/interfaces/GuideServices.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "plugin/foundation/MDeclares.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
-#include "plugin/guide/GuideViewFactory.h"
+#include "plugin/interfaces/GuideViewFactory.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/plugin/GuideFixture.h"
 #include "tests/plugin/element/ElementTestSupport.h"

@@ -192,7 +192,8 @@ TEST_F(ElementTest, TerminatedElementAnswersEmpty) {
     e->Terminate(); // a second time raises nothing
 }
 
-// The hand-over after the window has closed, by the setup's user action.
+// The hand-over after the window has closed, by the setup's user action; a run the host broke
+// off is handed over aborted, whatever the window closed with, unless the window dropped it.
 TEST_F(ElementTest, UpdateResultByUserAction) {
     struct Case {
         int action;
@@ -200,17 +201,22 @@ TEST_F(ElementTest, UpdateResultByUserAction) {
         bool committed;
         bool resultKept;
         long statusAfter;
+        bool brokenOff = false;
     };
     const Case cases[] = {
         {0, 1, true, true, 1}, // judged again: no standards selected, every row passes
         {0, 0, true, true, 0}, // never judged stays so
         {1, 3, true, true, 3}, // aborted stays aborted
         {1, 2, true, true, 1}, // judged again from the rows, not from the old status
-        {2, 1, false, false, 0}, {3, 2, false, false, 0}, {4, 1, true, true, 3}, // skipped: always aborted
+        {2, 1, false, false, 0},       {3, 2, false, false, 0},
+        {4, 1, true, true, 3},  // skipped: always aborted
         {7, 2, false, true, 2}, // unknown codes change nothing
+        {0, 1, true, true, 3, true},   {1, 2, true, true, 3, true},
+        {0, 0, true, true, 3, true},   {2, 1, false, false, 0, true},
+        {3, 1, false, false, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.action);
+        SCOPED_TRACE(testing::Message() << c.action << (c.brokenOff ? " broken off" : ""));
         auto e = std::make_shared<Exposed<CTestFlow>>();
         e->Initialize("Quelo4", 100, 100);
         e->CreateResultObject();
@@ -219,6 +225,7 @@ TEST_F(ElementTest, UpdateResultByUserAction) {
         e->result()->setStatus(c.statusBefore);
         auto setup = std::make_shared<orvex::TestSetup>();
         setup->SetUserAction(c.action);
+        setup->setHandOverAborted(c.brokenOff);
         e->UpdateResult(setup);
         EXPECT_EQ(setup->committed().size(), c.committed ? 1u : 0u);
         if (c.committed) {

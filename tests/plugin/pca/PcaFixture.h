@@ -18,7 +18,7 @@
 #include "plugin/foundation/MDeclares.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
-#include "plugin/guide/GuideViewFactory.h"
+#include "plugin/interfaces/GuideViewFactory.h"
 #include "plugin/result/CResultPCA.h"
 #include "tests/common/QtAppEnvironment.h"
 #include "tests/plugin/GuideFixture.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/guide/GuideViewFactory.h"
+#include "plugin/interfaces/GuideViewFactory.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "plugin/guide/LayeredViewFactory.h"
+#include "plugin/interfaces/LayeredViewFactory.h"
 
 namespace OrvexQuelo4 {
 

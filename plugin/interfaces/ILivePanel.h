@@ -13,7 +13,7 @@ namespace OrvexQuelo4 {
 
 // The live panel of a test type as the test guide window and the test elements call it
 // (XTempResultsFlow, XTempResultsOccl, XTempResultsDualFlow, XTempResultsPCA). The window gets
-// its panels from the view factory (plugin/guide/GuideViewFactory.h); members of the same name
+// its panels from the view factory (plugin/interfaces/GuideViewFactory.h); members of the same name
 // mean the same in the four panels.
 class ILivePanel : public QWidget {
     Q_OBJECT

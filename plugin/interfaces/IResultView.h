@@ -13,7 +13,7 @@ namespace OrvexQuelo4 {
 
 // The result grid of a test type (XResultFlow, XResultOcclusion, XResultDualFlow, XResultPCA)
 // as the test guide window and the test elements call it. The window gets its grids from the
-// view factory (plugin/guide/GuideViewFactory.h).
+// view factory (plugin/interfaces/GuideViewFactory.h).
 class IResultView : public QWidget {
     Q_OBJECT
 public:

@@ -1,8 +1,8 @@
-#include "plugin/guide/GuideViewFactory.h"
+#include "plugin/interfaces/GuideViewFactory.h"
 
-#include "plugin/live/IFullscreenView.h"
-#include "plugin/live/ILivePanel.h"
-#include "plugin/views/IResultView.h"
+#include "plugin/interfaces/IFullscreenView.h"
+#include "plugin/interfaces/ILivePanel.h"
+#include "plugin/interfaces/IResultView.h"
 
 namespace OrvexQuelo4 {
 namespace {
