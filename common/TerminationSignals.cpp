@@ -1,9 +1,13 @@
 #include "common/TerminationSignals.h"
 
+#include <QByteArray>
 #include <QSocketNotifier>
 #include <QString>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -16,10 +20,22 @@ namespace {
 int g_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_count = 0;
 volatile std::sig_atomic_t g_secondEnds = 0;
+// The second signal's clean-up and note. The note's length is 0 while its text is changed, so
+// the handler never writes half of an old note and half of a new one.
+std::atomic<void (*)()> g_cleanUp{nullptr};
+constexpr std::size_t kNoteSize = 4096;
+char g_note[kNoteSize];
+std::atomic<std::size_t> g_noteLength{0};
 
 void onSignal(int signalNumber) {
     const int savedErrno = errno;
-    if (g_secondEnds && g_count > 0) ::_exit(TerminationSignals::exitStatusOf(signalNumber));
+    if (g_secondEnds && g_count > 0) {
+        if (const auto cleanUp = g_cleanUp.load()) cleanUp();
+        if (const std::size_t n = g_noteLength.load(); n > 0) {
+            [[maybe_unused]] const auto written = ::write(2, g_note, n);
+        }
+        ::_exit(TerminationSignals::exitStatusOf(signalNumber));
+    }
     g_count = g_count + 1;
     const unsigned char c = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const auto n = ::write(g_pipe[1], &c, 1);
@@ -56,6 +72,8 @@ TerminationSignals::TerminationSignals(std::initializer_list<int> signalNumbers,
 
 TerminationSignals::~TerminationSignals() {
     if (!m_valid) return;
+    g_cleanUp.store(nullptr);
+    g_noteLength.store(0);
     for (const auto& [s, old] : m_saved->actions)
         ::sigaction(s, &old, nullptr);
     m_notifier.reset();
@@ -66,6 +84,17 @@ TerminationSignals::~TerminationSignals() {
 
 void TerminationSignals::setSecondEndsProcess(bool ends) {
     g_secondEnds = ends ? 1 : 0;
+}
+
+void TerminationSignals::setAtSecondSignal(void (*cleanUp)()) {
+    g_cleanUp.store(cleanUp);
+}
+
+void TerminationSignals::setSecondSignalNote(const QByteArray& note) {
+    g_noteLength.store(0);
+    const std::size_t n = std::min(static_cast<std::size_t>(note.size()), kNoteSize);
+    std::memcpy(g_note, note.constData(), n);
+    g_noteLength.store(n);
 }
 
 QString TerminationSignals::nameOf(int signalNumber) {

@@ -28,6 +28,13 @@ public:
     // work the first one began.
     void setSecondEndsProcess(bool ends);
 
+    // What the second signal does before it ends the process: `cleanUp` (none: nothing), which
+    // must be safe to call from a signal handler (removing half-written files), then `note`
+    // written to the error output as it stands (what the program did not do; empty: nothing).
+    // Both may be changed while the signals are installed; the note is cut at 4 KiB.
+    static void setAtSecondSignal(void (*cleanUp)());
+    static void setSecondSignalNote(const QByteArray& note);
+
     // The status a program ended by the signal reports: 128 + its number.
     static int exitStatusOf(int signalNumber) { return 128 + signalNumber; }
     // "SIGINT", "SIGTERM", "SIGHUP", else "signal N".

@@ -19,10 +19,22 @@ out="$(cd "$out" && pwd)"
 doc="$out/flow-demo.xml"
 channels="3:1=1,3:2=2,3:3=3,3:4=4,4:1=5,4:2=6,4:3=7,4:4=8"
 
+# The window needs a display: without one, say so before anything starts or is written (the
+# document may hold the results of an earlier run).
+if [ "$gui" = 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "demo: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; ./run demo runs without one" >&2
+    exit 2
+fi
+
 # Inside the session: 120 mL/h until 20 mL, ten simulated minutes on each of the eight channels.
+# The window opens the demo's document as it is (with the results of an earlier run) and makes it
+# only when there is none.
 steps='
+if [ "$4" = 1 ]; then
+    [ -e "$1" ] || orvex new --type 100 --channels 8 --row "120#20#0#00:00:00" -o "$1"
+    exec orvex "$1"
+fi
 orvex new --type 100 --channels 8 --row "120#20#0#00:00:00" -o "$1"
-if [ "$4" = 1 ]; then exec orvex "$1"; fi
 echo
 echo "== orvex run $1 --ports 3,4 --channels $2 --out $3 --screenshots"
 exec orvex run "$1" --ports 3,4 --channels "$2" --out "$3" --screenshots

@@ -17,6 +17,12 @@ public:
     // Why the row cannot be run, naming the field ("Flow rate[ml/h] \"abc\" is not a number from
     // 0 to 2000"); empty when it can.
     virtual QString RowProblem(const QString& row) const = 0;
+    // Why a channel running the row (one that can be run) would never stop by a stop rule of its
+    // own, or would stop at once, naming the fields ("the channel never stops: Total volume[ml]
+    // \"0\" (no volume stop), and Stop at time \"0\" (no stop time)"); empty when a stop rule
+    // ends it. `bolusDemands`: the run gives bolus demands (PCA). In the window the user's Stop
+    // ends such a run; a run that nobody watches must not take it.
+    virtual QString RowEndless(const QString& row, bool bolusDemands) const = 0;
 };
 
 } // namespace orvex

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +28,35 @@ QString resolvedTarget(const QString& path) {
         if (!linked.isEmpty()) return linked;
     }
     return info.absoluteFilePath();
+}
+
+// The new files that exist now, for removeUnfinished(): fixed entries that a signal handler can
+// read without taking a lock or memory. An entry is `ready` only while its path is whole.
+struct Unfinished {
+    std::atomic<bool> taken{false};
+    std::atomic<bool> ready{false};
+    char path[PATH_MAX];
+};
+constexpr int kUnfinishedSlots = 32;
+Unfinished g_unfinished[kUnfinishedSlots];
+
+int enterUnfinished(const QByteArray& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kUnfinishedSlots; ++i) {
+        bool expected = false;
+        if (!g_unfinished[i].taken.compare_exchange_strong(expected, true)) continue;
+        std::memcpy(g_unfinished[i].path, path.constData(), static_cast<size_t>(path.size()) + 1);
+        g_unfinished[i].ready.store(true);
+        return i;
+    }
+    // More files written at once than entries: this one is not removed at an abrupt end.
+    return -1;
+}
+
+void leaveUnfinished(int slot) {
+    if (slot < 0) return;
+    g_unfinished[slot].ready.store(false);
+    g_unfinished[slot].taken.store(false);
 }
 
 } // namespace
@@ -73,6 +104,7 @@ bool SafeFile::createTemporary() {
         }
         m_fd = fd;
         m_temporary = path;
+        m_slot = enterUnfinished(path);
         if (exists) {
             // Owner first: changing it may clear the set-id bits the mode then puts back. Where
             // the process may not give the file away, it stays the writer's.
@@ -94,6 +126,8 @@ void SafeFile::removeTemporary() {
         ::unlink(m_temporary.constData());
         m_temporary.clear();
     }
+    leaveUnfinished(m_slot);
+    m_slot = -1;
     m_buffer.clear();
 }
 
@@ -161,6 +195,8 @@ bool SafeFile::commit() {
         return false;
     }
     m_temporary.clear();
+    leaveUnfinished(m_slot);
+    m_slot = -1;
     // The rename itself is made lasting by syncing the folder that holds it.
     const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -189,6 +225,11 @@ bool SafeFile::canWrite(const QString& target, QString& reason) {
     }
     file.cancel();
     return true;
+}
+
+void SafeFile::removeUnfinished() noexcept {
+    for (Unfinished& u : g_unfinished)
+        if (u.ready.load()) ::unlink(u.path);
 }
 
 } // namespace orvex

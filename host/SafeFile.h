@@ -47,6 +47,11 @@ public:
     // False with the system's reason.
     static bool canWrite(const QString& target, QString& reason);
 
+    // Removes the new files of every SafeFile not yet committed or cancelled, and nothing else:
+    // for a process that ends at once (from a signal handler, where it is safe to call), so that
+    // no half-written hidden file stays beside a target.
+    static void removeUnfinished() noexcept;
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char* data, qint64 size) override;
@@ -61,6 +66,7 @@ private:
 
     QString m_target;
     QByteArray m_temporary; // the new file's path, while it exists
+    int m_slot = -1;        // its entry among the files removeUnfinished() removes
     int m_fd = -1;
     QByteArray m_buffer;
     QString m_reason;

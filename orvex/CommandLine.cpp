@@ -124,7 +124,7 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         return c;
     }
 
-    static const QRegularExpression channelPattern(QStringLiteral("^(\\d+):([1-4])=(\\d+)$"));
+    static const QRegularExpression channelPattern(QStringLiteral("^(\\d+):(\\d+)=(\\d+)$"));
     for (; i < arguments.size(); ++i) {
         const QString arg = arguments.at(i);
         QString v;
@@ -176,6 +176,12 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
                 const auto m = channelPattern.match(part.trimmed());
                 if (!m.hasMatch()) {
                     error = QStringLiteral("bad channel \"%1\" (expected COM:key=test channel)").arg(part);
+                    return std::nullopt;
+                }
+                if (const int key = m.captured(2).toInt(); key < 1 || key > 4) {
+                    error =
+                        QStringLiteral("bad channel \"%1\": the key is the channel on the analyzer, 1 to 4")
+                            .arg(part.trimmed());
                     return std::nullopt;
                 }
                 c.channelChoice.push_back(
@@ -239,6 +245,21 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             }
             numbers.push_back(ch.testChannel);
         }
+        // One analyzer channel measures one pump: given for two test channels, the run could only
+        // be refused by the channel choice once it had begun.
+        for (size_t a = 0; a < c.channelChoice.size(); ++a)
+            for (size_t b = a + 1; b < c.channelChoice.size(); ++b) {
+                const auto& x = c.channelChoice[a];
+                const auto& y = c.channelChoice[b];
+                if (x.comPort != y.comPort || x.key != y.key) continue;
+                error = QStringLiteral("--channels gives COM%1 channel %2 for test channels %3 and %4: an "
+                                       "analyzer channel runs one test channel")
+                            .arg(x.comPort)
+                            .arg(x.key)
+                            .arg(x.testChannel)
+                            .arg(y.testChannel);
+                return std::nullopt;
+            }
         // A channel on a port the search leaves out could only fail later, as "no analyzer".
         for (const auto& ch : c.channelChoice) {
             if (c.ports.empty() || std::find(c.ports.begin(), c.ports.end(), ch.comPort) != c.ports.end())

@@ -8,11 +8,15 @@ namespace exitstatus {
 constexpr int kDone = 0;
 // run: every test ran to its end and its result was kept, and at least one of them failed.
 constexpr int kTestFailed = 1;
-// The command line was not understood (or asked for the window where there is no display).
+// The command line was not understood, asked for what the document cannot run without a window
+// (a test channel it has no row for, a row that never ends by itself), or asked for the window
+// where there is no display.
 constexpr int kUsage = 2;
-// A run could not start or broke off; what was taken is written all the same.
+// A run could not start or broke off; what was taken is written all the same, and a run that
+// took nothing writes nothing.
 constexpr int kRunFailed = 3;
-// The document, the report or another output could not be written.
+// The document, the report or another output could not be written, or another run holds the
+// document.
 constexpr int kOutputFailed = 4;
 // The plug-in could not be loaded or initialised, or cannot make the test asked for.
 constexpr int kNoPlugIn = 5;
@@ -29,9 +33,12 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {exitstatus::kDone, "done; for run: every test ran to its end, its result was kept, and it passed"},
     {exitstatus::kTestFailed,
      "run: every test ran to its end and its result was kept, and at least one failed"},
-    {exitstatus::kUsage, "the command line was not understood, or the window has no display"},
-    {exitstatus::kRunFailed, "a run could not start or broke off; what was taken is written all the same"},
-    {exitstatus::kOutputFailed, "an output could not be written: the document, or the report of a run"},
+    {exitstatus::kUsage, "the command line was not understood or asks for what cannot run without a window, "
+                         "or the window has no display"},
+    {exitstatus::kRunFailed,
+     "a run could not start or broke off; what was taken is written, and nothing when nothing was"},
+    {exitstatus::kOutputFailed, "an output could not be written (the document, or the report of a run), or "
+                                "another run holds the document"},
     {exitstatus::kNoPlugIn, "the plug-in could not be loaded, or cannot make the test asked for"},
     {exitstatus::kDocument, "the document could not be read"},
     // A run ended by a termination signal ends with 128 + the signal's number, as a shell gives it.

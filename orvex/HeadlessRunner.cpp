@@ -12,6 +12,7 @@
 #include "host/Report.h"
 #include "host/SafeFile.h"
 #include "host/TestSetup.h"
+#include "orvex/DocumentLock.h"
 #include "orvex/GuideDriver.h"
 #include "orvex/HostSetup.h"
 #include "orvex/Program.h"
@@ -65,6 +66,22 @@ std::map<QString, int> analyzerPorts(const CQuelo4VTI& vti) {
     return ports;
 }
 
+// What a second signal, which ends the program at once, removes: the half-written new file of an
+// output (never the output itself) and the document's lock.
+void removeUnfinishedFiles() {
+    SafeFile::removeUnfinished();
+    DocumentLock::removeHeld();
+}
+
+// What a second signal says it left undone; an empty text: nothing.
+void secondSignalNote(const QString& undone) {
+    TerminationSignals::setSecondSignalNote(
+        undone.isEmpty() ? QByteArray()
+                         : (QStringLiteral("orvex: a second signal ended the program at once: ") + undone +
+                            QLatin1Char('\n'))
+                               .toLocal8Bit());
+}
+
 } // namespace
 
 HeadlessRunner::HeadlessRunner(TestDocument& document, const CommandLine& options, HostSetup& setup,
@@ -112,15 +129,26 @@ int HeadlessRunner::run() {
     if (const int refused = refuseTriggerWithoutPca(); refused != 0) return refused;
     if (const int refused = refuseWhatCannotRun(); refused != 0) return refused;
     if (!checkOutputs()) return kOutputFailed;
+    // A second run on the document would write over this one's result (or this one over its):
+    // refused before either starts.
+    DocumentLock lock(documentOutput());
+    if (QString held; !lock.acquire(held)) {
+        m_err << "orvex: " << held << "; no test was run" << Qt::endl;
+        return kOutputFailed;
+    }
     // Ctrl-C, SIGTERM and SIGHUP stop the run under way and keep what it measured; the handler
-    // only hands the signal to the event loop, which every run's waits keep turning.
+    // only hands the signal to the event loop, which every run's waits keep turning. A second
+    // one ends at once: it leaves no half-written file and says what was not written.
     m_signals = std::make_unique<TerminationSignals>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
     m_signals->setSecondEndsProcess(true);
+    TerminationSignals::setAtSecondSignal(&removeUnfinishedFiles);
+    secondSignalNote(QStringLiteral("nothing was written; %1 is as it was").arg(documentOutput()));
     QObject::connect(m_signals.get(), &TerminationSignals::received, m_signals.get(),
                      [this](int signalNumber) { interrupt(signalNumber); });
 
     bool allRan = true;
     bool anyFailed = false;
+    bool anyStarted = false;
     const auto& elements = m_document.elements();
     for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
         const auto element = elements.at(static_cast<size_t>(i));
@@ -130,7 +158,14 @@ int HeadlessRunner::run() {
             continue;
         }
         m_out << "Element " << (i + 1) << " (" << title << "): running" << Qt::endl;
+        // The plug-in's start clears the element's result before it knows whether the channels
+        // start: an element that could not start is put back as it was, earlier results included.
+        const QString stored = m_document.elementPart(i);
         const Outcome outcome = runElement(i);
+        anyStarted = anyStarted || outcome.started;
+        if (QString why; !outcome.started && !m_document.restoreElement(i, stored, why))
+            m_err << "orvex: element " << (i + 1) << " (" << title
+                  << "): its earlier result could not be put back: " << why << Qt::endl;
         QString judgement =
             outcome.started ? TestDocument::statusText(outcome.status) : QStringLiteral("Not run");
         if (outcome.started && outcome.status == 3 && !outcome.aborted.isEmpty())
@@ -143,7 +178,17 @@ int HeadlessRunner::run() {
                   << (outcome.started ? "broke off: " : "could not start: ") << outcome.problem << Qt::endl;
         }
     }
+    // A run that measured nothing writes nothing: the document keeps the results it holds,
+    // byte for byte, and no report of a run that did not happen replaces the one beside it.
+    if (!anyStarted) {
+        m_err << "orvex: no test started, so nothing was written; " << documentOutput() << " is as it was"
+              << Qt::endl;
+        QCoreApplication::processEvents();
+        m_signals.reset();
+        return m_signal ? TerminationSignals::exitStatusOf(m_signal) : kRunFailed;
+    }
     const bool written = writeOutputs();
+    secondSignalNote(QString());
     // A signal that came while the outputs were written is taken now.
     QCoreApplication::processEvents();
     m_signals.reset();
@@ -157,6 +202,8 @@ int HeadlessRunner::run() {
 int HeadlessRunner::refuseWhatCannotRun() {
     QStringList rows;
     QStringList channels;
+    // Bolus demands come only from --trigger.
+    const bool bolusDemands = !m_options.triggers.empty();
     const auto& elements = m_document.elements();
     for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
         const auto element = elements.at(static_cast<size_t>(i));
@@ -169,7 +216,15 @@ int HeadlessRunner::refuseWhatCannotRun() {
         // A test channel takes the settings row of its number.
         const auto present = TestDocument::channelRows(element);
         if (!present) continue;
-        for (const auto& c : m_options.channelChoice)
+        for (const auto& c : m_options.channelChoice) {
+            // Nobody is there to press Stop: a row whose channel never stops by itself would run
+            // for ever, and one that stops at once measures nothing.
+            if (const QString endless = TestDocument::endlessRow(element, c.testChannel, bolusDemands);
+                !endless.isEmpty())
+                channels << QStringLiteral("%1 cannot be run without a window: test channel %2: %3")
+                                .arg(which)
+                                .arg(c.testChannel)
+                                .arg(endless);
             if (c.testChannel > present->size())
                 channels << QStringLiteral(
                                 "%1 has no test channel %2 (COM%3 channel %4): it has %5 channel rows")
@@ -178,6 +233,7 @@ int HeadlessRunner::refuseWhatCannotRun() {
                                 .arg(c.comPort)
                                 .arg(c.key)
                                 .arg(present->size());
+        }
     }
     for (const QString& line : rows + channels)
         m_err << "orvex: " << line << Qt::endl;
@@ -533,11 +589,18 @@ bool HeadlessRunner::writeOutputs() {
         }
         return false;
     };
-    const bool document = writeOutput("Result document", "the measured data", documentOutput(),
-                                      [&](const QString& path, QString& e) { return m_document.save(path, e); });
-    const bool report = writeOutput("Report", "the report", reportOutput(), [&](const QString& path, QString& e) {
-        return m_document.printReport(path, e);
-    });
+    secondSignalNote(QStringLiteral("the result document %1 was not written (the file there is as it was), "
+                                    "nor the report %2; what the run measured is lost")
+                         .arg(documentOutput(), reportOutput()));
+    const bool document =
+        writeOutput("Result document", "the measured data", documentOutput(),
+                    [&](const QString& path, QString& e) { return m_document.save(path, e); });
+    secondSignalNote(QStringLiteral("the report %1 was not written (the file there is as it was); the result "
+                                    "document was")
+                         .arg(reportOutput()));
+    const bool report =
+        writeOutput("Report", "the report", reportOutput(),
+                    [&](const QString& path, QString& e) { return m_document.printReport(path, e); });
     return document && report;
 }
 

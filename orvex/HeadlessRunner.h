@@ -28,17 +28,20 @@ class TestDocument;
 // when asked, screenshots of the test guide window and the result page.
 //
 // Before anything reaches an analyzer the runs are checked: a settings row the configuration's
-// editor could not have written (kDocument) and a test channel the element has no row for
-// (kUsage) are refused with the element, the channel and the field named.
+// editor could not have written (kDocument), a test channel the element has no row for and a row
+// that never ends by itself (kUsage) are refused with the element, the channel and the field
+// named; then the outputs, and the document's lock (one run at a time writes a document).
 //
 // Exit status: 0 when every run ran to its end, its result was kept and passed; 1 (kTestFailed)
 // when so, but at least one result failed; kRunFailed when a run could not start or broke off
-// (the results taken until then are written all the same); kOutputFailed when the document or
-// the report cannot be written where they go: found before any run starts (nothing is run), or
-// when they are written (each is then kept in the first fallback folder that takes it, and the
-// message names it); 128 + the signal's number when SIGINT, SIGTERM or SIGHUP interrupted the
-// runs (the channels are stopped and what was measured is written first; a second signal ends
-// the program at once).
+// (the results taken until then are written all the same; when no element started, nothing is
+// written and the document stays as it was); kOutputFailed when the document or the report
+// cannot be written where they go: found before any run starts (nothing is run), or when they
+// are written (each is then kept in the first fallback folder that takes it, and the message
+// names it), or when another run holds the document; 128 + the signal's number when SIGINT,
+// SIGTERM or SIGHUP interrupted the runs (the channels are stopped and what was measured is
+// written first; a second signal ends the program at once, removes the half-written files and
+// says what was not written).
 //
 // A run the runner breaks off (a signal, no new data from the analyzers, a channel lost) is
 // handed over aborted: its result is stored, shown and printed as "Aborted" with why and when,

@@ -87,11 +87,18 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
             // written; another test the plug-in cannot make is the plug-in's failing; a document
             // that cannot be written where it goes is an output's.
             bool rowRefused = false;
-            if (!document.addTest(options->testType, options->channels, options->row, error, &rowRefused)) {
+            const auto added =
+                document.addTest(options->testType, options->channels, options->row, error, &rowRefused);
+            if (!added) {
                 err << "orvex: " << (rowRefused ? QStringLiteral("--row: ") : QString()) << error << Qt::endl;
                 status = rowRefused ? kUsage : kNoPlugIn;
                 break;
             }
+            // A row whose channels never stop by themselves can be run in the window, where Stop
+            // ends it; the document is written, and the user hears what a headless run will say.
+            if (const QString endless = TestDocument::endlessRow(added, 1, false); !endless.isEmpty())
+                err << "orvex: warning: --row: " << endless
+                    << "; orvex run refuses such a row, and in the window only Stop ends its run" << Qt::endl;
             if (!document.save(options->output, error)) {
                 err << "orvex: " << error << Qt::endl;
                 status = exitstatus::kOutputFailed;

@@ -179,6 +179,37 @@ std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows
     return element;
 }
 
+QString TestDocument::elementPart(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_elements.size())) return QString();
+    auto doc = XmlDocument::create();
+    auto root = doc->CreateElement(QLatin1String(kRootTag));
+    root->SetAttribute(QStringLiteral("Version"), QStringLiteral("1"));
+    doc->setDocumentElement(root);
+    if (auto e = m_elements.at(static_cast<size_t>(index))->Save(doc, 0)) root->AppendChild(e);
+    return doc->xml();
+}
+
+bool TestDocument::restoreElement(int index, const QString& part, QString& error) {
+    if (index < 0 || index >= static_cast<int>(m_elements.size())) return false;
+    TestDocument stored(m_plugIn);
+    if (!stored.loadText(part, error)) return false;
+    if (stored.m_elements.size() != 1) {
+        error = QStringLiteral("the stored part holds %1 elements").arg(stored.m_elements.size());
+        return false;
+    }
+    const auto element = stored.m_elements.front();
+    stored.m_elements.clear();
+    const auto old = m_elements.at(static_cast<size_t>(index));
+    m_elements[static_cast<size_t>(index)] = element;
+    if (const auto it = m_analyzers.find(old.get()); it != m_analyzers.end()) {
+        RunRecords records = it->second;
+        m_analyzers.erase(it);
+        m_analyzers[element.get()] = records;
+    }
+    old->Terminate();
+    return true;
+}
+
 void TestDocument::append(const std::shared_ptr<ITestElement>& element) {
     if (element) m_elements.push_back(element);
 }
@@ -496,6 +527,15 @@ QStringList TestDocument::rowProblems(const std::shared_ptr<ITestElement>& eleme
         if (const QString problem = rows->RowProblem(list.at(i)); !problem.isEmpty())
             problems << QStringLiteral("channel %1: %2").arg(i + 1).arg(problem);
     return problems;
+}
+
+QString TestDocument::endlessRow(const std::shared_ptr<ITestElement>& element, int testChannel,
+                                 bool bolusDemands) {
+    const auto rows = element ? std::dynamic_pointer_cast<IChannelRows>(element->Configuration()) : nullptr;
+    if (!rows) return QString();
+    const QStringList list = rows->ChannelRows();
+    if (testChannel < 1 || testChannel > list.size()) return QString();
+    return rows->RowEndless(list.at(testChannel - 1), bolusDemands);
 }
 
 QString TestDocument::testTypeName(long testId) {

@@ -51,6 +51,11 @@ public:
     // configuration's editor could not have written (it cannot be run) from the other failures.
     std::shared_ptr<ITestElement> addTest(long testId, int channelRows, const QString& row, QString& error,
                                           bool* rowRefused = nullptr);
+    // The element's part as stored, alone in a document of its own; restoreElement() puts the
+    // element back as it was (a run that could not start has cleared its result by then), with
+    // the analyzer records it had. False, with `error`, when the part cannot be read back.
+    QString elementPart(int index) const;
+    bool restoreElement(int index, const QString& part, QString& error);
     void append(const std::shared_ptr<ITestElement>& element);
     void remove(int index);
     void clear();
@@ -116,6 +121,11 @@ public:
     // The rows of the element that cannot be run: "channel N: <field> ..." each, from the
     // configuration's own judgement.
     static QStringList rowProblems(const std::shared_ptr<ITestElement>& element);
+    // Why the row of the test channel (1 for the first row) would never end by itself, or would
+    // end at once, naming the fields; empty when it ends, or when the element has no such row
+    // or no rule for its rows. `bolusDemands`: the run gives bolus demands.
+    static QString endlessRow(const std::shared_ptr<ITestElement>& element, int testChannel,
+                              bool bolusDemands);
 
 private:
     // The report's head: the document's name, the runs' start and end, each analyzer.

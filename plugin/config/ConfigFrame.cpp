@@ -72,10 +72,18 @@ QStringList ConfigFrame::textsOf(const GridRowsPtr& rows) {
     return texts;
 }
 
-QString ConfigFrame::RowProblem(const QString& row) const {
+int32_t ConfigFrame::rowTestType() const {
     // The test type is the one the guide window reads; every configuration class offers it.
     const auto* guide = dynamic_cast<const IGuideConfig*>(this);
-    return vti::SettingsRowRule::problem(guide ? static_cast<int32_t>(guide->ConfigTestType()) : 0, row);
+    return guide ? static_cast<int32_t>(guide->ConfigTestType()) : 0;
+}
+
+QString ConfigFrame::RowProblem(const QString& row) const {
+    return vti::SettingsRowRule::problem(rowTestType(), row);
+}
+
+QString ConfigFrame::RowEndless(const QString& row, bool bolusDemands) const {
+    return vti::SettingsRowRule::endless(rowTestType(), row, bolusDemands);
 }
 
 // ------------------------------------------------------------------ construction and cloning

@@ -105,6 +105,7 @@ public:
     // Judged by the rule the editor pages enforce, for the configuration's test type.
     QStringList ChannelRows() const override { return textsOf(m_gridDetails); }
     QString RowProblem(const QString& row) const override;
+    QString RowEndless(const QString& row, bool bolusDemands) const override;
 
     // The label's settings row: the number in at most six characters after its first "#" (from
     // its start without one), blanks trimmed, halves to even; 0 when there is none.
@@ -123,6 +124,9 @@ protected:
 
     // The class's name ("CConfigFlow") names its trace lines and its host errors.
     ConfigFrame(const char* className, const char* pageProgId, Family family);
+
+    // The test type whose rule judges the rows.
+    int32_t rowTestType() const;
 
     // "OrvexQuelo4.<class>.<procedure>", alive for the caller's statement.
     QByteArray where(const char* procedure) const;

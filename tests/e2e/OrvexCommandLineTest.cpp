@@ -176,10 +176,23 @@ INSTANTIATE_TEST_SUITE_P(
         SeenCase{"TriggerOnATestWithoutOne",
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--trigger", "30", "--out",
                   "{dir}/out"},
-                 {}, {}, 2, false,
+                 {}, {}, 2, Where::Err,
                  "orvex: --trigger gives the bolus demands of a PCA test (type 400), and no test of the document "
                  "is one: element 1 (Flow test) is of type 100 (Flow), which has no trigger; no test was run",
                  "running", true},
+        // Channel mistakes, each refused before anything starts or is written: one analyzer channel
+        // for two test channels, a test channel given twice, a key that is no channel of an analyzer.
+        SeenCase{"OneAnalyzerChannelForTwoTestChannels",
+                 {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1,{com1}:1=2", "--out", "{dir}/out"},
+                 {}, {}, 2, Where::Err,
+                 "orvex: --channels gives COM{com1} channel 1 for test channels 1 and 2: an analyzer channel runs "
+                 "one test channel",
+                 "Not run", false},
+        SeenCase{"ATestChannelGivenTwice",
+                 {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1,{com1}:2=1", "--out", "{dir}/out"},
+                 {}, {}, 2, Where::Err, "orvex: test channel 1 is given twice", "Not run", false},
+        SeenCase{"AKeyBeyondFour", {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:5=1"}, {}, {}, 2, Where::Err,
+                 "orvex: bad channel \"{com1}:5=1\": the key is the channel on the analyzer, 1 to 4", "Not run", false},
         // A channel choice the test refuses: which test channel and why, not only "refused".
         SeenCase{"FewerChannelsThanTheDocumentsTestHas",
                  {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 3,

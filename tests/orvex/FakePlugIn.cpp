@@ -151,6 +151,9 @@ public:
                 // again when the channels could not be started.
                 toolbar->SetRunState(1);
                 if (config->behaviour == QLatin1String("nostart")) {
+                    // The start clears the result before it finds that the channels cannot start.
+                    result->ticks = 0;
+                    result->status = 0;
                     toolbar->SetRunState(0);
                     return;
                 }

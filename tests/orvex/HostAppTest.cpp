@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"run", "--ports", "3"}, false, "needs a document"},
         CommandCase{{"run", "d.xml", "--channels", "3:5=1"}, false, "bad channel"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=1"}, false, "twice"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:1=2"}, false, "COM3 channel 1 for test channels 1 and 2"},
+        CommandCase{{"run", "d.xml", "--channels", "3:0=1"}, false, "the key is the channel on the analyzer, 1 to 4"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--prime", "later"}, false, "--prime"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--out"}, false, "needs a value"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--type", "100"}, false, "unknown option"},
@@ -458,13 +460,58 @@ TEST(HostAppHeadlessRun, ARunThatCannotStartOrBreaksOffFailsWithTheResultsKept) 
     EXPECT_TRUE(QFile::exists(f.dir.filePath("run.pdf")));
 }
 
+// A run in which no element started measured nothing: it writes nothing, and the document (with
+// whatever results it held) and the report beside it stay as they were.
+TEST(HostAppHeadlessRun, ARunInWhichNothingStartedWritesNothing) {
+    RunFixture f;
+    f.make({"nostart", "nostart"});
+    const QByteArray before = readFile(f.document());
+    EXPECT_EQ(f.run(), HeadlessRunner::kRunFailed);
+    EXPECT_TRUE(f.errors.contains("no test started, so nothing was written; " + f.document() + " is as it was"))
+        << f.errors.toStdString();
+    EXPECT_EQ(readFile(f.document()), before);
+    EXPECT_FALSE(QFile::exists(f.dir.filePath("run.pdf")));
+    EXPECT_FALSE(f.output.contains("Result document:")) << f.output.toStdString();
+}
+
+// An element that could not start beside one that ran keeps the result of its earlier run: the
+// document is written for the element that ran, with the other as it was.
+TEST(HostAppHeadlessRun, AnElementThatCannotStartKeepsItsEarlierResult) {
+    RunFixture f;
+    f.make({"ok", "fail"});
+    ASSERT_EQ(f.run(), 0) << f.errors.toStdString();
+    QString text = QString::fromUtf8(readFile(f.document()));
+    ASSERT_TRUE(text.contains("<ResultItem Status=\"2\" Ticks=\"5\"")) << text.toStdString();
+    text.replace("<Behaviour>fail</Behaviour>", "<Behaviour>nostart</Behaviour>");
+    QString error;
+    ASSERT_TRUE(f.doc.loadText(text, error)) << error.toStdString();
+    ASSERT_TRUE(f.doc.save(f.document(), error)) << error.toStdString();
+    f.output.clear();
+    f.errors.clear();
+
+    EXPECT_EQ(f.run(), HeadlessRunner::kRunFailed) << f.errors.toStdString();
+    EXPECT_TRUE(f.output.contains("Element 2 (Fake flow): Not run")) << f.output.toStdString();
+    const QByteArray saved = readFile(f.document());
+    EXPECT_TRUE(saved.contains("<ResultItem Status=\"1\" Ticks=\"5\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<ResultItem Status=\"2\" Ticks=\"5\"")) << saved.toStdString();
+}
+
 // SIGTERM during a run (the handler installed by the runner, the signal taken in the run's event
 // loop): the run is stopped with its Stop, the result is kept, handed over aborted whatever its
 // Stop judged, and marked with why and when; the program's status is the signal's.
 TEST(HostAppHeadlessRun, ASignalStopsTheRunAndKeepsItsResultAborted) {
     RunFixture f;
     f.make({"long", "ok"});
-    QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+    // Once the first element has taken a tick (a result without one stores nothing), however long
+    // the start took on a loaded machine.
+    QTimer signal;
+    QObject::connect(&signal, &QTimer::timeout, [&] {
+        const auto result = f.doc.elements().front()->Result();
+        if (!result || result->MeasurementCount() == 0) return;
+        signal.stop();
+        ::raise(SIGTERM);
+    });
+    signal.start(10);
     EXPECT_EQ(f.run(), 128 + SIGTERM) << f.errors.toStdString();
     EXPECT_TRUE(f.errors.contains("SIGTERM: the run is stopped")) << f.errors.toStdString();
     const QRegularExpression aborted(

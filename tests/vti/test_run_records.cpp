@@ -204,6 +204,46 @@ TEST(SettingsRows, OnlyRowsTheEditorsCouldWriteCanBeRun) {
     }
 }
 
+// Rows that can be run but whose channel would never stop by itself (or stops at once): the
+// field that makes it so is named; rows with a stop that can fire give nothing.
+TEST(SettingsRows, EndlessRowsNameTheirField) {
+    const struct {
+        int id;
+        const char* row;
+        bool bolusDemands;
+        const char* named; // nullptr: the row ends by itself
+    } cases[] = {
+        {100, "120#20#0#00:00:00", false, nullptr},
+        {100, "120#0#1#00:05:00", false, nullptr},
+        {100, "0#0#1#00:05:00", false, nullptr},
+        {100, "120#0#0#00:00:00", false, "Total volume[ml] \"0\" (no volume stop), and Stop at time \"0\""},
+        {100, "0#20#0#00:10:00", false, "Flow rate[ml/h] \"0\" never delivers Total volume[ml] \"20\""},
+        {100, "120#20#1#00:00:00", false, "Stop at time \"1\" with time reached[hh:mm] \"00:00:00\" stops the channel at once"},
+        {100, "garbage", false, nullptr}, // a row that cannot be run is problem()'s
+        {200, "100", false, nullptr},
+        {200, "0", false, "Flow rate[ml/h] \"0\" builds up no pressure"},
+        {300, "10#50#5#15#0#00:00:00", false, nullptr},
+        {300, "10#0#5#0#0#00:00:00", false, nullptr},
+        {300, "10#50#0#0#0#00:00:00", false, "Pri. Vol.[ml] \"0\" and Sec. Vol.[ml] \"0\" (no volume stop)"},
+        {300, "0#50#5#2#0#00:00:00", false, "Pri. Flow[ml/h] \"0\" never delivers Pri. Vol.[ml] \"5\""},
+        {300, "20#0#5#2#0#00:00:00", false, "Sec. Flow[ml/h] \"0\" never delivers Sec. Vol.[ml] \"2\""},
+        {300, "20#0#5#2#1#00:00:00", false, "stops the channel at once"},
+        {400, "1#10#01:00#6#5#0#0#00:00:00", false, nullptr},
+        {400, "1#0#01:00#6#5#0#0#00:00:00", true, nullptr},
+        {400, "6#0#01:00#6#5#0#0#00:00:00", false, nullptr},
+        {400, "1#0#01:00#6#5#0#0#00:00:00", false, "Basal flow rate[ml/h] \"0\" and Loading dose[ml] \"1\" never deliver Total volume[ml] \"6\""},
+        {400, "1#10#01:00#0#5#0#0#00:00:00", true, "Total volume[ml] \"0\" (no volume stop)"},
+    };
+    for (const auto& c : cases) {
+        const QString why = vti::SettingsRowRule::endless(c.id, QString::fromLatin1(c.row), c.bolusDemands);
+        if (!c.named) {
+            EXPECT_TRUE(why.isEmpty()) << c.row << ": " << why.toStdString();
+        } else {
+            EXPECT_TRUE(why.contains(QString::fromLatin1(c.named))) << c.row << ": " << why.toStdString();
+        }
+    }
+}
+
 TEST(Commands, StatusLetterVerdicts) {
     // letter, prime, start, flow -> verdict
     const std::tuple<const char*, bool, bool, bool, bool> cases[] = {

@@ -117,4 +117,57 @@ QString SettingsRowRule::problem(int32_t testId, const QString& row) {
     return QString();
 }
 
+QString SettingsRowRule::endless(int32_t testId, const QString& row, bool bolusDemands) {
+    const std::vector<Field>& fields = fieldsOf(testId);
+    const QStringList parts = row.split(QLatin1Char('#'));
+    if (fields.empty() || parts.size() != static_cast<qsizetype>(fields.size()) ||
+        !problem(testId, row).isEmpty())
+        return QString();
+    const auto named = [&](qsizetype i) {
+        return QStringLiteral("%1 \"%2\"")
+            .arg(defaultText(fields.at(static_cast<size_t>(i)).caption), parts.at(i));
+    };
+    const auto value = [&](qsizetype i) { return *number(parts.at(i), fields.at(static_cast<size_t>(i))); };
+    // The stop at time and its time are the last two fields of every type that has them.
+    const qsizetype check = parts.size() - 2;
+    const bool hasTimeStop = fields.size() > 2 && fields.at(static_cast<size_t>(check)).kind == Kind::Check;
+    if (hasTimeStop && parts.at(check) == QLatin1String("1")) {
+        if (parts.at(check + 1) != QLatin1String("00:00:00")) return QString();
+        return QStringLiteral("%1 with %2 stops the channel at once").arg(named(check), named(check + 1));
+    }
+    const QString noTimeStop =
+        hasTimeStop ? QStringLiteral(", and %1 (no stop time)").arg(named(check)) : QString();
+    const QString never = QStringLiteral("the channel never stops: ");
+    QString why;
+    switch (orvex::testtype::indexOf(testId).value_or(orvex::testtype::kIds.size())) {
+    case 0: // Flow: RATE#VOLUME#STOP#TIME
+        if (value(1) == 0)
+            why = QStringLiteral("%1 (no volume stop)").arg(named(1));
+        else if (value(0) == 0)
+            why = QStringLiteral("%1 never delivers %2").arg(named(0), named(1));
+        break;
+    case 1: // Occlusion: RATE; it ends on the pressure the pump builds up against the closed line
+        if (value(0) == 0) return never + QStringLiteral("%1 builds up no pressure").arg(named(0));
+        break;
+    case 2: // Dual Flow: PRIMARY RATE#SECONDARY RATE#PRIMARY VOLUME#SECONDARY VOLUME#STOP#TIME
+        if (value(2) + value(3) == 0)
+            why = QStringLiteral("%1 and %2 (no volume stop)").arg(named(2), named(3));
+        else if (value(2) > 0 && value(0) == 0)
+            why = QStringLiteral("%1 never delivers %2").arg(named(0), named(2));
+        else if (value(3) > 0 && value(1) == 0)
+            why = QStringLiteral("%1 never delivers %2").arg(named(1), named(3));
+        break;
+    case 3: // PCA: DOSE#BASAL RATE#LOCKOUT#TOTAL#BOLUS#PRE-TRIGGER#STOP#TIME
+        if (value(3) == 0)
+            why = QStringLiteral("%1 (no volume stop)").arg(named(3));
+        else if (value(1) == 0 && value(0) < value(3) && !(bolusDemands && value(4) > 0))
+            why = QStringLiteral("%1 and %2 never deliver %3 without bolus demands")
+                      .arg(named(1), named(0), named(3));
+        break;
+    default:
+        break;
+    }
+    return why.isEmpty() ? QString() : never + why + noTimeStop;
+}
+
 } // namespace vti

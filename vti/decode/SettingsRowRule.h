@@ -42,6 +42,14 @@ public:
     // it, or that the row has the wrong number of fields. Empty when the row can be run.
     static QString problem(int32_t testId, const QString& row);
 
+    // Why a channel that runs the row (one that can be run) never ends by a stop rule of its
+    // own, or ends at once: no stop time, and no volume or none the set rate ever delivers (an
+    // occlusion channel ends on the pressure its rate builds up); or the stop at time ticked with
+    // the time 00:00:00, which stops the channel at its first data. `bolusDemands`: a PCA
+    // channel is given bolus demands, which deliver volume without a basal rate. Empty when the
+    // row ends by itself (in the window the user's Stop ends any run).
+    static QString endless(int32_t testId, const QString& row, bool bolusDemands);
+
     // The default text of a resource text ("20417::Flow rate[ml/h]" gives "Flow rate[ml/h]").
     static QString defaultText(const char* resource);
 };
