@@ -17,6 +17,7 @@
 #include "orvex/RunProgress.h"
 #include "orvex/TestDocument.h"
 #include "orvex/ErrorText.h"
+#include "platform/automation/Runtime.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
 
@@ -185,7 +186,36 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers) {
         }
         // Ended before anyone asked for a stop: by its own stop rule.
         if (!m_stopAsked && run->EndTest()) state.ended = true;
+        state.onAnalyzer = {run->ConnectedPort(), static_cast<int32_t>(orvex::rt::leadingNumber(run->Key())),
+                            run->StopCommand()};
     }
+}
+
+void HeadlessRunner::stopChannelsOfLostLinkServer() {
+    std::vector<vti::LinkLossStop::Channel> started;
+    for (const auto& [number, state] : m_channels)
+        if (state.lost || !state.ended) started.push_back(state.onAnalyzer);
+    if (started.empty()) return;
+    const vti::LinkLossStop::Outcome outcome = vti::LinkLossStop::stop(started);
+    if (!outcome.serverGone) return;
+    const auto names = [](const std::vector<vti::LinkLossStop::Channel>& channels) {
+        QStringList list;
+        for (const auto& c : channels)
+            list << QStringLiteral("COM%1 channel %2").arg(c.port).arg(c.key);
+        return list.join(QStringLiteral(", "));
+    };
+    if (!outcome.stopped.empty())
+        m_err << "orvex: the link server has gone; a new one stopped the run's channels on the analyzers: "
+              << names(outcome.stopped) << Qt::endl;
+    if (outcome.notStopped.empty()) return;
+    QStringList ports;
+    for (const auto& c : outcome.notStopped)
+        if (!ports.contains(QStringLiteral("COM%1").arg(c.port))) ports << QStringLiteral("COM%1").arg(c.port);
+    m_err << "orvex: the link server has gone, and these channels on the analyzers could not be stopped: "
+          << names(outcome.notStopped) << " (" << QStringList(outcome.reasons.begin(), outcome.reasons.end()).join("; ")
+          << "); they may still be measuring, and a test on them is refused until they stop: switch "
+          << (ports.size() > 1 ? "the analyzers on " : "the analyzer on ") << ports.join(QStringLiteral(", "))
+          << " off and on" << Qt::endl;
 }
 
 QString HeadlessRunner::channelReport(bool stopTookEffect) const {
@@ -292,6 +322,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     }
     driver.stop();
     m_driver = nullptr;
+    stopChannelsOfLostLinkServer();
     for (const auto& a : answers)
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvex/CommandLine.h"
+#include "vti/LinkLossStop.h"
 
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,7 @@ private:
         bool ended = false; // its run had ended before a stop was asked for
         bool lost = false;  // the access object found its analyzer or link gone
         QString lostText;   // "COM4: ..." for a lost channel
+        vti::LinkLossStop::Channel onAnalyzer; // its analyzer channel and stop command
     };
     Outcome runElement(int index);
     // The refusals before any run: exit status and messages, 0 when every run can go.
@@ -86,6 +88,9 @@ private:
     void interrupt(int signalNumber);
     // The channel states of the run as the access object has them now.
     void watchChannels(const RunAnswers& answers);
+    // When the run's link server has gone, the channels the run started and that did not end by
+    // themselves are stopped through a new one; the user is told whether they were.
+    void stopChannelsOfLostLinkServer();
     // "Channel 1: stopped. Channel 2: lost (COM4: ...)." for the result's comment.
     QString channelReport(bool stopTookEffect) const;
     // Makes the output folder and checks that the document and report can be written there; false
