@@ -210,12 +210,25 @@ void HeadlessRunner::stopChannelsOfLostLinkServer() {
     if (outcome.notStopped.empty()) return;
     QStringList ports;
     for (const auto& c : outcome.notStopped)
-        if (!ports.contains(QStringLiteral("COM%1").arg(c.port))) ports << QStringLiteral("COM%1").arg(c.port);
+        if (!ports.contains(QStringLiteral("COM%1").arg(c.port)))
+            ports << QStringLiteral("COM%1").arg(c.port);
+    const QString howToFree =
+        QStringLiteral("switch ") +
+        (ports.size() > 1 ? QStringLiteral("the analyzers on ") : QStringLiteral("the analyzer on ")) +
+        ports.join(QStringLiteral(", ")) + QStringLiteral(" off and on");
+    if (outcome.busGone) {
+        // Nothing can be asked for without a bus; the server that lost it stops them as it ends.
+        m_err
+            << "orvex: the session bus has gone; its link server stops the run's channels on the analyzers ("
+            << names(outcome.notStopped) << ") as it ends. Should they still be measuring (a test on them is "
+            << "refused as running in another test), " << howToFree << Qt::endl;
+        return;
+    }
     m_err << "orvex: the link server has gone, and these channels on the analyzers could not be stopped: "
-          << names(outcome.notStopped) << " (" << QStringList(outcome.reasons.begin(), outcome.reasons.end()).join("; ")
-          << "); they may still be measuring, and a test on them is refused until they stop: switch "
-          << (ports.size() > 1 ? "the analyzers on " : "the analyzer on ") << ports.join(QStringLiteral(", "))
-          << " off and on" << Qt::endl;
+          << names(outcome.notStopped) << " ("
+          << QStringList(outcome.reasons.begin(), outcome.reasons.end()).join(QStringLiteral("; "))
+          << "); they may still be measuring, and a test on them is refused until they stop: " << howToFree
+          << Qt::endl;
 }
 
 QString HeadlessRunner::channelReport(bool stopTookEffect) const {

@@ -80,7 +80,8 @@ private:
         bool ended = false; // its run had ended before a stop was asked for
         bool lost = false;  // the access object found its analyzer or link gone
         QString lostText;   // "COM4: ..." for a lost channel
-        vti::LinkLossStop::Channel onAnalyzer; // its analyzer channel and stop command
+        // Its analyzer channel and the stop command its run built.
+        vti::LinkLossStop::Channel onAnalyzer;
     };
     Outcome runElement(int index);
     // The refusals before any run: exit status and messages, 0 when every run can go.

@@ -2,6 +2,7 @@
 
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
+#include "link/client/LinkConnection.h"
 #include "platform/automation/RuntimeError.h"
 #include "vti/AccessCommon.h"
 #include "vti/decode/AnalyzerReplies.h"
@@ -28,6 +29,7 @@ LinkLossStop::Outcome LinkLossStop::stop(const std::vector<Channel>& channels) {
     Outcome outcome;
     if (!serverGone()) return outcome;
     outcome.serverGone = true;
+    outcome.busGone = !OrvexQueloLink::LinkConnection::bus().isConnected();
 
     // The channels by analyzer, in the order they come.
     std::vector<std::pair<int32_t, std::vector<Channel>>> ports;
@@ -57,7 +59,8 @@ LinkLossStop::Outcome LinkLossStop::stop(const std::vector<Channel>& channels) {
     const QDeadlineTimer deadline(kStopsMs);
     for (const auto& [number, list] : ports) {
         if (deadline.hasExpired()) {
-            leave(list.begin(), list.end(), QStringLiteral("COM%1: the time for the stops was up").arg(number));
+            leave(list.begin(), list.end(),
+                  QStringLiteral("COM%1: the time for the stops was up").arg(number));
             continue;
         }
         auto next = list.begin();

@@ -29,6 +29,9 @@ public:
     struct Outcome {
         // Whether the link server of the run had gone; nothing was sent when it had not.
         bool serverGone = false;
+        // Whether the bus itself had gone: no new server can be asked for then, but the old one
+        // stops the channels itself as it ends (unless it was killed).
+        bool busGone = false;
         std::vector<Channel> stopped;
         std::vector<Channel> notStopped;
         // Why the channels in notStopped were not stopped, one text a cause.

@@ -385,35 +385,40 @@ TEST_F(RunStop, AKilledLinkServerEndsTheRunWithEveryLostChannelNamedAndTheChanne
     EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Failed")) << f.out.toStdString();
     expectLostChannelsKept(doc, {1, 2, 3, 4, 5, 6, 7, 8}, 8);
 
-    EXPECT_TRUE(f.err.contains("the link server has gone; a new one stopped the run's channels on the analyzers: "))
+    EXPECT_TRUE(
+        f.err.contains("the link server has gone; a new one stopped the run's channels on the analyzers: "))
         << f.err.toStdString();
     EXPECT_FALSE(f.err.contains("could not be stopped")) << f.err.toStdString();
     for (int com : ports) {
-        EXPECT_TRUE(waitStopped(com, {1, 2, 3, 4}, 10000)) << com << simulator().statusLetters(com).toStdString();
+        EXPECT_TRUE(waitStopped(com, {1, 2, 3, 4}, 10000))
+            << com << simulator().statusLetters(com).toStdString();
         const QStringList lines = wire(com);
         for (int key = 1; key <= 4; ++key)
-            EXPECT_TRUE(lines.contains(QStringLiteral("[END,%1]").arg(key))) << com << lines.join(" ").toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("[END,%1]").arg(key)))
+                << com << lines.join(" ").toStdString();
     }
 }
 
 // `dbus-run-session -- orvex run` and Ctrl-C in a plain terminal: the signal ends the bus daemon
 // with the program. The link server, in a session of its own, loses its bus; it stops the
-// channels before it ends. The program cannot reach any link server then, and says how to free
-// the analyzers should their channels still run.
+// channels before it ends. The program cannot reach any link server then: it says so, and how to
+// free the analyzers should their channels still run.
 TEST_F(RunStop, CtrlCToARunUnderABusOfItsOwnLeavesNoChannelRunning) {
     const QString doc = newDocument("ownbus.xml", 100, 2, "120#200#0#00:00:00");
     UnderItsOwnBus run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])), dir.path());
-    ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString() << run.errors().toStdString();
+    ASSERT_TRUE(run.waitForOutput(measuring(2), 120000))
+        << run.output().toStdString() << run.errors().toStdString();
     run.interrupt();
     EXPECT_TRUE(waitStopped(ports[0], {1, 2}, 30000)) << simulator().statusLetters(ports[0]).toStdString();
     EXPECT_TRUE(wire(ports[0]).contains("[BYE]")) << wire(ports[0]).join(" ").toStdString();
     ASSERT_TRUE(run.waitForEnd(kEndMs)) << run.output().toStdString() << run.errors().toStdString();
     const QString errors = run.errors();
     EXPECT_TRUE(errors.contains("SIGINT: the run is stopped")) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(QStringLiteral("could not be stopped: COM%1 channel 1, COM%1 channel 2 (no new link "
-                                               "server could be started")
-                                    .arg(ports[0])) &&
-                errors.contains(QStringLiteral("switch the analyzer on COM%1 off and on").arg(ports[0])))
+    EXPECT_TRUE(
+        errors.contains(QStringLiteral("the session bus has gone; its link server stops the run's channels "
+                                       "on the analyzers (COM%1 channel 1, COM%1 channel 2) as it ends")
+                            .arg(ports[0])) &&
+        errors.contains(QStringLiteral("switch the analyzer on COM%1 off and on").arg(ports[0])))
         << errors.toStdString();
 }
 
