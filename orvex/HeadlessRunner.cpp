@@ -312,7 +312,49 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers) {
         }
         // Ended before anyone asked for a stop: by its own stop rule.
         if (!m_stopAsked && run->EndTest()) state.ended = true;
+        state.onAnalyzer = {run->ConnectedPort(), static_cast<int32_t>(orvex::rt::leadingNumber(run->Key())),
+                            run->StopCommand()};
     }
+}
+
+void HeadlessRunner::stopChannelsOfLostLinkServer() {
+    std::vector<vti::LinkLossStop::Channel> started;
+    for (const auto& [number, state] : m_channels)
+        if (state.lost || !state.ended) started.push_back(state.onAnalyzer);
+    if (started.empty()) return;
+    const vti::LinkLossStop::Outcome outcome = vti::LinkLossStop::stop(started);
+    if (!outcome.serverGone) return;
+    const auto names = [](const std::vector<vti::LinkLossStop::Channel>& channels) {
+        QStringList list;
+        for (const auto& c : channels)
+            list << QStringLiteral("COM%1 channel %2").arg(c.port).arg(c.key);
+        return list.join(QStringLiteral(", "));
+    };
+    if (!outcome.stopped.empty())
+        m_err << "orvex: the link server has gone; a new one stopped the run's channels on the analyzers: "
+              << names(outcome.stopped) << Qt::endl;
+    if (outcome.notStopped.empty()) return;
+    QStringList ports;
+    for (const auto& c : outcome.notStopped)
+        if (!ports.contains(QStringLiteral("COM%1").arg(c.port)))
+            ports << QStringLiteral("COM%1").arg(c.port);
+    const QString howToFree =
+        QStringLiteral("switch ") +
+        (ports.size() > 1 ? QStringLiteral("the analyzers on ") : QStringLiteral("the analyzer on ")) +
+        ports.join(QStringLiteral(", ")) + QStringLiteral(" off and on");
+    if (outcome.busGone) {
+        // Nothing can be asked for without a bus; the server that lost it stops them as it ends.
+        m_err
+            << "orvex: the session bus has gone; its link server stops the run's channels on the analyzers ("
+            << names(outcome.notStopped) << ") as it ends. Should they still be measuring (a test on them is "
+            << "refused as running in another test), " << howToFree << Qt::endl;
+        return;
+    }
+    m_err << "orvex: the link server has gone, and these channels on the analyzers could not be stopped: "
+          << names(outcome.notStopped) << " ("
+          << QStringList(outcome.reasons.begin(), outcome.reasons.end()).join(QStringLiteral("; "))
+          << "); they may still be measuring, and a test on them is refused until they stop: " << howToFree
+          << Qt::endl;
 }
 
 QString HeadlessRunner::channelReport(bool stopTookEffect, long testId) const {
@@ -433,6 +475,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     m_runSetup.reset();
     outcome.aborted = m_abortedWhy;
     m_document.noteRun(element, started, QDateTime::currentDateTime(), comOfSerial);
+    stopChannelsOfLostLinkServer();
     for (const auto& a : answers)
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
 

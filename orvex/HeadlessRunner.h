@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvex/CommandLine.h"
+#include "vti/LinkLossStop.h"
 
 #include <QString>
 #include <QStringList>
@@ -92,6 +93,8 @@ private:
         bool lost = false;  // the access object found its analyzer or link gone
         QString lostText;   // "COM4: ..." for a lost channel
         QString data;       // its last live data string that held records
+        // Its analyzer channel and the stop command its run built.
+        vti::LinkLossStop::Channel onAnalyzer;
     };
     Outcome runElement(int index);
     // The refusals before any run: exit status and messages, 0 when every run can go.
@@ -105,6 +108,9 @@ private:
     void abortRun(const QString& reason, const QString& detail = QString());
     // The channel states of the run as the access object has them now.
     void watchChannels(const RunAnswers& answers);
+    // When the run's link server has gone, the channels the run started and that did not end by
+    // themselves are stopped through a new one; the user is told whether they were.
+    void stopChannelsOfLostLinkServer();
     // "channel 1 stopped (00:05:10, volume 10.35 ml), channel 2 lost (COM4: ..., 00:01:10,
     // volume 2.33 ml)" for the result's comment: each channel's state and what it measured.
     QString channelReport(bool stopTookEffect, long testId) const;

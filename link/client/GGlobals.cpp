@@ -6,7 +6,9 @@
 #include "link/client/LinkWindowWatch.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <map>
 
 namespace OrvexQueloLink {
@@ -17,18 +19,24 @@ struct Instance {
     uint id = 0;
 };
 
-// This process's implicit instance, made at the first use of a member (one for each bus name
-// the process uses).
+// This process's implicit instances, one for each bus name the process uses.
+std::map<QString, Instance>& instances() {
+    static std::map<QString, Instance> made;
+    return made;
+}
+
+void makeInstance(Instance& instance, int timeoutMs) {
+    QString server;
+    const QDBusMessage reply = LinkConnection::callServer(LinkBus::kFactoryPath, LinkBus::kFactoryInterface,
+                                                          "CreateGGlobals", {}, &server, timeoutMs);
+    instance.id = LinkConnection::first(reply).toUInt();
+    instance.server = server;
+}
+
+// The instance of the bus name in use, made at the first use of a member.
 const Instance& implicitInstance() {
-    static std::map<QString, Instance> instances;
-    Instance& instance = instances[LinkBus::serviceName()];
-    if (instance.server.isEmpty()) {
-        QString server;
-        const QDBusMessage reply = LinkConnection::callServer(
-            LinkBus::kFactoryPath, LinkBus::kFactoryInterface, "CreateGGlobals", {}, &server);
-        instance.id = LinkConnection::first(reply).toUInt();
-        instance.server = server;
-    }
+    Instance& instance = instances()[LinkBus::serviceName()];
+    if (instance.server.isEmpty()) makeInstance(instance, LinkConnection::kStartTimeoutMs);
     return instance;
 }
 
@@ -40,6 +48,21 @@ QDBusMessage call(const char* method, const QVariantList& args = {}) {
 
 QString GGlobals::server() {
     return implicitInstance().server;
+}
+
+bool GGlobals::serverGone() {
+    const auto it = instances().find(LinkBus::serviceName());
+    if (it == instances().end() || it->second.server.isEmpty()) return false;
+    QDBusConnection bus = LinkConnection::bus();
+    if (!bus.isConnected() || !bus.interface()) return true;
+    const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(it->second.server);
+    return !owned.isValid() || !owned.value();
+}
+
+void GGlobals::renewServer(int timeoutMs) {
+    Instance& instance = instances()[LinkBus::serviceName()];
+    instance = Instance{};
+    makeInstance(instance, timeoutMs);
 }
 
 std::shared_ptr<CQuelo4Channel> GGlobals::QueloChannel(int32_t lIndex) {

@@ -28,8 +28,16 @@ public:
     static void RegisterInstances(int32_t lPID, int32_t lHwnd, const QString& sPorts);
     static void UnRegisterInstance(int32_t lPID, int32_t lHwnd);
 
-    // The server this process's instance lives in (empty before the first call).
+    // The server this process's instance lives in (made at the first call).
     static QString server();
+    // Whether the server this process's instance lives in has gone (ended, killed, or the bus
+    // itself has gone); false before the first call. The proxies of its objects fail from then on.
+    static bool serverGone();
+    // This process gives up its instance in a server that has gone and makes one in the server
+    // that now serves the bus name, which the bus starts when none runs, within `timeoutMs`.
+    // Counted there, this process keeps that server until it leaves the bus. Raises error 462
+    // when no server answers.
+    static void renewServer(int timeoutMs);
 };
 
 } // namespace OrvexQueloLink

@@ -31,13 +31,13 @@ QDBusConnection LinkConnection::bus() {
 }
 
 QDBusMessage LinkConnection::callServer(const char* path, const char* interface, const char* method,
-                                        const QVariantList& args, QString* replier) {
+                                        const QVariantList& args, QString* replier, int timeoutMs) {
     QDBusMessage msg =
         QDBusMessage::createMethodCall(LinkBus::serviceName(), QString::fromLatin1(path),
                                        QString::fromLatin1(interface), QString::fromLatin1(method));
     msg.setArguments(args);
     // The bus starts the server for this call when none runs; that takes a moment.
-    const QDBusMessage reply = bus().call(msg, QDBus::Block, 60000);
+    const QDBusMessage reply = bus().call(msg, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) fail(reply);
     if (replier) *replier = reply.service();
     return reply;

@@ -15,13 +15,17 @@ namespace OrvexQueloLink {
 class LinkConnection {
 public:
     static constexpr long kServerUnavailable = 462;
+    // How long a call to the well-known name may take when the bus has to start the server.
+    static constexpr int kStartTimeoutMs = 60000;
 
     static QDBusConnection bus();
 
     // A call to the well-known name (starts the server when none runs). `replier` receives the
     // unique name of the server that answered: the proxies it hands out talk to that one only.
+    // The bus may take `timeoutMs` to start a server and bring its answer.
     static QDBusMessage callServer(const char* path, const char* interface, const char* method,
-                                   const QVariantList& args, QString* replier = nullptr);
+                                   const QVariantList& args, QString* replier = nullptr,
+                                   int timeoutMs = kStartTimeoutMs);
 
     // A call on one server's object. With `pumping` the caller's event loop keeps running until
     // the reply comes (calls that wait on the analyzer); otherwise the call blocks briefly.

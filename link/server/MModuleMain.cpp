@@ -37,6 +37,11 @@ void MModuleMain::Main() {
 
 void MModuleMain::setConnection(const QDBusConnection& bus) {
     m_bus = bus;
+    // The bus connection's own signal that the bus has gone (the bus daemon ended, e.g. with the
+    // terminal's Ctrl-C that the server's own session kept from the server itself).
+    m_bus->connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                   QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                   SLOT(busLost()));
     m_watcher = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) {
         // Not inside whatever call is running now: the next pass of the event loop.
@@ -69,6 +74,10 @@ void MModuleMain::DecRefCount() {
 }
 
 void MModuleMain::TeriminateApplication() {
+    if (m_shuttingDown) return;
+    m_shuttingDown = true;
+    // Nobody would be left to stop the channels that run on the ports still in use.
+    closeEveryOpen();
     mTrace::Trace(QStringLiteral("TeriminateApplication :: "));
     m_terminated = true;
     if (exitProcess)
@@ -313,11 +322,8 @@ void MModuleMain::closeOpensOf(const QString& peer) {
             closeHeldPort(peer, port);
 }
 
-void MModuleMain::shutDown(const QString& reason) {
-    if (m_shuttingDown) return;
-    m_shuttingDown = true;
-    orvex::guarded("OrvexQueloLink.MModuleMain.ShutDown", [&] {
-        mTrace::Trace(QStringLiteral("ShutDown :: ") + reason);
+void MModuleMain::closeEveryOpen() {
+    orvex::guarded("OrvexQueloLink.MModuleMain.TeriminateApplication", [&] {
         // The peers are taken first: the closes pump messages, and calls may come in meanwhile.
         std::vector<QString> peers;
         for (const auto& [name, peer] : m_peers)
@@ -325,7 +331,16 @@ void MModuleMain::shutDown(const QString& reason) {
         for (const QString& peer : peers)
             closeOpensOf(peer);
     });
+}
+
+void MModuleMain::shutDown(const QString& reason) {
+    if (m_shuttingDown) return;
+    mTrace::Trace(QStringLiteral("ShutDown :: ") + reason);
     TeriminateApplication();
+}
+
+void MModuleMain::busLost() {
+    shutDown(QStringLiteral("the bus has gone"));
 }
 
 void MModuleMain::resetForTest() {

@@ -43,6 +43,10 @@ public:
     void IncRefCount();
     void DecRefCount();
     int32_t RefCount() const { return mlRefCount; }
+    // Ends the process. Whatever ends it (the last client gone, a signal, the bus gone), the
+    // channels its clients started stop first: every port a client still uses is closed as
+    // often as the client uses it, so the last close of each says "[BYE]", which stops every
+    // channel of that analyzer. Asked again while those closes pump messages, it does nothing.
     void TeriminateApplication();
     // How the process ends; tests replace it.
     std::function<void()> exitProcess;
@@ -72,9 +76,8 @@ public:
     void notePeer(const QString& peer);
     // A client left the bus: give back everything it held, each thing once.
     void peerGone(const QString& peer);
-    // The server is ended by a signal (`reason` names it): every port a client still uses is
-    // closed as at its last close ("[BYE]", which stops the analyzer's channels), then the
-    // process ends. A second call while the first closes ports does nothing.
+    // The server is ended from outside (`reason` names why: a signal, the bus gone): traced,
+    // then TeriminateApplication. A second call while the first closes ports does nothing.
     void shutDown(const QString& reason);
 
     // One watchdog pass: drops the first registration whose window closed and closes the ports
@@ -98,6 +101,11 @@ public:
 
     void resetForTest();
 
+public slots:
+    // The bus the server serves on has gone (the bus daemon ended): no client can reach it any
+    // more, so it ends, stopping its clients' channels first.
+    void busLost();
+
 private:
     MModuleMain() = default;
     struct Instance {
@@ -118,6 +126,8 @@ private:
     void closeHeldPort(const QString& peer, const std::shared_ptr<CQuelo4Channel>& port);
     // Every use of a port the client still holds, as often as it holds it.
     void closeOpensOf(const QString& peer);
+    // Every use of a port that any client still holds.
+    void closeEveryOpen();
 
     int32_t mlRefCount = 0;
     bool m_terminated = false;

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
 
     // A session of its own: the bus starts the server for a client, often from a terminal whose
     // Ctrl-C is meant for that client alone. The server stops the channels itself when its last
-    // client goes.
+    // client goes, and when that Ctrl-C ended the bus daemon instead.
     ::setsid();
 
     // Ended by a signal all the same, the server first stops the channels that run on its ports.
@@ -52,11 +52,12 @@ int main(int argc, char** argv) {
     // Another server already serves this name: the clients are its, not ours.
     if (!bus.registerService(OrvexQueloLink::LinkBus::serviceName())) ::_exit(0);
 
-    // Without its bus the server has no clients left to serve. Nobody waits for it to go then,
-    // so a rare look will do: a look every second would wake the server all the time of a run.
+    // Without its bus the server has no clients left to serve: it stops their channels and ends.
+    // The bus connection says so at once (MModuleMain::busLost); this rare look is only in case
+    // that word never comes. A look every second would wake the server all the time of a run.
     QTimer busCheck;
-    QObject::connect(&busCheck, &QTimer::timeout, [&bus] {
-        if (!bus.isConnected()) ::_exit(0);
+    QObject::connect(&busCheck, &QTimer::timeout, [&bus, &module] {
+        if (!bus.isConnected()) module.busLost();
     });
     busCheck.start(10000);
 

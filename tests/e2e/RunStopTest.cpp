@@ -26,12 +26,16 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using orvex::test::fileBytes;
@@ -56,6 +60,65 @@ using Orvex = orvex::test::ScaledHostProgram;
 bool runningLetter(QChar c) {
     return QStringLiteral("fdOpvF").contains(c);
 }
+
+// `dbus-run-session -- orvex ...` as a shell runs a command line from a terminal: in a process
+// group of its own, which the terminal's Ctrl-C reaches as a whole (the bus daemon with the
+// program), and with the program's output in files, which outlive the bus session as a terminal
+// does.
+class UnderItsOwnBus {
+public:
+    UnderItsOwnBus(const QStringList& arguments, const QString& folder)
+        : m_out(folder + "/own-bus.out"), m_err(folder + "/own-bus.err") {
+        const QString build = orvex::test::SimulatorFixture::buildFolder();
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(Orvex::environment());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_process.setProcessEnvironment(env);
+        m_process.setStandardOutputFile(m_out);
+        m_process.setStandardErrorFile(m_err);
+        const pid_t parent = ::getpid();
+        m_process.setChildProcessModifier([parent] {
+            // Between fork and exec: only async-signal-safe calls.
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(1);
+        });
+        m_process.start("dbus-run-session", QStringList{"--config-file=" + build + "/dbus-session.conf",
+                                                        "--dbus-daemon=" + build + "/quiet-dbus-daemon", "--",
+                                                        orvex::test::HostProgram::path()} +
+                                                arguments);
+        m_process.waitForStarted(10000);
+        m_group = static_cast<pid_t>(m_process.processId());
+    }
+    ~UnderItsOwnBus() {
+        if (m_group > 0) ::kill(-m_group, SIGKILL);
+        m_process.waitForFinished(10000);
+    }
+    // The terminal's Ctrl-C: SIGINT to the whole process group.
+    void interrupt() { ::kill(-m_group, SIGINT); }
+    QString output() const { return QString::fromUtf8(fileBytes(m_out)); }
+    QString errors() const { return QString::fromUtf8(fileBytes(m_err)); }
+    bool waitForOutput(const QRegularExpression& pattern, int ms) const {
+        QDeadlineTimer deadline(ms);
+        while (!output().contains(pattern) && !deadline.hasExpired())
+            QThread::msleep(200);
+        return output().contains(pattern);
+    }
+    // Waits until every process of the group has ended (the program goes on after the bus session).
+    bool waitForEnd(int ms) {
+        QDeadlineTimer deadline(ms);
+        m_process.waitForFinished(ms);
+        while (::kill(-m_group, 0) == 0 && !deadline.hasExpired())
+            QThread::msleep(200);
+        return ::kill(-m_group, 0) != 0 && errno == ESRCH;
+    }
+
+private:
+    QProcess m_process;
+    QString m_out;
+    QString m_err;
+    pid_t m_group = 0;
+};
 
 class RunStop : public orvex::test::HostRunFixture<> {
 protected:
@@ -346,13 +409,17 @@ TEST_F(RunStop, ALinkServerEndedBySignalStopsTheChannelsFirst) {
 }
 
 // `kill -9` of the link server three seconds into an eight-channel Flow run on two analyzers:
-// the run ends within its silence limit, keeps what it measured and names every lost channel.
-TEST_F(RunStop, AKilledLinkServerEndsTheRunWithEveryLostChannelNamed) {
+// the run ends within its silence limit, keeps what it measured and names every lost channel;
+// and, since the killed server could not stop the channels, the program has a new link server
+// started and stops them through it, and says so.
+TEST_F(RunStop, AKilledLinkServerEndsTheRunWithEveryLostChannelNamedAndTheChannelsStopped) {
     const QString doc = newDocument("killed.xml", 100, 8, "120#200#0#00:00:00");
     Orvex run(runArguments(doc, HeadlessRun::channelArgument(ports, 8)));
     ASSERT_TRUE(run.waitForOutput(measuring(8), 120000)) << run.output().toStdString();
     const qint64 server = analyzers->linkServerPid();
     ASSERT_GT(server, 0);
+    for (int com : ports)
+        simulator().clearReceived(com);
     ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
     const Finished f = run.finish(kEndMs);
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
@@ -360,6 +427,42 @@ TEST_F(RunStop, AKilledLinkServerEndsTheRunWithEveryLostChannelNamed) {
         EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost").arg(n))) << n << f.err.toStdString();
     EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Aborted (broken off at ")) << f.out.toStdString();
     expectLostChannelsKept(doc, {1, 2, 3, 4, 5, 6, 7, 8}, 8);
+
+    EXPECT_TRUE(
+        f.err.contains("the link server has gone; a new one stopped the run's channels on the analyzers: "))
+        << f.err.toStdString();
+    EXPECT_FALSE(f.err.contains("could not be stopped")) << f.err.toStdString();
+    for (int com : ports) {
+        EXPECT_TRUE(waitStopped(com, {1, 2, 3, 4}, 10000))
+            << com << simulator().statusLetters(com).toStdString();
+        const QStringList lines = wire(com);
+        for (int key = 1; key <= 4; ++key)
+            EXPECT_TRUE(lines.contains(QStringLiteral("[END,%1]").arg(key)))
+                << com << lines.join(" ").toStdString();
+    }
+}
+
+// `dbus-run-session -- orvex run` and Ctrl-C in a plain terminal: the signal ends the bus daemon
+// with the program. The link server, in a session of its own, loses its bus; it stops the
+// channels before it ends. The program cannot reach any link server then: it says so, and how to
+// free the analyzers should their channels still run.
+TEST_F(RunStop, CtrlCToARunUnderABusOfItsOwnLeavesNoChannelRunning) {
+    const QString doc = newDocument("ownbus.xml", 100, 2, "120#200#0#00:00:00");
+    UnderItsOwnBus run(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])), dir.path());
+    ASSERT_TRUE(run.waitForOutput(measuring(2), 120000))
+        << run.output().toStdString() << run.errors().toStdString();
+    run.interrupt();
+    EXPECT_TRUE(waitStopped(ports[0], {1, 2}, 30000)) << simulator().statusLetters(ports[0]).toStdString();
+    EXPECT_TRUE(wire(ports[0]).contains("[BYE]")) << wire(ports[0]).join(" ").toStdString();
+    ASSERT_TRUE(run.waitForEnd(kEndMs)) << run.output().toStdString() << run.errors().toStdString();
+    const QString errors = run.errors();
+    EXPECT_TRUE(errors.contains("SIGINT: the run is stopped")) << errors.toStdString();
+    EXPECT_TRUE(
+        errors.contains(QStringLiteral("the session bus has gone; its link server stops the run's channels "
+                                       "on the analyzers (COM%1 channel 1, COM%1 channel 2) as it ends")
+                            .arg(ports[0])) &&
+        errors.contains(QStringLiteral("switch the analyzer on COM%1 off and on").arg(ports[0])))
+        << errors.toStdString();
 }
 
 // ------------------------------------------------------------------ lost analyzers

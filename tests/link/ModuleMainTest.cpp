@@ -7,6 +7,7 @@
 #include "link/server/ObjectDirectory.h"
 #include "tests/support/CoreAppEnvironment.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using linkserver::CQuelo4Channel;
@@ -177,6 +178,37 @@ TEST_F(Module, AShutDownClosesEveryUsedPortWithByeAndThenEnds) {
     EXPECT_EQ(exits, 1);
     m().shutDown("SIGTERM");
     EXPECT_EQ(exits, 1);
+}
+
+// Whatever ends the server, every port a client still uses is closed first with its "[BYE]", also
+// the ports of a client that holds no instance when the last instance goes: nobody would be left
+// to stop the channels that run on them.
+TEST_F(Module, EveryEndClosesTheUsedPortsFirst) {
+    const struct {
+        const char* name;
+        std::function<void(MModuleMain&, uint32_t instance)> end;
+    } cases[] = {
+        {"the last instance released", [](MModuleMain& mm, uint32_t id) { mm.releaseInstance(":1.7", id); }},
+        {"the bus gone", [](MModuleMain& mm, uint32_t) { mm.busLost(); }},
+        {"a signal", [](MModuleMain& mm, uint32_t) { mm.shutDown("SIGINT"); }},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        lines.clear();
+        exits = 0;
+        SetUp();
+        const uint32_t id = m().createInstance(":1.7");
+        use(":1.8", 1, 3); // a client that made no instance of its own
+        use(":1.7", 2, 5);
+        c.end(m(), id);
+        EXPECT_EQ(m().QueloArray[1]->RefCount(), 0) << c.name;
+        EXPECT_EQ(m().QueloArray[2]->RefCount(), 0) << c.name;
+        EXPECT_EQ(written(0), QStringLiteral("[BYE]\r\n")) << c.name;
+        EXPECT_EQ(written(1), QStringLiteral("[BYE]\r\n")) << c.name;
+        EXPECT_EQ(exits, 1) << c.name;
+        c.end(m(), id);
+        EXPECT_EQ(exits, 1) << c.name;
+    }
 }
 
 } // namespace
