@@ -486,7 +486,11 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
         // The replies come in the order of the calls: waiting for the last one first takes
         // them all with one wake-up instead of one each.
         if (!asked.empty()) asked.back().status.waitForFinished();
-        for (Asked& a : asked) {
+        // Port by port, as the user's stop may come meanwhile: after a stop the pass ends with the
+        // port at hand, and the lines of the later ports stay queued on the link server.
+        for (size_t j = 0; j < asked.size(); ++j) {
+            Asked& a = asked[j];
+            if (j > 0) orvex::pumpEvents();
             orvex::step(VTI_WHERE("GetResult"), [&] {
                 const auto queued = PortObject::MsgColl(a.queued);
                 if (!queued) {
@@ -499,6 +503,7 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
                 a.routing.emplace(selectionTags(), analyzerIndexOfPort(a.number));
                 a.lines = a.port->askRetrieve(a.routing->keys());
             });
+            if (m_abort) break;
         }
         for (auto k = asked.rbegin(); k != asked.rend(); ++k)
             if (!k->lines.isEmpty()) {
