@@ -349,9 +349,10 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
             why = QStringLiteral("broken off, no new data from the analyzers");
         else if (!lost.isEmpty() || driver.closedByForce())
             why = QStringLiteral("broken off");
-        QStringList comment;
-        for (const QString& line : result->Comment().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (!line.startsWith(kNoteLead)) comment << line;
+        // The user's comment stays as written, blank lines included.
+        QStringList comment = result->Comment().split(QLatin1Char('\n'));
+        comment.removeIf([](const QString& line) { return line.startsWith(kNoteLead); });
+        if (comment == QStringList{QString()}) comment.clear();
         if (!why.isEmpty()) {
             const QString channels = channelReport(m_stopAsked && !driver.closedByForce());
             comment << kNoteLead + why + (channels.isEmpty() ? QString() : QStringLiteral(". ") + channels) +
