@@ -529,9 +529,10 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     // channel's state and what it measured, and where that is kept. A note of an earlier run is
     // replaced.
     if (result && outcome.started) {
-        QStringList comment;
-        for (const QString& line : result->Comment().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (!line.startsWith(kNoteLead)) comment << line;
+        // The user's comment stays as written, blank lines included.
+        QStringList comment = result->Comment().split(QLatin1Char('\n'));
+        comment.removeIf([](const QString& line) { return line.startsWith(kNoteLead); });
+        if (comment == QStringList{QString()}) comment.clear();
         if (!m_abortedWhy.isEmpty()) {
             QString note = kNoteLead + m_abortedWhy;
             // No ";": the report takes it for the end of a row.

@@ -245,24 +245,35 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
         [&]() -> int32_t {
             int32_t result = 3;
             if (fConnect) connectPort(iPort, emtExpected);
-            // What identification finds is kept apart until the analyzer is accepted: the lists
-            // of a rejected analyzer must not shift the entries of the next one.
-            QString status, poll, serials, analyzerSerial, firmware, unitFound;
-            bool identified = false;
-            // The analyzer answered as the model at the start of the identification.
-            bool modelSeen = false;
             orvex::step(VTI_WHERE("QueryPort"), [&] {
                 if (m_info && m_ownPort && m_ownPort->Status() == OrvexQueloLink::ecsPortBusy)
                     m_info->PortBusyData(m_info->PortBusyData() + QString::number(iPort) + u'%');
             });
+            // What the identification reads, kept apart until the analyzer is confirmed. A value
+            // it could not read stays unknown (empty): a confirmed analyzer always adds one entry
+            // to each list, so that the entries of the next analyzer keep their places.
+            struct Read {
+                std::optional<QString> status;
+                QString poll = QStringLiteral(",,,");
+                QString channelSerials[4];
+                QString serial;
+                QString firmware;
+            } read;
+            QString unitFound;
+            // The analyzer answered as the model at the start of the identification.
+            bool modelSeen = false;
+            // An exchange brought nothing in its time: its answer may still come, and would be
+            // read as the answer of a later exchange.
+            bool missed = false;
+            auto ask = [&](const QString& request) {
+                const QString reply = RequestMTI(request);
+                if (reply.isEmpty()) missed = true;
+                return reply;
+            };
             auto identify = [&] {
-                status.clear();
-                poll.clear();
-                serials.clear();
-                analyzerSerial.clear();
-                firmware.clear();
+                read = Read{};
                 if (!m_info) return;
-                QString reply = RequestMTI(QStringLiteral("[GETPARAMS]"));
+                QString reply = ask(QStringLiteral("[GETPARAMS]"));
                 if (!reply.isEmpty()) {
                     if (const auto unit = AnalyzerReplies::pressureUnit(reply)) {
                         m_info->PressureUnitOfInstrument(*unit);
@@ -270,78 +281,59 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                         unitFound = *unit;
                     }
                 }
-                if (AnalyzerReplies::isBadCommand(reply)) reply = RequestMTI(QStringLiteral("[STATUS]"));
+                if (AnalyzerReplies::isBadCommand(reply)) reply = ask(QStringLiteral("[STATUS]"));
                 if (!AnalyzerReplies::confirmsModel(reply)) return;
                 modelSeen = true;
-                // Each answer is read at fixed places: one that does not begin as the request's
-                // answer does (nothing came, or something else came first) fails the
-                // identification rather than give shifted values.
-                auto unreadable = [](const QString& request, const QString& reply) {
-                    mTrace::Trace(QStringLiteral("Unreadable answer to ") + request + QStringLiteral(" :: ") +
-                                  reply);
-                };
-                auto answer = [&](const QString& request, const QString& head) -> std::optional<QString> {
-                    const QString r = RequestMTI(request);
-                    if (r.startsWith(head)) return r;
-                    unreadable(request, r);
-                    return std::nullopt;
-                };
-                const auto statusReply = answer(QStringLiteral("[STATUS]"), QStringLiteral("[STAT,"));
-                const auto letters =
-                    statusReply ? AnalyzerReplies::channelStatus(*statusReply) : std::nullopt;
-                if (!letters) return;
-                status = *letters;
-                const auto pollReply = answer(QStringLiteral("[POLL]"), QStringLiteral("[POLL,"));
-                if (!pollReply) return;
-                poll = AnalyzerReplies::pollValues(*pollReply) + u',';
+                // A status reply too short for the letters ends the reading; the confirmation
+                // alone decides.
+                read.status = AnalyzerReplies::channelStatus(ask(QStringLiteral("[STATUS]")));
+                if (!read.status) return;
+                read.poll = AnalyzerReplies::pollEntries(ask(QStringLiteral("[POLL]")));
                 for (int i = 1; i <= 4; ++i) {
-                    const auto r = answer(QStringLiteral("[GETSN,%1]").arg(i), QStringLiteral("[SN "));
-                    if (!r) return;
+                    const QString r = ask(QStringLiteral("[GETSN,%1]").arg(i));
                     wait(50);
-                    serials += QStringLiteral("SN #") + AnalyzerReplies::channelSerial(*r) + u',';
+                    read.channelSerials[i - 1] =
+                        AnalyzerReplies::listEntry(AnalyzerReplies::channelSerial(r));
                 }
                 // Serial and firmware stand at fixed places; the "FW:V" of the lists is ours.
-                const QString sn = RequestMTI(QStringLiteral("[GETSN]"));
-                const auto identity = AnalyzerReplies::analyzerIdentity(sn);
-                if (!identity) {
-                    unreadable(QStringLiteral("[GETSN]"), sn);
-                    return;
-                }
-                analyzerSerial = QStringLiteral("SN #") + identity->serial + u',';
-                firmware = QStringLiteral("FW:V") + identity->firmware + u',';
-                RequestMTI(QStringLiteral("[STATUS]"));
-                identified = true;
+                const auto identity = AnalyzerReplies::analyzerIdentity(ask(QStringLiteral("[GETSN]")));
+                if (!identity.serial)
+                    mTrace::Trace(QStringLiteral("No analyzer serial in the answer to [GETSN] on COM") +
+                                  QString::number(iPort));
+                read.serial = AnalyzerReplies::listEntry(identity.serial.value_or(QString()));
+                read.firmware = AnalyzerReplies::listEntry(identity.firmware);
+                ask(QStringLiteral("[STATUS]"));
             };
-            // An answer that comes after its exchange's time-out (a slow analyzer, a loaded
-            // machine) is read as the next exchange's. One that made the identification
-            // unreadable is let go before the model is confirmed, so that the confirmation reads
-            // its own answer; and an analyzer that answered as the model is asked again once its
-            // late answers are in, also when the confirmation's own answer came late: an
-            // analyzer left out or taken without its lists would run without its serial numbers,
-            // and the entries of the next analyzer would stand at its place.
-            for (int attempt = 1; attempt <= kIdentifyAttempts; ++attempt) {
+            // The final "[GETPARAMS]" alone decides. An answer that comes after its exchange's
+            // time-out (a slow analyzer, a loaded machine) is read as the next exchange's: when an
+            // exchange brought nothing, the late answers are let go before the confirmation, so
+            // that it reads its own answer, and an analyzer that answered as the model is asked
+            // again once they are in, up to kIdentifyAttempts times; the last reading stands.
+            for (int attempt = 1;; ++attempt) {
                 result = 3;
-                identified = false;
                 modelSeen = false;
+                missed = false;
                 orvex::step(VTI_WHERE("QueryPort"), identify);
-                if (modelSeen && !identified)
-                    orvex::step(VTI_WHERE("QueryPort"), [&] { letLateAnswersGo(); });
+                if (modelSeen && missed) orvex::step(VTI_WHERE("QueryPort"), [&] { letLateAnswersGo(); });
                 orvex::step(VTI_WHERE("QueryPort"), [&] {
-                    if (AnalyzerReplies::confirmsModel(RequestMTI(QStringLiteral("[GETPARAMS]")))) result = 1;
+                    if (AnalyzerReplies::confirmsModel(ask(QStringLiteral("[GETPARAMS]")))) result = 1;
                 });
-                if (identified && result == 1) break;
-                // Nothing of the model answered in time: not this analyzer, or none.
-                if (!modelSeen && result != 1) break;
+                // Nothing of the model answered: not this analyzer, or none.
+                if (!missed || !(modelSeen || result == 1) || attempt >= kIdentifyAttempts) break;
                 orvex::step(VTI_WHERE("QueryPort"), [&] { letLateAnswersGo(); });
             }
-            if (!identified) result = 3;
-            if (identified && result == 1) {
+            if (result == 1 && m_info) {
                 orvex::step(VTI_WHERE("QueryPort"), [&] {
-                    m_info->StatusOfChannels(m_info->StatusOfChannels() + status);
-                    m_info->PollChannels(m_info->PollChannels() + poll);
+                    QString serials;
+                    for (const QString& s : read.channelSerials)
+                        serials += QStringLiteral("SN #") + s + u',';
+                    m_info->StatusOfChannels(m_info->StatusOfChannels() +
+                                             read.status.value_or(QStringLiteral("    ")));
+                    m_info->PollChannels(m_info->PollChannels() + read.poll + u',');
                     m_info->SerNumOfChannels(m_info->SerNumOfChannels() + serials);
-                    m_info->Quelo4SerNo(m_info->Quelo4SerNo() + analyzerSerial);
-                    m_info->StoreFWVersion(m_info->StoreFWVersion() + firmware);
+                    m_info->Quelo4SerNo(m_info->Quelo4SerNo() + QStringLiteral("SN #") + read.serial + u',');
+                    m_info->StoreFWVersion(m_info->StoreFWVersion() + QStringLiteral("FW:V") + read.firmware +
+                                           u',');
                 });
                 if (!unitFound.isEmpty()) m_unitOfPort[iPort] = unitFound;
             }
@@ -494,7 +486,11 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
         // The replies come in the order of the calls: waiting for the last one first takes
         // them all with one wake-up instead of one each.
         if (!asked.empty()) asked.back().status.waitForFinished();
-        for (Asked& a : asked) {
+        // Port by port, as the user's stop may come meanwhile: after a stop the pass ends with the
+        // port at hand, and the lines of the later ports stay queued on the link server.
+        for (size_t j = 0; j < asked.size(); ++j) {
+            Asked& a = asked[j];
+            if (j > 0) orvex::pumpEvents();
             orvex::step(VTI_WHERE("GetResult"), [&] {
                 const auto queued = PortObject::MsgColl(a.queued);
                 if (!queued) {
@@ -507,6 +503,7 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
                 a.routing.emplace(selectionTags(), analyzerIndexOfPort(a.number));
                 a.lines = a.port->askRetrieve(a.routing->keys());
             });
+            if (m_abort) break;
         }
         for (auto k = asked.rbegin(); k != asked.rend(); ++k)
             if (!k->lines.isEmpty()) {

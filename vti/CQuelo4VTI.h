@@ -162,7 +162,7 @@ private:
     void storeMTIData();
     // Reads and drops what the analyzer on the own link object still sends (late answers).
     void letLateAnswersGo();
-    // Identifications of one port before an analyzer whose answers stay unreadable is left out.
+    // Identifications of one port while its answers come late; the last one stands.
     static constexpr int kIdentifyAttempts = 3;
     // How long the line must stay quiet before the identification is asked again (real ms).
     static constexpr int kLateAnswerQuietMs = 1000;

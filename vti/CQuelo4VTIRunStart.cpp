@@ -151,10 +151,10 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                             stops += c->StopCommand();
                             starts += c->ShortCommand();
                         }
-                        // After a stop, and after the user cancelled the priming, nothing is
-                        // started: the configured channels get only their stop commands, and the
-                        // port closes.
-                        const bool startAgain = !m_abort && !m_primeCancel;
+                        // The configured channels are started and then stopped, so that each
+                        // ends stopped whatever its priming left; after the user's stop nothing
+                        // is started again: only the stop commands go out, and the port closes.
+                        const bool startAgain = !m_abort;
                         if (!second) {
                             if (startAgain) RequestMTI(starts, port);
                             wait(2000);

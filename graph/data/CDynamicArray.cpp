@@ -329,14 +329,19 @@ void CDynamicArray::RecalculateTrumpetCurve(const std::shared_ptr<CTrumpetCurveS
     } catch (...) {
     }
 
-    // The same samples as live feeding takes: the whole run (from the start of the phase the
-    // waveform is judged in), or the evaluation range with both ends included.
+    // The same samples as live feeding takes: without a range the whole run (from the start of
+    // the phase the waveform is judged in, whatever a Min without a Max says), else the
+    // evaluation range with both ends included.
     int64_t start = 0;
     int64_t end = m_lastIndex;
     try {
         const std::shared_ptr<CTrumpetCurveRange> range = m_trumpetCurve->Range();
-        start = range->StartDT(m_interval);
-        if (range->HasRange()) end = std::min<int64_t>(range->EndDT(m_interval), m_lastIndex);
+        if (range->HasRange()) {
+            start = range->StartDT(m_interval);
+            end = std::min<int64_t>(range->EndDT(m_interval), m_lastIndex);
+        } else {
+            start = range->FirstIndex();
+        }
     } catch (...) {
     }
 

@@ -1,9 +1,9 @@
 // Starts that the user gives up, against the simulated analyzers through the real link server:
 // the channel selection cancelled (Flow, Occlusion, Dual Flow) and the priming cancelled (Flow,
 // Dual Flow; an occlusion run primes nothing). The window's buttons return to their idle state,
-// no channel is started on the analyzers (after a cancelled selection none is even configured;
-// after a cancelled priming the configured channels get only their stop commands) and the result
-// stays as it was: not judged, nothing archived, no samples.
+// no channel is left running on the analyzers (after a cancelled selection none is even
+// configured; after a cancelled priming the configured channels are started and then stopped) and
+// the result stays as it was: not judged, nothing archived, no samples.
 #include "tests/e2e/ElementRunFixture.h"
 
 #include "graph/data/CDynamicArray.h"
@@ -95,12 +95,27 @@ TEST_F(CancelledStart, SelectionOrPrimingCancelledLeavesTheWindowIdleAndTheAnaly
                 EXPECT_FALSE(w.stopTestFlag());
                 for (int com : comPorts()) {
                     const QStringList lines = wire(com);
-                    for (const QString& line : lines) {
-                        EXPECT_FALSE(startCommand.match(line).hasMatch()) << line.toStdString();
+                    qsizetype lastStart = -1;
+                    qsizetype lastStop = -1;
+                    for (qsizetype i = 0; i < lines.size(); ++i) {
+                        const QString& line = lines.at(i);
+                        if (startCommand.match(line).hasMatch()) lastStart = i;
+                        if (line.startsWith("[END,")) lastStop = i;
                         if (c.cancel == Cancel::Selection) {
                             EXPECT_FALSE(line.startsWith("[C")) << line.toStdString();
                         }
                     }
+                    if (c.cancel == Cancel::Selection) {
+                        EXPECT_EQ(lastStart, -1) << "COM" << com;
+                    } else if (com == comPorts().front()) {
+                        // The configured channel is started and then stopped.
+                        EXPECT_GE(lastStart, 0) << lines.join(" ").toStdString();
+                        EXPECT_GT(lastStop, lastStart) << lines.join(" ").toStdString();
+                    }
+                    // Every channel of every analyzer is left stopped.
+                    for (int key = 1; key <= 4; ++key)
+                        EXPECT_EQ(simulator().channelInfo(com, key).section(u' ', 0, 0), "state=idle")
+                            << "COM" << com << " channel " << key;
                 }
                 const auto& result = e->result();
                 ASSERT_TRUE(result);

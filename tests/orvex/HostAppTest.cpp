@@ -529,6 +529,22 @@ TEST(HostAppHeadlessRun, ASignalStopsTheRunAndKeepsItsResultAborted) {
     EXPECT_TRUE(QFile::exists(f.dir.filePath("run.pdf")));
 }
 
+// The note of a run that did not end by itself follows the user's comment, which keeps its blank
+// lines; the note of an earlier run is replaced.
+TEST(HostAppHeadlessRun, TheRunsNoteFollowsTheCommentAsTheUserWroteIt) {
+    RunFixture f;
+    f.make({"long"});
+    ASSERT_TRUE(f.doc.elements().front()->Result());
+    f.doc.elements().front()->Result()->SetComment(
+        "Checked by T. Lab\n\nPump 2 replaced\nHeadless run: interrupted by SIGINT.");
+    QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(f.run(), 128 + SIGTERM) << f.errors.toStdString();
+    const auto result = f.doc.elements().front()->Result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Comment().toStdString(),
+              "Checked by T. Lab\n\nPump 2 replaced\nHeadless run: interrupted by SIGTERM.");
+}
+
 // A stop that has no effect does not leave the run waiting: Stop is clicked, and once the
 // give-up time has passed (none here) the window is closed as it stands.
 TEST(HostAppHeadlessRun, AStopWithoutEffectEndsWithTheWindowClosed) {

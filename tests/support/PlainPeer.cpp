@@ -103,7 +103,9 @@ void PlainPeer::answer(const QByteArray& line) {
     for (const Late& late : m_options.late)
         if (late.command == line && (late.occurrence == 0 || late.occurrence == asked))
             m_holdBack = std::chrono::milliseconds(late.ms);
-    if (line == "[GETPARAMS]") {
+    if (const auto given = m_options.replies.find(line); given != m_options.replies.end()) {
+        reply(given->second + "\r\n");
+    } else if (line == "[GETPARAMS]") {
         if (m_options.slowParamsMs > 0 && m_holdBack == Clock::duration{})
             m_holdBack = std::chrono::milliseconds(m_options.slowParamsMs);
         reply("[PARAMS]\r\n[P4,m,Quelo-4 Plus]\r\n[FW," + m_options.firmware +

@@ -47,6 +47,8 @@ public:
         double dualPrimaryMl = 0.5;
         double pcaBolusMl = 0.5;
         std::vector<Late> late;
+        // Command lines answered with the given text (and CR LF) instead of the peer's own answer.
+        std::map<QByteArray, QByteArray> replies;
     };
 
     PlainPeer();

@@ -350,6 +350,59 @@ TEST_F(AccessSimulator, CancelledStopChoiceLetsEveryAnalyzerDeliver) {
     EXPECT_TRUE(vti->StopAllChannels());
 }
 
+// The stop choice of one channel only.
+class StopOneChannel : public HandedInAnswers {
+public:
+    StopOneChannel(Settings settings, int testChannel)
+        : HandedInAnswers(std::move(settings)), m_testChannel(testChannel) {}
+    bool chooseChannelsToStop(CQuelo4VTI& vti) override {
+        if (const auto c = vti.Channel(QString::number(m_testChannel), true)) c->setTestStopStatus(true);
+        return false;
+    }
+
+private:
+    int m_testChannel;
+};
+
+// A stop that comes while a collection pass is under way ends the pass with the port at hand:
+// the lines of the later ports are not taken off the link server but stay queued.
+TEST_F(AccessSimulator, StopDuringAPassLeavesTheLaterPortsLinesQueued) {
+    HandedInAnswers::Settings s;
+    s.scanPorts = {3, 4};
+    s.channels = {{3, 1, 1}, {3, 2, 2}, {4, 1, 3}};
+    auto vti = choose(std::make_shared<StopOneChannel>(s, 2),
+                      {QStringLiteral("100#20#0#00:00:00"), QStringLiteral("200#20#0#00:00:00"),
+                       QStringLiteral("300#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 3000);
+    auto queued = [](int com) -> int32_t {
+        for (const auto& port : OrvexQueloLink::GGlobals::QueloArray())
+            if (port && port->Port() == com) return port->MsgColl().value_or(-1);
+        return -1;
+    };
+    const auto first = vti->Channel(QStringLiteral("1"), true);
+    const auto third = vti->Channel(QStringLiteral("3"), true);
+    ASSERT_TRUE(first && third);
+    ASSERT_TRUE(orvex::waitUntil([&] { return queued(3) > 0 && queued(4) > 0; }, 10000));
+    const int64_t firstAt = first->history().highest();
+    const int64_t thirdAt = third->history().highest();
+    // The user's Stop, taken in the pass's first look at the window's events.
+    QTimer::singleShot(0, [&] { vti->StopTest(); });
+    vti->GetResult();
+    EXPECT_TRUE(vti->Channel(QStringLiteral("2"), true)->EndTest());
+    // The run's first port delivered, whichever of the two it is; the other kept its lines.
+    const bool firstGrew = first->history().highest() > firstAt;
+    const bool thirdGrew = third->history().highest() > thirdAt;
+    EXPECT_NE(firstGrew, thirdGrew) << "channel 1 " << firstGrew << ", channel 3 " << thirdGrew;
+    EXPECT_GT(queued(firstGrew ? 4 : 3), 0);
+    const auto stopAll = std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{});
+    vti->setAnswers(stopAll);
+    vti->DestroyVTI(false);
+    EXPECT_TRUE(vti->StopAllChannels());
+}
+
 TEST_F(AccessSimulator, HeadlessChoiceRefusesAChannelAnotherRunHolds) {
     auto first = choose({{3, 1, 1}}, {QStringLiteral("100#20#0#00:00:00")});
     CTestParams params;

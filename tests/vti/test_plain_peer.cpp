@@ -124,6 +124,57 @@ TEST(PlainPeer, AnAnalyzerThatAnswersLateIsIdentifiedWithItsOwnValues) {
     }
 }
 
+// The final parameter request alone decides whether an analyzer is taken; what the answers
+// before it hold is read where the protocol puts it, and an analyzer that is taken adds one entry
+// to every list (an empty one for what it did not tell), so that the entries of the next analyzer
+// keep their places.
+TEST(PlainPeer, IdentificationTakesWhatTheAnswersTell) {
+    struct Case {
+        QByteArray command;
+        QByteArray reply;
+        int result;
+        const char* status;
+        const char* poll;
+        const char* channels;
+        const char* serial;
+        const char* firmware;
+    };
+    const char* const kChannels = "SN #00011,SN #00012,SN #00013,SN #00014,";
+    const char* const kNoChannels = "SN #,SN #,SN #,SN #,";
+    const Case cases[] = {
+        {"[POLL]", "[PL,1,1,1,1]", 1, "    ", "1,1,1,1,", kChannels, "SN #20001,", "FW:V2.10,"},
+        {"[POLL]", "[POLL,1,0]", 1, "    ", ",,,,", kChannels, "SN #20001,", "FW:V2.10,"},
+        // Too short for the status letters: nothing more is asked, the confirmation still counts.
+        {"[STATUS]", "[STAT,    ]", 1, "    ", ",,,,", kNoChannels, "SN #,", "FW:V,"},
+        {"[STATUS]", "[stat,        ,20001]", 1, "    ", "1,1,1,1,", kChannels, "SN #20001,", "FW:V2.10,"},
+        {"[STATUS]", "[STAT,1234 F  T,00]", 1, " F  ", "1,1,1,1,", kChannels, "SN #20001,", "FW:V2.10,"},
+        // No blank after the serial: the serial is unknown, the firmware stands at its place.
+        {"[GETSN]", "[SN ,123456789012345678]", 1, "    ", "1,1,1,1,", kChannels, "SN #,", "FW:V1234,"},
+        {"[GETSN,2]", "[BADCMD,GETSN]", 1, "    ", "1,1,1,1,", "SN #00011,SN #,SN #00013,SN #00014,",
+         "SN #20001,", "FW:V2.10,"},
+        // The model is asked for again in the status request, which does not name it.
+        {"[GETPARAMS]", "[BADCMD,GETPARAMS]", 3, "", "", "", "", ""},
+        {"[GETPARAMS]", "[PARAMS]\r\n[P4,m,Quelo-3]\r\n[PARAMEND]", 3, "", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.command + " " + c.reply).toStdString());
+        PlainPeer::Options options;
+        options.scale = kScale;
+        options.replies[c.command] = c.reply;
+        PlainPeerLab peer(kCom, options);
+        ASSERT_TRUE(peer.started());
+        const Outcome id = probe(kIdentify);
+        EXPECT_EQ(id.exitCode, c.result == 1 ? 0 : 1) << id.out.toStdString();
+        EXPECT_TRUE(id.out.contains(QStringLiteral("COM201 %1 ").arg(c.result))) << id.out.toStdString();
+        const QString lists =
+            QStringLiteral("StatusOfChannels [%1]\nPollChannels %2\nSerNumOfChannels %3\n"
+                           "Quelo4SerNo %4\nStoreFWVersion %5\n")
+                .arg(QLatin1String(c.status), QLatin1String(c.poll), QLatin1String(c.channels),
+                     QLatin1String(c.serial), QLatin1String(c.firmware));
+        EXPECT_TRUE(id.out.contains(lists)) << lists.toStdString() << "\n" << id.out.toStdString();
+    }
+}
+
 // An analyzer whose serial answer has no "FW:V" in it: its serial and firmware stand where the
 // protocol puts them, so it is identified whole and runs.
 TEST(PlainPeer, AnAnalyzerWithAnotherSerialLayoutIsIdentifiedAndRuns) {

@@ -277,12 +277,13 @@ TEST(Replies, Identification) {
     EXPECT_EQ(AnalyzerReplies::firmware(QStringLiteral("[SN ,Q4001 VER 1.23]")), QStringLiteral("1.23"));
 }
 
-// The analyzer's serial and firmware are read by position whatever stands around them; a reply
-// whose positions cannot be read gives nothing.
+// The analyzer's serial and firmware are read by position whatever stands around them: the
+// serial up to the first blank after it (none without such a blank), the firmware at characters
+// 16 to 19 of the line, however short.
 TEST(Replies, AnalyzerIdentityIsReadByPosition) {
     const struct {
         const char* reply;
-        const char* serial; // nullptr: unreadable
+        const char* serial; // nullptr: none
         const char* firmware;
     } cases[] = {
         {"[SN ,10001 FW:V2.10]\r\n", "10001", "2.10"},
@@ -290,27 +291,40 @@ TEST(Replies, AnalyzerIdentityIsReadByPosition) {
         {"[SN ,12345 ,FW,1.23]", "12345", "1.23"},
         {"[SN ,Q4001 VER 1.23]", "Q4001", "1.23"},
         {"[SN ,77    FW:V2.10]\r\n", "77", "2.10"},
-        {"[SN ,12345 ,FW,1.2\r\n", nullptr, nullptr}, // ends before character 19
-        {"[SN ,12345 ,FW,1.2", nullptr, nullptr},
-        {"[SN ,12345]\r\n", nullptr, nullptr},              // no firmware at all
-        {"[SN ,123456789012345678]\r\n", nullptr, nullptr}, // no blank after the serial
-        {"[SN , ,FW,1.23 and more]\r\n", nullptr, nullptr}, // an empty serial
-        {"", nullptr, nullptr},                             // nothing came
-        {"[OK]\r\n", nullptr, nullptr},                     // another answer
-        {"[BADCMD,GETSN]\r\n", nullptr, nullptr},
-        {"0n00000100000000000000B\r\n", nullptr, nullptr}, // a live record in its place
-        {"[STAT,    ,10001] [SN ,12345 ,FW,1.23]", nullptr, nullptr},
+        {"[SN ,12345 ,FW,1.2\r\n", "12345", "1.2"}, // ends before character 19
+        {"[SN ,12345 ,FW,1.2", "12345", "1.2"},
+        {"[SN ,12345]\r\n", nullptr, ""},                  // no firmware at all
+        {"[SN ,123456789012345678]\r\n", nullptr, "1234"}, // no blank after the serial
+        {"[SN , ,FW,1.23 and more]\r\n", "", "and "},      // an empty serial
+        {"", nullptr, ""},                                 // nothing came
+        {"[OK]\r\n", nullptr, ""},                         // another answer
+        {"[BADCMD,GETSN]\r\n", nullptr, ""},
+        {"0n00000100000000000000B\r\n", nullptr, "0000"}, // a live record in its place
+        {"[STAT,    ,10001] [SN ,12345 ,FW,1.23]", ",", "1] ["},
     };
     for (const auto& c : cases) {
         const auto id = AnalyzerReplies::analyzerIdentity(QString::fromLatin1(c.reply));
-        if (!c.serial) {
-            EXPECT_FALSE(id.has_value()) << c.reply;
-            continue;
-        }
-        ASSERT_TRUE(id.has_value()) << c.reply;
-        EXPECT_EQ(id->serial, QString::fromLatin1(c.serial)) << c.reply;
-        EXPECT_EQ(id->firmware, QString::fromLatin1(c.firmware)) << c.reply;
+        if (!c.serial)
+            EXPECT_FALSE(id.serial.has_value()) << c.reply;
+        else
+            EXPECT_EQ(id.serial, QString::fromLatin1(c.serial)) << c.reply;
+        EXPECT_EQ(id.firmware, QString::fromLatin1(c.firmware)) << c.reply;
     }
+}
+
+// What goes into the comma lists of the identification never holds their separator or a line
+// end, and a poll entry always holds four values, so that every analyzer's entries keep their
+// places.
+TEST(Replies, ListEntriesKeepTheirPlaces) {
+    EXPECT_EQ(AnalyzerReplies::listEntry(QStringLiteral("12345")), QStringLiteral("12345"));
+    EXPECT_EQ(AnalyzerReplies::listEntry(QStringLiteral(",")), QString());
+    EXPECT_EQ(AnalyzerReplies::listEntry(QStringLiteral("MD,x]")), QString());
+    EXPECT_EQ(AnalyzerReplies::listEntry(QStringLiteral("1.2\r")), QStringLiteral("1.2"));
+    EXPECT_EQ(AnalyzerReplies::pollEntries(QStringLiteral("[POLL,1,1,0,1]\r\n")), QStringLiteral("1,1,0,1"));
+    EXPECT_EQ(AnalyzerReplies::pollEntries(QStringLiteral("[PL,1,1,1,1]\r\n")), QStringLiteral("1,1,1,1"));
+    EXPECT_EQ(AnalyzerReplies::pollEntries(QString()), QStringLiteral(",,,"));
+    EXPECT_EQ(AnalyzerReplies::pollEntries(QStringLiteral("[OK]\r\n")), QStringLiteral(",,,"));
+    EXPECT_EQ(AnalyzerReplies::pollEntries(QStringLiteral("[BADCMD,POLL]\r\n")), QStringLiteral(",,,"));
 }
 
 } // namespace

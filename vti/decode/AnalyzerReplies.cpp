@@ -36,7 +36,7 @@ QString AnalyzerReplies::channelSerial(const QString& reply) {
 
 std::optional<QString> AnalyzerReplies::analyzerSerial(const QString& reply) {
     const int q = rt::inStr(reply, QStringLiteral(" "), 5);
-    if (q == 0 || q < 6) return std::nullopt;
+    if (q == 0) return std::nullopt;
     return rt::trim(rt::mid(reply, 6, q - 5));
 }
 
@@ -44,15 +44,25 @@ QString AnalyzerReplies::firmware(const QString& reply) {
     return rt::mid(reply, 16, 4);
 }
 
-std::optional<AnalyzerReplies::Identity> AnalyzerReplies::analyzerIdentity(const QString& reply) {
-    if (!reply.startsWith(QStringLiteral("[SN "))) return std::nullopt;
+AnalyzerReplies::Identity AnalyzerReplies::analyzerIdentity(const QString& reply) {
     QString line = reply;
     while (line.endsWith(u'\r') || line.endsWith(u'\n'))
         line.chop(1);
-    if (line.size() < 19) return std::nullopt;
-    const auto serial = analyzerSerial(line);
-    if (!serial || serial->isEmpty()) return std::nullopt;
-    return Identity{*serial, firmware(line)};
+    return Identity{analyzerSerial(line), firmware(line)};
+}
+
+QString AnalyzerReplies::listEntry(const QString& value) {
+    QString entry = value;
+    entry.remove(u'\r');
+    entry.remove(u'\n');
+    return entry.contains(u',') ? QString() : entry;
+}
+
+QString AnalyzerReplies::pollEntries(const QString& reply) {
+    const QString values = pollValues(reply);
+    return values.count(u',') == 3 && !values.contains(u'\r') && !values.contains(u'\n')
+               ? values
+               : QStringLiteral(",,,");
 }
 
 } // namespace vti

@@ -26,15 +26,21 @@ public:
     static QString firmware(const QString& reply);
 
     struct Identity {
-        QString serial;
+        std::optional<QString> serial;
         QString firmware;
     };
     // The analyzer serial and firmware of a "[GETSN]" reply, read by position alone: whatever
-    // stands around them ("FW:V", ",FW,", "VER") is the analyzer's own layout. Nothing when the
-    // positions cannot be read: the reply is not an "[SN " answer (nothing came, or a live record
-    // or another answer came in its place), it holds no serial before a blank, or it ends before
-    // character 19.
-    static std::optional<Identity> analyzerIdentity(const QString& reply);
+    // stands around them ("FW:V", ",FW,", "VER") is the analyzer's own layout. The line end is
+    // no part of the reply's text. No serial when the reply holds no blank after it.
+    static Identity analyzerIdentity(const QString& reply);
+
+    // A value as it can stand in one of the comma lists of the identification: without line-end
+    // characters, and empty (unknown) when it holds the separator, which would shift every later
+    // entry.
+    static QString listEntry(const QString& value);
+    // The four comma-separated values of a "[POLL]" reply, or four empty ones when the reply
+    // does not hold four.
+    static QString pollEntries(const QString& reply);
 };
 
 } // namespace vti

@@ -1,9 +1,11 @@
 #include "Fakes.h"
 #include "QtPrinters.h"
+#include "XmlText.h"
 
 #include "graph/data/CDynamicArray.h"
 #include "graph/data/CGraphSettings.h"
 #include "graph/data/CTrumpetCurve.h"
+#include "graph/data/CTrumpetCurveRange.h"
 #include "graph/data/CTrumpetCurveSetting.h"
 
 #include <QLocale>
@@ -292,13 +294,20 @@ TEST_F(Recalculation, RefeedGivesTheLiveResult) {
     struct Case {
         const char* range;
         ETCTimeUnit unit;
+        // A stored "Range" element instead of a typed range.
+        const char* stored = nullptr;
     };
     for (const Case c : {Case{"", etu_HHMM}, Case{"5-10", etu_Minutes}, Case{"00:02-00:07", etu_HHMM},
-                         Case{"30-400", etu_dT}}) {
+                         Case{"30-400", etu_dT},
+                         // A Min without a Max is no range: the whole run is fed again, as it was live.
+                         Case{"stored Min 5", etu_Minutes, "<Range Min='5' Unit='1'/>"}}) {
         CDynamicArray buffer;
         buffer.Initialize(100, 1, 0, settingOf(etu_dT, "1,2,7,60,90"));
         buffer.setCalculateTC(true);
-        ASSERT_EQ(buffer.TrumpetCurve()->Range()->Parse(c.unit, c.range), epsSuccess);
+        if (c.stored)
+            buffer.TrumpetCurve()->Range()->LoadXML(parseElement(QString::fromLatin1(c.stored)));
+        else
+            ASSERT_EQ(buffer.TrumpetCurve()->Range()->Parse(c.unit, c.range), epsSuccess);
         const std::vector<float> samples = wave(700);
         for (size_t i = 0; i < samples.size(); ++i)
             buffer.Add(samples[i], static_cast<int32_t>(i));
