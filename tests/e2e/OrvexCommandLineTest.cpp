@@ -42,7 +42,7 @@ struct SeenCase {
     const char* name;
     // "{dir}" is the case's folder, "{flow}" a one-channel Flow document there (600 mL/h until
     // 1 mL), "{flow2}" the same with two channels, "{timed}" one channel at 60 mL/h stopped after
-    // 30 s, "{dual}" a Dual Flow document whose pump changes rate after 2 mL (the simulated one
+    // 4 min (a few seconds at the tests' clock: long enough for a round of progress lines), "{dual}" a Dual Flow document whose pump changes rate after 2 mL (the simulated one
     // does after 5 mL), "{com1}" and "{com2}" the two simulated
     // analyzers' COM numbers.
     QStringList arguments;
@@ -92,7 +92,7 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
         ASSERT_EQ(two.status, 0) << two.err.toStdString();
     }
     const QList<QStringList> others{
-        {"{timed}", "new", "--type", "100", "--row", "60#100#1#00:00:30", "-o", "{timed}"},
+        {"{timed}", "new", "--type", "100", "--row", "60#100#1#00:04:00", "-o", "{timed}"},
         {"{dual}", "new", "--type", "300", "--row", "20#50#2#1#0#00:00:00", "-o", "{dual}"}};
     for (const QStringList& other : others) {
         if (!c.arguments.contains(other.first())) continue;
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         // What a run prints: no test hook's counts; the rate named for what it is; a channel that
         // ends on its time says so as one that ends on its volume does.
         SeenCase{"ARunPrintsNoTestHook",
-                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
+                 {"run", "{timed}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
                  Where::Out, "ml, average rate ", "result ticks", false},
         SeenCase{"AChannelThatEndsOnItsTimeSaysSo",
                  {"run", "{timed}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,

@@ -479,7 +479,8 @@ TEST(HostAppHeadlessRun, ARunInWhichNothingStartedWritesNothing) {
 TEST(HostAppHeadlessRun, AnElementThatCannotStartKeepsItsEarlierResult) {
     RunFixture f;
     f.make({"ok", "fail"});
-    ASSERT_EQ(f.run(), 0) << f.errors.toStdString();
+    // Both ran to their end, one failed.
+    ASSERT_EQ(f.run(), exitstatus::kTestFailed) << f.errors.toStdString();
     QString text = QString::fromUtf8(readFile(f.document()));
     ASSERT_TRUE(text.contains("<ResultItem Status=\"2\" Ticks=\"5\"")) << text.toStdString();
     text.replace("<Behaviour>fail</Behaviour>", "<Behaviour>nostart</Behaviour>");
@@ -541,8 +542,11 @@ TEST(HostAppHeadlessRun, TheRunsNoteFollowsTheCommentAsTheUserWroteIt) {
     EXPECT_EQ(f.run(), 128 + SIGTERM) << f.errors.toStdString();
     const auto result = f.doc.elements().front()->Result();
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->Comment().toStdString(),
-              "Checked by T. Lab\n\nPump 2 replaced\nHeadless run: interrupted by SIGTERM.");
+    const QString comment = result->Comment();
+    EXPECT_TRUE(comment.startsWith("Checked by T. Lab\n\nPump 2 replaced\nHeadless run: interrupted by SIGTERM at "))
+        << comment.toStdString();
+    EXPECT_EQ(comment.count("Headless run: "), 1) << comment.toStdString();
+    EXPECT_FALSE(comment.endsWith('\n')) << comment.toStdString();
 }
 
 // A stop that has no effect does not leave the run waiting: Stop is clicked, and once the
