@@ -12,7 +12,7 @@ class IMeasurement;
 class IReport;
 class ITestSetup;
 
-// The result of a test element. Status: 0 not judged, 1 passed, 2 failed, 3 aborted.
+// The result of a test element. Status: one of orvex::resultstatus (host/ResultStatus.h).
 class IResultData : public virtual IElementData {
 public:
     virtual QString Comment() const = 0;

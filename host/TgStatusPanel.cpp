@@ -1,4 +1,5 @@
 #include "host/TgStatusPanel.h"
+#include "host/ResultStatus.h"
 #include "platform/grid/DesignFont.h"
 
 #include <QFontMetrics>
@@ -79,7 +80,7 @@ void TgStatusPanel::setResult(long result) {
                  {"Passed", QColor(0, 160, 0)},
                  {"Failed", QColor(210, 0, 0)},
                  {"Aborted", QColor(128, 128, 128)}};
-    const bool judged = result >= 1 && result <= 3;
+    const bool judged = result >= resultstatus::kPassed && result <= resultstatus::kAborted;
     m_judgement->setText(judged ? QString::fromLatin1(looks[result].text) : QString());
     m_judgement->setVisible(judged);
     m_judgement->setStyleSheet(

@@ -1,6 +1,7 @@
 #include "orvex/GuideDriver.h"
 
 #include "common/Clock.h"
+#include "host/ResultStatus.h"
 #include "host/TgButton.h"
 #include "host/TgStatusPanel.h"
 #include "host/XTgToolbar.h"
@@ -196,7 +197,7 @@ void GuideDriver::look() {
 
 void GuideDriver::takeEnd(QWidget* window, XTgToolbar* toolbar) {
     if (!m_abortedText.isEmpty()) {
-        toolbar->StatusPanel()->setResult(3);
+        toolbar->StatusPanel()->setResult(orvex::resultstatus::kAborted);
         toolbar->StatusPanel()->setText(m_abortedText);
     }
     if (m_screenshot) m_guideShot = window->grab().toImage();

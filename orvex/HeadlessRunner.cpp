@@ -10,6 +10,7 @@
 #include "host/ITestElement.h"
 #include "host/ITestFilter.h"
 #include "host/Report.h"
+#include "host/ResultStatus.h"
 #include "host/SafeFile.h"
 #include "host/TestSetup.h"
 #include "orvex/DocumentLock.h"
@@ -38,6 +39,8 @@
 
 namespace orvex::app {
 
+namespace rs = orvex::resultstatus;
+
 namespace {
 
 constexpr int kRunnerTwipsPerPixel = 15;
@@ -45,8 +48,6 @@ constexpr int kRunnerTwipsPerPixel = 15;
 constexpr int kStopAgainRealMs = 2000;
 // The runner's note in a result's comment begins so; a later run replaces it.
 const QString kNoteLead = QStringLiteral("Headless run: ");
-// The judgement of a result that failed its limits (IResultData::Status).
-constexpr long kResultFailed = 2;
 
 // The COM port of each analyzer the run's access object identified, by its serial: the link server
 // lists both in the order it identified them. Two calls to the link server, once a run is under way.
@@ -168,10 +169,10 @@ int HeadlessRunner::run() {
                   << "): its earlier result could not be put back: " << why << Qt::endl;
         QString judgement =
             outcome.started ? TestDocument::statusText(outcome.status) : QStringLiteral("Not run");
-        if (outcome.started && outcome.status == 3 && !outcome.aborted.isEmpty())
+        if (outcome.started && outcome.status == rs::kAborted && !outcome.aborted.isEmpty())
             judgement += QStringLiteral(" (") + outcome.aborted + QLatin1Char(')');
         m_out << "Element " << (i + 1) << " (" << title << "): " << judgement << Qt::endl;
-        anyFailed = anyFailed || (outcome.started && outcome.status == kResultFailed);
+        anyFailed = anyFailed || (outcome.started && outcome.status == rs::kFailed);
         if (!outcome.problem.isEmpty()) {
             allRan = false;
             m_err << "orvex: element " << (i + 1) << " (" << title << ") "
@@ -482,7 +483,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     outcome.started = driver.sawRunning();
     outcome.ended = driver.runEnded();
     const auto result = element->Result();
-    outcome.status = result ? result->Status() : 0;
+    outcome.status = result ? result->Status() : rs::kNotJudged;
     const auto& committed = setup->committed();
     outcome.kept = result && (std::find(committed.begin(), committed.end(), element) != committed.end() ||
                               result->MeasurementCount() > 0);
@@ -519,7 +520,8 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
             problems << QStringLiteral("the stop had no effect; the test guide window was closed");
         else if (!outcome.ended)
             problems << QStringLiteral("the test guide window closed while the test ran");
-        if (outcome.status == 3 && problems.isEmpty()) problems << QStringLiteral("the test was aborted");
+        if (outcome.status == rs::kAborted && problems.isEmpty())
+            problems << QStringLiteral("the test was aborted");
         if (!outcome.kept) problems << QStringLiteral("no result was kept");
     }
     problems.removeDuplicates();
@@ -536,11 +538,11 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         if (!m_abortedWhy.isEmpty()) {
             QString note = kNoteLead + m_abortedWhy;
             // No ";": the report takes it for the end of a row.
-            if (outcome.status == 3) note += QStringLiteral(". The result is aborted");
+            if (outcome.status == rs::kAborted) note += QStringLiteral(". The result is aborted");
             const QString channels = channelReport(m_stopAsked && !driver.closedByForce(), element->TestID());
             if (!channels.isEmpty()) note += QStringLiteral(". ") + channels;
             note += QStringLiteral(". What was measured until then is kept in the test document");
-            if (outcome.status == 3)
+            if (outcome.status == rs::kAborted)
                 note += QStringLiteral(" (the report prints no tables of an aborted result)");
             comment << note + QLatin1Char('.');
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/ResultStatus.h"
 #include "orvex/CommandLine.h"
 #include "vti/LinkLossStop.h"
 
@@ -82,7 +83,7 @@ private:
         bool started = false;
         bool ended = false;
         bool kept = false;
-        long status = 0;
+        long status = resultstatus::kNotJudged;
         QString problem;
         // Why and when the runner broke the run off ("interrupted by SIGINT at ..."), else empty.
         QString aborted;

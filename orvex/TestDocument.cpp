@@ -8,6 +8,7 @@
 #include "host/IMtiProperties.h"
 #include "host/IMtiProperty.h"
 #include "host/MtiList.h"
+#include "host/ResultStatus.h"
 #include "orvex/AnalyzerRecords.h"
 #include "host/IConfigData.h"
 #include "host/ILimitData.h"
@@ -546,11 +547,11 @@ QString TestDocument::testTypeName(long testId) {
 
 QString TestDocument::statusText(long status) {
     switch (status) {
-    case 1:
+    case resultstatus::kPassed:
         return QStringLiteral("Passed");
-    case 2:
+    case resultstatus::kFailed:
         return QStringLiteral("Failed");
-    case 3:
+    case resultstatus::kAborted:
         return QStringLiteral("Aborted");
     default:
         return QStringLiteral("Not judged");

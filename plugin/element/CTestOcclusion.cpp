@@ -3,6 +3,7 @@
 #include "common/Guard.h"
 #include "host/BaseTestElement.h"
 #include "host/HostTranslator.h"
+#include "host/ResultStatus.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/messagebox/Beep.h"
 #include "plugin/config/CConfigOcclusion.h"
@@ -74,7 +75,7 @@ void CTestOcclusion::afterConnect(const char* at) {
     orvex::step(at, [&] {
         if (mfrmTestGuide) need(mcResult)->UpdateFlowCurveLimit(mfrmTestGuide->ToolBarSelStd());
     });
-    orvex::step(at, [&] { need(mcResult)->setStatus(0); });
+    orvex::step(at, [&] { need(mcResult)->setStatus(orvex::resultstatus::kNotJudged); });
 }
 
 // ------------------------------------------------------------------ poll
@@ -158,7 +159,7 @@ void CTestOcclusion::onReset() {
     orvex::step(at, [&] {
         auto result = need(std::dynamic_pointer_cast<CResultOcclusion>(mcResult));
         result->ClearMeasurements();
-        result->setStatus(0);
+        result->setStatus(orvex::resultstatus::kNotJudged);
     });
     orvex::step(at, [&] {
         if (IResultView* grid = mfrmTestGuide ? mfrmTestGuide->resultView(200) : nullptr) grid->ClearItems();

@@ -6,6 +6,7 @@
 #include "host/BaseTestElement.h"
 #include "host/HostTranslator.h"
 #include "host/ITestSetup.h"
+#include "host/ResultStatus.h"
 #include "host/TgStatusPanel.h"
 #include "host/XTgToolbar.h"
 #include "platform/automation/Runtime.h"
@@ -117,7 +118,7 @@ void CTestPCA::onStartTest() {
         need(panel)->ComboVisited = false;
         panel->ClearValues();
     });
-    orvex::step(at, [&] { need(mcResult)->setStatus(0); });
+    orvex::step(at, [&] { need(mcResult)->setStatus(orvex::resultstatus::kNotJudged); });
 
     const bool connected = InitVTI(true);
     if (!window) return;
@@ -180,7 +181,7 @@ void CTestPCA::onStartTest() {
             if (mcIVTI == vti) releaseVTI();
             // Nothing ran: the judgement the start made of the empty run goes, so the window
             // comes back idle and offers no result to go on with.
-            orvex::step(at, [&] { need(mcResult)->setStatus(0); });
+            orvex::step(at, [&] { need(mcResult)->setStatus(orvex::resultstatus::kNotJudged); });
             orvex::step(at, [&] { window->StopTimer(); });
             orvex::step(at, [&] { window->SetStopTestFlag(false); });
             orvex::step(at, [&] { window->ResetControls(); });
@@ -324,7 +325,7 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
                               5);
                 m->setValueFormat(QStringLiteral("# ##0.00"));
                 store->MeasurementColl().Add(m, mKey);
-                m->setStatus(2);
+                m->setStatus(orvex::resultstatus::kFailed);
             });
             orvex::step(at, [&] {
                 notice(OrvexQuelo4::MUtils::translated(
@@ -333,7 +334,7 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
                     {keyText}));
             });
             orvex::step(at, [&] {
-                need(mcResult)->setStatus(2);
+                need(mcResult)->setStatus(orvex::resultstatus::kFailed);
                 if (window) window->DisplayResults(need(miteBase)->Result());
             });
         }
@@ -488,10 +489,11 @@ void CTestPCA::onStopTest() {
         }
     }
     if (!window || !mfrmTestGuide) return;
-    long status = 0;
+    long status = orvex::resultstatus::kNotJudged;
     orvex::step(at, [&] { status = need(need(miteBase)->Result())->Status(); });
     // A run on the remaining channels that began inside this stop is not cut short by the advance.
-    if (status != 1 || !MDeclares::mfRunAutoAdvance || runGeneration() != runStart) return;
+    if (status != orvex::resultstatus::kPassed || !MDeclares::mfRunAutoAdvance || runGeneration() != runStart)
+        return;
     waitAutoAdvance(500);
     if (!window) return;
     NextTest();

@@ -5,6 +5,7 @@
 #include "host/ILimitData.h"
 #include "host/IResultData.h"
 #include "host/ITestSetup.h"
+#include "host/ResultStatus.h"
 #include "host/TgSelectedStandard.h"
 #include "host/XTgToolbar.h"
 #include "platform/automation/RuntimeError.h"
@@ -57,7 +58,7 @@ void FlowRunFrame::onStartTest() {
         if (m_run.comboVisitedAtStart) need(panel)->ComboVisited = false;
         need(panel)->ClearValues();
     });
-    orvex::step(at, [&] { need(mcResult)->setStatus(0); });
+    orvex::step(at, [&] { need(mcResult)->setStatus(orvex::resultstatus::kNotJudged); });
 
     if (!InitVTI(true)) {
         // Refused start: the channel choice was cancelled.
@@ -118,7 +119,7 @@ void FlowRunFrame::onStartTest() {
             releaseVTI();
             // Nothing ran: the judgement the start made of the empty run goes, so the window
             // comes back idle and offers no result to go on with.
-            orvex::step(at, [&] { need(mcResult)->setStatus(0); });
+            orvex::step(at, [&] { need(mcResult)->setStatus(orvex::resultstatus::kNotJudged); });
             orvex::step(at, [&] {
                 need(mfrmTestGuide)->StopTimer();
                 mfrmTestGuide->SetStopTestFlag(false);

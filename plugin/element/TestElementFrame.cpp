@@ -13,6 +13,7 @@
 #include "host/ITestFilter.h"
 #include "host/ITestSetup.h"
 #include "host/IXmlElement.h"
+#include "host/ResultStatus.h"
 #include "host/TgButton.h"
 #include "host/XTgToolbar.h"
 #include "platform/automation/RuntimeError.h"
@@ -33,6 +34,8 @@
 #include <QCursor>
 
 namespace OrvexQuelo4 {
+
+namespace rs = orvex::resultstatus;
 
 namespace {
 
@@ -369,7 +372,7 @@ void TestElementFrame::CreateResultObject() {
             // The re-run flag is the instrument library's, whichever parameter object reads it.
             CTestParams flag;
             const bool withoutParams = m_family.newResultWithoutParams && !mcTestParams;
-            if (mcResult->Status() == 0 && (withoutParams || flag.AgainRunTest())) {
+            if (mcResult->Status() == rs::kNotJudged && (withoutParams || flag.AgainRunTest())) {
                 if (!withoutParams) flag.setAgainRunTest(false);
                 isNew = true;
             }
@@ -412,8 +415,8 @@ void TestElementFrame::Perform(const std::shared_ptr<orvex::ITestSetup>& setup) 
         }
     });
     orvex::step(at, [&] {
-        const long status = mcResult ? mcResult->Status() : 0;
-        if ((status == 1 || status == 2) && need(mfrmTestGuide)->CurrentChannel() == 0)
+        const long status = mcResult ? mcResult->Status() : rs::kNotJudged;
+        if ((status == rs::kPassed || status == rs::kFailed) && need(mfrmTestGuide)->CurrentChannel() == 0)
             mfrmTestGuide->setCurrentChannel(1);
     });
     orvex::step(at, [&] { need(mfrmTestGuide)->exec(); });
@@ -525,7 +528,8 @@ void TestElementFrame::UpdateResult(const std::shared_ptr<orvex::ITestSetup>& it
         case 1: {
             const long status = need(need(miteBase)->Result())->Status();
             auto result = std::dynamic_pointer_cast<ResultFrame>(miteBase->Result());
-            need(result)->UpdateResult(self, itsSetup->SelectedStandards(), status == 3, status == 0);
+            need(result)->UpdateResult(self, itsSetup->SelectedStandards(), status == rs::kAborted,
+                                       status == rs::kNotJudged);
             itsSetup->CommitResult(self);
             break;
         }
@@ -702,7 +706,7 @@ void TestElementFrame::stopRun() {
     if (!mfrmTestGuide) return;
     bool advance = false;
     orvex::step(at, [&] {
-        advance = need(need(miteBase)->Result())->Status() == 1 && MDeclares::mfRunAutoAdvance &&
+        advance = need(need(miteBase)->Result())->Status() == rs::kPassed && MDeclares::mfRunAutoAdvance &&
                   MDeclares::mlAutoStartStage != 3;
     });
     if (!advance) return;

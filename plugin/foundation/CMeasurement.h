@@ -2,6 +2,7 @@
 
 #include "host/IMeasurement.h"
 #include "host/IMeasurement2.h"
+#include "host/ResultStatus.h"
 #include "platform/automation/Variant.h"
 
 #include <QString>
@@ -115,7 +116,7 @@ private:
     orvex::Variant m_maxValue;
     orvex::Variant m_meanValue;
     int32_t m_valueType = 0;
-    int32_t m_status = 0;
+    int32_t m_status = orvex::resultstatus::kNotJudged;
     QString m_unit;
     QString m_statusText;
     float m_presetValue = 0;

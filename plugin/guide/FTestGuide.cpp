@@ -12,6 +12,7 @@
 #include "host/ITestElement.h"
 #include "host/ITestGuideSettings.h"
 #include "host/ITestSetup.h"
+#include "host/ResultStatus.h"
 #include "host/TgButton.h"
 #include "host/TgPage.h"
 #include "host/TgStatusPanel.h"
@@ -47,6 +48,8 @@
 #define WHERE(procedure) PLUGIN_WHERE("FTestGuide", procedure)
 
 namespace OrvexQuelo4 {
+
+namespace rs = orvex::resultstatus;
 
 namespace {
 
@@ -386,18 +389,18 @@ void FTestGuide::StartTest(bool fAccel) {
         StopTest();
         return;
     }
-    long status = 0;
+    long status = rs::kNotJudged;
     orvex::step(where, [&] {
         if (miteTest && miteTest->Result()) status = miteTest->Result()->Status();
     });
-    if (fAccel && status != 0 && !mfAgainRun) {
+    if (fAccel && status != rs::kNotJudged && !mfAgainRun) {
         emit UserAction(0);
         return;
     }
     if (mfStopTest) return;
     orvex::step(where, [&] { m_toolbar->SetRunState(1); });
     orvex::step(where, [&] { m_toolbar->SetRunIndicator(QString(), true, true); });
-    orvex::step(where, [&] { m_toolbar->StatusPanel()->setResult(0); });
+    orvex::step(where, [&] { m_toolbar->StatusPanel()->setResult(rs::kNotJudged); });
 
     const long type = testId();
     IResultView* grid = resultView(type);
@@ -422,12 +425,12 @@ void FTestGuide::StopTest() {
 void FTestGuide::ResetControls() {
     const char* where = WHERE("ResetControls");
     orvex::step(where, [&] { m_toolbar->SetRunIndicator(QString(), false, false); });
-    long status = 0;
+    long status = rs::kNotJudged;
     orvex::step(where, [&] {
         if (miteTest && miteTest->Result()) status = miteTest->Result()->Status();
     });
     orvex::step(where, [&] {
-        m_toolbar->SetRunState(status != 0 ? 2 : 0);
+        m_toolbar->SetRunState(status != rs::kNotJudged ? 2 : 0);
         m_toolbar->StatusPanel()->setResult(status);
     });
 }
@@ -468,7 +471,7 @@ void FTestGuide::StatusBarText(const QString& sText) {
 void FTestGuide::resetStatusbar() {
     orvex::guarded(WHERE("resetStatusbar"), [&] {
         m_toolbar->SetRunState(0);
-        m_toolbar->StatusPanel()->setResult(0);
+        m_toolbar->StatusPanel()->setResult(rs::kNotJudged);
     });
 }
 

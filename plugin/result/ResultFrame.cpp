@@ -14,6 +14,7 @@
 #include "host/IXmlDocument.h"
 #include "host/IXmlElement.h"
 #include "host/IXmlNodeList.h"
+#include "host/ResultStatus.h"
 #include "platform/automation/Runtime.h"
 #include "plugin/config/ConfigFrame.h"
 #include "plugin/foundation/CMeasurement.h"
@@ -31,6 +32,7 @@
 namespace OrvexQuelo4 {
 
 namespace rt = orvex::rt;
+namespace rs = orvex::resultstatus;
 
 namespace {
 const QString kChname = QStringLiteral("CHNAME");
@@ -91,6 +93,14 @@ ResultFrame::StorePtr ResultFrame::ReturnChannelDataFMKey(const QString& sKey) c
 
 // ------------------------------------------------------------------ measurement set
 
+ResultFrame::StorePtr ResultFrame::newStore(const QString& key, bool measured) const {
+    auto store = std::make_shared<CChannelStore>();
+    store->setChannelKey(key);
+    store->WaveObjInitialize(m_family.averageBuffer, m_family.calcTrumpet);
+    if (measured && m_family.pressureBuffer) store->WaveData()->setWaveformType(1);
+    return store;
+}
+
 void ResultFrame::initMeasurements(const std::shared_ptr<ConfigFrame>& config) {
     const QByteArray w = where("InitMeasurements");
     if (m_family.pressureBuffer)
@@ -102,11 +112,9 @@ void ResultFrame::initMeasurements(const std::shared_ptr<ConfigFrame>& config) {
     for (int32_t i = 1; i <= config->ChannelSelect(); ++i) {
         if (ChnMeasurementCount() >= i) continue;
         m_stores.resize(static_cast<size_t>(i) + 1);
-        auto store = std::make_shared<CChannelStore>();
-        m_stores[static_cast<size_t>(i)] = store;
         const QString number = QString::number(i);
-        store->setChannelKey(kChname + number);
-        store->WaveObjInitialize(m_family.averageBuffer, m_family.calcTrumpet);
+        const StorePtr store = newStore(kChname + number, false);
+        m_stores[static_cast<size_t>(i)] = store;
 
         auto header = std::make_shared<CMeasurement>();
         header->Initialize(kChname + number, translated("29554::Channel") + QStringLiteral("  ") + number,
@@ -167,11 +175,8 @@ void ResultFrame::ClearNAddInitailMeasurements(const std::shared_ptr<ConfigFrame
 
             ++m;
             m_stores.resize(static_cast<size_t>(m) + 1);
-            auto store = std::make_shared<CChannelStore>();
+            const StorePtr store = newStore(kChname + suffix, true);
             m_stores[static_cast<size_t>(m)] = store;
-            store->setChannelKey(kChname + suffix);
-            store->WaveObjInitialize(m_family.averageBuffer, m_family.calcTrumpet);
-            if (m_family.pressureBuffer) store->WaveData()->setWaveformType(1);
             store->setOrgChnNumber(run->OrgChnNumber());
             store->setName(name);
 
@@ -280,7 +285,7 @@ void ResultFrame::ResetChannelResult(const StorePtr& store) {
     // A re-tested channel starts over: the lost mark goes with the alarm marks.
     const QStringList classMarks = marks() << QString::fromLatin1(kLostMark);
     for (const MeasurementPtr& m : store->MeasurementColl()) {
-        m->setStatus(0);
+        m->setStatus(rs::kNotJudged);
         if (!containsNoCase(m->Key(), kChname)) {
             m->setValue(orvex::Variant(0));
             m->setMeanValue(orvex::Variant(0));
@@ -350,9 +355,9 @@ bool ResultFrame::failLostChannels() {
         if (!store || store->ArchivedData() || !ChannelLost(*store)) continue;
         any = true;
         for (const MeasurementPtr& m : store->MeasurementColl())
-            m->setStatus(2);
+            m->setStatus(rs::kFailed);
     }
-    if (any) m_status = 2;
+    if (any) m_status = rs::kFailed;
     return any;
 }
 
@@ -418,46 +423,7 @@ void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QStri
 
 void ResultFrame::CheckLimits(const std::shared_ptr<orvex::ILimitData>& limits,
                               const std::shared_ptr<orvex::IStandards>& standards) {
-    checkLimitsOfStores(limits, standards);
-    failLostChannels();
-}
-
-void ResultFrame::checkLimitsOfStores(const std::shared_ptr<orvex::ILimitData>& limits,
-                                      const std::shared_ptr<orvex::IStandards>& standards) {
-    const QByteArray w = where("CheckLimits");
-    m_status = 1;
-    if (!standards) {
-        // Without standards nothing is judged against limits, but a bolus given in the lockout
-        // fails the PCA result at every judgement: a run without a chosen standard must not show
-        // it as passed.
-        if (!m_family.bolusLockFails) return;
-        for (const StorePtr& store : m_stores) {
-            if (!store || store->ArchivedData()) continue;
-            for (const MeasurementPtr& m : store->MeasurementColl())
-                if (containsNoCase(m->Key(), QStringLiteral("BolusLock"))) {
-                    m->setStatus(2);
-                    m_status = 2;
-                }
-        }
-        return;
-    }
-    for (const StorePtr& store : m_stores) {
-        if (!store || store->ArchivedData()) continue;
-        for (const MeasurementPtr& m : store->MeasurementColl()) {
-            orvex::step(w.constData(), [&] {
-                if (!limits) orvex::raise(orvex::err::ObjectRequired);
-                if (limits->FindFailedStandards(m, standards)) {
-                    m->setStatus(2);
-                    m_status = 2;
-                } else if (m_family.bolusLockFails && containsNoCase(m->Key(), QStringLiteral("BolusLock"))) {
-                    m->setStatus(2);
-                    m_status = 2;
-                } else {
-                    m->setStatus(1);
-                }
-            });
-        }
-    }
+    judge(limits, standards, Judgement::Check, where("CheckLimits").constData());
 }
 
 void ResultFrame::UpdateResult(const std::shared_ptr<orvex::ITestElement>& element,
@@ -468,36 +434,50 @@ void ResultFrame::UpdateResult(const std::shared_ptr<orvex::ITestElement>& eleme
         if (!element) return;
         const auto limits = element->Limits();
         if (aborted) {
-            m_status = 3;
+            m_status = rs::kAborted;
             return;
         }
         if (notJudged) {
-            m_status = 0;
+            m_status = rs::kNotJudged;
             return;
         }
-        m_status = 1;
-        for (const StorePtr& store : m_stores) {
-            if (!store || store->ArchivedData()) continue;
-            for (const MeasurementPtr& m : store->MeasurementColl()) {
-                orvex::step(w.constData(), [&] {
-                    const bool bolusLock =
-                        m_family.bolusLockFails && containsNoCase(m->Key(), QStringLiteral("BolusLock"));
-                    if (!limits) {
-                        // A bolus given in the lockout time fails the channel whatever the
-                        // standards say, with limit data or without.
-                        m->setStatus(bolusLock ? 2 : 1);
-                        if (bolusLock) m_status = 2;
-                        return;
-                    }
-                    if (limits->FindFailedStandards(m, standards) || bolusLock) {
-                        m->setStatus(2);
-                        m_status = 2;
-                    }
-                });
-            }
-        }
-        failLostChannels();
+        judge(limits, standards, Judgement::Update, w.constData());
     });
+}
+
+void ResultFrame::judge(const std::shared_ptr<orvex::ILimitData>& limits,
+                        const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at) {
+    m_status = rs::kPassed;
+    // Without standards a check judges nothing against limits, but a bolus given in the lockout
+    // fails the PCA result at every judgement: a run without a chosen standard must not show it
+    // as passed.
+    const bool lockoutOnly = how == Judgement::Check && !standards;
+    for (const StorePtr& store : m_stores) {
+        if (!store || store->ArchivedData()) continue;
+        for (const MeasurementPtr& m : store->MeasurementColl()) {
+            // A bolus given in the lockout time fails the channel whatever the standards say,
+            // with limit data or without.
+            const bool bolusLock =
+                m_family.bolusLockFails && containsNoCase(m->Key(), QStringLiteral("BolusLock"));
+            if (lockoutOnly) {
+                if (bolusLock) {
+                    m->setStatus(rs::kFailed);
+                    m_status = rs::kFailed;
+                }
+                continue;
+            }
+            orvex::step(at, [&] {
+                if (!limits && how == Judgement::Check) orvex::raise(orvex::err::ObjectRequired);
+                if ((limits && limits->FindFailedStandards(m, standards)) || bolusLock) {
+                    m->setStatus(rs::kFailed);
+                    m_status = rs::kFailed;
+                } else if (how == Judgement::Check || !limits) {
+                    m->setStatus(rs::kPassed);
+                }
+            });
+        }
+    }
+    failLostChannels();
 }
 
 void ResultFrame::UpdateFlowCurveLimit(const std::shared_ptr<orvex::IStandard>& standard) {
@@ -524,7 +504,7 @@ QString ResultFrame::Comment() const {
 
 bool ResultFrame::HasDialog() const {
     if (!m_comment.isEmpty()) return true;
-    if (m_status != 1 && m_status != 2) return false;
+    if (m_status != rs::kPassed && m_status != rs::kFailed) return false;
     for (const StorePtr& store : m_stores) {
         if (!store) continue;
         if (store->WaveData() && store->WaveData()->Count() > 1) return true;
@@ -704,11 +684,8 @@ void ResultFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
                 m->Load(child, log);
                 const QString key = m->Key();
                 if (key.contains(kChname, Qt::CaseSensitive)) {
-                    current = std::make_shared<CChannelStore>();
+                    current = newStore(key, true);
                     m_stores.push_back(current);
-                    current->setChannelKey(key);
-                    current->WaveObjInitialize(m_family.averageBuffer, m_family.calcTrumpet);
-                    if (m_family.pressureBuffer) current->WaveData()->setWaveformType(1);
                     const QString name = nameInKey(key, m->Description());
                     current->setName(name);
                     // The key is "CHNAME", the number and the name: the name comes off first,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/IResultData.h"
+#include "host/ResultStatus.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/interfaces/GuideServices.h"
 
@@ -199,9 +200,23 @@ protected:
     // Every measurement of a lost channel judged failed, and the result with it; whether there
     // was any.
     bool failLostChannels();
-    // CheckLimits without the lost channels.
-    void checkLimitsOfStores(const std::shared_ptr<orvex::ILimitData>& limits,
-                             const std::shared_ptr<orvex::IStandards>& standards);
+    // How the verdict is reached: by CheckLimits during a run, or by UpdateResult at its end.
+    enum class Judgement {
+        // Without standards only the lockout bolus rows are judged; without limit data every
+        // measurement is a failing step; a measurement that no standard fails is passed.
+        Check,
+        // Without limit data only the lockout bolus rows fail, every other measurement passes;
+        // with it a measurement that no standard fails keeps its status.
+        Update,
+    };
+    // The verdict on every store that is not archived, and on the result, lost channels failed
+    // (`at` names a failing step in the trace).
+    void judge(const std::shared_ptr<orvex::ILimitData>& limits,
+               const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at);
+    // A new store under the key with the test type's buffers; a measured one (of a run or of a
+    // stored result) holds pressures in the Occlusion test, a new element's stores keep the
+    // buffer's default type.
+    StorePtr newStore(const QString& key, bool measured) const;
     // Helpers for the test types.
     QByteArray where(const char* procedure) const;
     static QString field(const QStringList& fields, int i);
@@ -220,7 +235,7 @@ protected:
 
     Family m_family;
     std::vector<Row> m_rows;
-    long m_status = 0;
+    long m_status = orvex::resultstatus::kNotJudged;
     QString m_comment;
     long m_mtiId = 0;
     bool m_archiveResults = false;

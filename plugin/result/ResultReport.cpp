@@ -3,6 +3,7 @@
 #include "common/Guard.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/IReport.h"
+#include "host/ResultStatus.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/ResultFrame.h"
@@ -38,7 +39,7 @@ void ResultReport::print(const std::shared_ptr<orvex::IReport>& report,
         report->AddTable(QStringLiteral("<") + QString::number(report->PageWidth(-1)) + QStringLiteral("<!"),
                          QString(), QStringLiteral(";"), 0, 0, 0);
     });
-    if (m_result.Status() == 3) return;
+    if (m_result.Status() == orvex::resultstatus::kAborted) return;
     const int32_t n = m_result.ChnMeasurementCount();
     if (n < 1) return;
     QString format;

@@ -8,6 +8,7 @@
 #include "host/IResultData.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
+#include "host/ResultStatus.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
@@ -167,7 +168,7 @@ void XResultGrid::writeValueAndColour(orvex::ListRow* row,
         row->cell(QString::fromLatin1(valueCell())).setText(text);
     });
     orvex::step(w, [&] {
-        if (measurement->Status() == 2)
+        if (measurement->Status() == orvex::resultstatus::kFailed)
             FormatRow(row, kFailedColour, true);
         else
             FormatRow(row, kNormalColour, false);

@@ -2,6 +2,7 @@
 
 #include "common/Guard.h"
 #include "host/IMeasurement.h"
+#include "host/ResultStatus.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
 #include "platform/listview/ListView.h"
@@ -58,7 +59,7 @@ void XResultOcclusion::ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurem
         row->cell(QStringLiteral("uni")).setText(unit);
     });
     orvex::step(w, [&] {
-        if (measurement->Status() == 2)
+        if (measurement->Status() == orvex::resultstatus::kFailed)
             FormatRow(row, orvex::ole::Red, true);
         else
             FormatRow(row, orvex::ole::SysWindowText, false);
