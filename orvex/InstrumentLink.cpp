@@ -9,37 +9,30 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 namespace orvex::app {
 
 namespace {
 
+// The host program's priming answers and the access object's, side by side.
+constexpr std::pair<RunAnswers::Prime, IChannelAnswers::PrimeAnswer> kPrimes[] = {
+    {RunAnswers::Prime::Start, IChannelAnswers::PrimeAnswer::Start},
+    {RunAnswers::Prime::AutoStart, IChannelAnswers::PrimeAnswer::AutoStart},
+    {RunAnswers::Prime::Cancel, IChannelAnswers::PrimeAnswer::Cancel},
+    {RunAnswers::Prime::Closed, IChannelAnswers::PrimeAnswer::Closed},
+};
+
 IChannelAnswers::PrimeAnswer primeAnswerOf(RunAnswers::Prime prime) {
-    switch (prime) {
-    case RunAnswers::Prime::AutoStart:
-        return IChannelAnswers::PrimeAnswer::AutoStart;
-    case RunAnswers::Prime::Cancel:
-        return IChannelAnswers::PrimeAnswer::Cancel;
-    case RunAnswers::Prime::Closed:
-        return IChannelAnswers::PrimeAnswer::Closed;
-    case RunAnswers::Prime::Start:
-        break;
-    }
+    for (const auto& [ours, theirs] : kPrimes)
+        if (ours == prime) return theirs;
     return IChannelAnswers::PrimeAnswer::Start;
 }
 
 RunAnswers::Prime primeOf(IChannelAnswers::PrimeAnswer answer) {
-    switch (answer) {
-    case IChannelAnswers::PrimeAnswer::AutoStart:
-        return RunAnswers::Prime::AutoStart;
-    case IChannelAnswers::PrimeAnswer::Cancel:
-        return RunAnswers::Prime::Cancel;
-    case IChannelAnswers::PrimeAnswer::Closed:
-        return RunAnswers::Prime::Closed;
-    case IChannelAnswers::PrimeAnswer::Start:
-        break;
-    }
-    return RunAnswers::Prime::Start;
+    for (const auto& [ours, theirs] : kPrimes)
+        if (theirs == answer) return ours;
+    return RunAnswers::Prime::Closed;
 }
 
 HandedInAnswers::Settings handedIn(const RunAnswers::Settings& settings) {
