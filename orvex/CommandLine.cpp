@@ -195,11 +195,11 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         } else if (arg == QLatin1String("--prime") && forRun) {
             if (!value()) return std::nullopt;
             if (v == QLatin1String("start"))
-                c.prime = IChannelAnswers::PrimeAnswer::Start;
+                c.prime = RunAnswers::Prime::Start;
             else if (v == QLatin1String("autostart"))
-                c.prime = IChannelAnswers::PrimeAnswer::AutoStart;
+                c.prime = RunAnswers::Prime::AutoStart;
             else if (v == QLatin1String("cancel"))
-                c.prime = IChannelAnswers::PrimeAnswer::Cancel;
+                c.prime = RunAnswers::Prime::Cancel;
             else {
                 error = QStringLiteral("--prime must be start, autostart or cancel");
                 return std::nullopt;

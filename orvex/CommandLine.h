@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vti/HandedInAnswers.h"
+#include "orvex/RunAnswers.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,10 +33,10 @@ struct CommandLine {
     QString row;
     // run
     std::vector<int> ports;
-    std::vector<HandedInAnswers::Choice> channelChoice;
+    std::vector<RunAnswers::Choice> channelChoice;
     QString outDir;
     bool screenshots = false;
-    IChannelAnswers::PrimeAnswer prime = IChannelAnswers::PrimeAnswer::Start;
+    RunAnswers::Prime prime = RunAnswers::Prime::Start;
     bool cancelStop = false;
     // Clock seconds after the start at which the test guide's "PCA Trigger" button is pressed.
     std::vector<int> triggers;

@@ -14,17 +14,13 @@
 #include "host/SafeFile.h"
 #include "host/TestSetup.h"
 #include "orvex/DocumentLock.h"
+#include "orvex/ErrorText.h"
 #include "orvex/GuideDriver.h"
 #include "orvex/HostSetup.h"
 #include "orvex/Program.h"
 #include "orvex/RunAnswers.h"
 #include "orvex/RunProgress.h"
 #include "orvex/TestDocument.h"
-#include "orvex/ErrorText.h"
-#include "link/client/CChannelInfo.h"
-#include "platform/automation/Runtime.h"
-#include "vti/CChannelRun.h"
-#include "vti/CQuelo4VTI.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -48,24 +44,6 @@ constexpr int kRunnerTwipsPerPixel = 15;
 constexpr int kStopAgainRealMs = 2000;
 // The runner's note in a result's comment begins so; a later run replaces it.
 const QString kNoteLead = QStringLiteral("Headless run: ");
-
-// The COM port of each analyzer the run's access object identified, by its serial: the link server
-// lists both in the order it identified them. Two calls to the link server, once a run is under way.
-std::map<QString, int> analyzerPorts(const CQuelo4VTI& vti) {
-    std::map<QString, int> ports;
-    try {
-        const auto info = vti.ChannelsInfo();
-        if (!info) return ports;
-        const QStringList com = info->TempPorts().split(u',', Qt::SkipEmptyParts);
-        const QStringList serials = info->Quelo4SerNo().split(u',', Qt::SkipEmptyParts);
-        for (qsizetype i = 0; i < std::min(com.size(), serials.size()); ++i)
-            ports[QString(serials.at(i)).remove(QStringLiteral("SN #")).trimmed()] =
-                static_cast<int>(rt::leadingNumber(com.at(i)));
-    } catch (...) {
-        // Without them the report names each analyzer by its place in the run.
-    }
-    return ports;
-}
 
 // What a second signal, which ends the program at once, removes: the half-written new file of an
 // output (never the output itself) and the document's lock.
@@ -298,34 +276,29 @@ void HeadlessRunner::abortRun(const QString& reason, const QString& detail) {
 }
 
 void HeadlessRunner::watchChannels(const RunAnswers& answers) {
-    const CQuelo4VTI* vti = answers.vti();
-    if (!vti) return;
-    for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i) {
-        const auto run = vti->ChannelData(i);
-        if (!run || run->OrgChnNumber() < 1) continue;
-        ChannelState& state = m_channels[run->OrgChnNumber()];
-        if (const QString data = run->StoreData(); !data.isEmpty()) state.data = data;
-        if (run->CommStatus() != 0 && !state.lost) {
+    for (const RunAnswers::Channel& c : answers.channels()) {
+        if (c.testChannel < 1) continue;
+        ChannelState& state = m_channels[c.testChannel];
+        if (!c.data.isEmpty()) state.data = c.data;
+        if (c.lost && !state.lost) {
             state.lost = true;
-            state.lostText = run->CommError();
-            abortRun(QStringLiteral("broken off"),
-                     QStringLiteral("channel %1 lost").arg(run->OrgChnNumber()));
+            state.lostText = c.lostText;
+            abortRun(QStringLiteral("broken off"), QStringLiteral("channel %1 lost").arg(c.testChannel));
         }
         // Ended before anyone asked for a stop: by its own stop rule.
-        if (!m_stopAsked && run->EndTest()) state.ended = true;
-        state.onAnalyzer = {run->ConnectedPort(), static_cast<int32_t>(orvex::rt::leadingNumber(run->Key())),
-                            run->StopCommand()};
+        if (!m_stopAsked && c.ended) state.ended = true;
+        state.onAnalyzer = {c.port, c.key, c.stopCommand};
     }
 }
 
 void HeadlessRunner::stopChannelsOfLostLinkServer() {
-    std::vector<vti::LinkLossStop::Channel> started;
+    std::vector<InstrumentLink::Stop> started;
     for (const auto& [number, state] : m_channels)
         if (state.lost || !state.ended) started.push_back(state.onAnalyzer);
     if (started.empty()) return;
-    const vti::LinkLossStop::Outcome outcome = vti::LinkLossStop::stop(started);
+    const InstrumentLink::StopOutcome outcome = InstrumentLink::stopChannelsOfLostLinkServer(started);
     if (!outcome.serverGone) return;
-    const auto names = [](const std::vector<vti::LinkLossStop::Channel>& channels) {
+    const auto names = [](const std::vector<InstrumentLink::Stop>& channels) {
         QStringList list;
         for (const auto& c : channels)
             list << QStringLiteral("COM%1 channel %2").arg(c.port).arg(c.key);
@@ -378,20 +351,18 @@ QString HeadlessRunner::channelReport(bool stopTookEffect, long testId) const {
 HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     Outcome outcome;
     const auto element = m_document.elements().at(static_cast<size_t>(index));
-    HandedInAnswers::Settings settings;
+    RunAnswers::Settings settings;
     settings.scanPorts = m_options.ports;
     settings.channels = m_options.channelChoice;
     settings.primeAnswer = m_options.prime;
     settings.cancelStop = m_options.cancelStop;
-    // Every access object the element makes for this run gets the handed-in answers; the
-    // factory stays until the next element's run replaces it.
+    // Every access object the element makes for this run gets the handed-in answers; they stay
+    // until the next element's run replaces them.
     auto made = std::make_shared<std::vector<std::shared_ptr<RunAnswers>>>();
     auto interrupted = std::make_shared<bool>(m_signal != 0);
-    IChannelAnswers::setDefaultFactory([made, interrupted, settings] {
-        auto a = std::make_shared<RunAnswers>(settings);
+    InstrumentLink::installAnswers(settings, [made, interrupted](const std::shared_ptr<RunAnswers>& a) {
         if (*interrupted) a->interrupt();
         made->push_back(a);
-        return a;
     });
     m_made = made;
     m_interrupted = interrupted;
@@ -421,18 +392,16 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         if (!a) return;
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
         watchChannels(*a);
-        if (!a->vti() || !driver.sawRunning() || driver.runEnded()) return;
-        if (comOfSerial.empty()) comOfSerial = analyzerPorts(*a->vti());
+        if (!a->hasRun() || !driver.sawRunning() || driver.runEnded()) return;
+        if (comOfSerial.empty()) comOfSerial = a->analyzerPorts();
         // Only channels that still run are expected to deliver: once every channel has ended
         // by its own stop rule, the element's own ending may take a while on a loaded machine,
         // and that is no stall.
         QString data;
         bool expecting = false;
-        for (int32_t i = 1; i <= a->vti()->ChnMeasurementCount(); ++i) {
-            if (const auto run = a->vti()->ChannelData(i)) {
-                data += run->StoreData();
-                if (!run->EndTest()) expecting = true;
-            }
+        for (const RunAnswers::Channel& c : a->channels()) {
+            data += c.data;
+            if (!c.ended) expecting = true;
         }
         if (data != lastData || !expecting) {
             lastData = data;
@@ -452,7 +421,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         if (sinceProgress.elapsed() + GuideDriver::kPollMs < kProgressMs) return;
         sinceProgress.restart();
         // One write for the round, not one for each line.
-        for (const QString& line : RunProgress::lines(*a->vti(), element->TestID()))
+        for (const QString& line : RunProgress::lines(a->channels(), element->TestID()))
             m_out << line << '\n';
         // The ticks are for the benchmark that measures the cost of one, not for the user.
         if (printTicks) m_out << "  result ticks " << driver.resultTicks() << '\n';
@@ -501,8 +470,8 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         for (const auto& a : answers)
             if (!a->errorText().isEmpty()) problems << a->errorText();
         if (!answers.empty() && current()->channelsChosen() &&
-            (current()->lastPrimeAnswer() == IChannelAnswers::PrimeAnswer::Cancel ||
-             current()->lastPrimeAnswer() == IChannelAnswers::PrimeAnswer::Closed) &&
+            (current()->lastPrimeAnswer() == RunAnswers::Prime::Cancel ||
+             current()->lastPrimeAnswer() == RunAnswers::Prime::Closed) &&
             current()->primeRequests() > 0)
             problems << QStringLiteral("priming was not answered with Start");
         if (!vtiError.isEmpty()) problems << vtiError;

@@ -2,7 +2,7 @@
 
 #include "host/ResultStatus.h"
 #include "orvex/CommandLine.h"
-#include "vti/LinkLossStop.h"
+#include "orvex/InstrumentLink.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +21,6 @@ namespace orvex::app {
 
 class GuideDriver;
 class HostSetup;
-class RunAnswers;
 class TestDocument;
 
 // `orvex run`: runs every element of the document against the analyzers with the handed-in
@@ -95,7 +94,7 @@ private:
         QString lostText;   // "COM4: ..." for a lost channel
         QString data;       // its last live data string that held records
         // Its analyzer channel and the stop command its run built.
-        vti::LinkLossStop::Channel onAnalyzer;
+        InstrumentLink::Stop onAnalyzer;
     };
     Outcome runElement(int index);
     // The refusals before any run: exit status and messages, 0 when every run can go.

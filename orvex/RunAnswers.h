@@ -1,37 +1,70 @@
 #pragma once
 
-#include "vti/HandedInAnswers.h"
-
-#include <QPointer>
-
-class CQuelo4VTI;
+#include <QString>
+#include <map>
+#include <vector>
 
 namespace orvex::app {
 
-// The answers a headless run hands in for the channel dialogs (channel choice, priming answer,
-// stop choice), which also remember the access object of the run they answered, so that the
-// host can report the run's progress and why it broke off.
-class RunAnswers : public HandedInAnswers {
+// What a headless run sees of the instrument library: the answers it hands in for the channel
+// dialogs (channel choice, priming answer, stop choice) and, through them, the channels of the
+// run they answered, so that the host can report the run's progress and why it broke off. One
+// object answers one access object; InstrumentLink makes them.
+class RunAnswers {
 public:
-    using HandedInAnswers::HandedInAnswers;
+    // One analyzer channel taking part in the run.
+    struct Choice {
+        int comPort = 0;     // the analyzer's COM port
+        int key = 0;         // the channel on the analyzer, 1..4
+        int testChannel = 0; // the test channel number the user gives it
+    };
+    enum class Prime {
+        Start,     // Start once every channel was primed
+        AutoStart, // Autostart (taken as Start unless the run allows auto-start)
+        Cancel,    // priming cancelled
+        Closed,    // priming closed without an answer
+    };
+    struct Settings {
+        // COM ports to identify; empty: every COM port that exists.
+        std::vector<int> scanPorts;
+        std::vector<Choice> channels;
+        Prime primeAnswer = Prime::Start;
+        // A stop choice stops every running channel, or is cancelled.
+        bool cancelStop = false;
+    };
+    // One channel of the run as its access object has it now.
+    struct Channel {
+        int testChannel = 0;
+        QString data;         // its live data string (records ended by ";", fields by "|")
+        bool stopped = false; // a stop was asked for it
+        bool ended = false;   // its run has ended
+        bool lost = false;    // its analyzer or the link server is gone
+        QString lostText;     // "COM4: ..." for a lost channel
+        // Its analyzer channel and the stop command its run built.
+        int port = 0;
+        int key = 0;
+        QString stopCommand;
+    };
 
-    bool scanChannels(CQuelo4VTI& vti) override;
-    bool chooseChannels(CQuelo4VTI& vti, bool firstShow) override;
-    PrimeAnswer primeChannels(CQuelo4VTI& vti, bool enableCancel) override;
+    virtual ~RunAnswers() = default;
 
-    // The access object of the run, while it lives.
-    CQuelo4VTI* vti() const { return m_vti.data(); }
+    // The run is being given up: a priming wait ends at once, without an answer.
+    virtual void interrupt() = 0;
+    // Why the handed-in choice could not be taken; empty when it was.
+    virtual QString errorText() const = 0;
+    // How often priming was asked.
+    virtual int primeRequests() const = 0;
     // Whether the channel choice was taken and the channels were asked to prime.
-    bool channelsChosen() const { return m_chosen; }
-    PrimeAnswer lastPrimeAnswer() const { return m_lastPrime; }
+    virtual bool channelsChosen() const = 0;
+    virtual Prime lastPrimeAnswer() const = 0;
     // The run's last communication failure, kept after the access object has gone.
-    QString lastVtiError() const;
-
-private:
-    QPointer<CQuelo4VTI> m_vti;
-    bool m_chosen = false;
-    PrimeAnswer m_lastPrime = PrimeAnswer::Closed;
-    mutable QString m_vtiError;
+    virtual QString lastVtiError() const = 0;
+    // Whether the access object of the run lives (it has answered at least once).
+    virtual bool hasRun() const = 0;
+    // The run's channels now, in the access object's order; none once it has gone.
+    virtual std::vector<Channel> channels() const = 0;
+    // The COM port of each analyzer the run identified, by its serial; empty when not known.
+    virtual std::map<QString, int> analyzerPorts() const = 0;
 };
 
 } // namespace orvex::app

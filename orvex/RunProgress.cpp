@@ -1,8 +1,5 @@
 #include "orvex/RunProgress.h"
 
-#include "vti/CChannelRun.h"
-#include "vti/CQuelo4VTI.h"
-
 namespace orvex::app {
 
 namespace {
@@ -61,15 +58,10 @@ QString RunProgress::measured(const QString& storeData, long testId) {
     return r.elapsed + QStringLiteral(", ") + r.value;
 }
 
-QStringList RunProgress::lines(const CQuelo4VTI& vti, long testId) {
+QStringList RunProgress::lines(const std::vector<RunAnswers::Channel>& channels, long testId) {
     QStringList out;
-    const int32_t count = vti.ChnMeasurementCount();
-    for (int32_t i = 1; i <= count; ++i) {
-        const auto run = vti.ChannelData(i);
-        if (!run) continue;
-        out << line(run->OrgChnNumber(), run->StoreData(), testId, run->TestStopStatus(),
-                    run->CommStatus() != 0);
-    }
+    for (const auto& c : channels)
+        out << line(c.testChannel, c.data, testId, c.stopped, c.lost);
     return out;
 }
 

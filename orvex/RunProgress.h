@@ -1,9 +1,9 @@
 #pragma once
 
+#include "orvex/RunAnswers.h"
+
 #include <QString>
 #include <QStringList>
-
-class CQuelo4VTI;
 
 namespace orvex::app {
 
@@ -13,7 +13,7 @@ namespace orvex::app {
 class RunProgress {
 public:
     // The lines for the run's channels now; none without channels.
-    static QStringList lines(const CQuelo4VTI& vti, long testId);
+    static QStringList lines(const std::vector<RunAnswers::Channel>& channels, long testId);
     // One channel's line from its live data string (records ended by ";", fields by "|").
     static QString line(int testChannel, const QString& storeData, long testId, bool stopped,
                         bool lost = false);

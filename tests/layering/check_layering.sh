@@ -2,7 +2,8 @@
 # The source folders are layered; each may include only from itself and the folders below it:
 #   platform < common < host < link < vti, graph < plugin < orvex       (sim stands beside them)
 # host holds what a plug-in sees of the host; orvex is the host program, which loads the plug-in
-# at run time and so includes nothing of it. Tests and benchmarks may include anything.
+# at run time and so includes nothing of it, and reaches the instrument library (vti, link) through
+# one adapter file only (file_allowed below). Tests and benchmarks may include anything.
 #
 # Inside the plug-in the subfolders are layered the same way:
 #   foundation, interfaces < config < result < live, views < guide < editors, element < shell
@@ -20,8 +21,13 @@ declare -A allowed=(
     [vti]="platform common host link vti"
     [graph]="platform common host graph"
     [plugin]="platform common host link vti graph plugin"
-    [orvex]="platform common host link vti orvex"
+    [orvex]="platform common host orvex"
     [sim]="platform common sim"
+)
+# Single files that may reach further than their folder: the host program's one adapter to the
+# instrument library (the answers of headless runs, the stops after a lost link server).
+declare -A file_allowed=(
+    [orvex/InstrumentLink.cpp]="link vti"
 )
 # Within plugin/: what each subfolder may include of the others.
 declare -A plugin_allowed=(
@@ -49,7 +55,8 @@ for folder in "${!allowed[@]}"; do
         # An include without a folder is the file's own neighbour.
         [[ "$text" == *'"'*/*'"'* ]] || continue
         [ -d "$root/$target" ] || continue
-        if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+        extra="${file_allowed[${file#$root/}]:-}"
+        if [[ " ${allowed[$folder]} $extra " != *" $target "* ]]; then
             echo "${file#$root/}:$line: $folder may not include from $target: $text"
             status=1
         fi

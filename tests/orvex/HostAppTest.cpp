@@ -159,7 +159,7 @@ TEST(HostAppCommandLine, RunTakesTheHandedInAnswers) {
     EXPECT_EQ(c->channelChoice[1].testChannel, 8);
     EXPECT_EQ(c->outDir, "o");
     EXPECT_TRUE(c->screenshots);
-    EXPECT_EQ(c->prime, IChannelAnswers::PrimeAnswer::AutoStart);
+    EXPECT_EQ(c->prime, RunAnswers::Prime::AutoStart);
     EXPECT_TRUE(c->cancelStop);
     EXPECT_EQ(c->triggers, (std::vector<int>{10, 40}));
 }
