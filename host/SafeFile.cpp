@@ -96,15 +96,20 @@ bool SafeFile::createTemporary() {
         for (int i = 0; i < 6; ++i)
             name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
         const QByteArray path = QFile::encodeName(name);
+        // Entered before it exists: a signal that ends the program between the file's making
+        // and its entry would otherwise leave it behind. A name already taken is let go at once.
+        const int slot = enterUnfinished(path);
         // 0666 less the umask, as any new file gets.
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return fail(errno);
+            const int error = errno;
+            leaveUnfinished(slot);
+            if (error == EEXIST) continue;
+            return fail(error);
         }
         m_fd = fd;
         m_temporary = path;
-        m_slot = enterUnfinished(path);
+        m_slot = slot;
         if (exists) {
             // Owner first: changing it may clear the set-id bits the mode then puts back. Where
             // the process may not give the file away, it stays the writer's.
