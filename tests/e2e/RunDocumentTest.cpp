@@ -41,12 +41,7 @@ class RunDocument : public orvex::test::HostRunFixture<> {
 protected:
     // A simulator and a link server of each test's own: a run ended at once does not leave its
     // channels to the next test.
-    void SetUp() override {
-        const QString notStarted = tryStartAnalyzers(2, kScale, {"--noise", "1"});
-        ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
-        ports = comPorts();
-        ASSERT_EQ(ports.size(), 2);
-    }
+    void SetUp() override { startOwnAnalyzers(); }
     void TearDown() override { stopAnalyzers(); }
 
     // The hidden files in a folder: new files of outputs not yet in place, and lock files.
@@ -59,7 +54,6 @@ protected:
 
     QString com(int i) const { return QString::number(ports.at(i)); }
 
-    QList<int> ports;
 };
 
 } // namespace

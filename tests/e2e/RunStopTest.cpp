@@ -124,12 +124,7 @@ class RunStop : public orvex::test::HostRunFixture<> {
 protected:
     // A simulator and a link server of each test's own: a test that kills the server or leaves
     // channels running does not reach the next one.
-    void SetUp() override {
-        const QString notStarted = tryStartAnalyzers(2, kScale, {"--noise", "1"});
-        ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
-        ports = comPorts();
-        ASSERT_EQ(ports.size(), 2);
-    }
+    void SetUp() override { startOwnAnalyzers(); }
     void TearDown() override {
         // A link server a test stopped is let go on, so the fixture can end it.
         if (const qint64 pid = analyzers ? analyzers->linkServerPid() : 0; pid > 0)
@@ -198,7 +193,6 @@ protected:
         orvex::test::expectPdfFits(pdf, "runstop-" + QFileInfo(doc).completeBaseName());
     }
 
-    QList<int> ports;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/SimulatorSuite.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -75,7 +76,17 @@ protected:
         return doc;
     }
 
+    // Two simulated analyzers of the test's own, their COM ports in `ports`: a test that leaves
+    // channels running, kills the link server or ends a run at once does not reach the next one.
+    void startOwnAnalyzers() {
+        const QString notStarted = SimulatorSuite<Base>::tryStartAnalyzers(2, kScale, {"--noise", "1"});
+        ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
+        ports = SimulatorSuite<Base>::comPorts();
+        ASSERT_EQ(ports.size(), 2);
+    }
+
     QTemporaryDir dir;
+    QList<int> ports;
 };
 
 } // namespace orvex::test
