@@ -20,7 +20,7 @@ class IReport : public virtual IHostObject {
 public:
     virtual QString Translate(const QString& moduleKey, const QString& text, const QStringList& parameters = {}) = 0;
 
-    // Adds a table at the current position (table language: see docs/ARCHITECTURE.md). A table
+    // Adds a table at the current position (table language: see docs/DECISIONS.md). A table
     // that does not fit on the rest of the page starts a new page. The three numbers are 0.
     virtual void AddTable(const QString& format, const QString& header, const QString& body, long a = 0,
                           long b = 0, long c = 0) = 0;

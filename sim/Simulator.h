@@ -33,7 +33,7 @@ public:
     SimulatedAnalyzer* analyzer(int com) const;
     const std::vector<std::unique_ptr<SimulatedAnalyzer>>& analyzers() const { return m_analyzers; }
 
-    // One control command; the reply text (see the architecture notes for the commands).
+    // One control command; the reply text (see docs/DECISIONS.md, Control channel).
     QString control(const QString& line, bool* quit);
 
 signals:

@@ -89,7 +89,7 @@ TEST_F(StoredDocument, AWaveformBeyondTheSampleCapRefusesTheDocumentNamingTheCha
 
 // A damaged channel count: the open does not build a channel for every number of it, and the
 // document saves again with the rows it has. (Before, two thousand million counted channels took
-// the machine's memory.) How fast it opens is measured in the architecture notes; the deadline
+// the machine's memory.) How fast it opens is measured in docs/MEASUREMENTS.md; the deadline
 // here only ends a run that has gone wrong.
 TEST_F(StoredDocument, ADamagedChannelCountOpensWithTheRowsThereAre) {
     for (const bool withResult : {false, true}) {
