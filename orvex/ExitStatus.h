@@ -42,6 +42,7 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {exitstatus::kNoPlugIn, "the plug-in could not be loaded, or cannot make the test asked for"},
     {exitstatus::kDocument, "the document could not be read"},
     // A run ended by a termination signal ends with 128 + the signal's number, as a shell gives it.
+    {129, "run: stopped by SIGHUP (its terminal closed), as by Ctrl-C"},
     {130, "run: stopped by Ctrl-C (SIGINT); what it measured is written"},
     {143, "run: stopped by SIGTERM, as by Ctrl-C"},
 };
