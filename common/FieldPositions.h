@@ -7,8 +7,10 @@
 #include <cstdint>
 
 // Where each named field stands in a test type's settings row and live data record: the one
-// table of positions that the writers and every reader share. A reader asks for a field by its
-// name (SettingsRow, LiveRecordFields); no other code counts "#" or "|" positions.
+// table of positions. A reader asks for a field by its name (SettingsRow, LiveRecordFields) and
+// counts no "#" or "|" itself. The record builder (vti/decode/RecordDecoder) writes these
+// positions; a test reads every named field of a decoded record of each type, so the two cannot
+// drift apart unnoticed.
 namespace orvex {
 
 // The fields of a settings row (fields joined by "#", in the configuration editor's column
