@@ -1,5 +1,7 @@
 #include "orvex/RunProgress.h"
 
+#include "common/LiveRecordFields.h"
+
 namespace orvex::app {
 
 namespace {
@@ -20,23 +22,27 @@ struct Reading {
 };
 
 Reading lastReading(const QString& storeData, long testId) {
+    using F = RecordField;
     const QStringList records = storeData.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    const QStringList f = records.isEmpty() ? QStringList() : records.last().split(QLatin1Char('|'));
-    auto field = [&](int i) { return i < f.size() ? f.at(i).trimmed() : QString(); };
-    QString elapsed = field(4);
+    // A test id that is no test type reads its records as Flow records.
+    const long type = testtype::indexOf(testId) ? testId : 100;
+    const LiveRecordFields f =
+        records.isEmpty() ? LiveRecordFields(type, QStringList()) : LiveRecordFields(type, records.last());
+    auto field = [&](F name) { return f.field(name).trimmed(); };
+    QString elapsed = field(F::Elapsed);
     if (elapsed.isEmpty()) elapsed = QStringLiteral("00:00:00");
     switch (testId) {
     case 200:
-        return {elapsed, QStringLiteral("pressure %1 mmHg").arg(pressureText(field(2))), QString()};
+        return {elapsed, QStringLiteral("pressure %1 mmHg").arg(pressureText(field(F::Pressure))), QString()};
     case 300:
         // The record's own rate field is the instant rate in the primary phase and the average in
         // the secondary: the instant rate, which it carries in both, shows the phase a pump is in.
-        return {elapsed, QStringLiteral("volume %1 ml").arg(field(8)),
-                QStringLiteral("instant rate %1 ml/h").arg(field(10))};
+        return {elapsed, QStringLiteral("volume %1 ml").arg(field(F::Volume)),
+                QStringLiteral("instant rate %1 ml/h").arg(field(F::InstantRate))};
     default:
         // The volume delivered over the time since the channel's start.
-        return {elapsed, QStringLiteral("volume %1 ml").arg(field(2)),
-                QStringLiteral("average rate %1 ml/h").arg(field(1))};
+        return {elapsed, QStringLiteral("volume %1 ml").arg(field(F::Volume)),
+                QStringLiteral("average rate %1 ml/h").arg(field(F::AverageRate))};
     }
 }
 

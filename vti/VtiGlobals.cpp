@@ -1,5 +1,6 @@
 #include "vti/VtiGlobals.h"
 
+#include "common/SettingsRow.h"
 #include "vti/CChannelRun.h"
 
 namespace vti {
@@ -16,9 +17,7 @@ void VtiGlobals::resetForTest() {
 bool gridRowField0(int32_t position, QString& field) {
     const auto& rows = globals().gcolGridDetails;
     if (!rows || position < 1 || position > rows->Count()) return false;
-    const QString& row = rows->Item(position);
-    const auto hash = row.indexOf(u'#');
-    field = hash < 0 ? row : row.left(hash);
+    field = orvex::SettingsRow::analyzerParameter(rows->Item(position));
     return true;
 }
 

@@ -45,8 +45,8 @@ inline VtiGlobals& globals() {
     return VtiGlobals::instance();
 }
 
-// Field 0 (the text before the first "#") of the settings row at the 1-based position, or
-// nothing when there is no such row.
+// The analyzer parameter (the first field, the text before the first "#") of the settings row at
+// the 1-based position, or nothing when there is no such row.
 bool gridRowField0(int32_t position, QString& field);
 
 } // namespace vti

@@ -1,5 +1,6 @@
 #include "plugin/config/CConfigDualFlow.h"
 
+#include "common/SettingsRow.h"
 #include "platform/automation/Runtime.h"
 
 namespace rt = orvex::rt;
@@ -67,7 +68,9 @@ CConfigDualFlow::TableLayout CConfigDualFlow::tableLayout() const {
 }
 
 std::optional<QStringList> CConfigDualFlow::rowCells(const QString& row) const {
-    const QStringList fields = rt::split(row, QStringLiteral("#"));
-    if (fields.size() < 6) return std::nullopt;
-    return QStringList{fields.at(0), fields.at(1), fields.at(2), fields.at(3), rt::left(fields.at(5), 5)};
+    using F = orvex::RowField;
+    const orvex::SettingsRow r(300, row);
+    if (!r.has(F::StopTime)) return std::nullopt;
+    return QStringList{r.field(F::PrimaryRate), r.field(F::SecondaryRate), r.field(F::PrimaryVolume),
+                       r.field(F::SecondaryVolume), rt::left(r.field(F::StopTime), 5)};
 }

@@ -1,6 +1,7 @@
 #include "plugin/config/CConfigFlow.h"
 
 #include "common/Guard.h"
+#include "common/SettingsRow.h"
 #include "platform/automation/Runtime.h"
 
 namespace rt = orvex::rt;
@@ -66,7 +67,8 @@ CConfigFlow::TableLayout CConfigFlow::tableLayout() const {
 }
 
 std::optional<QStringList> CConfigFlow::rowCells(const QString& row) const {
-    const QStringList fields = rt::split(row, QStringLiteral("#"));
-    if (fields.size() < 4) return std::nullopt;
-    return QStringList{fields.at(0), fields.at(1), rt::left(fields.at(3), 5)};
+    using F = orvex::RowField;
+    const orvex::SettingsRow r(100, row);
+    if (!r.has(F::StopTime)) return std::nullopt;
+    return QStringList{r.field(F::Rate), r.field(F::TotalVolume), rt::left(r.field(F::StopTime), 5)};
 }

@@ -1,6 +1,7 @@
 #include "plugin/config/CConfigOcclusion.h"
 
 #include "common/Guard.h"
+#include "common/SettingsRow.h"
 #include "host/ILimitData.h"
 #include "host/ITestElement.h"
 #include "plugin/foundation/FDialogWrapper.h"
@@ -76,5 +77,5 @@ CConfigOcclusion::TableLayout CConfigOcclusion::tableLayout() const {
 }
 
 std::optional<QStringList> CConfigOcclusion::rowCells(const QString& row) const {
-    return QStringList{row.section(QLatin1Char('#'), 0, 0)};
+    return QStringList{orvex::SettingsRow(200, row).field(orvex::RowField::Rate)};
 }

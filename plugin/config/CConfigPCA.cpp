@@ -1,6 +1,7 @@
 #include "plugin/config/CConfigPCA.h"
 
 #include "common/Guard.h"
+#include "common/SettingsRow.h"
 #include "platform/automation/Runtime.h"
 #include "platform/registry/RegistryKey.h"
 
@@ -136,7 +137,10 @@ CConfigPCA::TableLayout CConfigPCA::tableLayout() const {
 }
 
 std::optional<QStringList> CConfigPCA::rowCells(const QString& row) const {
-    const QStringList fields = rt::split(row, QStringLiteral("#"));
-    if (fields.size() < 8) return std::nullopt;
-    return fields.mid(0, 6) + QStringList{rt::left(fields.at(7), 5)};
+    using F = orvex::RowField;
+    const orvex::SettingsRow r(400, row);
+    if (!r.has(F::StopTime)) return std::nullopt;
+    return QStringList{r.field(F::LoadingDose),          r.field(F::BasalRate),   r.field(F::Lockout),
+                       r.field(F::TotalVolume),          r.field(F::BolusVolume), r.field(F::PreTrigger),
+                       rt::left(r.field(F::StopTime), 5)};
 }

@@ -479,11 +479,6 @@ void ConfigFrame::loadGraphLists(const QString& serials, const QStringList& capt
 
 // ------------------------------------------------------------------ report
 
-QString ConfigFrame::field(const QStringList& fields, int i) {
-    if (i < 0 || i >= fields.size()) orvex::raise(orvex::err::SubscriptOutOfRange);
-    return fields.at(i);
-}
-
 void ConfigFrame::CreateTableFormat(const std::shared_ptr<orvex::IReport>& report, QString& format,
                                     QString& header) const {
     const QByteArray w = where("CreateTableFormat");

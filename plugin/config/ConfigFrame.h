@@ -259,8 +259,6 @@ protected:
     void CreateTableFormat(const std::shared_ptr<orvex::IReport>& report, QString& format,
                            QString& header) const;
     QString CreateTableBody(const std::shared_ptr<orvex::IReport>& report) const;
-    // Field i of a "#"-row; raises when the row has no such field.
-    static QString field(const QStringList& fields, int i);
 
     const char* m_className;
     const char* m_pageProgId;

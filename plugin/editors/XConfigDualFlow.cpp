@@ -42,12 +42,12 @@ XConfigDualFlow::XConfigDualFlow(QWidget* parent)
     : XConfigPage(dualFlowDesign(),
                   {
                       {"0", {}, 0, 80, CellKind::RowHeader},
-                      ruleColumn(300, 0, "1", 90, CellKind::Number, "10"),
-                      ruleColumn(300, 1, "2", 90, CellKind::Number, "50"),
-                      ruleColumn(300, 2, "3", 90, CellKind::Number, "5"),
-                      ruleColumn(300, 3, "4", 90, CellKind::Number, "15"),
+                      ruleColumn(300, orvex::RowField::PrimaryRate, "1", 90, CellKind::Number, "10"),
+                      ruleColumn(300, orvex::RowField::SecondaryRate, "2", 90, CellKind::Number, "50"),
+                      ruleColumn(300, orvex::RowField::PrimaryVolume, "3", 90, CellKind::Number, "5"),
+                      ruleColumn(300, orvex::RowField::SecondaryVolume, "4", 90, CellKind::Number, "15"),
                       {"5", {}, orvex::GridControl::HeaderAlignDefault, 80, CellKind::Check},
-                      ruleColumn(300, 5, "6", 110, CellKind::Time),
+                      ruleColumn(300, orvex::RowField::StopTime, "6", 110, CellKind::Time),
                   },
                   parent) {
     m_menu = new QMenu(QStringLiteral("Pressure Unit Popup"), this);

@@ -31,10 +31,10 @@ XConfigFlow::XConfigFlow(QWidget* parent)
     : XConfigPage(flowDesign(),
                   {
                       {"0", {}, 0, 80, CellKind::RowHeader},
-                      ruleColumn(100, 0, "1", 110, CellKind::Number, "500"),
-                      ruleColumn(100, 1, "2", 110, CellKind::Number, "20"),
+                      ruleColumn(100, orvex::RowField::Rate, "1", 110, CellKind::Number, "500"),
+                      ruleColumn(100, orvex::RowField::TotalVolume, "2", 110, CellKind::Number, "20"),
                       {"3", {}, orvex::GridControl::HeaderAlignDefault, 80, CellKind::Check},
-                      ruleColumn(100, 3, "4", 110, CellKind::Time),
+                      ruleColumn(100, orvex::RowField::StopTime, "4", 110, CellKind::Time),
                   },
                   parent) {}
 

@@ -47,7 +47,7 @@ XConfigOcclusion::XConfigOcclusion(QWidget* parent)
     : XConfigPage(occlusionDesign(),
                   {
                       {"0", {}, 0, 80, CellKind::RowHeader},
-                      ruleColumn(200, 0, "1", 110, CellKind::Number, "100"),
+                      ruleColumn(200, orvex::RowField::Rate, "1", 110, CellKind::Number, "100"),
                   },
                   parent) {
     auto* unitLabel = new QLabel(QStringLiteral("00000::Pressure Measure Unit:"), fraTestSettings());

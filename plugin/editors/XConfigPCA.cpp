@@ -37,14 +37,14 @@ XConfigPCA::XConfigPCA(QWidget* parent)
     : XConfigPage(pcaDesign(),
                   {
                       {"0", {}, 0, 80, CellKind::RowHeader},
-                      ruleColumn(400, 0, "1", 110, CellKind::Number, "1"),
-                      ruleColumn(400, 1, "2", 120, CellKind::Number, "10"),
-                      ruleColumn(400, 2, "3", 120, CellKind::Lockout, "01:00"),
-                      ruleColumn(400, 3, "4", 110, CellKind::Number, "10"),
-                      ruleColumn(400, 4, "5", 105, CellKind::Number, "5"),
-                      ruleColumn(400, 5, "6", 130, CellKind::Number),
+                      ruleColumn(400, orvex::RowField::LoadingDose, "1", 110, CellKind::Number, "1"),
+                      ruleColumn(400, orvex::RowField::BasalRate, "2", 120, CellKind::Number, "10"),
+                      ruleColumn(400, orvex::RowField::Lockout, "3", 120, CellKind::Lockout, "01:00"),
+                      ruleColumn(400, orvex::RowField::TotalVolume, "4", 110, CellKind::Number, "10"),
+                      ruleColumn(400, orvex::RowField::BolusVolume, "5", 105, CellKind::Number, "5"),
+                      ruleColumn(400, orvex::RowField::PreTrigger, "6", 130, CellKind::Number),
                       {"7", {}, orvex::GridControl::HeaderAlignDefault, 80, CellKind::Check},
-                      ruleColumn(400, 7, "8", 110, CellKind::Time),
+                      ruleColumn(400, orvex::RowField::StopTime, "8", 110, CellKind::Time),
                   },
                   parent) {
     vbalGridDetails()->setForeColor(orvex::ole::Black);

@@ -1,5 +1,7 @@
 #include "plugin/editors/XConfigPage.h"
 
+#include "common/SettingsRow.h"
+
 #include "common/Guard.h"
 #include "graph/ui/PropertyBag.h"
 #include "graph/ui/XTrumpetCurveSettings.h"
@@ -79,9 +81,10 @@ void XConfigPage::sendEvent(const QString& name) {
     if (micbCallBack) micbCallBack->SendEvent(name, {});
 }
 
-XConfigPage::Column XConfigPage::ruleColumn(int32_t testId, int field, const char* key, int width,
+XConfigPage::Column XConfigPage::ruleColumn(int32_t testId, orvex::RowField field, const char* key, int width,
                                             CellKind kind, QString defaultText) {
-    const auto& f = vti::SettingsRowRule::fieldsOf(testId).at(static_cast<size_t>(field));
+    const int at = orvex::SettingsRow::position(testId, field);
+    const auto& f = vti::SettingsRowRule::fieldsOf(testId).at(static_cast<size_t>(at));
     Column c{QString::fromLatin1(key), QString::fromLatin1(f.caption), 2, width, kind,
              std::move(defaultText)};
     if (f.kind == vti::SettingsRowRule::Kind::Number) {
@@ -402,7 +405,7 @@ void XConfigPage::fillRows() {
             QStringList fields;
             bool have = r <= rows->Count();
             if (have)
-                fields = rows->Item(r).split(QLatin1Char('#'));
+                fields = orvex::SettingsRow::columns(rows->Item(r));
             else
                 orvex::step(where("UpdateControls"), [] { orvex::raise(orvex::err::SubscriptOutOfRange); });
             cells().fillRow(r, fields);

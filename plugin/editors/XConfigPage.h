@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FieldPositions.h"
 #include "host/ICustomControl.h"
 #include "platform/automation/ClassFactory.h"
 
@@ -154,7 +155,7 @@ protected:
     // A column of the type's settings rows as the shared row rule has it: caption, limit, message
     // and replacement of a number field (the rule the configurations and the access object judge
     // stored rows by), the caption of a time field.
-    static Column ruleColumn(int32_t testId, int field, const char* key, int width, CellKind kind,
+    static Column ruleColumn(int32_t testId, orvex::RowField field, const char* key, int width, CellKind kind,
                              QString defaultText = {});
 
     // The page's configuration, once bound.

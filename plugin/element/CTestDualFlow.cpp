@@ -1,5 +1,6 @@
 #include "plugin/element/CTestDualFlow.h"
 
+#include "common/LiveRecordFields.h"
 #include "platform/automation/Runtime.h"
 #include "plugin/config/CConfigDualFlow.h"
 #include "plugin/foundation/MUtils.h"
@@ -46,8 +47,10 @@ void CTestDualFlow::setTestParams(CTestParams& ctp, const ConfigFrame& config,
 double CTestDualFlow::recordVolume(const QString& rec) const {
     // The primary plus the secondary volume: whichever phase runs, the other field is empty or 0.
     // The sum goes once through its number text, as the volume rule has always compared it.
-    const double sum = MUtils::PercentTextToDouble(rec.section(QLatin1Char('|'), 6, 6)) +
-                       MUtils::PercentTextToDouble(rec.section(QLatin1Char('|'), 2, 2));
+    using F = orvex::RecordField;
+    const double sum =
+        MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldOf(300, rec, F::PrimaryVolume)) +
+        MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldOf(300, rec, F::VolumeAfterPrimary));
     return MUtils::PercentTextToDouble(orvex::rt::doubleText(sum));
 }
 

@@ -249,7 +249,8 @@ void CTestPCA::onResultTimerTick() {
             const QString record = lastRecord(run->StoreData());
             const auto store = storeOf(run->OrgChnNumber());
             if (!store || record.isEmpty()) return;
-            const int32_t elapsed = MUtils::TimeStringToSeconds(Rules::recordField(record, 4));
+            const int32_t elapsed =
+                MUtils::TimeStringToSeconds(Rules::recordField(record, orvex::RecordField::Elapsed));
             if (store->TimeRemaining() == 0) return;
             const int32_t left = Rules::remainingSeconds(store->TimeRemaining(), elapsed);
             store->setTimeRemainingCount(left);
@@ -300,7 +301,8 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
         float delivered = 0;
         orvex::step(at, [&] {
             const QString record = lastRecord(run->StoreData());
-            delivered = rt::toSingle(MUtils::PercentTextToDouble(Rules::recordField(record, 2)));
+            delivered = rt::toSingle(
+                MUtils::PercentTextToDouble(Rules::recordField(record, orvex::RecordField::Volume)));
         });
         const Rules::StopRules rules = Rules::stopRules(bubble, airLock, *store, delivered);
         if (!rules.stops()) continue;

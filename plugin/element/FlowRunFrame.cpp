@@ -1,6 +1,7 @@
 #include "plugin/element/FlowRunFrame.h"
 
 #include "common/Guard.h"
+#include "common/LiveRecordFields.h"
 #include "host/BaseTestElement.h"
 #include "host/ILimitData.h"
 #include "host/IResultData.h"
@@ -16,8 +17,8 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/interfaces/ILivePanel.h"
-#include "plugin/result/ResultFrame.h"
 #include "plugin/interfaces/IResultView.h"
+#include "plugin/result/ResultFrame.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/CTestParams.h"
 
@@ -26,7 +27,8 @@ namespace OrvexQuelo4 {
 FlowRunFrame::FlowRunFrame(Family family, RunTraits run) : TestElementFrame(std::move(family)), m_run(run) {}
 
 double FlowRunFrame::recordVolume(const QString& rec) const {
-    return MUtils::PercentTextToDouble(rec.section(QLatin1Char('|'), 2, 2));
+    return MUtils::PercentTextToDouble(
+        orvex::LiveRecordFields::fieldOf(m_family.testType, rec, orvex::RecordField::Volume));
 }
 
 // ------------------------------------------------------------------ start
@@ -179,7 +181,8 @@ void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
             const auto store =
                 need(mcResult)->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + QString::number(c));
             if (!store || rec.isEmpty()) return;
-            const int32_t elapsed = MUtils::TimeStringToSeconds(rec.section(QLatin1Char('|'), 4, 4));
+            const int32_t elapsed = MUtils::TimeStringToSeconds(
+                orvex::LiveRecordFields::fieldOf(m_family.testType, rec, orvex::RecordField::Elapsed));
             if (store->TimeRemaining() == 0) return;
             const int32_t remaining = std::max(0, store->TimeRemaining() - elapsed);
             store->setTimeRemainingCount(remaining);

@@ -11,26 +11,33 @@ namespace OrvexQuelo4::PcaRunRules {
 
 namespace rt = orvex::rt;
 
+constexpr int64_t kPca = 400;
+
 QString recordField(const QString& record, int i) {
-    return record.split(QLatin1Char('|')).value(i);
+    return orvex::LiveRecordFields(kPca, record).fields().value(i);
 }
 
-std::optional<QStringList> rowFields(const GridRowsPtr& rows, int32_t testChannel) {
+QString recordField(const QString& record, orvex::RecordField f) {
+    return orvex::LiveRecordFields::fieldOf(kPca, record, f);
+}
+
+std::optional<orvex::SettingsRow> rowFields(const GridRowsPtr& rows, int32_t testChannel) {
     if (!rows || testChannel < 1 || testChannel > rows->Count()) return std::nullopt;
-    return rows->Item(testChannel).split(QLatin1Char('#'));
+    return orvex::SettingsRow(kPca, rows->Item(testChannel));
 }
 
 std::optional<int32_t> lockoutSeconds(const GridRowsPtr& rows, int32_t testChannel) {
-    const auto fields = rowFields(rows, testChannel);
-    if (!fields || fields->size() < 3) return std::nullopt;
-    return MUtils::TimeStringToSeconds(QStringLiteral("00:") + fields->at(2));
+    const auto row = rowFields(rows, testChannel);
+    if (!row || !row->has(orvex::RowField::Lockout)) return std::nullopt;
+    return MUtils::TimeStringToSeconds(QStringLiteral("00:") + row->field(orvex::RowField::Lockout));
 }
 
 bool withoutPreTrigger(const GridRowsPtr& rows, int32_t testChannel) {
-    const auto fields = rowFields(rows, testChannel);
-    if (!fields || fields->size() < 6 || !rt::isNumeric(fields->at(5))) return true;
+    const auto row = rowFields(rows, testChannel);
+    const QString preTrigger = row ? row->field(orvex::RowField::PreTrigger) : QString();
+    if (!row || !row->has(orvex::RowField::PreTrigger) || !rt::isNumeric(preTrigger)) return true;
     try {
-        return rt::toLong(rt::parseNumber(fields->at(5))) == 0;
+        return rt::toLong(rt::parseNumber(preTrigger)) == 0;
     } catch (...) {
         return true; // beyond 32 bits: the comparison cannot be made
     }

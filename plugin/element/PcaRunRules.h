@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/LiveRecordFields.h"
+#include "common/SettingsRow.h"
 #include "plugin/config/ConfigFrame.h"
 
 #include <QString>
@@ -17,19 +19,21 @@ namespace OrvexQuelo4::PcaRunRules {
 
 // Field i of a record ("|"-separated); empty when the record has no such field.
 QString recordField(const QString& record, int i);
+// A field of a PCA record by its name; empty when the record has no such field.
+QString recordField(const QString& record, orvex::RecordField f);
 
-// The "#"-fields of the settings row of a test channel (the row at the position of its number);
-// none when the configuration has no such row.
-std::optional<QStringList> rowFields(const GridRowsPtr& rows, int32_t testChannel);
+// The settings row of a test channel (the row at the position of its number); none when the
+// configuration has no such row.
+std::optional<orvex::SettingsRow> rowFields(const GridRowsPtr& rows, int32_t testChannel);
 
-// The lockout length of a test channel in seconds: "00:" and field 2 of its row ("mm:ss") read
-// as a time text, so "01:00" gives 60 and a text that makes no time gives -1. None when the
-// channel has no row or the row no field 2: the length cannot be compared, and a comparison that
+// The lockout length of a test channel in seconds: "00:" and the lockout of its row ("mm:ss")
+// read as a time text, so "01:00" gives 60 and a text that makes no time gives -1. None when the
+// channel has no row or the row no lockout: the length cannot be compared, and a comparison that
 // cannot be made counts as met, so such a lockout ends at its first counted second.
 std::optional<int32_t> lockoutSeconds(const GridRowsPtr& rows, int32_t testChannel);
 
-// Whether the channel's row asks for no pre-trigger time (field 5 as a whole number is 0). A
-// channel without a row, or a field that is no number, counts as asking for none.
+// Whether the channel's row asks for no pre-trigger time (the pre-trigger field as a whole
+// number is 0). A channel without a row, or a field that is no number, counts as asking for none.
 bool withoutPreTrigger(const GridRowsPtr& rows, int32_t testChannel);
 
 // The "PCA Trigger" button for the channel on view: enabled while no bolus runs, that is when

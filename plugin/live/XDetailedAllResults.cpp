@@ -36,9 +36,10 @@ constexpr int kColumnWidthPx = 123;
 #define WHERE(procedure) PLUGIN_WHERE("XDetailedAllResults", procedure)
 
 // Field i of a record; a record that has no such field is an error of the step that reads it.
-QString field(const QStringList& fields, int i) {
-    if (i < 0 || i >= fields.size()) orvex::raise(orvex::err::SubscriptOutOfRange);
-    return fields[i];
+// A field of a record; raises when the record has none.
+QString field(const orvex::LiveRecordFields& fields, orvex::RecordField f) {
+    if (!fields.has(f)) orvex::raise(orvex::err::SubscriptOutOfRange);
+    return fields.field(f);
 }
 
 // A number field shown with a format pattern; a text that is no number shows as it is.
@@ -262,8 +263,8 @@ void XDetailedAllResults::CmbCh_Click(int index) {
         }
         const QStringList records = rt::split(data, QStringLiteral(";"));
         if (records.size() < 2) return;
-        const QStringList fields = rt::split(records.at(records.size() - 2), QStringLiteral("|"));
-        if (fields.size() < 5) return;
+        const orvex::LiveRecordFields fields(type, records.at(records.size() - 2));
+        if (!fields.has(orvex::RecordField::Elapsed)) return;
 
         for (int r = 1; r <= rows; ++r)
             orvex::step(where, [&] { writeCaption(r, captions.at(r - 1)); });
@@ -316,11 +317,13 @@ void visitMeasurements(const std::shared_ptr<ResultFrame>& result, const QString
 
 } // namespace
 
-void XDetailedAllResults::refreshOcclusion(int column, const QString& channel, const QStringList& fields) {
+void XDetailedAllResults::refreshOcclusion(int column, const QString& channel,
+                                           const orvex::LiveRecordFields& fields) {
+    using F = orvex::RecordField;
     const char* where = WHERE("CmbCh_Click");
     const std::shared_ptr<ResultFrame> occlusion = m_results.of(200);
     orvex::step(where, [&] {
-        const QString pressure = field(fields, 2);
+        const QString pressure = field(fields, F::Pressure);
         const QString unit = occlusion ? occlusion->presUnit() : QString();
         if (unit == QLatin1String("psi") || unit == QLatin1String("kPa")) {
             const auto converted = XTempResultsFrame::convertPressure(pressure, unit);
@@ -342,14 +345,18 @@ void XDetailedAllResults::refreshOcclusion(int column, const QString& channel, c
                               }
                           });
     });
-    orvex::step(where, [&] { writeCell(4, column, field(fields, 4)); });
+    orvex::step(where, [&] { writeCell(4, column, field(fields, F::Elapsed)); });
 }
 
-void XDetailedAllResults::refreshFlow(int column, const QString& channel, const QStringList& fields) {
+void XDetailedAllResults::refreshFlow(int column, const QString& channel,
+                                      const orvex::LiveRecordFields& fields) {
+    using F = orvex::RecordField;
     const char* where = WHERE("CmbCh_Click");
-    orvex::step(where, [&] { writeCell(1, column, field(fields, 0)); });
-    orvex::step(where, [&] { writeCell(2, column, formatted(field(fields, 5), QStringLiteral("0.000"))); });
-    orvex::step(where, [&] { writeCell(3, column, field(fields, 1)); });
+    orvex::step(where, [&] { writeCell(1, column, field(fields, F::Pressure)); });
+    orvex::step(where, [&] {
+        writeCell(2, column, formatted(field(fields, F::InstantRate), QStringLiteral("0.000")));
+    });
+    orvex::step(where, [&] { writeCell(3, column, field(fields, F::AverageRate)); });
     orvex::step(where, [&] {
         static const int rowOf[] = {4, 5, 6};
         visitMeasurements(
@@ -357,14 +364,18 @@ void XDetailedAllResults::refreshFlow(int column, const QString& channel, const 
             {QStringLiteral("MIFR"), QStringLiteral("MAFR"), QStringLiteral("OERR")},
             [&](int code, const orvex::Variant& value) { writeCell(rowOf[code], column, value.toString()); });
     });
-    orvex::step(where, [&] { writeCell(7, column, field(fields, 2)); });
-    orvex::step(where, [&] { writeCell(8, column, field(fields, 4)); });
+    orvex::step(where, [&] { writeCell(7, column, field(fields, F::Volume)); });
+    orvex::step(where, [&] { writeCell(8, column, field(fields, F::Elapsed)); });
 }
 
-void XDetailedAllResults::refreshDualFlow(int column, const QString& channel, const QStringList& fields) {
+void XDetailedAllResults::refreshDualFlow(int column, const QString& channel,
+                                          const orvex::LiveRecordFields& fields) {
+    using F = orvex::RecordField;
     const char* where = WHERE("CmbCh_Click");
-    orvex::step(where, [&] { writeCell(1, column, field(fields, 0)); });
-    orvex::step(where, [&] { writeCell(2, column, formatted(field(fields, 10), QStringLiteral("0.000"))); });
+    orvex::step(where, [&] { writeCell(1, column, field(fields, F::Pressure)); });
+    orvex::step(where, [&] {
+        writeCell(2, column, formatted(field(fields, F::InstantRate), QStringLiteral("0.000")));
+    });
     orvex::step(where, [&] {
         static const int rowOf[] = {3, 5, 4, 6, 7};
         visitMeasurements(
@@ -373,29 +384,30 @@ void XDetailedAllResults::refreshDualFlow(int column, const QString& channel, co
              QStringLiteral("OERR")},
             [&](int code, const orvex::Variant& value) { writeCell(rowOf[code], column, value.toString()); });
     });
-    // While the primary phase runs, the record's own primary volume and rate (fields 6 and 7)
-    // are newer than any measurement: they go into the primary rows.
+    // While the primary phase runs, the record's own primary volume and rate are newer than any
+    // measurement: they go into the primary rows.
     orvex::step(where, [&] {
-        if (!primaryPhase(field(fields, 9))) return;
-        writeCell(3, column, field(fields, 6));
-        writeCell(5, column, field(fields, 7));
+        if (!primaryPhase(field(fields, F::PrimaryPhase))) return;
+        writeCell(3, column, field(fields, F::PrimaryVolume));
+        writeCell(5, column, field(fields, F::PhaseRate));
     });
-    orvex::step(where, [&] { writeCell(8, column, field(fields, 4)); });
+    orvex::step(where, [&] { writeCell(8, column, field(fields, F::Elapsed)); });
 }
 
-void XDetailedAllResults::refreshPCA(int column, const QStringList& fields) {
+void XDetailedAllResults::refreshPCA(int column, const orvex::LiveRecordFields& fields) {
+    using F = orvex::RecordField;
     const char* where = WHERE("CmbCh_Click");
-    orvex::step(where, [&] { writeCell(1, column, field(fields, 1)); });
-    orvex::step(where, [&] { writeCell(2, column, field(fields, 2)); });
+    orvex::step(where, [&] { writeCell(1, column, field(fields, F::AverageRate)); });
+    orvex::step(where, [&] { writeCell(2, column, field(fields, F::Volume)); });
     orvex::step(where, [&] {
         // The last complete bolus entry ("n@...##") names the bolus count.
-        const QStringList entries = rt::split(field(fields, 5), QStringLiteral("##"));
+        const QStringList entries = rt::split(field(fields, F::BolusText), QStringLiteral("##"));
         if (entries.size() < 2) return;
         const QStringList parts = rt::split(entries.at(entries.size() - 2), QStringLiteral("@"));
         if (parts.isEmpty()) return;
         writeCell(3, column, parts.at(0));
     });
-    orvex::step(where, [&] { writeCell(4, column, field(fields, 4)); });
+    orvex::step(where, [&] { writeCell(4, column, field(fields, F::Elapsed)); });
 }
 
 } // namespace OrvexQuelo4

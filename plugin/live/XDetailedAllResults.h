@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/LiveRecordFields.h"
 #include "platform/automation/Collection.h"
 #include "plugin/live/ResultSlots.h"
 
@@ -73,10 +74,10 @@ private:
     void chooseByCode(int index, int position);
     void writeCell(int row, int col, const QString& text);
     void writeCaption(int row, const QString& resource);
-    void refreshOcclusion(int column, const QString& channel, const QStringList& fields);
-    void refreshFlow(int column, const QString& channel, const QStringList& fields);
-    void refreshDualFlow(int column, const QString& channel, const QStringList& fields);
-    void refreshPCA(int column, const QStringList& fields);
+    void refreshOcclusion(int column, const QString& channel, const orvex::LiveRecordFields& fields);
+    void refreshFlow(int column, const QString& channel, const orvex::LiveRecordFields& fields);
+    void refreshDualFlow(int column, const QString& channel, const orvex::LiveRecordFields& fields);
+    void refreshPCA(int column, const orvex::LiveRecordFields& fields);
     long testId() const;
 
     std::array<QComboBox*, 3> m_lists{};

@@ -18,7 +18,7 @@ const XTempResultsFrame::FrameDesign kDualFlowDesign{
     QRect(2160, 2160, 2100, 390), // lblTimeRemaining
     QRect(360, 2880, 3735, 375),  // lblTestStoppedStatus
     QRect(2880, 2880, 1215, 375), // cmdRestart
-    std::pair{4, 5},              // stop-at-time switch, stop time
+    300,
 };
 
 constexpr int kValueColumnEnd = 2160 + 2100;
@@ -35,14 +35,15 @@ XTempResultsDualFlow::XTempResultsDualFlow(QWidget* parent) : XTempResultsFrame(
     translateCaptions();
 }
 
-bool XTempResultsDualFlow::showRecord(const QStringList& fields) {
-    if (fields.size() >= 4 && !fields.at(0).isEmpty()) {
-        showBackPressure(fields.at(0));
+bool XTempResultsDualFlow::showRecord(const orvex::LiveRecordFields& fields) {
+    using F = orvex::RecordField;
+    if (fields.has(F::Unit) && !fields.field(F::Pressure).isEmpty()) {
+        showBackPressure(fields.field(F::Pressure));
     }
-    if (fields.size() < 3) return false;
-    // The placeholder record of a channel without data ends at field 9.
-    if (fields.size() > 10) {
-        if (const auto f = flowText(fields.at(10))) m_meanFlow->setText(*f);
+    if (!fields.has(F::VolumeAfterPrimary)) return false;
+    // The placeholder record of a channel without data ends at the primary flag.
+    if (fields.has(F::InstantRate)) {
+        if (const auto f = flowText(fields.field(F::InstantRate))) m_meanFlow->setText(*f);
     }
     showElapsed(fields);
     return true;

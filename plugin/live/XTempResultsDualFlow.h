@@ -19,7 +19,7 @@ public:
     QLabel* lblMeanFlow() const { return m_meanFlow; }
 
 protected:
-    bool showRecord(const QStringList& fields) override;
+    bool showRecord(const orvex::LiveRecordFields& fields) override;
     // A narrow panel drops the value frames and the time borders.
     void fitToWidth(int widthTwips) override;
 

@@ -19,7 +19,7 @@ const XTempResultsFrame::FrameDesign kDesign{
     QRect(2160, 2520, 2100, 390), // lblTimeRemaining
     QRect(480, 3000, 3375, 375),  // lblTestStoppedStatus
     QRect(3000, 3000, 1215, 375), // cmdRestart
-    std::pair{2, 3},              // stop-at-time switch, stop time
+    100,
 };
 
 // Where the value column ends: narrower panels drop the frames, the combo and the borders.
@@ -39,16 +39,17 @@ XTempResultsFlow::XTempResultsFlow(QWidget* parent) : XTempResultsFrame(kDesign,
     translateCaptions();
 }
 
-bool XTempResultsFlow::showRecord(const QStringList& fields) {
+bool XTempResultsFlow::showRecord(const orvex::LiveRecordFields& fields) {
+    using F = orvex::RecordField;
     // An empty volume field marks a record whose pressure is not to be trusted.
-    if (fields.size() >= 4 && !fields.at(2).isEmpty()) {
-        showBackPressure(fields.at(0));
+    if (fields.has(F::Unit) && !fields.field(F::Volume).isEmpty()) {
+        showBackPressure(fields.field(F::Pressure));
     }
-    if (fields.size() < 3) return true;
-    if (fields.size() > 5) {
-        if (const auto f = flowText(fields.at(5))) m_meanFlow->setText(*f);
+    if (!fields.has(F::Volume)) return true;
+    if (fields.has(F::InstantRate)) {
+        if (const auto f = flowText(fields.field(F::InstantRate))) m_meanFlow->setText(*f);
     }
-    if (const auto f = flowText(fields.at(1))) m_avgFlow->setText(*f);
+    if (const auto f = flowText(fields.field(F::AverageRate))) m_avgFlow->setText(*f);
     showElapsed(fields);
     return true;
 }

@@ -20,7 +20,7 @@ public:
     QLabel* lblAvgFlow() const { return m_avgFlow; }
 
 protected:
-    bool showRecord(const QStringList& fields) override;
+    bool showRecord(const orvex::LiveRecordFields& fields) override;
     // A narrow panel drops the outer value frames, the combo and the time borders.
     void fitToWidth(int widthTwips) override;
 

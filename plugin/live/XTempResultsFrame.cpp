@@ -200,21 +200,19 @@ int32_t XTempResultsFrame::comboNumber() const {
     return rt::toLong(rt::leadingNumber(comboText()));
 }
 
-QString XTempResultsFrame::field(const QStringList& fields, int index) {
-    if (index < 0 || index >= fields.size()) orvex::raise(orvex::err::SubscriptOutOfRange);
-    return fields.at(index);
+bool XTempResultsFrame::isOne(const orvex::SettingsRow& row, orvex::RowField f) {
+    if (!row.has(f)) return false;
+    const QString text = row.field(f);
+    return rt::isNumeric(text) && rt::parseNumber(text) == 1.0;
 }
 
-bool XTempResultsFrame::isOne(const QStringList& fields, int index) {
-    if (index < 0 || index >= fields.size()) return false;
-    const QString f = fields.at(index);
-    return rt::isNumeric(f) && rt::parseNumber(f) == 1.0;
-}
-
-QStringList XTempResultsFrame::lastRecordFields(const QString& sValue) {
+orvex::LiveRecordFields XTempResultsFrame::lastRecordFields(int32_t testType, const QString& sValue) {
     const QStringList records = sValue.split(u';');
-    if (records.size() < 2) return {};
-    return rt::split(records.at(records.size() - 2), QStringLiteral("|"));
+    if (records.size() < 2) return orvex::LiveRecordFields(testType, QStringList());
+    // An empty record has no fields at all, not one empty field.
+    const QString& record = records.at(records.size() - 2);
+    return record.isEmpty() ? orvex::LiveRecordFields(testType, QStringList())
+                            : orvex::LiveRecordFields(testType, record);
 }
 
 std::optional<double> XTempResultsFrame::convertPressure(const QString& fieldText, const QString& unit) {
@@ -239,8 +237,9 @@ QString XTempResultsFrame::pressureText(double value, const QString& unit) {
     return rt::format(value, QStringLiteral("0.00")) + u' ' + unit;
 }
 
-void XTempResultsFrame::showElapsed(const QStringList& fields) {
-    if (fields.size() > 4 && !fields.at(4).isEmpty()) m_elapsed->setText(fields.at(4));
+void XTempResultsFrame::showElapsed(const orvex::LiveRecordFields& fields) {
+    const QString elapsed = fields.field(orvex::RecordField::Elapsed);
+    if (!elapsed.isEmpty()) m_elapsed->setText(elapsed);
 }
 
 void XTempResultsFrame::showBackPressure(const QString& field) {
@@ -253,11 +252,11 @@ std::optional<QString> XTempResultsFrame::flowText(const QString& fieldText) {
     return rt::format(rt::parseNumber(fieldText), QStringLiteral("# ##0.00")) + QStringLiteral(" ml/h");
 }
 
-std::optional<QStringList> XTempResultsFrame::shownSettingsRow() const {
+std::optional<orvex::SettingsRow> XTempResultsFrame::shownSettingsRow() const {
     if (!mcolGridTime) return std::nullopt;
     const double n = rt::leadingNumber(comboText());
-    if (n < 1 || n > mcolGridTime->Count()) return QStringList();
-    return mcolGridTime->Item(static_cast<int>(n)).split(u'#');
+    if (n < 1 || n > mcolGridTime->Count()) return orvex::SettingsRow();
+    return orvex::SettingsRow(m_design.testType, mcolGridTime->Item(static_cast<int>(n)));
 }
 
 void XTempResultsFrame::showRemainingRow(bool show) {
@@ -344,7 +343,7 @@ void XTempResultsFrame::DisplayResults(const std::shared_ptr<CQuelo4Result>& cqr
         if (!mcolChannelData || !mcolChannelData->Contains(key)) return;
         const QString value = mcolChannelData->Item(key);
         if (value.isEmpty()) return;
-        showRecord(lastRecordFields(value));
+        showRecord(lastRecordFields(m_design.testType, value));
     });
 }
 
@@ -358,17 +357,16 @@ void XTempResultsFrame::UpdateTheScreen(const QString& sValue) {
             zeroTimes();
             return;
         }
-        const QStringList fields = lastRecordFields(sValue);
+        const orvex::LiveRecordFields fields = lastRecordFields(m_design.testType, sValue);
         if (!showRecord(fields)) return;
-        const auto& stop = m_design.stopFields;
-        if (!stop) return;
+        if (!worksOutRemainingTime()) return;
         const auto row = shownSettingsRow();
-        if (!row || !isOne(*row, stop->first)) return;
+        if (!row || !isOne(*row, orvex::RowField::StopAtTime)) return;
         // Without a record (or its elapsed time) the channel counts as at its end.
         int64_t remaining = 0;
-        if (stop->second < row->size() && fields.size() > 4)
-            remaining = int64_t(MUtils::TimeStringToSeconds(row->at(stop->second))) -
-                        MUtils::TimeStringToSeconds(fields.at(4));
+        if (row->has(orvex::RowField::StopTime) && fields.has(orvex::RecordField::Elapsed))
+            remaining = int64_t(MUtils::TimeStringToSeconds(row->field(orvex::RowField::StopTime))) -
+                        MUtils::TimeStringToSeconds(fields.field(orvex::RecordField::Elapsed));
         if (remaining < 1) remaining = 0;
         m_remaining->setText(MUtils::SecondsToTimeString(remaining));
     });
@@ -424,13 +422,12 @@ void XTempResultsFrame::updateStoppedStatus() {
 }
 
 void XTempResultsFrame::showSettingsOnChoice() {
-    const auto& stop = m_design.stopFields;
-    if (!stop) return;
+    if (!worksOutRemainingTime()) return;
     const auto row = shownSettingsRow();
     if (!row) return;
     int32_t seconds = 0;
-    if (isOne(*row, stop->first) && stop->second < row->size())
-        seconds = MUtils::TimeStringToSeconds(row->at(stop->second));
+    if (isOne(*row, orvex::RowField::StopAtTime) && row->has(orvex::RowField::StopTime))
+        seconds = MUtils::TimeStringToSeconds(row->field(orvex::RowField::StopTime));
     if (seconds >= 1) {
         m_remaining->setText(MUtils::SecondsToTimeString(seconds));
         showRemainingRow(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/LiveRecordFields.h"
+#include "common/SettingsRow.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/interfaces/ILivePanel.h"
 
@@ -44,9 +46,9 @@ public:
         QRect remaining;
         QRect status;
         QRect restart;
-        // The settings-row fields of the stop-at-time switch and the stop time; none when the
-        // panel works out no remaining time.
-        std::optional<std::pair<int, int>> stopFields;
+        // The test type (100, 200, 300, 400): where its records and settings rows hold their
+        // fields. A type whose rows hold a stop-at-time switch works out the remaining time.
+        int32_t testType;
     };
 
     // ILivePanel
@@ -81,9 +83,10 @@ public:
     const QString& msPressureUnit() const { return m_pressureUnit; }
     int32_t mlTimeRemaining() const { return m_timeRemaining; }
 
-    // The fields of the last complete record of a live data string: the element before the last
-    // one after splitting at ";" (the string ends with ";"). No ";" gives no fields.
-    static QStringList lastRecordFields(const QString& sValue);
+    // The fields of the last complete record of a live data string of the test type: the element
+    // before the last one after splitting at ";" (the string ends with ";"). No ";" gives no
+    // fields.
+    static orvex::LiveRecordFields lastRecordFields(int32_t testType, const QString& sValue);
     // A pressure field in mmHg (whole number; the minus sign on either side) in the unit: "mmHg"
     // unchanged, "kPa" and "psi" converted. None for another unit or a field that is no number.
     static std::optional<double> convertPressure(const QString& field, const QString& unit);
@@ -100,7 +103,7 @@ protected:
     virtual void showEmpty() {}
     // A record's fields on the panel's own labels; false ends UpdateTheScreen before the
     // remaining time.
-    virtual bool showRecord(const QStringList& fields) = 0;
+    virtual bool showRecord(const orvex::LiveRecordFields& fields) = 0;
     // The panel's own labels as ClearValues leaves them, besides the pressure, flows and times.
     virtual void clearOwnLabels() {}
     // The panel's own controls at a width (twips); by default they stay as they are.
@@ -121,7 +124,7 @@ protected:
     // "00:00:00" as the elapsed and the remaining time.
     void zeroTimes();
     // A record's elapsed time (field 4), when it has one.
-    void showElapsed(const QStringList& fields);
+    void showElapsed(const orvex::LiveRecordFields& fields);
     // A record's back pressure (mmHg) in the configured unit; a field that is no number leaves
     // the label as it is.
     void showBackPressure(const QString& field);
@@ -131,9 +134,13 @@ protected:
     void showRemainingRow(bool show);
     // The remaining-time row from the kept stop-at-time flag and seconds.
     void decideRowAtOpening();
-    // The settings row of the shown channel split at "#"; none without the collection, an empty
-    // list without a row at that position.
-    std::optional<QStringList> shownSettingsRow() const;
+    // The settings row of the shown channel; none without the collection, a row without fields
+    // without a row at that position.
+    std::optional<orvex::SettingsRow> shownSettingsRow() const;
+    // Whether the panel's test type has a stop time in its rows, so a remaining time to show.
+    bool worksOutRemainingTime() const {
+        return orvex::SettingsRow::position(m_design.testType, orvex::RowField::StopAtTime) >= 0;
+    }
     // The combo text, and the number it starts with.
     QString comboText() const;
     int32_t comboNumber() const;
@@ -173,8 +180,7 @@ protected:
     void borderTimes(bool border);
 
     // True when a text reads as the number 1, as the settings rows write their switches.
-    static bool isOne(const QStringList& fields, int index);
-    static QString field(const QStringList& fields, int index);
+    static bool isOne(const orvex::SettingsRow& row, orvex::RowField f);
 
     const FrameDesign m_design;
     QLabel* m_label3 = nullptr;

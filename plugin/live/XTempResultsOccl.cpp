@@ -23,7 +23,7 @@ const XTempResultsFrame::FrameDesign kOcclDesign{
     QRect(2400, 1560, 1740, 390), // lblTimeRemaining
     QRect(360, 2040, 3735, 375),  // lblTestStoppedStatus
     QRect(3000, 2040, 1215, 375), // cmdRestart
-    std::nullopt,                 // no remaining time worked out
+    200,
 };
 
 } // namespace
@@ -54,11 +54,13 @@ void XTempResultsOccl::channelChosen() {
     m_comboIndex = m_combo->currentIndex();
 }
 
-bool XTempResultsOccl::showRecord(const QStringList& fields) {
-    if (fields.size() < 5) return true;
+bool XTempResultsOccl::showRecord(const orvex::LiveRecordFields& fields) {
+    using F = orvex::RecordField;
+    if (!fields.has(F::Elapsed)) return true;
     // An empty pressure, a unit other than the three and a field that is no number all show 0.
     double pressure = 0;
-    if (!fields.at(2).isEmpty()) pressure = convertPressure(fields.at(2), m_pressureUnit).value_or(0);
+    if (!fields.field(F::Pressure).isEmpty())
+        pressure = convertPressure(fields.field(F::Pressure), m_pressureUnit).value_or(0);
     showElapsed(fields);
     m_pressure->setText(pressureText(pressure, m_pressureUnit));
     return true;

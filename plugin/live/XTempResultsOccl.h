@@ -26,7 +26,7 @@ public:
     int32_t mlComboIndex() const { return m_comboIndex; }
 
 protected:
-    bool showRecord(const QStringList& fields) override;
+    bool showRecord(const orvex::LiveRecordFields& fields) override;
     void clearOwnLabels() override;
     int entryToSelect() const override { return m_comboIndex; }
     void channelChosen() override;

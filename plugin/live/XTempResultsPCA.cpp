@@ -22,7 +22,7 @@ const XTempResultsFrame::FrameDesign kPcaDesign{
     QRect(2160, 3600, 2100, 390), // lblTimeRemaining
     QRect(360, 4200, 3735, 375),  // lblTestStoppedStatus
     QRect(3000, 4200, 1215, 375), // cmdRestart
-    std::pair{6, 7},              // stop-at-time switch, stop time
+    400,
 };
 
 } // namespace
@@ -43,9 +43,10 @@ XTempResultsPCA::XTempResultsPCA(QWidget* parent) : XTempResultsFrame(kPcaDesign
     translateCaptions();
 }
 
-int32_t XTempResultsPCA::bolusCount(const QStringList& fields) {
-    if (fields.size() <= 5 || fields.at(5).isEmpty()) return 0;
-    const QString entries = fields.at(5).section(QStringLiteral("^^"), 0, 0);
+int32_t XTempResultsPCA::bolusCount(const orvex::LiveRecordFields& fields) {
+    const QString bolusText = fields.field(orvex::RecordField::BolusText);
+    if (bolusText.isEmpty()) return 0;
+    const QString entries = bolusText.section(QStringLiteral("^^"), 0, 0);
     if (entries.isEmpty()) return 0;
     const QStringList pieces = rt::split(entries, QStringLiteral("##"));
     if (rt::isArrayEmpty(pieces)) return 0;
@@ -57,10 +58,11 @@ void XTempResultsPCA::showSettingsOnChoice() {
     const auto row = shownSettingsRow();
     if (!row) return;
     // A row too short for a value leaves that label as it was.
-    if (row->size() > 0) m_loadingDose->setText(row->at(0) + QStringLiteral(" mL"));
-    if (row->size() > 2) m_lockout->setText(row->at(2));
-    if (row->size() > 5) m_pcaPTT->setText(row->at(5));
-    if (row->size() > 4) m_bolusVolume->setText(row->at(4) + QStringLiteral(" mL"));
+    using F = orvex::RowField;
+    if (row->has(F::LoadingDose)) m_loadingDose->setText(row->field(F::LoadingDose) + QStringLiteral(" mL"));
+    if (row->has(F::Lockout)) m_lockout->setText(row->field(F::Lockout));
+    if (row->has(F::PreTrigger)) m_pcaPTT->setText(row->field(F::PreTrigger));
+    if (row->has(F::BolusVolume)) m_bolusVolume->setText(row->field(F::BolusVolume) + QStringLiteral(" mL"));
 }
 
 void XTempResultsPCA::showEmpty() {
@@ -69,8 +71,8 @@ void XTempResultsPCA::showEmpty() {
     m_bolusCount->setText(QStringLiteral("0"));
 }
 
-bool XTempResultsPCA::showRecord(const QStringList& fields) {
-    if (fields.size() < 4) return false;
+bool XTempResultsPCA::showRecord(const orvex::LiveRecordFields& fields) {
+    if (!fields.has(orvex::RecordField::Unit)) return false;
     showElapsed(fields);
     m_bolusCount->setText(QString::number(bolusCount(fields)));
     return true;

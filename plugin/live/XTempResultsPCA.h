@@ -17,7 +17,7 @@ public:
 
     // The number of bolus entries of a bolus text: the entries before the first "^^", each
     // ended by "##".
-    static int32_t bolusCount(const QStringList& fields);
+    static int32_t bolusCount(const orvex::LiveRecordFields& fields);
 
     QLabel* lblLoadingDose() const { return m_loadingDose; }
     QLabel* lblBolusVolume() const { return m_bolusVolume; }
@@ -27,7 +27,7 @@ public:
 
 protected:
     void showEmpty() override;
-    bool showRecord(const QStringList& fields) override;
+    bool showRecord(const orvex::LiveRecordFields& fields) override;
     void clearOwnLabels() override;
     void showSettingsOnChoice() override;
     void fitToWidth(int widthTwips) override;

@@ -20,23 +20,24 @@ const char* const kStore = "OrvexQuelo4.CResultDualFlow.StoreValues";
 } // namespace
 
 CResultDualFlow::CResultDualFlow()
-    : ResultFrame({300,
-                   "CResultDualFlow",
-                   "OrvexQuelo4.XDetailedResultDualFlow",
-                   {QStringLiteral("29536::Flow Vs Time"), QStringLiteral("20570::Trumpet Curve")},
-                   /*averageBuffer*/ false,
-                   /*calcTrumpet*/ true,
-                   /*pressureBuffer*/ false,
-                   /*setRateField*/ 0,
-                   /*instantLimits*/ false,
-                   /*bolusLockFails*/ false,
-                   /*handlesMeanFlow*/ true,
-                   /*curve*/ WaveformCurve::Flow},
-                  {{"DPFR", "20702::Primary Flow", "ml/h", 1, "# ##0.00", 0},
-                   {"DSFR", "20703::Secondary Flow", "ml/h", 1, "# ##0.00", 1},
-                   {"DPVOL", "20700::Primary Volume", "ml", 1, "# ##0.00", 2},
-                   {"DSVOL", "20701::Secondary Volume", "ml", 1, "# ##0.00", 3},
-                   {"OERR", "20510::Overall percentage error", "%", 1, "# ##0.0", -1}}) {}
+    : ResultFrame(
+          {300,
+           "CResultDualFlow",
+           "OrvexQuelo4.XDetailedResultDualFlow",
+           {QStringLiteral("29536::Flow Vs Time"), QStringLiteral("20570::Trumpet Curve")},
+           /*averageBuffer*/ false,
+           /*calcTrumpet*/ true,
+           /*pressureBuffer*/ false,
+           /*setRateField*/ orvex::RowField::PrimaryRate,
+           /*instantLimits*/ false,
+           /*bolusLockFails*/ false,
+           /*handlesMeanFlow*/ true,
+           /*curve*/ WaveformCurve::Flow},
+          {{"DPFR", "20702::Primary Flow", "ml/h", 1, "# ##0.00", orvex::RowField::PrimaryRate},
+           {"DSFR", "20703::Secondary Flow", "ml/h", 1, "# ##0.00", orvex::RowField::SecondaryRate},
+           {"DPVOL", "20700::Primary Volume", "ml", 1, "# ##0.00", orvex::RowField::PrimaryVolume},
+           {"DSVOL", "20701::Secondary Volume", "ml", 1, "# ##0.00", orvex::RowField::SecondaryVolume},
+           {"OERR", "20510::Overall percentage error", "%", 1, "# ##0.0", std::nullopt}}) {}
 
 void CResultDualFlow::Initialize(float, const std::shared_ptr<CConfigDualFlow>& ccdf) {
     initMeasurements(ccdf);
@@ -50,21 +51,28 @@ float CResultDualFlow::SumValueList(const QString& values) {
     return sum;
 }
 
-void CResultDualFlow::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
+void CResultDualFlow::setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) {
     // The volume to deliver is that of both phases.
     setStopRules(
-        store, fields, 5,
-        [&] { return PercentTextToDouble(field(fields, 2)) + PercentTextToDouble(field(fields, 3)); }, 4, kStore);
+        store, row,
+        [&] {
+            return PercentTextToDouble(field(row, orvex::RowField::PrimaryVolume)) +
+                   PercentTextToDouble(field(row, orvex::RowField::SecondaryVolume));
+        },
+        kStore);
     store.setPrimaryFlowValues(QString());
     store.setSecondaryFlowValues(QString());
 }
 
 void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
-                                  QStringList& f) {
-    // Field 10 may be missing (the placeholder record); fields 0 to 9 are needed.
-    if (f.size() < 10) return;
-    if (f[1].isEmpty()) f[1] = QStringLiteral("0");
-    const bool primary = f[9].trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+                                  orvex::LiveRecordFields& f) {
+    using F = orvex::RecordField;
+    // The instant rate may be missing (the placeholder record); the fields up to the primary
+    // flag are needed.
+    if (!f.has(F::PrimaryPhase)) return;
+    if (f[F::RateAfterPrimary].isEmpty()) f[F::RateAfterPrimary] = QStringLiteral("0");
+    const bool primary =
+        f[F::PrimaryPhase].trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     auto row = [&](const char* code) { return store.MeasurementData(QLatin1String(code) + suffix, false); };
     if (!primary) {
         orvex::step(kStore, [&] {
@@ -72,19 +80,19 @@ void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const 
                 store.setPrimaryVolumeTimeStart(run.PrimaryVolumeTime());
         });
         orvex::step(kStore, [&] {
-            store.setPrimaryFlowValues(f[7] + QLatin1Char('|'));
-            f[7] = rt::singleText(SumValueList(store.PrimaryFlowValues()));
+            store.setPrimaryFlowValues(f[F::PhaseRate] + QLatin1Char('|'));
+            f[F::PhaseRate] = rt::singleText(SumValueList(store.PrimaryFlowValues()));
         });
     }
     orvex::step(kStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
     if (primary) {
         orvex::step(kStore, [&] {
             if (const auto m = row("DPVOL"))
-                if (!f[6].isEmpty()) m->setValue(f[6]);
+                if (!f[F::PrimaryVolume].isEmpty()) m->setValue(f[F::PrimaryVolume]);
         });
         orvex::step(kStore, [&] {
             if (const auto m = row("DPFR"))
-                if (!f[7].trimmed().isEmpty()) m->setValue(f[7]);
+                if (!f[F::PhaseRate].trimmed().isEmpty()) m->setValue(f[F::PhaseRate]);
         });
     } else {
         orvex::step(kStore, [&] {
@@ -93,14 +101,14 @@ void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const 
             if (!secondary) return;
             const QString firstText = first ? first->StoredValue().toString() : QString();
             const double volume = PercentTextToDouble(
-                rt::doubleText(PercentTextToDouble(f[8]) - PercentTextToDouble(firstText)));
+                rt::doubleText(PercentTextToDouble(f[F::Volume]) - PercentTextToDouble(firstText)));
             secondary->setValue(orvex::Variant(volume));
             store.setPrimaryVolumeTimeEnd(rt::doubleText(volume) + QLatin1Char('$') +
-                                          QString::number(TimeStringToSeconds(f[4])));
+                                          QString::number(TimeStringToSeconds(f[F::Elapsed])));
         });
         orvex::step(kStore, [&] {
             if (const auto m = row("DSFR"))
-                if (!f[7].isEmpty()) m->setValue(f[7]);
+                if (!f[F::PhaseRate].isEmpty()) m->setValue(f[F::PhaseRate]);
         });
     }
     orvex::step(kStore, [&] {
@@ -110,16 +118,17 @@ void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const 
     orvex::step(kStore, [&] {
         const auto& wave = store.WaveData();
         if (!wave) return;
-        if (f[7].isEmpty()) f[7] = QStringLiteral("0");
-        const int32_t second = TimeStringToSeconds(f[4]);
+        if (f[F::PhaseRate].isEmpty()) f[F::PhaseRate] = QStringLiteral("0");
+        const int32_t second = TimeStringToSeconds(f[F::Elapsed]);
         // From the first record after the change of rate on, the waveform is judged against the
         // secondary rate, as the table judges "DSFR": the set-rate line, the overall error and
         // the trumpet curve (over the secondary phase) then say what the table says.
         if (!primary && wave->RateChangedAt() < 0)
             if (const auto secondary = row("DSFR"); secondary && secondary->HasPresetValue())
                 wave->ChangeSetRate(secondary->StoredPresetValue(), second);
-        wave->Add(rt::toSingle(rt::parseNumber(f[7])), second);
-        wave->UpdateOverallError(rt::toSingle(rt::parseNumber(primary ? f[7] : f[1])));
+        wave->Add(rt::toSingle(rt::parseNumber(f[F::PhaseRate])), second);
+        wave->UpdateOverallError(
+            rt::toSingle(rt::parseNumber(primary ? f[F::PhaseRate] : f[F::RateAfterPrimary])));
     });
 }
 

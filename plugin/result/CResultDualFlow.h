@@ -22,7 +22,7 @@ public:
     void ResetChannelResult(const StorePtr& store) override;
 
 protected:
-    void setRunStoreFields(CChannelStore& store, const QStringList& fields) override;
+    void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
-                     QStringList& fields) override;
+                     orvex::LiveRecordFields& fields) override;
 };

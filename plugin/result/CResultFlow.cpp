@@ -26,16 +26,16 @@ CResultFlow::CResultFlow()
                    /*averageBuffer*/ true,
                    /*calcTrumpet*/ true,
                    /*pressureBuffer*/ false,
-                   /*setRateField*/ 0,
+                   /*setRateField*/ orvex::RowField::Rate,
                    /*instantLimits*/ true,
                    /*bolusLockFails*/ false,
                    /*handlesMeanFlow*/ true,
                    /*curve*/ WaveformCurve::Flow},
-                  {{"MAVGFR", "20507::Average flow", "ml/h", 1, "# ##0.00", 0},
-                   {"MIFR", "20501::Min instant flow", "ml/h", 1, "# ##0.00", 0},
-                   {"MAFR", "20502::Max instant flow", "ml/h", 1, "# ##0.00", 0},
-                   {"VOL", "20508::Volume", "ml", 1, "# ##0.00", 1},
-                   {"OERR", "20510::Overall percentage error", "%", 1, "# ##0.0", -1}}) {}
+                  {{"MAVGFR", "20507::Average flow", "ml/h", 1, "# ##0.00", orvex::RowField::Rate},
+                   {"MIFR", "20501::Min instant flow", "ml/h", 1, "# ##0.00", orvex::RowField::Rate},
+                   {"MAFR", "20502::Max instant flow", "ml/h", 1, "# ##0.00", orvex::RowField::Rate},
+                   {"VOL", "20508::Volume", "ml", 1, "# ##0.00", orvex::RowField::TotalVolume},
+                   {"OERR", "20510::Overall percentage error", "%", 1, "# ##0.0", std::nullopt}}) {}
 
 void CResultFlow::Initialize(float, const std::shared_ptr<CConfigFlow>& ccf) {
     initMeasurements(ccf);
@@ -80,17 +80,21 @@ void CResultFlow::FindFlowValues(float& rMax, float& rMin, float& rMean, const Q
     });
 }
 
-void CResultFlow::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
-    setStopRules(store, fields, 3, [&] { return PercentTextToDouble(field(fields, 1)); }, 2, kFlowStore);
+void CResultFlow::setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) {
+    setStopRules(
+        store, row, [&] { return PercentTextToDouble(field(row, orvex::RowField::TotalVolume)); },
+        kFlowStore);
 }
 
-void CResultFlow::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix, QStringList& f) {
+void CResultFlow::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                              orvex::LiveRecordFields& f) {
+    using F = orvex::RecordField;
     // Records always carry six fields; a shorter one is no record of this test.
-    if (f.size() < 6) return;
+    if (!f.has(F::InstantRate)) return;
     orvex::step(kFlowStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
     const bool tracking = store.WaveData() && store.WaveData()->Count() > 2;
     auto row = [&](const char* code) { return store.MeasurementData(QLatin1String(code) + suffix, false); };
-    const QString& instant = f[5];
+    const QString& instant = f[F::InstantRate];
     orvex::step(kFlowStore, [&] {
         if (const auto m = row("MIFR"))
             if (!tracking || rt::leadingNumber(instant) < m->StoredValue().toDouble()) m->setValue(instant);
@@ -102,26 +106,27 @@ void CResultFlow::storeRecord(CChannelRun& run, CChannelStore& store, const QStr
     float error = 0;
     orvex::step(kFlowStore, [&] {
         if (const auto m = row("MAVGFR")) {
-            const QString average = f[1].trimmed();
+            const QString average = f[F::AverageRate].trimmed();
             if (!average.isEmpty()) m->setValue(average);
             error = m->ErrorPct();
         }
     });
     orvex::step(kFlowStore, [&] {
-        if (const auto m = row("VOL")) m->setValue(f[2]);
+        if (const auto m = row("VOL")) m->setValue(f[F::Volume]);
     });
     orvex::step(kFlowStore, [&] {
         if (const auto m = row("OERR")) m->setValue(orvex::Variant(error));
     });
-    if (f[4].isEmpty()) return;
-    const int32_t seconds = TimeStringToSeconds(f[4]);
+    if (f[F::Elapsed].isEmpty()) return;
+    const int32_t seconds = TimeStringToSeconds(f[F::Elapsed]);
     orvex::step(kFlowStore, [&] {
         if (const auto& wave = store.WaveData()) {
             wave->Add(rt::toSingle(rt::parseNumber(instant)), seconds);
-            wave->UpdateOverallError(rt::toSingle(rt::parseNumber(f[1])));
+            wave->UpdateOverallError(rt::toSingle(rt::parseNumber(f[F::AverageRate])));
         }
     });
     orvex::step(kFlowStore, [&] {
-        if (const auto& avg = store.AVGWaveData()) avg->Add(rt::toSingle(rt::parseNumber(f[1])), seconds);
+        if (const auto& avg = store.AVGWaveData())
+            avg->Add(rt::toSingle(rt::parseNumber(f[F::AverageRate])), seconds);
     });
 }

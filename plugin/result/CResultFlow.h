@@ -20,7 +20,7 @@ public:
     void FindFlowValues(float& rMax, float& rMin, float& rMean, const QString& sValues) const;
 
 protected:
-    void setRunStoreFields(CChannelStore& store, const QStringList& fields) override;
+    void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
-                     QStringList& fields) override;
+                     orvex::LiveRecordFields& fields) override;
 };

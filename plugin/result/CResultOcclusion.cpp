@@ -25,13 +25,13 @@ CResultOcclusion::CResultOcclusion()
                    /*averageBuffer*/ false,
                    /*calcTrumpet*/ false,
                    /*pressureBuffer*/ true,
-                   /*setRateField*/ -1,
+                   /*setRateField*/ std::nullopt,
                    /*instantLimits*/ false,
                    /*bolusLockFails*/ false,
                    /*handlesMeanFlow*/ false,
                    /*curve*/ WaveformCurve::Pressure},
-                  {{"PKPR", "20605::Peak pressure", "", 1, "# ##0.00", -1},
-                   {"TIMPEAK", "20606::Time of Peak", "hh:mm:ss", 4, "HH:MM:SS", -1}}) {}
+                  {{"PKPR", "20605::Peak pressure", "", 1, "# ##0.00", std::nullopt},
+                   {"TIMPEAK", "20606::Time of Peak", "hh:mm:ss", 4, "HH:MM:SS", std::nullopt}}) {}
 
 void CResultOcclusion::Initialize(const std::shared_ptr<CConfigOcclusion>& cco) {
     initMeasurements(cco);
@@ -63,8 +63,9 @@ void CResultOcclusion::MarkChannelAlarm(const StorePtr& store, const QString& su
 }
 
 void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
-                                   QStringList& f) {
-    if (f.size() < 5) return;
+                                   orvex::LiveRecordFields& f) {
+    using F = orvex::RecordField;
+    if (!f.has(F::Elapsed)) return;
     orvex::step(kOcclusionStore, [&] {
         const auto header = store.MeasurementData(QStringLiteral("CHNAME") + suffix, false);
         if (!header) return;
@@ -80,50 +81,51 @@ void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const
         }
     });
     orvex::step(kOcclusionStore, [&] {
-        if (f[2].isEmpty()) f[2] = QStringLiteral("0");
+        if (f[F::Pressure].isEmpty()) f[F::Pressure] = QStringLiteral("0");
         if (m_presUnit == QLatin1String("psi"))
-            f[2] = rt::doubleText(rt::parseNumber(f[2]) * 0.0193367868);
+            f[F::Pressure] = rt::doubleText(rt::parseNumber(f[F::Pressure]) * 0.0193367868);
         else if (m_presUnit == QLatin1String("kPa"))
-            f[2] = rt::doubleText(rt::parseNumber(f[2]) * 0.1333224);
-        f[2].replace(QLatin1Char(','), QLatin1Char('.'));
+            f[F::Pressure] = rt::doubleText(rt::parseNumber(f[F::Pressure]) * 0.1333224);
+        f[F::Pressure].replace(QLatin1Char(','), QLatin1Char('.'));
     });
     const auto peak = store.MeasurementData(QStringLiteral("PKPR") + suffix, false);
     const auto time = store.MeasurementData(QStringLiteral("TIMPEAK") + suffix, false);
     double current = 0;
     orvex::step(kOcclusionStore, [&] {
         const QString valueText = peak ? peak->StoredValue().toString() : QString();
-        const double p = PercentTextToDouble(f[2].trimmed());
+        const double p = PercentTextToDouble(f[F::Pressure].trimmed());
         current = PercentTextToDouble(valueText);
         if (p >= 0 && p > current) {
-            f[0] = f[2].trimmed();
-            f[1] = f[4].trimmed();
-        } else if (p >= 0 && rt::leadingNumber(f[2]) == 0 && rt::leadingNumber(valueText) == 0) {
-            f[0] = QStringLiteral("0");
-            f[1] = QStringLiteral("0");
+            f[F::PeakPressure] = f[F::Pressure].trimmed();
+            f[F::PeakTime] = f[F::Elapsed].trimmed();
+        } else if (p >= 0 && rt::leadingNumber(f[F::Pressure]) == 0 && rt::leadingNumber(valueText) == 0) {
+            f[F::PeakPressure] = QStringLiteral("0");
+            f[F::PeakTime] = QStringLiteral("0");
         }
     });
     orvex::step(kOcclusionStore, [&] {
         if (!peak) return;
-        const double candidate = PercentTextToDouble(f[0]);
+        const double candidate = PercentTextToDouble(f[F::PeakPressure]);
         if (!(current < candidate)) return;
         const float old = rt::toSingle(current);
         peak->setValue(orvex::Variant(candidate));
-        peak->setMaxValue(orvex::Variant(f[0]));
+        peak->setMaxValue(orvex::Variant(f[F::PeakPressure]));
         peak->setMeanValue(orvex::Variant((old + candidate) / 2));
     });
     if (!time) return;
     orvex::step(kOcclusionStore, [&] {
-        const int32_t candidate = TimeStringToSeconds(f[1]);
+        const int32_t candidate = TimeStringToSeconds(f[F::PeakTime]);
         const int32_t old = TimeStringToSeconds(time->StoredValue().toString());
         if (candidate <= old) return;
-        time->setValue(orvex::Variant(f[1]));
-        time->setMaxValue(orvex::Variant(f[1]));
+        time->setValue(orvex::Variant(f[F::PeakTime]));
+        time->setMaxValue(orvex::Variant(f[F::PeakTime]));
         const double mean = rt::roundHalfEven((static_cast<double>(old) + candidate) / 2);
         time->setMeanValue(
             orvex::Variant(OrvexQuelo4::MUtils::SecondsToTimeString(static_cast<int32_t>(mean))));
     });
     orvex::step(kOcclusionStore, [&] {
         if (const auto& wave = store.WaveData())
-            wave->Add(rt::toSingle(rt::leadingNumber(f[2].trimmed())), TimeStringToSeconds(f[4]));
+            wave->Add(rt::toSingle(rt::leadingNumber(f[F::Pressure].trimmed())),
+                      TimeStringToSeconds(f[F::Elapsed]));
     });
 }

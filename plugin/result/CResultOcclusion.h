@@ -24,6 +24,6 @@ public:
 protected:
     QString runUnit(const Row& row) const override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
-                     QStringList& fields) override;
+                     orvex::LiveRecordFields& fields) override;
     QStringList marks() const override { return {QStringLiteral(" (O)")}; }
 };

@@ -18,6 +18,9 @@ using OrvexQuelo4::MUtils::translated;
 
 namespace {
 const char* const kPcaStore = "OrvexQuelo4.CResultPCA.StoreValues";
+constexpr int64_t kPca = 400;
+// Where a PCA record holds its bolus text, the field a batch reads as a view.
+constexpr qsizetype kBolusTextAt = orvex::fieldpos::recordPositionOf(kPca, orvex::RecordField::BolusText);
 
 // The parts of a text between its "^^" separators, as split("^^") gives them, as views into the
 // text. The separators are found by their first character, which a long bolus list does not
@@ -51,19 +54,19 @@ bool startsWith(QStringView text, QStringView part) {
 struct BatchRecord {
     QList<QStringView> fields;
     qsizetype next = -1;
-    // The bolus text (field 5) starts with the list passed in.
+    // The bolus text starts with the list passed in.
     bool startsWithList = false;
 };
 
-// Every record of a long run carries the list of all its boluses in field 5, and between two
-// bolus ends it is the list of the record before. Where one comparison finds `list` (a field
-// read before, so without ";" and "|") at the start of field 5, the search for the field's end
-// goes on after it instead of through it.
+// Every record of a long run carries the list of all its boluses in its bolus text, and between
+// two bolus ends it is the list of the record before. Where one comparison finds `list` (a field
+// read before, so without ";" and "|") at the start of the bolus text, the search for the
+// field's end goes on after it instead of through it.
 BatchRecord readRecord(QStringView batch, qsizetype from, QStringView list) {
     BatchRecord record;
     qsizetype start = from;
     for (qsizetype at = from;; ++at) {
-        if (record.fields.size() == 5 && at == start && startsWith(batch.sliced(at), list)) {
+        if (record.fields.size() == kBolusTextAt && at == start && startsWith(batch.sliced(at), list)) {
             at += list.size();
             record.startsWithList = true;
         }
@@ -97,17 +100,17 @@ CResultPCA::CResultPCA()
                    /*averageBuffer*/ false,
                    /*calcTrumpet*/ true,
                    /*pressureBuffer*/ false,
-                   /*setRateField*/ 1,
+                   /*setRateField*/ orvex::RowField::BasalRate,
                    /*instantLimits*/ false,
                    /*bolusLockFails*/ true,
                    /*handlesMeanFlow*/ true,
                    /*curve*/ WaveformCurve::Basal},
-                  {{"MEBFR", "20803::Basal flow rate:", "ml/h", 1, "# ##0.00", 1},
-                   {"MEBTV", "20804::Total volume:", "ml", 1, "# ##0.00", 3},
-                   {"MEBN", "20814::Bolus average", "", 1, "", -1, false},
-                   {"MEBD", "20811::----->Duration", "sec", 1, "# ##0", -1},
-                   {"MEBAVFR", "20813::----->Flow rate", "ml/h", 1, "# ##0.00", -1},
-                   {"MEBV", "20812::----->Volume", "ml", 1, "# ##0.00", -1}}) {}
+                  {{"MEBFR", "20803::Basal flow rate:", "ml/h", 1, "# ##0.00", orvex::RowField::BasalRate},
+                   {"MEBTV", "20804::Total volume:", "ml", 1, "# ##0.00", orvex::RowField::TotalVolume},
+                   {"MEBN", "20814::Bolus average", "", 1, "", std::nullopt, false},
+                   {"MEBD", "20811::----->Duration", "sec", 1, "# ##0", std::nullopt},
+                   {"MEBAVFR", "20813::----->Flow rate", "ml/h", 1, "# ##0.00", std::nullopt},
+                   {"MEBV", "20812::----->Volume", "ml", 1, "# ##0.00", std::nullopt}}) {}
 
 void CResultPCA::Initialize(float, const std::shared_ptr<CConfigPCA>& ccpca) {
     initMeasurements(ccpca);
@@ -117,8 +120,9 @@ std::shared_ptr<CConfigPCA> CResultPCA::PcaConfig() const {
     return std::dynamic_pointer_cast<CConfigPCA>(m_config);
 }
 
-void CResultPCA::setRunStoreFields(CChannelStore& store, const QStringList& fields) {
-    setStopRules(store, fields, 7, [&] { return PercentTextToDouble(field(fields, 3)); }, 6, kPcaStore);
+void CResultPCA::setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) {
+    setStopRules(
+        store, row, [&] { return PercentTextToDouble(field(row, orvex::RowField::TotalVolume)); }, kPcaStore);
 }
 
 // The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the
@@ -230,27 +234,33 @@ void CResultPCA::storeBatch(CChannelRun& run, CChannelStore& store, const QStrin
         // The text after the last ";" is no record yet, unless the batch has no ";" at all.
         if (record.next < 0 && from > 0) return;
         orvex::step(w.constData(), [&] {
+            // The bolus text stays a view: it is read from the batch, never copied.
             QStringList f;
             f.reserve(record.fields.size());
             for (qsizetype i = 0; i < record.fields.size(); ++i)
-                f << (i == 5 ? QString() : record.fields[i].toString());
-            const QStringView bolusText = record.fields.size() > 5 ? record.fields[5] : QStringView();
-            storeFields(run, store, suffix, f, bolusText, record.startsWithList ? known.get() : nullptr, true);
+                f << (i == kBolusTextAt ? QString() : record.fields[i].toString());
+            const QStringView bolusText =
+                record.fields.size() > kBolusTextAt ? record.fields[kBolusTextAt] : QStringView();
+            storeFields(run, store, suffix, orvex::LiveRecordFields(kPca, std::move(f)), bolusText,
+                        record.startsWithList ? known.get() : nullptr, true);
         });
         if (record.next < 0) return;
         from = record.next;
     }
 }
 
-void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix, QStringList& f) {
+void CResultPCA::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                             orvex::LiveRecordFields& f) {
     // Fields given one by one may hold anything: their list is not stepped over in a batch.
-    const QString bolusText = f.value(5);
+    const QString bolusText = f.field(orvex::RecordField::BolusText);
     storeFields(run, store, suffix, f, bolusText, nullptr, false);
 }
 
-void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QString& suffix, const QStringList& f,
-                             QStringView bolusText, const BolusList* prefix, bool steppable) {
-    if (f.size() < 7) return;
+void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                             const orvex::LiveRecordFields& f, QStringView bolusText, const BolusList* prefix,
+                             bool steppable) {
+    using F = orvex::RecordField;
+    if (!f.has(F::InstantRate)) return;
     // The bolus text ("list^^starts^^ends") is read once: a long run lists hundreds of boluses in
     // every record. A text that starts with the list read before is split after it: that list
     // holds no "^^" and does not end with "^", so the text's first "^^" lies beyond it.
@@ -293,7 +303,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
 
     orvex::step(kPcaStore, [&] {
         if (const auto m = total("MEBTV"))
-            if (!f[2].isEmpty()) m->setValue(orvex::Variant(f[2]));
+            if (!f[F::Volume].isEmpty()) m->setValue(orvex::Variant(f[F::Volume]));
     });
     orvex::step(kPcaStore, [&] {
         if (const auto m = total("MEBN"))
@@ -301,7 +311,8 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     });
     orvex::step(kPcaStore, [&] {
         if (const auto m = total("MEBFR"))
-            if (!f[1].isEmpty()) m->setValue(orvex::Variant(rt::leadingNumber(f[1])));
+            if (!f[F::AverageRate].isEmpty())
+                m->setValue(orvex::Variant(rt::leadingNumber(f[F::AverageRate])));
     });
     // The basal flow: the volume delivered outside every bolus, the one under way included, per
     // hour of the run. A bolus cut short by the channel's stop is a bolus too: counted as basal
@@ -309,9 +320,10 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     auto basal = [&](double bolusVolume) {
         const auto m = total("MEBFR");
         if (!m) return;
-        const int32_t elapsed = TimeStringToSeconds(f[4]);
+        const int32_t elapsed = TimeStringToSeconds(f[F::Elapsed]);
         if (elapsed == 0) orvex::raise(orvex::err::DivisionByZero);
-        m->setValue(orvex::Variant((rt::parseNumber(f[2]) - bolusVolume - underWayVolume(store)) / elapsed * 3600));
+        m->setValue(orvex::Variant((rt::parseNumber(f[F::Volume]) - bolusVolume - underWayVolume(store)) /
+                                   elapsed * 3600));
     };
     const QString number = newest.value(0);
     if (!number.isEmpty() && number != QLatin1String("0")) {
@@ -321,15 +333,15 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
             const float duration = boluses.duration, rate = boluses.rate, volume = boluses.volume;
             const float n = static_cast<float>(count);
             const float meanRate = rate / n;
-            if (!f[1].isEmpty())
+            if (!f[F::AverageRate].isEmpty())
                 orvex::step(kPcaStore, [&] {
                     if (meanRate == 0) {
-                        if (const auto m = total("MEBFR")) m->setValue(orvex::Variant(f[1]));
+                        if (const auto m = total("MEBFR")) m->setValue(orvex::Variant(f[F::AverageRate]));
                         return;
                     }
                     basal(volume);
                 });
-            if (!f[6].isEmpty())
+            if (!f[F::InstantRate].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(duration / n));
             if (const auto m = total("MEBAVFR")) m->setValue(orvex::Variant(meanRate));
             if (const auto m = total("MEBV")) m->setValue(orvex::Variant(volume / n));
@@ -337,9 +349,10 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     } else {
         // Before the first bolus ends the analyzer's average rate stands for the basal flow, unless
         // a bolus is under way.
-        if (!f[1].isEmpty() && !store.BolusUnderWay().isEmpty()) orvex::step(kPcaStore, [&] { basal(0); });
+        if (!f[F::AverageRate].isEmpty() && !store.BolusUnderWay().isEmpty())
+            orvex::step(kPcaStore, [&] { basal(0); });
         orvex::step(kPcaStore, [&] {
-            if (!f[6].isEmpty())
+            if (!f[F::InstantRate].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(QStringLiteral("0")));
             if (const auto m = total("MEBAVFR")) m->setValue(orvex::Variant(QStringLiteral("0")));
             if (const auto m = total("MEBV")) m->setValue(orvex::Variant(QStringLiteral("0")));
@@ -347,7 +360,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     }
     orvex::step(kPcaStore, [&] {
         if (const auto& wave = store.WaveData())
-            wave->Add(rt::toSingle(rt::parseNumber(f[6])), TimeStringToSeconds(f[4]));
+            wave->Add(rt::toSingle(rt::parseNumber(f[F::InstantRate])), TimeStringToSeconds(f[F::Elapsed]));
     });
 }
 

@@ -21,11 +21,11 @@ public:
     bool CloseBolusUnderWay(const StorePtr& store);
 
 protected:
-    void setRunStoreFields(CChannelStore& store, const QStringList& fields) override;
+    void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;
     // Reads the batch record by record without a search through a bolus list read before.
     void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data) override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
-                     QStringList& fields) override;
+                     orvex::LiveRecordFields& fields) override;
     // Removes the bolus rows (and a final "BolusLock" row) and clears the bolus bookkeeping.
     void afterReset(CChannelStore& store) override;
 
@@ -50,9 +50,10 @@ private:
     // with (or none); a list that starts with the last one read is read on from its last entry.
     const BolusList& bolusList(const QString& suffix, QStringView text, const BolusList* prefix,
                                bool steppable) const;
-    // One record: its fields, of which field 5 (the bolus text) is `bolusText`; `prefix` as above.
-    void storeFields(CChannelRun& run, CChannelStore& store, const QString& suffix, const QStringList& f,
-                     QStringView bolusText, const BolusList* prefix, bool steppable);
+    // One record: its fields, whose bolus text is `bolusText`; `prefix` as above.
+    void storeFields(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                     const orvex::LiveRecordFields& f, QStringView bolusText, const BolusList* prefix,
+                     bool steppable);
 
     // From the bolus text split at "^^".
     void bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts) const;

@@ -51,9 +51,9 @@ QByteArray ResultFrame::where(const char* procedure) const {
     return QByteArray("OrvexQuelo4.") + m_family.className + '.' + procedure;
 }
 
-QString ResultFrame::field(const QStringList& fields, int i) {
-    if (i < 0 || i >= fields.size()) orvex::raise(orvex::err::SubscriptOutOfRange);
-    return fields[i];
+QString ResultFrame::field(const orvex::SettingsRow& row, orvex::RowField f) {
+    if (!row.has(f)) orvex::raise(orvex::err::SubscriptOutOfRange);
+    return row.field(f);
 }
 
 std::shared_ptr<orvex::Collection<QString>> ResultFrame::GraphTypes() const {
@@ -121,18 +121,18 @@ void ResultFrame::initMeasurements(const std::shared_ptr<ConfigFrame>& config) {
                            QString(), CMeasurement::VtText);
         store->AddMeasurement(header);
 
-        QStringList fields;
+        orvex::SettingsRow fields;
         orvex::step(w.constData(), [&] {
-            if (rows && i <= rows->Count()) fields = rows->Item(i).split(QLatin1Char('#'));
+            if (rows && i <= rows->Count()) fields = orvex::SettingsRow(m_family.testType, rows->Item(i));
         });
         for (const Row& row : m_rows) {
             auto m = std::make_shared<CMeasurement>();
             m->Initialize(QString::fromLatin1(row.code) + number,
                           QStringLiteral("   ") + translated(row.resource), runUnit(row), row.valueType);
             if (row.format[0] != '\0') m->setValueFormat(QString::fromLatin1(row.format));
-            if (row.presetField >= 0)
+            if (row.presetField)
                 orvex::step(w.constData(), [&] {
-                    m->setPresetValue(rt::toSingle(rt::leadingNumber(field(fields, row.presetField))));
+                    m->setPresetValue(rt::toSingle(rt::leadingNumber(field(fields, *row.presetField))));
                 });
             store->AddMeasurement(m);
         }
@@ -180,9 +180,9 @@ void ResultFrame::ClearNAddInitailMeasurements(const std::shared_ptr<ConfigFrame
             store->setOrgChnNumber(run->OrgChnNumber());
             store->setName(name);
 
-            QStringList fields;
+            orvex::SettingsRow fields;
             orvex::step(w.constData(), [&] {
-                if (rows && j <= rows->Count()) fields = rows->Item(j).split(QLatin1Char('#'));
+                if (rows && j <= rows->Count()) fields = orvex::SettingsRow(m_family.testType, rows->Item(j));
             });
             setRunStoreFields(*store, fields);
             if (m_config) orvex::step(w.constData(), [&] { initBuffers(*store, setRateOfRow(j)); });
@@ -196,10 +196,10 @@ void ResultFrame::ClearNAddInitailMeasurements(const std::shared_ptr<ConfigFrame
                                  QStringLiteral("   ") + translated(row.resource), runUnit(row),
                                  row.valueType);
                 if (row.format[0] != '\0') meas->setValueFormat(QString::fromLatin1(row.format));
-                if (row.presetField >= 0)
+                if (row.presetField)
                     orvex::step(w.constData(), [&] {
                         meas->setPresetValue(
-                            rt::toSingle(MUtils::PercentTextToDouble(field(fields, row.presetField))));
+                            rt::toSingle(MUtils::PercentTextToDouble(field(fields, *row.presetField))));
                     });
                 if (row.zeroAtRun) meas->setValue(orvex::Variant(0));
                 store->AddMeasurement(meas);
@@ -213,11 +213,11 @@ void ResultFrame::ClearNAddInitailMeasurements(const std::shared_ptr<ConfigFrame
 // ------------------------------------------------------------------ waveforms and marks
 
 float ResultFrame::setRateOfRow(int32_t row) const {
-    if (m_family.setRateField < 0) return 0;
+    if (!m_family.setRateField) return 0;
     if (!m_config || !m_config->GridDetails()) orvex::raise(orvex::err::ObjectRequired);
-    const QStringList fields = m_config->GridDetails()->Item(row).split(QLatin1Char('#'));
+    const orvex::SettingsRow fields(m_family.testType, m_config->GridDetails()->Item(row));
     // The row's text is the editor's, "." whatever the locale; anything else is no rate.
-    return rt::toSingle(rt::parseNumber(field(fields, m_family.setRateField)));
+    return rt::toSingle(rt::parseNumber(field(fields, *m_family.setRateField)));
 }
 
 float ResultFrame::setRateOfStore(const CChannelStore& store) const {
@@ -226,17 +226,19 @@ float ResultFrame::setRateOfStore(const CChannelStore& store) const {
     return setRateOfRow(row);
 }
 
-void ResultFrame::setStopRules(CChannelStore& store, const QStringList& fields, int timeField,
-                               const std::function<double()>& volume, int checkField, const char* where) const {
+void ResultFrame::setStopRules(CChannelStore& store, const orvex::SettingsRow& row,
+                               const std::function<double()>& volume, const char* where) const {
     orvex::step(where, [&] {
-        const int32_t seconds = MUtils::TimeStringToSeconds(field(fields, timeField));
+        const int32_t seconds = MUtils::TimeStringToSeconds(field(row, orvex::RowField::StopTime));
         store.setTimeRemaining(seconds);
         store.setTimeRemainingCount(seconds);
     });
     store.setTimeReached(false);
     store.setVolumeReached(false);
     orvex::step(where, [&] { store.setVolume(rt::toSingle(volume())); });
-    orvex::step(where, [&] { store.setTimeRemainCheck(MUtils::PercentTextToDouble(field(fields, checkField)) == 1); });
+    orvex::step(where, [&] {
+        store.setTimeRemainCheck(MUtils::PercentTextToDouble(field(row, orvex::RowField::StopAtTime)) == 1);
+    });
 }
 
 void ResultFrame::initBuffers(CChannelStore& store, float setRate) const {
@@ -414,7 +416,7 @@ void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QStri
     const QStringList pieces = data.split(QLatin1Char(';'));
     const qsizetype records = pieces.size() == 1 ? 1 : pieces.size() - 1;
     for (qsizetype r = 0; r < records; ++r) {
-        QStringList fields = pieces[r].split(QLatin1Char('|'));
+        orvex::LiveRecordFields fields(m_family.testType, pieces[r]);
         orvex::step(w.constData(), [&] { storeRecord(run, store, suffix, fields); });
     }
 }

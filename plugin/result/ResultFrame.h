@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/LiveRecordFields.h"
+#include "common/SettingsRow.h"
 #include "host/IResultData.h"
 #include "host/ResultStatus.h"
 #include "plugin/foundation/CChannelStore.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CChannelRun;
@@ -152,7 +155,7 @@ protected:
         const char* unit;
         int32_t valueType;
         const char* format;    // none when empty
-        int presetField;       // -1: no preset
+        std::optional<orvex::RowField> presetField; // the settings row's preset field; none: no preset
         bool zeroAtRun = true; // the set of a run starts the row at 0
     };
     // What differs between the four test types in the frame's members.
@@ -164,7 +167,8 @@ protected:
         bool averageBuffer;   // Flow: a second, averaged buffer
         bool calcTrumpet;     // the instant buffer computes the trumpet curve
         bool pressureBuffer;  // Occlusion: WaveformType 1, set rate 0
-        int setRateField;     // field of the settings row that is the buffers' set rate; -1: 0
+        std::optional<orvex::RowField>
+            setRateField;     // the settings row's field that is the buffers' set rate; none: 0
         bool instantLimits;   // UpdateFlowCurveLimit switches the instant-flow band on
         bool bolusLockFails;  // PCA: "BolusLock" rows keep the result failed
         bool handlesMeanFlow; // Load passes a bare "MEFR" to the overall error
@@ -174,16 +178,16 @@ protected:
     ResultFrame(Family family, std::vector<Row> rows);
 
     // Run-start store fields of the test type, after key, buffers, number and name.
-    virtual void setRunStoreFields(CChannelStore& store, const QStringList& fields) {
+    virtual void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) {
         (void)store;
-        (void)fields;
+        (void)row;
     }
     // The stop rules of the store's run from its settings row: the time to run (the h:mm:ss text
-    // of field `timeField`), the volume to deliver (`volume`, single precision) and whether the
-    // time is watched (field `checkField` is 1); nothing is reached yet. A step that fails is
+    // of its stop time), the volume to deliver (`volume`, single precision) and whether the time
+    // is watched (its stop-at-time tick is 1); nothing is reached yet. A step that fails is
     // skipped (`where` names it in the trace).
-    void setStopRules(CChannelStore& store, const QStringList& fields, int timeField,
-                      const std::function<double()>& volume, int checkField, const char* where) const;
+    void setStopRules(CChannelStore& store, const orvex::SettingsRow& row,
+                      const std::function<double()>& volume, const char* where) const;
     // The unit text of a row of the set at run start (Occlusion: the current pressure unit).
     virtual QString runUnit(const Row& row) const { return QString::fromLatin1(row.unit); }
     // Work on a batch of the channel run's records ("record;record;...": the text after the last
@@ -191,7 +195,7 @@ protected:
     virtual void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data);
     // Work on one record of the channel run in its store.
     virtual void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
-                             QStringList& fields) = 0;
+                             orvex::LiveRecordFields& fields) = 0;
     // After the store's buffers were restarted by a reset (PCA removes its bolus rows first).
     virtual void afterReset(CChannelStore& store) { (void)store; }
     // Which marks the class puts on a header row; the reset removes them.
@@ -219,7 +223,8 @@ protected:
     StorePtr newStore(const QString& key, bool measured) const;
     // Helpers for the test types.
     QByteArray where(const char* procedure) const;
-    static QString field(const QStringList& fields, int i);
+    // A field of a settings row; raises when the row has none.
+    static QString field(const orvex::SettingsRow& row, orvex::RowField f);
     void pushCaption(const CMeasurement& header) const;
     // " (a)" / " (b)" on the header row while the run's flags say so; removed when both clear.
     void followAlarmFlags(const CChannelStore& store, const QString& suffix, bool bubble, bool airLock);

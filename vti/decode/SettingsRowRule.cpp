@@ -1,5 +1,6 @@
 #include "vti/decode/SettingsRowRule.h"
 
+#include "common/SettingsRow.h"
 #include "common/TestTypes.h"
 #include "platform/automation/Runtime.h"
 
@@ -86,7 +87,8 @@ QString SettingsRowRule::defaultText(const char* resource) {
 QString SettingsRowRule::problem(int32_t testId, const QString& row) {
     const std::vector<Field>& fields = fieldsOf(testId);
     if (fields.empty()) return QStringLiteral("test type %1 has no settings rows").arg(testId);
-    const QStringList parts = row.split(QLatin1Char('#'));
+    const orvex::SettingsRow r(testId, row);
+    const QStringList& parts = r.fields();
     if (parts.size() != static_cast<qsizetype>(fields.size()))
         return QStringLiteral("the row \"%1\" has %2 fields, not %3 (fields joined by \"#\")")
             .arg(row)
@@ -118,51 +120,57 @@ QString SettingsRowRule::problem(int32_t testId, const QString& row) {
 }
 
 QString SettingsRowRule::endless(int32_t testId, const QString& row, bool bolusDemands) {
+    using F = orvex::RowField;
     const std::vector<Field>& fields = fieldsOf(testId);
-    const QStringList parts = row.split(QLatin1Char('#'));
-    if (fields.empty() || parts.size() != static_cast<qsizetype>(fields.size()) ||
+    const orvex::SettingsRow r(testId, row);
+    if (fields.empty() || r.count() != static_cast<qsizetype>(fields.size()) ||
         !problem(testId, row).isEmpty())
         return QString();
-    const auto named = [&](qsizetype i) {
-        return QStringLiteral("%1 \"%2\"")
-            .arg(defaultText(fields.at(static_cast<size_t>(i)).caption), parts.at(i));
+    const auto rule = [&](F f) -> const Field& {
+        return fields.at(static_cast<size_t>(orvex::SettingsRow::position(testId, f)));
     };
-    const auto value = [&](qsizetype i) { return *number(parts.at(i), fields.at(static_cast<size_t>(i))); };
-    // The stop at time and its time are the last two fields of every type that has them.
-    const qsizetype check = parts.size() - 2;
-    const bool hasTimeStop = fields.size() > 2 && fields.at(static_cast<size_t>(check)).kind == Kind::Check;
-    if (hasTimeStop && parts.at(check) == QLatin1String("1")) {
-        if (parts.at(check + 1) != QLatin1String("00:00:00")) return QString();
-        return QStringLiteral("%1 with %2 stops the channel at once").arg(named(check), named(check + 1));
+    const auto named = [&](F f) {
+        return QStringLiteral("%1 \"%2\"").arg(defaultText(rule(f).caption), r.field(f));
+    };
+    const auto value = [&](F f) { return *number(r.field(f), rule(f)); };
+    const bool hasTimeStop = r.has(F::StopAtTime);
+    if (hasTimeStop && r.field(F::StopAtTime) == QLatin1String("1")) {
+        if (r.field(F::StopTime) != QLatin1String("00:00:00")) return QString();
+        return QStringLiteral("%1 with %2 stops the channel at once")
+            .arg(named(F::StopAtTime), named(F::StopTime));
     }
     const QString noTimeStop =
-        hasTimeStop ? QStringLiteral(", and %1 (no stop time)").arg(named(check)) : QString();
+        hasTimeStop ? QStringLiteral(", and %1 (no stop time)").arg(named(F::StopAtTime)) : QString();
     const QString never = QStringLiteral("the channel never stops: ");
     QString why;
     switch (orvex::testtype::indexOf(testId).value_or(orvex::testtype::kIds.size())) {
-    case 0: // Flow: RATE#VOLUME#STOP#TIME
-        if (value(1) == 0)
-            why = QStringLiteral("%1 (no volume stop)").arg(named(1));
-        else if (value(0) == 0)
-            why = QStringLiteral("%1 never delivers %2").arg(named(0), named(1));
+    case 0: // Flow
+        if (value(F::TotalVolume) == 0)
+            why = QStringLiteral("%1 (no volume stop)").arg(named(F::TotalVolume));
+        else if (value(F::Rate) == 0)
+            why = QStringLiteral("%1 never delivers %2").arg(named(F::Rate), named(F::TotalVolume));
         break;
-    case 1: // Occlusion: RATE; it ends on the pressure the pump builds up against the closed line
-        if (value(0) == 0) return never + QStringLiteral("%1 builds up no pressure").arg(named(0));
+    case 1: // Occlusion: it ends on the pressure the pump builds up against the closed line
+        if (value(F::Rate) == 0)
+            return never + QStringLiteral("%1 builds up no pressure").arg(named(F::Rate));
         break;
-    case 2: // Dual Flow: PRIMARY RATE#SECONDARY RATE#PRIMARY VOLUME#SECONDARY VOLUME#STOP#TIME
-        if (value(2) + value(3) == 0)
-            why = QStringLiteral("%1 and %2 (no volume stop)").arg(named(2), named(3));
-        else if (value(2) > 0 && value(0) == 0)
-            why = QStringLiteral("%1 never delivers %2").arg(named(0), named(2));
-        else if (value(3) > 0 && value(1) == 0)
-            why = QStringLiteral("%1 never delivers %2").arg(named(1), named(3));
+    case 2: // Dual Flow
+        if (value(F::PrimaryVolume) + value(F::SecondaryVolume) == 0)
+            why = QStringLiteral("%1 and %2 (no volume stop)")
+                      .arg(named(F::PrimaryVolume), named(F::SecondaryVolume));
+        else if (value(F::PrimaryVolume) > 0 && value(F::PrimaryRate) == 0)
+            why = QStringLiteral("%1 never delivers %2").arg(named(F::PrimaryRate), named(F::PrimaryVolume));
+        else if (value(F::SecondaryVolume) > 0 && value(F::SecondaryRate) == 0)
+            why = QStringLiteral("%1 never delivers %2")
+                      .arg(named(F::SecondaryRate), named(F::SecondaryVolume));
         break;
-    case 3: // PCA: DOSE#BASAL RATE#LOCKOUT#TOTAL#BOLUS#PRE-TRIGGER#STOP#TIME
-        if (value(3) == 0)
-            why = QStringLiteral("%1 (no volume stop)").arg(named(3));
-        else if (value(1) == 0 && value(0) < value(3) && !(bolusDemands && value(4) > 0))
+    case 3: // PCA
+        if (value(F::TotalVolume) == 0)
+            why = QStringLiteral("%1 (no volume stop)").arg(named(F::TotalVolume));
+        else if (value(F::BasalRate) == 0 && value(F::LoadingDose) < value(F::TotalVolume) &&
+                 !(bolusDemands && value(F::BolusVolume) > 0))
             why = QStringLiteral("%1 and %2 never deliver %3 without bolus demands")
-                      .arg(named(1), named(0), named(3));
+                      .arg(named(F::BasalRate), named(F::LoadingDose), named(F::TotalVolume));
         break;
     default:
         break;
