@@ -23,13 +23,7 @@ namespace {
 using OrvexQuelo4::FTestGuide;
 using elementtest::ScriptedAccess;
 
-class ScriptedDualFlow : public CTestDualFlow {
-public:
-    void useAccess(const std::shared_ptr<ScriptedAccess>& access) {
-        mcIVTI = access;
-        OrvexQuelo4::MUtils::setGlobalVTIObj(access);
-    }
-};
+using ScriptedDualFlow = elementtest::ScriptedElement<CTestDualFlow>;
 
 class DualFlowElement : public elementtest::ElementTest {
 protected:

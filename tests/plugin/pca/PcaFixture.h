@@ -40,13 +40,8 @@ using OrvexQuelo4::FTestGuide;
 using elementtest::ScriptedAccess;
 
 // The element with the scripted access object handed in before its run starts.
-class ScriptedPCA : public CTestPCA {
+class ScriptedPCA : public elementtest::ScriptedElement<CTestPCA> {
 public:
-    void useAccess(const std::shared_ptr<ScriptedAccess>& access) {
-        mcIVTI = access;
-        OrvexQuelo4::MUtils::setGlobalVTIObj(access);
-        connect(access.get(), &CQuelo4VTI::UpdateTextStatus, this, [this] { onUpdateTextStatus(); });
-    }
     std::shared_ptr<orvex::ITestElement> newElementForTest() const { return newElement(); }
     std::shared_ptr<CConfigPCA> config() const {
         return std::dynamic_pointer_cast<CConfigPCA>(configuration());
