@@ -88,13 +88,7 @@ protected:
     // Perform with the body run inside the window's modal show; unless the body ended it, the
     // window is then left with Abort.
     void perform(const std::function<void(FTestGuide&)>& body) {
-        QTimer::singleShot(0, [&] {
-            FTestGuide* w = element->window();
-            if (!w) return;
-            body(*w);
-            if (element->window() && element->window()->isVisible()) emit element->window()->UserAction(2);
-        });
-        element->Perform(setup);
+        elementtest::performWithin(*element, setup, body, 2);
     }
     void start(FTestGuide& w) {
         element->useAccess(access);

@@ -22,6 +22,7 @@
 #include "plugin/result/CResultPCA.h"
 #include "tests/common/QtAppEnvironment.h"
 #include "tests/plugin/GuideFixture.h"
+#include "tests/plugin/element/ElementTestSupport.h"
 #include "tests/plugin/element/ScriptedAccess.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
@@ -96,14 +97,7 @@ protected:
     // Perform with the body run inside the window's modal show; unless the body ended it, the
     // window is then left with the user action.
     void perform(const std::function<void(FTestGuide&)>& body, int endAction = 0) {
-        QTimer::singleShot(0, [&] {
-            FTestGuide* w = element->window();
-            if (!w) return;
-            body(*w);
-            if (element->window() && element->window()->isVisible())
-                emit element->window()->UserAction(endAction);
-        });
-        element->Perform(setup);
+        elementtest::performWithin(*element, setup, body, endAction);
     }
 
     bool enabled(FTestGuide& w, int id) const { return w.xtbToolbar()->Item(id)->isEnabled(); }
