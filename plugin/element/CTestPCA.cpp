@@ -106,6 +106,12 @@ void CTestPCA::afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) {
     listBolusesCutShort(vti, vti->StopAllChannels());
 }
 
+void CTestPCA::afterChannelStop(const std::shared_ptr<CChannelStore>& store) {
+    // Traps nothing itself: the calling handler's step traces a failure.
+    if (store && need(pcaResult())->CloseBolusUnderWay(store) && mfrmTestGuide)
+        mfrmTestGuide->DisplayResults(need(miteBase)->Result());
+}
+
 // ------------------------------------------------------------------ result tick
 
 void CTestPCA::onResultTimerTick() {
@@ -186,7 +192,6 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
     const char* at = w.constData();
     const QPointer<FTestGuide> window(mfrmTestGuide.get());
     const auto vti = mcIVTI;
-    const int runStart = runGeneration();
     for (int i = 0; i < visits; ++i) {
         // A notice lets the user stop the run or close the window meanwhile.
         if (!window || !vti || mcIVTI != vti) return false;
@@ -255,36 +260,17 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
         run->setBubbleDetected(false);
         run->setAirLock(false);
 
-        // The stop itself. The held access object stays usable whoever let go of it meanwhile.
-        orvex::step(at, [&] {
-            if (rules.alarm() && !vti->CheckAllChannelStatus(key))
-                vti->StopErrorChannel(key);
-            else
-                vti->StopTestOnCondition(n, key, n.toInt());
-        });
-        store->setTimeReached(true);
-        store->setVolumeReached(true);
-        orvex::step(at, [&] {
-            if (need(pcaResult())->CloseBolusUnderWay(store) && window)
-                window->DisplayResults(need(miteBase)->Result());
-        });
-        if (!window) return false;
-        orvex::step(at, [&] { window->ComboSelected(); });
-
-        bool all = false;
-        orvex::step(at, [&] { all = vti->StopAllChannels(); });
-        if (all) {
-            orvex::step(at, [&] { onStopTest(); });
-            // Yes to testing the remaining channels started a new run inside the stop: the window's
-            // flags and the channel-info collection are that run's now.
-            if (runGeneration() != runStart || !window) return false;
-            orvex::step(at, [&] { window->SetStopTestFlag(false); });
-            orvex::step(at, [&] { MUtils::mcolChannelInfo.reset(); });
-            orvex::step(at, [&] { window->ComboSelected(); });
+        switch (stopChannel(at, n, key, rules.alarm(), store)) {
+        case ChannelStop::NewRun:
+            // Yes to testing the remaining channels started a new run inside the stop: the
+            // window's flags and the channel-info collection are that run's now.
+            return false;
+        case ChannelStop::RunStopped:
             alerts.clear();
             return true;
+        case ChannelStop::RunGoesOn:
+            break;
         }
-        orvex::step(at, [&] { window->SetStopTestFlag(true); });
     }
     return true;
 }

@@ -36,6 +36,7 @@ protected:
                        const std::shared_ptr<::vti::GridDetails>& rows) override;
     void afterAnalyzerStart() override;
     void afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) override;
+    void afterChannelStop(const std::shared_ptr<CChannelStore>& store) override;
 
     void onResultTimerTick() override;
     void onLockoutTimer() override;

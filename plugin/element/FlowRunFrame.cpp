@@ -257,7 +257,7 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
             }
             run->setBubbleDetected(false);
             run->setAirLock(false);
-            switch (stopChannel(at, n, c, alarm, store.get())) {
+            switch (stopChannel(at, n, c, alarm, store)) {
             case ChannelStop::NewRun:
                 newRun = true;
                 break;
@@ -274,7 +274,7 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
 }
 
 FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QString& n, int32_t c, bool alarm,
-                                                     CChannelStore* stopData) {
+                                                     const std::shared_ptr<CChannelStore>& stopData) {
     // The notices let other events run: the run may have ended meanwhile.
     const auto vti = mcIVTI;
     if (!vti) return ChannelStop::RunGoesOn;
@@ -284,7 +284,7 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
         else
             vti->StopTestOnCondition(n, c, n.toInt());
     });
-    orvex::step(at, [&] { afterChannelStop(); });
+    orvex::step(at, [&] { afterChannelStop(stopData); });
     if (stopData) {
         stopData->setTimeReached(true);
         stopData->setVolumeReached(true);
@@ -303,7 +303,7 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
     orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(false); });
     MUtils::mcolChannelInfo.reset();
     orvex::step(at, [&] { need(mfrmTestGuide)->ComboSelected(); });
-    orvex::step(at, [&] { afterChannelStop(); });
+    orvex::step(at, [&] { afterChannelStop(nullptr); });
     return ChannelStop::RunStopped;
 }
 
@@ -339,7 +339,7 @@ void FlowRunFrame::onStopTest() {
         // the window that was left asks nothing more.
         if (mcIVTI != vti) {
         } else if (vti->StopAllChannels()) {
-            orvex::step(at, [&] { afterChannelStop(); });
+            orvex::step(at, [&] { afterChannelStop(nullptr); });
             releaseVTI();
             orvex::step(at, [&] {
                 need(mfrmTestGuide)->StopTimer();

@@ -49,8 +49,10 @@ protected:
     // The stop of the run, right after the access object has stopped the channels it could
     // (PCA: the bolus each ended channel was delivering is listed).
     virtual void afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) { (void)vti; }
-    // After each channel stop and after the stop of the whole run (Dual Flow: the phase rates).
-    virtual void afterChannelStop() {}
+    // After each channel stop, with the channel's store when the stop rule gave it, and after the
+    // stop of the whole run, without (Dual Flow: the phase rates; PCA: the bolus the channel was
+    // delivering is listed).
+    virtual void afterChannelStop(const std::shared_ptr<CChannelStore>& store) { (void)store; }
     // Before a re-test: the channel's stop data as at run start, so the volume and stop-time
     // rules act on it again.
     static void resetStopData(CChannelStore& store);
@@ -75,7 +77,8 @@ protected:
     enum class ChannelStop { RunGoesOn, RunStopped, NewRun };
     // NewRun: the stop of the run began a new run (the run on the remaining channels) inside
     // it, and the caller's pass does nothing more.
-    ChannelStop stopChannel(const char* at, const QString& n, int32_t c, bool alarm, CChannelStore* stopData);
+    ChannelStop stopChannel(const char* at, const QString& n, int32_t c, bool alarm,
+                            const std::shared_ptr<CChannelStore>& stopData);
 
 private:
     // The per-channel stop rules over the tick's entries; the channels with invalid data are

@@ -46,6 +46,23 @@ template <> QString settingsRow<CTestPCA>() {
     return QStringLiteral("1#10#01:00#10#5#0#0#00:00:00");
 }
 
+// A record (and the flags) that makes a channel of each type stop on its rule with a notice: the
+// volume reached (PCA: the total volume), or an over pressure.
+template <class Element> void stopRuleFires(const std::shared_ptr<CChannelRun>& run);
+template <> void stopRuleFires<CTestFlow>(const std::shared_ptr<CChannelRun>& run) {
+    ScriptedAccess::deliver(run, QStringLiteral("0|500|25|m|00:00:05|500;"));
+}
+template <> void stopRuleFires<CTestOcclusion>(const std::shared_ptr<CChannelRun>& run) {
+    run->setOverPressureDetected(true);
+    ScriptedAccess::deliver(run, QStringLiteral("0|00:00:00|300||00:00:05;"));
+}
+template <> void stopRuleFires<CTestDualFlow>(const std::shared_ptr<CChannelRun>& run) {
+    ScriptedAccess::deliver(run, QStringLiteral("0|||m|02:03:00|10|20.50|10|20.50|True|10;"));
+}
+template <> void stopRuleFires<CTestPCA>(const std::shared_ptr<CChannelRun>& run) {
+    ScriptedAccess::deliver(run, QStringLiteral("0|10|11|m|00:00:05|^^0^^0|10|1;"));
+}
+
 template <class Element> class RunFrame : public elementtest::ElementTest {
 protected:
     void SetUp() override {
@@ -185,6 +202,34 @@ TYPED_TEST(RunFrame, RunOnTheRemainingChannelsIsNotCutShortByTheAdvance) {
         EXPECT_EQ(OrvexQuelo4::MDeclares::mlAutoStartStage, 0);
     });
     EXPECT_EQ(this->setup->UserAction(), 2);
+}
+
+// The window left (Abort) while the notice of a channel's stop is open: the run is over, and the
+// stop rule's pass neither stops the run again nor advances past the user's choice.
+TYPED_TEST(RunFrame, WindowLeftDuringAStopNoticeKeepsTheUsersChoice) {
+    this->fresh(1);
+    this->config()->setAutoAdvance(true);
+    auto run = this->access->addRun(1, 1);
+    FTestGuide* window = nullptr;
+    int notices = 0;
+    orvex::msgbox::setHandler([&](const orvex::msgbox::Request&) {
+        if (++notices == 1) emit window->UserAction(2);
+        return int(orvex::msgbox::Ok);
+    });
+    this->perform([&](FTestGuide& w) {
+        window = &w;
+        this->start(w);
+        ASSERT_EQ(this->element->result()->Status(), 1);
+        stopRuleFires<TypeParam>(run);
+        this->access->queuePass(QStringLiteral("1,"));
+        emit w.ResultTimerTick();
+        EXPECT_EQ(notices, 1);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(this->element->vti(), nullptr);
+    });
+    EXPECT_EQ(this->element->userAction(), 2);
+    EXPECT_EQ(this->setup->UserAction(), 2);
+    EXPECT_EQ(OrvexQuelo4::MDeclares::mlAutoStartStage, 0);
 }
 
 // The re-test reads the test channel number of its record by the number rule. A record that names
