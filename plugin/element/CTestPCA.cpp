@@ -124,11 +124,9 @@ void CTestPCA::onResultTimerTick() {
 
     std::shared_ptr<CConfigPCA> config;
     orvex::step(at, [&] { config = pcaConfig(); });
-    std::shared_ptr<CQuelo4Result> snapshot;
-    orvex::step(at, [&] { snapshot = need(vti)->GetResult(); });
+    const std::shared_ptr<CQuelo4Result> snapshot = collectResults(at);
     // The collection pass lets waiting messages run: the window may have gone meanwhile.
     if (!window) return;
-    markLostChannels(vti);
     orvex::step(at, [&] { onCaptionChange(); });
 
     // The trigger button, once per element, for a channel without pre-trigger time.
