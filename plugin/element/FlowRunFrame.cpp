@@ -390,6 +390,8 @@ void FlowRunFrame::onStopTest() {
     });
     if (!advance) return;
     orvex::step(at, [&] { waitAutoAdvance(500); });
+    // The wait lets events run: a window the user left meanwhile keeps the user's choice.
+    if (!mfrmTestGuide || !mfrmTestGuide->isVisible()) return;
     NextTest();
     MDeclares::mlAutoStartStage = 1;
 }

@@ -232,6 +232,25 @@ TYPED_TEST(RunFrame, WindowLeftDuringAStopNoticeKeepsTheUsersChoice) {
     EXPECT_EQ(OrvexQuelo4::MDeclares::mlAutoStartStage, 0);
 }
 
+// The window left (Abort) during the automatic advance's wait after a passed run: the user's
+// choice stands, the advance does not record 0 over it.
+TYPED_TEST(RunFrame, WindowLeftDuringTheAdvanceKeepsTheUsersChoice) {
+    this->fresh(1);
+    this->config()->setAutoAdvance(true);
+    this->access->addRun(1, 1);
+    this->perform([&](FTestGuide& w) {
+        this->start(w);
+        ASSERT_EQ(this->element->result()->Status(), 1);
+        // The first event the stop lets run is the advance's wait.
+        QTimer::singleShot(0, &w, [&] { emit w.UserAction(2); });
+        w.xtbToolbar()->Item(Tb::Stop)->click();
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(this->element->userAction(), 2);
+    EXPECT_EQ(this->setup->UserAction(), 2);
+    EXPECT_EQ(OrvexQuelo4::MDeclares::mlAutoStartStage, 0);
+}
+
 // The re-test reads the test channel number of its record by the number rule. A record that names
 // no channel of the run re-tests nothing and leaves Abort and Stop as they were.
 TYPED_TEST(RunFrame, RetestReadsTheChannelOfItsRecord) {
