@@ -20,8 +20,8 @@ class CResultPCA;
 //
 // Its run starts, stops and re-tests a channel as every test type's does (FlowRunFrame); the PCA
 // steps hooked in there are the trigger button after the analyzers were asked to start channels
-// and the bolus under way of each channel the stop ended. Its own are the result tick with the
-// bolus and lockout rules, the lockout timer and the trigger.
+// and the bolus under way of each channel that stops, alone or with the run. Its own are the
+// result tick with the bolus and lockout rules, the lockout timer and the trigger.
 class CTestPCA : public OrvexQuelo4::FlowRunFrame {
     Q_OBJECT
 public:
