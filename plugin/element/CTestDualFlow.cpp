@@ -54,7 +54,7 @@ double CTestDualFlow::recordVolume(const QString& rec) const {
     return MUtils::PercentTextToDouble(orvex::rt::doubleText(sum));
 }
 
-void CTestDualFlow::afterChannelStop() {
+void CTestDualFlow::afterChannelStop(const std::shared_ptr<CChannelStore>&) {
     // Traps nothing itself: the calling handler's step traces a failure.
     if (auto dual = std::dynamic_pointer_cast<CResultDualFlow>(mcResult)) dual->UpdatePrimaryFlow();
 }

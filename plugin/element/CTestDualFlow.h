@@ -15,5 +15,5 @@ protected:
     void setTestParams(CTestParams& ctp, const OrvexQuelo4::ConfigFrame& config,
                        const std::shared_ptr<::vti::GridDetails>& rows) override;
     double recordVolume(const QString& rec) const override;
-    void afterChannelStop() override;
+    void afterChannelStop(const std::shared_ptr<CChannelStore>& store) override;
 };

@@ -4,10 +4,8 @@
 #include "common/Guard.h"
 #include "common/Trace.h"
 #include "host/BaseTestElement.h"
-#include "host/HostTranslator.h"
 #include "host/ITestSetup.h"
 #include "host/ResultStatus.h"
-#include "host/TgStatusPanel.h"
 #include "host/XTgToolbar.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
@@ -16,33 +14,34 @@
 #include "plugin/element/PcaRunRules.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
-#include "plugin/foundation/MDeclares.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
-#include "plugin/interfaces/ILivePanel.h"
 #include "plugin/result/CResultPCA.h"
-#include "plugin/interfaces/IResultView.h"
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/CTestParams.h"
 
+using OrvexQuelo4::FlowRunFrame;
 using OrvexQuelo4::FTestGuide;
 using OrvexQuelo4::TestElementFrame;
 namespace MUtils = OrvexQuelo4::MUtils;
-namespace MDeclares = OrvexQuelo4::MDeclares;
 namespace Rules = OrvexQuelo4::PcaRunRules;
 namespace rt = orvex::rt;
 
 namespace {
 
 constexpr long kTestId = 400;
-constexpr int kAbort = orvex::XTgToolbar::Abort;
-constexpr int kStop = orvex::XTgToolbar::Stop;
 constexpr int kTrigger = FTestGuide::kPcaTriggerButton;
-constexpr int kFourChannel = FTestGuide::kFourChannelButton;
 
 QString channelKey(int32_t testChannel) {
     return QStringLiteral("CHNAME") + QString::number(testChannel);
+}
+
+FlowRunFrame::RunTraits pcaRun() {
+    FlowRunFrame::RunTraits r;
+    // The analyzer never starts a PCA channel by itself.
+    r.analyzerAutoStart = false;
+    return r;
 }
 
 TestElementFrame::Family pcaFamily() {
@@ -60,7 +59,7 @@ TestElementFrame::Family pcaFamily() {
 
 } // namespace
 
-CTestPCA::CTestPCA() : TestElementFrame(pcaFamily()) {}
+CTestPCA::CTestPCA() : FlowRunFrame(pcaFamily(), pcaRun()) {}
 
 // ------------------------------------------------------------------ helpers
 
@@ -92,105 +91,25 @@ void CTestPCA::startLockouts() {
     if (started) orvex::step(w.constData(), [&] { need(mfrmTestGuide)->tmrLockoutTime()->StartTimer(1000); });
 }
 
-// ------------------------------------------------------------------ run start
+// ------------------------------------------------------------------ run start and stop
 
-void CTestPCA::onStartTest() {
-    const QByteArray w = where("mfrmTestGuide_StartTest");
-    const char* at = w.constData();
-    const auto self = shared_from_this();
-    beginRun();
-    // The channel choice, the priming and the start wait on the analyzers and pump messages: a
-    // user action meanwhile may close the window.
-    const QPointer<FTestGuide> window(mfrmTestGuide.get());
-    orvex::step(at, [&] { MDeclares::mfResultValueAsked = false; });
-    orvex::step(at, [&] {
-        MUtils::mcolSelectedSNs = std::make_shared<MUtils::TextCollection>();
-        MUtils::mcolGraphTypes = std::make_shared<MUtils::TextCollection>();
-    });
-    std::shared_ptr<CConfigPCA> config;
-    orvex::step(at, [&] { config = pcaConfig(); });
-    enableButton(kStop, false);
-    enableButton(kAbort, false);
-    enableButton(kFourChannel, false);
-    resetSerialLists(at, config);
-    OrvexQuelo4::ILivePanel* panel = window ? window->livePanel(kTestId) : nullptr;
-    orvex::step(at, [&] {
-        need(panel)->ComboVisited = false;
-        panel->ClearValues();
-    });
-    orvex::step(at, [&] { need(mcResult)->setStatus(orvex::resultstatus::kNotJudged); });
+void CTestPCA::setTestParams(CTestParams& ctp, const OrvexQuelo4::ConfigFrame& config,
+                             const std::shared_ptr<::vti::GridDetails>& rows) {
+    ctp.SetPCATestParams(static_cast<float>(dynamic_cast<const CConfigPCA&>(config).LoadingDose()), rows);
+}
 
-    const bool connected = InitVTI(true);
-    if (!window) return;
-    if (!connected) {
-        // The selection was cancelled (or no access object could be made): ready for a new start.
-        orvex::step(at, [&] { window->ResetControls(); });
-        orvex::step(at, [&] { window->SetStopTestFlag(false); });
-        archiveResults(at, false);
-        enableButton(kAbort, true);
-        return;
-    }
-
-    // Held across the start: its waits pump messages, and a nested stop may let go of it.
-    const auto vti = mcIVTI;
-    orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = need(config)->AutoAdvance(); });
-    CTestParams ctp;
-    orvex::step(at, [&] { need(panel)->ClearValues(); });
-    orvex::step(at, [&] {
-        const auto rows = copyOfRows(need(config)->GridDetails());
-        ctp.SetPCATestParams(static_cast<float>(config->LoadingDose()), rows);
-    });
-    orvex::step(at, [&] { onCaptionChange(); });
-    orvex::step(at, [&] { need(vti)->SetAutoStart(false); });
-
-    OrvexQuelo4::IResultView* grid = window->resultView(kTestId);
-    orvex::step(at, [&] { need(grid)->ClearItems(); });
-    orvex::step(at, [&] { need(grid)->ClearValues(); });
-    orvex::step(at, [&] { need(mcResult)->ClearNAddInitailMeasurements(config); });
-    orvex::step(at, [&] { window->setTestChannels(need(config)->TGCollection()); });
-    orvex::step(at, [&] { window->ChannelSelected(); });
-    orvex::step(at, [&] { window->ContentsTabSelection(); });
-    orvex::step(at, [&] {
-        need(mcResult)->CheckLimits(need(miteBase)->Limits(),
-                                    mitsSetup ? mitsSetup->SelectedStandards() : nullptr);
-    });
-    orvex::step(at, [&] { need(grid)->ShowTestResult(need(miteBase)->Result()); });
-    orvex::step(at, [&] {
-        const orvex::TgSelectedStandard selected = need(window->xtbToolbar())->SelectedStandard();
-        need(grid)->SelectStandard(selected.AlphaName, selected.CompleteName, selected.CalculateLimits);
-    });
-
-    bool started = false;
-    orvex::step(at, [&] { started = need(vti)->StartTest(ctp); });
-    if (!window) return;
-    if (started) {
-        orvex::step(at, [&] { vti->GetResult(); });
-        if (!window) return;
-        enableButton(kFourChannel, true);
-        orvex::step(at, [&] { window->StartTimer(1000); });
-        orvex::step(at, [&] {
-            window->StatusBarText(tr4(QStringLiteral("20227::Test in progress, press stop to discontinue")));
-        });
-        orvex::step(at, [&] { need(mcResult)->setMTIID(MUtils::StoreMtiData(mitsSetup, vti->MTIData())); });
-        enableButton(kStop, true);
-    } else {
-        orvex::step(at, [&] { window->StopTimer(); });
-        bool primingCancelled = false;
-        orvex::step(at, [&] { primingCancelled = vti->PrimeStatusCancelled(); });
-        if (primingCancelled) {
-            if (mcIVTI == vti) releaseVTI();
-            // Nothing ran: the judgement the start made of the empty run goes, so the window
-            // comes back idle and offers no result to go on with.
-            orvex::step(at, [&] { need(mcResult)->setStatus(orvex::resultstatus::kNotJudged); });
-            orvex::step(at, [&] { window->StopTimer(); });
-            orvex::step(at, [&] { window->SetStopTestFlag(false); });
-            orvex::step(at, [&] { window->ResetControls(); });
-            resetCancelledStatus(at);
-            archiveResults(at, false);
-        }
-    }
+void CTestPCA::afterAnalyzerStart() {
     enableButton(kTrigger, true);
-    enableButton(kAbort, true);
+}
+
+void CTestPCA::afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) {
+    listBolusesCutShort(vti, vti->StopAllChannels());
+}
+
+void CTestPCA::afterChannelStop(const std::shared_ptr<CChannelStore>& store) {
+    // Traps nothing itself: the calling handler's step traces a failure.
+    if (store && need(pcaResult())->CloseBolusUnderWay(store) && mfrmTestGuide)
+        mfrmTestGuide->DisplayResults(need(miteBase)->Result());
 }
 
 // ------------------------------------------------------------------ result tick
@@ -205,11 +124,9 @@ void CTestPCA::onResultTimerTick() {
 
     std::shared_ptr<CConfigPCA> config;
     orvex::step(at, [&] { config = pcaConfig(); });
-    std::shared_ptr<CQuelo4Result> snapshot;
-    orvex::step(at, [&] { snapshot = need(vti)->GetResult(); });
+    const std::shared_ptr<CQuelo4Result> snapshot = collectResults(at);
     // The collection pass lets waiting messages run: the window may have gone meanwhile.
     if (!window) return;
-    markLostChannels(vti);
     orvex::step(at, [&] { onCaptionChange(); });
 
     // The trigger button, once per element, for a channel without pre-trigger time.
@@ -274,7 +191,6 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
     const char* at = w.constData();
     const QPointer<FTestGuide> window(mfrmTestGuide.get());
     const auto vti = mcIVTI;
-    const int runStart = runGeneration();
     for (int i = 0; i < visits; ++i) {
         // A notice lets the user stop the run or close the window meanwhile.
         if (!window || !vti || mcIVTI != vti) return false;
@@ -344,36 +260,17 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
         run->setBubbleDetected(false);
         run->setAirLock(false);
 
-        // The stop itself. The held access object stays usable whoever let go of it meanwhile.
-        orvex::step(at, [&] {
-            if (rules.alarm() && !vti->CheckAllChannelStatus(key))
-                vti->StopErrorChannel(key);
-            else
-                vti->StopTestOnCondition(n, key, n.toInt());
-        });
-        store->setTimeReached(true);
-        store->setVolumeReached(true);
-        orvex::step(at, [&] {
-            if (need(pcaResult())->CloseBolusUnderWay(store) && window)
-                window->DisplayResults(need(miteBase)->Result());
-        });
-        if (!window) return false;
-        orvex::step(at, [&] { window->ComboSelected(); });
-
-        bool all = false;
-        orvex::step(at, [&] { all = vti->StopAllChannels(); });
-        if (all) {
-            orvex::step(at, [&] { onStopTest(); });
-            // Yes to testing the remaining channels started a new run inside the stop: the window's
-            // flags and the channel-info collection are that run's now.
-            if (runGeneration() != runStart || !window) return false;
-            orvex::step(at, [&] { window->SetStopTestFlag(false); });
-            orvex::step(at, [&] { MUtils::mcolChannelInfo.reset(); });
-            orvex::step(at, [&] { window->ComboSelected(); });
+        switch (stopChannel(at, n, key, rules.alarm(), store)) {
+        case ChannelStop::NewRun:
+            // Yes to testing the remaining channels started a new run inside the stop: the
+            // window's flags and the channel-info collection are that run's now.
+            return false;
+        case ChannelStop::RunStopped:
             alerts.clear();
             return true;
+        case ChannelStop::RunGoesOn:
+            break;
         }
-        orvex::step(at, [&] { window->SetStopTestFlag(true); });
     }
     return true;
 }
@@ -424,83 +321,7 @@ void CTestPCA::onPCATrigger() {
     if (store->LockOutTime() != 0) enableButton(kTrigger, true);
 }
 
-// ------------------------------------------------------------------ stop and re-test
-
-void CTestPCA::onStopTest() {
-    const QByteArray w = where("mfrmTestGuide_StopTest");
-    const char* at = w.constData();
-    const auto self = shared_from_this();
-    const QPointer<FTestGuide> window(mfrmTestGuide.get());
-    const int runStart = runGeneration();
-    std::shared_ptr<CConfigPCA> config;
-    orvex::step(at, [&] { config = pcaConfig(); });
-    orvex::step(at, [&] { mcTestParams = std::make_shared<CTestParams>(); });
-    const auto params = mcTestParams;
-    if (!params) return;
-    if (params->TotalChannelsRemaining() > 0) params->setAgainRunTest(true);
-    if (window) orvex::step(at, [&] { window->StatusBarText(QString()); });
-    const auto vti = mcIVTI;
-    // Without an access object the read of its flag fails, and a failed test counts as met.
-    const bool allStopped = !vti || vti->StopAllChannels();
-    if (params->TotalChannelsRemaining() == 0 && allStopped) {
-        params->setTestStopped(true);
-        orvex::step(at, [&] {
-            if (need(mcResult)->ArchiveResults()) mcResult->ArchiveMeasurementData();
-        });
-    }
-    if (vti) {
-        orvex::step(at, [&] { vti->DestroyVTI(false); });
-        listBolusesCutShort(vti, vti->StopAllChannels());
-        if (window) orvex::step(at, [&] { window->DisplayRemainTime(-1, -1); });
-        if (!vti->StopAllChannels()) {
-            if (window) window->SetStopTestFlag(true);
-        } else {
-            if (mcIVTI == vti) releaseVTI();
-            if (window) {
-                orvex::step(at, [&] { window->StopTimer(); });
-                window->SetStopTestFlag(false);
-                orvex::step(at, [&] { window->ResetControls(); });
-            }
-            MUtils::mcolChannelInfo.reset();
-            if (window) {
-                orvex::step(at, [&] { window->ComboSelected(); });
-                orvex::step(at, [&] { window->ShowFlowRateAlert(QString()); });
-            }
-            if (params->TotalChannelsRemaining() > 0) {
-                if (askRemainingChannels(at) && window) {
-                    window->setStartClicked(false);
-                    archiveResults(at, true);
-                    orvex::step(at, [&] { window->ResetControls(); });
-                    window->setSetAgainRunFlag(true);
-                    orvex::step(at, [&] { window->StartTest(true); });
-                } else {
-                    params->setTestStopped(true);
-                    if (window) window->setSetAgainRunFlag(false);
-                    params->setAgainRunTest(false);
-                    archiveResults(at, false);
-                }
-            } else {
-                params->setTestStopped(true);
-                archiveResults(at, false);
-            }
-            orvex::step(at, [&] {
-                if (params->TotalChannelsRemaining() == 0 && params->TestStopped() &&
-                    (need(config)->AllowFewerch() == 0 || config->AllowFewerch() == 1))
-                    params->setAgainRunTest(false);
-            });
-        }
-    }
-    if (!window || !mfrmTestGuide) return;
-    long status = orvex::resultstatus::kNotJudged;
-    orvex::step(at, [&] { status = need(need(miteBase)->Result())->Status(); });
-    // A run on the remaining channels that began inside this stop is not cut short by the advance.
-    if (status != orvex::resultstatus::kPassed || !MDeclares::mfRunAutoAdvance || runGeneration() != runStart)
-        return;
-    waitAutoAdvance(500);
-    if (!window) return;
-    NextTest();
-    MDeclares::mlAutoStartStage = 1;
-}
+// ------------------------------------------------------------------ bolus under way at the stop
 
 void CTestPCA::listBolusesCutShort(const std::shared_ptr<CQuelo4VTI>& vti, bool all) {
     const QByteArray w = where("ListBolusesCutShort");
@@ -522,61 +343,4 @@ void CTestPCA::listBolusesCutShort(const std::shared_ptr<CQuelo4VTI>& vti, bool 
     }
     if (listed && mfrmTestGuide)
         orvex::step(at, [&] { mfrmTestGuide->DisplayResults(need(miteBase)->Result()); });
-}
-
-void CTestPCA::onRetestTheChannel(const QString& sData, const QString& sKey) {
-    const QByteArray w = where("mfrmTestGuide_RetestTheChannel");
-    const char* at = w.constData();
-    const auto self = shared_from_this();
-    const auto vti = mcIVTI;
-    if (!vti || !mfrmTestGuide) return;
-    const QPointer<FTestGuide> window(mfrmTestGuide.get());
-    // A record that names no channel re-tests nothing.
-    const QString field = sData.split(QLatin1Char('|')).value(2);
-    if (!rt::isNumeric(field)) {
-        orvex::traceError(at, QStringLiteral("No channel in the re-test record \"%1\"").arg(sData), __LINE__);
-        return;
-    }
-    int32_t channel = 0;
-    try {
-        channel = rt::toLong(rt::parseNumber(field));
-    } catch (...) {
-        orvex::traceCurrentError(at, std::source_location::current());
-        return;
-    }
-    enableButton(kAbort, false);
-    enableButton(kStop, false);
-    orvex::step(at, [&] { need(mcResult)->ResetChannelResult(storeOf(channel)); });
-    HandleResult(nullptr);
-    QString offered;
-    orvex::step(at, [&] {
-        if (!MUtils::mcolChannelInfo || !MUtils::mcolChannelInfo->Contains(sKey)) return;
-        offered = MUtils::mcolChannelInfo->Item(sKey);
-        MUtils::mcolChannelInfo->Remove(sKey);
-    });
-    bool restarted = false;
-    orvex::step(at, [&] { restarted = vti->StartChannel(channel, kTestId); });
-    if (!window) return;
-    if (!restarted) {
-        // The channel did not start: it stays offered for a re-test and the user can stop the run.
-        orvex::step(at, [&] {
-            if (offered.isEmpty()) return;
-            if (!MUtils::mcolChannelInfo)
-                MUtils::mcolChannelInfo = std::make_shared<MUtils::TextCollection>();
-            if (!MUtils::mcolChannelInfo->Contains(sKey)) MUtils::mcolChannelInfo->Add(offered, sKey);
-        });
-        orvex::traceError(at,
-                          QStringLiteral("Channel %1 could not be started again: %2")
-                              .arg(channel)
-                              .arg(vti->LastErrorText()),
-                          __LINE__);
-        orvex::step(at, [&] { window->ComboSelected(); });
-        enableButton(kAbort, true);
-        enableButton(kStop, true);
-        return;
-    }
-    orvex::step(at, [&] { window->ComboSelected(); });
-    enableButton(kTrigger, true);
-    enableButton(kAbort, true);
-    enableButton(kStop, true);
 }

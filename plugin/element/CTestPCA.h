@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/element/TestElementFrame.h"
+#include "plugin/element/FlowRunFrame.h"
 
 #include <QPointer>
 
@@ -17,7 +17,12 @@ class CResultPCA;
 // Lockouts are counted for every channel, whichever one the window shows: each starts at the tick
 // that receives its bolus end, and the window's lockout timer runs while any channel counts. The
 // trigger button follows the channel on view.
-class CTestPCA : public OrvexQuelo4::TestElementFrame {
+//
+// Its run starts, stops and re-tests a channel as every test type's does (FlowRunFrame); the PCA
+// steps hooked in there are the trigger button after the analyzers were asked to start channels
+// and the bolus under way of each channel that stops, alone or with the run. Its own are the
+// result tick with the bolus and lockout rules, the lockout timer and the trigger.
+class CTestPCA : public OrvexQuelo4::FlowRunFrame {
     Q_OBJECT
 public:
     CTestPCA();
@@ -27,12 +32,15 @@ public:
     bool triggerButtonEnabledOnce() const { return mfTriggerButtonEnabled; }
 
 protected:
-    void onStartTest() override;
+    void setTestParams(CTestParams& ctp, const OrvexQuelo4::ConfigFrame& config,
+                       const std::shared_ptr<::vti::GridDetails>& rows) override;
+    void afterAnalyzerStart() override;
+    void afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) override;
+    void afterChannelStop(const std::shared_ptr<CChannelStore>& store) override;
+
     void onResultTimerTick() override;
-    void onStopTest() override;
     void onLockoutTimer() override;
     void onPCATrigger() override;
-    void onRetestTheChannel(const QString& sData, const QString& sKey) override;
 
 private:
     std::shared_ptr<CConfigPCA> pcaConfig() const;

@@ -9,6 +9,7 @@
 #include "host/ResultStatus.h"
 #include "host/TgSelectedStandard.h"
 #include "host/XTgToolbar.h"
+#include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/messagebox/Beep.h"
 #include "plugin/config/ConfigFrame.h"
@@ -23,6 +24,8 @@
 #include "vti/CTestParams.h"
 
 namespace OrvexQuelo4 {
+
+namespace rs = orvex::resultstatus;
 
 FlowRunFrame::FlowRunFrame(Family family, RunTraits run) : TestElementFrame(std::move(family)), m_run(run) {}
 
@@ -74,8 +77,10 @@ void FlowRunFrame::onStartTest() {
         return;
     }
     // Held for the start: the start's dialogs and waits pump messages, and a user action meanwhile
-    // lets go of the element's reference.
+    // lets go of the element's reference. After each wait the run is re-checked: a start whose
+    // window was left meanwhile does nothing more.
     const auto vti = mcIVTI;
+    if (!vti) return;
     if (!m_run.autoAdvanceBeforeChoice)
         orvex::step(at, [&] { MDeclares::mfRunAutoAdvance = need(config)->AutoAdvance(); });
     afterConnect(at);
@@ -114,7 +119,7 @@ void FlowRunFrame::onStartTest() {
 
     bool started = false;
     orvex::step(at, [&] { started = vti->StartTest(ctp); });
-    if (mcIVTI != vti) return; // the window was left while the start waited
+    if (mcIVTI != vti) return;
     if (!started) {
         orvex::step(at, [&] { need(mfrmTestGuide)->StopTimer(); });
         if (m_run.primingCancel && vti->PrimeStatusCancelled()) {
@@ -130,11 +135,13 @@ void FlowRunFrame::onStartTest() {
             if (!m_run.cancelCheckWhenRefused) resetCancelledStatus(at);
             archiveResults(at, false);
         }
+        afterAnalyzerStart();
         enableButton(orvex::XTgToolbar::Abort, true);
         return;
     }
     // The records queued during the start go into the channel runs; the snapshot is not shown.
     orvex::step(at, [&] { vti->GetResult(); });
+    if (mcIVTI != vti) return;
     enableButton(FTestGuide::kFourChannelButton, true);
     orvex::step(at, [&] { need(mfrmTestGuide)->StartTimer(1000); });
     orvex::step(at, [&] {
@@ -143,6 +150,7 @@ void FlowRunFrame::onStartTest() {
     });
     orvex::step(at, [&] { need(mcResult)->setMTIID(MUtils::StoreMtiData(mitsSetup, vti->MTIData())); });
     enableButton(orvex::XTgToolbar::Stop, true);
+    afterAnalyzerStart();
     enableButton(orvex::XTgToolbar::Abort, true);
 }
 
@@ -252,7 +260,7 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
             }
             run->setBubbleDetected(false);
             run->setAirLock(false);
-            switch (stopChannel(at, n, c, alarm, store.get())) {
+            switch (stopChannel(at, n, c, alarm, store)) {
             case ChannelStop::NewRun:
                 newRun = true;
                 break;
@@ -269,7 +277,7 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
 }
 
 FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QString& n, int32_t c, bool alarm,
-                                                     CChannelStore* stopData) {
+                                                     const std::shared_ptr<CChannelStore>& stopData) {
     // The notices let other events run: the run may have ended meanwhile.
     const auto vti = mcIVTI;
     if (!vti) return ChannelStop::RunGoesOn;
@@ -279,7 +287,7 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
         else
             vti->StopTestOnCondition(n, c, n.toInt());
     });
-    orvex::step(at, [&] { afterChannelStop(); });
+    orvex::step(at, [&] { afterChannelStop(stopData); });
     if (stopData) {
         stopData->setTimeReached(true);
         stopData->setVolumeReached(true);
@@ -298,18 +306,152 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
     orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(false); });
     MUtils::mcolChannelInfo.reset();
     orvex::step(at, [&] { need(mfrmTestGuide)->ComboSelected(); });
-    orvex::step(at, [&] { afterChannelStop(); });
+    orvex::step(at, [&] { afterChannelStop(nullptr); });
     return ChannelStop::RunStopped;
 }
 
-// ------------------------------------------------------------------ stop and re-test
+// ------------------------------------------------------------------ stop
 
 void FlowRunFrame::onStopTest() {
-    stopRun();
+    const QByteArray w = where("mfrmTestGuide_StopTest");
+    const char* at = w.constData();
+    // Kept alive through the stop: its waits and the question pump messages.
+    const auto self = shared_from_this();
+    const int runStart = runGeneration();
+    std::shared_ptr<ConfigFrame> config;
+    orvex::step(at, [&] { config = configuration(); });
+    mcTestParams = std::make_shared<CTestParams>();
+    const auto params = mcTestParams;
+    orvex::step(at, [&] {
+        if (params->TotalChannelsRemaining() > 0) params->setAgainRunTest(true);
+    });
+    orvex::step(at, [&] {
+        if (mfrmTestGuide) mfrmTestGuide->StatusBarText(QString());
+    });
+    orvex::step(at, [&] {
+        if (params->TotalChannelsRemaining() == 0 && (!mcIVTI || mcIVTI->StopAllChannels())) {
+            params->setTestStopped(true);
+            if (need(mcResult)->ArchiveResults()) mcResult->ArchiveMeasurementData();
+        }
+    });
+    if (const auto vti = mcIVTI) {
+        orvex::step(at, [&] { vti->DestroyVTI(false); });
+        afterDestroyVTI(vti);
+        orvex::step(at, [&] { need(mfrmTestGuide)->DisplayRemainTime(-1, -1); });
+        // The stop's waits let a user action end the run meanwhile: nothing is left to stop, and
+        // the window that was left asks nothing more.
+        if (mcIVTI != vti) {
+        } else if (vti->StopAllChannels()) {
+            orvex::step(at, [&] { afterChannelStop(nullptr); });
+            releaseVTI();
+            orvex::step(at, [&] {
+                need(mfrmTestGuide)->StopTimer();
+                mfrmTestGuide->SetStopTestFlag(false);
+                mfrmTestGuide->ResetControls();
+            });
+            MUtils::mcolChannelInfo.reset();
+            orvex::step(at, [&] {
+                need(mfrmTestGuide)->ComboSelected();
+                mfrmTestGuide->ShowFlowRateAlert(QString());
+            });
+            if (params->TotalChannelsRemaining() > 0) {
+                if (askRemainingChannels(at)) {
+                    orvex::step(at, [&] { need(mfrmTestGuide)->setStartClicked(false); });
+                    archiveResults(at, true);
+                    orvex::step(at, [&] {
+                        need(mfrmTestGuide)->ResetControls();
+                        mfrmTestGuide->setSetAgainRunFlag(true);
+                    });
+                    // The start of the next run happens inside this call.
+                    orvex::step(at, [&] { need(mfrmTestGuide)->StartTest(true); });
+                } else {
+                    params->setTestStopped(true);
+                    orvex::step(at, [&] { need(mfrmTestGuide)->setSetAgainRunFlag(false); });
+                    params->setAgainRunTest(false);
+                    archiveResults(at, false);
+                }
+            } else {
+                params->setTestStopped(true);
+                archiveResults(at, false);
+            }
+            orvex::step(at, [&] {
+                const int32_t allow = need(config)->AllowFewerch();
+                if ((allow == 0 || allow == 1) && params->TotalChannelsRemaining() == 0 &&
+                    params->TestStopped())
+                    params->setAgainRunTest(false);
+            });
+        } else {
+            orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });
+        }
+    }
+    if (!mfrmTestGuide) return;
+    // A run on the remaining channels that began inside this stop is not cut short by the advance.
+    bool advance = false;
+    orvex::step(at, [&] {
+        advance = need(need(miteBase)->Result())->Status() == rs::kPassed && MDeclares::mfRunAutoAdvance &&
+                  runGeneration() == runStart;
+    });
+    if (!advance) return;
+    orvex::step(at, [&] { waitAutoAdvance(500); });
+    // The wait lets events run: a window the user left meanwhile keeps the user's choice.
+    if (!mfrmTestGuide || !mfrmTestGuide->isVisible()) return;
+    NextTest();
+    MDeclares::mlAutoStartStage = 1;
+}
+
+// ------------------------------------------------------------------ re-test
+
+void FlowRunFrame::resetStopData(CChannelStore& store) {
+    store.setVolumeReached(false);
+    store.setTimeReached(false);
+    store.setTimeRemainingCount(store.TimeRemaining());
 }
 
 void FlowRunFrame::onRetestTheChannel(const QString& sData, const QString& sKey) {
-    retestChannel(sData, sKey);
+    const QByteArray w = where("mfrmTestGuide_RetestTheChannel");
+    const char* at = w.constData();
+    // A failure ends the re-test where it happened (the buttons may stay disabled); it is traced
+    // here rather than thrown back through the panel's button.
+    orvex::guarded(at, [&] {
+        // Held across the restart, whose waits pump messages.
+        const auto vti = mcIVTI;
+        if (!vti) return;
+        // The test channel number, read by the number rule. A record that names no channel of the
+        // result re-tests nothing and leaves the buttons as they are.
+        const QStringList parts = sData.split(QLatin1Char('|'));
+        if (parts.size() < 3) orvex::raise(orvex::err::SubscriptOutOfRange);
+        const int32_t c = orvex::rt::toLong(orvex::rt::parseNumber(parts[2]));
+        const auto store =
+            need(need(mcResult)->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + QString::number(c)));
+        enableButton(orvex::XTgToolbar::Abort, false);
+        enableButton(orvex::XTgToolbar::Stop, false);
+        mcResult->ResetChannelResult(store);
+        resetStopData(*store);
+        HandleResult(nullptr);
+        QString offered;
+        if (MUtils::mcolChannelInfo && MUtils::mcolChannelInfo->Contains(sKey)) {
+            offered = MUtils::mcolChannelInfo->Item(sKey);
+            MUtils::mcolChannelInfo->Remove(sKey);
+        }
+        const bool restarted = vti->StartChannel(c, m_family.testType);
+        if (!restarted) {
+            // The channel did not start (its analyzer's port would not open again): it stays
+            // offered for a re-test, and the user can stop the run.
+            if (!offered.isEmpty()) {
+                if (!MUtils::mcolChannelInfo)
+                    MUtils::mcolChannelInfo = std::make_shared<MUtils::TextCollection>();
+                if (!MUtils::mcolChannelInfo->Contains(sKey)) MUtils::mcolChannelInfo->Add(offered, sKey);
+            }
+            orvex::traceError(
+                at,
+                QStringLiteral("Channel %1 could not be started again: %2").arg(c).arg(vti->LastErrorText()),
+                __LINE__);
+        }
+        if (mfrmTestGuide) mfrmTestGuide->ComboSelected();
+        if (restarted) afterAnalyzerStart();
+        enableButton(orvex::XTgToolbar::Abort, true);
+        enableButton(orvex::XTgToolbar::Stop, true);
+    });
 }
 
 } // namespace OrvexQuelo4

@@ -7,13 +7,13 @@
 
 namespace OrvexQuelo4 {
 
-// The run of the tests whose channels run until a stop rule or the user ends them: Flow, Dual
-// Flow and Occlusion, which differ in a few steps only. The start (channel choice, analyzer
-// start, result timer), the stop with the offer of the remaining channels and the automatic
-// advance, the re-test of a channel stopped on an alarm, and the stop of one channel after its
-// rule fired are theirs alike; the result tick with the stop rules of the flow tests (air bubble,
-// air lock, volume, stop time) and the flow-rate alert is the two flow tests' (Occlusion polls
-// with its own over-pressure rule).
+// The run of every test type: its channels run until a stop rule or the user ends them. The start
+// (channel choice, analyzer start, result timer), the stop with the offer of the remaining
+// channels and the automatic advance, the re-test of a channel stopped on an alarm, and the stop
+// of one channel after its rule fired exist here once; a type differs in the steps it hooks in
+// and in its RunTraits. The result tick with the stop rules of the flow tests (air bubble, air
+// lock, volume, stop time) and the flow-rate alert is the two flow tests'; Occlusion polls with
+// its own over-pressure rule, and PCA ticks with its bolus and lockout rules.
 class FlowRunFrame : public TestElementFrame {
     Q_OBJECT
 public:
@@ -42,10 +42,29 @@ protected:
     // disabled) and once an access object is connected.
     virtual void beforeChannelChoice(const char* at) { (void)at; }
     virtual void afterConnect(const char* at) { (void)at; }
+    // After the analyzers were asked to start channels: at a start that reached them (whether
+    // the channels started or not) and after a re-test restarted its channel (PCA: the trigger
+    // button is on).
+    virtual void afterAnalyzerStart() {}
+    // The stop of the run, right after the access object has stopped the channels it could
+    // (PCA: the bolus each ended channel was delivering is listed).
+    virtual void afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) { (void)vti; }
+    // After each channel stop, with the channel's store when the stop rule gave it, and after the
+    // stop of the whole run, without (Dual Flow: the phase rates; PCA: the bolus the channel was
+    // delivering is listed).
+    virtual void afterChannelStop(const std::shared_ptr<CChannelStore>& store) { (void)store; }
+    // Before a re-test: the channel's stop data as at run start, so the volume and stop-time
+    // rules act on it again.
+    static void resetStopData(CChannelStore& store);
 
     void onStartTest() override;
     void onResultTimerTick() override;
+    // The stop of a run (the window's stop, or the tick after the last channel stopped): the
+    // channels end, the run on the remaining channels is offered, and after a passed run with
+    // the automatic advance the element moves on to the next test step.
     void onStopTest() override;
+    // The re-test of a channel stopped on an alarm: its results and stop data are reset and the
+    // access object starts it again with the element's test type.
     void onRetestTheChannel(const QString& sData, const QString& sKey) override;
     // The tick after its collection pass: caption, intake, remaining times, stop rules, alert.
     void ResultTick(const std::shared_ptr<CQuelo4Result>& data);
@@ -58,7 +77,8 @@ protected:
     enum class ChannelStop { RunGoesOn, RunStopped, NewRun };
     // NewRun: the stop of the run began a new run (the run on the remaining channels) inside
     // it, and the caller's pass does nothing more.
-    ChannelStop stopChannel(const char* at, const QString& n, int32_t c, bool alarm, CChannelStore* stopData);
+    ChannelStop stopChannel(const char* at, const QString& n, int32_t c, bool alarm,
+                            const std::shared_ptr<CChannelStore>& stopData);
 
 private:
     // The per-channel stop rules over the tick's entries; the channels with invalid data are

@@ -222,15 +222,6 @@ protected:
     // The automatic advance: user action 0 recorded (for Perform's hand-over as well as for the
     // host), the window hidden, which ends the modal show once the handlers have returned.
     void NextTest();
-    // The stop of a run (the window's stop, or the tick after the last channel stopped): the
-    // channels end, the run on the remaining channels is offered, and after a passed run with
-    // the automatic advance the element moves on to the next test step.
-    void stopRun();
-    // The re-test of a channel stopped on an alarm: its results and stop data are reset and the
-    // access object starts it again with the element's test type.
-    void retestChannel(const QString& sData, const QString& sKey);
-    // After each channel stop and after the stop of the whole run (Dual Flow: the phase rates).
-    virtual void afterChannelStop() {}
     // Drops the access object: the element's reference and its event connection.
     void releaseVTI();
     // After each collection pass: the channels the access object found lost (their analyzer
@@ -245,10 +236,6 @@ protected:
     // whether a new run (the run on the remaining channels) began inside that call.
     void beginRun() { ++m_runGeneration; }
     int runGeneration() const { return m_runGeneration; }
-    // Before a re-test: the channel's stop data as at run start, so the volume and stop-time
-    // rules act on it again.
-    static void resetStopData(CChannelStore& store);
-
     // True while a tick's stop pass runs: a nested tick skips the stop rules. RAII: the flag is
     // cleared however the pass ends.
     class BusyFlag {

@@ -3,7 +3,8 @@
 // Dual Flow; an occlusion run primes nothing). The window's buttons return to their idle state,
 // no channel is left running on the analyzers (after a cancelled selection none is even
 // configured; after a cancelled priming the configured channels are started and then stopped) and
-// the result stays as it was: not judged, nothing archived, no samples.
+// the result stays as it was: not judged, nothing archived, no samples. A window left while the
+// selection is open (every test type) starts nothing.
 #include "tests/e2e/ElementRunFixture.h"
 
 #include "graph/data/CDynamicArray.h"
@@ -12,6 +13,7 @@
 #include "plugin/element/CTestDualFlow.h"
 #include "plugin/element/CTestFlow.h"
 #include "plugin/element/CTestOcclusion.h"
+#include "plugin/element/CTestPCA.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
@@ -32,6 +34,19 @@ public:
     bool chooseChannels(CQuelo4VTI& vti, bool) override {
         cancelSelection(vti, "CancelledChoice");
         return true;
+    }
+};
+
+// The handed-in choice, and the user leaving the window (Abort) while the selection is open.
+class LeftDuringChoice : public HandedInAnswers {
+public:
+    using HandedInAnswers::HandedInAnswers;
+    bool chooseChannels(CQuelo4VTI& vti, bool firstShow) override {
+        const bool chosen = HandedInAnswers::chooseChannels(vti, firstShow);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* guide = qobject_cast<FTestGuide*>(w); guide && guide->isVisible())
+                emit guide->UserAction(2);
+        return chosen;
     }
 };
 
@@ -135,5 +150,50 @@ TEST_F(CancelledStart, SelectionOrPrimingCancelledLeavesTheWindowIdleAndTheAnaly
         ASSERT_TRUE(answers);
         EXPECT_EQ(answers->primeRequests(), c.cancel == Cancel::Priming ? 1 : 0);
         EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    }
+}
+
+// The window left while the channel selection is open: the start does nothing more with the
+// access object the user action let go of, for every test type. No channel is configured or
+// started on the analyzers, and the user's Abort reaches the host.
+TEST_F(CancelledStart, WindowLeftDuringTheSelectionStartsNothing) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<TestElementFrame>(long, const QStringList&)> make;
+        long type;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"Flow", element<CTestFlow>, 100, "500#20#0#00:00:00"},
+        {"Occlusion", element<CTestOcclusion>, 200, "100"},
+        {"Dual Flow", element<CTestDualFlow>, 300, "10#50#5#15#0#00:00:00"},
+        {"PCA", element<CTestPCA>, 400, "1#10#01:00#10#5#0#0#00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int com : comPorts())
+            simulator().clearReceived(com);
+        IChannelAnswers::setDefaultFactory([&]() -> std::shared_ptr<IChannelAnswers> {
+            HandedInAnswers::Settings s;
+            const QList<int> ports = comPorts();
+            s.scanPorts.assign(ports.begin(), ports.end());
+            s.channels = {choice(0, 1, 1)};
+            return std::make_shared<LeftDuringChoice>(s);
+        });
+        auto e = c.make(c.type, {c.row});
+        ASSERT_TRUE(e);
+        auto setup = std::make_shared<orvex::TestSetup>();
+        script.clear();
+        script.start();
+        perform(e, setup);
+        EXPECT_EQ(setup->UserAction(), 2);
+        EXPECT_FALSE(e->vti());
+        for (int com : comPorts()) {
+            for (const QString& line : wire(com))
+                EXPECT_FALSE(line.startsWith("[C")) << "COM" << com << ": " << line.toStdString();
+            for (int key = 1; key <= 4; ++key)
+                EXPECT_EQ(simulator().channelInfo(com, key).section(u' ', 0, 0), "state=idle")
+                    << "COM" << com << " channel " << key;
+        }
     }
 }

@@ -23,13 +23,7 @@ namespace {
 using OrvexQuelo4::FTestGuide;
 using elementtest::ScriptedAccess;
 
-class ScriptedDualFlow : public CTestDualFlow {
-public:
-    void useAccess(const std::shared_ptr<ScriptedAccess>& access) {
-        mcIVTI = access;
-        OrvexQuelo4::MUtils::setGlobalVTIObj(access);
-    }
-};
+using ScriptedDualFlow = elementtest::ScriptedElement<CTestDualFlow>;
 
 class DualFlowElement : public elementtest::ElementTest {
 protected:
@@ -62,13 +56,7 @@ protected:
     }
     // Perform with the body run inside the window's modal show; the window is then left.
     void perform(const std::function<void(FTestGuide&)>& body) {
-        QTimer::singleShot(0, [&] {
-            FTestGuide* w = element->window();
-            if (!w) return;
-            body(*w);
-            if (element->window() && element->window()->isVisible()) emit element->window()->UserAction(2);
-        });
-        element->Perform(setup);
+        elementtest::performWithin(*element, setup, body, 2);
     }
     std::shared_ptr<CChannelStore> store(int testChannel) const {
         return element->result()->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + QString::number(testChannel));

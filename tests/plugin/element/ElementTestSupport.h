@@ -38,6 +38,20 @@ inline OrvexQuelo4::FTestGuide* shownGuide() {
     return nullptr;
 }
 
+// Perform of `element` with `body` run inside the window's modal show; unless the body ended it,
+// the window is then left with `endAction`.
+template <class Element, class Setup>
+void performWithin(Element& element, const Setup& setup,
+                   const std::function<void(OrvexQuelo4::FTestGuide&)>& body, int endAction) {
+    QTimer::singleShot(0, [&] {
+        OrvexQuelo4::FTestGuide* w = element.window();
+        if (!w) return;
+        body(*w);
+        if (element.window() && element.window()->isVisible()) emit element.window()->UserAction(endAction);
+    });
+    element.Perform(setup);
+}
+
 // Runs `step` on the window once it shows (polled on the event loop, so the script runs inside
 // the window's modal show); the next step of a list runs when the previous one has returned and
 // the window still shows. A step returning false ends the script.

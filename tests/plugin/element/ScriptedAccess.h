@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace elementtest {
 
@@ -57,6 +58,8 @@ public:
     bool StartTest(CTestParams&) override {
         calls << QStringLiteral("StartTest");
         setMbPrimeCancel(primeCancelled);
+        // What happens while the analyzers start (their waits let window events run).
+        if (onStart) std::exchange(onStart, nullptr)();
         return startAnswer;
     }
     std::shared_ptr<CQuelo4Result> GetResult() override {
@@ -95,6 +98,8 @@ public:
     }
     void DestroyVTI(bool) override {
         calls << QStringLiteral("DestroyVTI");
+        // What happens while the channels stop (their waits let window events run).
+        if (onDestroy) std::exchange(onDestroy, nullptr)();
         for (int i = 1; i <= ChnMeasurementCount(); ++i)
             ChannelData(i)->setTestStopStatus(true);
         setStopAllChannels(true);
@@ -106,7 +111,21 @@ public:
     bool startChannelAnswer = true;
     std::deque<std::shared_ptr<CQuelo4Result>> passes;
     std::function<void()> onPass;
+    std::function<void()> onStart;
+    std::function<void()> onDestroy;
     QStringList calls;
+};
+
+// An element of a test type with the scripted access object handed in before its run starts.
+template <class Element> class ScriptedElement : public Element {
+public:
+    void useAccess(const std::shared_ptr<ScriptedAccess>& access) {
+        this->mcIVTI = access;
+        OrvexQuelo4::MUtils::setGlobalVTIObj(access);
+        if (this->m_family.vtiEvents)
+            QObject::connect(access.get(), &CQuelo4VTI::UpdateTextStatus, this,
+                             [this] { this->onUpdateTextStatus(); });
+    }
 };
 
 // The plug-in's run state as at load, for an element run on scripted analyzers: the run flags and

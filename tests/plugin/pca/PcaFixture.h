@@ -22,6 +22,7 @@
 #include "plugin/result/CResultPCA.h"
 #include "tests/common/QtAppEnvironment.h"
 #include "tests/plugin/GuideFixture.h"
+#include "tests/plugin/element/ElementTestSupport.h"
 #include "tests/plugin/element/ScriptedAccess.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
@@ -40,13 +41,8 @@ using OrvexQuelo4::FTestGuide;
 using elementtest::ScriptedAccess;
 
 // The element with the scripted access object handed in before its run starts.
-class ScriptedPCA : public CTestPCA {
+class ScriptedPCA : public elementtest::ScriptedElement<CTestPCA> {
 public:
-    void useAccess(const std::shared_ptr<ScriptedAccess>& access) {
-        mcIVTI = access;
-        OrvexQuelo4::MUtils::setGlobalVTIObj(access);
-        connect(access.get(), &CQuelo4VTI::UpdateTextStatus, this, [this] { onUpdateTextStatus(); });
-    }
     std::shared_ptr<orvex::ITestElement> newElementForTest() const { return newElement(); }
     std::shared_ptr<CConfigPCA> config() const {
         return std::dynamic_pointer_cast<CConfigPCA>(configuration());
@@ -101,14 +97,7 @@ protected:
     // Perform with the body run inside the window's modal show; unless the body ended it, the
     // window is then left with the user action.
     void perform(const std::function<void(FTestGuide&)>& body, int endAction = 0) {
-        QTimer::singleShot(0, [&] {
-            FTestGuide* w = element->window();
-            if (!w) return;
-            body(*w);
-            if (element->window() && element->window()->isVisible())
-                emit element->window()->UserAction(endAction);
-        });
-        element->Perform(setup);
+        elementtest::performWithin(*element, setup, body, endAction);
     }
 
     bool enabled(FTestGuide& w, int id) const { return w.xtbToolbar()->Item(id)->isEnabled(); }
