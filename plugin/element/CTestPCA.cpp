@@ -159,21 +159,7 @@ void CTestPCA::onResultTimerTick() {
     startLockouts();
 
     // Remaining stop-at time of every channel that delivered data.
-    for (int i = 0; i < visits; ++i) {
-        orvex::step(at, [&] {
-            const auto run = need(vti)->Channel(parts.at(i));
-            if (!run || run->StoreData().isEmpty()) return;
-            const QString record = lastRecord(run->StoreData());
-            const auto store = storeOf(run->OrgChnNumber());
-            if (!store || record.isEmpty()) return;
-            const int32_t elapsed =
-                MUtils::TimeStringToSeconds(Rules::recordField(record, orvex::RecordField::Elapsed));
-            if (store->TimeRemaining() == 0) return;
-            const int32_t left = Rules::remainingSeconds(store->TimeRemaining(), elapsed);
-            store->setTimeRemainingCount(left);
-            window->DisplayRemainTime(run->OrgChnNumber(), left);
-        });
-    }
+    showRemainingTimes(at, vti, *window, parts);
 
     // The stop rules run once at a time: a tick that arrives while a notice of this pass is open
     // has stored its data and ends here.

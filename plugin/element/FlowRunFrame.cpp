@@ -13,6 +13,7 @@
 #include "platform/automation/RuntimeError.h"
 #include "platform/messagebox/Beep.h"
 #include "plugin/config/ConfigFrame.h"
+#include "plugin/element/PcaRunRules.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/MDeclares.h"
 #include "plugin/foundation/MUtils.h"
@@ -179,24 +180,7 @@ void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
     if (entries.isEmpty()) return;
     HandleResult(data);
 
-    // Remaining time of every channel with a stop time.
-    for (const QString& n : entries) {
-        orvex::step(at, [&] {
-            const auto run = need(mcIVTI)->Channel(n);
-            if (!run || run->StoreData().isEmpty()) return;
-            const int32_t c = run->OrgChnNumber();
-            const QString rec = lastRecord(run->StoreData());
-            const auto store =
-                need(mcResult)->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + QString::number(c));
-            if (!store || rec.isEmpty()) return;
-            const int32_t elapsed = MUtils::TimeStringToSeconds(
-                orvex::LiveRecordFields::fieldOf(m_family.testType, rec, orvex::RecordField::Elapsed));
-            if (store->TimeRemaining() == 0) return;
-            const int32_t remaining = std::max(0, store->TimeRemaining() - elapsed);
-            store->setTimeRemainingCount(remaining);
-            need(mfrmTestGuide)->DisplayRemainTime(c, remaining);
-        });
-    }
+    showRemainingTimes(at, need(mcIVTI), *need(mfrmTestGuide), entries);
 
     // A tick nested in an earlier tick's stop pass (its message box, its analyzer waits) stores
     // and shows, but applies no rule.
@@ -274,6 +258,26 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
         if (newRun) return true;
     }
     return false;
+}
+
+void FlowRunFrame::showRemainingTimes(const char* at, const std::shared_ptr<CQuelo4VTI>& vti, FTestGuide& window,
+                                      const QStringList& entries) {
+    for (const QString& n : entries) {
+        orvex::step(at, [&] {
+            const auto run = need(vti)->Channel(n);
+            if (!run || run->StoreData().isEmpty()) return;
+            const int32_t c = run->OrgChnNumber();
+            const QString rec = lastRecord(run->StoreData());
+            const auto store =
+                need(mcResult)->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + QString::number(c));
+            if (!store || rec.isEmpty() || store->TimeRemaining() == 0) return;
+            const int32_t elapsed = MUtils::TimeStringToSeconds(
+                orvex::LiveRecordFields::fieldOf(m_family.testType, rec, orvex::RecordField::Elapsed));
+            const int32_t remaining = PcaRunRules::remainingSeconds(store->TimeRemaining(), elapsed);
+            store->setTimeRemainingCount(remaining);
+            window.DisplayRemainTime(c, remaining);
+        });
+    }
 }
 
 FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QString& n, int32_t c, bool alarm,

@@ -70,6 +70,10 @@ protected:
     void ResultTick(const std::shared_ptr<CQuelo4Result>& data);
     // A tick's collection pass: the access object's results, and its lost channels marked.
     std::shared_ptr<CQuelo4Result> collectResults(const char* at);
+    // The remaining stop time of each of the tick's channels that delivered data and has a stop
+    // time: kept in its store and shown in the window.
+    void showRemainingTimes(const char* at, const std::shared_ptr<CQuelo4VTI>& vti, FTestGuide& window,
+                            const QStringList& entries);
 
     // After a channel's stop rule fired (the notices shown): the channel stops (on an alarm, as
     // an error channel when its analyzer no longer runs), its stop data are set when given, and

@@ -63,6 +63,35 @@ template <> void stopRuleFires<CTestPCA>(const std::shared_ptr<CChannelRun>& run
     ScriptedAccess::deliver(run, QStringLiteral("0|10|11|m|00:00:05|^^0^^0|10|1;"));
 }
 
+// A row of each type with the stop at time ticked at ten minutes (Occlusion has no stop time), and
+// a record five seconds into the run that fires no stop rule.
+template <class Element> QString timedRow();
+template <> QString timedRow<CTestFlow>() {
+    return QStringLiteral("500#20#1#00:10:00");
+}
+template <> QString timedRow<CTestOcclusion>() {
+    return QStringLiteral("100");
+}
+template <> QString timedRow<CTestDualFlow>() {
+    return QStringLiteral("10#50#5#15#1#00:10:00");
+}
+template <> QString timedRow<CTestPCA>() {
+    return QStringLiteral("1#10#01:00#10#5#0#1#00:10:00");
+}
+template <class Element> QString recordAtFiveSeconds();
+template <> QString recordAtFiveSeconds<CTestFlow>() {
+    return QStringLiteral("0|500|1|m|00:00:05|500;");
+}
+template <> QString recordAtFiveSeconds<CTestOcclusion>() {
+    return QStringLiteral("0|00:00:00|10||00:00:05;");
+}
+template <> QString recordAtFiveSeconds<CTestDualFlow>() {
+    return QStringLiteral("0|||m|00:00:05|10|1|10|1|True|10;");
+}
+template <> QString recordAtFiveSeconds<CTestPCA>() {
+    return QStringLiteral("0|10|1|m|00:00:05|^^0^^0|10|5;");
+}
+
 template <class Element> class RunFrame : public elementtest::ElementTest {
 protected:
     void SetUp() override {
@@ -138,6 +167,29 @@ TYPED_TEST(RunFrame, StartWithoutAChosenStandardSelectsNone) {
         EXPECT_TRUE(w.tmrResultTimer()->isRunning());
         const QStringList selected = guidetest::callLog().filter(QStringLiteral("SelectStandard"));
         EXPECT_TRUE(selected.isEmpty()) << selected.join(' ').toStdString();
+    });
+}
+
+// A tick counts each channel's stop time down by the elapsed time of its newest record; a channel
+// without a stop time (every Occlusion channel) keeps none.
+TYPED_TEST(RunFrame, ATickCountsTheStopTimeDown) {
+    this->fresh(1);
+    this->config()->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf({timedRow<TypeParam>()}));
+    auto run = this->access->addRun(1, 1);
+    this->perform([&](FTestGuide& w) {
+        this->start(w);
+        const auto store = this->element->result()->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"));
+        ASSERT_TRUE(store);
+        const bool timed = this->testType() != 200;
+        EXPECT_EQ(store->TimeRemaining(), timed ? 600 : 0);
+        ScriptedAccess::deliver(run, recordAtFiveSeconds<TypeParam>());
+        this->access->queuePass(QStringLiteral("1,"));
+        emit w.ResultTimerTick();
+        if (timed) {
+            EXPECT_EQ(store->TimeRemainingCount(), 595);
+        }
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(this->boxTexts().isEmpty()) << this->boxTexts().join(' ').toStdString();
     });
 }
 
