@@ -13,10 +13,6 @@ namespace rt = orvex::rt;
 
 constexpr int64_t kPca = 400;
 
-QString recordField(const QString& record, int i) {
-    return orvex::LiveRecordFields(kPca, record).fields().value(i);
-}
-
 QString recordField(const QString& record, orvex::RecordField f) {
     return orvex::LiveRecordFields::fieldOf(kPca, record, f);
 }

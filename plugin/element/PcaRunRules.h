@@ -17,8 +17,6 @@ class CChannelStore;
 // be judged from a store and a row alone.
 namespace OrvexQuelo4::PcaRunRules {
 
-// Field i of a record ("|"-separated); empty when the record has no such field.
-QString recordField(const QString& record, int i);
 // A field of a PCA record by its name; empty when the record has no such field.
 QString recordField(const QString& record, orvex::RecordField f);
 

@@ -15,8 +15,9 @@ GridRowsPtr rows(const QStringList& texts) {
 }
 
 TEST(PcaRunRules, RecordFields) {
-    EXPECT_EQ(R::recordField(QStringLiteral("0|10|2.5|m|00:01:00"), 2), QStringLiteral("2.5"));
-    EXPECT_EQ(R::recordField(QStringLiteral("0|10"), 4), QString());
+    EXPECT_EQ(R::recordField(QStringLiteral("0|10|2.5|m|00:01:00"), orvex::RecordField::Volume),
+              QStringLiteral("2.5"));
+    EXPECT_EQ(R::recordField(QStringLiteral("0|10"), orvex::RecordField::Elapsed), QString());
 }
 
 TEST(PcaRunRules, LockoutLengthFromTheChannelsOwnRow) {
