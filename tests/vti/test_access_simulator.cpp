@@ -743,7 +743,9 @@ public:
     }
 };
 
-TEST_F(AccessSimulator, StopWhilePrimingStartsNothing) {
+// The stop ends the run before any channel runs: StartTest answers False, the channel's stop goes
+// out and nothing starts it after its last stop; the analyzer's channel ends idle.
+TEST_F(AccessSimulator, StopWhilePrimingLeavesTheChannelStopped) {
     HandedInAnswers::Settings s;
     s.scanPorts = {3, 4};
     s.channels = {{3, 1, 1}};
@@ -751,12 +753,15 @@ TEST_F(AccessSimulator, StopWhilePrimingStartsNothing) {
     CTestParams params;
     params.SetFlowTestParams(100, grid);
     EXPECT_FALSE(vti->StartTest(params));
-    // The configure command went out; the start command never does.
     QStringList sent;
     for (const auto& line : sim->received(3))
         sent << line.line;
     EXPECT_EQ(sent.filter(QStringLiteral("[C1F,")).size(), 1) << sent.join(u' ').toStdString();
-    EXPECT_FALSE(sent.contains(QStringLiteral("[C1F]"))) << sent.join(u' ').toStdString();
+    const qsizetype lastStop = sent.lastIndexOf(QStringLiteral("[END,1]"));
+    ASSERT_GE(lastStop, 0) << sent.join(u' ').toStdString();
+    EXPECT_EQ(sent.indexOf(QStringLiteral("[C1F]"), lastStop), -1) << sent.join(u' ').toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("[BYE]"))) << sent.join(u' ').toStdString();
+    EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=idle"));
     vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
     vti->DestroyVTI(false);
 }
