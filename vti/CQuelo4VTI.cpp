@@ -465,6 +465,7 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
         // every open port's queue count and state, then the lines of every port that has some:
         // two wake-ups of the link server a pass instead of three for each port.
         struct Asked {
+            int32_t slot = 0;
             PortPtr port;
             int32_t number = 0;
             QDBusPendingCall queued;
@@ -480,30 +481,35 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
                 if (!port) return;
                 const int32_t portNumber = m_ports.openNumber(port);
                 if (portNumber == 0) return;
-                asked.push_back({port, portNumber, port->askMsgColl(), port->askStatus(), {}, {}, false});
+                asked.push_back({i, port, portNumber, port->askMsgColl(), port->askStatus(), {}, {}, false});
             });
         }
         // The replies come in the order of the calls: waiting for the last one first takes
         // them all with one wake-up instead of one each.
         if (!asked.empty()) asked.back().status.waitForFinished();
-        // Port by port, as the user's stop may come meanwhile: after a stop the pass ends with the
-        // port at hand, and the lines of the later ports stay queued on the link server.
-        for (size_t j = 0; j < asked.size(); ++j) {
-            Asked& a = asked[j];
-            if (j > 0) orvex::pumpEvents();
-            orvex::step(VTI_WHERE("GetResult"), [&] {
-                const auto queued = PortObject::MsgColl(a.queued);
-                if (!queued) {
-                    // Its last user closed it since the number was asked: ask again (next pass).
-                    m_ports.forgetNumber(a.port);
-                    a.closed = true;
-                    return;
-                }
-                if (*queued == 0) return;
-                a.routing.emplace(selectionTags(), analyzerIndexOfPort(a.number));
-                a.lines = a.port->askRetrieve(a.routing->keys());
-            });
-            if (m_abort) break;
+        // Slot by slot, the window's events taken before each, as the user's stop may come
+        // meanwhile. A stop of the whole run ends the pass after the slot at hand: it has taken
+        // every channel off its analyzer. A stop of some channels ends nothing: every analyzer
+        // with running channels is read on every pass, whichever analyzer the stop was on.
+        size_t next = 0;
+        for (int32_t i = 1; i <= m_portUBound && i < m_ports.size(); ++i) {
+            if (i > 1) orvex::pumpEvents();
+            if (next < asked.size() && asked[next].slot == i) {
+                Asked& a = asked[next++];
+                orvex::step(VTI_WHERE("GetResult"), [&] {
+                    const auto queued = PortObject::MsgColl(a.queued);
+                    if (!queued) {
+                        // Its last user closed it since the number was asked: ask again (next pass).
+                        m_ports.forgetNumber(a.port);
+                        a.closed = true;
+                        return;
+                    }
+                    if (*queued == 0) return;
+                    a.routing.emplace(selectionTags(), analyzerIndexOfPort(a.number));
+                    a.lines = a.port->askRetrieve(a.routing->keys());
+                });
+            }
+            if (wholeRunStopped()) break;
         }
         for (auto k = asked.rbegin(); k != asked.rend(); ++k)
             if (!k->lines.isEmpty()) {

@@ -173,6 +173,8 @@ private:
     void markChannel(PortObject& port, const CChannelRun& channel, QChar mark, const QString& tag);
     void closeThePort();
     bool allChannelsStopped() const;
+    // The user's stop took every channel of the run (a stop of some channels is not one).
+    bool wholeRunStopped() const;
     // Ends a channel on its analyzer: (a channel armed to start on flow started first) its stop
     // command, its marks in the run's records and its queued lines. The port is held by the
     // caller across the waits; its steps trace under the caller's name.

@@ -152,20 +152,20 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                             starts += c->ShortCommand();
                         }
                         // The configured channels are started and then stopped, so that each
-                        // ends stopped whatever its priming left; after the user's stop nothing
-                        // is started again: only the stop commands go out, and the port closes.
-                        const bool startAgain = !m_abort;
+                        // ends stopped whatever its priming left, also after the user's stop
+                        // (whose flag only cuts the waits short). The start commands start the
+                        // analyzer's measurement, not the pump.
                         if (!second) {
-                            if (startAgain) RequestMTI(starts, port);
+                            RequestMTI(starts, port);
                             wait(2000);
                             return;
                         }
-                        if (g.gblnAutoStart && startAgain) {
+                        if (g.gblnAutoStart) {
                             wait(2000);
                             RequestMTI(starts, port);
                         }
                         wait(2000);
-                        if (startAgain) RequestMTI(starts, port);
+                        RequestMTI(starts, port);
                         wait(2000);
                         RequestMTI(stops, port);
                         port->ClosePort();

@@ -33,6 +33,12 @@ bool CQuelo4VTI::allChannelsStopped() const {
     return true;
 }
 
+bool CQuelo4VTI::wholeRunStopped() const {
+    // The abort flag stays set after a stop of some channels (the restart of a channel clears
+    // it), so it alone does not say that the run is over.
+    return m_abort && allChannelsStopped();
+}
+
 void CQuelo4VTI::stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const PortPtr& port,
                                 const char* where, bool startArmed) {
     const auto c = channelAt(channelIndex);

@@ -182,7 +182,8 @@ TEST_F(Module, AShutDownClosesEveryUsedPortWithByeAndThenEnds) {
 
 // Whatever ends the server, every port a client still uses is closed first with its "[BYE]", also
 // the ports of a client that holds no instance when the last instance goes: nobody would be left
-// to stop the channels that run on them.
+// to stop the channels that run on them. Ports their clients closed themselves (the ordinary end of
+// a run) get nothing more: the end sends nothing then.
 TEST_F(Module, EveryEndClosesTheUsedPortsFirst) {
     const struct {
         const char* name;
@@ -192,22 +193,33 @@ TEST_F(Module, EveryEndClosesTheUsedPortsFirst) {
         {"the bus gone", [](MModuleMain& mm, uint32_t) { mm.busLost(); }},
         {"a signal", [](MModuleMain& mm, uint32_t) { mm.shutDown("SIGINT"); }},
     };
-    for (const auto& c : cases) {
-        TearDown();
-        lines.clear();
-        exits = 0;
-        SetUp();
-        const uint32_t id = m().createInstance(":1.7");
-        use(":1.8", 1, 3); // a client that made no instance of its own
-        use(":1.7", 2, 5);
-        c.end(m(), id);
-        EXPECT_EQ(m().QueloArray[1]->RefCount(), 0) << c.name;
-        EXPECT_EQ(m().QueloArray[2]->RefCount(), 0) << c.name;
-        EXPECT_EQ(written(0), QStringLiteral("[BYE]\r\n")) << c.name;
-        EXPECT_EQ(written(1), QStringLiteral("[BYE]\r\n")) << c.name;
-        EXPECT_EQ(exits, 1) << c.name;
-        c.end(m(), id);
-        EXPECT_EQ(exits, 1) << c.name;
+    for (const bool closedByTheClients : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(closedByTheClients ? "ports closed by their clients" : "ports still used");
+            TearDown();
+            lines.clear();
+            exits = 0;
+            SetUp();
+            const uint32_t id = m().createInstance(":1.7");
+            use(":1.8", 1, 3); // a client that made no instance of its own
+            use(":1.7", 2, 5);
+            if (closedByTheClients) {
+                for (const auto& [peer, slot] : {std::pair{":1.8", 1}, std::pair{":1.7", 2}}) {
+                    const auto& port = m().QueloArray[static_cast<size_t>(slot)];
+                    ASSERT_TRUE(m().takeOpen(peer, port.get()));
+                    port->closePort();
+                }
+            }
+            c.end(m(), id);
+            EXPECT_EQ(m().QueloArray[1]->RefCount(), 0) << c.name;
+            EXPECT_EQ(m().QueloArray[2]->RefCount(), 0) << c.name;
+            // One "[BYE]" a port: the client's own close, or the end's.
+            EXPECT_EQ(written(0), QStringLiteral("[BYE]\r\n")) << c.name;
+            EXPECT_EQ(written(1), QStringLiteral("[BYE]\r\n")) << c.name;
+            EXPECT_EQ(exits, 1) << c.name;
+            c.end(m(), id);
+            EXPECT_EQ(exits, 1) << c.name;
+        }
     }
 }
 

@@ -15,12 +15,15 @@
 #include "vti/HandedInAnswers.h"
 #include "vti/VtiGlobals.h"
 
+#include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -350,37 +353,41 @@ TEST_F(AccessSimulator, CancelledStopChoiceLetsEveryAnalyzerDeliver) {
     EXPECT_TRUE(vti->StopAllChannels());
 }
 
-// The stop choice of one channel only.
-class StopOneChannel : public HandedInAnswers {
+// The user's stop choice: the channels with the given test channel numbers, or Cancel when none
+// is given.
+class StopChoice : public HandedInAnswers {
 public:
-    StopOneChannel(Settings settings, int testChannel)
-        : HandedInAnswers(std::move(settings)), m_testChannel(testChannel) {}
+    StopChoice(Settings settings, std::vector<int> testChannels)
+        : HandedInAnswers(std::move(settings)), m_testChannels(std::move(testChannels)) {}
     bool chooseChannelsToStop(CQuelo4VTI& vti) override {
-        if (const auto c = vti.Channel(QString::number(m_testChannel), true)) c->setTestStopStatus(true);
-        return false;
+        for (int n : m_testChannels)
+            if (const auto c = vti.Channel(QString::number(n), true)) c->setTestStopStatus(true);
+        return m_testChannels.empty();
     }
 
 private:
-    int m_testChannel;
+    std::vector<int> m_testChannels;
 };
 
-// A stop that comes while a collection pass is under way ends the pass with the port at hand:
-// the lines of the later ports are not taken off the link server but stay queued.
-TEST_F(AccessSimulator, StopDuringAPassLeavesTheLaterPortsLinesQueued) {
-    HandedInAnswers::Settings s;
-    s.scanPorts = {3, 4};
-    s.channels = {{3, 1, 1}, {3, 2, 2}, {4, 1, 3}};
-    auto vti = choose(std::make_shared<StopOneChannel>(s, 2),
+// The user's stop of the whole run, taken while a collection pass is under way, between its two
+// analyzers: the pass ends with the port at hand. What it had taken off the link server before
+// the stop is kept; nothing of the later analyzer is taken after it.
+TEST_F(AccessSimulator, StopDuringAPassEndsItWithThePortAtHand) {
+    auto vti = choose({{3, 1, 1}, {3, 2, 2}, {4, 1, 3}},
                       {QStringLiteral("100#20#0#00:00:00"), QStringLiteral("200#20#0#00:00:00"),
                        QStringLiteral("300#20#0#00:00:00")});
     CTestParams params;
     params.SetFlowTestParams(100, grid);
     ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
     collect(*vti, 3000);
-    auto queued = [](int com) -> int32_t {
+    auto portOn = [](int com) -> std::shared_ptr<OrvexQueloLink::CQuelo4Channel> {
         for (const auto& port : OrvexQueloLink::GGlobals::QueloArray())
-            if (port && port->Port() == com) return port->MsgColl().value_or(-1);
-        return -1;
+            if (port && port->Port() == com) return port;
+        return nullptr;
+    };
+    auto queued = [&](int com) -> int32_t {
+        const auto port = portOn(com);
+        return port ? port->MsgColl().value_or(-1) : -1;
     };
     const auto first = vti->Channel(QStringLiteral("1"), true);
     const auto third = vti->Channel(QStringLiteral("3"), true);
@@ -388,19 +395,129 @@ TEST_F(AccessSimulator, StopDuringAPassLeavesTheLaterPortsLinesQueued) {
     ASSERT_TRUE(orvex::waitUntil([&] { return queued(3) > 0 && queued(4) > 0; }, 10000));
     const int64_t firstAt = first->history().highest();
     const int64_t thirdAt = third->history().highest();
-    // The user's Stop, taken in the pass's first look at the window's events.
-    QTimer::singleShot(0, [&] { vti->StopTest(); });
-    vti->GetResult();
-    EXPECT_TRUE(vti->Channel(QStringLiteral("2"), true)->EndTest());
-    // The run's first port delivered, whichever of the two it is; the other kept its lines.
-    const bool firstGrew = first->history().highest() > firstAt;
-    const bool thirdGrew = third->history().highest() > thirdAt;
-    EXPECT_NE(firstGrew, thirdGrew) << "channel 1 " << firstGrew << ", channel 3 " << thirdGrew;
-    EXPECT_GT(queued(firstGrew ? 4 : 3), 0);
-    const auto stopAll = std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{});
-    vti->setAnswers(stopAll);
-    vti->DestroyVTI(false);
+    // The stop arrives with the answer to a question put to the link server in the pass's first
+    // look at the window's events: the server answers in order, so the answer is in before those
+    // of the pass's own questions, and its event is taken in the pass's next look, between the
+    // two analyzers.
+    QDBusPendingCallWatcher* answer = nullptr;
+    QTimer::singleShot(0, [&] {
+        answer = new QDBusPendingCallWatcher(portOn(3)->askMsgColl());
+        QObject::connect(answer, &QDBusPendingCallWatcher::finished, [&] { vti->StopTest(); });
+    });
+    EXPECT_TRUE(vti->GetResult()) << "the lines taken before the stop";
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->isFinished());
+    delete answer;
     EXPECT_TRUE(vti->StopAllChannels());
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(vti->Channel(QString::number(n), true)->EndTest()) << n;
+    EXPECT_GT(first->history().highest(), firstAt) << "the first analyzer's lines, taken before the stop";
+    EXPECT_EQ(third->history().highest(), thirdAt) << "nothing of the later analyzer after the stop";
+    for (int com : {3, 4}) {
+        QStringList lines;
+        for (const auto& r : sim->received(com))
+            lines << r.line;
+        EXPECT_TRUE(lines.contains(QStringLiteral("[BYE]"))) << com << ": " << lines.join(u' ').toStdString();
+    }
+    vti->DestroyVTI(false);
+}
+
+// The stop choices over two analyzers, two channels on each (test channels 1 and 2 on COM3, 3 and
+// 4 on COM4): the chosen channels stop at once; every other channel keeps delivering, whichever
+// analyzer it is on, until it meets its own stop rule (its volume, applied as the test elements
+// apply it), is never taken for lost, and gets its stop command then; the run ends with the last
+// of them and closes both ports.
+TEST_F(AccessSimulator, StopChoiceLeavesEveryOtherChannelToItsOwnStopRule) {
+    const struct {
+        const char* name;
+        std::vector<int> chosen;
+    } cases[] = {
+        {"one channel of the first analyzer", {1}},
+        {"one channel of the second analyzer", {3}},
+        {"every channel of the first analyzer", {1, 2}},
+        {"Cancel", {}},
+    };
+    // 1800 ml/h is half a millilitre a clock second: 80 and 60 clock seconds to the volumes, so
+    // the second analyzer's channels end first, while the first analyzer still has channels.
+    auto volumeOf = [](int n) { return n <= 2 ? 40.0 : 30.0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vti::VtiGlobals::resetForTest();
+        for (int com : {3, 4})
+            sim->clearReceived(com);
+        HandedInAnswers::Settings s;
+        s.scanPorts = {3, 4};
+        s.channels = {{3, 1, 1}, {3, 2, 2}, {4, 1, 3}, {4, 2, 4}};
+        auto vti = choose(std::make_shared<StopChoice>(s, c.chosen),
+                          QStringList(4, QStringLiteral("1800#40#0#00:00:00")));
+        CTestParams params;
+        params.SetFlowTestParams(100, grid);
+        ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+        collect(*vti, 3000);
+        auto channel = [&](int n) { return vti->Channel(QString::number(n), true); };
+        auto isChosen = [&](int n) {
+            return std::find(c.chosen.begin(), c.chosen.end(), n) != c.chosen.end();
+        };
+        std::map<int, int64_t> atTheStop;
+        for (int n = 1; n <= 4; ++n)
+            atTheStop[n] = channel(n)->history().highest();
+
+        // StopTest answers whether every channel stopped; a cancelled choice answers True.
+        EXPECT_EQ(vti->StopTest(), c.chosen.empty());
+        EXPECT_FALSE(vti->StopAllChannels());
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(channel(n)->EndTest(), isChosen(n)) << n;
+
+        // Passes as the result timer makes them; a channel that reaches its volume is stopped.
+        // The channels still running started together and send a record a second: each pass
+        // brings every one of them up to the same few records.
+        std::set<int> reached, lost;
+        int64_t spread = 0;
+        const int64_t end = orvex::Clock::elapsedMs() + 300000;
+        while (!vti->StopAllChannels() && orvex::Clock::elapsedMs() < end) {
+            orvex::waitFor(1000);
+            vti->GetResult();
+            int64_t low = INT64_MAX, high = 0;
+            for (int n = 1; n <= 4; ++n) {
+                const auto run = channel(n);
+                if (run->CommStatus() != 0) lost.insert(n);
+                if (run->EndTest()) continue;
+                low = std::min(low, run->history().highest());
+                high = std::max(high, run->history().highest());
+                if (lastRecord(*run).split(u'|').value(2).toDouble() < volumeOf(n)) continue;
+                reached.insert(n);
+                vti->StopTestOnCondition(QString(), n);
+            }
+            if (high > 0) spread = std::max(spread, high - low);
+        }
+        EXPECT_TRUE(vti->StopAllChannels()) << "the run ends by the stop rules";
+        EXPECT_LE(spread, 5) << "records behind on some analyzer";
+        EXPECT_TRUE(lost.empty()) << "lost: " << lost.size() << ", first "
+                                  << (lost.empty() ? 0 : *lost.begin());
+        for (int n = 1; n <= 4; ++n) {
+            const auto run = channel(n);
+            const int com = n <= 2 ? 3 : 4;
+            const QString stop = QStringLiteral("[END,%1]").arg(n <= 2 ? n : n - 2);
+            int stops = 0;
+            for (const auto& r : sim->received(com))
+                stops += r.line == stop;
+            EXPECT_EQ(stops, 1) << n;
+            if (isChosen(n)) {
+                EXPECT_EQ(run->history().highest(), atTheStop[n]) << n << " delivers nothing after its stop";
+                EXPECT_FALSE(reached.count(n)) << n;
+            } else {
+                EXPECT_TRUE(reached.count(n)) << n << " reaches its volume";
+                EXPECT_EQ(run->CommStatus(), 0) << n << ": " << run->CommError().toStdString();
+            }
+        }
+        for (int com : {3, 4}) {
+            bool bye = false;
+            for (const auto& r : sim->received(com))
+                bye = bye || r.line == QStringLiteral("[BYE]");
+            EXPECT_TRUE(bye) << "COM" << com;
+        }
+        vti->DestroyVTI(false);
+    }
 }
 
 TEST_F(AccessSimulator, HeadlessChoiceRefusesAChannelAnotherRunHolds) {
@@ -626,7 +743,9 @@ public:
     }
 };
 
-TEST_F(AccessSimulator, StopWhilePrimingStartsNothing) {
+// The stop ends the run before any channel runs: StartTest answers False, the channel's stop goes
+// out and nothing starts it after its last stop; the analyzer's channel ends idle.
+TEST_F(AccessSimulator, StopWhilePrimingLeavesTheChannelStopped) {
     HandedInAnswers::Settings s;
     s.scanPorts = {3, 4};
     s.channels = {{3, 1, 1}};
@@ -634,12 +753,15 @@ TEST_F(AccessSimulator, StopWhilePrimingStartsNothing) {
     CTestParams params;
     params.SetFlowTestParams(100, grid);
     EXPECT_FALSE(vti->StartTest(params));
-    // The configure command went out; the start command never does.
     QStringList sent;
     for (const auto& line : sim->received(3))
         sent << line.line;
     EXPECT_EQ(sent.filter(QStringLiteral("[C1F,")).size(), 1) << sent.join(u' ').toStdString();
-    EXPECT_FALSE(sent.contains(QStringLiteral("[C1F]"))) << sent.join(u' ').toStdString();
+    const qsizetype lastStop = sent.lastIndexOf(QStringLiteral("[END,1]"));
+    ASSERT_GE(lastStop, 0) << sent.join(u' ').toStdString();
+    EXPECT_EQ(sent.indexOf(QStringLiteral("[C1F]"), lastStop), -1) << sent.join(u' ').toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("[BYE]"))) << sent.join(u' ').toStdString();
+    EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=idle"));
     vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
     vti->DestroyVTI(false);
 }
