@@ -101,6 +101,9 @@ private:
     int refuseWhatCannotRun();
     // --trigger on a document without a PCA test: exit status and message, else 0.
     int refuseTriggerWithoutPca();
+    // An output that would replace an input of the run (the report over the document named like
+    // it, either output over the settings file or the plug-in): exit status and message, else 0.
+    int refuseOutputsOverInputs();
     void interrupt(int signalNumber);
     // Breaks the run under way off (once, and only while it has not ended by itself): its
     // result is handed over aborted, and `reason` with the time becomes the note's and the
