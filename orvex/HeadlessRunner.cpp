@@ -99,9 +99,12 @@ QString HeadlessRunner::documentOutput() const {
     return QDir(outputFolder()).filePath(QFileInfo(m_options.document).fileName());
 }
 
+QString HeadlessRunner::reportFileOf(const QString& document) {
+    return QFileInfo(document).completeBaseName() + QStringLiteral(".pdf");
+}
+
 QString HeadlessRunner::reportOutput() const {
-    return QDir(outputFolder())
-        .filePath(QFileInfo(m_options.document).completeBaseName() + QStringLiteral(".pdf"));
+    return QDir(outputFolder()).filePath(reportFileOf(m_options.document));
 }
 
 bool HeadlessRunner::checkOutputs() {

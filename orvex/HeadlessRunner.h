@@ -71,6 +71,9 @@ public:
     QString outputFolder() const;
     QString documentOutput() const;
     QString reportOutput() const;
+    // The report's file name for a document: the document's name with ".pdf" in place of its
+    // last suffix ("flow.xml" gives "flow.pdf").
+    static QString reportFileOf(const QString& document);
 
     // Where an output that cannot be written where it goes is kept instead, in this order: the
     // document's own folder (when the outputs go elsewhere), the user's home folder, the

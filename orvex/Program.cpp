@@ -52,7 +52,7 @@ bool mayReplace(const CommandLine& options, QTextStream& err) {
 // the document's name with ".pdf", beside it.
 void warnOfReportName(const QString& output, QTextStream& err) {
     const QFileInfo info(output);
-    if (info.completeBaseName() + QStringLiteral(".pdf") != info.fileName()) return;
+    if (HeadlessRunner::reportFileOf(output) != info.fileName()) return;
     err << "orvex: warning: -o " << output << ": orvex run writes a document's report under its name with "
         << "\".pdf\", so it refuses to run a document named so; give it a name such as "
         << info.completeBaseName() << ".xml" << Qt::endl;
