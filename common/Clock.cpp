@@ -8,12 +8,10 @@ namespace orvex {
 
 namespace {
 
+constexpr const char* kScaleSetting = "ORVEX_TIME_SCALE";
+
 double& scaleValue() {
-    static double value = [] {
-        bool ok = false;
-        const double v = qEnvironmentVariable("ORVEX_TIME_SCALE").toDouble(&ok);
-        return ok && v > 0 ? v : 1.0;
-    }();
+    static double value = Clock::scaleOf(qEnvironmentVariable(kScaleSetting)).value_or(1.0);
     return value;
 }
 
@@ -34,6 +32,23 @@ Origin& origin() {
 } // namespace
 
 double Clock::scale() { return scaleValue(); }
+
+std::optional<double> Clock::scaleOf(const QString& setting) {
+    if (setting.trimmed().isEmpty()) return 1.0;
+    bool ok = false;
+    const double v = setting.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < kMinScale || v > kMaxScale) return std::nullopt;
+    return v;
+}
+
+QString Clock::scaleSettingProblem() {
+    const QString setting = qEnvironmentVariable(kScaleSetting);
+    if (scaleOf(setting)) return QString();
+    return QStringLiteral("%1=\"%2\" is not a time scale: it takes a number from %3 to %4 (simulated "
+                          "seconds per real second, for runs against the simulator); leave it unset for "
+                          "real time")
+        .arg(QLatin1String(kScaleSetting), setting, QString::number(kMinScale), QString::number(kMaxScale));
+}
 
 void Clock::setScaleForTest(double scale) { scaleValue() = scale > 0 ? scale : 1.0; }
 

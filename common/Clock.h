@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace orvex {
 
@@ -10,7 +12,19 @@ namespace orvex {
 // the demo; the analyzer simulator is started with the same scale.
 class Clock {
 public:
+    // The scales ORVEX_TIME_SCALE may give: from a thousandth of real time to a hundred thousand
+    // times faster.
+    static constexpr double kMinScale = 0.001;
+    static constexpr double kMaxScale = 100000;
+
     static double scale();
+    // The scale a setting's text gives: a plain number from kMinScale to kMaxScale; nothing for
+    // any other text (not a number, 0, negative, out of range). An unset or empty setting is 1.
+    static std::optional<double> scaleOf(const QString& setting);
+    // Why ORVEX_TIME_SCALE cannot be taken, naming its text and the range; empty when it can.
+    // The clock runs at real time under such a setting: a program that runs tests refuses it
+    // before a test starts, rather than run at a pace nobody asked for.
+    static QString scaleSettingProblem();
     static void setScaleForTest(double scale);
 
     // Real milliseconds for a span of system time (at least 1 for a positive span).

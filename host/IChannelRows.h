@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace orvex {
 
@@ -20,9 +21,13 @@ public:
     // Why a channel running the row (one that can be run) would never stop by a stop rule of its
     // own, or would stop at once, naming the fields ("the channel never stops: Total volume[ml]
     // \"0\" (no volume stop), and Stop at time \"0\" (no stop time)"); empty when a stop rule
-    // ends it. `bolusDemands`: the run gives bolus demands (PCA). In the window the user's Stop
-    // ends such a run; a run that nobody watches must not take it.
-    virtual QString RowEndless(const QString& row, bool bolusDemands) const = 0;
+    // ends it. `bolusDemands`: the clock seconds after the start at which the channel is given a
+    // bolus demand (PCA), none when it gets none. In the window the user's Stop ends such a run;
+    // a run that nobody watches must not take it.
+    virtual QString RowEndless(const QString& row, const std::vector<int>& bolusDemands) const = 0;
+    // Whether a run may take fewer analyzer channels than there are rows; the rows left over are
+    // then run after it, on the channels of the run, as a run of the remaining channels.
+    virtual bool AllowsFewerChannels() const = 0;
 };
 
 } // namespace orvex

@@ -12,8 +12,8 @@ namespace orvex::app {
 // The command line of the host program.
 //   orvex [DOCUMENT]                       the host window (on the document)
 //   orvex tests                            lists the plug-in's tests
-//   orvex new --type 100|200|300|400 [--channels N] [--row ROW] -o DOCUMENT
-//   orvex save DOCUMENT -o DOCUMENT        opens a document and saves it again
+//   orvex new --type 100|200|300|400 [--channels N] [--row ROW] -o DOCUMENT [--force]
+//   orvex save DOCUMENT -o DOCUMENT [--force]   opens a document and saves it again
 //   orvex run DOCUMENT --ports 3,4 --channels <COM:key=test channel,...> [--out DIR]
 //             [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]
 //             [--trigger SECONDS,...]
@@ -27,6 +27,8 @@ struct CommandLine {
     QString helpTopic;
     QString document;
     QString output; // -o for new and save
+    // new and save: -o may replace a file that holds results, or that is no test document.
+    bool force = false;
     // new
     long testType = 0;
     int channels = 0;

@@ -8,9 +8,10 @@ namespace exitstatus {
 constexpr int kDone = 0;
 // run: every test ran to its end and its result was kept, and at least one of them failed.
 constexpr int kTestFailed = 1;
-// The command line was not understood, asked for what the document cannot run without a window
-// (a test channel it has no row for, a row that never ends by itself), or asked for the window
-// where there is no display.
+// The command line (or ORVEX_TIME_SCALE) was not understood, asked for what the document cannot
+// run without a window (a test channel it has no row for, a row that never ends by itself) or
+// what would replace results or an input of the run (a file with results at -o without --force,
+// a report over its document), or asked for the window where there is no display.
 constexpr int kUsage = 2;
 // A run could not start or broke off; what was taken is written all the same, and a run that
 // took nothing writes nothing.
@@ -33,8 +34,9 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {exitstatus::kDone, "done; for run: every test ran to its end, its result was kept, and it passed"},
     {exitstatus::kTestFailed,
      "run: every test ran to its end and its result was kept, and at least one failed"},
-    {exitstatus::kUsage, "the command line was not understood or asks for what cannot run without a window, "
-                         "or the window has no display"},
+    {exitstatus::kUsage, "the command line or ORVEX_TIME_SCALE is not understood, or asks for what cannot run "
+                         "without a window or would replace results or an input of the run, or the window has "
+                         "no display"},
     {exitstatus::kRunFailed,
      "a run could not start or broke off; what was taken is written, and nothing when nothing was"},
     {exitstatus::kOutputFailed, "an output could not be written (the document, or the report of a run), or "

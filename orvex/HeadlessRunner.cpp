@@ -13,10 +13,12 @@
 #include "host/ResultStatus.h"
 #include "host/SafeFile.h"
 #include "host/TestSetup.h"
+#include "platform/registry/RegistryStore.h"
 #include "orvex/DocumentLock.h"
 #include "orvex/ErrorText.h"
 #include "orvex/GuideDriver.h"
 #include "orvex/HostSetup.h"
+#include "orvex/PlugInLoader.h"
 #include "orvex/Program.h"
 #include "orvex/RunAnswers.h"
 #include "orvex/RunProgress.h"
@@ -44,6 +46,24 @@ constexpr int kRunnerTwipsPerPixel = 15;
 constexpr int kStopAgainRealMs = 2000;
 // The runner's note in a result's comment begins so; a later run replaces it.
 const QString kNoteLead = QStringLiteral("Headless run: ");
+
+// The folder entry a write to `path` replaces: a write renames its new file over the name in the
+// folder, so two paths clash when they name one entry of one folder, however they are spelt.
+QString folderEntry(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
+                           info.fileName());
+}
+
+// What a write to `output` would replace of the input `input`: its folder entry, or the file it
+// stands for when it is a link.
+bool replaces(const QString& output, const QString& input) {
+    if (input.isEmpty()) return false;
+    const QString entry = folderEntry(output);
+    const QString real = QFileInfo(input).canonicalFilePath();
+    return entry == folderEntry(input) || (!real.isEmpty() && entry == real);
+}
 
 // What a second signal, which ends the program at once, removes: the half-written new file of an
 // output (never the output itself) and the document's lock.
@@ -79,9 +99,12 @@ QString HeadlessRunner::documentOutput() const {
     return QDir(outputFolder()).filePath(QFileInfo(m_options.document).fileName());
 }
 
+QString HeadlessRunner::reportFileOf(const QString& document) {
+    return QFileInfo(document).completeBaseName() + QStringLiteral(".pdf");
+}
+
 QString HeadlessRunner::reportOutput() const {
-    return QDir(outputFolder())
-        .filePath(QFileInfo(m_options.document).completeBaseName() + QStringLiteral(".pdf"));
+    return QDir(outputFolder()).filePath(reportFileOf(m_options.document));
 }
 
 bool HeadlessRunner::checkOutputs() {
@@ -104,7 +127,43 @@ bool HeadlessRunner::checkOutputs() {
     return true;
 }
 
+int HeadlessRunner::refuseOutputsOverInputs() {
+    const QString document = QFileInfo(m_options.document).absoluteFilePath();
+    // The report takes the document's name with ".pdf": a document named so would be replaced by
+    // it, the measurements with it (with --out, the result document as soon as it was written).
+    if (replaces(reportOutput(), document) || replaces(reportOutput(), documentOutput())) {
+        const QFileInfo info(document);
+        m_err << "orvex: the report of " << document << " would be written over the test document itself ("
+              << reportOutput() << "): a report takes the document's name with \".pdf\". Give the document "
+              << "a name that does not end in \".pdf\" (mv " << info.fileName() << " "
+              << info.completeBaseName() << ".xml) and run that; no test was run" << Qt::endl;
+        return Program::kUsage;
+    }
+    // The run's other inputs: the settings file with the COM port map, and the plug-in.
+    const struct {
+        QString path;
+        const char* what;
+    } inputs[] = {
+        {RegistryStore::filePath(), "the settings file with the COM port map (ORVEX_REGISTRY)"},
+        {PlugInLoader::defaultLibraryPath(), "the plug-in library"},
+    };
+    const struct {
+        QString path;
+        const char* what;
+    } outputs[] = {{documentOutput(), "result document"}, {reportOutput(), "report"}};
+    for (const auto& output : outputs)
+        for (const auto& input : inputs) {
+            if (!replaces(output.path, input.path)) continue;
+            m_err << "orvex: the " << output.what << " " << output.path << " would be written over "
+                  << input.what << " " << input.path << ": give --out another folder, or the document "
+                  << "another name; no test was run" << Qt::endl;
+            return Program::kUsage;
+        }
+    return 0;
+}
+
 int HeadlessRunner::run() {
+    if (const int refused = refuseOutputsOverInputs(); refused != 0) return refused;
     if (const int refused = refuseTriggerWithoutPca(); refused != 0) return refused;
     if (const int refused = refuseWhatCannotRun(); refused != 0) return refused;
     if (!checkOutputs()) return kOutputFailed;
@@ -181,8 +240,6 @@ int HeadlessRunner::run() {
 int HeadlessRunner::refuseWhatCannotRun() {
     QStringList rows;
     QStringList channels;
-    // Bolus demands come only from --trigger.
-    const bool bolusDemands = !m_options.triggers.empty();
     const auto& elements = m_document.elements();
     for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
         const auto element = elements.at(static_cast<size_t>(i));
@@ -195,23 +252,53 @@ int HeadlessRunner::refuseWhatCannotRun() {
         // A test channel takes the settings row of its number.
         const auto present = TestDocument::channelRows(element);
         if (!present) continue;
-        for (const auto& c : m_options.channelChoice) {
-            // Nobody is there to press Stop: a row whose channel never stops by itself would run
-            // for ever, and one that stops at once measures nothing.
-            if (const QString endless = TestDocument::endlessRow(element, c.testChannel, bolusDemands);
-                !endless.isEmpty())
-                channels << QStringLiteral("%1 cannot be run without a window: test channel %2: %3")
-                                .arg(which)
-                                .arg(c.testChannel)
-                                .arg(endless);
-            if (c.testChannel > present->size())
+        const int rowCount = static_cast<int>(present->size());
+        for (const auto& c : m_options.channelChoice)
+            if (c.testChannel > rowCount)
                 channels << QStringLiteral(
                                 "%1 has no test channel %2 (COM%3 channel %4): it has %5 channel rows")
                                 .arg(which)
                                 .arg(c.testChannel)
                                 .arg(c.comPort)
                                 .arg(c.key)
-                                .arg(present->size());
+                                .arg(rowCount);
+        // Every channel the test will run: those handed in, and with fewer of them than rows
+        // where the test allows fewer, its remaining channels in the runs after.
+        const auto runs =
+            RunAnswers::runsOf(m_options.channelChoice, rowCount, TestDocument::allowsFewerChannels(element));
+        // A bolus demand reaches the channel the test window shows, which without a window is the
+        // lowest test channel of the first run.
+        int lowest = 0;
+        for (const auto& c : runs.front())
+            if (lowest == 0 || c.testChannel < lowest) lowest = c.testChannel;
+        const bool triggered = !m_options.triggers.empty() && element->TestID() == orvex::testtype::kIds[3];
+        QStringList before;
+        for (size_t run = 0; run < runs.size(); ++run) {
+            for (const auto& c : runs[run]) {
+                const bool demanded = run == 0 && c.testChannel == lowest;
+                // Nobody is there to press Stop: a row whose channel never stops by itself would
+                // run for ever, and one that stops at once measures nothing.
+                const QString endless = TestDocument::endlessRow(
+                    element, c.testChannel, demanded ? m_options.triggers : std::vector<int>{});
+                if (endless.isEmpty()) continue;
+                QString channel = QStringLiteral("test channel %1").arg(c.testChannel);
+                if (run > 0)
+                    channel += QStringLiteral(" (run on COM%1 channel %2 after test channels %3: the test "
+                                              "allows fewer channels than its %4 rows)")
+                                   .arg(c.comPort)
+                                   .arg(c.key)
+                                   .arg(before.join(QStringLiteral(", ")))
+                                   .arg(rowCount);
+                QString note;
+                if (triggered && !demanded)
+                    note = QStringLiteral(" (the bolus demands of --trigger reach only test channel %1, the "
+                                          "lowest of the first run)")
+                               .arg(lowest);
+                channels << QStringLiteral("%1 cannot be run without a window: %2: %3%4")
+                                .arg(which, channel, endless, note);
+            }
+            for (const auto& c : runs[run])
+                before << QString::number(c.testChannel);
         }
     }
     for (const QString& line : rows + channels)
@@ -261,6 +348,8 @@ void HeadlessRunner::interrupt(int signalNumber) {
 }
 
 void HeadlessRunner::abortRun(const QString& reason, const QString& detail) {
+    // A run being stopped does not go on with the run of its remaining channels.
+    m_setup.setDecliningQuestions(true);
     // A run that ended by itself keeps its judgement, whatever comes after its end.
     if (!m_abortedWhy.isEmpty() || !m_driver || !m_runSetup || m_driver->runEnded()) return;
     const qint64 into = m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
@@ -381,6 +470,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     m_channels.clear();
     m_abortedWhy.clear();
     m_stopAsked = false;
+    m_setup.setDecliningQuestions(false);
     const bool printTicks = qEnvironmentVariableIntValue("ORVEX_PRINT_RESULT_TICKS") != 0;
     std::map<QString, int> comOfSerial;
     GuideDriver driver;

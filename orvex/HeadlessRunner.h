@@ -71,6 +71,9 @@ public:
     QString outputFolder() const;
     QString documentOutput() const;
     QString reportOutput() const;
+    // The report's file name for a document: the document's name with ".pdf" in place of its
+    // last suffix ("flow.xml" gives "flow.pdf").
+    static QString reportFileOf(const QString& document);
 
     // Where an output that cannot be written where it goes is kept instead, in this order: the
     // document's own folder (when the outputs go elsewhere), the user's home folder, the
@@ -101,6 +104,9 @@ private:
     int refuseWhatCannotRun();
     // --trigger on a document without a PCA test: exit status and message, else 0.
     int refuseTriggerWithoutPca();
+    // An output that would replace an input of the run (the report over the document named like
+    // it, either output over the settings file or the plug-in): exit status and message, else 0.
+    int refuseOutputsOverInputs();
     void interrupt(int signalNumber);
     // Breaks the run under way off (once, and only while it has not ended by itself): its
     // result is handed over aborted, and `reason` with the time becomes the note's and the

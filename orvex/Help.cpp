@@ -9,8 +9,8 @@ namespace {
 
 const char* const kUsageWindow = "orvex [--gui] [DOCUMENT]";
 const char* const kUsageTests = "orvex tests";
-const char* const kUsageNew = "orvex new --type CODE [--channels N] [--row ROW] -o DOCUMENT";
-const char* const kUsageSave = "orvex save DOCUMENT -o DOCUMENT";
+const char* const kUsageNew = "orvex new --type CODE [--channels N] [--row ROW] -o DOCUMENT [--force]";
+const char* const kUsageSave = "orvex save DOCUMENT -o DOCUMENT [--force]";
 const char* const kUsageRun =
     "orvex run DOCUMENT --channels COM:KEY=CHANNEL,... [--ports COM,...] [--out DIR]\n"
     "            [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]\n"
@@ -56,7 +56,15 @@ const QString kTimeScale = QStringLiteral(
     "  ORVEX_TIME_SCALE=N runs the clock N times faster: N simulated seconds pass in one real\n"
     "  second, for runs against the simulator (quelo4-sim). Every program of a run reads it, so\n"
     "  set it before the simulator and the session bus start. Leave it unset (1) against real\n"
-    "  analyzers.\n");
+    "  analyzers. N is a number from 0.001 to 100000; any other value (not a number, 0, a\n"
+    "  negative one) is refused before a test starts, with exit status 2.\n");
+
+// Where an existing file stands at -o: what new and save do with it.
+const QString kReplace = QStringLiteral(
+    "A file at -o that holds the results of a test (a test document that has run), or that is\n"
+    "no test document, is not replaced: the command ends with exit status 2 and names it and\n"
+    "how many results it holds. --force replaces it all the same. A test document without\n"
+    "results, or an empty file, is replaced without a word.\n");
 
 const QString kFlowExample = QStringLiteral(R"(orvex new --type 100 --channels 4 --row "120#20#0#00:00:00" -o flow.xml)");
 const QString kFlowRun = QStringLiteral("orvex run flow.xml --ports 3,4 --channels 3:1=1,3:2=2,4:1=3,4:2=4 --out results");
@@ -123,6 +131,7 @@ QString newHelp() {
         "  --row ROW      the settings of every channel row: the type's fields below, in order,\n"
         "                 joined by \"#\" (default: the type's default row)\n"
         "  -o DOCUMENT    the document to write\n"
+        "  --force        replace DOCUMENT even when it holds results (below)\n"
         "\n"
         "Rows. Rates are in mL/h (below 2001), volumes in mL, \".\" is the decimal point.\n"
         "STOP is 1 to stop each channel once TIME (hh:mm:ss) has run, 0 not to. A row whose\n"
@@ -150,7 +159,9 @@ QString newHelp() {
         "                   BOLUS       bolus volume (mL)\n"
         "                   PRE-TRIGGER pre-trigger time (seconds, 0 to 300)\n"
         "                 example: 1#10#01:00#6#5#0#0#00:00:00 (10 mL/h basal, boluses of 5 mL, one\n"
-        "                 minute of lockout, until 6 mL)\n");
+        "                 minute of lockout, until 6 mL)\n"
+        "\n");
+    text += kReplace;
     return commandHelp(kUsageNew, text,
                      {kFlowExample,
                       QStringLiteral(R"(orvex new --type 100 --channels 2 --row "120#1000#1#00:05:00" -o flow-5min.xml)"),
@@ -164,7 +175,12 @@ QString saveHelp() {
                        QStringLiteral(
                            "Opens a test document and saves it again to the second DOCUMENT, as the window\n"
                            "would save it: a check that a document can be read, or a copy of it with its\n"
-                           "results.\n"),
+                           "results.\n"
+                           "\n"
+                           "Options:\n"
+                           "  -o DOCUMENT    the document to write (the first DOCUMENT itself saves it again)\n"
+                           "  --force        replace DOCUMENT even when it holds results (below)\n"
+                           "\n") + kReplace,
                        {QStringLiteral("orvex save results/flow.xml -o flow-copy.xml")});
 }
 
@@ -177,9 +193,21 @@ QString runHelp() {
         "its judgement. The rate is the average since the channel's start (Flow, PCA) or the\n"
         "instant rate (Dual Flow). Then it writes the document with the results and the report\n"
         "(PDF); a run in which no test started writes nothing. Refused before anything starts: a\n"
-        "row whose channels never stop by themselves (nobody is there to press Stop), and a\n"
-        "document that another run holds (one run at a time writes a document). Its exit\n"
-        "status is 0 when every test ran to its end and passed, 1 when at least one failed.\n"
+        "row whose channels never stop by themselves (nobody is there to press Stop; for PCA\n"
+        "without a basal rate, bolus demands of --trigger too few for the total volume, or\n"
+        "falling within the lockout of the bolus before), a document named like its report\n"
+        "(flow.pdf: the report would replace it), and a document that another run holds (one\n"
+        "run at a time writes a document). Its exit status is 0 when every test ran to its end\n"
+        "and passed, 1 when at least one failed. A run that may not end for a long time is\n"
+        "bounded with timeout (timeout 2h orvex run ...): what it measured is kept, aborted.\n"
+        "\n"
+        "Fewer channels than rows: a test whose configuration allows fewer channels (AllowFewer\n"
+        "1) and is given fewer in --channels runs its remaining rows after the first run, as the\n"
+        "window's \"test the remaining channels?\" does, on the same analyzer channels: the test\n"
+        "channels not given, lowest first, on the channels of --channels in the order of their\n"
+        "test channel numbers. A document of 4 rows with --channels 3:1=1,3:2=2 runs test\n"
+        "channels 1 and 2, then 3 and 4 on COM3 channels 1 and 2. Without the option such a\n"
+        "run is refused (exit status 3).\n"
         "\n"
         "Options:\n"
         "  --channels COM:KEY=CHANNEL,...\n"
@@ -210,8 +238,8 @@ QString runHelp() {
         "        PCA: the clock seconds after the start at which the bolus demand (the test\n"
         "        window's \"PCA Trigger\") is given. As with the button, a demand reaches one\n"
         "        channel, the one the window shows: in a run without a window that is the\n"
-        "        lowest test channel of the run; the other channels get no bolus. Refused for a\n"
-        "        document without a PCA test\n"
+        "        lowest test channel of the run; the other channels (and those of a run of the\n"
+        "        remaining channels) get no bolus. Refused for a document without a PCA test\n"
         "\n");
     return commandHelp(kUsageRun, text + kTimeScale,
                      {kFlowRun,

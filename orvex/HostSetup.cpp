@@ -66,14 +66,17 @@ HostSetup::HostSetup(Mode mode, QTextStream* out, QTextStream* err) : m_mode(mod
     if (m_mode == Mode::Headless) {
         msgbox::setHandler([this](const msgbox::Request& request) {
             m_boxes << request;
-            const int answer = request.defaultAnswer();
+            const bool declined = m_declining && request.answers().contains(msgbox::No);
+            const int answer = declined ? int(msgbox::No) : request.defaultAnswer();
             if (m_out && !request.note.isEmpty()) {
                 // A notice of the run's normal course: a note, not a message to act on.
                 *m_out << "Note: " << request.note.simplified() << Qt::endl;
             } else if (m_out) {
                 QString text = request.text;
                 text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                *m_out << "Message: " << text.simplified() << Qt::endl;
+                *m_out << "Message: " << text.simplified()
+                       << (declined ? QStringLiteral(" (answered No: the run is being stopped)") : QString())
+                       << Qt::endl;
             }
             return answer;
         });

@@ -37,6 +37,10 @@ public:
     const QList<msgbox::Request>& messageBoxes() const { return m_boxes; }
     // The host errors reported so far, as the output shows them.
     const QStringList& errors() const { return m_errors; }
+    // Headless: while set, a question with a No button is answered No, not with its default: a
+    // run that is being broken off says no to what would carry it on (the run of the remaining
+    // channels).
+    void setDecliningQuestions(bool declining) { m_declining = declining; }
 
     // Registers the host's own controls with the class factory (safe to call again).
     static void registerHostControls();
@@ -50,6 +54,7 @@ private:
     msgbox::Handler m_previousBoxes;
     QList<msgbox::Request> m_boxes;
     QStringList m_errors;
+    bool m_declining = false;
     std::unique_ptr<BeepRecorder> m_beeps;
 };
 

@@ -6,9 +6,11 @@
 #include "vti/CQuelo4VTI.h"
 #include "vti/HandedInAnswers.h"
 #include "vti/LinkLossStop.h"
+#include "vti/VtiGlobals.h"
 
 #include <QPointer>
 #include <algorithm>
+#include <set>
 #include <utility>
 
 namespace orvex::app {
@@ -35,20 +37,33 @@ RunAnswers::Prime primeOf(IChannelAnswers::PrimeAnswer answer) {
     return RunAnswers::Prime::Closed;
 }
 
+std::vector<HandedInAnswers::Choice> handedIn(const std::vector<RunAnswers::Choice>& channels) {
+    std::vector<HandedInAnswers::Choice> out;
+    for (const auto& c : channels)
+        out.push_back({c.comPort, c.key, c.testChannel});
+    return out;
+}
+
 HandedInAnswers::Settings handedIn(const RunAnswers::Settings& settings) {
     HandedInAnswers::Settings s;
     s.scanPorts = settings.scanPorts;
-    for (const auto& c : settings.channels)
-        s.channels.push_back({c.comPort, c.key, c.testChannel});
+    s.channels = handedIn(settings.channels);
     s.primeAnswer = primeAnswerOf(settings.primeAnswer);
     s.cancelStop = settings.cancelStop;
     return s;
 }
 
+// The test channel numbers the runs of one test took so far: a run of the remaining channels
+// takes the others.
+struct TakenNumbers {
+    std::set<int> numbers;
+};
+
 // The handed-in answers, which also remember the access object of the run they answered.
 class AccessObjectAnswers : public HandedInAnswers, public RunAnswers {
 public:
-    using HandedInAnswers::HandedInAnswers;
+    AccessObjectAnswers(const RunAnswers::Settings& settings, std::shared_ptr<TakenNumbers> taken)
+        : HandedInAnswers(handedIn(settings)), m_given(settings.channels), m_taken(std::move(taken)) {}
 
     bool scanChannels(CQuelo4VTI& vti) override {
         m_vti = &vti;
@@ -56,8 +71,18 @@ public:
     }
     bool chooseChannels(CQuelo4VTI& vti, bool firstShow) override {
         m_vti = &vti;
+        // A run of the remaining channels: the test channels no run before took, on the analyzer
+        // channels handed in, as the window offers only those numbers.
+        const auto& g = vti::globals();
+        if (firstShow && g.gblnAgainRunTest)
+            setChoice(handedIn(RunAnswers::remainingChoice(m_given, m_taken->numbers,
+                                                             g.glTotalChannelsSelCustomSetup,
+                                                             g.glTotalChannelsRemaining)));
         const bool cancelled = HandedInAnswers::chooseChannels(vti, firstShow);
         m_chosen = !cancelled && HandedInAnswers::errorText().isEmpty();
+        if (m_chosen)
+            for (const auto& c : HandedInAnswers::choice())
+                m_taken->numbers.insert(c.testChannel);
         return cancelled;
     }
     PrimeAnswer primeChannels(CQuelo4VTI& vti, bool enableCancel) override {
@@ -119,6 +144,8 @@ public:
     }
 
 private:
+    const std::vector<RunAnswers::Choice> m_given;
+    const std::shared_ptr<TakenNumbers> m_taken;
     QPointer<CQuelo4VTI> m_vti;
     bool m_chosen = false;
     PrimeAnswer m_lastPrime = PrimeAnswer::Closed;
@@ -136,8 +163,10 @@ std::vector<InstrumentLink::Stop> stopsOf(const std::vector<vti::LinkLossStop::C
 
 void InstrumentLink::installAnswers(const RunAnswers::Settings& settings,
                                     std::function<void(const std::shared_ptr<RunAnswers>&)> made) {
-    IChannelAnswers::setDefaultFactory([s = handedIn(settings), made = std::move(made)] {
-        auto a = std::make_shared<AccessObjectAnswers>(s);
+    // One test's runs: the first, and those of its remaining channels.
+    auto taken = std::make_shared<TakenNumbers>();
+    IChannelAnswers::setDefaultFactory([settings, taken, made = std::move(made)] {
+        auto a = std::make_shared<AccessObjectAnswers>(settings, taken);
         if (made) made(a);
         return a;
     });

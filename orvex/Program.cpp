@@ -1,5 +1,6 @@
 #include "orvex/Program.h"
 
+#include "common/Clock.h"
 #include "host/IPlugIn.h"
 #include "host/ITestCollection.h"
 #include "host/ITestElement.h"
@@ -30,6 +31,33 @@ void printLog(const ProgressLog& log, QTextStream& err) {
             << (entry.source.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(entry.source)) << Qt::endl;
 }
 
+// `new` and `save` replace the file -o names only where nothing is lost, unless --force says
+// so: a typing slip in -o would otherwise delete a lab's measured results without a word.
+bool mayReplace(const CommandLine& options, QTextStream& err) {
+    if (options.force) return true;
+    const QFileInfo target(options.output);
+    // A document saved over itself loses nothing: it was read whole.
+    if (options.command == CommandLine::Command::Save && target.exists() &&
+        target.canonicalFilePath() == QFileInfo(options.document).canonicalFilePath())
+        return true;
+    const QString loses = TestDocument::whatSavingOverLoses(options.output);
+    if (loses.isEmpty()) return true;
+    const char* const command = options.command == CommandLine::Command::New ? "new" : "save";
+    err << "orvex: " << target.absoluteFilePath() << " " << loses << "; " << command
+        << " would replace it: give -o another name, or add --force to replace it" << Qt::endl;
+    return false;
+}
+
+// A document named like its report (flow.pdf) cannot be run: the report of `orvex run` takes
+// the document's name with ".pdf", beside it.
+void warnOfReportName(const QString& output, QTextStream& err) {
+    const QFileInfo info(output);
+    if (HeadlessRunner::reportFileOf(output) != info.fileName()) return;
+    err << "orvex: warning: -o " << output << ": orvex run writes a document's report under its name with "
+        << "\".pdf\", so it refuses to run a document named so; give it a name such as "
+        << info.completeBaseName() << ".xml" << Qt::endl;
+}
+
 } // namespace
 
 Program::Needs Program::needs(const QStringList& arguments) {
@@ -51,6 +79,12 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
         return exitstatus::kDone;
     }
     const bool window = options->command == CommandLine::Command::Window;
+    // Tests run on the clock: a time scale that cannot be taken is refused before any starts.
+    if (window || options->command == CommandLine::Command::Run)
+        if (const QString problem = Clock::scaleSettingProblem(); !problem.isEmpty()) {
+            err << "orvex: " << problem << "; no test was run" << Qt::endl;
+            return kUsage;
+        }
     HostSetup services(window ? HostSetup::Mode::Desktop : HostSetup::Mode::Headless, &out, &err);
 
     PlugInLoader loader;
@@ -94,11 +128,16 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
                 status = rowRefused ? kUsage : kNoPlugIn;
                 break;
             }
+            if (!mayReplace(*options, err)) {
+                status = kUsage;
+                break;
+            }
             // A row whose channels never stop by themselves can be run in the window, where Stop
             // ends it; the document is written, and the user hears what a headless run will say.
-            if (const QString endless = TestDocument::endlessRow(added, 1, false); !endless.isEmpty())
+            if (const QString endless = TestDocument::endlessRow(added, 1, {}); !endless.isEmpty())
                 err << "orvex: warning: --row: " << endless
                     << "; orvex run refuses such a row, and in the window only Stop ends its run" << Qt::endl;
+            warnOfReportName(options->output, err);
             if (!document.save(options->output, error)) {
                 err << "orvex: " << error << Qt::endl;
                 status = exitstatus::kOutputFailed;
@@ -116,6 +155,11 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
             }
             printLog(*document.log(), err);
             if (options->command == CommandLine::Command::Save) {
+                if (!mayReplace(*options, err)) {
+                    status = kUsage;
+                    break;
+                }
+                warnOfReportName(options->output, err);
                 if (!document.save(options->output, error)) {
                     err << "orvex: " << error << Qt::endl;
                     status = exitstatus::kOutputFailed;

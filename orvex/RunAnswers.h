@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace orvex::app {
@@ -47,6 +48,21 @@ public:
     };
 
     virtual ~RunAnswers() = default;
+
+    // The channels of a run of the remaining channels, which a test that allows fewer channels
+    // than its rows starts after a run that was given fewer (the window asks whether to, and a
+    // headless run says yes): the test channel numbers of the test's `rows` that no run before
+    // took (`used`), lowest first and at most `remaining` of them, each on an analyzer channel of
+    // the handed-in choice, taken in the order of their test channel numbers there. In the window
+    // the user picks them from the numbers still offered; never a number a run before took, so
+    // no two channels of the test are stored under one number.
+    static std::vector<Choice> remainingChoice(const std::vector<Choice>& given, const std::set<int>& used,
+                                               int rows, int remaining);
+    // The runs that the handed-in choice makes of a test of `rows` rows: the choice as given;
+    // then, when the test allows fewer channels and is given fewer, the runs of the remaining
+    // channels until every row has run.
+    static std::vector<std::vector<Choice>> runsOf(const std::vector<Choice>& given, int rows,
+                                                   bool allowsFewer);
 
     // The run is being given up: a priming wait ends at once, without an answer.
     virtual void interrupt() = 0;

@@ -259,6 +259,45 @@ bool TestDocument::load(const QString& path, QString& error) {
     return true;
 }
 
+QString TestDocument::whatSavingOverLoses(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir() || info.size() == 0) return QString();
+    std::shared_ptr<XmlDocument> doc;
+    try {
+        doc = XmlDocument::load(path);
+    } catch (const HostError& e) {
+        // "... is empty or is not XML", "... cannot be read: ...": the reason after the name.
+        const QString why = unreadable(path, e);
+        return QStringLiteral("is not a test document (%1)")
+            .arg(why.startsWith(path) ? why.mid(path.size()).trimmed() : why);
+    } catch (...) {
+        return QStringLiteral("is not a test document (%1)").arg(describe(std::current_exception()));
+    }
+    const auto root = doc->documentElement();
+    if (!root || root->TagName() != QLatin1String(kRootTag))
+        return QStringLiteral("is not a test document (its top element is not \"%1\")").arg(QLatin1String(kRootTag));
+    // A stored result is the "ResultItem" of its test element.
+    QStringList withResults;
+    int element = 0;
+    const auto children = root->ChildNodes();
+    for (int i = 0; i < children->Count(); ++i) {
+        const auto child = children->Item(i);
+        if (child->TagName() != QLatin1String("TestElement")) continue;
+        ++element;
+        if (child->FindChild(QStringLiteral("ResultItem"))) withResults << QString::number(element);
+    }
+    if (withResults.isEmpty()) return QString();
+    const QString which = withResults.size() == 1
+                              ? QStringLiteral("element ") + withResults.first()
+                              : QStringLiteral("elements %1 and %2")
+                                    .arg(withResults.mid(0, withResults.size() - 1).join(QStringLiteral(", ")),
+                                         withResults.last());
+    return withResults.size() == 1 ? QStringLiteral("holds the result of 1 test (%1)").arg(which)
+                                   : QStringLiteral("holds the results of %1 tests (%2)")
+                                         .arg(withResults.size())
+                                         .arg(which);
+}
+
 bool TestDocument::loadText(const QString& xml, QString& error) {
     std::shared_ptr<XmlDocument> doc;
     try {
@@ -531,12 +570,17 @@ QStringList TestDocument::rowProblems(const std::shared_ptr<ITestElement>& eleme
 }
 
 QString TestDocument::endlessRow(const std::shared_ptr<ITestElement>& element, int testChannel,
-                                 bool bolusDemands) {
+                                 const std::vector<int>& bolusDemands) {
     const auto rows = element ? std::dynamic_pointer_cast<IChannelRows>(element->Configuration()) : nullptr;
     if (!rows) return QString();
     const QStringList list = rows->ChannelRows();
     if (testChannel < 1 || testChannel > list.size()) return QString();
     return rows->RowEndless(list.at(testChannel - 1), bolusDemands);
+}
+
+bool TestDocument::allowsFewerChannels(const std::shared_ptr<ITestElement>& element) {
+    const auto rows = element ? std::dynamic_pointer_cast<IChannelRows>(element->Configuration()) : nullptr;
+    return rows && rows->AllowsFewerChannels();
 }
 
 QString TestDocument::testTypeName(long testId) {

@@ -72,6 +72,11 @@ public:
     // it stays as it was and `error` gives the system's reason.
     bool save(const QString& path, QString& error) const;
     QString xml() const;
+    // What a save over the file `path` would lose: "holds the results of 2 tests (elements 1
+    // and 3)" for a test document with stored results, "is not a test document (...)" for a file
+    // of anything else; empty where nothing would be lost (no file, an empty one, a folder, which
+    // a save refuses by itself, or a test document without results).
+    static QString whatSavingOverLoses(const QString& path);
     // The SHA-256 hash of the bytes save() writes (and of xml() as UTF-8), taken without
     // holding the text: whether the document changed since it was last opened or saved.
     QByteArray digest() const;
@@ -123,9 +128,12 @@ public:
     static QStringList rowProblems(const std::shared_ptr<ITestElement>& element);
     // Why the row of the test channel (1 for the first row) would never end by itself, or would
     // end at once, naming the fields; empty when it ends, or when the element has no such row
-    // or no rule for its rows. `bolusDemands`: the run gives bolus demands.
+    // or no rule for its rows. `bolusDemands`: the clock seconds after the start at which the
+    // channel is given a bolus demand.
     static QString endlessRow(const std::shared_ptr<ITestElement>& element, int testChannel,
-                              bool bolusDemands);
+                              const std::vector<int>& bolusDemands);
+    // Whether the element's configuration lets a run take fewer channels than it has rows.
+    static bool allowsFewerChannels(const std::shared_ptr<ITestElement>& element);
 
 private:
     // The report's head: the document's name, the runs' start and end, each analyzer.

@@ -1,5 +1,6 @@
 #include "sim/SimOptions.h"
 
+#include "common/Clock.h"
 #include "platform/automation/Runtime.h"
 
 #include <QHash>
@@ -75,7 +76,7 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
         {"--first-com", whole(&o.firstCom, 1, 255)},
         {"--scale",
          [&](const QString& v) {
-             if (!readNumber(v, 0.001, 100000, &scale)) return false;
+             if (!readNumber(v, orvex::Clock::kMinScale, orvex::Clock::kMaxScale, &scale)) return false;
              o.scale = scale;
              return true;
          }},

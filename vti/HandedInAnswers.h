@@ -51,6 +51,12 @@ public:
     // The analyzer ports the last scan found, in scan order.
     const std::vector<int>& foundPorts() const { return m_found; }
 
+protected:
+    // The analyzer channels and their test channel numbers that the next choice takes: a run of
+    // the remaining channels gives the channels of the run before new numbers.
+    const std::vector<Choice>& choice() const { return m_settings.channels; }
+    void setChoice(std::vector<Choice> channels) { m_settings.channels = std::move(channels); }
+
 private:
     bool refuse(CQuelo4VTI& vti, const QString& text);
 

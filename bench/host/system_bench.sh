@@ -61,7 +61,8 @@ else
     out="${ORVEX_BENCH_OUT:-$build/bench-output}"
     mkdir -p "$out"
     doc="$out/long.xml"
-    "$bin/orvex" new --type 100 --channels 12 --row "10#1000#0#00:00:00" -o "$doc" >/dev/null
+    # The document of the last long run, with its results, is made afresh.
+    "$bin/orvex" new --type 100 --channels 12 --row "10#1000#0#00:00:00" -o "$doc" --force >/dev/null
 fi
 
 # The measuring part runs inside the private bus, where the link server is activated.

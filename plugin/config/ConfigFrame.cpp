@@ -82,7 +82,7 @@ QString ConfigFrame::RowProblem(const QString& row) const {
     return vti::SettingsRowRule::problem(rowTestType(), row);
 }
 
-QString ConfigFrame::RowEndless(const QString& row, bool bolusDemands) const {
+QString ConfigFrame::RowEndless(const QString& row, const std::vector<int>& bolusDemands) const {
     return vti::SettingsRowRule::endless(rowTestType(), row, bolusDemands);
 }
 

@@ -105,7 +105,9 @@ public:
     // Judged by the rule the editor pages enforce, for the configuration's test type.
     QStringList ChannelRows() const override { return textsOf(m_gridDetails); }
     QString RowProblem(const QString& row) const override;
-    QString RowEndless(const QString& row, bool bolusDemands) const override;
+    QString RowEndless(const QString& row, const std::vector<int>& bolusDemands) const override;
+    // The allow-fewer option as the instrument library takes it: 1 allows, any other value not.
+    bool AllowsFewerChannels() const override { return m_allowFewerch == 1; }
 
     // The label's settings row: the number in at most six characters after its first "#" (from
     // its start without one), blanks trimmed, halves to even; 0 when there is none.

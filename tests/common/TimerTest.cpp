@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <QTimer>
+#include <optional>
 
 using namespace orvex;
 
@@ -105,6 +106,22 @@ TEST(Clock, ScaledTimeRunsTimersFaster) {
     EXPECT_TRUE(waitUntil([&] { return fired; }, 20000));
     EXPECT_LT(real.elapsed(), 5000);
     Clock::setScaleForTest(1);
+}
+
+// The texts ORVEX_TIME_SCALE may hold: a plain number within the range, else nothing (the
+// programs that run tests refuse it); unset or empty is real time.
+TEST(Clock, ATimeScaleIsANumberWithinItsRange) {
+    const struct {
+        const char* setting;
+        std::optional<double> scale;
+    } cases[] = {
+        {"", 1.0},       {"  ", 1.0},      {"60", 60.0},          {" 20 ", 20.0},       {"0.5", 0.5},
+        {"0.001", 0.001}, {"100000", 1e5}, {"1e3", 1000.0},       {"abc", std::nullopt}, {"60x", std::nullopt},
+        {"0", std::nullopt}, {"-5", std::nullopt}, {"0.0009", std::nullopt}, {"100001", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"60,5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Clock::scaleOf(QString::fromLatin1(c.setting)), c.scale) << '"' << c.setting << '"';
 }
 
 TEST(Wait, NestedWaitsKeepTheirOwnDeadlines) {

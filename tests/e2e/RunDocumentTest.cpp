@@ -1,14 +1,17 @@
 // What `orvex run` does to the document it runs, against the simulated analyzers and the real
 // link server: a run that cannot start leaves the document (with the results it holds) byte for
 // byte as it was; rows whose channels would never stop by themselves are refused before anything
-// starts; one run at a time holds a document; and a second Ctrl-C while the outputs are written
-// says what was not written and leaves no half-written file behind.
+// starts; one run at a time holds a document; a second Ctrl-C while the outputs are written says
+// what was not written and leaves no half-written file behind; the report never replaces the
+// document; and a test that allows fewer channels runs its remaining rows under their own
+// numbers.
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "orvex/TestDocument.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/HostRunFixture.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/WidgetAppEnvironment.h"
 
 #include <QDeadlineTimer>
@@ -53,6 +56,24 @@ protected:
     }
 
     QString com(int i) const { return QString::number(ports.at(i)); }
+
+    // The document's test allows fewer channels than its rows, as its configuration page's
+    // check box sets it.
+    static void allowFewer(const QString& doc) {
+        QByteArray text = fileBytes(doc);
+        ASSERT_TRUE(text.contains("<AllowFewer>0</AllowFewer>")) << text.toStdString();
+        text.replace("<AllowFewer>0</AllowFewer>", "<AllowFewer>1</AllowFewer>");
+        ASSERT_TRUE(orvex::test::writeFileBytes(doc, text));
+    }
+
+    // The keys of the measurements a document stores, in order.
+    static QStringList measurementKeys(const QString& doc) {
+        static const QRegularExpression key(QStringLiteral("<Measurement Key=\"([^\"]+)\""));
+        QStringList keys;
+        for (auto it = key.globalMatch(QString::fromUtf8(fileBytes(doc))); it.hasNext();)
+            keys << it.next().captured(1);
+        return keys;
+    }
 
 };
 
@@ -254,4 +275,128 @@ TEST_F(RunDocument, ASecondCtrlCDuringTheSaveSaysWhatWasNotWritten) {
     }
     EXPECT_FALSE(QFile::exists(out + "/saving.pdf")) << shown;
     EXPECT_TRUE(hiddenFiles(out).isEmpty()) << shown << hiddenFiles(out).join(' ').toStdString();
+}
+
+// A document named like its report (t.pdf): the report, which takes the document's name with
+// ".pdf", would replace it and the measurements with it (with --out, the result document). The
+// run is refused before anything reaches an analyzer, naming the file and how to rename it, and
+// the document stays as it was.
+TEST_F(RunDocument, ADocumentNamedLikeItsReportIsRefused) {
+    const QString doc = dir.filePath("t.pdf");
+    const Finished made =
+        orvex({"new", "--type", "100", "--channels", "1", "--row", "120#0.5#0#00:00:00", "-o", doc});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.err.contains("orvex: warning: -o " + doc + ": orvex run writes a document's report"))
+        << made.err.toStdString();
+    const QByteArray written = fileBytes(doc);
+    ASSERT_TRUE(written.startsWith("<?xml")) << written.left(100).toStdString();
+
+    simulator().clearReceived(ports[0]);
+    for (const QStringList& extra : {QStringList{}, QStringList{"--out", dir.filePath("out")}}) {
+        const Finished run = Orvex(runArguments(doc, com(0) + ":1=1") + extra).finish(kRefusedMs);
+        const std::string shown = extra.join(' ').toStdString() + "\n" + run.out.toStdString() + run.err.toStdString();
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_TRUE(run.err.contains("orvex: the report of " + doc + " would be written over the test document"))
+            << shown;
+        EXPECT_TRUE(run.err.contains("(mv t.pdf t.xml)")) << shown;
+        EXPECT_FALSE(run.out.contains("running") || run.out.contains("Report:")) << shown;
+        EXPECT_EQ(fileBytes(doc), written) << shown;
+        EXPECT_FALSE(QFile::exists(dir.filePath("out/t.pdf"))) << shown;
+    }
+    EXPECT_TRUE(wire(ports[0]).isEmpty()) << wire(ports[0]).join(" ").toStdString();
+}
+
+// PCA rows without a basal rate end only by what the bolus demands deliver: a channel the
+// demands do not reach (every one but the lowest test channel), too few demands for the total,
+// or demands within the lockout after the bolus before them are refused before anything reaches
+// an analyzer, naming the channel and why.
+TEST_F(RunDocument, BolusDemandsThatCannotEndARowAreRefused) {
+    const QString doc = newDocument("demands.xml", 400, 2, "0#0#01:00#10#5#0#0#00:00:00");
+    const QByteArray written = fileBytes(doc);
+    const struct {
+        const char* channels;
+        const char* triggers;
+        const char* named;
+    } cases[] = {
+        {"1=1,2=2", "10,80",
+         "test channel 2: the channel never stops: Basal flow rate[ml/h] \"0\" and Loading dose[ml] \"0\" "
+         "never deliver Total volume[ml] \"10\" without bolus demands, and Stop at time \"0\" (no stop time) "
+         "(the bolus demands of --trigger reach only test channel 1, the lowest of the first run)"},
+        {"1=1", "10",
+         "test channel 1: the channel never stops: Basal flow rate[ml/h] \"0\": Loading dose[ml] \"0\" and 1 "
+         "bolus of Bolus volume[ml] \"5\" deliver 5 ml of Total volume[ml] \"10\""},
+        {"1=1", "10,40",
+         "deliver 5 ml of Total volume[ml] \"10\" (the bolus demand at 40 s comes within Lockout "
+         "time[mm:ss] \"01:00\" of the bolus before), and Stop at time \"0\" (no stop time)"},
+    };
+    simulator().clearReceived(ports[0]);
+    for (const auto& c : cases) {
+        QStringList channels;
+        for (const QString& one : QString::fromLatin1(c.channels).split(','))
+            channels << com(0) + ":" + one;
+        const Finished run =
+            Orvex(runArguments(doc, channels.join(',')) + QStringList{"--trigger", c.triggers}).finish(kRefusedMs);
+        const std::string shown = std::string(c.triggers) + "\n" + run.out.toStdString() + run.err.toStdString();
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_TRUE(run.err.contains("orvex: element 1 (PCA test) cannot be run without a window: ") &&
+                    run.err.contains(QString::fromLatin1(c.named)))
+            << shown;
+        EXPECT_FALSE(run.out.contains("running")) << shown;
+        EXPECT_EQ(fileBytes(doc), written);
+    }
+    EXPECT_TRUE(wire(ports[0]).isEmpty()) << wire(ports[0]).join(" ").toStdString();
+}
+
+// A test that allows fewer channels than its rows, given fewer: the run goes on with the
+// remaining rows after the first run, on the same analyzer channels, as the remaining test
+// channels (3 and 4 here), as a user picks them in the window's channel dialog. Each channel
+// keeps its results under its own number: no key twice in the document, every channel in the
+// report.
+TEST_F(RunDocument, TheRemainingChannelsRunUnderTheirOwnNumbers) {
+    // 600 mL/h until 1 mL: six simulated seconds.
+    const QString doc = newDocument("fewer.xml", 100, 4, "600#1#0#00:00:00");
+    allowFewer(doc);
+    const Finished f = Orvex(runArguments(doc, com(0) + ":1=1," + com(0) + ":2=2")).finish(kEndMs);
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    ASSERT_EQ(f.status, 0) << shown;
+    EXPECT_TRUE(f.out.contains("Message: Do you want to test the remaining channels?\n")) << shown;
+    for (int channel = 1; channel <= 4; ++channel)
+        EXPECT_TRUE(f.out.contains(QStringLiteral("Note: channel %1 stopped: volume reached").arg(channel)))
+            << channel << "\n" << shown;
+
+    const QStringList keys = measurementKeys(doc);
+    ASSERT_FALSE(keys.isEmpty());
+    QStringList twice;
+    for (const QString& key : keys)
+        if (keys.count(key) > 1 && !twice.contains(key)) twice << key;
+    EXPECT_TRUE(twice.isEmpty()) << twice.join(" | ").toStdString();
+    for (int channel = 1; channel <= 4; ++channel)
+        EXPECT_FALSE(keys.filter(QRegularExpression(QStringLiteral("^MAVGFR%1Channel #%1 SN #").arg(channel))).isEmpty())
+            << channel << ": " << keys.join(" | ").toStdString();
+    const QString report = orvex::test::pdfText(dir.filePath("fewer.pdf"));
+    for (int channel = 1; channel <= 4; ++channel)
+        EXPECT_TRUE(report.contains(QStringLiteral("Channel #%1").arg(channel))) << channel;
+}
+
+// A run that is stopped (Ctrl-C here) with rows still to run does not go on with them: the
+// question whether to test the remaining channels is answered No, and the document holds the
+// first run's channels, aborted.
+TEST_F(RunDocument, AStoppedRunDoesNotGoOnWithTheRemainingChannels) {
+    // 120 mL/h until 200 mL: far longer than the test waits.
+    const QString doc = newDocument("stopped.xml", 100, 4, "120#200#0#00:00:00");
+    allowFewer(doc);
+    Orvex run(runArguments(doc, com(0) + ":1=1," + com(0) + ":2=2"));
+    ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString();
+    run.signal(SIGINT);
+    const Finished f = run.finish(kEndMs);
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    EXPECT_EQ(f.status, 130) << shown;
+    EXPECT_TRUE(f.out.contains("Message: Do you want to test the remaining channels? (answered No: the run is "
+                               "being stopped)"))
+        << shown;
+    EXPECT_FALSE(f.out.contains(QRegularExpression("channel  [34]  "))) << shown;
+    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Aborted (interrupted by SIGINT")) << shown;
+    const QStringList keys = measurementKeys(doc);
+    EXPECT_FALSE(keys.filter(QRegularExpression("^MAVGFR[12]Channel")).isEmpty()) << keys.join(" | ").toStdString();
+    EXPECT_TRUE(keys.filter(QRegularExpression("Channel #[34] ")).isEmpty()) << keys.join(" | ").toStdString();
 }

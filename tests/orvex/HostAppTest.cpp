@@ -15,6 +15,7 @@
 #include "orvex/MainWindow.h"
 #include "orvex/PlugInLoader.h"
 #include "orvex/Program.h"
+#include "orvex/RunAnswers.h"
 #include "orvex/RunProgress.h"
 #include "orvex/TestDocument.h"
 #include "platform/automation/ClassFactory.h"
@@ -476,6 +477,87 @@ TEST(HostAppHeadlessRun, ARunInWhichNothingStartedWritesNothing) {
 
 // An element that could not start beside one that ran keeps the result of its earlier run: the
 // document is written for the element that ran, with the other as it was.
+// An output of a run never replaces an input of it: the report over a document named like it
+// (t.pdf), or over the settings file with the COM port map, is refused before the run with
+// status 2, and both stay as they were.
+TEST(HostAppHeadlessRun, AnOutputNeverReplacesAnInputOfTheRun) {
+    RunFixture f;
+    f.make({"ok"});
+    const QString named = f.dir.filePath("t.pdf");
+    ASSERT_TRUE(QFile::copy(f.document(), named));
+    const QByteArray settings = "[HKEY_LOCAL_MACHINE]\n";
+    {
+        QFile file(f.dir.filePath("run.pdf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+    }
+    const QByteArray registry = qgetenv("ORVEX_REGISTRY");
+    qputenv("ORVEX_REGISTRY", f.dir.filePath("run.pdf").toLocal8Bit());
+    const QByteArray document = readFile(named);
+    const auto run = [&](const QString& doc) {
+        QString error;
+        const auto c = CommandLine::parse({"run", doc, "--channels", "3:1=1"}, error);
+        HostSetup services(HostSetup::Mode::Headless, &f.out, &f.err);
+        HeadlessRunner runner(f.doc, *c, services, f.out, f.err);
+        return runner.run();
+    };
+    EXPECT_EQ(run(named), Program::kUsage);
+    EXPECT_EQ(run(f.document()), Program::kUsage);
+    if (registry.isNull())
+        qunsetenv("ORVEX_REGISTRY");
+    else
+        qputenv("ORVEX_REGISTRY", registry);
+    EXPECT_TRUE(f.errors.contains("orvex: the report of " + named + " would be written over the test document "
+                                  "itself (" + named + ")"))
+        << f.errors.toStdString();
+    EXPECT_TRUE(f.errors.contains("orvex: the report " + f.dir.filePath("run.pdf") +
+                                  " would be written over the settings file with the COM port map "
+                                  "(ORVEX_REGISTRY) " + f.dir.filePath("run.pdf")))
+        << f.errors.toStdString();
+    EXPECT_FALSE(f.output.contains("running")) << f.output.toStdString();
+    EXPECT_EQ(readFile(named), document);
+    EXPECT_EQ(readFile(f.dir.filePath("run.pdf")), settings);
+}
+
+// The runs a handed-in choice makes of a test: as given; where the test allows fewer channels
+// and is given fewer, then the remaining test channels, lowest first, on the analyzer channels
+// given, in the order of their test channel numbers, until every row has run; never a number
+// twice.
+TEST(HostAppHeadlessRun, TheRemainingChannelsTakeTheNumbersNoRunTook) {
+    const auto parse = [](const QString& text) {
+        std::vector<RunAnswers::Choice> choice;
+        for (const QString& part : text.split(',')) {
+            const QStringList p = part.split(QRegularExpression("[:=]"));
+            choice.push_back({p.at(0).toInt(), p.at(1).toInt(), p.at(2).toInt()});
+        }
+        return choice;
+    };
+    const struct {
+        const char* given;
+        int rows;
+        bool allowsFewer;
+        const char* runs;
+    } cases[] = {
+        {"3:1=1,3:2=2", 4, true, "3:1=1,3:2=2 | 3:1=3,3:2=4"},
+        {"3:1=1,3:2=2", 4, false, "3:1=1,3:2=2"},
+        {"3:1=1,3:2=2", 5, true, "3:1=1,3:2=2 | 3:1=3,3:2=4 | 3:1=5"},
+        {"3:1=1,3:2=2", 2, true, "3:1=1,3:2=2"},
+        {"3:2=2,4:1=4", 4, true, "3:2=2,4:1=4 | 3:2=1,4:1=3"},
+        {"4:1=2,3:1=1", 3, true, "4:1=2,3:1=1 | 3:1=3"},
+        {"3:4=3", 3, true, "3:4=3 | 3:4=1 | 3:4=2"},
+    };
+    for (const auto& c : cases) {
+        QStringList runs;
+        for (const auto& run : RunAnswers::runsOf(parse(QString::fromLatin1(c.given)), c.rows, c.allowsFewer)) {
+            QStringList channels;
+            for (const auto& ch : run)
+                channels << QStringLiteral("%1:%2=%3").arg(ch.comPort).arg(ch.key).arg(ch.testChannel);
+            runs << channels.join(',');
+        }
+        EXPECT_EQ(runs.join(" | ").toStdString(), c.runs) << c.given << ", " << c.rows << " rows";
+    }
+}
+
 TEST(HostAppHeadlessRun, AnElementThatCannotStartKeepsItsEarlierResult) {
     RunFixture f;
     f.make({"ok", "fail"});
@@ -752,10 +834,13 @@ struct ProgramRun {
 };
 
 ProgramRun runProgram(const QStringList& arguments,
-                      const QString& plugIn = QStringLiteral(ORVEX_FAKE_PLUGIN)) {
+                      const QString& plugIn = QStringLiteral(ORVEX_FAKE_PLUGIN),
+                      const QProcessEnvironment& extra = {}) {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("ORVEX_PLUGIN_PATH", plugIn);
+    for (const QString& name : extra.keys())
+        env.insert(name, extra.value(name));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ORVEX_PROGRAM), arguments);
@@ -780,6 +865,95 @@ TEST(HostAppProgram, NewSaveAndTestsThroughTheCommandLine) {
     const auto saved = runProgram({"save", dir.filePath("d.xml"), "-o", dir.filePath("e.xml")});
     EXPECT_EQ(saved.status, 0) << saved.err.toStdString();
     EXPECT_EQ(readFile(dir.filePath("d.xml")), readFile(dir.filePath("e.xml")));
+}
+
+// A time scale the clock cannot take would run the test at real time while the user expects it
+// scaled: `run` refuses it before anything (the document is not even opened), naming it and the
+// range; one it can take goes on (here to the missing document). Commands that run no test do
+// not mind it.
+TEST(HostAppProgram, ARunRefusesATimeScaleItCannotTake) {
+    QTemporaryDir dir;
+    const QString none = dir.filePath("none.xml");
+    const auto withScale = [](const QString& scale) {
+        QProcessEnvironment env;
+        env.insert("ORVEX_TIME_SCALE", scale);
+        return env;
+    };
+    for (const QString scale : {"abc", "0", "-5", "1e9", "nan", "60x"}) {
+        const auto r = runProgram({"run", none, "--channels", "3:1=1"}, ORVEX_FAKE_PLUGIN, withScale(scale));
+        EXPECT_EQ(r.status, Program::kUsage) << scale.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("orvex: ORVEX_TIME_SCALE=\"" + scale +
+                                   "\" is not a time scale: it takes a number from 0.001 to 100000"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("; no test was run")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("does not exist")) << r.err.toStdString();
+    }
+    for (const QString scale : {"60", "0.5", ""}) {
+        const auto r = runProgram({"run", none, "--channels", "3:1=1"}, ORVEX_FAKE_PLUGIN, withScale(scale));
+        EXPECT_EQ(r.status, Program::kDocument) << scale.toStdString() << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("time scale")) << r.err.toStdString();
+    }
+    const auto made = runProgram({"new", "--type", "100", "-o", dir.filePath("d.xml")}, ORVEX_FAKE_PLUGIN,
+                                 withScale("abc"));
+    EXPECT_EQ(made.status, 0) << made.err.toStdString();
+}
+
+// `new` and `save` replace a file that holds results, or one that is no test document, only
+// with --force: without it they end with status 2, name the file and what it holds, and leave it
+// as it was. A document without results, an empty file and a document saved over itself are
+// replaced as before.
+TEST(HostAppProgram, NewAndSaveReplaceResultsOnlyWhenForced) {
+    RunFixture f;
+    f.make({"ok", "fail"});
+    ASSERT_EQ(f.run(), exitstatus::kTestFailed) << f.errors.toStdString();
+    const QString measured = f.document();
+    const QByteArray results = readFile(measured);
+    ASSERT_EQ(results.count("<ResultItem "), 2) << results.toStdString();
+    const QString plain = f.dir.filePath("plain.xml");
+    ASSERT_EQ(runProgram({"new", "--type", "100", "-o", plain}).status, 0);
+    const QString notes = f.dir.filePath("notes.txt");
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("pump 7: serial 0815, checked\n");
+    }
+    const QString empty = f.dir.filePath("empty.xml");
+    ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+
+    const struct {
+        QStringList arguments;
+        int status;
+        QString said;     // on the error output
+        QString target;   // the file written
+        int resultsAfter; // the results it holds then
+    } cases[] = {
+        {{"new", "--type", "100", "-o", measured}, 2,
+         measured + " holds the results of 2 tests (elements 1 and 2); new would replace it: give -o another "
+                    "name, or add --force to replace it",
+         measured, 2},
+        {{"save", plain, "-o", measured}, 2, measured + " holds the results of 2 tests (elements 1 and 2); save would",
+         measured, 2},
+        {{"new", "--type", "100", "-o", notes}, 2, notes + " is not a test document (is empty or is not XML); new",
+         measured, 2},
+        {{"save", measured, "-o", measured}, 0, QString(), measured, 2},
+        {{"new", "--type", "100", "-o", empty}, 0, QString(), empty, 0},
+        {{"new", "--type", "200", "-o", plain}, 0, QString(), plain, 0},
+        {{"save", plain, "-o", notes, "--force"}, 0, QString(), notes, 0},
+        {{"new", "--type", "100", "-o", measured, "--force"}, 0, QString(), measured, 0},
+    };
+    for (const auto& c : cases) {
+        const QByteArray before = readFile(measured) + readFile(notes);
+        const auto r = runProgram(c.arguments);
+        const std::string shown = c.arguments.join(' ').toStdString() + ": " + r.err.toStdString();
+        EXPECT_EQ(r.status, c.status) << shown;
+        if (c.status != 0) {
+            EXPECT_TRUE(r.err.contains("orvex: " + c.said)) << shown;
+            EXPECT_EQ(readFile(measured) + readFile(notes), before) << shown;
+        }
+        EXPECT_TRUE(readFile(c.target).startsWith("<?xml")) << shown;
+        EXPECT_EQ(readFile(c.target).count("<ResultItem "), c.resultsAfter) << shown;
+    }
+    EXPECT_EQ(readFile(plain).count("TestID=\"200\""), 1);
 }
 
 TEST(HostAppProgram, RefusesClearlyWithoutThePlugInOrWithBadArguments) {

@@ -210,29 +210,42 @@ TEST(SettingsRows, EndlessRowsNameTheirField) {
     const struct {
         int id;
         const char* row;
-        bool bolusDemands;
-        const char* named; // nullptr: the row ends by itself
+        std::vector<int> bolusDemands; // clock seconds after the start
+        const char* named;             // nullptr: the row ends by itself
     } cases[] = {
-        {100, "120#20#0#00:00:00", false, nullptr},
-        {100, "120#0#1#00:05:00", false, nullptr},
-        {100, "0#0#1#00:05:00", false, nullptr},
-        {100, "120#0#0#00:00:00", false, "Total volume[ml] \"0\" (no volume stop), and Stop at time \"0\""},
-        {100, "0#20#0#00:10:00", false, "Flow rate[ml/h] \"0\" never delivers Total volume[ml] \"20\""},
-        {100, "120#20#1#00:00:00", false, "Stop at time \"1\" with time reached[hh:mm] \"00:00:00\" stops the channel at once"},
-        {100, "garbage", false, nullptr}, // a row that cannot be run is problem()'s
-        {200, "100", false, nullptr},
-        {200, "0", false, "Flow rate[ml/h] \"0\" builds up no pressure"},
-        {300, "10#50#5#15#0#00:00:00", false, nullptr},
-        {300, "10#0#5#0#0#00:00:00", false, nullptr},
-        {300, "10#50#0#0#0#00:00:00", false, "Pri. Vol.[ml] \"0\" and Sec. Vol.[ml] \"0\" (no volume stop)"},
-        {300, "0#50#5#2#0#00:00:00", false, "Pri. Flow[ml/h] \"0\" never delivers Pri. Vol.[ml] \"5\""},
-        {300, "20#0#5#2#0#00:00:00", false, "Sec. Flow[ml/h] \"0\" never delivers Sec. Vol.[ml] \"2\""},
-        {300, "20#0#5#2#1#00:00:00", false, "stops the channel at once"},
-        {400, "1#10#01:00#6#5#0#0#00:00:00", false, nullptr},
-        {400, "1#0#01:00#6#5#0#0#00:00:00", true, nullptr},
-        {400, "6#0#01:00#6#5#0#0#00:00:00", false, nullptr},
-        {400, "1#0#01:00#6#5#0#0#00:00:00", false, "Basal flow rate[ml/h] \"0\" and Loading dose[ml] \"1\" never deliver Total volume[ml] \"6\""},
-        {400, "1#10#01:00#0#5#0#0#00:00:00", true, "Total volume[ml] \"0\" (no volume stop)"},
+        {100, "120#20#0#00:00:00", {}, nullptr},
+        {100, "120#0#1#00:05:00", {}, nullptr},
+        {100, "0#0#1#00:05:00", {}, nullptr},
+        {100, "120#0#0#00:00:00", {}, "Total volume[ml] \"0\" (no volume stop), and Stop at time \"0\""},
+        {100, "0#20#0#00:10:00", {}, "Flow rate[ml/h] \"0\" never delivers Total volume[ml] \"20\""},
+        {100, "120#20#1#00:00:00", {}, "Stop at time \"1\" with time reached[hh:mm] \"00:00:00\" stops the channel at once"},
+        {100, "garbage", {}, nullptr}, // a row that cannot be run is problem()'s
+        {200, "100", {}, nullptr},
+        {200, "0", {}, "Flow rate[ml/h] \"0\" builds up no pressure"},
+        {300, "10#50#5#15#0#00:00:00", {}, nullptr},
+        {300, "10#0#5#0#0#00:00:00", {}, nullptr},
+        {300, "10#50#0#0#0#00:00:00", {}, "Pri. Vol.[ml] \"0\" and Sec. Vol.[ml] \"0\" (no volume stop)"},
+        {300, "0#50#5#2#0#00:00:00", {}, "Pri. Flow[ml/h] \"0\" never delivers Pri. Vol.[ml] \"5\""},
+        {300, "20#0#5#2#0#00:00:00", {}, "Sec. Flow[ml/h] \"0\" never delivers Sec. Vol.[ml] \"2\""},
+        {300, "20#0#5#2#1#00:00:00", {}, "stops the channel at once"},
+        {400, "1#10#01:00#6#5#0#0#00:00:00", {}, nullptr},
+        {400, "1#0#01:00#6#5#0#0#00:00:00", {60}, nullptr},
+        {400, "6#0#01:00#6#5#0#0#00:00:00", {}, nullptr},
+        {400, "1#0#01:00#6#5#0#0#00:00:00", {}, "Basal flow rate[ml/h] \"0\" and Loading dose[ml] \"1\" never deliver Total volume[ml] \"6\""},
+        {400, "1#10#01:00#0#5#0#0#00:00:00", {60}, "Total volume[ml] \"0\" (no volume stop)"},
+        // Without a basal rate the demands must deliver what the loading dose leaves: enough of
+        // them, each after the lockout of the bolus before it.
+        {400, "0#0#01:00#10#5#0#0#00:00:00", {10}, "Basal flow rate[ml/h] \"0\": Loading dose[ml] \"0\" and 1 bolus of Bolus volume[ml] \"5\" deliver 5 ml of Total volume[ml] \"10\""},
+        {400, "0#0#01:00#10#5#0#0#00:00:00", {10, 71}, nullptr},
+        {400, "0#0#01:00#10#5#0#0#00:00:00", {71, 10}, nullptr},
+        {400, "0#0#01:00#10#5#0#0#00:00:00", {10, 40, 70}, "(the bolus demands at 40, 70 s come within Lockout time[mm:ss] \"01:00\" of the bolus before)"},
+        {400, "0#0#01:00#10#5#0#0#00:00:00", {10, 40, 71}, nullptr},
+        {400, "0#0#00:00#10#5#0#0#00:00:00", {10, 11}, nullptr},
+        {400, "0#0#00:00#10#5#0#0#00:00:00", {10, 10}, "the bolus demand at 10 s comes within"},
+        {400, "2#0#00:30#6#2#0#0#00:00:00", {0, 31}, nullptr},
+        {400, "1#0#01:00#6#0#0#0#00:00:00", {10, 100}, "2 boluses of Bolus volume[ml] \"0\" deliver 1 ml"},
+        {400, "0.1#0#00:00#0.3#0.1#0#0#00:00:00", {1, 2}, nullptr},
+        {400, "1#0#01:00#6#5#0#1#00:10:00", {}, nullptr},
     };
     for (const auto& c : cases) {
         const QString why = vti::SettingsRowRule::endless(c.id, QString::fromLatin1(c.row), c.bolusDemands);

@@ -6,7 +6,9 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vti {
 
@@ -60,6 +62,47 @@ bool timeFits(const QString& text, bool withHours) {
     static const QRegularExpression hms(QStringLiteral("^(\\d{2}):([0-5]\\d):([0-5]\\d)$"));
     static const QRegularExpression ms(QStringLiteral("^([0-5]\\d):([0-5]\\d)$"));
     return (withHours ? hms : ms).match(text).hasMatch();
+}
+
+// Without a basal rate a PCA channel gets the loading dose and a bolus for each demand that
+// reaches the pump: one that comes after the lockout of the bolus before it. A demand within
+// that lockout delivers nothing (the pump, and the test window's trigger, refuse it). Why they
+// fall short of the total volume, or empty when they reach it.
+template <class Named>
+QString pcaShortfall(const orvex::SettingsRow& r, std::vector<int> demands, const Named& named) {
+    using F = orvex::RowField;
+    const auto volume = [&](F f) { return rt::parseNumber(r.field(f)); };
+    if (demands.empty())
+        return QStringLiteral("%1 and %2 never deliver %3 without bolus demands")
+            .arg(named(F::BasalRate), named(F::LoadingDose), named(F::TotalVolume));
+    const QString lockoutText = r.field(F::Lockout);
+    const int lockout = lockoutText.left(2).toInt() * 60 + lockoutText.mid(3, 2).toInt();
+    std::sort(demands.begin(), demands.end());
+    int boluses = 0;
+    std::optional<int> lastBolus;
+    QStringList inLockout;
+    for (int at : demands) {
+        if (!lastBolus || at > *lastBolus + lockout) {
+            ++boluses;
+            lastBolus = at;
+        } else {
+            inLockout << QString::number(at);
+        }
+    }
+    const double delivered = volume(F::LoadingDose) + boluses * volume(F::BolusVolume);
+    // A hair below the total is the sum's rounding, not a shortfall.
+    if (delivered + 1e-9 >= volume(F::TotalVolume)) return QString();
+    QString why = QStringLiteral("%1: %2 and %3 of %4 deliver %5 ml of %6")
+                      .arg(named(F::BasalRate), named(F::LoadingDose),
+                           boluses == 1 ? QStringLiteral("1 bolus") : QStringLiteral("%1 boluses").arg(boluses),
+                           named(F::BolusVolume), rt::invariantNumber(delivered), named(F::TotalVolume));
+    if (!inLockout.isEmpty())
+        why += QStringLiteral(" (the bolus %1 at %2 s %3 within %4 of the bolus before)")
+                   .arg(inLockout.size() == 1 ? QStringLiteral("demand") : QStringLiteral("demands"),
+                        inLockout.join(QStringLiteral(", ")),
+                        inLockout.size() == 1 ? QStringLiteral("comes") : QStringLiteral("come"),
+                        named(F::Lockout));
+    return why;
 }
 
 } // namespace
@@ -119,7 +162,7 @@ QString SettingsRowRule::problem(int32_t testId, const QString& row) {
     return QString();
 }
 
-QString SettingsRowRule::endless(int32_t testId, const QString& row, bool bolusDemands) {
+QString SettingsRowRule::endless(int32_t testId, const QString& row, const std::vector<int>& bolusDemands) {
     using F = orvex::RowField;
     const std::vector<Field>& fields = fieldsOf(testId);
     const orvex::SettingsRow r(testId, row);
@@ -167,10 +210,8 @@ QString SettingsRowRule::endless(int32_t testId, const QString& row, bool bolusD
     case 3: // PCA
         if (value(F::TotalVolume) == 0)
             why = QStringLiteral("%1 (no volume stop)").arg(named(F::TotalVolume));
-        else if (value(F::BasalRate) == 0 && value(F::LoadingDose) < value(F::TotalVolume) &&
-                 !(bolusDemands && value(F::BolusVolume) > 0))
-            why = QStringLiteral("%1 and %2 never deliver %3 without bolus demands")
-                      .arg(named(F::BasalRate), named(F::LoadingDose), named(F::TotalVolume));
+        else if (value(F::BasalRate) == 0 && value(F::LoadingDose) < value(F::TotalVolume))
+            why = pcaShortfall(r, bolusDemands, named);
         break;
     default:
         break;

@@ -45,10 +45,12 @@ public:
     // Why a channel that runs the row (one that can be run) never ends by a stop rule of its
     // own, or ends at once: no stop time, and no volume or none the set rate ever delivers (an
     // occlusion channel ends on the pressure its rate builds up); or the stop at time ticked with
-    // the time 00:00:00, which stops the channel at its first data. `bolusDemands`: a PCA
-    // channel is given bolus demands, which deliver volume without a basal rate. Empty when the
-    // row ends by itself (in the window the user's Stop ends any run).
-    static QString endless(int32_t testId, const QString& row, bool bolusDemands);
+    // the time 00:00:00, which stops the channel at its first data. `bolusDemands`: the clock
+    // seconds after the start at which a PCA channel is given a bolus demand; without a basal
+    // rate only the loading dose and the boluses of these demands deliver volume, and a demand
+    // within the lockout after the bolus before it delivers none. Empty when the row ends by
+    // itself (in the window the user's Stop ends any run).
+    static QString endless(int32_t testId, const QString& row, const std::vector<int>& bolusDemands);
 
     // The default text of a resource text ("20417::Flow rate[ml/h]" gives "Flow rate[ml/h]").
     static QString defaultText(const char* resource);
