@@ -95,7 +95,12 @@ TerminationSignals::TerminationSignals(std::initializer_list<int> signalNumbers,
     sa.sa_flags = SA_RESTART;
     for (int s : signalNumbers) {
         struct sigaction old {};
-        if (::sigaction(s, &sa, &old) == 0) m_saved->actions.emplace_back(s, old);
+        if (::sigaction(s, nullptr, &old) != 0) continue;
+        // A signal the program was started with ignored stays ignored: `nohup` keeps a program
+        // going when its terminal closes, and a script's background job is no target of the
+        // terminal's Ctrl-C.
+        if (old.sa_handler == SIG_IGN) continue;
+        if (::sigaction(s, &sa, nullptr) == 0) m_saved->actions.emplace_back(s, old);
     }
     m_valid = true;
 }

@@ -17,7 +17,8 @@ namespace orvex {
 // process group a few microseconds later, a service manager does the same, and a closed terminal
 // brings one SIGHUP from the shell and another from the kernel: every termination signal within
 // kOneRequestMs of a request's first signal (whichever of them) belongs to that request and is
-// not handed on again. Only a signal after that is a request of its own.
+// not handed on again. Only a signal after that is a request of its own. A signal the process
+// was started with ignored (`nohup`, a background job of a script) is left ignored.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

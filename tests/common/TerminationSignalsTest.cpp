@@ -106,4 +106,17 @@ TEST(TerminationSignals, EachInstallationStartsAfresh) {
     EXPECT_EQ(deliver({{SIGINT, 0}, {SIGINT, 0}}, true), std::vector<int>{SIGINT});
 }
 
+// A signal the program was started with ignored stays ignored: under `nohup` a closed terminal
+// does not stop the run. The others are taken as ever.
+TEST(TerminationSignals, ASignalStartedIgnoredStaysIgnored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    EXPECT_EQ(deliver({{SIGHUP, 0}, {SIGTERM, 2000}}, true), std::vector<int>{SIGTERM});
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(SIGHUP, &before, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
 } // namespace
