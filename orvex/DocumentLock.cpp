@@ -129,9 +129,10 @@ bool DocumentLock::acquire(QString& error) {
                                        "lock file; %3")
                             .arg(document, path, freeIt);
             else if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-                error = QStringLiteral("%1 cannot be locked for the run: its lock file %2 is a symbolic link, "
-                                       "not a lock file; %3")
-                            .arg(document, path, freeIt);
+                error =
+                    QStringLiteral("%1 cannot be locked for the run: its lock file %2 is a symbolic link, "
+                                   "not a lock file; %3")
+                        .arg(document, path, freeIt);
             else
                 error = QStringLiteral("%1 cannot be locked for the run: the lock file %2 cannot be %3: %4")
                             .arg(document, path, made ? QStringLiteral("made") : QStringLiteral("opened"),
@@ -141,8 +142,9 @@ bool DocumentLock::acquire(QString& error) {
         struct stat opened {};
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             ::close(fd);
-            error = QStringLiteral("%1 cannot be locked for the run: its lock file %2 is not a plain file; %3")
-                        .arg(document, path, freeIt);
+            error =
+                QStringLiteral("%1 cannot be locked for the run: its lock file %2 is not a plain file; %3")
+                    .arg(document, path, freeIt);
             return false;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -150,8 +152,9 @@ bool DocumentLock::acquire(QString& error) {
             const Holder holder = holderIn(fd);
             ::close(fd);
             if (e != EWOULDBLOCK) {
-                error = QStringLiteral("%1 cannot be locked for the run: the lock file %2 cannot be locked: %3")
-                            .arg(document, path, reason(e));
+                error =
+                    QStringLiteral("%1 cannot be locked for the run: the lock file %2 cannot be locked: %3")
+                        .arg(document, path, reason(e));
                 return false;
             }
             if (holder.named) {
@@ -174,7 +177,8 @@ bool DocumentLock::acquire(QString& error) {
         // Held. A run that let the lock go removed the file between the open and the lock: this
         // one is no longer the file the others see.
         struct stat now {};
-        if (::stat(native.constData(), &now) != 0 || now.st_ino != opened.st_ino || now.st_dev != opened.st_dev) {
+        if (::stat(native.constData(), &now) != 0 || now.st_ino != opened.st_ino ||
+            now.st_dev != opened.st_dev) {
             ::close(fd);
             continue;
         }
@@ -185,17 +189,19 @@ bool DocumentLock::acquire(QString& error) {
             // machine on every network file system.
             if (left.named && !left.host.isEmpty() && left.host != thisHost) {
                 ::close(fd);
-                error = QStringLiteral("%1 is held by another run (%2, since %3): one run at a time writes a "
-                                       "document; wait for that run to end, or give this one --out DIR (if no "
-                                       "run on %4 has it, remove %5)")
-                            .arg(document, describe(left), since(path), left.host, path);
+                error =
+                    QStringLiteral("%1 is held by another run (%2, since %3): one run at a time writes a "
+                                   "document; wait for that run to end, or give this one --out DIR (if no "
+                                   "run on %4 has it, remove %5)")
+                        .arg(document, describe(left), since(path), left.host, path);
                 return false;
             }
-            m_takenOver = left.named ? QStringLiteral("the lock file %1 was left by %2, which has ended; this "
-                                                      "run takes it over")
-                                           .arg(path, describe(left))
-                                     : QStringLiteral("the lock file %1 named no run; this run takes it over")
-                                           .arg(path);
+            m_takenOver =
+                left.named
+                    ? QStringLiteral("the lock file %1 was left by %2, which has ended; this "
+                                     "run takes it over")
+                          .arg(path, describe(left))
+                    : QStringLiteral("the lock file %1 named no run; this run takes it over").arg(path);
         }
         const QByteArray contents = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
                                     programName().toUtf8() + '\n' + thisHost.toUtf8() + '\n';

@@ -67,13 +67,16 @@ public:
             try {
                 throw;
             } catch (const orvex::RuntimeError& e) {
-                where = QStringLiteral(" (%1:%2)").arg(QString::fromUtf8(e.where().file_name())).arg(e.where().line());
+                where = QStringLiteral(" (%1:%2)")
+                            .arg(QString::fromUtf8(e.where().file_name()))
+                            .arg(e.where().line());
             } catch (...) {
             }
-            std::fputs(qPrintable(QStringLiteral("orvex: an error in the handling of an event was caught, and the "
-                                                 "program goes on: %1%2\n")
-                                      .arg(orvex::app::describe(std::current_exception()), where)),
-                       stderr);
+            std::fputs(
+                qPrintable(QStringLiteral("orvex: an error in the handling of an event was caught, and the "
+                                          "program goes on: %1%2\n")
+                               .arg(orvex::app::describe(std::current_exception()), where)),
+                stderr);
             std::fflush(stderr);
             return false;
         }

@@ -447,12 +447,14 @@ void TestElementFrame::connectWindow(FTestGuide& window) {
     });
     connect(&window, &FTestGuide::CaptionChange, this,
             [this, handle] { handle("mfrmTestGuide_CaptionChange", [this] { onCaptionChange(); }); });
-    connect(&window, &FTestGuide::RetestTheChannel, this, [this, handle](const QString& sData, const QString& sKey) {
-        handle("mfrmTestGuide_RetestTheChannel", [&] { onRetestTheChannel(sData, sKey); });
-    });
+    connect(&window, &FTestGuide::RetestTheChannel, this,
+            [this, handle](const QString& sData, const QString& sKey) {
+                handle("mfrmTestGuide_RetestTheChannel", [&] { onRetestTheChannel(sData, sKey); });
+            });
     connect(&window, &FTestGuide::LockoutTimer, this,
             [this, handle] { handle("mfrmTestGuide_LockoutTimer", [this] { onLockoutTimer(); }); });
-    connect(&window, &FTestGuide::Reset, this, [this, handle] { handle("mfrmTestGuide_Reset", [this] { onReset(); }); });
+    connect(&window, &FTestGuide::Reset, this,
+            [this, handle] { handle("mfrmTestGuide_Reset", [this] { onReset(); }); });
     connect(&window, &FTestGuide::PCATrigger, this,
             [this, handle] { handle("mfrmTestGuide_PCATrigger", [this] { onPCATrigger(); }); });
     connect(&window, &FTestGuide::ChangeTheResult, this,

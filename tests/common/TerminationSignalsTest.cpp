@@ -43,7 +43,8 @@ std::vector<int> deliver(const std::vector<Signal>& sent, bool secondEnds) {
     {
         TerminationSignals handlers({SIGINT, SIGTERM, SIGHUP});
         handlers.setSecondEndsProcess(secondEnds);
-        TerminationSignals::setSecondSignalNote("orvex: a second signal ended the program at once: test note\n");
+        TerminationSignals::setSecondSignalNote(
+            "orvex: a second signal ended the program at once: test note\n");
         QObject::connect(&handlers, &TerminationSignals::received, [&](int s) { received.push_back(s); });
         const long long start = 5'000'000'000LL;
         for (const Signal& s : sent) {

@@ -286,10 +286,11 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
     static QStringList qtWarnings;
     qtWarnings.clear();
     static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtWarningMsg) qtWarnings << text;
-        if (previous) previous(type, context, text);
-    });
+    previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg) qtWarnings << text;
+            if (previous) previous(type, context, text);
+        });
     const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
     script.start()
         .waitFor("data",

@@ -187,7 +187,8 @@ TEST_F(RunDocument, TwoRunsOnOneDocument) {
         QString document;
         QStringList extra;
         QString named;
-    } seconds[] = {{doc, {}, doc}, {doc, {"--out", dir.path()}, doc}, {link, {}, link + " (the file " + doc + ")"}};
+    } seconds[] = {
+        {doc, {}, doc}, {doc, {"--out", dir.path()}, doc}, {link, {}, link + " (the file " + doc + ")"}};
     for (const auto& s : seconds) {
         const Finished second = Orvex(runArguments(s.document, com(1) + ":1=1") + s.extra).finish(kRefusedMs);
         const std::string shown = second.out.toStdString() + second.err.toStdString();
@@ -251,7 +252,8 @@ TEST_F(RunDocument, ASecondCtrlCDuringTheSaveSaysWhatWasNotWritten) {
     ASSERT_FALSE(caught.isEmpty()) << "the save was not caught";
     // The user asks again: two seconds after the first at the least (signals closer together are
     // one request). The program stays held meanwhile.
-    if (const qint64 left = 2000 - sinceFirst.elapsed(); left > 0) QThread::msleep(static_cast<unsigned long>(left));
+    if (const qint64 left = 2000 - sinceFirst.elapsed(); left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
     run.signal(SIGINT);
     ::kill(pid, SIGCONT);
     const Finished f = run.finish(kEndMs);

@@ -171,7 +171,8 @@ public:
             QStringLiteral("bash -c 'echo $$ > \"$0.job\"; trap : HUP; \"$@\"; echo $? > \"$0\"' %1 %2\n")
                 .arg(m_status, words.join(' '))
                 .toUtf8();
-        [[maybe_unused]] const auto written = ::write(m_master, line.constData(), static_cast<size_t>(line.size()));
+        [[maybe_unused]] const auto written =
+            ::write(m_master, line.constData(), static_cast<size_t>(line.size()));
     }
     ~InATerminal() {
         close();
@@ -476,11 +477,22 @@ TEST_F(RunStop, ACtrlCAtAnyMomentKeepsWhatWasMeasured) {
         QList<int> delaysMs;
         bool measured; // the channels have measured by then
     } moments[] = {
-        {"before the first record", endless, QRegularExpression("Element 1 \\(Flow test\\): running\n"),
-         {0, 20}, false},
+        {"before the first record",
+         endless,
+         QRegularExpression("Element 1 \\(Flow test\\): running\n"),
+         {0, 20},
+         false},
         {"in the result ticks", endless, measuring(1), {0, 60, 150, 300}, true},
-        {"at a stop notice", shortRun, QRegularExpression("Note: channel \\d stopped: volume reached\n"), {0, 30}, true},
-        {"in the save", shortRun, QRegularExpression("Element 1 \\(Flow test\\): (Passed|Failed)\n"), {0, 10}, true},
+        {"at a stop notice",
+         shortRun,
+         QRegularExpression("Note: channel \\d stopped: volume reached\n"),
+         {0, 30},
+         true},
+        {"in the save",
+         shortRun,
+         QRegularExpression("Element 1 \\(Flow test\\): (Passed|Failed)\n"),
+         {0, 10},
+         true},
     };
     cpu_set_t mine;
     CPU_ZERO(&mine);
@@ -556,19 +568,22 @@ TEST_F(RunStop, SignalsOfOneActionAreOneRequest) {
         // timeout forwards the SIGTERM it gets as it does when its time is up: to the program,
         // then to its process group.
         {"timeout", {{"timeout", "3600"}, false}, [](Orvex& p) { p.signal(SIGTERM); }},
-        {"two kills back to back", {},
+        {"two kills back to back",
+         {},
          [](Orvex& p) {
              p.signal(SIGTERM);
              p.signal(SIGTERM);
          }},
-        {"SIGTERM then SIGINT at once", {},
+        {"SIGTERM then SIGINT at once",
+         {},
          [](Orvex& p) {
              p.signal(SIGTERM);
              p.signal(SIGINT);
          }},
         // The program leads its process group, as a shell's job does: SIGTERM to it, then to
         // the group, as a service manager stops a service.
-        {"a group signal", {{}, true},
+        {"a group signal",
+         {{}, true},
          [](Orvex& p) {
              p.signal(SIGTERM);
              ::kill(-static_cast<pid_t>(p.pid()), SIGTERM);
@@ -579,7 +594,8 @@ TEST_F(RunStop, SignalsOfOneActionAreOneRequest) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString out = dir.filePath(QStringLiteral("case%1").arg(++n));
-        Orvex run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])) + QStringList{"--out", out}, c.launch);
+        Orvex run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])) + QStringList{"--out", out},
+                  c.launch);
         ASSERT_TRUE(run.waitForOutput(measuring(1), 120000)) << run.output().toStdString();
         c.send(run);
         const Finished f = run.finish(kEndMs);
@@ -614,13 +630,15 @@ TEST_F(RunStop, AClosedTerminalKeepsWhatTheRunMeasured) {
     const auto result = resultOf(*reopened);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->Status(), 3);
-    EXPECT_TRUE(result->Comment().contains("Headless run: interrupted by SIGHUP at ")) << result->Comment().toStdString();
+    EXPECT_TRUE(result->Comment().contains("Headless run: interrupted by SIGHUP at "))
+        << result->Comment().toStdString();
     for (int c = 1; c <= 2; ++c) {
         const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(c));
         ASSERT_TRUE(store && store->WaveData()) << c;
         EXPECT_GT(store->WaveData()->Count(), 1) << c;
     }
-    EXPECT_TRUE(pdfText(dir.filePath("hangup.pdf")).simplified().contains("Headless run: interrupted by SIGHUP"));
+    EXPECT_TRUE(
+        pdfText(dir.filePath("hangup.pdf")).simplified().contains("Headless run: interrupted by SIGHUP"));
 }
 
 // A second Ctrl-C does not wait for the first one's work: here the link server is held still, so
@@ -639,13 +657,14 @@ TEST_F(RunStop, ASecondCtrlCTwoSecondsLaterEndsAtOnce) {
     run.signal(SIGINT);
     ASSERT_TRUE(run.waitForErrorOutput("SIGINT: the run is stopped", 200000));
     // Two seconds after the first at the least, however soon it was answered.
-    if (const qint64 left = 2000 - sinceFirst.elapsed(); left > 0) QThread::msleep(static_cast<unsigned long>(left));
+    if (const qint64 left = 2000 - sinceFirst.elapsed(); left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
     run.signal(SIGINT);
     const Finished f = run.finish(kEndMs);
     ::kill(static_cast<pid_t>(server), SIGCONT);
     EXPECT_EQ(f.status, 130) << f.out.toStdString() << f.err.toStdString();
-    EXPECT_TRUE(f.err.contains("orvex: a second signal ended the program at once: nothing was written; " + doc +
-                               " is as it was"))
+    EXPECT_TRUE(f.err.contains("orvex: a second signal ended the program at once: nothing was written; " +
+                               doc + " is as it was"))
         << f.err.toStdString();
     EXPECT_FALSE(f.out.contains("Result document:")) << f.out.toStdString();
     EXPECT_EQ(fileBytes(doc), before);

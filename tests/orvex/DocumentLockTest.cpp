@@ -45,23 +45,27 @@ TEST_F(DocumentLockTest, LinksToTheDocumentMeetAtTheLockOfTheRealFile) {
     ASSERT_TRUE(QFile::link(real, dir.filePath("L-link.xml")));
     ASSERT_TRUE(QFile::link(dir.filePath("L-link.xml"), dir.filePath("elsewhere/L-chain.xml")));
     ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("elsewhere/folder")));
-    ASSERT_EQ(::symlink("../L.xml", QFile::encodeName(dir.filePath("elsewhere/L-relative.xml")).constData()), 0);
+    ASSERT_EQ(::symlink("../L.xml", QFile::encodeName(dir.filePath("elsewhere/L-relative.xml")).constData()),
+              0);
     const QString canonical = QFileInfo(real).canonicalFilePath();
 
     DocumentLock held(real);
     QString error;
     ASSERT_TRUE(held.acquire(error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(lockOfReal()));
-    for (const char* name : {"L-link.xml", "elsewhere/L-chain.xml", "elsewhere/folder/L.xml", "elsewhere/L-relative.xml"}) {
+    for (const char* name :
+         {"L-link.xml", "elsewhere/L-chain.xml", "elsewhere/folder/L.xml", "elsewhere/L-relative.xml"}) {
         SCOPED_TRACE(name);
         DocumentLock other(dir.filePath(name));
         EXPECT_EQ(other.document(), canonical);
         EXPECT_EQ(QFileInfo(other.lockPath()).absolutePath(), QFileInfo(canonical).absolutePath());
         QString refused;
         EXPECT_FALSE(other.acquire(refused));
-        EXPECT_TRUE(refused.contains(dir.filePath(name) + " (the file " + canonical + ") is held by another run"))
+        EXPECT_TRUE(
+            refused.contains(dir.filePath(name) + " (the file " + canonical + ") is held by another run"))
             << refused.toStdString();
-        EXPECT_TRUE(refused.contains(QStringLiteral(" process %1 on ").arg(QCoreApplication::applicationPid())))
+        EXPECT_TRUE(
+            refused.contains(QStringLiteral(" process %1 on ").arg(QCoreApplication::applicationPid())))
             << refused.toStdString();
     }
     // Nothing was made beside the links.
@@ -92,7 +96,8 @@ TEST_F(DocumentLockTest, ALockFileNoLiveProcessHoldsIsTakenOver) {
     } cases[] = {
         {"empty", "", "named no run"},
         {"not a lock's text", "garbage\n", "named no run"},
-        {"a run that has ended", "999999999\nOrvex\n" + thisHost + "\n", "was left by Orvex process 999999999 on "},
+        {"a run that has ended", "999999999\nOrvex\n" + thisHost + "\n",
+         "was left by Orvex process 999999999 on "},
         {"this machine's run without a host", "999999999\nOrvex\n", "was left by Orvex process 999999999"},
     };
     for (const auto& c : cases) {
@@ -118,9 +123,11 @@ TEST_F(DocumentLockTest, WhatIsNoLockIsNamedWithHowToFreeIt) {
         std::function<bool(const QString&)> make;
         const char* said;
     } cases[] = {
-        {"a folder", [](const QString& p) { return QDir().mkpath(p); }, "is a folder, not a lock file; no run holds L.xml "
-                                                                         "through it; remove it, or give this run --out DIR"},
-        {"a folder with files", [](const QString& p) { return QDir().mkpath(p + "/inside"); }, "is a folder, not a lock file"},
+        {"a folder", [](const QString& p) { return QDir().mkpath(p); },
+         "is a folder, not a lock file; no run holds L.xml "
+         "through it; remove it, or give this run --out DIR"},
+        {"a folder with files", [](const QString& p) { return QDir().mkpath(p + "/inside"); },
+         "is a folder, not a lock file"},
         {"a link", [](const QString& p) { return QFile::link("/dev/null", p); },
          "is a symbolic link, not a lock file; no run holds L.xml through it; remove it"},
         {"a dangling link", [](const QString& p) { return QFile::link("/nonexistent/x", p); },
@@ -132,8 +139,8 @@ TEST_F(DocumentLockTest, WhatIsNoLockIsNamedWithHowToFreeIt) {
         DocumentLock lock(real);
         QString error;
         EXPECT_FALSE(lock.acquire(error));
-        EXPECT_TRUE(error.contains(QFileInfo(real).canonicalFilePath() + " cannot be locked for the run: its lock file " +
-                                   lockOfReal() + " "))
+        EXPECT_TRUE(error.contains(QFileInfo(real).canonicalFilePath() +
+                                   " cannot be locked for the run: its lock file " + lockOfReal() + " "))
             << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String(c.said))) << error.toStdString();
         EXPECT_FALSE(error.contains("held by another run")) << error.toStdString();
@@ -161,7 +168,8 @@ TEST_F(DocumentLockTest, ALockALiveRunHoldsRefusesTheRunNamingIt) {
         EXPECT_TRUE(error.contains(" is held by another run (")) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral(" process %1 on ").arg(QCoreApplication::applicationPid())))
             << error.toStdString();
-        EXPECT_TRUE(error.contains("wait for that run to end, or give this one --out DIR")) << error.toStdString();
+        EXPECT_TRUE(error.contains("wait for that run to end, or give this one --out DIR"))
+            << error.toStdString();
     }
     {
         // Held, and naming nobody: a process that is not a run has it (a run names itself the
@@ -173,7 +181,8 @@ TEST_F(DocumentLockTest, ALockALiveRunHoldsRefusesTheRunNamingIt) {
         DocumentLock lock(real);
         EXPECT_FALSE(lock.acquire(error));
         ::close(fd);
-        EXPECT_TRUE(error.contains("its lock file " + lockOfReal() + " is held by a process that does not name itself"))
+        EXPECT_TRUE(error.contains("its lock file " + lockOfReal() +
+                                   " is held by a process that does not name itself"))
             << error.toStdString();
         EXPECT_FALSE(error.contains("held by another run")) << error.toStdString();
     }
@@ -182,7 +191,8 @@ TEST_F(DocumentLockTest, ALockALiveRunHoldsRefusesTheRunNamingIt) {
     EXPECT_FALSE(remote.acquire(error));
     EXPECT_TRUE(error.contains("held by another run (Orvex process 4711 on lab-pc-elsewhere, since "))
         << error.toStdString();
-    EXPECT_TRUE(error.contains("if no run on lab-pc-elsewhere has it, remove " + lockOfReal())) << error.toStdString();
+    EXPECT_TRUE(error.contains("if no run on lab-pc-elsewhere has it, remove " + lockOfReal()))
+        << error.toStdString();
 }
 
 } // namespace
