@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -16,10 +17,17 @@ namespace orvex {
 
 namespace {
 
-// What the handler may touch: plain values, set before the handlers are installed.
+// What the handler may touch: plain values, set before the handlers are installed, and atomics
+// that are lock-free (a handler may run on any thread, and two of them at once).
 int g_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_count = 0;
 volatile std::sig_atomic_t g_secondEnds = 0;
+// When the request under way began (monotonic nanoseconds): the signal that was handed on last;
+// kNone while none came.
+constexpr long long kNone = -1;
+std::atomic<long long> g_requestNs{kNone};
+static_assert(std::atomic<long long>::is_always_lock_free);
+std::atomic<long long (*)()> g_testClock{nullptr};
+static_assert(std::atomic<long long (*)()>::is_always_lock_free);
 // The second signal's clean-up and note. The note's length is 0 while its text is changed, so
 // the handler never writes half of an old note and half of a new one.
 std::atomic<void (*)()> g_cleanUp{nullptr};
@@ -27,16 +35,35 @@ constexpr std::size_t kNoteSize = 4096;
 char g_note[kNoteSize];
 std::atomic<std::size_t> g_noteLength{0};
 
+// clock_gettime is safe in a signal handler.
+long long nowNs() {
+    if (const auto clock = g_testClock.load()) return clock();
+    struct timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
 void onSignal(int signalNumber) {
     const int savedErrno = errno;
-    if (g_secondEnds && g_count > 0) {
+    const long long now = nowNs();
+    constexpr long long kWindowNs = static_cast<long long>(TerminationSignals::kOneRequestMs) * 1000000LL;
+    long long request = g_requestNs.load();
+    for (;;) {
+        // One action's signals (timeout's to the program and to its group, a closed terminal's
+        // two hang-ups) are one request: taken by its first.
+        if (request != kNone && now - request < kWindowNs) {
+            errno = savedErrno;
+            return;
+        }
+        if (g_requestNs.compare_exchange_weak(request, now)) break;
+    }
+    if (request != kNone && g_secondEnds) {
         if (const auto cleanUp = g_cleanUp.load()) cleanUp();
         if (const std::size_t n = g_noteLength.load(); n > 0) {
             [[maybe_unused]] const auto written = ::write(2, g_note, n);
         }
         ::_exit(TerminationSignals::exitStatusOf(signalNumber));
     }
-    g_count = g_count + 1;
     const unsigned char c = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const auto n = ::write(g_pipe[1], &c, 1);
     errno = savedErrno;
@@ -55,17 +82,25 @@ TerminationSignals::TerminationSignals(std::initializer_list<int> signalNumbers,
         g_pipe[0] = g_pipe[1] = -1;
         return;
     }
-    g_count = 0;
+    g_requestNs.store(kNone);
     g_secondEnds = 0;
     m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::onReadable);
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
+    // One handler at a time on a thread: another of these signals waits until it has returned.
+    for (int s : signalNumbers)
+        sigaddset(&sa.sa_mask, s);
     sa.sa_flags = SA_RESTART;
     for (int s : signalNumbers) {
         struct sigaction old {};
-        if (::sigaction(s, &sa, &old) == 0) m_saved->actions.emplace_back(s, old);
+        if (::sigaction(s, nullptr, &old) != 0) continue;
+        // A signal the program was started with ignored stays ignored: `nohup` keeps a program
+        // going when its terminal closes, and a script's background job is no target of the
+        // terminal's Ctrl-C.
+        if (old.sa_handler == SIG_IGN) continue;
+        if (::sigaction(s, &sa, nullptr) == 0) m_saved->actions.emplace_back(s, old);
     }
     m_valid = true;
 }
@@ -95,6 +130,10 @@ void TerminationSignals::setSecondSignalNote(const QByteArray& note) {
     const std::size_t n = std::min(static_cast<std::size_t>(note.size()), kNoteSize);
     std::memcpy(g_note, note.constData(), n);
     g_noteLength.store(n);
+}
+
+void TerminationSignals::setClockForTest(long long (*nowNs)()) {
+    g_testClock.store(nowNs);
 }
 
 QString TerminationSignals::nameOf(int signalNumber) {

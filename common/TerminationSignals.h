@@ -12,6 +12,13 @@ namespace orvex {
 // nothing but write the signal's number into a socket pair; a notifier on the other end reads it
 // on the UI thread and raises received(), where the program does its work (stopping runs, closing
 // ports). One object at a time: it installs the handlers and puts the earlier ones back when it goes.
+//
+// Signals that come together are one request. GNU timeout signals the program and then its
+// process group a few microseconds later, a service manager does the same, and a closed terminal
+// brings one SIGHUP from the shell and another from the kernel: every termination signal within
+// kOneRequestMs of a request's first signal (whichever of them) belongs to that request and is
+// not handed on again. Only a signal after that is a request of its own. A signal the process
+// was started with ignored (`nohup`, a background job of a script) is left ignored.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -23,9 +30,12 @@ public:
     // False when the socket pair could not be made (nothing was installed).
     bool isValid() const { return m_valid; }
 
-    // After the first signal, a further one ends the process at once, from the handler, with the
-    // shell's status for it (128 + its number): the user's second Ctrl-C does not wait for the
-    // work the first one began.
+    // Real milliseconds after the first signal within which a further one is part of it.
+    static constexpr int kOneRequestMs = 1000;
+
+    // A second request (a signal kOneRequestMs or more after the first request began) ends the
+    // process at once, from the handler, with the shell's status for it (128 + its number): the
+    // user's second Ctrl-C does not wait for the work the first one began.
     void setSecondEndsProcess(bool ends);
 
     // What the second signal does before it ends the process: `cleanUp` (none: nothing), which
@@ -39,6 +49,10 @@ public:
     static int exitStatusOf(int signalNumber) { return 128 + signalNumber; }
     // "SIGINT", "SIGTERM", "SIGHUP", else "signal N".
     static QString nameOf(int signalNumber);
+
+    // For tests: the clock the handler reads (nanoseconds, monotonic), in place of the system's;
+    // nullptr puts the system's back. The function is called from the signal handler.
+    static void setClockForTest(long long (*nowNs)());
 
 signals:
     void received(int signalNumber);

@@ -174,9 +174,12 @@ int HeadlessRunner::run() {
         m_err << "orvex: " << held << "; no test was run" << Qt::endl;
         return kOutputFailed;
     }
+    if (!lock.takenOver().isEmpty()) m_err << "orvex: note: " << lock.takenOver() << Qt::endl;
     // Ctrl-C, SIGTERM and SIGHUP stop the run under way and keep what it measured; the handler
-    // only hands the signal to the event loop, which every run's waits keep turning. A second
-    // one ends at once: it leaves no half-written file and says what was not written.
+    // only hands the signal to the event loop, which every run's waits keep turning. Signals of
+    // one action (timeout's to the program and its group, a closed terminal's two hang-ups) are
+    // one request. A second request, a second or more after the first, ends at once: it leaves
+    // no half-written file and says what was not written.
     m_signals = std::make_unique<TerminationSignals>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
     m_signals->setSecondEndsProcess(true);
     TerminationSignals::setAtSecondSignal(&removeUnfinishedFiles);
@@ -330,11 +333,13 @@ int HeadlessRunner::refuseTriggerWithoutPca() {
 }
 
 void HeadlessRunner::interrupt(int signalNumber) {
-    // A second signal never gets here: the handler ends the program at once.
+    // A second request never gets here: the handler ends the program at once.
     if (m_signal) return;
     m_signal = signalNumber;
     m_err << "orvex: " << TerminationSignals::nameOf(signalNumber)
-          << ": the run is stopped and what it measured is kept (a second signal ends at once)" << Qt::endl;
+          << ": the run is stopped and what it measured is kept (signals within a second are taken as "
+             "this one; a later one ends the program at once, without writing)"
+          << Qt::endl;
     abortRun(QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(signalNumber)));
     // A priming wait under way ends at once; an access object made later is told as it is made.
     if (m_interrupted) *m_interrupted = true;

@@ -41,8 +41,8 @@ class TestDocument;
 // are written (each is then kept in the first fallback folder that takes it, and the message
 // names it), or when another run holds the document; 128 + the signal's number when SIGINT,
 // SIGTERM or SIGHUP interrupted the runs (the channels are stopped and what was measured is
-// written first; a second signal ends the program at once, removes the half-written files and
-// says what was not written).
+// written first; signals within a second of the first are part of it, and one after that ends
+// the program at once, removes the half-written files and says what was not written).
 //
 // A run the runner breaks off (a signal, no new data from the analyzers, a channel lost) is
 // handed over aborted: its result is stored, shown and printed as "Aborted" with why and when,

@@ -66,6 +66,19 @@ const QString kReplace = QStringLiteral(
     "how many results it holds. --force replaces it all the same. A test document without\n"
     "results, or an empty file, is replaced without a word.\n");
 
+const QString kSignalsAndLock = QStringLiteral(
+    "Ctrl-C, SIGTERM, SIGHUP:\n"
+    "  the run is stopped on the analyzers and what it measured is written; exit status 130,\n"
+    "  143 or 129. Signals within a second of the first are one request (timeout signals the\n"
+    "  program and then its process group; a closed terminal sends two SIGHUPs). A second\n"
+    "  Ctrl-C a second or more later ends at once, without writing, and says what was not\n"
+    "  written. A signal ignored from the start stays ignored: under nohup a run goes on when\n"
+    "  its terminal closes.\n"
+    "One run at a time:\n"
+    "  a run holds the hidden lock file .DOCUMENT.lock beside the document it writes (beside\n"
+    "  the file a symbolic link leads to). A lock file no running program holds is taken over;\n"
+    "  a folder or a link in its place is named, to be removed.\n");
+
 const QString kFlowExample = QStringLiteral(R"(orvex new --type 100 --channels 4 --row "120#20#0#00:00:00" -o flow.xml)");
 const QString kFlowRun = QStringLiteral("orvex run flow.xml --ports 3,4 --channels 3:1=1,3:2=2,4:1=3,4:2=4 --out results");
 
@@ -241,7 +254,7 @@ QString runHelp() {
         "        lowest test channel of the run; the other channels (and those of a run of the\n"
         "        remaining channels) get no bolus. Refused for a document without a PCA test\n"
         "\n");
-    return commandHelp(kUsageRun, text + kTimeScale,
+    return commandHelp(kUsageRun, text + kSignalsAndLock + u'\n' + kTimeScale,
                      {kFlowRun,
                       QStringLiteral("orvex run occlusion.xml --ports 3 --channels 3:1=1,3:2=2 --out results "
                                      "--screenshots"),

@@ -1,4 +1,5 @@
 // The host program `orvex`: a window on a test document, or the headless commands.
+#include "orvex/ErrorText.h"
 #include "orvex/Program.h"
 
 #include <QApplication>
@@ -50,6 +51,38 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     forward(type, context, text);
 }
 
+// No exception may leave an event handler: Qt's event loops are not written for one, and a modal
+// window whose loop one unwinds keeps a pointer to that loop, which its destruction then uses.
+// The program's own handlers and the plug-in's trap their errors; one that still escapes is
+// caught here, said, and the program goes on (a run keeps what it measured).
+class HostApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            QString where;
+            try {
+                throw;
+            } catch (const orvex::RuntimeError& e) {
+                where = QStringLiteral(" (%1:%2)")
+                            .arg(QString::fromUtf8(e.where().file_name()))
+                            .arg(e.where().line());
+            } catch (...) {
+            }
+            std::fputs(
+                qPrintable(QStringLiteral("orvex: an error in the handling of an event was caught, and the "
+                                          "program goes on: %1%2\n")
+                               .arg(orvex::app::describe(std::current_exception()), where)),
+                stderr);
+            std::fflush(stderr);
+            return false;
+        }
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +119,7 @@ int main(int argc, char** argv) {
     startFailure = failure.constData();
     held = &heldMessages;
     previousHandler = qInstallMessageHandler(filterMessages);
-    QApplication app(argc, argv);
+    HostApplication app(argc, argv);
     startFailure = nullptr;
     held = nullptr;
     for (const HeldMessage& m : heldMessages)

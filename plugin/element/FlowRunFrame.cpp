@@ -165,7 +165,10 @@ void FlowRunFrame::onResultTimerTick() {
 std::shared_ptr<CQuelo4Result> FlowRunFrame::collectResults(const char* at) {
     std::shared_ptr<CQuelo4Result> data;
     const auto vti = mcIVTI;
-    orvex::step(at, [&] { data = need(vti)->GetResult(); });
+    {
+        BusyFlag collecting(fCollecting);
+        orvex::step(at, [&] { data = need(vti)->GetResult(); });
+    }
     markLostChannels(vti);
     return data;
 }
@@ -180,7 +183,12 @@ void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
     if (entries.isEmpty()) return;
     HandleResult(data);
 
-    showRemainingTimes(at, need(mcIVTI), *need(mfrmTestGuide), entries);
+    // The collection's waits let other events run: a stop (the user's, or the host's on a signal)
+    // may have ended the run meanwhile and let go of its access object. What the pass collected is
+    // stored and shown above; nothing of the run is left to time or to stop.
+    const auto vti = mcIVTI;
+    if (!vti || !mfrmTestGuide) return;
+    showRemainingTimes(at, vti, *mfrmTestGuide, entries);
 
     // A tick nested in an earlier tick's stop pass (its message box, its analyzer waits) stores
     // and shows, but applies no rule.

@@ -428,18 +428,37 @@ void TestElementFrame::Perform(const std::shared_ptr<orvex::ITestSetup>& setup) 
 
 void TestElementFrame::connectWindow(FTestGuide& window) {
     // The element is the receiver: its handlers never run once it is gone, and the window goes
-    // with its run anyway.
-    connect(&window, &FTestGuide::StartTestEvent, this, [this] { onStartTest(); });
-    connect(&window, &FTestGuide::StopTestEvent, this, [this] { onStopTest(); });
-    connect(&window, &FTestGuide::ResultTimerTick, this, [this] { onResultTimerTick(); });
-    connect(&window, &FTestGuide::UserAction, this, [this](int action) { onUserAction(action); });
-    connect(&window, &FTestGuide::CaptionChange, this, [this] { onCaptionChange(); });
+    // with its run anyway. No error of a handler goes back through the window's signal: it would
+    // leave Qt's event loop of the modal show (or of a wait) by an exception, which Qt does not
+    // allow, and the window would keep a pointer to the loop it left, which its destruction then
+    // follows. A handler's error is traced under its event's name, as the element's other
+    // procedures trace theirs.
+    const auto handle = [this](const char* procedure, const auto& body) {
+        orvex::guarded(where(procedure).constData(), body);
+    };
+    connect(&window, &FTestGuide::StartTestEvent, this,
+            [this, handle] { handle("mfrmTestGuide_StartTestEvent", [this] { onStartTest(); }); });
+    connect(&window, &FTestGuide::StopTestEvent, this,
+            [this, handle] { handle("mfrmTestGuide_StopTestEvent", [this] { onStopTest(); }); });
+    connect(&window, &FTestGuide::ResultTimerTick, this,
+            [this, handle] { handle("mfrmTestGuide_ResultTimerTick", [this] { onResultTimerTick(); }); });
+    connect(&window, &FTestGuide::UserAction, this, [this, handle](int action) {
+        handle("mfrmTestGuide_UserAction", [this, action] { onUserAction(action); });
+    });
+    connect(&window, &FTestGuide::CaptionChange, this,
+            [this, handle] { handle("mfrmTestGuide_CaptionChange", [this] { onCaptionChange(); }); });
     connect(&window, &FTestGuide::RetestTheChannel, this,
-            [this](const QString& sData, const QString& sKey) { onRetestTheChannel(sData, sKey); });
-    connect(&window, &FTestGuide::LockoutTimer, this, [this] { onLockoutTimer(); });
-    connect(&window, &FTestGuide::Reset, this, [this] { onReset(); });
-    connect(&window, &FTestGuide::PCATrigger, this, [this] { onPCATrigger(); });
-    connect(&window, &FTestGuide::ChangeTheResult, this, [this] { onChangeTheResult(); });
+            [this, handle](const QString& sData, const QString& sKey) {
+                handle("mfrmTestGuide_RetestTheChannel", [&] { onRetestTheChannel(sData, sKey); });
+            });
+    connect(&window, &FTestGuide::LockoutTimer, this,
+            [this, handle] { handle("mfrmTestGuide_LockoutTimer", [this] { onLockoutTimer(); }); });
+    connect(&window, &FTestGuide::Reset, this,
+            [this, handle] { handle("mfrmTestGuide_Reset", [this] { onReset(); }); });
+    connect(&window, &FTestGuide::PCATrigger, this,
+            [this, handle] { handle("mfrmTestGuide_PCATrigger", [this] { onPCATrigger(); }); });
+    connect(&window, &FTestGuide::ChangeTheResult, this,
+            [this, handle] { handle("mfrmTestGuide_ChangeTheResult", [this] { onChangeTheResult(); }); });
 }
 
 void TestElementFrame::unloadWindow() {

@@ -128,6 +128,9 @@ public:
     // True while a tick's stop-rule pass runs (its notices and analyzer waits let other events
     // run; a nested tick then stores and shows, but applies no rule).
     bool tickBusy() const { return fTickBusy; }
+    // True while a result tick collects the analyzers' records: the collection's waits let other
+    // events run, a click on Stop among them, which may end the run before the tick goes on.
+    bool collecting() const { return fCollecting; }
 
     // The test-wide channel numbers of a snapshot's RunningChannels ("1,6,"): the pieces before
     // each ","; a text without "," is one entry.
@@ -265,6 +268,7 @@ protected:
     std::unique_ptr<FPeriodicTimer> mfrmTimer;
     bool mfWaitElapsed = false;
     bool fTickBusy = false;
+    bool fCollecting = false;
 
 private:
     int m_runGeneration = 0;

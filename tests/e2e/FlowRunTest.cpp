@@ -4,6 +4,7 @@
 // automatic advance. The analyzers' side is checked on the wire (what the simulator received).
 #include "tests/e2e/ElementRunFixture.h"
 
+#include "graph/data/CDynamicArray.h"
 #include "host/ILimitData.h"
 #include "host/IResultData.h"
 #include "host/XTgToolbar.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
@@ -268,6 +270,53 @@ TEST_F(FlowRun, RemainingChannelsRunFromTheTick) {
     EXPECT_EQ(e->result()->ChnMeasurementCount(), 5);
     EXPECT_EQ(count(wire(comPorts().at(1)), "[C1F]"), 1);
     ASSERT_EQ(setup->committed().size(), 1u);
+}
+
+// A Stop while a result tick collects the analyzers' records (the user's, or the host's on a
+// signal): the collection's waits run the click, the stop ends the run and lets go of its access
+// object, and the tick then stores what it collected and leaves the rest. No error goes back
+// through the window's timer into its modal loop (which unwound that loop and then crashed as the
+// window was destroyed); the window is left with Next, and the result keeps the run's data.
+TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
+    handChannels({choice(0, 1, 1), choice(0, 2, 2)});
+    auto e = flowElement({"120#200#0#00:00:00", "120#200#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    bool stoppedInTheTick = false;
+    // Qt says so when an exception leaves one of its event loops.
+    static QStringList qtWarnings;
+    qtWarnings.clear();
+    static QtMessageHandler previous = nullptr;
+    previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg) qtWarnings << text;
+            if (previous) previous(type, context, text);
+        });
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+    script.start()
+        .waitFor("data",
+                 [&](FTestGuide& w) {
+                     return running(w) && store(*e, 2) && store(*e, 2)->WaveData() &&
+                            store(*e, 2)->WaveData()->Count() > 2;
+                 })
+        .when(
+            "a tick collects", [&](FTestGuide&) { return e->collecting(); },
+            [&](FTestGuide& w) {
+                click(w, Toolbar::Stop);
+                stoppedInTheTick = e->collecting() && !e->vti();
+            })
+        .nextWhen("stopped", runOver);
+    perform(e, setup);
+
+    EXPECT_TRUE(stoppedInTheTick);
+    EXPECT_TRUE(qtWarnings.filter("exception").isEmpty()) << qtWarnings.join('\n').toStdString();
+    EXPECT_EQ(setup->UserAction(), 0);
+    ASSERT_EQ(setup->committed().size(), 1u);
+    for (int c = 1; c <= 2; ++c) {
+        ASSERT_TRUE(store(*e, c) && store(*e, c)->WaveData()) << c;
+        EXPECT_GT(store(*e, c)->WaveData()->Count(), 2) << c;
+    }
+    const QStringList lines = wire(comPorts().at(0));
+    EXPECT_TRUE(lines.contains("[END,1]") && lines.contains("[END,2]")) << lines.join(' ').toStdString();
 }
 
 // A passed run with the automatic advance leaves Perform by itself: user action 0 and the

@@ -16,6 +16,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -188,9 +189,10 @@ TEST_F(RunDocument, RowsThatNeverEndAreRefused) {
     EXPECT_FALSE(good.err.contains("warning")) << good.err.toStdString();
 }
 
-// Two runs of one document at once, on two analyzers: the second (in place, or with --out naming
-// the document's own folder) is refused before it starts, naming the document and the process of
-// the run that holds it; the first runs on and keeps its result, and leaves no lock behind.
+// Two runs of one document at once, on two analyzers: the second (in place, with --out naming the
+// document's own folder, or through a symbolic link to the document) is refused before it starts,
+// naming the document and the process of the run that holds it; the first runs on and keeps its
+// result, and leaves no lock behind.
 TEST_F(RunDocument, TwoRunsOnOneDocument) {
     // 120 mL/h until 200 mL: far longer than the test waits.
     const QString doc = newDocument("shared.xml", 100, 1, "120#200#0#00:00:00");
@@ -199,11 +201,20 @@ TEST_F(RunDocument, TwoRunsOnOneDocument) {
     ASSERT_TRUE(first.waitForOutput(measuring(1), 120000)) << first.output().toStdString();
 
     simulator().clearReceived(ports[1]);
-    for (const QStringList& extra : {QStringList{}, QStringList{"--out", dir.path()}}) {
-        const Finished second = Orvex(runArguments(doc, com(1) + ":1=1") + extra).finish(kRefusedMs);
+    // In place, into the document's own folder, and through a symbolic link to the document.
+    const QString link = dir.filePath("shared-link.xml");
+    ASSERT_TRUE(QFile::link(doc, link));
+    const struct {
+        QString document;
+        QStringList extra;
+        QString named;
+    } seconds[] = {
+        {doc, {}, doc}, {doc, {"--out", dir.path()}, doc}, {link, {}, link + " (the file " + doc + ")"}};
+    for (const auto& s : seconds) {
+        const Finished second = Orvex(runArguments(s.document, com(1) + ":1=1") + s.extra).finish(kRefusedMs);
         const std::string shown = second.out.toStdString() + second.err.toStdString();
         EXPECT_EQ(second.status, 4) << shown;
-        EXPECT_TRUE(second.err.contains("orvex: " + doc + " is held by another run")) << shown;
+        EXPECT_TRUE(second.err.contains("orvex: " + s.named + " is held by another run")) << shown;
         EXPECT_TRUE(second.err.contains(QStringLiteral(" process %1 ").arg(first.pid()))) << shown;
         EXPECT_FALSE(second.out.contains("running")) << shown;
         EXPECT_EQ(fileBytes(doc), before);
@@ -231,13 +242,15 @@ TEST_F(RunDocument, TwoRunsOnOneDocument) {
 // A second Ctrl-C while the outputs are written ends the program at once: it says which output
 // was not written, and no hidden new file of an output (nor the document's lock) stays behind.
 // The program is caught in the save: held still (SIGSTOP) the moment a new file of an output
-// appears, the second Ctrl-C arrives as it goes on.
+// appears, the second Ctrl-C (two seconds after the first at the least) arrives as it goes on.
 TEST_F(RunDocument, ASecondCtrlCDuringTheSaveSaysWhatWasNotWritten) {
     const QString doc = newDocument("saving.xml", 100, 8, "120#200#0#00:00:00");
     const QString out = dir.filePath("out");
     Orvex run(runArguments(doc, HeadlessRun::channelArgument(ports, 8)) + QStringList{"--out", out});
     ASSERT_TRUE(run.waitForOutput(measuring(8), 120000)) << run.output().toStdString();
     const auto pid = static_cast<pid_t>(run.pid());
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     run.signal(SIGINT);
 
     const auto newFiles = [&] {
@@ -258,6 +271,10 @@ TEST_F(RunDocument, ASecondCtrlCDuringTheSaveSaysWhatWasNotWritten) {
         if (caught.isEmpty()) ::kill(pid, SIGCONT);
     }
     ASSERT_FALSE(caught.isEmpty()) << "the save was not caught";
+    // The user asks again: two seconds after the first at the least (signals closer together are
+    // one request). The program stays held meanwhile.
+    if (const qint64 left = 2000 - sinceFirst.elapsed(); left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
     run.signal(SIGINT);
     ::kill(pid, SIGCONT);
     const Finished f = run.finish(kEndMs);

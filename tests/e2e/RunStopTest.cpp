@@ -24,18 +24,27 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <thread>
 #include <unistd.h>
 
 using orvex::test::fileBytes;
@@ -118,6 +127,97 @@ private:
     QString m_out;
     QString m_err;
     pid_t m_group = 0;
+};
+
+// `orvex run ...` typed into an interactive shell on a terminal: a pseudo-terminal whose other
+// side the test holds, as a terminal window does; close() closes the window. The command runs
+// under a small shell of its own that outlives the terminal (it takes SIGHUP with a trap, which
+// the program does not inherit) to keep the program's exit status in a file.
+class InATerminal {
+public:
+    InATerminal(const QStringList& arguments, const QString& folder)
+        : m_status(folder + "/terminal.status"), m_job(m_status + ".job") {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return;
+        const QByteArray slave = ::ptsname(m_master);
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(Orvex::environment());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TERM", "dumb");
+        env.insert("PS1", "$ ");
+        m_shell.setProcessEnvironment(env);
+        const pid_t parent = ::getpid();
+        m_shell.setChildProcessModifier([slave, parent] {
+            // Between fork and exec: only async-signal-safe calls. A session of its own, whose
+            // controlling terminal is the pseudo-terminal, as a terminal window starts its shell.
+            ::setsid();
+            const int fd = ::open(slave.constData(), O_RDWR);
+            if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) ::_exit(1);
+            ::dup2(fd, 0);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            if (fd > 2) ::close(fd);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(1);
+        });
+        m_shell.start("bash", {"--norc", "--noprofile", "-i"});
+        m_shell.waitForStarted(10000);
+        QStringList words{orvex::test::HostProgram::path()};
+        words << arguments;
+        for (QString& w : words)
+            w = "'" + w + "'";
+        const QByteArray line =
+            QStringLiteral("bash -c 'echo $$ > \"$0.job\"; trap : HUP; \"$@\"; echo $? > \"$0\"' %1 %2\n")
+                .arg(m_status, words.join(' '))
+                .toUtf8();
+        [[maybe_unused]] const auto written =
+            ::write(m_master, line.constData(), static_cast<size_t>(line.size()));
+    }
+    ~InATerminal() {
+        close();
+        if (const qint64 job = QString::fromUtf8(fileBytes(m_job)).trimmed().toLongLong(); job > 0)
+            ::kill(-static_cast<pid_t>(job), SIGKILL);
+        if (m_shell.state() != QProcess::NotRunning) ::kill(static_cast<pid_t>(m_shell.processId()), SIGKILL);
+        m_shell.waitForFinished(10000);
+    }
+    // What the terminal showed so far.
+    QString output() {
+        char buffer[4096];
+        for (ssize_t n; m_master >= 0 && (n = ::read(m_master, buffer, sizeof buffer)) > 0;)
+            m_out += QString::fromUtf8(buffer, static_cast<qsizetype>(n)).remove('\r');
+        return m_out;
+    }
+    bool waitForOutput(const QRegularExpression& pattern, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!output().contains(pattern) && !deadline.hasExpired() && m_master >= 0) {
+            pollfd p{m_master, POLLIN, 0};
+            ::poll(&p, 1, 200);
+        }
+        return output().contains(pattern);
+    }
+    // The terminal window is closed.
+    void close() {
+        if (m_master < 0) return;
+        output();
+        ::close(m_master);
+        m_master = -1;
+    }
+    // The program's exit status once it has ended (-1 when it did not end in time).
+    int statusOfTheProgram(int ms) {
+        QDeadlineTimer deadline(ms);
+        while (fileBytes(m_status).isEmpty() && !deadline.hasExpired())
+            QThread::msleep(200);
+        const QByteArray status = fileBytes(m_status).trimmed();
+        return status.isEmpty() ? -1 : status.toInt();
+    }
+
+private:
+    QProcess m_shell;
+    int m_master = -1;
+    QString m_status;
+    QString m_job;
+    QString m_out;
 };
 
 class RunStop : public orvex::test::HostRunFixture<> {
@@ -359,22 +459,215 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResultAborted) {
     }
 }
 
+// A Ctrl-C at any moment of a run, on a loaded machine: before the first record, in the middle
+// of the run's result ticks (whose collection lets the stop run inside them), as a channel's stop
+// notice comes, and as the outputs are written once the run has ended by itself. The program is
+// held to one core with a busy loop beside it, so that every moment lasts. Whenever it comes, the
+// program ends with the signal's status, no error leaves an event handler, and what the run
+// measured is written: the document holds the run's result (aborted, or judged when the run had
+// ended), or, when no channel had started, it stays as it was.
+TEST_F(RunStop, ACtrlCAtAnyMomentKeepsWhatWasMeasured) {
+    const QString endless = newDocument("long.xml", 100, 2, "120#200#0#00:00:00");
+    // 120 mL/h until 1 mL: half a simulated minute, half a real second.
+    const QString shortRun = newDocument("short.xml", 100, 2, "120#1#0#00:00:00");
+    const struct {
+        const char* moment;
+        QString document;
+        QRegularExpression cue; // the output that starts the moment
+        QList<int> delaysMs;
+        bool measured; // the channels have measured by then
+    } moments[] = {
+        {"before the first record",
+         endless,
+         QRegularExpression("Element 1 \\(Flow test\\): running\n"),
+         {0, 20},
+         false},
+        {"in the result ticks", endless, measuring(1), {0, 60, 150, 300}, true},
+        {"at a stop notice",
+         shortRun,
+         QRegularExpression("Note: channel \\d stopped: volume reached\n"),
+         {0, 30},
+         true},
+        {"in the save",
+         shortRun,
+         QRegularExpression("Element 1 \\(Flow test\\): (Passed|Failed)\n"),
+         {0, 10},
+         true},
+    };
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+    int core = 0;
+    while (core < CPU_SETSIZE && !CPU_ISSET(core, &mine))
+        ++core;
+    std::atomic<bool> loaded{true};
+    std::thread busy([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+        while (loaded.load(std::memory_order_relaxed)) {
+        }
+    });
+    const auto endLoad = qScopeGuard([&] {
+        loaded = false;
+        busy.join();
+    });
+    const orvex::test::HostProgram::Launch onOneCore{{"taskset", "-c", QString::number(core)}, false};
+
+    int n = 0;
+    for (const auto& m : moments)
+        for (const int delayMs : m.delaysMs) {
+            const std::string what = std::string(m.moment) + ", " + std::to_string(delayMs) + " ms";
+            SCOPED_TRACE(what);
+            const QString out = dir.filePath(QStringLiteral("moment%1").arg(++n));
+            const QString name = QFileInfo(m.document).fileName();
+            Orvex run(runArguments(m.document, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) +
+                          QStringList{"--out", out},
+                      onOneCore);
+            ASSERT_TRUE(run.waitForOutput(m.cue, 120000)) << run.output().toStdString();
+            if (delayMs > 0) QThread::msleep(static_cast<unsigned long>(delayMs));
+            run.signal(SIGINT);
+            const Finished f = run.finish(kEndMs);
+            const std::string shown = f.out.toStdString() + f.err.toStdString();
+            EXPECT_EQ(f.status, 130) << shown;
+            for (const char* fault : {"Qt has caught", "was caught", "AddressSanitizer", "runtime error"})
+                EXPECT_FALSE(f.err.contains(QLatin1String(fault))) << shown;
+            if (f.err.contains("no test started, so nothing was written")) {
+                EXPECT_FALSE(QFileInfo::exists(out + "/" + name)) << shown;
+                continue;
+            }
+            EXPECT_TRUE(f.out.contains("Result document: " + out + "/" + name)) << shown;
+            const auto reopened = open(out + "/" + name);
+            const auto result = resultOf(*reopened);
+            ASSERT_TRUE(result) << shown;
+            // Aborted when the signal broke the run off, else judged as it ended.
+            if (f.out.contains("Element 1 (Flow test): Aborted (interrupted by SIGINT"))
+                EXPECT_EQ(result->Status(), 3) << shown;
+            else
+                EXPECT_TRUE(result->Status() == 1 || result->Status() == 2) << shown;
+            if (!m.measured) continue;
+            for (int c = 1; c <= 2; ++c) {
+                const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(c));
+                ASSERT_TRUE(store && store->WaveData()) << c << shown;
+                EXPECT_GT(store->WaveData()->Count(), 1) << c << shown;
+            }
+        }
+}
+
+// Signals of one action are one request, whoever sends them: GNU timeout signals the program and
+// then its process group, a shell or a service manager may send two at once. The run is stopped
+// once, what it measured is written, and the status is the first signal's.
+TEST_F(RunStop, SignalsOfOneActionAreOneRequest) {
+    using Launch = orvex::test::HostProgram::Launch;
+    const struct {
+        const char* name;
+        Launch launch;
+        std::function<void(Orvex&)> send;
+    } cases[] = {
+        // timeout forwards the SIGTERM it gets as it does when its time is up: to the program,
+        // then to its process group.
+        {"timeout", {{"timeout", "3600"}, false}, [](Orvex& p) { p.signal(SIGTERM); }},
+        {"two kills back to back",
+         {},
+         [](Orvex& p) {
+             p.signal(SIGTERM);
+             p.signal(SIGTERM);
+         }},
+        {"SIGTERM then SIGINT at once",
+         {},
+         [](Orvex& p) {
+             p.signal(SIGTERM);
+             p.signal(SIGINT);
+         }},
+        // The program leads its process group, as a shell's job does: SIGTERM to it, then to
+        // the group, as a service manager stops a service.
+        {"a group signal",
+         {{}, true},
+         [](Orvex& p) {
+             p.signal(SIGTERM);
+             ::kill(-static_cast<pid_t>(p.pid()), SIGTERM);
+         }},
+    };
+    const QString doc = newDocument("one.xml", 100, 1, "120#200#0#00:00:00");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QStringLiteral("case%1").arg(++n));
+        Orvex run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])) + QStringList{"--out", out},
+                  c.launch);
+        ASSERT_TRUE(run.waitForOutput(measuring(1), 120000)) << run.output().toStdString();
+        c.send(run);
+        const Finished f = run.finish(kEndMs);
+        const std::string shown = f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, 143) << shown;
+        EXPECT_EQ(f.err.count("the run is stopped"), 1) << shown;
+        EXPECT_TRUE(f.err.contains("SIGTERM: the run is stopped")) << shown;
+        EXPECT_FALSE(f.err.contains("a second signal")) << shown;
+        EXPECT_TRUE(f.out.contains("Result document: " + out + "/one.xml")) << shown;
+        EXPECT_TRUE(f.out.contains("Report: " + out + "/one.pdf")) << shown;
+        const auto reopened = open(out + "/one.xml");
+        const auto result = resultOf(*reopened);
+        ASSERT_TRUE(result) << shown;
+        EXPECT_EQ(result->Status(), 3);
+        EXPECT_TRUE(result->Comment().contains("Headless run: interrupted by SIGTERM at "))
+            << result->Comment().toStdString();
+    }
+}
+
+// The terminal `orvex run` was typed into is closed under the running run (a window closed, a
+// remote session dropped): the shell sends its job SIGHUP, and the kernel sends another as the
+// shell ends. One request: the run is stopped, and what it measured is written.
+TEST_F(RunStop, AClosedTerminalKeepsWhatTheRunMeasured) {
+    const QString doc = newDocument("hangup.xml", 100, 2, "120#200#0#00:00:00");
+    InATerminal terminal(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])), dir.path());
+    ASSERT_TRUE(terminal.waitForOutput(measuring(2), 120000)) << terminal.output().toStdString();
+    terminal.close();
+    const int status = terminal.statusOfTheProgram(kEndMs);
+    EXPECT_EQ(status, 129) << terminal.output().toStdString();
+    EXPECT_TRUE(waitStopped(ports[0], {1, 2})) << simulator().statusLetters(ports[0]).toStdString();
+    const auto reopened = open(doc);
+    const auto result = resultOf(*reopened);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Status(), 3);
+    EXPECT_TRUE(result->Comment().contains("Headless run: interrupted by SIGHUP at "))
+        << result->Comment().toStdString();
+    for (int c = 1; c <= 2; ++c) {
+        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(c));
+        ASSERT_TRUE(store && store->WaveData()) << c;
+        EXPECT_GT(store->WaveData()->Count(), 1) << c;
+    }
+    EXPECT_TRUE(
+        pdfText(dir.filePath("hangup.pdf")).simplified().contains("Headless run: interrupted by SIGHUP"));
+}
+
 // A second Ctrl-C does not wait for the first one's work: here the link server is held still, so
-// the stop the first asked for cannot go on, and the second ends the program at once.
-TEST_F(RunStop, ASecondCtrlCEndsAtOnce) {
+// the stop the first asked for cannot go on, and the user asks again two seconds later. That is a
+// request of its own: it ends the program at once and says what was not written.
+TEST_F(RunStop, ASecondCtrlCTwoSecondsLaterEndsAtOnce) {
     const QString doc = newDocument("twice.xml", 100, 1, "120#200#0#00:00:00");
+    const QByteArray before = fileBytes(doc);
     Orvex run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])));
     ASSERT_TRUE(run.waitForOutput(measuring(1), 120000)) << run.output().toStdString();
     const qint64 server = analyzers->linkServerPid();
     ASSERT_GT(server, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGSTOP), 0);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     run.signal(SIGINT);
     ASSERT_TRUE(run.waitForErrorOutput("SIGINT: the run is stopped", 200000));
+    // Two seconds after the first at the least, however soon it was answered.
+    if (const qint64 left = 2000 - sinceFirst.elapsed(); left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
     run.signal(SIGINT);
     const Finished f = run.finish(kEndMs);
     ::kill(static_cast<pid_t>(server), SIGCONT);
     EXPECT_EQ(f.status, 130) << f.out.toStdString() << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains("orvex: a second signal ended the program at once: nothing was written; " +
+                               doc + " is as it was"))
+        << f.err.toStdString();
     EXPECT_FALSE(f.out.contains("Result document:")) << f.out.toStdString();
+    EXPECT_EQ(fileBytes(doc), before);
 }
 
 // ------------------------------------------------------------------ the link server

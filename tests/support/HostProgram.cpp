@@ -14,14 +14,27 @@ QString HostProgram::path() {
 
 HostProgram::HostProgram(const QStringList& arguments, const QProcessEnvironment& environment,
                          const QStringList& unset) {
+    start(arguments, environment, unset, {});
+}
+
+HostProgram::HostProgram(const QStringList& arguments, const QProcessEnvironment& environment,
+                         const Launch& launch) {
+    start(arguments, environment, {}, launch);
+}
+
+void HostProgram::start(const QStringList& arguments, const QProcessEnvironment& environment,
+                        const QStringList& unset, const Launch& launch) {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert(environment);
     for (const QString& name : unset)
         env.remove(name);
     m_process.setProcessEnvironment(env);
-    endWithThisProcess(m_process);
-    m_process.start(path(), arguments);
+    endWithThisProcess(m_process, launch.ownProcessGroup);
+    if (launch.launcher.isEmpty())
+        m_process.start(path(), arguments);
+    else
+        m_process.start(launch.launcher.front(), launch.launcher.mid(1) + QStringList{path()} + arguments);
 }
 
 void HostProgram::signal(int signalNumber) {

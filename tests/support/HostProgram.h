@@ -25,6 +25,14 @@ class HostProgram {
 public:
     explicit HostProgram(const QStringList& arguments, const QProcessEnvironment& environment = {},
                          const QStringList& unset = {});
+    // How it is started: under a launcher (`timeout 3600` runs `timeout 3600 orvex ...`, and the
+    // launcher is the process pid() and signal() name), and as the leader of a process group of
+    // its own, as a shell starts a job.
+    struct Launch {
+        QStringList launcher;
+        bool ownProcessGroup = false;
+    };
+    HostProgram(const QStringList& arguments, const QProcessEnvironment& environment, const Launch& launch);
 
     static QString path();
     qint64 pid() const { return m_process.processId(); }
@@ -41,6 +49,8 @@ public:
     ProgramRun finish(int ms = 600000);
 
 private:
+    void start(const QStringList& arguments, const QProcessEnvironment& environment, const QStringList& unset,
+               const Launch& launch);
     bool waitFor(const std::function<bool()>& found, int ms);
 
     QProcess m_process;

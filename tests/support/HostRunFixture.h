@@ -27,6 +27,8 @@ public:
 
     explicit ScaledHostProgram(const QStringList& arguments, const QString& linkBusName = {})
         : HostProgram(arguments, environment(linkBusName)) {}
+    ScaledHostProgram(const QStringList& arguments, const Launch& launch)
+        : HostProgram(arguments, environment(), launch) {}
 
     static QProcessEnvironment environment(const QString& linkBusName = {}) {
         QProcessEnvironment env;

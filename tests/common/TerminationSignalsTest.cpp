@@ -1,0 +1,123 @@
+// Termination signals handed to the event loop: the signals of one action (timeout's to the
+// program and to its group, a closed terminal's two hang-ups) are one request; a request of its
+// own, a second or more after the first, ends the process at once with its note. The handler
+// reads a clock of the test's, so the times between the signals are the table's, not the
+// machine's.
+#include "QtAppEnvironment.h"
+
+#include "common/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <atomic>
+#include <cctype>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <vector>
+
+using orvex::TerminationSignals;
+
+namespace {
+
+std::atomic<long long> g_nowNs{0};
+long long testNow() {
+    return g_nowNs.load();
+}
+
+struct Signal {
+    int number;
+    long long atMs; // after the first
+};
+
+struct Case {
+    const char* name;
+    std::vector<Signal> sent;
+    // What reaches the event loop; an exit status instead when the process ends at once.
+    std::vector<int> received;
+    int exitStatus = 0;
+};
+
+// Raises the signals at their times and returns the ones the event loop saw.
+std::vector<int> deliver(const std::vector<Signal>& sent, bool secondEnds) {
+    TerminationSignals::setClockForTest(&testNow);
+    std::vector<int> received;
+    {
+        TerminationSignals handlers({SIGINT, SIGTERM, SIGHUP});
+        handlers.setSecondEndsProcess(secondEnds);
+        TerminationSignals::setSecondSignalNote(
+            "orvex: a second signal ended the program at once: test note\n");
+        QObject::connect(&handlers, &TerminationSignals::received, [&](int s) { received.push_back(s); });
+        const long long start = 5'000'000'000LL;
+        for (const Signal& s : sent) {
+            g_nowNs = start + s.atMs * 1'000'000LL;
+            // The handler has run when raise returns: its byte waits in the socket pair.
+            ::raise(s.number);
+        }
+        QCoreApplication::processEvents();
+    }
+    TerminationSignals::setClockForTest(nullptr);
+    return received;
+}
+
+class OneRequest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OneRequest, SignalsOfOneActionAreOneAndALaterOneEndsAtOnce) {
+    const Case& c = GetParam();
+    if (c.exitStatus == 0) {
+        EXPECT_EQ(deliver(c.sent, true), c.received);
+    } else {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(deliver(c.sent, true), ::testing::ExitedWithCode(c.exitStatus),
+                    "a second signal ended the program at once: test note");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminationSignals, OneRequest,
+    ::testing::Values(
+        // GNU timeout: SIGTERM to the program, then to its process group, microseconds apart.
+        Case{"timeout", {{SIGTERM, 0}, {SIGTERM, 0}}, {SIGTERM}},
+        Case{"two kills back to back", {{SIGTERM, 0}, {SIGTERM, 1}}, {SIGTERM}},
+        Case{"SIGTERM then SIGINT at once", {{SIGTERM, 0}, {SIGINT, 0}}, {SIGTERM}},
+        // A closed terminal: the shell re-sends its SIGHUP to the job, the kernel sends one as
+        // the shell ends.
+        Case{"a closed terminal", {{SIGHUP, 0}, {SIGHUP, 40}}, {SIGHUP}},
+        Case{"a service manager's three", {{SIGTERM, 0}, {SIGTERM, 0}, {SIGHUP, 2}}, {SIGTERM}},
+        Case{"the last moment of one request", {{SIGINT, 0}, {SIGINT, 999}}, {SIGINT}},
+        // The user asks again: the second request ends at once, with its own status.
+        Case{"a second Ctrl-C two seconds later", {{SIGINT, 0}, {SIGINT, 2000}}, {}, 130},
+        Case{"a second request a second later", {{SIGTERM, 0}, {SIGTERM, 1000}}, {}, 143},
+        Case{"SIGHUP after SIGTERM's request", {{SIGTERM, 0}, {SIGTERM, 0}, {SIGHUP, 3000}}, {}, 129}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// Where a second request does not end the process (the link server, the simulator), it is
+// handed on as the first was; the signals of one action still come once.
+TEST(TerminationSignals, WithoutTheEndAtOnceALaterRequestIsHandedOn) {
+    EXPECT_EQ(deliver({{SIGTERM, 0}, {SIGTERM, 0}, {SIGTERM, 2000}, {SIGINT, 2001}}, false),
+              (std::vector<int>{SIGTERM, SIGTERM}));
+}
+
+// A new object starts afresh: the first signal it sees is a first one.
+TEST(TerminationSignals, EachInstallationStartsAfresh) {
+    EXPECT_EQ(deliver({{SIGINT, 0}}, true), std::vector<int>{SIGINT});
+    EXPECT_EQ(deliver({{SIGINT, 0}, {SIGINT, 0}}, true), std::vector<int>{SIGINT});
+}
+
+// A signal the program was started with ignored stays ignored: under `nohup` a closed terminal
+// does not stop the run. The others are taken as ever.
+TEST(TerminationSignals, ASignalStartedIgnoredStaysIgnored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    EXPECT_EQ(deliver({{SIGHUP, 0}, {SIGTERM, 2000}}, true), std::vector<int>{SIGTERM});
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(SIGHUP, &before, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+} // namespace
