@@ -101,6 +101,7 @@ public:
     void Rectangle(long x1, long y1, long x2, long y2, long rx = 0, long ry = 0) override;
     void TextBox(const QString& text, long x, long y, long width, long height, bool clip, bool frame,
                  bool centreVertically) override;
+    bool Draws() const override { return !m_countOnly; }
 
     static QColor colorOf(long rgb);
     // The pen Line draws with in a line style (see SetLineStyle) and colour.

@@ -577,37 +577,41 @@ void TestDocument::printHead(Report& report) const {
     report.AddTable(width, QString(), QStringLiteral(" ;"));
 }
 
+void TestDocument::printContent(const std::shared_ptr<Report>& report) const {
+    printHead(*report);
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        const auto& element = m_elements[i];
+        const auto filter = element->Filter();
+        if (filter && !filter->IncludeInReport()) continue;
+        const auto result = element->Result();
+        report->AddTable(QStringLiteral("<%1;").arg(report->PageWidth(-1)), QString(),
+                         QStringLiteral("{\\b ") + asCell(judgementLine(static_cast<int>(i), element)) +
+                             QStringLiteral("};"));
+        // The result's comment next (how a headless run ended, when it did not end by itself),
+        // in line with the element's tables: whoever reads the report sees it before the values.
+        if (result && !result->Comment().isEmpty())
+            for (const QString& line : result->Comment().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                report->AddTable(QStringLiteral("<+560|<!0;"), QString(),
+                                 QStringLiteral("|{\\b ") + asCell(line) + QStringLiteral("};"), 0, 0, 0);
+        element->PrintReport(report, std::make_shared<TestSetup>(analyzersOf(element)));
+    }
+}
+
+int TestDocument::reportPages() const {
+    const auto count = std::make_shared<Report>(Report::CountPagesOnly{}, kReportLimits | kReportGraphs);
+    printContent(count);
+    return count->finish() ? count->pageCount() : 0;
+}
+
 bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
-    const auto printContent = [&](const std::shared_ptr<Report>& report) {
-        printHead(*report);
-        for (size_t i = 0; i < m_elements.size(); ++i) {
-            const auto& element = m_elements[i];
-            const auto filter = element->Filter();
-            if (filter && !filter->IncludeInReport()) continue;
-            const auto result = element->Result();
-            report->AddTable(QStringLiteral("<%1;").arg(report->PageWidth(-1)), QString(),
-                             QStringLiteral("{\\b ") + asCell(judgementLine(static_cast<int>(i), element)) +
-                                 QStringLiteral("};"));
-            // The result's comment next (how a headless run ended, when it did not end by itself),
-            // in line with the element's tables: whoever reads the report sees it before the values.
-            if (result && !result->Comment().isEmpty())
-                for (const QString& line : result->Comment().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                    report->AddTable(QStringLiteral("<+560|<!0;"), QString(),
-                                     QStringLiteral("|{\\b ") + asCell(line) + QStringLiteral("};"), 0, 0, 0);
-            element->PrintReport(report, std::make_shared<TestSetup>(analyzersOf(element)));
-        }
-    };
     // Every page names the document and its run, so that a loose page can be put back.
     const auto [start, end] = runSpan();
     const QString name = m_path.isEmpty() ? QStringLiteral("(not saved)") : QFileInfo(m_path).fileName();
     const QString label =
         start.isValid() ? QStringLiteral("%1, run %2").arg(name, start.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) : name;
     try {
-        // The pages are counted by a first writing of the same report, which the second numbers;
-        // the first lays the pages out without drawing or compressing them.
-        const auto count = std::make_shared<Report>(Report::CountPagesOnly{}, kReportLimits | kReportGraphs);
-        printContent(count);
-        const int pages = count->finish() ? count->pageCount() : 0;
+        // The pages are counted by a first writing of the same report, which the second numbers.
+        const int pages = reportPages();
         auto report = std::make_shared<Report>(pdfPath, kReportLimits | kReportGraphs);
         report->numberPages(pages, label);
         printContent(report);

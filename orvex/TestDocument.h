@@ -111,6 +111,9 @@ public:
     // every standard), graphs included; the analyzer rows come from the element's analyzer
     // records. A table that goes on on the next page carries its heading there.
     bool printReport(const QString& pdfPath, QString& error) const;
+    // The pages the report takes: its first writing, which lays the pages out as the PDF's
+    // but draws nothing (no curve is computed, no page compressed) and writes no file.
+    int reportPages() const;
 
     // What a run that did not pass failed on: one line for each measurement of the element's
     // result judged as failed, in the result's order, "<channel caption>, <measurement> <value>
@@ -152,6 +155,8 @@ private:
     // The report's head: the document's name, the runs' start and end, each analyzer, the
     // elements' judgements.
     void printHead(Report& report) const;
+    // The report's content, head and elements, into the writer.
+    void printContent(const std::shared_ptr<Report>& report) const;
     // The earliest start and the latest end of the elements' last runs, as their analyzer
     // records note them; invalid when none is noted.
     std::pair<QDateTime, QDateTime> runSpan() const;

@@ -108,6 +108,17 @@ void BM_PrintReport(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintReport)->Unit(benchmark::kMillisecond);
 
+// The report's first writing alone, which counts its pages ("pages") before the PDF is written.
+void BM_CountReportPages(benchmark::State& state) {
+    orvex::app::TestDocument doc(gPlugIn);
+    if (!opened(state, doc)) return;
+    int pages = 0;
+    for (auto _ : state)
+        pages = doc.reportPages();
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_CountReportPages)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

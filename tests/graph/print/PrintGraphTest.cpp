@@ -249,6 +249,30 @@ TEST(PrintFrame, EveryLineStaysInsideTheGraphsBox) {
     }
 }
 
+// A writing that only counts the pages (a surface that draws nothing) gets the same room and the
+// same page breaks from a printout, without its curves, axes or legend: the box alone.
+TEST(PrintFrame, AWritingThatCountsPagesGetsTheBoxesRoomWithoutItsCurves) {
+    for (const long y : {2000L, 15704L - 3919L}) {
+        const auto drawing = [&](bool draws) {
+            auto report = std::make_shared<RecordingReport>();
+            report->y = y;
+            report->draws = draws;
+            auto flow = bufferOf(wavering(), 100, "1,2,3");
+            flow->setFlowCurveOnReport(true);
+            flow->setTrumpetCurveOnReport(true);
+            flow->PrintReport(report, nullptr, options(false, "", false, true, false, false, "Ch 1", 0));
+            return report;
+        };
+        const auto drawn = drawing(true);
+        const auto counted = drawing(false);
+        EXPECT_EQ(counted->y, drawn->y) << y;
+        EXPECT_EQ(counted->newPages, drawn->newPages) << y;
+        EXPECT_GT(drawn->lines.size(), 20) << y;
+        EXPECT_TRUE(counted->lines.isEmpty()) << y;
+        EXPECT_EQ(counted->rectangles, drawn->rectangles) << y;
+    }
+}
+
 TEST(PrintFrame, NewPageOnlyWhenTheBoxDoesNotFit) {
     auto b = bufferOf({1, 2});
     auto fits = std::make_shared<RecordingReport>();
