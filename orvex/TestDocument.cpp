@@ -496,13 +496,16 @@ QStringList TestDocument::failedMeasurements(const std::shared_ptr<ITestElement>
     for (long i = 1; i <= count; ++i) {
         const auto m = result->Measurement(Variant(static_cast<int32_t>(i)));
         if (!m) continue;
-        const QString description = HostTranslator::Translate(module, m->Description()).trimmed();
+        QString description = HostTranslator::Translate(module, m->Description()).trimmed();
         // The channel's caption row heads its measurements, in the result as in the report.
         if (m->Key().startsWith(QLatin1String("CHNAME"))) {
             caption = description;
             continue;
         }
         if (m->Status() != resultstatus::kFailed) continue;
+        // A caption that ends in a colon in its table row ("Basal flow rate:") is followed by its
+        // value here.
+        if (description.endsWith(QLatin1Char(':'))) description.chop(1);
         const QString unit = m->Unit().trimmed();
         const QString value = valueText(*m);
         QString line = caption.isEmpty() ? description : caption + QStringLiteral(", ") + description;

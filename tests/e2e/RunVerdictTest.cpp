@@ -229,9 +229,10 @@ protected:
             if (m->Key().startsWith("CHNAME")) channel = m->Description().trimmed();
             if (m->Status() != 2) continue;
             ++failed;
+            QString caption = m->Description().trimmed();
+            if (caption.endsWith(':')) caption.chop(1);
             const QString start = QStringLiteral("  failed: %1, %2 %3 %4 (")
-                                      .arg(channel, m->Description().trimmed(), m->Value().toString().trimmed(),
-                                           m->Unit().trimmed());
+                                      .arg(channel, caption, m->Value().toString().trimmed(), m->Unit().trimmed());
             const qsizetype at = out.indexOf(start);
             ASSERT_GE(at, 0) << start.toStdString() << "\n" << out.toStdString();
             const QString line = out.mid(at, out.indexOf('\n', at) - at);
