@@ -342,11 +342,9 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         return;
 
     std::vector<QStringList> headerRows;
-    if (!header.isEmpty())
-        headerRows = ReportTableFormat::parseRows(header);
+    if (!header.isEmpty()) headerRows = ReportTableFormat::parseRows(header);
     const std::vector<QStringList> bodyRows = ReportTableFormat::parseRows(body);
-    if (headerRows.empty() && bodyRows.empty())
-        return;
+    if (headerRows.empty() && bodyRows.empty()) return;
     // The rows of the call come after the heading its table repeats at the top of a new page;
     // those are laid out with them but drawn only there.
     std::vector<QStringList> rows = tableHeading(format, headerRows, bodyRows);
@@ -504,7 +502,9 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
                     const auto& col = columns[c];
                     Cell& cell = cells[r][c];
                     if (m_layout)
-                        m_layout->addCell(m_pages, QRect(x + kCellPadX, m_y + kCellPadY, std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY),
+                        m_layout->addCell(m_pages,
+                                          QRect(x + kCellPadX, m_y + kCellPadY,
+                                                std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY),
                                           ReportRichText::plain(rows[r].at(static_cast<qsizetype>(c))));
                     p.save();
                     p.translate(x + kCellPadX, m_y + kCellPadY);
@@ -557,11 +557,13 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
     }
 }
 
-std::vector<QStringList> Report::tableHeading(const QString& format, const std::vector<QStringList>& headerRows,
+std::vector<QStringList> Report::tableHeading(const QString& format,
+                                              const std::vector<QStringList>& headerRows,
                                               const std::vector<QStringList>& bodyRows) {
     const auto textCells = [](const QStringList& row) {
-        return std::count_if(row.begin(), row.end(),
-                             [](const QString& cell) { return !ReportRichText::plain(cell).trimmed().isEmpty(); });
+        return std::count_if(row.begin(), row.end(), [](const QString& cell) {
+            return !ReportRichText::plain(cell).trimmed().isEmpty();
+        });
     };
     if (!headerRows.empty()) {
         m_table = OpenTable{true, format, headerRows, {}, true, 0};

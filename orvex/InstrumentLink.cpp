@@ -66,7 +66,8 @@ std::map<QString, int> analyzerPortsOf(CQuelo4VTI& vti) {
 std::set<int> channelPortsOf(const CQuelo4VTI& vti) {
     std::set<int> ports;
     for (int32_t i = 1; i <= vti.ChnMeasurementCount(); ++i)
-        if (const auto run = vti.ChannelData(i); run && run->ConnectedPort() > 0) ports.insert(run->ConnectedPort());
+        if (const auto run = vti.ChannelData(i); run && run->ConnectedPort() > 0)
+            ports.insert(run->ConnectedPort());
     return ports;
 }
 
@@ -126,7 +127,9 @@ public:
 
     // The link server lists the identified analyzers' COM ports and serials in the order it
     // identified them. Two calls to the link server.
-    std::map<QString, int> analyzerPorts() const override { return m_vti ? analyzerPortsOf(*m_vti) : std::map<QString, int>{}; }
+    std::map<QString, int> analyzerPorts() const override {
+        return m_vti ? analyzerPortsOf(*m_vti) : std::map<QString, int>{};
+    }
 
 private:
     QPointer<CQuelo4VTI> m_vti;
@@ -163,7 +166,8 @@ namespace {
 // The answers of the factory before the watch, which the watch sees through.
 class WatchedAnswers : public IChannelAnswers {
 public:
-    WatchedAnswers(std::shared_ptr<IChannelAnswers> inner, std::shared_ptr<InstrumentLink::RunWatch::Seen> seen)
+    WatchedAnswers(std::shared_ptr<IChannelAnswers> inner,
+                   std::shared_ptr<InstrumentLink::RunWatch::Seen> seen)
         : m_inner(std::move(inner)), m_seen(std::move(seen)) {}
 
     bool scanChannels(CQuelo4VTI& vti) override { return m_inner->scanChannels(vti); }
@@ -190,21 +194,27 @@ private:
 } // namespace
 
 InstrumentLink::RunWatch::RunWatch()
-    : m_seen(std::make_shared<Seen>()), m_previous(std::make_unique<Previous>(Previous{IChannelAnswers::defaultFactoryNow()})) {
-    IChannelAnswers::setDefaultFactory([previous = m_previous->factory, seen = m_seen]() -> std::shared_ptr<IChannelAnswers> {
-        auto inner = previous ? previous() : nullptr;
-        if (!inner) return nullptr;
-        return std::make_shared<WatchedAnswers>(std::move(inner), seen);
-    });
+    : m_seen(std::make_shared<Seen>()),
+      m_previous(std::make_unique<Previous>(Previous{IChannelAnswers::defaultFactoryNow()})) {
+    IChannelAnswers::setDefaultFactory(
+        [previous = m_previous->factory, seen = m_seen]() -> std::shared_ptr<IChannelAnswers> {
+            auto inner = previous ? previous() : nullptr;
+            if (!inner) return nullptr;
+            return std::make_shared<WatchedAnswers>(std::move(inner), seen);
+        });
 }
 
 InstrumentLink::RunWatch::~RunWatch() {
     IChannelAnswers::setDefaultFactory(m_previous->factory);
 }
 
-std::map<QString, int> InstrumentLink::RunWatch::analyzerPorts() const { return m_seen->analyzerPorts; }
+std::map<QString, int> InstrumentLink::RunWatch::analyzerPorts() const {
+    return m_seen->analyzerPorts;
+}
 
-std::set<int> InstrumentLink::RunWatch::channelPorts() const { return m_seen->channelPorts; }
+std::set<int> InstrumentLink::RunWatch::channelPorts() const {
+    return m_seen->channelPorts;
+}
 
 void InstrumentLink::installAnswers(const RunAnswers::Settings& settings,
                                     std::function<void(const std::shared_ptr<RunAnswers>&)> made) {

@@ -12,11 +12,11 @@
 #include "host/ITestFilter.h"
 #include "host/Report.h"
 #include "host/TestSetup.h"
+#include "orvex/ErrorText.h"
 #include "orvex/InstrumentLink.h"
 #include "orvex/TestDocument.h"
-#include "orvex/ErrorText.h"
-#include "platform/messagebox/MessageBox.h"
 #include "platform/grid/DesignFont.h"
+#include "platform/messagebox/MessageBox.h"
 
 #include <QAction>
 #include <QCloseEvent>

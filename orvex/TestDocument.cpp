@@ -1,34 +1,33 @@
 #include "orvex/TestDocument.h"
 
 #include "common/TestTypes.h"
+#include "host/ELimitValue.h"
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
-#include "host/ELimitValue.h"
 #include "host/HostTranslator.h"
 #include "host/IChannelRows.h"
-#include "host/IMeasurement.h"
-#include "host/IMeasurement2.h"
-#include "host/IResultData.h"
-#include "host/IStandard.h"
-#include "host/IMtiProperties.h"
-#include "host/IMtiProperty.h"
-#include "host/MtiList.h"
-#include "host/ResultStatus.h"
-#include "orvex/AnalyzerRecords.h"
 #include "host/IConfigData.h"
 #include "host/ILimitData.h"
+#include "host/IMeasurement.h"
+#include "host/IMeasurement2.h"
+#include "host/IMtiProperties.h"
+#include "host/IMtiProperty.h"
 #include "host/IPlugIn.h"
 #include "host/IResultData.h"
+#include "host/IStandard.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "host/ITestFilter.h"
 #include "host/ITestInfo.h"
 #include "host/IXmlElement.h"
 #include "host/IXmlNodeList.h"
+#include "host/MtiList.h"
 #include "host/ProgressLog.h"
 #include "host/Report.h"
+#include "host/ResultStatus.h"
 #include "host/TestSetup.h"
 #include "host/XmlDocument.h"
+#include "orvex/AnalyzerRecords.h"
 #include "orvex/ErrorText.h"
 #include "platform/automation/Runtime.h"
 
@@ -515,7 +514,8 @@ QStringList TestDocument::failedMeasurements(const std::shared_ptr<ITestElement>
         // preset where the limit is a calculated one).
         QStringList judged;
         const auto m2 = std::dynamic_pointer_cast<IMeasurement2>(m);
-        for (const auto& standard : standards && m2 ? standards->Items() : std::vector<std::shared_ptr<IStandard>>{}) {
+        for (const auto& standard :
+             standards&& m2 ? standards->Items() : std::vector<std::shared_ptr<IStandard>>{}) {
             if (!standard || m2->ValidateLimits(standard) != 2) continue;
             const QString high = m2->GetLimitValue(standard, elvHigh, 3).toString().trimmed();
             const QString low = m2->GetLimitValue(standard, elvLow, 3).toString().trimmed();
@@ -527,10 +527,12 @@ QStringList TestDocument::failedMeasurements(const std::shared_ptr<ITestElement>
                 range = QStringLiteral("high limit %1%2").arg(high, withUnit);
             else if (!low.isEmpty())
                 range = QStringLiteral("low limit %1%2").arg(low, withUnit);
-            const QString name = standard->CompleteName().isEmpty() ? standard->AlphaName() : standard->CompleteName();
+            const QString name =
+                standard->CompleteName().isEmpty() ? standard->AlphaName() : standard->CompleteName();
             judged << (range.isEmpty() ? name : range + QStringLiteral(", ") + name);
         }
-        if (!judged.isEmpty()) line += QStringLiteral(" (") + judged.join(QStringLiteral("; ")) + QLatin1Char(')');
+        if (!judged.isEmpty())
+            line += QStringLiteral(" (") + judged.join(QStringLiteral("; ")) + QLatin1Char(')');
         lines << line;
     }
     return lines;
@@ -542,7 +544,8 @@ QStringList TestDocument::verdictNotes(const std::shared_ptr<ITestElement>& elem
     QStringList notes;
     for (const QString& line : failedMeasurements(element))
         notes << QStringLiteral("failed: ") + line;
-    if (notes.isEmpty() && result->MeasurementCount() > 0) notes << QStringLiteral("no measurement failed its limits");
+    if (notes.isEmpty() && result->MeasurementCount() > 0)
+        notes << QStringLiteral("no measurement failed its limits");
     return notes;
 }
 
@@ -572,9 +575,11 @@ void TestDocument::printHead(Report& report) const {
     for (size_t i = 0; i < m_elements.size(); ++i) {
         const auto& element = m_elements[i];
         if (const auto filter = element->Filter(); filter && !filter->IncludeInReport()) continue;
-        report.AddTable(width, QString(), asCell(judgementLine(static_cast<int>(i), element)) + QLatin1Char(';'));
+        report.AddTable(width, QString(),
+                        asCell(judgementLine(static_cast<int>(i), element)) + QLatin1Char(';'));
         for (const QString& note : verdictNotes(element))
-            report.AddTable(QStringLiteral("<+560|<!0;"), QString(), QStringLiteral("|") + asCell(note) + QLatin1Char(';'));
+            report.AddTable(QStringLiteral("<+560|<!0;"), QString(),
+                            QStringLiteral("|") + asCell(note) + QLatin1Char(';'));
     }
     // A blank row between the head and the first element.
     report.AddTable(width, QString(), QStringLiteral(" ;"));
@@ -611,7 +616,9 @@ bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
     const auto [start, end] = runSpan();
     const QString name = m_path.isEmpty() ? QStringLiteral("(not saved)") : QFileInfo(m_path).fileName();
     const QString label =
-        start.isValid() ? QStringLiteral("%1, run %2").arg(name, start.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) : name;
+        start.isValid()
+            ? QStringLiteral("%1, run %2").arg(name, start.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+            : name;
     try {
         // The pages are counted by a first writing of the same report, which the second numbers.
         const int pages = reportPages();

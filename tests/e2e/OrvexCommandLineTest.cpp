@@ -247,8 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr, false},
         SeenCase{"AFailedRunsReportSaysWhatFailed",
                  {"run", "{dual}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 1,
-                 Where::Report, "Element 1 (Dual Flow rate test): Failed\nfailed: Channel #1 SN #00011, Secondary Flow ",
-                 nullptr, false}),
+                 Where::Report,
+                 "Element 1 (Dual Flow rate test): Failed\nfailed: Channel #1 SN #00011, Secondary Flow ", nullptr,
+                 false}),
     [](const ::testing::TestParamInfo<SeenCase>& info) { return std::string(info.param.name); });
 
 // Ctrl-C in a lab session's command (`./run shell --sim 1 COMMAND`, as demo/session.sh of the

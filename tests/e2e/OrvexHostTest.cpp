@@ -93,7 +93,8 @@ void expectRowsUnderTheirHeading(const QString& pdf, orvex::IResultData& result)
     }
     ASSERT_FALSE(measurements.isEmpty());
     ASSERT_FALSE(channels.isEmpty());
-    const QStringList problems = orvex::test::rowsWithoutTheirHeading(pdf, measurements, channels, "Default limits");
+    const QStringList problems =
+        orvex::test::rowsWithoutTheirHeading(pdf, measurements, channels, "Default limits");
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
@@ -149,7 +150,8 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     // Both analyzers ran channels of the run: the head names each by its COM port.
     const QString firstPage = orvex::test::pdfPageTexts(out + "/flow.pdf").value(0);
     for (int port : ports)
-        EXPECT_TRUE(firstPage.contains(QStringLiteral("Analyzer COM%1: serial ").arg(port))) << port << firstPage.toStdString();
+        EXPECT_TRUE(firstPage.contains(QStringLiteral("Analyzer COM%1: serial ").arg(port)))
+            << port << firstPage.toStdString();
     const QString text = pdfText(out + "/flow.pdf");
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     for (int n = 1; n <= 8; ++n)
@@ -421,7 +423,8 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     // The window's run names its analyzer by its COM port, as a headless run does, and only the
     // analyzer its channels ran on, though both were identified.
     const QString head = orvex::test::pdfPageTexts(dir.filePath("window.pdf")).value(0);
-    EXPECT_TRUE(head.contains(QStringLiteral("Analyzer COM%1: serial 10001").arg(ports.at(0)))) << head.toStdString();
+    EXPECT_TRUE(head.contains(QStringLiteral("Analyzer COM%1: serial 10001").arg(ports.at(0))))
+        << head.toStdString();
     EXPECT_FALSE(head.contains("Analyzer Quelo-4 Plus")) << head.toStdString();
     EXPECT_FALSE(head.contains(QStringLiteral("Analyzer COM%1").arg(ports.at(1)))) << head.toStdString();
 }

@@ -3,9 +3,9 @@
 // byte as it was; rows whose channels would never stop by themselves are refused before anything
 // starts; one run at a time holds a document; and a second Ctrl-C while the outputs are written
 // says what was not written and leaves no half-written file behind.
-#include "host/IResultData.h"
 #include "host/IMtiProperties.h"
 #include "host/IMtiProperty.h"
+#include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "host/MtiList.h"
 #include "orvex/TestDocument.h"
@@ -236,7 +236,8 @@ TEST_F(RunDocument, ARunNamesOnlyItsOwnAnalyzers) {
     int noted = 0;
     for (const auto& record : records->Items()) {
         const auto properties = record->Properties();
-        const auto comNote = properties ? properties->Item(QString::fromLatin1(orvex::app::TestDocument::kCom)) : nullptr;
+        const auto comNote =
+            properties ? properties->Item(QString::fromLatin1(orvex::app::TestDocument::kCom)) : nullptr;
         if (!comNote) continue;
         ++noted;
         EXPECT_EQ(comNote->Value(), com(1)) << record->SerialNumber().toStdString();

@@ -196,7 +196,8 @@ protected:
         }
 
         // The report: the judgement, the analyzer row, the limits with their standard.
-        expectPagesNameTheirRun(dir.filePath(QStringLiteral("%1.pdf").arg(c.name)), QStringLiteral("%1.xml").arg(c.name));
+        expectPagesNameTheirRun(dir.filePath(QStringLiteral("%1.pdf").arg(c.name)),
+                                QStringLiteral("%1.xml").arg(c.name));
         const QString text = pdfText(dir.filePath(QStringLiteral("%1.pdf").arg(c.name)));
         EXPECT_FALSE(text.isEmpty()) << "no report text (pdftotext)";
         const QString heading = QStringLiteral("Element 1 (%1): %2").arg(title, verdict);
@@ -231,13 +232,15 @@ protected:
             ++failed;
             QString caption = m->Description().trimmed();
             if (caption.endsWith(':')) caption.chop(1);
-            const QString start = QStringLiteral("  failed: %1, %2 %3 %4 (")
-                                      .arg(channel, caption, m->Value().toString().trimmed(), m->Unit().trimmed());
+            const QString start =
+                QStringLiteral("  failed: %1, %2 %3 %4 (")
+                    .arg(channel, caption, m->Value().toString().trimmed(), m->Unit().trimmed());
             const qsizetype at = out.indexOf(start);
             ASSERT_GE(at, 0) << start.toStdString() << "\n" << out.toStdString();
             const QString line = out.mid(at, out.indexOf('\n', at) - at);
             EXPECT_TRUE(line.contains("limit")) << line.toStdString();
-            EXPECT_TRUE(firstPage.contains(line.simplified())) << line.toStdString() << "\n" << firstPage.toStdString();
+            EXPECT_TRUE(firstPage.contains(line.simplified())) << line.toStdString() << "\n"
+                                                               << firstPage.toStdString();
         }
         EXPECT_EQ(out.count("  failed: "), failed) << out.toStdString();
         if (result.Status() == 2) {
@@ -254,10 +257,11 @@ protected:
         const QStringList pages = orvex::test::pdfPageTexts(pdf);
         ASSERT_FALSE(pages.isEmpty());
         for (int p = 0; p < pages.size(); ++p) {
-            const QRegularExpression foot(QStringLiteral("%1, run \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d \u2013 page %2 of %3$")
-                                              .arg(QRegularExpression::escape(document))
-                                              .arg(p + 1)
-                                              .arg(pages.size()));
+            const QRegularExpression foot(
+                QStringLiteral("%1, run \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d \u2013 page %2 of %3$")
+                    .arg(QRegularExpression::escape(document))
+                    .arg(p + 1)
+                    .arg(pages.size()));
             EXPECT_TRUE(pages.at(p).trimmed().contains(foot)) << p + 1 << "\n" << pages.at(p).toStdString();
         }
     }

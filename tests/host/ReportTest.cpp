@@ -378,7 +378,8 @@ TEST(Report, NumberedPagesNameTheirRunAndCarryTheirNumberBelowTheContent) {
                 const long top = report.CurrentY() + 280;
                 report.Rectangle(report.PageLeft(-1) + 560, top, report.PageRight(-1) - 1120, top + 3360);
                 report.Line(report.PageLeft(-1) + 600, top + 100, report.PageRight(-1) - 1200, top + 3000);
-                report.TextBox("a graph", report.PageLeft(-1) + 700, top + 140, 3000, 280, true, false, false);
+                report.TextBox("a graph", report.PageLeft(-1) + 700, top + 140, 3000, 280, true, false,
+                               false);
                 report.SetCurrentY(top + 3360 + 700);
                 report.AddTable(t.format, t.header,
                                 "|Channel with a name long enough to wrap over two lines in its cell;"
@@ -409,7 +410,8 @@ TEST(Report, NumberedPagesNameTheirRunAndCarryTheirNumberBelowTheContent) {
         ASSERT_TRUE(report.finish());
     }
     const QString info = run(tool("pdfinfo"), {pdf});
-    EXPECT_TRUE(info.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages)))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))))
+        << info.toStdString();
     for (int page = 1; page <= pages; ++page) {
         const QString text = pageText(pdf, page);
         const QString line = QString("%1 \u2013 page %2 of %3").arg(label).arg(page).arg(pages);
@@ -449,8 +451,7 @@ QStringList pageLines(const QString& pdf, int page) {
 // adds each measurement row alone) or inside one call. A blank row ends a block, so the next
 // block's caption is its own; a table without a header repeats nothing.
 TEST(Report, ATableThatGoesOnToTheNextPageCarriesItsHeadingThere) {
-    if (tool("pdftotext").isEmpty())
-        GTEST_SKIP() << "pdftotext is not installed";
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
     QTemporaryDir dir;
     const QString pdf = dir.filePath("heading.pdf");
     const QString plainFormat = "<2000|<2000;";
@@ -463,7 +464,8 @@ TEST(Report, ATableThatGoesOnToTheNextPageCarriesItsHeadingThere) {
         report.AddTable(t.format, t.header, "|Quelo4 Plus #1;|      Channel #1 SN #00011;");
         int row = 0;
         while (report.pageCount() == 1)
-            report.AddTable(t.format, "", QString("|   Measurement %1|1.00|1.01|ml|||Default limits;").arg(++row));
+            report.AddTable(t.format, "",
+                            QString("|   Measurement %1|1.00|1.01|ml|||Default limits;").arg(++row));
         firstPages = report.pageCount();
         // Channel 2 without curves: a blank row ends the block, its caption row starts the next.
         report.AddTable(t.format, "", ";");

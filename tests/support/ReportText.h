@@ -56,8 +56,10 @@ inline QStringList rowsWithoutTheirHeading(const QString& pdf, const QStringList
                        std::any_of(measurements.begin(), measurements.end(),
                                    [&](const QString& m) { return line.startsWith(m + QLatin1Char(' ')); })) {
                 if (!heading || channel.isEmpty())
-                    problems << QStringLiteral("page %1: \"%2\" without %3").arg(p + 1).arg(line,
-                                    heading ? QStringLiteral("its channel's caption") : QStringLiteral("the column heading"));
+                    problems << QStringLiteral("page %1: \"%2\" without %3")
+                                    .arg(p + 1)
+                                    .arg(line, heading ? QStringLiteral("its channel's caption")
+                                                       : QStringLiteral("the column heading"));
             }
         }
     }

@@ -242,8 +242,10 @@ TEST(PrintFrame, EveryLineStaysInsideTheGraphsBox) {
         ASSERT_FALSE(report->lines.isEmpty());
         const long top = 2000 + 280, bottom = top + 3360;
         for (const RecordingReport::Drawn& l : report->lines) {
-            const std::string line = QString("(%1, %2)-(%3, %4)").arg(l.x1).arg(l.y1).arg(l.x2).arg(l.y2).toStdString();
-            EXPECT_TRUE(std::min(l.x1, l.x2) >= kBoxLeft && std::max(l.x1, l.x2) <= kBoxRight + kShadow) << line;
+            const std::string line =
+                QString("(%1, %2)-(%3, %4)").arg(l.x1).arg(l.y1).arg(l.x2).arg(l.y2).toStdString();
+            EXPECT_TRUE(std::min(l.x1, l.x2) >= kBoxLeft && std::max(l.x1, l.x2) <= kBoxRight + kShadow)
+                << line;
             EXPECT_TRUE(std::min(l.y1, l.y2) >= top && std::max(l.y1, l.y2) <= bottom + kShadow) << line;
         }
     }
