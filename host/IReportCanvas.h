@@ -31,6 +31,10 @@ public:
     // stands in the middle of the box's height instead of at its top.
     virtual void TextBox(const QString& text, long x, long y, long width, long height, bool clip, bool frame,
                          bool centreVertically) = 0;
+    // False for a writing of the report that only lays its pages out (to count them): nothing it
+    // is handed is drawn, and a printout may leave out what takes no room of its own on the page
+    // (the curves inside a graph's box).
+    virtual bool Draws() const { return true; }
 };
 
 } // namespace orvex

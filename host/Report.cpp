@@ -81,11 +81,7 @@ Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
         m_layout->setPage(kPageWidth, kPageHeight);
         m_layout->setTextArea(QRect(QPoint(kMargin, kMargin), QPoint(kPageWidth - kMargin - 1, kPageHeight - kMargin - 1)));
     }
-    m_writer.setPageSize(QPageSize(QPageSize::A4));
-    m_writer.setPageOrientation(QPageLayout::Portrait);
-    m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    m_writer.setResolution(1440);
-    m_writer.setCreator(QStringLiteral("Orvex"));
+    setUpPage();
     if (!m_painter.begin(&m_writer)) {
         m_finished = true;
         m_file.cancel();
@@ -95,28 +91,55 @@ Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
     m_painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
+// The writer is the measure of every text, as in the PDF, but no painter draws on it: it writes
+// nothing, and the file it would write to is never opened.
+Report::Report(CountPagesOnly, long contentFlags, long reportMode)
+    : m_file(QString()), m_writer(&m_file), m_countOnly(true), m_contentFlags(contentFlags),
+      m_reportMode(reportMode), m_font(std::make_shared<ReportFont>()) {
+    setUpPage();
+    numberPages(0);
+}
+
+void Report::setUpPage() {
+    m_writer.setPageSize(QPageSize(QPageSize::A4));
+    m_writer.setPageOrientation(QPageLayout::Portrait);
+    m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    m_writer.setResolution(1440);
+    m_writer.setCreator(QStringLiteral("Orvex"));
+}
+
 Report::~Report() {
     if (m_finished) return;
     m_finished = true;
+    if (m_countOnly) return;
     m_painter.end();
     m_file.cancel();
 }
 
-void Report::numberPages(int total) {
+void Report::numberPages(int total, const QString& label) {
     m_numbered = true;
     m_pageTotal = total;
+    m_pageLabel = label;
 }
 
 void Report::drawPageNumber() {
-    if (!m_numbered || m_pageTotal < 1) return;
+    if (!m_numbered || m_pageTotal < 1 || m_countOnly) return;
     m_painter.save();
     m_painter.resetTransform();
     m_painter.setClipping(false);
     m_painter.setPen(QPen(Qt::black));
-    m_painter.setFont(tableFont());
+    const QFont font = tableFont();
+    m_painter.setFont(font);
     const QRect band(kMargin, PageBottom(-1), kPageWidth - 2 * kMargin,
                      kPageHeight - kMargin - PageBottom(-1));
-    const QString text = QStringLiteral("page %1 of %2").arg(m_pages).arg(m_pageTotal);
+    QString text = QStringLiteral("page %1 of %2").arg(m_pages).arg(m_pageTotal);
+    if (!m_pageLabel.isEmpty()) {
+        // A long document name gives way in its middle: the page number and the run stay whole.
+        const QFontMetrics fm(font, &m_writer);
+        const QString after = QStringLiteral(" \u2013 ") /* an en dash */ + text;
+        const int room = std::max(0, band.width() - fm.horizontalAdvance(after));
+        text = fm.elidedText(m_pageLabel, Qt::ElideMiddle, room) + after;
+    }
     m_painter.drawText(band, Qt::AlignRight | Qt::AlignBottom, text);
     if (m_layout) m_layout->addCell(m_pages, band, text);
     m_painter.restore();
@@ -127,6 +150,7 @@ bool Report::finish() {
         return false;
     drawPageNumber();
     m_finished = true;
+    if (m_countOnly) return true;
     if (!m_painter.end()) {
         m_file.cancel();
         return false;
@@ -142,15 +166,19 @@ void Report::requireOpen() const {
                                      {QStringLiteral("The report is already finished")});
 }
 
-QPainter& Report::painter() {
+bool Report::startDrawing() {
     requireOpen();
     if (m_pageDue) {
         m_pageDue = false;
-        drawPageNumber();
-        m_writer.newPage();
-        ++m_pages;
+        nextPage();
     }
-    return m_painter;
+    return !m_countOnly;
+}
+
+void Report::nextPage() {
+    drawPageNumber();
+    if (!m_countOnly) m_writer.newPage();
+    ++m_pages;
 }
 
 QColor Report::colorOf(long rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
@@ -179,11 +207,7 @@ void Report::SetCurrentY(long y) { m_y = y; }
 void Report::NewPage() {
     requireOpen();
     // A page that is due is a fresh page already.
-    if (!m_pageDue) {
-        drawPageNumber();
-        m_writer.newPage();
-        ++m_pages;
-    }
+    if (!m_pageDue) nextPage();
     m_y = PageTop(-1);
     m_pageHasContent = false;
 }
@@ -202,7 +226,11 @@ QPen Report::linePen(long style, long rgb) {
 }
 
 void Report::DrawFrame(long x1, long y1, long x2, long y2) {
-    QPainter& p = painter();
+    if (!startDrawing()) {
+        markContent();
+        return;
+    }
+    QPainter& p = m_painter;
     p.save();
     QPen pen(Qt::black);
     pen.setWidth(kThinLine);
@@ -233,7 +261,11 @@ long Report::TextWidth(const QString& text) const {
 }
 
 void Report::Line(long x1, long y1, long x2, long y2) {
-    QPainter& p = painter();
+    if (!startDrawing()) {
+        markContent();
+        return;
+    }
+    QPainter& p = m_painter;
     p.save();
     p.setPen(linePen(m_lineStyle, m_lineColor));
     p.drawLine(QPoint(x1, y1), QPoint(x2, y2));
@@ -242,7 +274,11 @@ void Report::Line(long x1, long y1, long x2, long y2) {
 }
 
 void Report::Rectangle(long x1, long y1, long x2, long y2, long rx, long ry) {
-    QPainter& p = painter();
+    if (!startDrawing()) {
+        markContent();
+        return;
+    }
+    QPainter& p = m_painter;
     p.save();
     QPen pen(colorOf(m_lineColor));
     pen.setWidth(kThinLine);
@@ -259,7 +295,11 @@ void Report::Rectangle(long x1, long y1, long x2, long y2, long rx, long ry) {
 
 void Report::TextBox(const QString& text, long x, long y, long width, long height, bool clip, bool frame,
                      bool centreVertically) {
-    QPainter& p = painter();
+    if (!startDrawing()) {
+        markContent();
+        return;
+    }
+    QPainter& p = m_painter;
     p.save();
     p.setFont(m_font->font());
     p.setPen(Qt::black);
@@ -301,14 +341,17 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
     if (columns.empty())
         return;
 
-    std::vector<QStringList> rows;
-    if (!header.isEmpty())
-        for (const QStringList& r : ReportTableFormat::parseRows(header))
-            rows.push_back(r);
-    for (const QStringList& r : ReportTableFormat::parseRows(body))
-        rows.push_back(r);
-    if (rows.empty())
-        return;
+    std::vector<QStringList> headerRows;
+    if (!header.isEmpty()) headerRows = ReportTableFormat::parseRows(header);
+    const std::vector<QStringList> bodyRows = ReportTableFormat::parseRows(body);
+    if (headerRows.empty() && bodyRows.empty()) return;
+    // The rows of the call come after the heading its table repeats at the top of a new page;
+    // those are laid out with them but drawn only there.
+    std::vector<QStringList> rows = tableHeading(format, headerRows, bodyRows);
+    const size_t repeated = rows.size();
+    const size_t firstBody = repeated + headerRows.size();
+    rows.insert(rows.end(), headerRows.begin(), headerRows.end());
+    rows.insert(rows.end(), bodyRows.begin(), bodyRows.end());
 
     // A table narrower than the line gives the room it leaves to the columns whose texts do not
     // fit on one line, each as much as it needs.
@@ -442,13 +485,51 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         anyText = anyText || !blank[r];
     }
     long total = 0;
-    for (long h : rowHeights)
-        total += h;
+    for (size_t r = repeated; r < rows.size(); ++r)
+        total += rowHeights[r];
     if (anyText && m_pageHasContent && m_y + total > PageBottom(-1))
         NewPage();
 
     const long left = PageLeft(-1) + CurrentX();
-    for (size_t r = 0; r < rows.size(); ++r) {
+    const auto drawRow = [&](size_t r) {
+        const long h = rowHeights[r];
+        if (startDrawing()) {
+            QPainter& p = m_painter;
+            long x = left;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const long w = widths[c];
+                if (c < cells[r].size()) {
+                    const auto& col = columns[c];
+                    Cell& cell = cells[r][c];
+                    if (m_layout)
+                        m_layout->addCell(m_pages,
+                                          QRect(x + kCellPadX, m_y + kCellPadY,
+                                                std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY),
+                                          ReportRichText::plain(rows[r].at(static_cast<qsizetype>(c))));
+                    p.save();
+                    p.translate(x + kCellPadX, m_y + kCellPadY);
+                    const QRectF clipRect(0, 0, std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY);
+                    if (col.plain && cell.height <= lineHeight)
+                        cell.doc->drawContents(&p, clipRect);
+                    else
+                        cell.doc->drawContents(&p);
+                    p.restore();
+                    if (col.rule && w > 0) {
+                        p.save();
+                        QPen pen(Qt::black);
+                        pen.setWidth(kThinLine);
+                        p.setPen(pen);
+                        p.drawLine(QPoint(x, m_y + h), QPoint(x + w, m_y + h));
+                        p.restore();
+                    }
+                }
+                x += w;
+            }
+        }
+        m_y += h;
+        markContent();
+    };
+    for (size_t r = repeated; r < rows.size(); ++r) {
         const long h = rowHeights[r];
         if (blank[r] && m_pageDue)
             continue;
@@ -461,38 +542,57 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
             }
             NewPage();
         }
-        QPainter& p = painter();
-        long x = left;
-        for (size_t c = 0; c < columns.size(); ++c) {
-            const long w = widths[c];
-            if (c < cells[r].size()) {
-                const auto& col = columns[c];
-                Cell& cell = cells[r][c];
-                if (m_layout)
-                    m_layout->addCell(m_pages, QRect(x + kCellPadX, m_y + kCellPadY, std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY),
-                                      ReportRichText::plain(rows[r].at(static_cast<qsizetype>(c))));
-                p.save();
-                p.translate(x + kCellPadX, m_y + kCellPadY);
-                const QRectF clipRect(0, 0, std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY);
-                if (col.plain && cell.height <= lineHeight)
-                    cell.doc->drawContents(&p, clipRect);
-                else
-                    cell.doc->drawContents(&p);
-                p.restore();
-                if (col.rule && w > 0) {
-                    p.save();
-                    QPen pen(Qt::black);
-                    pen.setWidth(kThinLine);
-                    p.setPen(pen);
-                    p.drawLine(QPoint(x, m_y + h), QPoint(x + w, m_y + h));
-                    p.restore();
-                }
-            }
-            x += w;
+        if (blank[r]) {
+            drawRow(r);
+            continue;
         }
-        m_y += h;
-        markContent();
+        // A table that goes on at the top of a page it did not start on carries its heading there:
+        // a reader of that page sees which columns and which channel the rows are.
+        const int page = pageOfNextDrawing();
+        if (r >= firstBody && !m_pageHasContent && m_table.lastPage > 0 && m_table.lastPage < page)
+            for (size_t k = 0; k < repeated; ++k)
+                if (!blank[k]) drawRow(k);
+        drawRow(r);
+        m_table.lastPage = page;
     }
+}
+
+std::vector<QStringList> Report::tableHeading(const QString& format,
+                                              const std::vector<QStringList>& headerRows,
+                                              const std::vector<QStringList>& bodyRows) {
+    const auto textCells = [](const QStringList& row) {
+        return std::count_if(row.begin(), row.end(), [](const QString& cell) {
+            return !ReportRichText::plain(cell).trimmed().isEmpty();
+        });
+    };
+    if (!headerRows.empty()) {
+        m_table = OpenTable{true, format, headerRows, {}, true, 0};
+    } else if (!m_table.open || format != m_table.format) {
+        m_table = OpenTable{};
+        return {};
+    }
+    std::vector<QStringList> heading = m_table.header;
+    const bool anyText = std::any_of(bodyRows.begin(), bodyRows.end(),
+                                     [&](const QStringList& row) { return textCells(row) > 0; });
+    if (!anyText) {
+        // A blank row ends the block: the next one has a caption of its own.
+        m_table.caption.clear();
+        m_table.captionDue = true;
+        return heading;
+    }
+    if (m_table.captionDue) {
+        // This call starts a block: its caption is among its own rows, the last with one text.
+        m_table.captionDue = false;
+        m_table.caption.clear();
+        for (auto it = bodyRows.rbegin(); it != bodyRows.rend(); ++it)
+            if (textCells(*it) == 1) {
+                m_table.caption.push_back(*it);
+                break;
+            }
+        return heading;
+    }
+    heading.insert(heading.end(), m_table.caption.begin(), m_table.caption.end());
+    return heading;
 }
 
 } // namespace orvex

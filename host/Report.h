@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace orvex {
 
@@ -24,6 +25,11 @@ public:
     // finish() succeeds (SafeFile): a report that fails or is never finished leaves the file as it
     // was.
     explicit Report(const QString& pdfPath, long contentFlags = 0, long reportMode = 0);
+    // A report that only counts its pages (pageCount()): every table, text and graph is laid out
+    // and measured as the PDF's would be, so its pages break where the PDF's do, but nothing is
+    // drawn and no file is written. Pages are reserved their numbers' band (numberPages(0)).
+    struct CountPagesOnly {};
+    explicit Report(CountPagesOnly, long contentFlags = 0, long reportMode = 0);
     // A report that was not finished is dropped.
     ~Report() override;
 
@@ -35,11 +41,14 @@ public:
     bool finish();
     const QString& failure() const { return m_file.reason(); }
     int pageCount() const { return m_pages; }
+    bool countsPagesOnly() const { return m_countOnly; }
 
     // Numbers every page "page n of N" at the foot of its text area, in a band the content
-    // leaves free (PageBottom is above it). N is `total`; 0 keeps the band free without numbers,
-    // for a first writing of the same report that counts its pages (pageCount()).
-    void numberPages(int total);
+    // leaves free (PageBottom is above it); with a `label` (the document and its run) the line
+    // reads "<label> – page n of N", so that a loose page can be traced to its report. N is
+    // `total`; 0 keeps the band free without numbers, for a first writing of the same report
+    // that counts its pages (pageCount()).
+    void numberPages(int total, const QString& label = QString());
 
     void setContentFlags(long flags) { m_contentFlags = flags; }
     void setReportMode(long mode) { m_reportMode = mode; }
@@ -92,20 +101,45 @@ public:
     void Rectangle(long x1, long y1, long x2, long y2, long rx = 0, long ry = 0) override;
     void TextBox(const QString& text, long x, long y, long width, long height, bool clip, bool frame,
                  bool centreVertically) override;
+    bool Draws() const override { return !m_countOnly; }
 
     static QColor colorOf(long rgb);
     // The pen Line draws with in a line style (see SetLineStyle) and colour.
     static QPen linePen(long style, long rgb);
 
 private:
+    // A4 portrait at 1440 device units an inch, no margins of the writer's own.
+    void setUpPage();
     // Raises the host error once the report is finished.
     void requireOpen() const;
-    // The painter for drawing on the current page; starts the page a dropped spacing row left due.
-    QPainter& painter();
+    // Starts the page a dropped spacing row left due; whether anything is to be drawn (a report
+    // that counts its pages draws nothing). Every drawing goes through it.
+    bool startDrawing();
+    // Ends the current page (its number drawn) and starts the next.
+    void nextPage();
     void markContent() { m_pageHasContent = true; }
     // Draws the current page's number, when pages are numbered; before the page is left.
     void drawPageNumber();
+    // The page the next drawing goes on.
+    int pageOfNextDrawing() const { return m_pages + (m_pageDue ? 1 : 0); }
 
+    // The table that the next AddTable call with the same format and no header continues. Only a
+    // table opened with a header has a heading: its header rows and the caption row of its
+    // current block (a row with one text, the first call's or the first after a blank row: the
+    // result's channel name), which are drawn again at the top of each page the table goes on.
+    struct OpenTable {
+        bool open = false;
+        QString format;
+        std::vector<QStringList> header;
+        std::vector<QStringList> caption; // none or one row
+        bool captionDue = false;          // the next call with text starts a block
+        int lastPage = 0;                 // the page its last row went on; 0 before any
+    };
+    OpenTable m_table;
+    // The rows the call's table repeats at the top of a page it goes on to (none for a table
+    // without a header); takes the call into the open table, or opens or closes one.
+    std::vector<QStringList> tableHeading(const QString& format, const std::vector<QStringList>& headerRows,
+                                          const std::vector<QStringList>& bodyRows);
     SafeFile m_file;
     QPdfWriter m_writer;
     QPainter m_painter;
@@ -118,6 +152,8 @@ private:
     bool m_pageDue = false;
     bool m_numbered = false;
     int m_pageTotal = 0;
+    QString m_pageLabel;
+    const bool m_countOnly = false;
     long m_contentFlags;
     long m_reportMode;
     long m_tableStyle = 0;

@@ -34,6 +34,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <set>
 
 namespace orvex::app {
 
@@ -212,6 +213,10 @@ int HeadlessRunner::run() {
         if (outcome.started && outcome.status == rs::kAborted && !outcome.aborted.isEmpty())
             judgement += QStringLiteral(" (") + outcome.aborted + QLatin1Char(')');
         m_out << "Element " << (i + 1) << " (" << title << "): " << judgement << Qt::endl;
+        // What a run that did not pass failed on, as the report's head lists it.
+        if (outcome.started)
+            for (const QString& note : m_document.verdictNotes(element))
+                m_out << "  " << note << Qt::endl;
         anyFailed = anyFailed || (outcome.started && outcome.status == rs::kFailed);
         if (!outcome.problem.isEmpty()) {
             allRan = false;
@@ -539,7 +544,12 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     m_driver = nullptr;
     m_runSetup.reset();
     outcome.aborted = m_abortedWhy;
-    m_document.noteRun(element, started, QDateTime::currentDateTime(), comOfSerial);
+    // The analyzers of this run are those its channels were on; another run's on the same link
+    // server is not named with it.
+    std::set<int> runPorts;
+    for (const auto& [number, state] : m_channels)
+        if (state.onAnalyzer.port > 0) runPorts.insert(state.onAnalyzer.port);
+    m_document.noteRun(element, started, QDateTime::currentDateTime(), comOfSerial, runPorts);
     stopChannelsOfLostLinkServer();
     for (const auto& a : answers)
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;

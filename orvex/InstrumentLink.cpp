@@ -59,6 +59,32 @@ struct TakenNumbers {
     std::set<int> numbers;
 };
 
+// The COM port of each analyzer the access object's link server identified, by its serial;
+// empty when they cannot be read (the report then names each analyzer by its place in the run).
+std::map<QString, int> analyzerPortsOf(CQuelo4VTI& vti) {
+    std::map<QString, int> ports;
+    try {
+        const auto info = vti.ChannelsInfo();
+        if (!info) return ports;
+        const QStringList com = info->TempPorts().split(u',', Qt::SkipEmptyParts);
+        const QStringList serials = info->Quelo4SerNo().split(u',', Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < std::min(com.size(), serials.size()); ++i)
+            ports[QString(serials.at(i)).remove(QStringLiteral("SN #")).trimmed()] =
+                static_cast<int>(rt::leadingNumber(com.at(i)));
+    } catch (...) {
+    }
+    return ports;
+}
+
+// The COM ports the run's channels are on.
+std::set<int> channelPortsOf(const CQuelo4VTI& vti) {
+    std::set<int> ports;
+    for (int32_t i = 1; i <= vti.ChnMeasurementCount(); ++i)
+        if (const auto run = vti.ChannelData(i); run && run->ConnectedPort() > 0)
+            ports.insert(run->ConnectedPort());
+    return ports;
+}
+
 // The handed-in answers, which also remember the access object of the run they answered.
 class AccessObjectAnswers : public HandedInAnswers, public RunAnswers {
 public:
@@ -127,20 +153,7 @@ public:
     // The link server lists the identified analyzers' COM ports and serials in the order it
     // identified them. Two calls to the link server.
     std::map<QString, int> analyzerPorts() const override {
-        std::map<QString, int> ports;
-        if (!m_vti) return ports;
-        try {
-            const auto info = m_vti->ChannelsInfo();
-            if (!info) return ports;
-            const QStringList com = info->TempPorts().split(u',', Qt::SkipEmptyParts);
-            const QStringList serials = info->Quelo4SerNo().split(u',', Qt::SkipEmptyParts);
-            for (qsizetype i = 0; i < std::min(com.size(), serials.size()); ++i)
-                ports[QString(serials.at(i)).remove(QStringLiteral("SN #")).trimmed()] =
-                    static_cast<int>(rt::leadingNumber(com.at(i)));
-        } catch (...) {
-            // Without them the report names each analyzer by its place in the run.
-        }
-        return ports;
+        return m_vti ? analyzerPortsOf(*m_vti) : std::map<QString, int>{};
     }
 
 private:
@@ -160,6 +173,75 @@ std::vector<InstrumentLink::Stop> stopsOf(const std::vector<vti::LinkLossStop::C
 }
 
 } // namespace
+
+struct InstrumentLink::RunWatch::Seen {
+    std::map<QString, int> analyzerPorts;
+    std::set<int> channelPorts;
+
+    void take(CQuelo4VTI& vti) {
+        if (auto ports = analyzerPortsOf(vti); !ports.empty()) analyzerPorts = std::move(ports);
+        if (auto ports = channelPortsOf(vti); !ports.empty()) channelPorts = std::move(ports);
+    }
+};
+
+struct InstrumentLink::RunWatch::Previous {
+    IChannelAnswers::Factory factory;
+};
+
+namespace {
+
+// The answers of the factory before the watch, which the watch sees through.
+class WatchedAnswers : public IChannelAnswers {
+public:
+    WatchedAnswers(std::shared_ptr<IChannelAnswers> inner,
+                   std::shared_ptr<InstrumentLink::RunWatch::Seen> seen)
+        : m_inner(std::move(inner)), m_seen(std::move(seen)) {}
+
+    bool scanChannels(CQuelo4VTI& vti) override { return m_inner->scanChannels(vti); }
+    bool chooseChannels(CQuelo4VTI& vti, bool firstShow) override {
+        const bool cancelled = m_inner->chooseChannels(vti, firstShow);
+        if (!cancelled) m_seen->take(vti);
+        return cancelled;
+    }
+    bool selectionMessage(SelectionMessage message, int selected, int rows) override {
+        return m_inner->selectionMessage(message, selected, rows);
+    }
+    PrimeAnswer primeChannels(CQuelo4VTI& vti, bool enableCancel) override {
+        const PrimeAnswer answer = m_inner->primeChannels(vti, enableCancel);
+        m_seen->take(vti);
+        return answer;
+    }
+    bool chooseChannelsToStop(CQuelo4VTI& vti) override { return m_inner->chooseChannelsToStop(vti); }
+
+private:
+    std::shared_ptr<IChannelAnswers> m_inner;
+    std::shared_ptr<InstrumentLink::RunWatch::Seen> m_seen;
+};
+
+} // namespace
+
+InstrumentLink::RunWatch::RunWatch()
+    : m_seen(std::make_shared<Seen>()),
+      m_previous(std::make_unique<Previous>(Previous{IChannelAnswers::defaultFactoryNow()})) {
+    IChannelAnswers::setDefaultFactory(
+        [previous = m_previous->factory, seen = m_seen]() -> std::shared_ptr<IChannelAnswers> {
+            auto inner = previous ? previous() : nullptr;
+            if (!inner) return nullptr;
+            return std::make_shared<WatchedAnswers>(std::move(inner), seen);
+        });
+}
+
+InstrumentLink::RunWatch::~RunWatch() {
+    IChannelAnswers::setDefaultFactory(m_previous->factory);
+}
+
+std::map<QString, int> InstrumentLink::RunWatch::analyzerPorts() const {
+    return m_seen->analyzerPorts;
+}
+
+std::set<int> InstrumentLink::RunWatch::channelPorts() const {
+    return m_seen->channelPorts;
+}
 
 void InstrumentLink::installAnswers(const RunAnswers::Settings& settings,
                                     std::function<void(const std::shared_ptr<RunAnswers>&)> made) {

@@ -3,7 +3,9 @@
 #include "orvex/RunAnswers.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace orvex::app {
 
@@ -35,6 +37,29 @@ public:
     };
     // When the link server the runs used has gone: stops the channels through a new one.
     static StopOutcome stopChannelsOfLostLinkServer(const std::vector<Stop>& channels);
+
+    // What a run of the window tells of its analyzers: while a watch lives, every new access
+    // object answers as the answers installed before it do (the channel dialogs, or what a test
+    // handed in), and once its channels are chosen the watch keeps the COM port of each analyzer
+    // the link server identified (by serial) and the ports the run's channels are on. Its end
+    // puts the answers before it back.
+    class RunWatch {
+    public:
+        RunWatch();
+        ~RunWatch();
+        RunWatch(const RunWatch&) = delete;
+        RunWatch& operator=(const RunWatch&) = delete;
+
+        std::map<QString, int> analyzerPorts() const;
+        std::set<int> channelPorts() const;
+
+        struct Seen;
+
+    private:
+        std::shared_ptr<Seen> m_seen;
+        struct Previous;
+        std::unique_ptr<Previous> m_previous;
+    };
 };
 
 } // namespace orvex::app

@@ -12,10 +12,11 @@
 #include "host/ITestFilter.h"
 #include "host/Report.h"
 #include "host/TestSetup.h"
-#include "orvex/TestDocument.h"
 #include "orvex/ErrorText.h"
-#include "platform/messagebox/MessageBox.h"
+#include "orvex/InstrumentLink.h"
+#include "orvex/TestDocument.h"
 #include "platform/grid/DesignFont.h"
+#include "platform/messagebox/MessageBox.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -261,13 +262,21 @@ void MainWindow::runSelected() {
     closePage();
     const auto setup = m_document.newRunSetup(element);
     const QDateTime started = QDateTime::currentDateTime();
-    try {
-        element->Perform(setup);
-    } catch (...) {
-        showError(describe(std::current_exception()));
+    // The run's analyzers as its channel choice saw them: the report names them by their COM
+    // ports, as a headless run's does, and leaves out those of other runs on the link server.
+    std::map<QString, int> analyzerPorts;
+    std::set<int> channelPorts;
+    {
+        const InstrumentLink::RunWatch watch;
+        try {
+            element->Perform(setup);
+        } catch (...) {
+            showError(describe(std::current_exception()));
+        }
+        analyzerPorts = watch.analyzerPorts();
+        channelPorts = watch.channelPorts();
     }
-    // The window has no view of the run's ports: its report names the analyzers by their place.
-    m_document.noteRun(element, started, QDateTime::currentDateTime(), {});
+    m_document.noteRun(element, started, QDateTime::currentDateTime(), analyzerPorts, channelPorts);
     setModified(true);
     refreshList();
     selectElement(index);

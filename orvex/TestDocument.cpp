@@ -1,34 +1,38 @@
 #include "orvex/TestDocument.h"
 
 #include "common/TestTypes.h"
+#include "host/ELimitValue.h"
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
+#include "host/HostTranslator.h"
 #include "host/IChannelRows.h"
-#include "host/IResultData.h"
-#include "host/IMtiProperties.h"
-#include "host/IMtiProperty.h"
-#include "host/MtiList.h"
-#include "host/ResultStatus.h"
-#include "orvex/AnalyzerRecords.h"
 #include "host/IConfigData.h"
 #include "host/ILimitData.h"
+#include "host/IMeasurement.h"
+#include "host/IMeasurement2.h"
+#include "host/IMtiProperties.h"
+#include "host/IMtiProperty.h"
 #include "host/IPlugIn.h"
 #include "host/IResultData.h"
+#include "host/IStandard.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "host/ITestFilter.h"
 #include "host/ITestInfo.h"
 #include "host/IXmlElement.h"
 #include "host/IXmlNodeList.h"
+#include "host/MtiList.h"
 #include "host/ProgressLog.h"
 #include "host/Report.h"
+#include "host/ResultStatus.h"
 #include "host/TestSetup.h"
 #include "host/XmlDocument.h"
+#include "orvex/AnalyzerRecords.h"
 #include "orvex/ErrorText.h"
+#include "platform/automation/Runtime.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QStringList>
 #include <algorithm>
 
@@ -452,44 +456,150 @@ bool TestDocument::save(const QString& path, QString& error) const {
 }
 
 void TestDocument::noteRun(const std::shared_ptr<ITestElement>& element, const QDateTime& start,
-                           const QDateTime& end, const std::map<QString, int>& comOfSerial) {
+                           const QDateTime& end, const std::map<QString, int>& comOfSerial,
+                           const std::set<int>& runPorts) {
     const auto it = m_analyzers.find(element.get());
     // A run that registered no analyzers leaves the records (and the times) of the run before.
     if (it == m_analyzers.end() || !it->second.current || it->second.current->Count() == 0) return;
     for (const auto& record : it->second.current->Items()) {
         if (!record) continue;
+        const auto com = comOfSerial.find(record->SerialNumber().trimmed());
+        // Another run's analyzer on the same link server: its record stays as the plug-in made it
+        // (its table rows count the analyzers in it), without the notes of this run.
+        if (com != comOfSerial.end() && !runPorts.empty() && !runPorts.count(com->second)) continue;
         record->SetProperty(QLatin1String(kRunStart), start.toString(Qt::ISODate));
         record->SetProperty(QLatin1String(kRunEnd), end.toString(Qt::ISODate));
-        if (const auto it = comOfSerial.find(record->SerialNumber().trimmed()); it != comOfSerial.end())
-            record->SetProperty(QLatin1String(kCom), QString::number(it->second));
+        if (com != comOfSerial.end()) record->SetProperty(QLatin1String(kCom), QString::number(com->second));
     }
 }
 
-void TestDocument::printHead(Report& report) const {
-    auto property = [](const std::shared_ptr<IMti>& record, const char* name) {
-        const auto properties = record->Properties();
-        const auto p = properties ? properties->Item(QLatin1String(name)) : nullptr;
-        return p ? p->Value() : QString();
-    };
+namespace {
+
+QString propertyOf(const std::shared_ptr<IMti>& record, const char* name) {
+    const auto properties = record->Properties();
+    const auto p = properties ? properties->Item(QLatin1String(name)) : nullptr;
+    return p ? p->Value() : QString();
+}
+
+// The records the head names: those with the notes of their run, or every record of a document
+// whose records carry no notes at all (written before runs were noted).
+std::vector<std::shared_ptr<IMti>> notedRecords(const std::shared_ptr<MtiList>& records) {
+    std::vector<std::shared_ptr<IMti>> all, noted;
+    if (!records) return noted;
+    for (const auto& record : records->Items()) {
+        if (!record) continue;
+        all.push_back(record);
+        if (!propertyOf(record, TestDocument::kRunStart).isEmpty()) noted.push_back(record);
+    }
+    return noted.empty() ? all : noted;
+}
+
+} // namespace
+
+std::pair<QDateTime, QDateTime> TestDocument::runSpan() const {
     QDateTime start, end;
-    QStringList analyzers, serials;
-    for (const auto& element : m_elements) {
-        const auto records = analyzersOf(element);
-        if (!records) continue;
-        for (const auto& record : records->Items()) {
-            if (!record) continue;
-            const QDateTime from = QDateTime::fromString(property(record, kRunStart), Qt::ISODate);
-            const QDateTime to = QDateTime::fromString(property(record, kRunEnd), Qt::ISODate);
+    for (const auto& element : m_elements)
+        for (const auto& record : notedRecords(analyzersOf(element))) {
+            const QDateTime from = QDateTime::fromString(propertyOf(record, kRunStart), Qt::ISODate);
+            const QDateTime to = QDateTime::fromString(propertyOf(record, kRunEnd), Qt::ISODate);
             if (from.isValid() && (!start.isValid() || from < start)) start = from;
             if (to.isValid() && (!end.isValid() || to > end)) end = to;
+        }
+    return {start, end};
+}
+
+namespace {
+
+// A measurement's value as its table row prints it: a number in the measurement's own format
+// (the run's value is a number, the stored one its text), any other text as it stands.
+QString valueText(const IMeasurement& m) {
+    QString text = m.Value().toString().trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QString pattern = m.ValueFormat();
+    if (pattern.isEmpty() || pattern.contains(QLatin1Char(':')) || !rt::isNumeric(text)) return text;
+    return rt::format(rt::parseNumber(text), pattern);
+}
+
+} // namespace
+
+QStringList TestDocument::failedMeasurements(const std::shared_ptr<ITestElement>& element) const {
+    QStringList lines;
+    const auto result = element ? element->Result() : nullptr;
+    if (!result) return lines;
+    const auto limits = element->Limits();
+    const auto standards = limits ? limits->Standards() : nullptr;
+    const QString module = m_plugIn ? m_plugIn->ID() : QString();
+    QString caption;
+    const long count = result->MeasurementCount();
+    for (long i = 1; i <= count; ++i) {
+        const auto m = result->Measurement(Variant(static_cast<int32_t>(i)));
+        if (!m) continue;
+        QString description = HostTranslator::Translate(module, m->Description()).trimmed();
+        // The channel's caption row heads its measurements, in the result as in the report.
+        if (m->Key().startsWith(QLatin1String("CHNAME"))) {
+            caption = description;
+            continue;
+        }
+        if (m->Status() != resultstatus::kFailed) continue;
+        // A caption that ends in a colon in its table row ("Basal flow rate:") is followed by its
+        // value here.
+        if (description.endsWith(QLatin1Char(':'))) description.chop(1);
+        const QString unit = m->Unit().trimmed();
+        const QString value = valueText(*m);
+        QString line = caption.isEmpty() ? description : caption + QStringLiteral(", ") + description;
+        line += QLatin1Char(' ') + (value.isEmpty() ? QStringLiteral("(no value)") : value);
+        if (!unit.isEmpty() && !value.isEmpty()) line += QLatin1Char(' ') + unit;
+        // The limits of each standard it fails, as the limit columns show them (computed from the
+        // preset where the limit is a calculated one).
+        QStringList judged;
+        const auto m2 = std::dynamic_pointer_cast<IMeasurement2>(m);
+        for (const auto& standard :
+             standards&& m2 ? standards->Items() : std::vector<std::shared_ptr<IStandard>>{}) {
+            if (!standard || m2->ValidateLimits(standard) != 2) continue;
+            const QString high = m2->GetLimitValue(standard, elvHigh, 3).toString().trimmed();
+            const QString low = m2->GetLimitValue(standard, elvLow, 3).toString().trimmed();
+            const QString withUnit = unit.isEmpty() ? QString() : QLatin1Char(' ') + unit;
+            QString range;
+            if (!high.isEmpty() && !low.isEmpty())
+                range = QStringLiteral("limits %1 to %2%3").arg(low, high, withUnit);
+            else if (!high.isEmpty())
+                range = QStringLiteral("high limit %1%2").arg(high, withUnit);
+            else if (!low.isEmpty())
+                range = QStringLiteral("low limit %1%2").arg(low, withUnit);
+            const QString name =
+                standard->CompleteName().isEmpty() ? standard->AlphaName() : standard->CompleteName();
+            judged << (range.isEmpty() ? name : range + QStringLiteral(", ") + name);
+        }
+        if (!judged.isEmpty())
+            line += QStringLiteral(" (") + judged.join(QStringLiteral("; ")) + QLatin1Char(')');
+        lines << line;
+    }
+    return lines;
+}
+
+QStringList TestDocument::verdictNotes(const std::shared_ptr<ITestElement>& element) const {
+    const auto result = element ? element->Result() : nullptr;
+    if (!result || result->Status() == resultstatus::kPassed) return {};
+    QStringList notes;
+    for (const QString& line : failedMeasurements(element))
+        notes << QStringLiteral("failed: ") + line;
+    if (notes.isEmpty() && result->MeasurementCount() > 0)
+        notes << QStringLiteral("no measurement failed its limits");
+    return notes;
+}
+
+void TestDocument::printHead(Report& report) const {
+    QStringList analyzers, serials;
+    for (const auto& element : m_elements)
+        for (const auto& record : notedRecords(analyzersOf(element))) {
             if (serials.contains(record->SerialNumber())) continue;
             serials << record->SerialNumber();
-            const QString com = property(record, kCom);
+            const QString com = propertyOf(record, kCom);
             analyzers << QStringLiteral("Analyzer %1: serial %2, firmware %3")
                              .arg(com.isEmpty() ? record->Name() : QStringLiteral("COM") + com,
                                   record->SerialNumber(), record->Firmware());
         }
-    }
+    const auto [start, end] = runSpan();
     const QString name = m_path.isEmpty() ? QStringLiteral("(not saved)") : QFileInfo(m_path).fileName();
     const auto when = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
     QStringList lines{QStringLiteral("Run: ") + (start.isValid() && end.isValid()
@@ -500,45 +610,59 @@ void TestDocument::printHead(Report& report) const {
     report.AddTable(width, QString(), QStringLiteral("{\\b Test document: %1};").arg(asCell(name)));
     for (const QString& line : lines)
         report.AddTable(width, QString(), asCell(line) + QLatin1Char(';'));
+    // Each element's judgement, and what it failed on, where every reader of the report starts.
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        const auto& element = m_elements[i];
+        if (const auto filter = element->Filter(); filter && !filter->IncludeInReport()) continue;
+        report.AddTable(width, QString(),
+                        asCell(judgementLine(static_cast<int>(i), element)) + QLatin1Char(';'));
+        for (const QString& note : verdictNotes(element))
+            report.AddTable(QStringLiteral("<+560|<!0;"), QString(),
+                            QStringLiteral("|") + asCell(note) + QLatin1Char(';'));
+    }
     // A blank row between the head and the first element.
     report.AddTable(width, QString(), QStringLiteral(" ;"));
 }
 
+void TestDocument::printContent(const std::shared_ptr<Report>& report) const {
+    printHead(*report);
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        const auto& element = m_elements[i];
+        const auto filter = element->Filter();
+        if (filter && !filter->IncludeInReport()) continue;
+        const auto result = element->Result();
+        report->AddTable(QStringLiteral("<%1;").arg(report->PageWidth(-1)), QString(),
+                         QStringLiteral("{\\b ") + asCell(judgementLine(static_cast<int>(i), element)) +
+                             QStringLiteral("};"));
+        // The result's comment next (how a headless run ended, when it did not end by itself),
+        // in line with the element's tables: whoever reads the report sees it before the values.
+        if (result && !result->Comment().isEmpty())
+            for (const QString& line : result->Comment().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                report->AddTable(QStringLiteral("<+560|<!0;"), QString(),
+                                 QStringLiteral("|{\\b ") + asCell(line) + QStringLiteral("};"), 0, 0, 0);
+        element->PrintReport(report, std::make_shared<TestSetup>(analyzersOf(element)));
+    }
+}
+
+int TestDocument::reportPages() const {
+    const auto count = std::make_shared<Report>(Report::CountPagesOnly{}, kReportLimits | kReportGraphs);
+    printContent(count);
+    return count->finish() ? count->pageCount() : 0;
+}
+
 bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
-    const auto printContent = [&](const std::shared_ptr<Report>& report) {
-        printHead(*report);
-        for (size_t i = 0; i < m_elements.size(); ++i) {
-            const auto& element = m_elements[i];
-            const auto filter = element->Filter();
-            if (filter && !filter->IncludeInReport()) continue;
-            const auto result = element->Result();
-            report->AddTable(QStringLiteral("<%1;").arg(report->PageWidth(-1)), QString(),
-                             QStringLiteral("{\\b Element %1 (%2): %3};")
-                                 .arg(i + 1)
-                                 .arg(asCell(titleOf(element)),
-                                      result ? statusText(result->Status()) : QStringLiteral("Not run")));
-            // The result's comment next (how a headless run ended, when it did not end by itself),
-            // in line with the element's tables: whoever reads the report sees it before the values.
-            if (result && !result->Comment().isEmpty())
-                for (const QString& line : result->Comment().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                    report->AddTable(QStringLiteral("<+560|<!0;"), QString(),
-                                     QStringLiteral("|{\\b ") + asCell(line) + QStringLiteral("};"), 0, 0, 0);
-            element->PrintReport(report, std::make_shared<TestSetup>(analyzersOf(element)));
-        }
-    };
+    // Every page names the document and its run, so that a loose page can be put back.
+    const auto [start, end] = runSpan();
+    const QString name = m_path.isEmpty() ? QStringLiteral("(not saved)") : QFileInfo(m_path).fileName();
+    const QString label =
+        start.isValid()
+            ? QStringLiteral("%1, run %2").arg(name, start.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+            : name;
     try {
         // The pages are counted by a first writing of the same report, which the second numbers.
-        QTemporaryDir counting;
-        int pages = 0;
-        if (counting.isValid()) {
-            const auto count = std::make_shared<Report>(counting.filePath(QStringLiteral("count.pdf")),
-                                                        kReportLimits | kReportGraphs);
-            count->numberPages(0);
-            printContent(count);
-            if (count->finish()) pages = count->pageCount();
-        }
+        const int pages = reportPages();
         auto report = std::make_shared<Report>(pdfPath, kReportLimits | kReportGraphs);
-        report->numberPages(pages);
+        report->numberPages(pages, label);
         printContent(report);
         if (report->finish()) return true;
         error =
@@ -600,6 +724,13 @@ QString TestDocument::statusText(long status) {
     default:
         return QStringLiteral("Not judged");
     }
+}
+
+QString TestDocument::judgementLine(int index, const std::shared_ptr<ITestElement>& element) {
+    const auto result = element ? element->Result() : nullptr;
+    return QStringLiteral("Element %1 (%2): %3")
+        .arg(index + 1)
+        .arg(titleOf(element), result ? statusText(result->Status()) : QStringLiteral("Not run"));
 }
 
 QString TestDocument::titleOf(const std::shared_ptr<ITestElement>& element) {

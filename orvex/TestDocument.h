@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace orvex {
@@ -90,9 +92,13 @@ public:
     std::shared_ptr<MtiList> analyzersOf(const std::shared_ptr<ITestElement>& element) const;
     // After a run of the element that registered analyzers: the run's start and end and the COM
     // port of each analyzer (`comOfSerial`, by the analyzer's serial), kept in the run's analyzer
-    // records (kRunStart, kRunEnd, kCom) for the report's head.
+    // records (kRunStart, kRunEnd, kCom) for the report's head. The plug-in registers every
+    // analyzer its link server lists, those of other runs on the same link server too: with the
+    // COM ports the run's channels were on (`runPorts`), only the records of those analyzers get
+    // the notes, and only they are named in the head. An analyzer whose port is not known, or a
+    // run whose ports are not, keeps its notes as before.
     void noteRun(const std::shared_ptr<ITestElement>& element, const QDateTime& start, const QDateTime& end,
-                 const std::map<QString, int>& comOfSerial);
+                 const std::map<QString, int>& comOfSerial, const std::set<int>& runPorts = {});
     static constexpr const char* kRunStart = "HostRunStart";
     static constexpr const char* kRunEnd = "HostRunEnd";
     static constexpr const char* kCom = "HostCom";
@@ -101,13 +107,28 @@ public:
     // their graphs.
     static constexpr long kReportLimits = 2;
     static constexpr long kReportGraphs = 8;
-    // Prints the report of the document to a PDF, its pages numbered "page n of N": first the
-    // head (the document's name, the runs' start and end, each analyzer with its COM port,
-    // serial and firmware), then each element in the report (its filter) under a line with its
-    // title and judgement, with its configuration, limits and result (each
-    // measurement with the limits of every standard), graphs included; the analyzer rows come
-    // from the element's analyzer records.
+    // Prints the report of the document to a PDF, its pages numbered "<document>, run <start> –
+    // page n of N": first the head (the document's name, the runs' start and end, each analyzer
+    // of the runs with its COM port, serial and firmware, then each element in the report with
+    // its judgement and, when it did not pass, its failed measurements as failedMeasurements()
+    // gives them), then each element in the report (its filter) under a line with its title and
+    // judgement, with its configuration, limits and result (each measurement with the limits of
+    // every standard), graphs included; the analyzer rows come from the element's analyzer
+    // records. A table that goes on on the next page carries its heading there.
     bool printReport(const QString& pdfPath, QString& error) const;
+    // The pages the report takes: its first writing, which lays the pages out as the PDF's
+    // but draws nothing (no curve is computed, no page compressed) and writes no file.
+    int reportPages() const;
+
+    // What a run that did not pass failed on: one line for each measurement of the element's
+    // result judged as failed, in the result's order, "<channel caption>, <measurement> <value>
+    // <unit> (limits <low> to <high> <unit>, <standard>)" with the limits of each standard it
+    // fails. None when the result has no failed measurement.
+    QStringList failedMeasurements(const std::shared_ptr<ITestElement>& element) const;
+    // The lines under the judgement of an element that ran and did not pass, as the output of
+    // a headless run and the report's head give them: each failed measurement ("failed: ..."), or
+    // "no measurement failed its limits". None for an element that passed or has no result.
+    QStringList verdictNotes(const std::shared_ptr<ITestElement>& element) const;
 
     const QString& path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
@@ -119,6 +140,9 @@ public:
     static QString statusText(long status);
     // The title of an element in lists and lines: its name, else its test type's name.
     static QString titleOf(const std::shared_ptr<ITestElement>& element);
+    // "Element 2 (Flow test): Failed" for the element at `index` (from 0): its judgement, or "Not
+    // run" without a result.
+    static QString judgementLine(int index, const std::shared_ptr<ITestElement>& element);
 
     // The settings rows of an element's configuration, one per test channel, when its
     // configuration has rows (none otherwise).
@@ -136,8 +160,14 @@ public:
     static bool allowsFewerChannels(const std::shared_ptr<ITestElement>& element);
 
 private:
-    // The report's head: the document's name, the runs' start and end, each analyzer.
+    // The report's head: the document's name, the runs' start and end, each analyzer, the
+    // elements' judgements.
     void printHead(Report& report) const;
+    // The report's content, head and elements, into the writer.
+    void printContent(const std::shared_ptr<Report>& report) const;
+    // The earliest start and the latest end of the elements' last runs, as their analyzer
+    // records note them; invalid when none is noted.
+    std::pair<QDateTime, QDateTime> runSpan() const;
     bool loadFrom(XmlDocument& doc, QString& error);
     std::shared_ptr<XmlDocument> build() const;
 

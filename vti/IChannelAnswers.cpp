@@ -16,6 +16,10 @@ void IChannelAnswers::setDefaultFactory(Factory factory) {
     defaultFactory() = std::move(factory);
 }
 
+IChannelAnswers::Factory IChannelAnswers::defaultFactoryNow() {
+    return defaultFactory();
+}
+
 std::shared_ptr<IChannelAnswers> IChannelAnswers::createDefault() {
     const auto& f = defaultFactory();
     return f ? f() : nullptr;

@@ -83,6 +83,9 @@ public:
     // answers: the choice counts as cancelled, priming as closed and a stop choice as cancelled.
     static void setDefaultFactory(Factory factory);
     static std::shared_ptr<IChannelAnswers> createDefault();
+    // The factory installed now (empty when none is): for a caller that puts its own in place for
+    // a while and then the one before back.
+    static Factory defaultFactoryNow();
 
 protected:
     // What a cancelled channel choice leaves behind, whoever answers: the stored data of

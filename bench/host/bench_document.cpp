@@ -1,7 +1,8 @@
 // Opening and saving a test document with results, as `orvex` does it: the plug-in loaded through
 // its class factory, the document read (every element re-created and loading its part, its
-// result included) and written again. Give the document in ORVEX_BENCH_DOCUMENT, e.g. the one
-// bench/host/system_bench.sh BUILD long wrote (a 100-hour, 12-channel Flow run).
+// result included) and written again; and printing its report, as a run ends with. Give the
+// document in ORVEX_BENCH_DOCUMENT, e.g. the one bench/host/system_bench.sh BUILD long wrote (a
+// 100-hour, 12-channel Flow run).
 #include "bench/support/BenchSupport.h"
 #include "host/IPlugIn.h"
 #include "host/ProgressLog.h"
@@ -40,14 +41,20 @@ void BM_LoadDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond);
 
-void BM_SaveDocument(benchmark::State& state) {
-    if (!ready(state)) return;
-    orvex::app::TestDocument doc(gPlugIn);
+// The document opened once for the measured loop; false, with the benchmark skipped, when it
+// cannot be.
+bool opened(benchmark::State& state, orvex::app::TestDocument& doc) {
+    if (!ready(state)) return false;
     QString error;
-    if (!doc.load(gDocument, error)) {
-        state.SkipWithError(error.toStdString().c_str());
-        return;
-    }
+    if (doc.load(gDocument, error)) return true;
+    state.SkipWithError(error.toStdString().c_str());
+    return false;
+}
+
+void BM_SaveDocument(benchmark::State& state) {
+    orvex::app::TestDocument doc(gPlugIn);
+    if (!opened(state, doc)) return;
+    QString error;
     QTemporaryDir dir;
     const QString path = dir.filePath("saved.xml");
     for (auto _ : state) {
@@ -82,6 +89,35 @@ void BM_LoadAndSaveDocument(benchmark::State& state) {
     state.counters["same_bytes"] = contents(path) == contents(gDocument) ? 1 : 0;
 }
 BENCHMARK(BM_LoadAndSaveDocument)->Unit(benchmark::kMillisecond);
+
+// The report PDF of the opened document, as `orvex run` writes it after the run (its pages counted
+// first, then written); "pages" is the report's page count.
+void BM_PrintReport(benchmark::State& state) {
+    orvex::app::TestDocument doc(gPlugIn);
+    if (!opened(state, doc)) return;
+    QString error;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.pdf");
+    for (auto _ : state) {
+        if (!doc.printReport(path, error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+BENCHMARK(BM_PrintReport)->Unit(benchmark::kMillisecond);
+
+// The report's first writing alone, which counts its pages ("pages") before the PDF is written.
+void BM_CountReportPages(benchmark::State& state) {
+    orvex::app::TestDocument doc(gPlugIn);
+    if (!opened(state, doc)) return;
+    int pages = 0;
+    for (auto _ : state)
+        pages = doc.reportPages();
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_CountReportPages)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -44,9 +44,10 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
             legend[0].text = orvex::HostTranslator::Translate(QStringLiteral("Quelo4"), QStringLiteral("20552::Set flow rate"));
         }
         GraphRect = DrawFrame(drawn ? legend : std::vector<LegendEntry>());
-        if (!drawn) {
-            DrawNoData();
-        } else {
+        // A writing that only counts the pages needs the box's room, not the curve in it: a long
+        // run's curve is most of the printout's work.
+        if (Canvas->Draws() && !drawn) DrawNoData();
+        if (Canvas->Draws() && drawn) {
             ApplyAutoScale(scale);
             const CPrinterCoordinates coords = DrawAxes(scale);
             DrawCurve(coords, lCurveType);

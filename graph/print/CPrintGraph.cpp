@@ -88,12 +88,9 @@ TPrintRect CPrintGraph::DrawFrame(const std::vector<LegendEntry>& legend) {
         Canvas->SetFillColor(rgb(255, 255, 255));
         Canvas->Rectangle(left, top, right, bottom, 0, 0);
     });
-    skipStep([&] {
-        // The rule beside the graph stays inside the page's text area: on a page's first graph
-        // 560 twips above the frame lay in the top margin.
-        const long x = m_report->PageRight(7);
-        Canvas->Line(x, std::max(top - 560, m_report->PageTop(-1)), x, std::min(bottom + 210, m_report->PageBottom(-1)));
-    });
+    // No rule beside the box: drawn at the table area's right edge, from above the frame to below
+    // it, it ran down the page's right side past the result table and every graph, a stray line
+    // that belonged to nothing on the page.
     skipStep([&] { DrawTitle(left, top, right, legend); });
     skipStep([&] { Canvas->SetCurrentY(bottom + 140); });
     return TPrintRect{int32_t(left + 980), int32_t(top + 560), int32_t(right - 560), int32_t(bottom - 700)};

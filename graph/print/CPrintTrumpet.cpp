@@ -48,16 +48,16 @@ void CPrintTrumpet::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IR
         std::vector<LegendEntry> widest = legend;
         if (settings->ShowError) widest.push_back(overall);
         GraphRect = DrawFrame(drawn ? widest : std::vector<LegendEntry>());
-        if (drawn) {
+        // A writing that only counts the pages needs the box's room, not the curves in it.
+        if (Canvas->Draws() && drawn) {
             ApplyAutoScale(buffer, scale);
             const CPrinterCoordinates coords = DrawAxes(scale);
             DrawSeries(coords, QStringLiteral("max"));
             DrawSeries(coords, QStringLiteral("min"));
             if (settings->ShowError && DrawOverallError(coords, buffer.OverallPctError())) legend.push_back(overall);
             DrawLegend(legend);
-        } else {
-            DrawNoData();
         }
+        if (Canvas->Draws() && !drawn) DrawNoData();
         FinishGraph();
     } catch (const std::exception&) {
         // What was printed stays; the report position is not advanced.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -35,7 +36,7 @@ orvex::test::ProgramRun runOrvex(const QStringList& arguments, const QStringList
 const QStringList kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 
 // Where a case's message is: the error output, the output, or the text of the report the run
-// wrote ({dir}/out/flow.pdf).
+// wrote ({dir}/out/<document>.pdf).
 enum class Where { Err, Out, Report };
 
 struct SeenCase {
@@ -113,7 +114,9 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
                               f.out.toStdString() + "--- error output:\n" + f.err.toStdString();
     EXPECT_EQ(f.status, c.status) << shown;
     const QString stream = c.where == Where::Out      ? f.out
-                           : c.where == Where::Report ? orvex::test::pdfText(dir.filePath("out/flow.pdf"))
+                           : c.where == Where::Report
+                               ? orvex::test::pdfText(dir.filePath(
+                                     "out/" + QFileInfo(arguments.value(1)).completeBaseName() + ".pdf"))
                                                       : f.err;
     EXPECT_TRUE(stream.contains(fill(QString::fromUtf8(c.message))))
         << shown << "\n--- where the message is:\n"
@@ -229,12 +232,24 @@ INSTANTIATE_TEST_SUITE_P(
                  Where::Report, "Analyzer COM{com1}: serial ", nullptr, false},
         SeenCase{"TheReportsPagesAreNumbered",
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
-                 Where::Report, "page 1 of ", nullptr, false},
+                 Where::Report, "\u2013 page 1 of ", nullptr, false},
         // A test that ran to its end and failed (the pump did not change its rate where the
         // document expects it): a status of its own.
         SeenCase{"AFailedTestHasAStatusOfItsOwn",
                  {"run", "{dual}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 1,
-                 Where::Out, "Element 1 (Dual Flow rate test): Failed", nullptr, false}),
+                 Where::Out, "Element 1 (Dual Flow rate test): Failed", nullptr, false},
+        // It says what failed: the measurement with its channel, its value and the limits it
+        // failed, under the judgement, and so does the report's head.
+        SeenCase{"AFailedRunSaysWhatFailed",
+                 {"run", "{dual}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 1,
+                 Where::Out,
+                 "Element 1 (Dual Flow rate test): Failed\n  failed: Channel #1 SN #00011, Secondary Flow ",
+                 nullptr, false},
+        SeenCase{"AFailedRunsReportSaysWhatFailed",
+                 {"run", "{dual}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 1,
+                 Where::Report,
+                 "Element 1 (Dual Flow rate test): Failed\nfailed: Channel #1 SN #00011, Secondary Flow ", nullptr,
+                 false}),
     [](const ::testing::TestParamInfo<SeenCase>& info) { return std::string(info.param.name); });
 
 // Ctrl-C in a lab session's command (`./run shell --sim 1 COMMAND`, as demo/session.sh of the

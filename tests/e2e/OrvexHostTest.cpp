@@ -82,6 +82,22 @@ protected:
     static inline QString notLoaded;
 };
 
+// The report's result tables read on every page: each result row under the column heading and
+// its channel's caption, wherever a page breaks a table (the captions are the result's own).
+void expectRowsUnderTheirHeading(const QString& pdf, orvex::IResultData& result) {
+    QStringList measurements, channels;
+    for (long i = 1; i <= result.MeasurementCount(); ++i) {
+        const auto m = result.Measurement(orvex::Variant(static_cast<int32_t>(i)));
+        if (!m) continue;
+        (m->Key().startsWith("CHNAME") ? channels : measurements) << m->Description().trimmed();
+    }
+    ASSERT_FALSE(measurements.isEmpty());
+    ASSERT_FALSE(channels.isEmpty());
+    const QStringList problems =
+        orvex::test::rowsWithoutTheirHeading(pdf, measurements, channels, "Default limits");
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+}
+
 } // namespace
 
 TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
@@ -130,6 +146,12 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     }
 
     orvex::test::expectPdfFits(out + "/flow.pdf", "flow-report");
+    expectRowsUnderTheirHeading(out + "/flow.pdf", *result);
+    // Both analyzers ran channels of the run: the head names each by its COM port.
+    const QString firstPage = orvex::test::pdfPageTexts(out + "/flow.pdf").value(0);
+    for (int port : ports)
+        EXPECT_TRUE(firstPage.contains(QStringLiteral("Analyzer COM%1: serial ").arg(port)))
+            << port << firstPage.toStdString();
     const QString text = pdfText(out + "/flow.pdf");
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     for (int n = 1; n <= 8; ++n)
@@ -265,6 +287,7 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
     QFile::copy(dir.filePath("dual.pdf"), review + "/dual.pdf");
     pdfPagesAsPng(review + "/dual.pdf", review + "/dual");
     orvex::test::expectPdfFits(dir.filePath("dual.pdf"), "dualflow-report");
+    expectRowsUnderTheirHeading(dir.filePath("dual.pdf"), *result);
     const QString text = pdfText(dir.filePath("dual.pdf"));
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     for (int n = 1; n <= 2; ++n)
@@ -397,4 +420,11 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     const QString text = pdfText(dir.filePath("window.pdf"));
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     EXPECT_GE(text.count("Trumpet Curve"), 4) << text.toStdString();
+    // The window's run names its analyzer by its COM port, as a headless run does, and only the
+    // analyzer its channels ran on, though both were identified.
+    const QString head = orvex::test::pdfPageTexts(dir.filePath("window.pdf")).value(0);
+    EXPECT_TRUE(head.contains(QStringLiteral("Analyzer COM%1: serial 10001").arg(ports.at(0))))
+        << head.toStdString();
+    EXPECT_FALSE(head.contains("Analyzer Quelo-4 Plus")) << head.toStdString();
+    EXPECT_FALSE(head.contains(QStringLiteral("Analyzer COM%1").arg(ports.at(1)))) << head.toStdString();
 }

@@ -3,10 +3,13 @@
 // byte as it was; rows whose channels would never stop by themselves are refused before anything
 // starts; one run at a time holds a document; a second Ctrl-C while the outputs are written says
 // what was not written and leaves no half-written file behind; the report never replaces the
-// document; and a test that allows fewer channels runs its remaining rows under their own
-// numbers.
+// document; a test that allows fewer channels runs its remaining rows under their own numbers;
+// and a run's report names only the analyzers that run used.
+#include "host/IMtiProperties.h"
+#include "host/IMtiProperty.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
+#include "host/MtiList.h"
 #include "orvex/TestDocument.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
@@ -237,6 +240,40 @@ TEST_F(RunDocument, TwoRunsOnOneDocument) {
     again.signal(SIGINT);
     const Finished g = again.finish(kEndMs);
     EXPECT_EQ(g.status, 130) << g.out.toStdString() << g.err.toStdString();
+}
+
+// Two runs on one link server, A on the first analyzer and B on the second: the link server lists
+// both analyzers to B's channel choice, but B's report and document name only the analyzer B ran
+// on, by its COM port; the record the plug-in keeps of A's analyzer carries none of B's notes.
+TEST_F(RunDocument, ARunNamesOnlyItsOwnAnalyzers) {
+    const QString docA = newDocument("A.xml", 100, 1, "120#200#0#00:00:00");
+    const QString docB = newDocument("B.xml", 100, 1, "600#0.5#0#00:00:00");
+    Orvex a(runArguments(docA, com(0) + ":1=1"));
+    ASSERT_TRUE(a.waitForOutput(measuring(1), 120000)) << a.output().toStdString();
+    const Finished b = Orvex(runArguments(docB, com(1) + ":1=1")).finish(kEndMs);
+    a.signal(SIGINT);
+    const Finished fa = a.finish(kEndMs);
+    ASSERT_EQ(b.status, orvex::test::statusOfAnEndedRun(b.out)) << b.out.toStdString() << b.err.toStdString();
+    EXPECT_EQ(fa.status, 130) << fa.out.toStdString() << fa.err.toStdString();
+
+    const QString head = orvex::test::pdfPageTexts(dir.filePath("B.pdf")).value(0);
+    EXPECT_TRUE(head.contains("Analyzer COM" + com(1) + ": serial ")) << head.toStdString();
+    EXPECT_FALSE(head.contains("Analyzer COM" + com(0))) << head.toStdString();
+    EXPECT_FALSE(head.contains("Analyzer Quelo")) << head.toStdString();
+    const auto reopened = open(docB);
+    ASSERT_EQ(reopened->elements().size(), 1u);
+    const auto records = reopened->analyzersOf(reopened->elements().front());
+    ASSERT_TRUE(records);
+    int noted = 0;
+    for (const auto& record : records->Items()) {
+        const auto properties = record->Properties();
+        const auto comNote =
+            properties ? properties->Item(QString::fromLatin1(orvex::app::TestDocument::kCom)) : nullptr;
+        if (!comNote) continue;
+        ++noted;
+        EXPECT_EQ(comNote->Value(), com(1)) << record->SerialNumber().toStdString();
+    }
+    EXPECT_EQ(noted, 1);
 }
 
 // A second Ctrl-C while the outputs are written ends the program at once: it says which output

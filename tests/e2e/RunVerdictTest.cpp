@@ -5,6 +5,7 @@
 // in the document and the judgement in the report are one and the same; the report shows the
 // limits of each measurement with their standard and the analyzer row of the channel; the
 // document keeps the analyzer the run was identified on.
+#include "host/IMeasurement.h"
 #include "host/IPlugIn.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
@@ -179,6 +180,7 @@ protected:
             if (result) {
                 EXPECT_EQ(orvex::app::TestDocument::statusText(result->Status()).toStdString(),
                           verdict.toStdString());
+                expectFailedMeasurementsNamed(*result, dir.filePath(QStringLiteral("%1.pdf").arg(c.name)));
             }
             // The analyzer the run was identified on, kept with the document.
             const auto analyzers = reopened.analyzersOf(element);
@@ -194,6 +196,8 @@ protected:
         }
 
         // The report: the judgement, the analyzer row, the limits with their standard.
+        expectPagesNameTheirRun(dir.filePath(QStringLiteral("%1.pdf").arg(c.name)),
+                                QStringLiteral("%1.xml").arg(c.name));
         const QString text = pdfText(dir.filePath(QStringLiteral("%1.pdf").arg(c.name)));
         EXPECT_FALSE(text.isEmpty()) << "no report text (pdftotext)";
         const QString heading = QStringLiteral("Element 1 (%1): %2").arg(title, verdict);
@@ -210,6 +214,56 @@ protected:
         EXPECT_TRUE(reopened.printReport(again, error)) << error.toStdString();
         EXPECT_TRUE(pdfText(again).contains("Quelo4 Plus #1")) << pdfText(again).toStdString();
         return verdict;
+    }
+
+    // A run that did not pass says what failed, in its output under the judgement and on the
+    // report's first page under the head's judgement, in the same words: one line for each
+    // measurement the document stores as failed, with the channel, the value, its unit and the
+    // limits it failed.
+    void expectFailedMeasurementsNamed(orvex::IResultData& result, const QString& pdf) {
+        const QString firstPage = orvex::test::pdfPageTexts(pdf).value(0).simplified();
+        QString channel;
+        int failed = 0;
+        for (long i = 1; i <= result.MeasurementCount(); ++i) {
+            const auto m = result.Measurement(orvex::Variant(static_cast<int32_t>(i)));
+            if (!m) continue;
+            if (m->Key().startsWith("CHNAME")) channel = m->Description().trimmed();
+            if (m->Status() != 2) continue;
+            ++failed;
+            QString caption = m->Description().trimmed();
+            if (caption.endsWith(':')) caption.chop(1);
+            const QString start =
+                QStringLiteral("  failed: %1, %2 %3 %4 (")
+                    .arg(channel, caption, m->Value().toString().trimmed(), m->Unit().trimmed());
+            const qsizetype at = out.indexOf(start);
+            ASSERT_GE(at, 0) << start.toStdString() << "\n" << out.toStdString();
+            const QString line = out.mid(at, out.indexOf('\n', at) - at);
+            EXPECT_TRUE(line.contains("limit")) << line.toStdString();
+            EXPECT_TRUE(firstPage.contains(line.simplified())) << line.toStdString() << "\n"
+                                                               << firstPage.toStdString();
+        }
+        EXPECT_EQ(out.count("  failed: "), failed) << out.toStdString();
+        if (result.Status() == 2) {
+            EXPECT_GT(failed, 0) << "failed, and no measurement stored as failed";
+        }
+        if (result.Status() == 1) {
+            EXPECT_FALSE(firstPage.contains("failed: ")) << firstPage.toStdString();
+        }
+    }
+
+    // Every page names the document and its run beside its number, so that a loose page can be
+    // traced: "<document>, run <date> <time> – page n of N" at its foot.
+    static void expectPagesNameTheirRun(const QString& pdf, const QString& document) {
+        const QStringList pages = orvex::test::pdfPageTexts(pdf);
+        ASSERT_FALSE(pages.isEmpty());
+        for (int p = 0; p < pages.size(); ++p) {
+            const QRegularExpression foot(
+                QStringLiteral("%1, run \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d \u2013 page %2 of %3$")
+                    .arg(QRegularExpression::escape(document))
+                    .arg(p + 1)
+                    .arg(pages.size()));
+            EXPECT_TRUE(pages.at(p).trimmed().contains(foot)) << p + 1 << "\n" << pages.at(p).toStdString();
+        }
     }
 
     int program(const QStringList& arguments) {

@@ -361,36 +361,150 @@ TEST(Report, EmptyRowAtThePageEndStartsNoBlankPage) {
 
 // Numbered pages: each page "page n of N" at the foot of its text area, below what the content
 // may fill (PageBottom), and nothing of the content moved: the same rows fill the same pages.
-TEST(Report, NumberedPagesCarryTheirNumberBelowTheContent) {
+// Numbered pages: each page "<document>, run <start> – page n of N" at the foot of its text area,
+// below what the content may fill (PageBottom), and nothing of the content moved: the same rows
+// fill the same pages. The count comes from a report that only lays the pages out: it writes no
+// file and draws nothing, and it counts the pages of tables, text boxes, drawings and explicit
+// breaks as the PDF has them.
+TEST(Report, NumberedPagesNameTheirRunAndCarryTheirNumberBelowTheContent) {
     QTemporaryDir dir;
     const auto fill = [](Report& report) {
-        for (int i = 1; i <= 120; ++i)
+        const ResultTable t = resultTable(report);
+        for (int i = 1; i <= 120; ++i) {
             report.AddTable(QString("<%1;").arg(report.PageWidth(-1)), "", QString("row %1;").arg(i));
+            if (i % 40 == 0) {
+                // A graph box as the printouts draw one, and a result table that wraps its cells.
+                if (report.CurrentY() + 3920 > report.PageBottom(-1)) report.NewPage();
+                const long top = report.CurrentY() + 280;
+                report.Rectangle(report.PageLeft(-1) + 560, top, report.PageRight(-1) - 1120, top + 3360);
+                report.Line(report.PageLeft(-1) + 600, top + 100, report.PageRight(-1) - 1200, top + 3000);
+                report.TextBox("a graph", report.PageLeft(-1) + 700, top + 140, 3000, 280, true, false,
+                               false);
+                report.SetCurrentY(top + 3360 + 700);
+                report.AddTable(t.format, t.header,
+                                "|Channel with a name long enough to wrap over two lines in its cell;"
+                                "|   Average flow|500.00|499.87|ml/h|625.00|375.00|ISO;");
+            }
+        }
+        report.NewPage();
+        report.AddTable(QString("<%1;").arg(report.PageWidth(-1)), "", "last page;");
     };
     int pages = 0;
     {
-        Report count(dir.filePath("count.pdf"));
-        count.numberPages(0);
+        Report count(Report::CountPagesOnly{});
+        EXPECT_TRUE(count.countsPagesOnly());
         EXPECT_EQ(count.PageBottom(-1), Report::kPageHeight - Report::kMargin - Report::kPageNumberBand);
         fill(count);
         ASSERT_TRUE(count.finish());
         pages = count.pageCount();
     }
-    ASSERT_GE(pages, 2);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "counting the pages wrote a file";
+    ASSERT_GE(pages, 3);
     const QString pdf = dir.filePath("numbered.pdf");
+    const QString label = "d.xml, run 2026-12-14 10:37";
     {
         Report report(pdf);
-        report.numberPages(pages);
+        report.numberPages(pages, label);
         fill(report);
         EXPECT_EQ(report.pageCount(), pages);
         ASSERT_TRUE(report.finish());
     }
+    const QString info = run(tool("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))))
+        << info.toStdString();
     for (int page = 1; page <= pages; ++page) {
         const QString text = pageText(pdf, page);
-        EXPECT_TRUE(text.trimmed().endsWith(QString("page %1 of %2").arg(page).arg(pages))) << text.toStdString();
+        const QString line = QString("%1 \u2013 page %2 of %3").arg(label).arg(page).arg(pages);
+        EXPECT_TRUE(text.trimmed().endsWith(line)) << line.toStdString() << "\n" << text.toStdString();
     }
-    EXPECT_FALSE(pageText(dir.filePath("count.pdf"), 1).contains("page 1 of"));
+    // A document name too long for the line gives way in its middle; the run and the page stay.
+    const QString longName = dir.filePath("long.pdf");
+    {
+        Report report(longName);
+        report.numberPages(1, QString(300, 'x') + ".xml, run 2026-12-14 10:37");
+        report.AddTable(QString("<%1;").arg(report.PageWidth(-1)), "", "text;");
+        ASSERT_TRUE(report.finish());
+    }
+    const QString foot = pageText(longName, 1).trimmed();
+    EXPECT_TRUE(foot.endsWith(".xml, run 2026-12-14 10:37 \u2013 page 1 of 1")) << foot.toStdString();
+    EXPECT_TRUE(foot.contains(QChar(0x2026))) << foot.toStdString();
     // Without numbers the content reaches the margin, as before.
     Report plain(dir.filePath("plain.pdf"));
     EXPECT_EQ(plain.PageBottom(-1), Report::kPageHeight - Report::kMargin);
+}
+
+namespace {
+
+// The lines of a page's text that hold text.
+QStringList pageLines(const QString& pdf, int page) {
+    QStringList lines;
+    for (const QString& line : pageText(pdf, page).split('\n'))
+        if (!line.trimmed().isEmpty()) lines << line.trimmed();
+    return lines;
+}
+
+} // namespace
+
+// A table that goes on at the top of the next page carries its heading there: the header rows of
+// the call that opened it and the caption row of its block (the row with one text: the result's
+// channel name), whether the break falls between the calls that continue it (the result report
+// adds each measurement row alone) or inside one call. A blank row ends a block, so the next
+// block's caption is its own; a table without a header repeats nothing.
+TEST(Report, ATableThatGoesOnToTheNextPageCarriesItsHeadingThere) {
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("heading.pdf");
+    const QString plainFormat = "<2000|<2000;";
+    int firstPages = 0;
+    {
+        Report report(pdf, 2, 0);
+        const ResultTable t = resultTable(report);
+        // Channel 1 as the report with curves writes it: a call with the header, the analyzer and
+        // the channel's caption, then one call a measurement row, until the page is full.
+        report.AddTable(t.format, t.header, "|Quelo4 Plus #1;|      Channel #1 SN #00011;");
+        int row = 0;
+        while (report.pageCount() == 1)
+            report.AddTable(t.format, "",
+                            QString("|   Measurement %1|1.00|1.01|ml|||Default limits;").arg(++row));
+        firstPages = report.pageCount();
+        // Channel 2 without curves: a blank row ends the block, its caption row starts the next.
+        report.AddTable(t.format, "", ";");
+        report.AddTable(t.format, "", "|      Channel #2 SN #00012;");
+        while (report.pageCount() == 2)
+            report.AddTable(t.format, "", QString("|   Second %1|2.00|2.01|ml|||Default limits;").arg(++row));
+        // One call whose rows run over the next page: its own header goes with them.
+        report.NewPage();
+        QString many;
+        for (int i = 1; i <= 90; ++i)
+            many += QString("|   Setting %1|1|2|ml|||;").arg(i);
+        report.AddTable(t.format, "|{\\b Configuration:}|{\\b Rate};", many);
+        // A table without a header: nothing repeats.
+        report.NewPage();
+        for (int i = 1; i <= 90; ++i)
+            report.AddTable(plainFormat, "", QString("plain %1|x;").arg(i));
+        ASSERT_TRUE(report.finish());
+    }
+    ASSERT_EQ(firstPages, 2);
+    const QStringList page2 = pageLines(pdf, 2);
+    ASSERT_GE(page2.size(), 3);
+    EXPECT_TRUE(page2.at(0).startsWith("Result: Preset Value Measurement Unit High Limit Low Limit Standard"))
+        << page2.join('\n').toStdString();
+    EXPECT_EQ(page2.at(1), "Channel #1 SN #00011");
+    EXPECT_TRUE(page2.at(2).startsWith("Measurement ")) << page2.at(2).toStdString();
+    // Channel 2's rows on page 3 are headed by its own caption, not channel 1's.
+    const QStringList page3 = pageLines(pdf, 3);
+    ASSERT_GE(page3.size(), 3);
+    EXPECT_TRUE(page3.at(0).startsWith("Result: ")) << page3.join('\n').toStdString();
+    EXPECT_EQ(page3.at(1), "Channel #2 SN #00012");
+    EXPECT_TRUE(page3.at(2).startsWith("Second ")) << page3.at(2).toStdString();
+    EXPECT_FALSE(page3.join('\n').contains("Channel #1")) << page3.join('\n').toStdString();
+    // The one call: its header again above its rows on the next page, and no caption.
+    const QStringList page5 = pageLines(pdf, 5);
+    ASSERT_GE(page5.size(), 2);
+    EXPECT_EQ(page5.at(0), "Configuration: Rate");
+    EXPECT_TRUE(page5.at(1).startsWith("Setting ")) << page5.at(1).toStdString();
+    // The table without a header goes on with its rows alone.
+    const QStringList page7 = pageLines(pdf, 7);
+    ASSERT_FALSE(page7.isEmpty());
+    EXPECT_TRUE(page7.at(0).startsWith("plain ")) << page7.join('\n').toStdString();
 }

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace orvex::test {
@@ -22,6 +24,46 @@ inline QString pdfText(const QString& pdf) {
     text.start(tool, {"-raw", pdf, "-"});
     text.waitForFinished(60000);
     return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The text of each page of a PDF (pdftotext -raw, which ends every page with a form feed), the
+// first page first.
+inline QStringList pdfPageTexts(const QString& pdf) {
+    QStringList pages = pdfText(pdf).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+// Where a printed result table reads wrongly: one line for each result row (a line that starts
+// with one of the `measurements`' captions and ends with the name of the `standard`) that stands on
+// its page without the table's column heading ("Result:") above it, or without its channel's
+// caption row (a line that is one of the `channels`' captions) between that heading and it.
+inline QStringList rowsWithoutTheirHeading(const QString& pdf, const QStringList& measurements,
+                                           const QStringList& channels, const QString& standard) {
+    QStringList problems;
+    const QStringList pages = pdfPageTexts(pdf);
+    for (int p = 0; p < pages.size(); ++p) {
+        bool heading = false;
+        QString channel;
+        for (QString line : pages.at(p).split(QLatin1Char('\n'))) {
+            line = line.simplified();
+            if (line.startsWith(QLatin1String("Result:"))) {
+                heading = true;
+                channel.clear();
+            } else if (channels.contains(line)) {
+                channel = line;
+            } else if (line.endsWith(standard) &&
+                       std::any_of(measurements.begin(), measurements.end(),
+                                   [&](const QString& m) { return line.startsWith(m + QLatin1Char(' ')); })) {
+                if (!heading || channel.isEmpty())
+                    problems << QStringLiteral("page %1: \"%2\" without %3")
+                                    .arg(p + 1)
+                                    .arg(line, heading ? QStringLiteral("its channel's caption")
+                                                       : QStringLiteral("the column heading"));
+            }
+        }
+    }
+    return problems;
 }
 
 // The PDF's pages as PNG files <base>-<page>.png (pdftoppm at 60 dpi), for review.

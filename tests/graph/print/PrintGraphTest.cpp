@@ -219,7 +219,7 @@ TEST(PrintFlow, FewerThanTwoSamplesPrintNoData) {
         auto report = std::make_shared<RecordingReport>();
         printFlow(*b, report);
         EXPECT_TRUE(report->hasText("No graph data present"));
-        EXPECT_EQ(report->lines.size(), 1) << "only the rule beside the box";
+        EXPECT_TRUE(report->lines.isEmpty()) << "no line around an empty box";
         EXPECT_EQ(report->y, 2000 + 280 + 3360);
     }
 }
@@ -230,6 +230,49 @@ TEST(PrintFlow, AllZeroCurveStillGetsAxes) {
     printFlow(*b, report);
     EXPECT_GT(report->lines.size(), 5) << "axes and ticks around a flat line";
     EXPECT_TRUE(report->hasText("0"));
+}
+
+// Every line of a printed graph, flow curve or trumpet curve, lies inside its box (and the box's
+// shadow): no rule runs beside it down the page's right side.
+TEST(PrintFrame, EveryLineStaysInsideTheGraphsBox) {
+    constexpr long kBoxLeft = 1694, kBoxRight = 9652, kShadow = 70;
+    auto flow = std::make_shared<RecordingReport>();
+    printFlow(*bufferOf({0, 10, 10, 10, 20}, 15), flow);
+    for (const auto& report : {flow, printTrumpet(-1.5f)}) {
+        ASSERT_FALSE(report->lines.isEmpty());
+        const long top = 2000 + 280, bottom = top + 3360;
+        for (const RecordingReport::Drawn& l : report->lines) {
+            const std::string line =
+                QString("(%1, %2)-(%3, %4)").arg(l.x1).arg(l.y1).arg(l.x2).arg(l.y2).toStdString();
+            EXPECT_TRUE(std::min(l.x1, l.x2) >= kBoxLeft && std::max(l.x1, l.x2) <= kBoxRight + kShadow)
+                << line;
+            EXPECT_TRUE(std::min(l.y1, l.y2) >= top && std::max(l.y1, l.y2) <= bottom + kShadow) << line;
+        }
+    }
+}
+
+// A writing that only counts the pages (a surface that draws nothing) gets the same room and the
+// same page breaks from a printout, without its curves, axes or legend: the box alone.
+TEST(PrintFrame, AWritingThatCountsPagesGetsTheBoxesRoomWithoutItsCurves) {
+    for (const long y : {2000L, 15704L - 3919L}) {
+        const auto drawing = [&](bool draws) {
+            auto report = std::make_shared<RecordingReport>();
+            report->y = y;
+            report->draws = draws;
+            auto flow = bufferOf(wavering(), 100, "1,2,3");
+            flow->setFlowCurveOnReport(true);
+            flow->setTrumpetCurveOnReport(true);
+            flow->PrintReport(report, nullptr, options(false, "", false, true, false, false, "Ch 1", 0));
+            return report;
+        };
+        const auto drawn = drawing(true);
+        const auto counted = drawing(false);
+        EXPECT_EQ(counted->y, drawn->y) << y;
+        EXPECT_EQ(counted->newPages, drawn->newPages) << y;
+        EXPECT_GT(drawn->lines.size(), 20) << y;
+        EXPECT_TRUE(counted->lines.isEmpty()) << y;
+        EXPECT_EQ(counted->rectangles, drawn->rectangles) << y;
+    }
 }
 
 TEST(PrintFrame, NewPageOnlyWhenTheBoxDoesNotFit) {

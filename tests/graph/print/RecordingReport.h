@@ -54,6 +54,8 @@ public:
     long bottom = 15704;
     long lineStyle = 0;
     long angle = 0;
+    // False: a writing that only lays the pages out.
+    bool draws = true;
     std::shared_ptr<RecordingFont> font = std::make_shared<RecordingFont>();
 
     bool hasText(const QString& t) const {
@@ -62,6 +64,7 @@ public:
         return false;
     }
     bool hasLine(const Drawn& l) const { return lines.contains(l); }
+    bool Draws() const override { return draws; }
 
     QString Translate(const QString& moduleKey, const QString& text,
                       const QStringList& parameters = {}) override {
