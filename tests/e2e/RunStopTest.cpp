@@ -564,6 +564,7 @@ TEST_F(RunStop, SignalsOfOneActionAreOneRequest) {
         const char* name;
         Launch launch;
         std::function<void(Orvex&)> send;
+        bool eitherSignal = false; // SIGINT may be taken first
     } cases[] = {
         // timeout forwards the SIGTERM it gets as it does when its time is up: to the program,
         // then to its process group.
@@ -574,12 +575,15 @@ TEST_F(RunStop, SignalsOfOneActionAreOneRequest) {
              p.signal(SIGTERM);
              p.signal(SIGTERM);
          }},
+        // Both may be pending when the program next runs, and the system then hands over the
+        // lower-numbered SIGINT first: the request is whichever came through first.
         {"SIGTERM then SIGINT at once",
          {},
          [](Orvex& p) {
              p.signal(SIGTERM);
              p.signal(SIGINT);
-         }},
+         },
+         true},
         // The program leads its process group, as a shell's job does: SIGTERM to it, then to
         // the group, as a service manager stops a service.
         {"a group signal",
@@ -600,9 +604,11 @@ TEST_F(RunStop, SignalsOfOneActionAreOneRequest) {
         c.send(run);
         const Finished f = run.finish(kEndMs);
         const std::string shown = f.out.toStdString() + f.err.toStdString();
-        EXPECT_EQ(f.status, 143) << shown;
+        const bool tookSigint = c.eitherSignal && f.err.contains("SIGINT: the run is stopped");
+        const char* taken = tookSigint ? "SIGINT" : "SIGTERM";
+        EXPECT_EQ(f.status, tookSigint ? 130 : 143) << shown;
         EXPECT_EQ(f.err.count("the run is stopped"), 1) << shown;
-        EXPECT_TRUE(f.err.contains("SIGTERM: the run is stopped")) << shown;
+        EXPECT_TRUE(f.err.contains(QStringLiteral("%1: the run is stopped").arg(taken))) << shown;
         EXPECT_FALSE(f.err.contains("a second signal")) << shown;
         EXPECT_TRUE(f.out.contains("Result document: " + out + "/one.xml")) << shown;
         EXPECT_TRUE(f.out.contains("Report: " + out + "/one.pdf")) << shown;
@@ -610,7 +616,7 @@ TEST_F(RunStop, SignalsOfOneActionAreOneRequest) {
         const auto result = resultOf(*reopened);
         ASSERT_TRUE(result) << shown;
         EXPECT_EQ(result->Status(), 3);
-        EXPECT_TRUE(result->Comment().contains("Headless run: interrupted by SIGTERM at "))
+        EXPECT_TRUE(result->Comment().contains(QStringLiteral("Headless run: interrupted by %1 at ").arg(taken)))
             << result->Comment().toStdString();
     }
 }
