@@ -180,7 +180,12 @@ void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
     if (entries.isEmpty()) return;
     HandleResult(data);
 
-    showRemainingTimes(at, need(mcIVTI), *need(mfrmTestGuide), entries);
+    // The access object or the window may have gone in the nested waits above (a stop releases
+    // the access object): then nothing is left to show. Asked for outside a step, their absence
+    // threw out of the window's timer and unwound its event loop, which crashed its close.
+    const auto vti = mcIVTI;
+    if (!vti || !mfrmTestGuide) return;
+    showRemainingTimes(at, vti, *mfrmTestGuide, entries);
 
     // A tick nested in an earlier tick's stop pass (its message box, its analyzer waits) stores
     // and shows, but applies no rule.
