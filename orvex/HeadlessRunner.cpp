@@ -74,8 +74,9 @@ QString lostChannelsText(const QList<int>& numbers) {
     for (int n : numbers)
         texts << QString::number(n);
     const QString last = texts.takeLast();
-    return texts.isEmpty() ? QStringLiteral("channel %1 lost").arg(last)
-                           : QStringLiteral("channels %1 and %2 lost").arg(texts.join(QStringLiteral(", ")), last);
+    return texts.isEmpty()
+               ? QStringLiteral("channel %1 lost").arg(last)
+               : QStringLiteral("channels %1 and %2 lost").arg(texts.join(QStringLiteral(", ")), last);
 }
 
 } // namespace
@@ -177,7 +178,8 @@ int HeadlessRunner::run() {
     // A run that measured nothing writes nothing: the document keeps the results it holds,
     // byte for byte, and no report of a run that did not happen replaces the one beside it.
     if (!anyStarted) {
-        m_err << "orvex: no test started, so nothing was written; " << leftAsItWas(documentOutput()) << Qt::endl;
+        m_err << "orvex: no test started, so nothing was written; " << leftAsItWas(documentOutput())
+              << Qt::endl;
         QCoreApplication::processEvents();
         m_signals.reset();
         return m_signal ? TerminationSignals::exitStatusOf(m_signal) : kRunFailed;
@@ -300,7 +302,8 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers) {
         if (c.lost && !state.lost) {
             state.lost = true;
             state.lostText = c.lostText;
-            if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel}))) m_abortedByLoss = true;
+            if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel})))
+                m_abortedByLoss = true;
         }
         // Ended before anyone asked for a stop: by its own stop rule.
         if (!m_stopAsked && c.ended) state.ended = true;
@@ -470,8 +473,8 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         QList<int> lostNumbers;
         for (const auto& [number, state] : m_channels)
             if (state.lost) lostNumbers << number;
-        m_abortedWhy = m_abortedWhy.left(m_abortedWhy.lastIndexOf(QStringLiteral(": "))) + QStringLiteral(": ") +
-                       lostChannelsText(lostNumbers);
+        m_abortedWhy = m_abortedWhy.left(m_abortedWhy.lastIndexOf(QStringLiteral(": "))) +
+                       QStringLiteral(": ") + lostChannelsText(lostNumbers);
     }
     outcome.aborted = m_abortedWhy;
     m_document.noteRun(element, started, QDateTime::currentDateTime(), comOfSerial);
@@ -639,9 +642,10 @@ bool HeadlessRunner::writeOutputs() {
         return QFileInfo::exists(path) ? QStringLiteral("the file there is as it was")
                                        : QStringLiteral("none was there before");
     };
-    secondSignalNote(QStringLiteral("the result document %1 was not written (%2), nor the report %3; what the "
-                                    "run measured is lost")
-                         .arg(documentOutput(), untouched(documentOutput()), reportOutput()));
+    secondSignalNote(
+        QStringLiteral("the result document %1 was not written (%2), nor the report %3; what the "
+                       "run measured is lost")
+            .arg(documentOutput(), untouched(documentOutput()), reportOutput()));
     const bool document =
         writeOutput("Result document", "the measured data", documentOutput(),
                     [&](const QString& path, QString& e) { return m_document.save(path, e); });

@@ -50,7 +50,8 @@ QString readable(const QString& text) {
     QString out = text.left(starts.front());
     starts << text.size();
     for (qsizetype i = 0; i + 1 < starts.size(); ++i)
-        out += HostTranslator::Translate(QStringLiteral("Quelo4"), text.mid(starts[i], starts[i + 1] - starts[i]));
+        out += HostTranslator::Translate(QStringLiteral("Quelo4"),
+                                         text.mid(starts[i], starts[i + 1] - starts[i]));
     return out;
 }
 

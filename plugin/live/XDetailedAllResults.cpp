@@ -93,7 +93,8 @@ XDetailedAllResults::~XDetailedAllResults() = default;
 void XDetailedAllResults::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QRect own = orvex::twips::geometryOf(this);
-    orvex::twips::place(m_grid, QRect(0, kGridTop, std::max(0, own.width()), std::max(0, own.height() - kGridTop)));
+    orvex::twips::place(m_grid,
+                        QRect(0, kGridTop, std::max(0, own.width()), std::max(0, own.height() - kGridTop)));
     fitColumns();
 }
 
@@ -119,7 +120,8 @@ void XDetailedAllResults::fitColumns() {
         const int column = i + 1;
         const QPoint left =
             m_grid->viewport()->mapTo(this, QPoint(m_grid->columnViewportPosition(column), 0));
-        const int width = std::min(orvex::twips::toPixelsX(kListWidth), m_grid->columnWidth(column) - 2 * kListInsetPx);
+        const int width =
+            std::min(orvex::twips::toPixelsX(kListWidth), m_grid->columnWidth(column) - 2 * kListInsetPx);
         CmbCh(i)->setGeometry(left.x() + kListInsetPx, CmbCh(i)->y(), std::max(0, width), CmbCh(i)->height());
     }
 }

@@ -484,10 +484,11 @@ TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
             << n << all;
     EXPECT_FALSE(QRegularExpression("\\d{5}::").match(f.out + f.err).hasMatch()) << all;
     EXPECT_TRUE(f.out.contains("lost\n")) << f.out.toStdString();
-    EXPECT_TRUE(QRegularExpression("Element 1 \\(Flow test\\): Aborted \\(broken off at [^)]*: channels 1, 2, 3 "
-                                   "and 4 lost\\)\n")
-                    .match(f.out)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("Element 1 \\(Flow test\\): Aborted \\(broken off at [^)]*: channels 1, 2, 3 "
+                           "and 4 lost\\)\n")
+            .match(f.out)
+            .hasMatch())
         << all;
     expectLostChannelsKept(doc, {1, 2, 3, 4}, 4);
 }
@@ -549,7 +550,8 @@ TEST_F(RunStop, TwoRunsOnOneAnalyzerWithTheirLinkServerKilledSayTheAnalyzersStat
         ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
         const Finished fa = runA.finish(kEndMs);
         const Finished fb = runB.finish(kEndMs);
-        EXPECT_TRUE(waitStopped(ports[0], {1, 2}, 10000)) << simulator().statusLetters(ports[0]).toStdString();
+        EXPECT_TRUE(waitStopped(ports[0], {1, 2}, 10000))
+            << simulator().statusLetters(ports[0]).toStdString();
         struct Run {
             const Finished& f;
             int key;
@@ -561,11 +563,12 @@ TEST_F(RunStop, TwoRunsOnOneAnalyzerWithTheirLinkServerKilledSayTheAnalyzersStat
             EXPECT_FALSE(r.f.err.contains("could not be stopped")) << all;
             EXPECT_FALSE(r.f.err.contains("off and on")) << all;
             const QString channel = QStringLiteral("COM%1 channel %2").arg(ports[0]).arg(r.key);
-            const bool stopped =
-                r.f.err.contains("the link server has gone; a new one stopped the run's channels on the analyzers: " +
-                                 channel);
+            const bool stopped = r.f.err.contains(
+                "the link server has gone; a new one stopped the run's channels on the analyzers: " +
+                channel);
             const bool stoppedBefore = r.f.err.contains(
-                "the link server has gone; the run's channels on the analyzers had stopped already: " + channel);
+                "the link server has gone; the run's channels on the analyzers had stopped already: " +
+                channel);
             EXPECT_TRUE(stopped || stoppedBefore) << all;
         }
         if (HasFailure()) return;
@@ -583,7 +586,8 @@ TEST_F(RunStop, ARunThatCannotStartNamesOnlyFilesThatAreThereAsTheyWere) {
     // No analyzer on the port the channel names: the run cannot start.
     const QString channels = QStringLiteral("%1:1=1").arg(ports[0] + 10);
     const QString out = dir.filePath("outB");
-    Finished f = orvex({"run", doc, "--ports", QString::number(ports[0] + 10), "--channels", channels, "--out", out});
+    Finished f =
+        orvex({"run", doc, "--ports", QString::number(ports[0] + 10), "--channels", channels, "--out", out});
     const std::string all = (f.out + f.err).toStdString();
     EXPECT_EQ(f.status, 3) << all;
     const QString there = QDir(out).filePath("b.xml");

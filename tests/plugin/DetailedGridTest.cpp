@@ -379,15 +379,16 @@ TEST_F(DetailedGrid, FourPaneViewBindsTheChannelsOwnWaveform) {
 TEST_F(DetailedGrid, TheFourPaneViewShowsItsGridsWholeOnSmallAndLargeScreens) {
     orvex::twips::setPerPixelForTest(15);
     auto result = run<CResultFlow, CConfigFlow>(
-        100, {{1, "Channel #1 SN101"}, {2, "Channel #2 SN102"}, {3, "Channel #3 SN103"}}, "100#20#0#00:00:00");
+        100, {{1, "Channel #1 SN101"}, {2, "Channel #2 SN102"}, {3, "Channel #3 SN103"}},
+        "100#20#0#00:00:00");
     for (const auto& r : runs)
         deliver(r, "12|99.8|0.2|m|00:00:07|98.7;12|100.1|123.25|m|01:10:08|-12.3456;");
     struct Screen {
         int width, height;
         const char* name;
     };
-    for (const Screen& screen : {Screen{800, 800, "fullscreen_grids_800x800"},
-                                 Screen{1280, 1024, "fullscreen_grids_1280x1024"}}) {
+    for (const Screen& screen :
+         {Screen{800, 800, "fullscreen_grids_800x800"}, Screen{1280, 1024, "fullscreen_grids_1280x1024"}}) {
         SCOPED_TRACE(screen.name);
         OrvexQuelo4::XFullscreenView view;
         orvex::twips::place(&view, QRect(0, 0, screen.width * 15, screen.height * 15));

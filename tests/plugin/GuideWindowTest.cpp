@@ -30,10 +30,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QFrame>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
