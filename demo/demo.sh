@@ -10,8 +10,8 @@
 set -euo pipefail
 build="$1"; shift || true
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-gui=0
-if [ "${1:-}" = "--gui" ]; then gui=1; shift; fi
+source "$here/options.sh"
+demo_options demo "$@" || exit 2
 export ORVEX_TIME_SCALE="${ORVEX_TIME_SCALE:-20}"
 out="${ORVEX_DEMO_OUT:-$(dirname "$build")/demo-output}"
 mkdir -p "$out"

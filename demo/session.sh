@@ -10,21 +10,15 @@
 # at ORVEX_TIME_SCALE (unset: real time).
 # Runs the command in the session (its exit status is the session's), else an interactive
 # shell; the simulator ends with the session.
+# A bad option or value (a --sim that is no number of analyzers, a simulator option without its
+# "--", a command that is not there) is refused with status 2 before anything starts.
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "$1" && pwd)"; shift || true
-analyzers=0
-sim_options=()
-if [ "${1:-}" = "--sim" ]; then
-    shift
-    analyzers=2
-    if [[ "${1:-}" =~ ^[0-9]+$ ]]; then analyzers="$1"; shift; fi
-    if [ "${1:-}" = "--" ]; then
-        shift
-        while [ $# -gt 0 ] && [ "$1" != "--" ]; do sim_options+=("$1"); shift; done
-        [ "${1:-}" = "--" ] && shift
-    fi
-fi
 bin="$build/bin"
+source "$here/options.sh"
+session_options session "$bin" "$@" || exit 2
+set -- ${session_command[@]+"${session_command[@]}"}
 export PATH="$bin:$PATH"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orvex-session.XXXXXX")"
@@ -55,7 +49,16 @@ if [ "$analyzers" -gt 0 ]; then
     sim_pid=$!
     for _ in $(seq 1 100); do
         grep -q '^READY' "$work/sim.out" 2>/dev/null && break
-        kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.out" >&2; echo "session: the simulator did not start" >&2; exit 1; }
+        if ! kill -0 "$sim_pid" 2>/dev/null; then
+            # Its own status: 2 for an option it does not know, which its message names.
+            sim_status=0
+            wait "$sim_pid" || sim_status=$?
+            sim_pid=""
+            cat "$work/sim.out" >&2
+            echo "session: the simulator did not start" >&2
+            [ "$sim_status" -eq 2 ] && exit 2
+            exit 1
+        fi
         sleep 0.1
     done
     grep -q '^READY' "$work/sim.out" || { echo "session: the simulator is not ready" >&2; exit 1; }

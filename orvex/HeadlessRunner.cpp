@@ -82,6 +82,24 @@ void secondSignalNote(const QString& undone) {
                                .toLocal8Bit());
 }
 
+// What a run that wrote nothing left of an output: the file as it was, or none, when there was
+// none to begin with.
+QString leftAsItWas(const QString& path) {
+    return QFileInfo::exists(path) ? QStringLiteral("%1 is as it was").arg(path)
+                                   : QStringLiteral("no %1 was made").arg(path);
+}
+
+// "channel 2 lost", "channels 1 and 3 lost", "channels 1, 2 and 4 lost".
+QString lostChannelsText(const QList<int>& numbers) {
+    QStringList texts;
+    for (int n : numbers)
+        texts << QString::number(n);
+    const QString last = texts.takeLast();
+    return texts.isEmpty()
+               ? QStringLiteral("channel %1 lost").arg(last)
+               : QStringLiteral("channels %1 and %2 lost").arg(texts.join(QStringLiteral(", ")), last);
+}
+
 } // namespace
 
 HeadlessRunner::HeadlessRunner(TestDocument& document, const CommandLine& options, HostSetup& setup,
@@ -184,7 +202,7 @@ int HeadlessRunner::run() {
     m_signals = std::make_unique<TerminationSignals>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
     m_signals->setSecondEndsProcess(true);
     TerminationSignals::setAtSecondSignal(&removeUnfinishedFiles);
-    secondSignalNote(QStringLiteral("nothing was written; %1 is as it was").arg(documentOutput()));
+    secondSignalNote(QStringLiteral("nothing was written; ") + leftAsItWas(documentOutput()));
     QObject::connect(m_signals.get(), &TerminationSignals::received, m_signals.get(),
                      [this](int signalNumber) { interrupt(signalNumber); });
 
@@ -227,7 +245,7 @@ int HeadlessRunner::run() {
     // A run that measured nothing writes nothing: the document keeps the results it holds,
     // byte for byte, and no report of a run that did not happen replaces the one beside it.
     if (!anyStarted) {
-        m_err << "orvex: no test started, so nothing was written; " << documentOutput() << " is as it was"
+        m_err << "orvex: no test started, so nothing was written; " << leftAsItWas(documentOutput())
               << Qt::endl;
         QCoreApplication::processEvents();
         m_signals.reset();
@@ -357,11 +375,11 @@ void HeadlessRunner::interrupt(int signalNumber) {
     }
 }
 
-void HeadlessRunner::abortRun(const QString& reason, const QString& detail) {
+bool HeadlessRunner::abortRun(const QString& reason, const QString& detail) {
     // A run being stopped does not go on with the run of its remaining channels.
     m_setup.setDecliningQuestions(true);
     // A run that ended by itself keeps its judgement, whatever comes after its end.
-    if (!m_abortedWhy.isEmpty() || !m_driver || !m_runSetup || m_driver->runEnded()) return;
+    if (!m_abortedWhy.isEmpty() || !m_driver || !m_runSetup || m_driver->runEnded()) return false;
     const qint64 into = m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
     m_abortedWhy =
         QStringLiteral("%1 at %2, %3 into the run")
@@ -372,6 +390,7 @@ void HeadlessRunner::abortRun(const QString& reason, const QString& detail) {
     // closes its result as aborted and keeps what was measured.
     m_runSetup->setHandOverAborted(true);
     m_driver->showAborted(m_abortedWhy.left(1).toUpper() + m_abortedWhy.mid(1));
+    return true;
 }
 
 void HeadlessRunner::watchChannels(const RunAnswers& answers) {
@@ -382,7 +401,8 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers) {
         if (c.lost && !state.lost) {
             state.lost = true;
             state.lostText = c.lostText;
-            abortRun(QStringLiteral("broken off"), QStringLiteral("channel %1 lost").arg(c.testChannel));
+            if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel})))
+                m_abortedByLoss = true;
         }
         // Ended before anyone asked for a stop: by its own stop rule.
         if (!m_stopAsked && c.ended) state.ended = true;
@@ -406,6 +426,9 @@ void HeadlessRunner::stopChannelsOfLostLinkServer() {
     if (!outcome.stopped.empty())
         m_err << "orvex: the link server has gone; a new one stopped the run's channels on the analyzers: "
               << names(outcome.stopped) << Qt::endl;
+    if (!outcome.alreadyStopped.empty())
+        m_err << "orvex: the link server has gone; the run's channels on the analyzers had stopped already: "
+              << names(outcome.alreadyStopped) << " (the analyzer reports them idle)" << Qt::endl;
     if (outcome.notStopped.empty()) return;
     QStringList ports;
     for (const auto& c : outcome.notStopped)
@@ -479,6 +502,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     bool stalled = false;
     m_channels.clear();
     m_abortedWhy.clear();
+    m_abortedByLoss = false;
     m_stopAsked = false;
     m_setup.setDecliningQuestions(false);
     const bool printTicks = qEnvironmentVariableIntValue("ORVEX_PRINT_RESULT_TICKS") != 0;
@@ -543,6 +567,15 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     driver.stop();
     m_driver = nullptr;
     m_runSetup.reset();
+    // A run broken off by a lost channel names every channel lost by its end, not only the first.
+    if (RunAnswers* a = current()) watchChannels(*a);
+    if (m_abortedByLoss) {
+        QList<int> lostNumbers;
+        for (const auto& [number, state] : m_channels)
+            if (state.lost) lostNumbers << number;
+        m_abortedWhy = m_abortedWhy.left(m_abortedWhy.lastIndexOf(QStringLiteral(": "))) +
+                       QStringLiteral(": ") + lostChannelsText(lostNumbers);
+    }
     outcome.aborted = m_abortedWhy;
     // The analyzers of this run are those its channels were on; another run's on the same link
     // server is not named with it.
@@ -709,15 +742,20 @@ bool HeadlessRunner::writeOutputs() {
         }
         return false;
     };
-    secondSignalNote(QStringLiteral("the result document %1 was not written (the file there is as it was), "
-                                    "nor the report %2; what the run measured is lost")
-                         .arg(documentOutput(), reportOutput()));
+    // A file that is there stays as it was; where there was none, none is made.
+    const auto untouched = [](const QString& path) {
+        return QFileInfo::exists(path) ? QStringLiteral("the file there is as it was")
+                                       : QStringLiteral("none was there before");
+    };
+    secondSignalNote(
+        QStringLiteral("the result document %1 was not written (%2), nor the report %3; what the "
+                       "run measured is lost")
+            .arg(documentOutput(), untouched(documentOutput()), reportOutput()));
     const bool document =
         writeOutput("Result document", "the measured data", documentOutput(),
                     [&](const QString& path, QString& e) { return m_document.save(path, e); });
-    secondSignalNote(QStringLiteral("the report %1 was not written (the file there is as it was); the result "
-                                    "document was")
-                         .arg(reportOutput()));
+    secondSignalNote(QStringLiteral("the report %1 was not written (%2); the result document was")
+                         .arg(reportOutput(), untouched(reportOutput())));
     const bool report =
         writeOutput("Report", "the report", reportOutput(),
                     [&](const QString& path, QString& e) { return m_document.printReport(path, e); });

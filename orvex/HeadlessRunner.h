@@ -110,8 +110,8 @@ private:
     void interrupt(int signalNumber);
     // Breaks the run under way off (once, and only while it has not ended by itself): its
     // result is handed over aborted, and `reason` with the time becomes the note's and the
-    // output's "why". `detail` follows the time.
-    void abortRun(const QString& reason, const QString& detail = QString());
+    // output's "why". `detail` follows the time. True when it broke the run off now.
+    bool abortRun(const QString& reason, const QString& detail = QString());
     // The channel states of the run as the access object has them now.
     void watchChannels(const RunAnswers& answers);
     // When the run's link server has gone, the channels the run started and that did not end by
@@ -146,6 +146,8 @@ private:
     std::shared_ptr<TestSetup> m_runSetup;
     // Why and when the run under way was broken off; empty while it was not.
     QString m_abortedWhy;
+    // Whether a lost channel broke it off: its why then names every channel lost by the end.
+    bool m_abortedByLoss = false;
     bool m_stopAsked = false;
     // The first termination signal, 0 while none came.
     int m_signal = 0;

@@ -1,5 +1,6 @@
 #include "orvex/InstrumentLink.h"
 
+#include "host/HostTranslator.h"
 #include "link/client/CChannelInfo.h"
 #include "platform/automation/Runtime.h"
 #include "vti/CChannelRun.h"
@@ -9,6 +10,7 @@
 #include "vti/VtiGlobals.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -41,6 +43,24 @@ std::vector<HandedInAnswers::Choice> handedIn(const std::vector<RunAnswers::Choi
     std::vector<HandedInAnswers::Choice> out;
     for (const auto& c : channels)
         out.push_back({c.comPort, c.key, c.testChannel});
+    return out;
+}
+
+// A text of the instrument library as the user reads it: every resource text in it ("COM3:
+// 29005::Unable to read from port.") goes through the translator, as the plug-in's own texts do,
+// whatever stands before it; each runs up to the next one or the end. The library's texts are
+// resources of the plug-in that uses it.
+QString readable(const QString& text) {
+    static const QRegularExpression key(QStringLiteral("\\b\\d{5}::"));
+    QList<qsizetype> starts;
+    for (auto it = key.globalMatch(text); it.hasNext();)
+        starts << it.next().capturedStart();
+    if (starts.isEmpty()) return text;
+    QString out = text.left(starts.front());
+    starts << text.size();
+    for (qsizetype i = 0; i + 1 < starts.size(); ++i)
+        out += HostTranslator::Translate(QStringLiteral("Quelo4"),
+                                         text.mid(starts[i], starts[i + 1] - starts[i]));
     return out;
 }
 
@@ -118,12 +138,12 @@ public:
     }
 
     void interrupt() override { HandedInAnswers::interrupt(); }
-    QString errorText() const override { return HandedInAnswers::errorText(); }
+    QString errorText() const override { return readable(HandedInAnswers::errorText()); }
     int primeRequests() const override { return HandedInAnswers::primeRequests(); }
     bool channelsChosen() const override { return m_chosen; }
     Prime lastPrimeAnswer() const override { return primeOf(m_lastPrime); }
     QString lastVtiError() const override {
-        if (m_vti && !m_vti->LastErrorText().isEmpty()) m_vtiError = m_vti->LastErrorText();
+        if (m_vti && !m_vti->LastErrorText().isEmpty()) m_vtiError = readable(m_vti->LastErrorText());
         return m_vtiError;
     }
     bool hasRun() const override { return !m_vti.isNull(); }
@@ -141,7 +161,7 @@ public:
             c.stopped = run->TestStopStatus();
             c.ended = run->EndTest();
             c.lost = run->CommStatus() != 0;
-            if (c.lost) c.lostText = run->CommError();
+            if (c.lost) c.lostText = readable(run->CommError());
             c.port = run->ConnectedPort();
             c.key = static_cast<int>(rt::leadingNumber(run->Key()));
             c.stopCommand = run->StopCommand();
@@ -259,8 +279,9 @@ InstrumentLink::StopOutcome InstrumentLink::stopChannelsOfLostLinkServer(const s
     for (const auto& c : channels)
         stops.push_back({c.port, c.key, c.stopCommand});
     const vti::LinkLossStop::Outcome outcome = vti::LinkLossStop::stop(stops);
-    return {outcome.serverGone, outcome.busGone, stopsOf(outcome.stopped), stopsOf(outcome.notStopped),
-            outcome.reasons};
+    return {outcome.serverGone,          outcome.busGone,
+            stopsOf(outcome.stopped),    stopsOf(outcome.alreadyStopped),
+            stopsOf(outcome.notStopped), outcome.reasons};
 }
 
 } // namespace orvex::app

@@ -31,6 +31,8 @@ public:
         // Whether the bus itself had gone (no new server can be asked for then).
         bool busGone = false;
         std::vector<Stop> stopped;
+        // Found stopped already (another run's stop or close on the same analyzer ended them).
+        std::vector<Stop> alreadyStopped;
         std::vector<Stop> notStopped;
         // Why the channels in notStopped were not stopped, one text a cause.
         std::vector<QString> reasons;

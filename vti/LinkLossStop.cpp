@@ -1,15 +1,19 @@
 #include "vti/LinkLossStop.h"
 
+#include "common/Wait.h"
 #include "link/client/CQuelo4Channel.h"
+#include "link/client/ECommsStatus.h"
 #include "link/client/GGlobals.h"
 #include "link/client/LinkConnection.h"
 #include "platform/automation/RuntimeError.h"
 #include "vti/AccessCommon.h"
 #include "vti/decode/AnalyzerReplies.h"
+#include "vti/dialogs/ChannelGrid.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace vti {
@@ -67,16 +71,36 @@ LinkLossStop::Outcome LinkLossStop::stop(const std::vector<Channel>& channels) {
         std::vector<Channel> unanswered;
         try {
             // A port object of its own, as identification uses: the new server holds nothing yet.
-            const auto port = OrvexQueloLink::CQuelo4Channel::create();
+            // Another run that lost the same link server may hold the port a moment to stop its
+            // own channels on the same analyzer: the port is asked for again until the stops'
+            // time is up.
+            auto port = OrvexQueloLink::CQuelo4Channel::create();
             port->OpenPort(static_cast<int16_t>(number), access::kSettings);
+            while (port->Port() == 0 && port->Status() == ecsPortBusy && !deadline.hasExpired()) {
+                orvex::waitUntilReal([] { return false; }, kBusyRetryMs);
+                port = OrvexQueloLink::CQuelo4Channel::create();
+                port->OpenPort(static_cast<int16_t>(number), access::kSettings);
+            }
             if (port->Port() == 0) {
-                leave(list.begin(), list.end(), QStringLiteral("COM%1 could not be opened").arg(number));
+                leave(list.begin(), list.end(),
+                      port->Status() == ecsPortBusy
+                          ? QStringLiteral("COM%1 stayed in use by another program").arg(number)
+                          : QStringLiteral("COM%1 could not be opened").arg(number));
                 continue;
             }
+            // What the analyzer runs before the stops: a channel that another run's stop or last
+            // close (its "[BYE]") has ended already is no channel left running.
+            const std::optional<QString> before =
+                AnalyzerReplies::channelStatus(port->Transmit(QStringLiteral("[STATUS]"), kReplyMs, false));
+            const auto idle = [&](const Channel& c) {
+                return before && !ChannelGrid::isRunningLetter(before->mid(c.key - 1, 1).trimmed());
+            };
             for (; next != list.end(); ++next) {
                 const QString reply =
                     deadline.hasExpired() ? QString() : port->Transmit(next->stopCommand, kReplyMs, false);
-                if (!reply.isEmpty() && !AnalyzerReplies::isBadCommand(reply))
+                if (idle(*next))
+                    outcome.alreadyStopped.push_back(*next);
+                else if (!reply.isEmpty() && !AnalyzerReplies::isBadCommand(reply))
                     outcome.stopped.push_back(*next);
                 else
                     unanswered.push_back(*next);

@@ -180,6 +180,11 @@ int GridControl::columnDesignWidth(int col) const {
     return m_designWidths.at(col - 1);
 }
 
+int GridControl::columnNeededWidth(int col) const {
+    if (col < 1 || col > columnCount()) orvex::raise(err::SubscriptOutOfRange);
+    return std::max(sizeHintForColumn(col - 1), horizontalHeader()->sectionSizeHint(col - 1));
+}
+
 // The width a header's text needs on at most two lines, broken at the blank that makes the
 // longer line shortest, with the section's margins.
 int GridControl::headerLeastWidth(int col) const {

@@ -111,6 +111,8 @@ public:
     bool fitColumns() const { return m_fitColumns; }
     void setColumnLeastWidth(int col, int widthPx);
     int columnDesignWidth(int col) const;
+    // The width column col needs to show every cell and its header whole, at one line each.
+    int columnNeededWidth(int col) const;
 
     // Display settings.
     void setGridLines(bool on);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -125,8 +126,14 @@ XTimeBoxBase::XTimeBoxBase(const Design& design, QWidget* parent) : QWidget(pare
 
     orvex::twips::place(this, QRect(QPoint(0, 0), design.size));
     orvex::twips::place(m_container, kContainer);
-    for (int i = 0; i < 3; ++i)
-        orvex::twips::place(m_boxes[i], kBoxes[i]);
+    // A box ends where the container and the component show it: the design's hours and seconds
+    // boxes reach 15 twips past the container, and the lower components end 30 twips above it.
+    const int shownBottom = std::min(kContainer.bottom(), design.size.height() - 1);
+    for (int i = 0; i < 3; ++i) {
+        QRect place = kBoxes[i];
+        place.setBottom(std::min(place.bottom(), shownBottom));
+        orvex::twips::place(m_boxes[i], place);
+    }
     orvex::twips::place(m_delimiter1, kDelimiter1);
     orvex::twips::place(m_delimiter2, kDelimiter2);
     orvex::twips::place(m_upDown, kUpDown);

@@ -10,6 +10,7 @@
 #include "platform/grid/DesignFont.h"
 
 #include <QFileInfo>
+#include <QFrame>
 
 namespace OrvexQuelo4 {
 
@@ -27,6 +28,9 @@ XHtmlHelp::XHtmlHelp(QWidget* parent) : QWidget(parent) {
             QString::fromLatin1(orvex::WebBrowser::kProgId), this);
         if (!web) return;
         web->setObjectName(QStringLiteral("web"));
+        // Without its frame, which the design hid by letting the browser reach past the page's
+        // edges (and cut its scroll bar with it).
+        if (auto* frame = qobject_cast<QFrame*>(web)) frame->setFrameShape(QFrame::NoFrame);
         m_web = web;
         placeBrowser();
         web->setVisible(true);
@@ -35,8 +39,7 @@ XHtmlHelp::XHtmlHelp(QWidget* parent) : QWidget(parent) {
 
 void XHtmlHelp::placeBrowser() {
     if (!m_web) return;
-    const QRect inner = orvex::twips::fromPixels(rect());
-    orvex::twips::place(m_web, QRect(-30, -30, inner.width() + 60, inner.height() + 60));
+    m_web->setGeometry(rect());
 }
 
 void XHtmlHelp::resizeEvent(QResizeEvent* event) {

@@ -32,6 +32,11 @@ namespace {
 
 const QString kDetailedChname = QStringLiteral("CHNAME");
 constexpr int kColumnWidthPx = 123;
+// The grid's top and the lists' design width (twips), and how far in from its column's left edge
+// a list stands (pixels).
+constexpr int kGridTop = 480;
+constexpr int kListWidth = 1575;
+constexpr int kListInsetPx = 5;
 
 #define WHERE(procedure) PLUGIN_WHERE("XDetailedAllResults", procedure)
 
@@ -66,7 +71,7 @@ XDetailedAllResults::XDetailedAllResults(QWidget* parent) : QWidget(parent) {
         auto* list = new QComboBox(this);
         list->setObjectName(QStringLiteral("CmbCh(%1)").arg(i));
         list->setEditable(false);
-        orvex::twips::place(list, QRect(1920 + 1920 * i, 120, 1575, 315));
+        orvex::twips::place(list, QRect(1920 + 1920 * i, 120, kListWidth, 315));
         // A user's pick refreshes its column; choices made here call the refresh themselves.
         connect(list, &QComboBox::activated, this, [this, i](int) { CmbCh_Click(i); });
         m_lists[static_cast<size_t>(i)] = list;
@@ -76,7 +81,7 @@ XDetailedAllResults::XDetailedAllResults(QWidget* parent) : QWidget(parent) {
     m_grid->setEditable(false);
     m_grid->setGridLines(true);
     m_grid->setFont(orvex::designfont::standard());
-    orvex::twips::place(m_grid, QRect(0, 480, 11055, 6015));
+    orvex::twips::place(m_grid, QRect(0, kGridTop, 11055, 6015));
     m_grid->setVisible(false);
 
     m_timer = new FPeriodicTimer(this);
@@ -88,8 +93,37 @@ XDetailedAllResults::~XDetailedAllResults() = default;
 void XDetailedAllResults::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QRect own = orvex::twips::geometryOf(this);
-    orvex::twips::place(m_grid, QRect(0, 480, std::max(0, std::min(11055, own.width())),
-                                      std::max(0, std::min(6015, own.height() - 480))));
+    orvex::twips::place(m_grid,
+                        QRect(0, kGridTop, std::max(0, own.width()), std::max(0, own.height() - kGridTop)));
+    fitColumns();
+}
+
+void XDetailedAllResults::fitColumns() {
+    if (m_grid->columns() < 4) return;
+    // The parameters' column as wide as its longest caption needs (its design width at least);
+    // the three channels' columns share the rest of the grid's width, each as wide as its
+    // heading and values need at least. Only a grid narrower than that scrolls.
+    const int room = m_grid->viewport()->width();
+    const auto need = [&](int column) { return m_grid->columnNeededWidth(column + 1); };
+    const int parameters = std::max(kColumnWidthPx, need(0));
+    int least = 0;
+    for (int c = 1; c <= 3; ++c)
+        least = std::max(least, need(c));
+    const int share = std::max(least, (room - parameters) / 3);
+    m_grid->setColumnWidth(0, parameters);
+    for (int c = 1; c <= 3; ++c)
+        // The last column takes what the division leaves over.
+        m_grid->setColumnWidth(c, c < 3 ? share : std::max(share, room - parameters - 2 * share));
+    // Each list stands over the column it chooses the channel of, a little in from its left, at
+    // most as wide as designed.
+    for (int i = 0; i < 3; ++i) {
+        const int column = i + 1;
+        const QPoint left =
+            m_grid->viewport()->mapTo(this, QPoint(m_grid->columnViewportPosition(column), 0));
+        const int width =
+            std::min(orvex::twips::toPixelsX(kListWidth), m_grid->columnWidth(column) - 2 * kListInsetPx);
+        CmbCh(i)->setGeometry(left.x() + kListInsetPx, CmbCh(i)->y(), std::max(0, width), CmbCh(i)->height());
+    }
 }
 
 QStringList XDetailedAllResults::rowCaptions(long testId) {
@@ -170,6 +204,7 @@ void XDetailedAllResults::Initialize(const std::shared_ptr<orvex::ITestElement>&
             m_grid->addColumn(QString::number(c), MUtils::translated(QStringLiteral("21002::Channel #")), 0,
                               kColumnWidthPx);
         m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        fitColumns();
 
         if (count == 1) {
             chooseByCode(0, 0);
@@ -287,6 +322,8 @@ void XDetailedAllResults::CmbCh_Click(int index) {
         default:
             break;
         }
+        // The captions and values just written may want wider columns.
+        fitColumns();
     });
 }
 

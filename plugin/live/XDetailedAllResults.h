@@ -29,8 +29,9 @@ class ResultFrame;
 // the running access object and refreshes the three columns from the last record and from the
 // channel's measurements in the test's result.
 //
-// The lists and the grid keep their design places whatever size the view gives the pane. Every
-// member but DisableTimer and StoreColl traps its own errors.
+// The grid fills the control below the lists, its columns share the grid's width, and each list
+// stands over the column it chooses for, so that the control shows whole in whatever size the
+// view gives it. Every member but DisableTimer and StoreColl traps its own errors.
 class XDetailedAllResults : public QWidget {
     Q_OBJECT
 public:
@@ -67,10 +68,12 @@ public:
     static QStringList rowCaptions(long testId);
 
 protected:
-    // The grid stays inside the control: a smaller place scrolls it.
+    // The grid fills the control below the lists.
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The columns' widths for the grid's width and the lists over their columns.
+    void fitColumns();
     void chooseByCode(int index, int position);
     void writeCell(int row, int col, const QString& text);
     void writeCaption(int row, const QString& resource);

@@ -132,25 +132,17 @@ const std::vector<XFullscreenView::GraphRow>& XFullscreenView::graphRows(long te
 }
 
 QRect XFullscreenView::gridPlace(int pane, int w, int h) {
-    QRect place;
-    switch (pane) {
-    case 0:
-        place = {0, 450, 7500, 4000};
-        break;
-    case 1:
-        place = {half(w), 500, 7500, 4000};
-        break;
-    case 2:
-        place = {0, half(h) + 500, 7500, 4000};
-        break;
-    default:
-        place = {half(w), half(h) + 500, 7500, 4000};
-        break;
-    }
-    // Never past the view's edges: the grid scrolls inside a smaller place.
-    place.setWidth(std::max(0, std::min(place.width(), w - place.left())));
-    place.setHeight(std::max(0, std::min(place.height(), h - place.top())));
-    return place;
+    // The grid fills its pane below the pane's lists, 450 twips down in pane 0 and 500 in the
+    // others, on any screen: a box of a fixed size would be cut at the screen's edge or reach
+    // into the next pane on a small one, and leave a large one's pane half empty while it scrolls.
+    const int hw = half(w);
+    const int hh = half(h);
+    const bool right = pane == 1 || pane == 3;
+    const bool lower = pane >= 2;
+    const int top = (lower ? hh : 0) + (pane == 0 ? 450 : 500);
+    const int bottom = lower ? h : hh;
+    const int left = right ? hw : 0;
+    return {left, top, std::max(0, (right ? w : hw) - left), std::max(0, bottom - top)};
 }
 
 void XFullscreenView::Initialize(const std::shared_ptr<orvex::ITestElement>& iteOwner, FTestGuide* frmOwner,
@@ -442,6 +434,10 @@ void XFullscreenView::UserControl_Resize() {
             moveTo(type, rightOf(channels) + 60, top);
             graph->setTitleRoom(left - leftOf(graph) - 60);
         }
+        // A grid on show fills its pane at the new size too.
+        for (int pane = 0; pane < kPanes; ++pane)
+            if (!xDetailedAllResults(pane)->isHidden())
+                orvex::twips::place(xDetailedAllResults(pane), gridPlace(pane, w, h));
         // The exit button 8600 twips in, but inside the first pane, after its lists.
         moveTo(m_exit,
                std::max(rightOf(cmbGraphType(0)) + 60,

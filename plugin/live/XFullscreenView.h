@@ -52,8 +52,8 @@ public:
 
     // The graph-type rows of a test type, in list order; empty for another type.
     static const std::vector<GraphRow>& graphRows(long testId);
-    // The grid's place (twips) when pane i shows "Detailed view" in a view of inner height h
-    // and width w.
+    // The grid's place (twips) when pane i shows "Detailed view" in a view of inner width w and
+    // height h: the pane below its lists.
     static QRect gridPlace(int pane, int w, int h);
 
     // Handlers, as the controls run them.

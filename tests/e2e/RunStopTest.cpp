@@ -2,8 +2,10 @@
 // real link server: rows and channels that cannot be run are refused before anything reaches an
 // analyzer; Ctrl-C, SIGTERM and SIGHUP stop the channels and keep what was measured, as an aborted
 // result; a link server that is ended, killed or missing, a silent or vanished analyzer end the
-// run with the lost channels named and judged not passed, the result aborted as well; and a short
-// run repeated back to back always succeeds.
+// run with the lost channels named and judged not passed, the result aborted as well; a short
+// run repeated back to back always succeeds; and what the user is told of it: the analyzers' state
+// after a killed link server of two runs on one analyzer, lost analyzers in text, every lost
+// channel in the summary, and only files that are there called as they were.
 #include "graph/data/CDynamicArray.h"
 #include "host/ICustomControl.h"
 #include "host/IResultData.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -760,8 +763,9 @@ TEST_F(RunStop, CtrlCToARunUnderABusOfItsOwnLeavesNoChannelRunning) {
 
 // ------------------------------------------------------------------ lost analyzers
 
-// Both analyzers vanish: every lost channel is named (not only the last), and the result is no
-// pass although the measured values themselves are within their limits.
+// Both analyzers vanish: every lost channel is named (not only the last) with its reason in text
+// (no resource key), the summary of the aborted element names every lost channel, and the result
+// is no pass although the measured values themselves are within their limits.
 TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
     const QString doc = newDocument("vanished.xml", 100, 4, "120#200#0#00:00:00");
     Orvex run(
@@ -770,11 +774,21 @@ TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
     ASSERT_TRUE(simulator().vanish(ports[0]));
     ASSERT_TRUE(simulator().vanish(ports[1]));
     const Finished f = run.finish(kEndMs);
-    EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+    const std::string all = (f.out + f.err).toStdString();
+    EXPECT_EQ(f.status, 3) << all;
     for (int n = 1; n <= 4; ++n)
-        EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost").arg(n))) << n << f.err.toStdString();
+        EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost, COM%2: Unable to read from port.")
+                                       .arg(n)
+                                       .arg(ports[(n - 1) / 2])))
+            << n << all;
+    EXPECT_FALSE(QRegularExpression("\\d{5}::").match(f.out + f.err).hasMatch()) << all;
     EXPECT_TRUE(f.out.contains("lost\n")) << f.out.toStdString();
-    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Aborted (broken off at ")) << f.out.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression("Element 1 \\(Flow test\\): Aborted \\(broken off at [^)]*: channels 1, 2, 3 "
+                           "and 4 lost\\)\n")
+            .match(f.out)
+            .hasMatch())
+        << all;
     expectLostChannelsKept(doc, {1, 2, 3, 4}, 4);
 }
 
@@ -809,4 +823,81 @@ TEST_F(RunStop, TwentyShortRunsBackToBackAllSucceed) {
                     f.out.contains("Element 1 (Flow test): Failed"))
             << "run " << i << ": " << f.out.toStdString();
     }
+}
+
+// ------------------------------------------------------------------ what the user is told
+
+// Two runs on one analyzer (A on channel 1, B on channel 2 of the same COM port) share the link
+// server; `kill -9` of it leaves both without it. Each has a new one started to stop its
+// channels, and whichever comes second finds the analyzer's channels stopped already (the
+// first's stop and close ended every channel on it): neither says its channels could not be
+// stopped nor asks the user to switch the analyzer off and on, and each names its channel's state.
+TEST_F(RunStop, TwoRunsOnOneAnalyzerWithTheirLinkServerKilledSayTheAnalyzersState) {
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString a = newDocument(QStringLiteral("a%1.xml").arg(round), 100, 1, "120#200#0#00:00:00");
+        const QString b = newDocument(QStringLiteral("b%1.xml").arg(round), 100, 1, "120#200#0#00:00:00");
+        Orvex runA(runArguments(a, QStringLiteral("%1:1=1").arg(ports[0])));
+        ASSERT_TRUE(runA.waitForOutput(measuring(1), 120000)) << runA.output().toStdString();
+        Orvex runB(runArguments(b, QStringLiteral("%1:2=1").arg(ports[0])));
+        if (!runB.waitForOutput(measuring(1), 120000)) {
+            const Finished f = runB.finish(kEndMs);
+            FAIL() << (f.out + f.err).toStdString();
+        }
+        const qint64 server = analyzers->linkServerPid();
+        ASSERT_GT(server, 0);
+        ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
+        const Finished fa = runA.finish(kEndMs);
+        const Finished fb = runB.finish(kEndMs);
+        EXPECT_TRUE(waitStopped(ports[0], {1, 2}, 10000))
+            << simulator().statusLetters(ports[0]).toStdString();
+        struct Run {
+            const Finished& f;
+            int key;
+        };
+        for (const Run& r : {Run{fa, 1}, Run{fb, 2}}) {
+            SCOPED_TRACE(r.key);
+            const std::string all = (r.f.out + r.f.err).toStdString();
+            EXPECT_EQ(r.f.status, 3) << all;
+            EXPECT_FALSE(r.f.err.contains("could not be stopped")) << all;
+            EXPECT_FALSE(r.f.err.contains("off and on")) << all;
+            const QString channel = QStringLiteral("COM%1 channel %2").arg(ports[0]).arg(r.key);
+            const bool stopped = r.f.err.contains(
+                "the link server has gone; a new one stopped the run's channels on the analyzers: " +
+                channel);
+            const bool stoppedBefore = r.f.err.contains(
+                "the link server has gone; the run's channels on the analyzers had stopped already: " +
+                channel);
+            EXPECT_TRUE(stopped || stoppedBefore) << all;
+        }
+        if (HasFailure()) return;
+        // The next round with a new link server from the bus.
+        stopAnalyzers();
+        startOwnAnalyzers();
+    }
+}
+
+// A run that cannot start writes nothing: it says the document it read is as it was, and of an
+// output in another folder, where nothing was before, that none was made.
+TEST_F(RunStop, ARunThatCannotStartNamesOnlyFilesThatAreThereAsTheyWere) {
+    const QString doc = newDocument("b.xml", 100, 1, "120#200#0#00:00:00");
+    const QByteArray before = orvex::test::fileBytes(doc);
+    // No analyzer on the port the channel names: the run cannot start.
+    const QString channels = QStringLiteral("%1:1=1").arg(ports[0] + 10);
+    const QString out = dir.filePath("outB");
+    Finished f =
+        orvex({"run", doc, "--ports", QString::number(ports[0] + 10), "--channels", channels, "--out", out});
+    const std::string all = (f.out + f.err).toStdString();
+    EXPECT_EQ(f.status, 3) << all;
+    const QString there = QDir(out).filePath("b.xml");
+    EXPECT_FALSE(QFile::exists(there));
+    EXPECT_TRUE(f.err.contains("no test started, so nothing was written; no " + there + " was made")) << all;
+    EXPECT_FALSE(f.err.contains("is as it was")) << all;
+    EXPECT_EQ(orvex::test::fileBytes(doc), before);
+
+    // In its own folder the document it read is there, as it was.
+    f = orvex({"run", doc, "--ports", QString::number(ports[0] + 10), "--channels", channels});
+    EXPECT_TRUE(f.err.contains("no test started, so nothing was written; " + doc + " is as it was"))
+        << (f.out + f.err).toStdString();
+    EXPECT_EQ(orvex::test::fileBytes(doc), before);
 }

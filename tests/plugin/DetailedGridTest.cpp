@@ -14,8 +14,11 @@
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
 #include "plugin/result/CResultPCA.h"
+#include "tests/support/Screenshot.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -366,4 +369,64 @@ TEST_F(DetailedGrid, FourPaneViewBindsTheChannelsOwnWaveform) {
     view.cmbGraphType(0)->setCurrentIndex(1);
     emit view.cmbGraphType(0)->activated(1);
     EXPECT_EQ(view.xGraphChannel(0)->Buffer(), own->AVGWaveData());
+}
+
+// The view over a small and a large screen with the detailed grid in every pane: each grid fills
+// its pane below the pane's lists, shows every row and column without scrolling, and its lists
+// stand over their columns; nothing is cut at the window's edge or covered (the screenshot's
+// text-fit check). A grid of a fixed size was cut at the small screen's edge, its third list
+// past it, and scrolled in a box on the large one with a fifth of the pane left empty below.
+TEST_F(DetailedGrid, TheFourPaneViewShowsItsGridsWholeOnSmallAndLargeScreens) {
+    orvex::twips::setPerPixelForTest(15);
+    auto result = run<CResultFlow, CConfigFlow>(
+        100, {{1, "Channel #1 SN101"}, {2, "Channel #2 SN102"}, {3, "Channel #3 SN103"}},
+        "100#20#0#00:00:00");
+    for (const auto& r : runs)
+        deliver(r, "12|99.8|0.2|m|00:00:07|98.7;12|100.1|123.25|m|01:10:08|-12.3456;");
+    struct Screen {
+        int width, height;
+        const char* name;
+    };
+    for (const Screen& screen :
+         {Screen{800, 800, "fullscreen_grids_800x800"}, Screen{1280, 1024, "fullscreen_grids_1280x1024"}}) {
+        SCOPED_TRACE(screen.name);
+        OrvexQuelo4::XFullscreenView view;
+        orvex::twips::place(&view, QRect(0, 0, screen.width * 15, screen.height * 15));
+        view.show();
+        view.Initialize(element, nullptr, false, guide.channels, nullptr);
+        for (int pane = 0; pane < 4; ++pane) {
+            view.cmbChannels(pane)->setCurrentIndex(3);
+            emit view.cmbChannels(pane)->activated(3);
+            view.xDetailedAllResults(pane)->Timer1_Timer();
+        }
+        QApplication::processEvents();
+        for (int pane = 0; pane < 4; ++pane) {
+            SCOPED_TRACE(pane);
+            XDetailedAllResults* grid = view.xDetailedAllResults(pane);
+            const orvex::GridControl* table = grid->vbalGrid0();
+            ASSERT_EQ(table->rows(), 8);
+            EXPECT_EQ(column(*grid, 1).at(5), "Overall percentage error");
+            const QRect paneRect = view.xGraphChannel(pane)->geometry();
+            const QRect gridRect = grid->geometry();
+            EXPECT_EQ(gridRect.left(), paneRect.left());
+            EXPECT_NEAR(gridRect.right(), paneRect.right(), 1);
+            EXPECT_NEAR(gridRect.bottom(), paneRect.bottom(), 1);
+            EXPECT_LE(gridRect.top() - paneRect.top(), 34) << "just below the pane's lists";
+            EXPECT_TRUE(view.rect().contains(gridRect));
+            EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(table->verticalScrollBar()->isVisible());
+            for (int k = 0; k < 3; ++k) {
+                SCOPED_TRACE(k);
+                const QRect list(grid->CmbCh(k)->mapTo(grid, QPoint(0, 0)), grid->CmbCh(k)->size());
+                EXPECT_TRUE(grid->rect().contains(list));
+                const int columnLeft =
+                    table->viewport()->mapTo(grid, QPoint(table->columnViewportPosition(k + 1), 0)).x();
+                EXPECT_GE(list.left(), columnLeft);
+                EXPECT_LE(list.right(), columnLeft + table->columnWidth(k + 1));
+            }
+        }
+        orvex::test::screenshot(view, "live", screen.name);
+        view.DisableTimer();
+    }
+    orvex::twips::setPerPixelForTest(0);
 }

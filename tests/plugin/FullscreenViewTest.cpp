@@ -291,8 +291,10 @@ TEST_F(FullscreenView, LayoutInTwipsAndTheGridPlaceOfEachPane) {
     for (const Case& c : cases)
         EXPECT_EQ(orvex::twips::geometryOf(c.control), c.place) << c.control->objectName().toStdString();
 
+    // Each grid fills its pane below the pane's lists (450 twips down in pane 0, 500 in the
+    // others).
     const QRect grids[] = {
-        {0, 450, 7500, 4000}, {9600, 500, 7500, 4000}, {0, 5900, 7500, 4000}, {9600, 5900, 7500, 4000}};
+        {0, 450, 9600, 4950}, {9600, 500, 9600, 4900}, {0, 5900, 9600, 4900}, {9600, 5900, 9600, 4900}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         pick(v.cmbChannels(i), 3);

@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -767,10 +768,11 @@ TEST_F(HelpPage, TheLanguageCopyElseEnglishElseNothing) {
     EXPECT_EQ(help.shownFile(), dir.path() + "/Quelo4/Deutsch/FlowHelp.htm");
     EXPECT_TRUE(static_cast<orvex::WebBrowser*>(help.web())->toPlainText().contains("Flusstest"));
 
-    // The browser reaches 30 twips beyond every edge, also after a resize.
+    // The browser fills the page without a frame, also after a resize (the design let it reach
+    // 30 twips past every edge to hide its frame, which cut its scroll bar too).
     help.resize(600, 450);
-    EXPECT_EQ(orvex::twips::geometryOf(help.web()),
-              QRect(-30, -30, orvex::twips::fromPixelsX(600) + 60, orvex::twips::fromPixelsY(450) + 60));
+    EXPECT_EQ(help.web()->geometry(), QRect(0, 0, 600, 450));
+    EXPECT_EQ(static_cast<QFrame*>(help.web())->frameShape(), QFrame::NoFrame);
 }
 
 TEST_F(HelpPage, TheWindowOffersTheHelpPageOnlyWhenThereIsAFile) {

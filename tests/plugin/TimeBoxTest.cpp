@@ -397,20 +397,23 @@ TEST_F(TimeBoxPage, DesignLayoutInTwipsAndTabOrder) {
         std::function<XTimeBoxBase*()> make;
         QSize size;
         bool hours, seconds, delimiter2;
+        int outerBoxHeight; // of the hours and seconds boxes
     };
+    // The hours and seconds boxes end where the container and the component end (the design's
+    // 285 twips reached past both).
     const Case cases[] = {
-        {"XTimeBoxTimeReached", [&] { return make<XTimeBoxTimeReached>(); }, {1080, 270}, true, false, false},
-        {"XTimeBox", [&] { return make<XTimeBox>(); }, {1035, 270}, true, true, true},
-        {"XTimeminBox", [&] { return make<XTimeminBox>(); }, {1080, 300}, false, true, true},
+        {"XTimeBoxTimeReached", [&] { return make<XTimeBoxTimeReached>(); }, {1080, 270}, true, false, false, 240},
+        {"XTimeBox", [&] { return make<XTimeBox>(); }, {1035, 270}, true, true, true, 240},
+        {"XTimeminBox", [&] { return make<XTimeminBox>(); }, {1080, 300}, false, true, true, 270},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XTimeBoxBase* box = c.make();
         EXPECT_EQ(geometryOf(box).size(), c.size);
         EXPECT_EQ(geometryOf(box->findChild<QWidget*>("pboContainer")), QRect(0, 0, 1090, 300));
-        EXPECT_EQ(geometryOf(box->txtTime(0)), QRect(0, 30, 230, 285));
+        EXPECT_EQ(geometryOf(box->txtTime(0)), QRect(0, 30, 230, c.outerBoxHeight));
         EXPECT_EQ(geometryOf(box->txtTime(1)), QRect(265, 30, 230, 195));
-        EXPECT_EQ(geometryOf(box->txtTime(2)), QRect(525, 30, 230, 285));
+        EXPECT_EQ(geometryOf(box->txtTime(2)), QRect(525, 30, 230, c.outerBoxHeight));
         EXPECT_EQ(geometryOf(box->lblDelimiter(1)), QRect(230, 30, 45, 195));
         EXPECT_EQ(geometryOf(box->lblDelimiter(2)), QRect(495, 30, 45, 195));
         EXPECT_EQ(geometryOf(box->findChild<QWidget*>("UpDown1")), QRect(780, 0, 255, 235));

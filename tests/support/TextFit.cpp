@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractSpinBox>
+#include <QAbstractSlider>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -541,6 +542,68 @@ TextColours coloursIn(const QImage& shot, const QRect& rect) {
     return colours;
 }
 
+// A control the user works or reads: its whole rectangle must show, whatever its text does (a
+// list whose arrow lies past the window's edge, a grid whose right half its parent cuts off).
+bool isControl(const QWidget* w) {
+    // A plain label is its text alone, which the text checks hold; one with a frame, a
+    // background or a picture shows more.
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return !label->pixmap().isNull() ||
+               (!label->text().isEmpty() && (label->frameWidth() > 0 || label->autoFillBackground()));
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QTabBar*>(w) ||
+           qobject_cast<const QGroupBox*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
+           qobject_cast<const QCustomPlot*>(w);
+}
+
+// A control made of parts (a list's field, a view's header, bars and cells, a plot's parts) that
+// answers for them: what its own area cuts off its parts scroll into view or belong to it.
+bool answersForItsParts(const QWidget* w) {
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
+           qobject_cast<const QTabBar*>(w) || qobject_cast<const QCustomPlot*>(w);
+}
+
+// The controls that reach past the window's edge or past a parent that clips them, one line each,
+// naming what cuts them.
+QStringList cutControls(const std::vector<QWidget*>& order, QWidget* window) {
+    QStringList cut;
+    for (QWidget* w : order) {
+        if (w == window || !isControl(w))
+            continue;
+        bool part = false;
+        for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            part = part || answersForItsParts(p);
+        if (part)
+            continue;
+        const QRect whole(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (whole.isEmpty() || visibleRect(w, window) == whole)
+            continue;
+        // The nearest ancestor that cuts it: the window's edge, or a parent inside the window.
+        const QWidget* cutter = window;
+        for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (!QRect(p->mapTo(window, QPoint(0, 0)), p->size()).contains(whole)) {
+                cutter = p;
+                break;
+            }
+        const QRect shown = visibleRect(w, window);
+        cut << QStringLiteral("cut: %1 reaches past %2 (at %3,%4 %5x%6, %7x%8 of it shown)")
+                   .arg(describe(w, window),
+                        cutter == window ? QStringLiteral("the window's edge (%1x%2)")
+                                               .arg(window->width())
+                                               .arg(window->height())
+                                         : QStringLiteral("its parent ") + describe(cutter, window))
+                   .arg(whole.x())
+                   .arg(whole.y())
+                   .arg(whole.width())
+                   .arg(whole.height())
+                   .arg(shown.width())
+                   .arg(shown.height());
+    }
+    return cut;
+}
+
 } // namespace
 
 QStringList textFitProblems(QWidget* window) {
@@ -552,6 +615,8 @@ QStringList textFitProblems(QWidget* window) {
     QHash<QWidget*, int> rank;
     for (int i = 0; i < static_cast<int>(order.size()); ++i)
         rank.insert(order[static_cast<size_t>(i)], i);
+
+    problems << cutControls(order, window);
 
     QImage shot; // what the window shows, taken when the first colours are wanted
 

@@ -16,6 +16,11 @@ namespace orvex::test {
 //  - "covered": a widget that paints above it overlaps the text;
 //  - "faint": the text, as the style painted it, can hardly be told from what lies under it (a
 //    contrast below 1.5:1, as white on a light grey).
+// And one line for each control (button, list, input box, slider, tab bar, group box, view, plot,
+// a label with a frame, a background or a picture) that reaches past the window's edge or past a
+// parent that clips it, though its text may show: the arrow of a list cut off at the edge is as
+// lost as its text. The parts of a control (a view's cells and bars, what a scroll area scrolls)
+// are the control's own business.
 // An item text the view elides counts as whole when its tooltip carries the whole text, as does a
 // tab text whose tab has the whole text as its tooltip. A text the code shortened itself (it holds
 // an ellipsis) counts as cut, unless it is a list or grid cell with a tooltip: a status, a caption

@@ -26,7 +26,8 @@ FStopTestChannels::FStopTestChannels(QWidget* parent)
     m_label2->setFont(orvex::designfont::font("MS Sans Serif", 13));
     twips::place(m_label2, QRect(2160, 0, 6855, 495));
 
-    m_grid = ChannelGrid::createGrid(this, QRect(0, 480, 10455, 4215));
+    // As wide as the form: the design's 10455 twips reached past its edge.
+    m_grid = ChannelGrid::createGrid(this, QRect(0, 480, 10425, 4215));
 
     const auto band = ChannelGrid::createBand(this, QRect(0, 0, 1935, 495), "lblChannels");
     m_picChannel = band.band;

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTableView>
@@ -143,6 +145,63 @@ TEST(TextFit, TabsTooNarrowForTheirTextAreCut) {
     const QString text = problemsText(&w.window);
     EXPECT_TRUE(text.contains("Channel 1 graph")) << text.toStdString();
     EXPECT_FALSE(text.contains("\"Result\"")) << text.toStdString();
+}
+
+// A control cut at the window's edge or by its parent is cut though its text shows: a list whose
+// short entry is whole while its arrow lies past the edge, a grid whose lower rows do. What a
+// scrolled area cuts off can be scrolled into view; a control wholly inside is whole.
+TEST(TextFit, ControlsCutAtTheWindowsEdgeOrByTheirParentAreCutThoughTheirTextShows) {
+    struct Case {
+        const char* what;
+        std::function<void(QWidget*)> make;
+        const char* expected; // empty: no problem
+    };
+    const std::vector<Case> cases = {
+        {"list past the right edge", [](QWidget* p) {
+             auto* c = new QComboBox(p); c->setObjectName("CmbCh"); c->addItem(QStringLiteral("3"));
+             c->setGeometry(385, 10, 105, 22); },
+         "cut: QComboBox#CmbCh reaches past the window's edge (400x300) (at 385,10 105x22, 15x22 of it shown)"},
+        {"grid past the bottom edge", [](QWidget* p) {
+             auto* g = new orvex::GridControl(p); g->setObjectName("grid"); g->addColumn("a", QStringLiteral("Volume"), 0, 80);
+             g->setRows(1); g->setCellText(1, 1, QStringLiteral("1.0")); g->setGeometry(0, 250, 200, 100); },
+         "cut: orvex::GridControl#grid reaches past the window's edge (400x300) (at 0,250 200x100, 200x50 of it shown)"},
+        {"button past its parent", [](QWidget* p) {
+             auto* pane = new QWidget(p); pane->setObjectName("pane"); pane->setGeometry(0, 0, 200, 100);
+             auto* b = new QPushButton(QStringLiteral("OK"), pane); b->setObjectName("ok"); b->setGeometry(170, 10, 80, 24); },
+         "cut: QPushButton#ok in pane reaches past its parent QWidget#pane"},
+        {"framed label past its parent", [](QWidget* p) {
+             auto* pane = new QWidget(p); pane->setObjectName("pane"); pane->setGeometry(0, 0, 200, 100);
+             auto* l = new QLabel(QStringLiteral("12.5"), pane); l->setObjectName("value"); l->setFrameShape(QFrame::Box);
+             l->setGeometry(150, 10, 80, 20); },
+         "cut: QLabel#value in pane reaches past its parent QWidget#pane"},
+        // A plain label is its text alone: set against its right edge, it shows whole.
+        {"plain label that begins left of its parent", [](QWidget* p) {
+             auto* pane = new QWidget(p); pane->setGeometry(50, 0, 200, 100);
+             auto* l = new QLabel(QStringLiteral("Total:"), pane); l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+             l->setGeometry(-30, 10, 100, 20); },
+         ""},
+        {"list wholly inside", [](QWidget* p) {
+             auto* c = new QComboBox(p); c->addItem(QStringLiteral("3")); c->setGeometry(290, 10, 105, 22); },
+         ""},
+        {"list scrolled out of a scroll area", [](QWidget* p) {
+             auto* area = new QScrollArea(p); area->setGeometry(0, 0, 200, 100);
+             auto* inner = new QWidget; inner->resize(600, 100);
+             auto* c = new QComboBox(inner); c->addItem(QStringLiteral("3")); c->setGeometry(150, 10, 105, 22);
+             area->setWidget(inner); },
+         ""},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        c.make(&w.window);
+        for (QWidget* child : w.window.findChildren<QWidget*>())
+            child->show();
+        QApplication::processEvents();
+        const QString text = problemsText(&w.window);
+        if (QString::fromUtf8(c.expected).isEmpty())
+            EXPECT_TRUE(text.isEmpty()) << c.what << ": " << text.toStdString();
+        else
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << c.what << ": " << text.toStdString();
+    }
 }
 
 // A text the user cannot tell from its background is as unreadable as a cut one: white on the

@@ -193,6 +193,26 @@ TYPED_TEST(RunFrame, ATickCountsTheStopTimeDown) {
     });
 }
 
+// The access object let go while a tick is under way (a stop in a nested wait releases it): the
+// tick ends quietly instead of throwing out of the window's timer, which unwound the window's
+// event loop and crashed its close.
+TYPED_TEST(RunFrame, ATickWhoseAccessObjectGoesMeanwhileEndsQuietly) {
+    this->fresh(1);
+    this->config()->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf({timedRow<TypeParam>()}));
+    auto run = this->access->addRun(1, 1);
+    this->perform([&](FTestGuide& w) {
+        this->start(w);
+        ScriptedAccess::deliver(run, recordAtFiveSeconds<TypeParam>());
+        this->access->queuePass(QStringLiteral("1,"));
+        this->access->onPass = [&] {
+            this->access->onPass = nullptr;
+            this->element->dropAccess();
+        };
+        EXPECT_NO_THROW(emit w.ResultTimerTick());
+        EXPECT_TRUE(w.isVisible());
+    });
+}
+
 // The window left while the analyzers start (Abort during the start's waits): the start does
 // nothing more, so no result timer runs for a run that is gone and Stop stays off.
 TYPED_TEST(RunFrame, WindowLeftDuringTheAnalyzerStartEndsTheStart) {

@@ -126,6 +126,8 @@ public:
             QObject::connect(access.get(), &CQuelo4VTI::UpdateTextStatus, this,
                              [this] { this->onUpdateTextStatus(); });
     }
+    // The element lets its access object go, as a stop does at its end.
+    void dropAccess() { this->mcIVTI.reset(); }
 };
 
 // The plug-in's run state as at load, for an element run on scripted analyzers: the run flags and

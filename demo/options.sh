@@ -1,0 +1,90 @@
+# The options of a lab session and of the demo, read in one place: ./run checks them before it
+# installs or builds anything, and demo/session.sh and demo/demo.sh read them again when they run
+# on their own. Sourced, not run. A bad option or value is refused with a message that names it
+# and status 2, as the programs themselves do.
+
+# The programs a session's build puts on PATH: a session's command may name them before the
+# build has made them.
+session_programs=(orvex quelo4-sim quelo4-probe OrvexQueloLink tracewin)
+# As many analyzers as the simulator simulates.
+session_max_analyzers=16
+
+# session_options WHO BIN [--sim [N] [-- SIMULATOR OPTIONS [--]]] [COMMAND [ARGUMENT...]]
+# Sets analyzers (0 without --sim), sim_options and session_command; answers 2 with a message
+# (headed WHO) for an option or value it does not know. BIN is the build's program folder: a
+# command is found on PATH, in BIN, or is one of the build's programs.
+session_options() {
+    local who="$1" bin="$2"
+    shift 2
+    analyzers=0
+    sim_options=()
+    session_command=()
+    if [ "${1:-}" = "--sim" ]; then
+        shift
+        analyzers=2
+        if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+            if ((10#$1 < 1 || 10#$1 > session_max_analyzers)); then
+                echo "$who: --sim $1: the simulator has 1 to $session_max_analyzers analyzers" >&2
+                return 2
+            fi
+            analyzers=$((10#$1))
+            shift
+        fi
+        if [ "${1:-}" = "--" ]; then
+            shift
+            while [ $# -gt 0 ] && [ "$1" != "--" ]; do sim_options+=("$1"); shift; done
+            if [ ${#sim_options[@]} -eq 0 ]; then
+                echo "$who: \"--\" after --sim is followed by simulator options (quelo4-sim --help), and there are none" >&2
+                return 2
+            fi
+            [ "${1:-}" = "--" ] && shift
+        fi
+    fi
+    if [ $# -gt 0 ] && [[ "$1" == -* ]]; then
+        if [ "$1" = "--" ]; then
+            echo "$who: simulator options (after \"--\") need --sim first: --sim N -- OPTIONS" >&2
+        elif [ "$analyzers" -gt 0 ] && [ ${#sim_options[@]} -eq 0 ]; then
+            echo "$who: unknown option \"$1\"; options for the simulator go after \"--\": --sim $analyzers -- $* [-- COMMAND]" >&2
+        else
+            echo "$who: unknown option \"$1\" (./run --help)" >&2
+        fi
+        return 2
+    fi
+    if [ $# -gt 0 ] && ! session_command_known "$1" "$bin"; then
+        if [ "$analyzers" -gt 0 ] && [ ${#sim_options[@]} -eq 0 ]; then
+            echo "$who: \"$1\" is neither a number of analyzers (--sim 3) nor a command" >&2
+        else
+            echo "$who: \"$1\" is no command" >&2
+        fi
+        return 2
+    fi
+    session_command=("$@")
+    return 0
+}
+
+session_command_known() {
+    local name="$1" bin="$2" p
+    PATH="$bin:$PATH" command -v -- "$name" >/dev/null 2>&1 && return 0
+    for p in "${session_programs[@]}"; do
+        [ "$name" = "$p" ] && return 0
+    done
+    return 1
+}
+
+# demo_options WHO [--gui]: sets gui (0 or 1); answers 2 for anything else.
+demo_options() {
+    local who="$1"
+    shift
+    gui=0
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --gui) gui=1 ;;
+            *)
+                echo "$who: unknown option \"$1\"; the demo takes only --gui (./run --help)" >&2
+                return 2
+                ;;
+        esac
+        shift
+    done
+    return 0
+}

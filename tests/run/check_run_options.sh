@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# ./run as a new user meets it: its help describes every command and the options of each; an
+# unknown command, option or value is refused with a message naming it and status 2 before
+# anything is installed or built; the lab session and the demo refuse the same when run on their
+# own; and a build with nothing to do does not announce its glob check.
+# The scripts run from a copy of the source tree's, with stand-ins for cmake and the package
+# tools on PATH that note every call: nothing is built or installed here.
+set -uo pipefail
+source_dir="${1:?usage: check_run_options.sh SOURCE_DIR}"
+work="$(mktemp -d "${TMPDIR:-/tmp}/run-options.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+tree="$work/tree"
+mkdir -p "$tree/demo" "$work/stubs" "$work/fakebuild/bin"
+cp "$source_dir/run" "$tree/run"
+cp "$source_dir/demo/options.sh" "$source_dir/demo/session.sh" "$source_dir/demo/demo.sh" "$tree/demo/"
+calls="$work/calls"
+: > "$calls"
+
+# The stand-ins: a build that has nothing to do (as ninja says it on a built tree), every package
+# installed, the decimal-comma locale there; whatever would install or run something notes it.
+stub() {
+    printf '#!/usr/bin/env bash\necho "%s $*" >> "%s"\n%s\n' "$1" "$calls" "$2" > "$work/stubs/$1"
+    chmod +x "$work/stubs/$1"
+}
+stub cmake 'case " $* " in *" --build "*) echo "[0/2] Re-checking globbed directories..."; echo "ninja: no work to do.";; esac'
+stub dpkg-query 'for p in "$@"; do [[ "$p" == -* ]] || echo "$p install ok installed"; done'
+stub locale 'echo de_DE.utf8'
+stub apt-get 'exit 1'
+stub sudo 'exit 1'
+stub ctest 'exit 0'
+stub dbus-run-session 'exit 0'
+# A simulator that refuses an option as the real one does.
+printf '#!/usr/bin/env bash\necho "quelo4-sim: unknown option: ${@: -1}" >&2\nexit 2\n' > "$work/fakebuild/bin/quelo4-sim"
+chmod +x "$work/fakebuild/bin/quelo4-sim"
+export PATH="$work/stubs:$PATH"
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# run_case LABEL STATUS TEXT COMMAND...: the command ends with STATUS and its output (stdout and
+# stderr together) holds TEXT.
+run_case() {
+    local label="$1" want="$2" text="$3"
+    shift 3
+    local out status
+    out="$("$@" 2>&1)"
+    status=$?
+    [ "$status" -eq "$want" ] || fail "$label: exit status $status, not $want; output: $out"
+    [[ "$out" == *"$text"* ]] || fail "$label: the output does not hold \"$text\": $out"
+    case "$out" in
+        *"command not found"* | *"line "[0-9]*": "*) fail "$label: the shell's own error: $out" ;;
+    esac
+}
+
+# The help, however it is asked for: every command and how a session's options go.
+for ask in --help help -h "shell --help" "demo --help"; do
+    # shellcheck disable=SC2086
+    out="$("$tree/run" $ask 2>&1)"
+    status=$?
+    [ "$status" -eq 0 ] || fail "./run $ask: exit status $status"
+    for text in "./run demo [--gui]" "./run test" "./run build" "./run shell [--sim [N] [-- SIMULATOR OPTIONS [--]]]" \
+        "--sim N: N simulated analyzers" "follow a \"--\" after --sim N" "second \"--\" ends them"; do
+        [[ "$out" == *"$text"* ]] || fail "./run $ask: the help does not hold \"$text\": $out"
+    done
+done
+
+# Refused, each with its message and status 2.
+while IFS='|' read -r args text; do
+    [ -n "$args" ] || continue
+    # shellcheck disable=SC2086
+    run_case "./run $args" 2 "$text" "$tree/run" $args
+done <<'EOF'
+bogus|./run: unknown command "bogus"
+shell --sim three|./run shell: "three" is neither a number of analyzers (--sim 3) nor a command
+shell --bogus|./run shell: unknown option "--bogus"
+shell --sim 2 --dual-primary-volume 2|./run shell: unknown option "--dual-primary-volume"; options for the simulator go after "--": --sim 2 -- --dual-primary-volume 2
+shell --sim --pca-basal-rate 5|options for the simulator go after "--": --sim 2 -- --pca-basal-rate 5
+shell --sim 0|./run shell: --sim 0: the simulator has 1 to 16 analyzers
+shell --sim 17|./run shell: --sim 17: the simulator has 1 to 16 analyzers
+shell -- --noise 1|./run shell: simulator options (after "--") need --sim first
+shell --sim 2 --|./run shell: "--" after --sim is followed by simulator options
+shell no-such-command-here|./run shell: "no-such-command-here" is no command
+shell --sim 1 -- --noise 1 -- --bogus|./run shell: unknown option "--bogus"
+demo --bogus|./run demo: unknown option "--bogus"
+demo --gui --bogus|./run demo: unknown option "--bogus"
+build --bogus|./run build: unknown option "--bogus"
+EOF
+[ -s "$calls" ] && fail "refused commands installed or built something: $(cat "$calls")"
+
+# A session's command may be one of the build's programs before the build has made them, or any
+# command on PATH: those are not refused (the stand-in build then ends in the session, which the
+# copied tree has no programs for; only the check before it is wanted here).
+for args in "shell --sim orvex help" "shell --sim 3 -- --noise 2 -- orvex run" "shell true"; do
+    # shellcheck disable=SC2086
+    out="$("$tree/run" $args 2>&1)"
+    [[ "$out" == *"./run shell:"* ]] && fail "./run $args was refused: $out"
+done
+
+# The session and the demo on their own refuse the same, before anything starts.
+run_case "session.sh --sim three" 2 'session: "three" is neither a number of analyzers' \
+    "$tree/demo/session.sh" "$work/fakebuild" --sim three
+run_case "session.sh --bogus" 2 'session: unknown option "--bogus"' \
+    "$tree/demo/session.sh" "$work/fakebuild" --bogus
+run_case "demo.sh --bogus" 2 'demo: unknown option "--bogus"' "$tree/demo/demo.sh" "$work/fakebuild" --bogus
+# An option the simulator does not know: its own message and its status 2.
+run_case "session.sh --sim 1 -- --bogus" 2 "quelo4-sim: unknown option: --bogus" \
+    "$tree/demo/session.sh" "$work/fakebuild" --sim 1 -- --bogus -- true
+
+# A build with nothing to do says nothing of its glob check.
+: > "$calls"
+out="$("$tree/run" build 2>&1)"
+status=$?
+[ "$status" -eq 0 ] || fail "./run build: exit status $status: $out"
+grep -q -- "--build" "$calls" || fail "./run build did not build: $(cat "$calls")"
+[[ "$out" == *"Re-checking globbed directories"* ]] && fail "./run build announced its glob check: $out"
+[[ "$out" == *"ninja: no work to do."* ]] || fail "./run build kept nothing else of the build's output: $out"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failures"
+    exit 1
+fi
+echo "all passed"
