@@ -37,6 +37,7 @@ struct SimOptions {
     double pcaBolusVolume = 5;
     double pcaBolusRate = 300;
     int pcaPause = 3;         // seconds without flow after a bolus (lockout records "t")
+    double pcaLoadingDose = 0; // mL the pump gives as a bolus when it starts; 0: none
     int configureSeconds = 1; // status "T" after a configure command
     int primeSeconds = 2;     // status "P" until the channel reports primed
     int autostartDelay = 2;   // seconds until an armed channel sees flow
