@@ -152,6 +152,13 @@ void CPipelineFlow::drawPoint(const std::vector<float>& arBuffer, int32_t i) {
     m_lastChange = i;
 }
 
+void CPipelineFlow::drawChange(const std::vector<float>& arBuffer, int32_t i) {
+    // The value before the change held since the last point: a level to the sample before the
+    // change, then the step, never a ramp across the whole run of equal readings.
+    if (i - 1 > m_lastChange) m_trace->AddXY(i - 1, arBuffer[size_t(i - 1)]);
+    drawPoint(arBuffer, i);
+}
+
 void CPipelineFlow::drawLevelEnd(const std::vector<float>& arBuffer, int32_t last) {
     if (m_waveformType != 0 || last <= m_lastChange) return;
     m_trace->AddXY(last, arBuffer[size_t(last)]);
@@ -179,8 +186,10 @@ void CPipelineFlow::DrawBuffer(const std::vector<float>& arBuffer, int32_t iCoun
     skipStep([&] {
         const int32_t last = std::min<int64_t>(std::max(iCount, 0), int64_t(arBuffer.size()) - 1);
         for (int32_t i = 0; i <= last; ++i) {
-            if (m_waveformType != 0 || i == 0 || arBuffer[size_t(i)] != arBuffer[size_t(i - 1)])
+            if (m_waveformType != 0 || i == 0)
                 drawPoint(arBuffer, i);
+            else if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)])
+                drawChange(arBuffer, i);
         }
         if (last >= 0) {
             m_drawnTo = last;
@@ -211,7 +220,7 @@ void CPipelineFlow::DrawValue(const std::vector<float>& arBuffer, int32_t iIndex
                 m_nextX = m_lastChange + m_interval;
             }
             for (int32_t i = m_drawnTo + 1; i <= iIndex; ++i)
-                if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)]) drawPoint(arBuffer, i);
+                if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)]) drawChange(arBuffer, i);
             m_drawnTo = iIndex;
             m_valueAtDrawnTo = arBuffer[size_t(iIndex)];
             drawLevelEnd(arBuffer, iIndex);

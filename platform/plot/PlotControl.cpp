@@ -91,6 +91,12 @@ PlotLimit& PlotControl::Limit(int index) {
 
 int PlotControl::AddLimit() {
     auto* item = new QCPItemRect(m_plot); // owned by the plot
+    // Limit markers lie beneath the data channels, above the grid: a set-rate line must never
+    // hide the readings that run along it.
+    static const QString kLimitLayer = QStringLiteral("limits");
+    if (!m_plot->layer(kLimitLayer))
+        m_plot->addLayer(kLimitLayer, m_plot->layer(QStringLiteral("main")), QCustomPlot::limBelow);
+    item->setLayer(kLimitLayer);
     m_limits.emplace_back(*this, item);
     return int(m_limits.size()) - 1;
 }

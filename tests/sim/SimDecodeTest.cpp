@@ -140,4 +140,3 @@ TEST(SimulatorAgainstDecoder, InjectedEventsSetTheChannelFlags) {
         EXPECT_TRUE(run.channel.OverPressureDetected()) << "the pump's own over-pressure alarm";
     }
 }
-

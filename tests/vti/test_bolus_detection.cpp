@@ -109,7 +109,9 @@ TEST(BolusText, FlowsFromTheStartAndBolusesAfterStillness) {
         // start: 2 mL, not the 1 mL after its first sample.
         {"LoadingDoseAtTheStart", 10, {10000, 10000, 0, 0, 1000, 1000}, "1@2@36@100##^^1^^1"},
         // A bolus on top of a flow from the start: the flow before it is no part of it.
-        {"BolusOnAFlowFromTheStart", 10, {3000, 3000, 3000, 30000, 30000, 30000, 0, 0, 3000, 3000},
+        {"BolusOnAFlowFromTheStart",
+         10,
+         {3000, 3000, 3000, 30000, 30000, 30000, 0, 0, 3000, 3000},
          "1@9@72@300##^^1^^1"},
         // Found at its second sample (the first one's rate spreads over the stillness): the
         // bolus still holds all four samples, 12.01 mL.

@@ -58,7 +58,9 @@ TEST_F(FlowPipeline, FlowDrawsOnlyChangesPressureDrawsEverySample) {
     flowPanel.Initialize(egtFlowTime, flow, "29536::Flow vs Time");
     for (int i = 0; const float v : {0.f, 0.f, 0.f, 5.f, 5.f, 7.f})
         flow->Add(v, i++);
-    EXPECT_EQ(pointsOf(flowPanel.Plot()->Channel(0)), (QList<QPair<double, double>>{{0, 0}, {3, 5}, {5, 7}}));
+    // Each change after the level that led up to it: level to the sample before, then the step.
+    EXPECT_EQ(pointsOf(flowPanel.Plot()->Channel(0)),
+              (QList<QPair<double, double>>{{0, 0}, {2, 0}, {3, 5}, {4, 5}, {5, 7}}));
     auto* p = dynamic_cast<CPipelineFlow*>(flowPanel.Pipeline().get());
     ASSERT_TRUE(p);
     EXPECT_EQ(p->NextX(), 6);
@@ -73,8 +75,9 @@ TEST_F(FlowPipeline, FlowDrawsOnlyChangesPressureDrawsEverySample) {
     EXPECT_EQ(pressurePanel.Plot()->Channel(0).Count(), 6);
 }
 
-// A flow graph is drawn by its changes of value and a level from the last change to the last
-// sample: a steady channel's curve and time axis reach the end of the run, not its first second.
+// A flow graph is drawn by its changes of value, each after the level that led up to it, and a
+// level from the last change to the last sample: a steady channel's curve and time axis reach the
+// end of the run, not its first second, and a pause is level.
 TEST_F(FlowPipeline, AFlowCurveReachesTheLastSample) {
     struct Case {
         const char* name;
@@ -85,6 +88,11 @@ TEST_F(FlowPipeline, AFlowCurveReachesTheLastSample) {
         {"constant", {180, 180, 180, 180, 180}, {{0, 180}, {4, 180}}},
         {"ends flat", {0, 10, 20, 0, 0, 0}, {{0, 0}, {1, 10}, {2, 20}, {3, 0}, {5, 0}}},
         {"noisy", {96, 104, 96, 104}, {{0, 96}, {1, 104}, {2, 96}, {3, 104}}},
+        // A pump that stands still after its bolus: the pause is level at 0, not a ramp to the
+        // flow that follows it.
+        {"pauses",
+         {10, 10, 10, 300, 300, 0, 0, 0, 0, 10, 10, 10},
+         {{0, 10}, {2, 10}, {3, 300}, {4, 300}, {5, 0}, {8, 0}, {9, 10}, {11, 10}}},
     };
     for (const Case& c : cases) {
         auto buffer = makeBuffer(180);
