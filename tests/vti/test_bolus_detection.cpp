@@ -102,9 +102,10 @@ TEST(BolusText, FlowsFromTheStartAndBolusesAfterStillness) {
         std::vector<uint32_t> rates;
         const char* text;
     } cases[] = {
-        // A pump at 30 mL/h from the first sample, three times its reference: no bolus starts,
-        // none is under way, and a demand stays possible (as many starts as ends).
-        {"SteadyFromTheStart", 10, {3000, 3000, 3000, 3000, 3000, 3000}, "^^0^^0"},
+        // A pump at 30 mL/h from the first sample, three times its reference: its flow counts
+        // as started, as a bolus demanded before the first record must, but it is no bolus under
+        // way: nothing is listed at the stop or taken off the basal flow.
+        {"SteadyFromTheStart", 10, {3000, 3000, 3000, 3000, 3000, 3000}, "^^1^^0"},
         // A loading dose from the first sample that falls back is a bolus, counted from the
         // start: 2 mL, not the 1 mL after its first sample.
         {"LoadingDoseAtTheStart", 10, {10000, 10000, 0, 0, 1000, 1000}, "1@2@36@100##^^1^^1"},

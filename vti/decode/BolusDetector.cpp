@@ -89,7 +89,8 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
         st.riseIndex = i;
     } else if (st.fromStart && st.state > 0 && edge > 0 && st.rate > 2000) {
         // A rise on top of the flow the channel has shown since the start: that flow was the
-        // pump's basal flow, and the bolus begins here.
+        // pump's basal flow, and the bolus begins here (counted once: the start was counted).
+        --st.started;
         begin(st, s, i);
     } else if (st.state > 0) {
         // The last sample always reads as a fall (its own rate is not known yet): a flow from the
@@ -100,7 +101,6 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
             if (st.state >= 2) {
                 st.state = -1;
                 // A flow from the start that falls back was a bolus after all (a loading dose).
-                if (st.fromStart) ++st.started;
                 st.fromStart = false;
             } else {
                 // A bolus of a single evaluated sample is dropped.
@@ -137,9 +137,11 @@ void BolusDetector::begin(State& st, const ChannelHistory& s, int64_t i) {
     if (j < i - 1) st.riseIndex = j + 1;
     st.startIndex = j;
     // A flow that has been there since the run's first sample did not rise from a lower flow
-    // the run measured: it is the pump's steady flow unless it falls back.
+    // the run measured: it is the pump's steady flow unless it falls back. It is counted as
+    // started all the same, so that a bolus demanded before the first record has its edges (and
+    // its lockout) like any other.
     st.fromStart = j == 0;
-    if (!st.fromStart) ++st.started;
+    ++st.started;
 }
 
 QString BolusDetector::endedEntry(const State& st, const ChannelHistory& s) {

@@ -57,7 +57,7 @@ private:
         int64_t fallIndex = -1;
         int64_t endIndex = -1;
         // The flow under way has been there since the run's first sample: it is the pump's
-        // steady flow until it falls back (a loading dose), and counts as a bolus only then.
+        // steady flow until it falls back (a loading dose), and is listed as a bolus only then.
         bool fromStart = false;
     };
     // A bolus rises at sample i: where its volume and duration count from.
