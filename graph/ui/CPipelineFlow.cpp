@@ -13,6 +13,11 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+// The room below 0 of an automatic Y range that starts at 0, as a share of the range above it.
+constexpr float kZeroMargin = 0.05f;
+} // namespace
+
 void CPipelineFlow::Initialize(XGraph* xgrGraph) {
     m_initialising = true;
     bindPanel(xgrGraph);
@@ -137,6 +142,10 @@ void CPipelineFlow::fitY() {
         low = low - span * 0.1f;
     } else {
         span = high * 1.1f;
+        // 0 stands a little above the plot's bottom edge: a curve at 0 (a pump that stands
+        // still) lay on the edge, under the axis line, and a pause showed as nothing at all.
+        low = -span * kZeroMargin;
+        span -= low;
     }
     if (span == 0) {
         span = 2;

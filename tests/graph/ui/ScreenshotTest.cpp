@@ -104,6 +104,7 @@ TEST(Screenshots, FlowPanelOfAPumpThatPauses) {
     EXPECT_EQ(pointsOf(flow.Plot()->Channel(0)),
               (QList<QPair<double, double>>{
                   {0, 10}, {59, 10}, {60, 300}, {119, 300}, {120, 0}, {419, 0}, {420, 10}, {599, 10}}));
+    EXPECT_LT(flow.Plot()->YAxis(0).Min(), 0) << "the level at 0 lies clear of the bottom edge";
     flow.Plot()->Replot();
     EXPECT_TRUE(QFile::exists(save(flow, "flow-panel-pump-that-pauses")));
 }
