@@ -41,6 +41,9 @@ PlotControl::PlotControl(QWidget* parent) : QWidget(parent), m_plot(new SizedPlo
     m_plot->setPlottingHint(QCP::phCacheLabels, true);
     for (QCPAxis* axis : {m_plot->xAxis, m_plot->yAxis}) {
         axis->grid()->setPen(QPen(QColor(0x40, 0x40, 0x40), 0, Qt::SolidLine));
+        // The line at 0 is a grid line like the others: drawn bright, it looked like a curve at
+        // 0 (a pump standing still) wherever 0 lies inside the range.
+        axis->grid()->setZeroLinePen(axis->grid()->pen());
         axis->grid()->setSubGridVisible(false);
         axis->setSubTicks(false);
     }
