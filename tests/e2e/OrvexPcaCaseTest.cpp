@@ -63,6 +63,23 @@ std::shared_ptr<orvex::IMeasurement> findRow(const QMap<QString, std::shared_ptr
     return nullptr;
 }
 
+// Keeps a run's report and screenshots (from its output folder) for review under the build tree.
+void keepForReview(const QString& outDir, const QString& name) {
+    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/element";
+    QDir().mkpath(review);
+    const QDir out(outDir);
+    for (const QString& file : out.entryList({"*.pdf"}, QDir::Files)) {
+        QFile::remove(review + "/" + name + ".pdf");
+        QFile::copy(out.filePath(file), review + "/" + name + ".pdf");
+    }
+    const QDir shots(out.filePath("screenshots"));
+    for (const QString& file : shots.entryList({"*.png"}, QDir::Files)) {
+        const QString kept = review + "/" + name + "-" + file.section('-', -1);
+        QFile::remove(kept);
+        QFile::copy(shots.filePath(file), kept);
+    }
+}
+
 } // namespace
 
 TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
@@ -170,23 +187,6 @@ protected:
         const auto m = findRow(rows, QString::fromLatin1(code), 1, bolus);
         return m ? m->Value().toDouble() : -1.0;
     }
-    // Keeps the run's report and screenshots for review under the build tree.
-    void keepForReview(const QString& name) const {
-        const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/element";
-        QDir().mkpath(review);
-        const QDir out(dir.filePath("out"));
-        for (const QString& file : out.entryList({"*.pdf"}, QDir::Files)) {
-            QFile::remove(review + "/" + name + ".pdf");
-            QFile::copy(out.filePath(file), review + "/" + name + ".pdf");
-        }
-        const QDir shots(dir.filePath("out/screenshots"));
-        for (const QString& file : shots.entryList({"*.png"}, QDir::Files)) {
-            const QString kept = review + "/" + name + "-" + file.section('-', -1);
-            QFile::remove(kept);
-            QFile::copy(shots.filePath(file), kept);
-        }
-    }
-
     QTemporaryDir dir;
     QMap<QString, std::shared_ptr<orvex::IMeasurement>> rows;
 };
@@ -206,7 +206,25 @@ TEST_F(SteadyPump, ReadsItsBasalRateAndPasses) {
     EXPECT_NEAR(value("MEBFR"), 100, 1) << shown;
     EXPECT_NEAR(value("MEBTV"), 10, 0.05) << shown;
     EXPECT_FALSE(findRow(rows, "MEB-V", 1, 1)) << shown;
-    keepForReview("pca-steady-pump");
+    keepForReview(dir.filePath("out"), "pca-steady-pump");
+}
+
+// The same pump with demands at 30 and 200 s: the total volume of 10 ml stops the channel in its
+// second bolus, which the result and the report list marked as under way at the stop (the bolus
+// averages are those of the completed bolus).
+TEST_F(SteadyPump, ABolusUnderWayAtTheStopIsMarked) {
+    const auto ran = run("1#100#01:00#10#5#0#0#00:00:00", {"30", "200"});
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + rows.keys().join(' ').toStdString();
+    EXPECT_NEAR(value("MEB-V", 1), 5, 0.01) << shown;
+    const double cutShort = value("MEB-V", 2);
+    EXPECT_GT(cutShort, 0) << shown;
+    EXPECT_LT(cutShort, 5) << shown;
+    EXPECT_NEAR(value("MEBV"), 5, 0.01) << "the average of the completed bolus\n" << shown;
+    const auto header = findRow(rows, "MEBN", 1, 2);
+    ASSERT_TRUE(header) << shown;
+    EXPECT_TRUE(header->Description().endsWith(" (under way at the stop)")) << header->Description().toStdString();
+    keepForReview(dir.filePath("out"), "pca-bolus-under-way-at-the-stop");
 }
 
 class PausingPump : public PcaPump {
@@ -223,6 +241,6 @@ TEST_F(PausingPump, ShowsItsPauseLevel) {
         ran.out.toStdString() + ran.err.toStdString() + rows.keys().join(' ').toStdString();
     EXPECT_TRUE(ran.status == 0 || ran.status == 1) << shown;
     EXPECT_NEAR(value("MEB-V", 1), 5, 0.01) << shown;
-    keepForReview("pca-pausing-pump");
+    keepForReview(dir.filePath("out"), "pca-pausing-pump");
     EXPECT_TRUE(QFile::exists(dir.filePath("out/pca.pdf"))) << shown;
 }
