@@ -97,6 +97,11 @@ bool SimChannel::start(TestType type, bool autoStart, int64_t nowMs) {
     m_occluded = false;
     m_pcaPhase = PcaPhase::Basal;
     m_bolusRequested = false;
+    // A loading dose goes out as a bolus from the first second on, its pause after it.
+    if (type == TestType::Pca && m_options.pcaLoadingDose > 0) {
+        m_pcaPhase = PcaPhase::Bolus;
+        m_bolusLeft = m_options.pcaLoadingDose * 10000.0;
+    }
     if (autoStart) {
         m_state = State::Armed;
         m_armedAt = nowMs;

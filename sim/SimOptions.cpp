@@ -51,6 +51,7 @@ QString SimOptions::usage() {
         "  --pca-bolus-volume V     PCA bolus volume, mL (5)\n"
         "  --pca-bolus-rate R       PCA bolus rate, mL/h (300)\n"
         "  --pca-pause S            seconds without flow after a bolus (3)\n"
+        "  --pca-loading-dose V     PCA loading dose, mL, given as a bolus at the start (0)\n"
         "  --configure-time S       seconds a channel reports \"T\" after a configure command (1)\n"
         "  --prime-time S           seconds a configured channel needs to prime (2)\n"
         "  --autostart-delay S      seconds until an auto-start channel sees flow (2)\n");
@@ -140,6 +141,7 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
         {"--pca-bolus-volume", number(&o.pcaBolusVolume, 0.01, 9999)},
         {"--pca-bolus-rate", number(&o.pcaBolusRate, 0.01, 9999)},
         {"--pca-pause", whole(&o.pcaPause, 1, 3600)},
+        {"--pca-loading-dose", number(&o.pcaLoadingDose, 0, 50)},
         {"--configure-time", whole(&o.configureSeconds, 0, 3600)},
         {"--prime-time", whole(&o.primeSeconds, 0, 3600)},
         {"--autostart-delay", whole(&o.autostartDelay, 0, 3600)},

@@ -36,10 +36,11 @@ struct SimOptions {
     double pcaBasalRate = 10;
     double pcaBolusVolume = 5;
     double pcaBolusRate = 300;
-    int pcaPause = 3;         // seconds without flow after a bolus (lockout records "t")
-    int configureSeconds = 1; // status "T" after a configure command
-    int primeSeconds = 2;     // status "P" until the channel reports primed
-    int autostartDelay = 2;   // seconds until an armed channel sees flow
+    int pcaPause = 3;          // seconds without flow after a bolus (lockout records "t")
+    double pcaLoadingDose = 0; // mL the pump gives as a bolus when it starts; 0: none
+    int configureSeconds = 1;  // status "T" after a configure command
+    int primeSeconds = 2;      // status "P" until the channel reports primed
+    int autostartDelay = 2;    // seconds until an armed channel sees flow
 
     // Reads the arguments (without the program name). On a fault, nothing and `error` says why.
     static std::optional<SimOptions> parse(const QStringList& arguments, QString* error);

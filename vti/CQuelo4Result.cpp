@@ -30,9 +30,10 @@ const vti::ChannelHistory& currentSamples() {
 } // namespace
 
 double CQuelo4Result::referenceRate(const CChannelRun& run) const {
-    QString field;
-    if (!vti::gridRowField0(run.OrgChnNumber(), field)) return 0;
-    return orvex::rt::leadingNumber(field);
+    const auto& rows = globals().gcolGridDetails;
+    const int32_t position = run.OrgChnNumber();
+    if (!rows || position < 1 || position > rows->Count()) return 0;
+    return vti::BolusDetector::referenceRate(globals().gsTestID, rows->Item(position));
 }
 
 orvex::Variant CQuelo4Result::ExecuteLoop(int32_t iloop, bool fArrLength) {

@@ -50,7 +50,7 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
         if (Canvas->Draws() && drawn) {
             ApplyAutoScale(scale);
             const CPrinterCoordinates coords = DrawAxes(scale);
-            DrawCurve(coords, lCurveType);
+            // The set rate first: the measured curve is drawn over it, never hidden under it.
             if (setRate) {
                 // Each phase's rate over its own span when the rate changed part way.
                 const int32_t changeAt = buffer.RateChangedAt();
@@ -62,7 +62,9 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
                 } else {
                     DrawSetRateLine(coords, buffer.SetRate(), 2, coords.Xmin(), coords.Xmax());
                 }
+                Canvas->SetLineStyle(0);
             }
+            DrawCurve(coords, lCurveType);
             DrawLegend(legend);
         }
         FinishGraph();
@@ -102,13 +104,20 @@ void CPrintFlow::DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType
                 drawSegment(coords, float(i) * dt, Samples[i], float(i + 1) * dt, next, lines);
             }
         } else {
-            // Only the points where the value changes are joined; the next segment starts at the
-            // true sample point, not at the clipped image of the last one.
+            // Drawn where the value changes: a run of equal samples is a level up to its last
+            // sample, then the step to the next value (joining only the change points drew a
+            // pump that stood still for five minutes as a five-minute ramp). The next segment
+            // starts at the true sample point, not at the clipped image of the last one.
             float px = 0;
             float py = n ? Samples[0] : 0;
             size_t lastChange = 0;
             for (size_t i = 0; i + 1 < n; ++i) {
                 if (Samples[i] == Samples[i + 1]) continue;
+                if (i > lastChange) {
+                    const float lx = float(i) * dt;
+                    drawSegment(coords, px, py, lx, py, lines);
+                    px = lx;
+                }
                 const float qx = float(i + 1) * dt;
                 const float qy = Samples[i + 1];
                 drawSegment(coords, px, py, qx, qy, lines);

@@ -13,6 +13,11 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+// The room below 0 of an automatic Y range that starts at 0, as a share of the range above it.
+constexpr float kZeroMargin = 0.05f;
+} // namespace
+
 void CPipelineFlow::Initialize(XGraph* xgrGraph) {
     m_initialising = true;
     bindPanel(xgrGraph);
@@ -137,6 +142,10 @@ void CPipelineFlow::fitY() {
         low = low - span * 0.1f;
     } else {
         span = high * 1.1f;
+        // 0 stands a little above the plot's bottom edge: a curve at 0 (a pump that stands
+        // still) lay on the edge, under the axis line, and a pause showed as nothing at all.
+        low = -span * kZeroMargin;
+        span -= low;
     }
     if (span == 0) {
         span = 2;
@@ -150,6 +159,13 @@ void CPipelineFlow::drawPoint(const std::vector<float>& arBuffer, int32_t i) {
     m_trace->AddXY(i, arBuffer[size_t(i)]);
     m_nextX = i + m_interval;
     m_lastChange = i;
+}
+
+void CPipelineFlow::drawChange(const std::vector<float>& arBuffer, int32_t i) {
+    // The value before the change held since the last point: a level to the sample before the
+    // change, then the step, never a ramp across the whole run of equal readings.
+    if (i - 1 > m_lastChange) m_trace->AddXY(i - 1, arBuffer[size_t(i - 1)]);
+    drawPoint(arBuffer, i);
 }
 
 void CPipelineFlow::drawLevelEnd(const std::vector<float>& arBuffer, int32_t last) {
@@ -179,8 +195,10 @@ void CPipelineFlow::DrawBuffer(const std::vector<float>& arBuffer, int32_t iCoun
     skipStep([&] {
         const int32_t last = std::min<int64_t>(std::max(iCount, 0), int64_t(arBuffer.size()) - 1);
         for (int32_t i = 0; i <= last; ++i) {
-            if (m_waveformType != 0 || i == 0 || arBuffer[size_t(i)] != arBuffer[size_t(i - 1)])
+            if (m_waveformType != 0 || i == 0)
                 drawPoint(arBuffer, i);
+            else if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)])
+                drawChange(arBuffer, i);
         }
         if (last >= 0) {
             m_drawnTo = last;
@@ -211,7 +229,7 @@ void CPipelineFlow::DrawValue(const std::vector<float>& arBuffer, int32_t iIndex
                 m_nextX = m_lastChange + m_interval;
             }
             for (int32_t i = m_drawnTo + 1; i <= iIndex; ++i)
-                if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)]) drawPoint(arBuffer, i);
+                if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)]) drawChange(arBuffer, i);
             m_drawnTo = iIndex;
             m_valueAtDrawnTo = arBuffer[size_t(iIndex)];
             drawLevelEnd(arBuffer, iIndex);

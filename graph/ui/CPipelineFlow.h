@@ -10,13 +10,15 @@ class PlotChannel;
 // with the set-rate line and the limit band, and writes the user's axis and legend choices
 // back into the buffer's graph settings.
 //
-// A flow waveform is drawn as the points where its value changes, and a level from the last
-// change to the last sample, so that the curve and the time axis reach the end of the run also
-// while the value holds. The buffer pushes every new or changed sample; instead of redrawing the
-// whole waveform each time, the points after the last drawn index are appended (the level's end
-// point moves on), so a sample costs the same after a hundred hours as at the start. The result
-// is the same as a full redraw; a full redraw still happens when an earlier sample changed (a
-// sample that arrived out of order, a buffer that was emptied).
+// A flow waveform is drawn as the points where its value changes, each after the level that led
+// up to it (the sample before the change, when the value held for more than one sample), and a
+// level from the last change to the last sample: a run of equal readings is level and then a
+// step, and the curve and the time axis reach the end of the run also while the value holds.
+// The buffer pushes every new or changed sample; instead of redrawing the whole waveform each
+// time, the points after the last drawn index are appended (the level's end point moves on), so
+// a sample costs the same after a hundred hours as at the start. The result is the same as a
+// full redraw; a full redraw still happens when an earlier sample changed (a sample that arrived
+// out of order, a buffer that was emptied).
 //
 // A rate that changed part way (the secondary phase of a Dual Flow run) draws each phase's set
 // rate over its own span.
@@ -51,6 +53,8 @@ protected:
 
 private:
     void drawPoint(const std::vector<float>& arBuffer, int32_t i);
+    // A flow waveform's change of value at sample i, after the level that led up to it.
+    void drawChange(const std::vector<float>& arBuffer, int32_t i);
     // A flow waveform's level from its last change to sample `last`: the end point, drawn when
     // the value held after the last change.
     void drawLevelEnd(const std::vector<float>& arBuffer, int32_t last);

@@ -41,6 +41,9 @@ PlotControl::PlotControl(QWidget* parent) : QWidget(parent), m_plot(new SizedPlo
     m_plot->setPlottingHint(QCP::phCacheLabels, true);
     for (QCPAxis* axis : {m_plot->xAxis, m_plot->yAxis}) {
         axis->grid()->setPen(QPen(QColor(0x40, 0x40, 0x40), 0, Qt::SolidLine));
+        // The line at 0 is a grid line like the others: drawn bright, it looked like a curve at
+        // 0 (a pump standing still) wherever 0 lies inside the range.
+        axis->grid()->setZeroLinePen(axis->grid()->pen());
         axis->grid()->setSubGridVisible(false);
         axis->setSubTicks(false);
     }
@@ -91,6 +94,12 @@ PlotLimit& PlotControl::Limit(int index) {
 
 int PlotControl::AddLimit() {
     auto* item = new QCPItemRect(m_plot); // owned by the plot
+    // Limit markers lie beneath the data channels, above the grid: a set-rate line must never
+    // hide the readings that run along it.
+    static const QString kLimitLayer = QStringLiteral("limits");
+    if (!m_plot->layer(kLimitLayer))
+        m_plot->addLayer(kLimitLayer, m_plot->layer(QStringLiteral("main")), QCustomPlot::limBelow);
+    item->setLayer(kLimitLayer);
     m_limits.emplace_back(*this, item);
     return int(m_limits.size()) - 1;
 }

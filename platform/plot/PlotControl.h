@@ -14,7 +14,7 @@ class QMouseEvent;
 namespace orvex {
 
 // The plot control of the graph panels: two data channels, one X and one Y axis, horizontal
-// limit markers, and the events a panel handles (mouse down, axis changed by the user, label
+// limit markers (drawn beneath the channels), and the events a panel handles (mouse down, axis changed by the user, label
 // text for an X value). Objects are reached by index as the panels and pipelines expect.
 //
 // Drawing changes are wrapped in BeginUpdate/EndUpdate; the plot repaints once, after the

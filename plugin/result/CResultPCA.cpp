@@ -153,7 +153,7 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store,
 }
 
 void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
-                               const QString& anchorKey) const {
+                               const QString& anchorKey, const QString& mark) const {
     auto& rows = store.MeasurementColl();
     int after = rows.IndexOf(anchorKey);
     if (after == 0) orvex::raise(orvex::err::InvalidProcedureCall);
@@ -167,7 +167,7 @@ void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, cons
         QString value;
     };
     const BlockRow block[] = {
-        {"MEBN", "MEBN", translated("20810::Bolus #") + QStringLiteral("  ") + n, "", "", QString()},
+        {"MEBN", "MEBN", translated("20810::Bolus #") + QStringLiteral("  ") + n + mark, "", "", QString()},
         {"MEBD", "MEB-D", translated("20811::----->Duration"), "sec", "# ##0", entry.value(2)},
         {"MEBAVFR", "MEB-AVFR", translated("20816::----->Flow rate"), "ml/h", "# ##0.00", entry.value(3)},
         {"MEBV", "MEB-V", translated("20812::----->Volume"), "ml", "# ##0.00", entry.value(1)}};
@@ -378,7 +378,10 @@ bool CResultPCA::CloseBolusUnderWay(const StorePtr& store) {
         // After the block of the bolus before it, or after the totals when it is the first.
         const QString before =
             QStringLiteral("MEBV") + suffix + QString::number(static_cast<int64_t>(rt::leadingNumber(n)) - 1);
-        addBolusBlock(*store, suffix, entry, rows.Contains(before) ? before : QStringLiteral("MEBV") + suffix);
+        // Marked: the averages are those of the completed boluses (0 sec while none has
+        // completed), and beside them an unmarked bolus of 50 sec would read as a contradiction.
+        addBolusBlock(*store, suffix, entry, rows.Contains(before) ? before : QStringLiteral("MEBV") + suffix,
+                      QString::fromLatin1(kUnderWayMark));
         if (rows.Contains(QStringLiteral("MEBN") + suffix))
             rows.Item(QStringLiteral("MEBN") + suffix)->setValue(orvex::Variant(QString()));
         listed = true;

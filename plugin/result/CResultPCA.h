@@ -17,8 +17,10 @@ public:
     std::shared_ptr<CConfigPCA> PcaConfig() const;
     std::shared_ptr<orvex::Collection<QString>> SetChannelsSelectedForTest() const { return nullptr; }
     // The channel of the store has stopped: the bolus it was delivering at its last record is
-    // listed as its newest bolus, with what it delivered. True when a block of rows was added.
+    // listed as its newest bolus, with what it delivered, its header marked with `kUnderWayMark`
+    // (the bolus averages are those of the completed boluses). True when a block was added.
     bool CloseBolusUnderWay(const StorePtr& store);
+    static constexpr const char* kUnderWayMark = " (under way at the stop)";
 
 protected:
     void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;
@@ -57,8 +59,9 @@ private:
 
     // From the bolus text split at "^^".
     void bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts) const;
+    // `mark` follows the block's header text (a bolus under way at the stop says so).
     void addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
-                       const QString& anchorKey) const;
+                       const QString& anchorKey, const QString& mark = QString()) const;
 
     // The latest list read per channel suffix.
     mutable QHash<QString, std::shared_ptr<BolusList>> m_bolusLists;

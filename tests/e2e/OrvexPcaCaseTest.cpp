@@ -16,6 +16,8 @@
 #include "tests/support/SimulatorSuite.h"
 #include "tests/support/WidgetAppEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,15 +28,15 @@ namespace {
 
 constexpr double kScale = 20;
 
+QProcessEnvironment environment() {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(kScale));
+    return env;
+}
+
 class PcaCase : public orvex::test::SimulatorSuite<> {
 protected:
     static void SetUpTestSuite() { startAnalyzers(2, kScale); }
-
-    static QProcessEnvironment environment() {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(kScale));
-        return env;
-    }
 
     QTemporaryDir dir;
 };
@@ -45,6 +47,37 @@ QMap<QString, std::shared_ptr<orvex::IMeasurement>> rowsOf(orvex::IResultData& r
     for (long i = 1; i <= result.MeasurementCount(); ++i)
         if (const auto m = result.Measurement(orvex::Variant(static_cast<int32_t>(i)))) rows.insert(m->Key(), m);
     return rows;
+}
+
+// A row of a channel by its code ("MEBFR", "MEB-V" with the bolus number after it, ...): its key
+// is the code, the channel's number and name (its header's key after "CHNAME" and the number)
+// and the bolus number.
+std::shared_ptr<orvex::IMeasurement> findRow(const QMap<QString, std::shared_ptr<orvex::IMeasurement>>& rows,
+                                             const QString& code, int channel, int bolus = 0) {
+    const QString header = QStringLiteral("CHNAME%1").arg(channel);
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        if (!it.key().startsWith(header + "Channel")) continue;
+        const QString key = code + it.key().mid(6) + (bolus ? QString::number(bolus) : QString());
+        return rows.value(key);
+    }
+    return nullptr;
+}
+
+// Keeps a run's report and screenshots (from its output folder) for review under the build tree.
+void keepForReview(const QString& outDir, const QString& name) {
+    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/element";
+    QDir().mkpath(review);
+    const QDir out(outDir);
+    for (const QString& file : out.entryList({"*.pdf"}, QDir::Files)) {
+        QFile::remove(review + "/" + name + ".pdf");
+        QFile::copy(out.filePath(file), review + "/" + name + ".pdf");
+    }
+    const QDir shots(out.filePath("screenshots"));
+    for (const QString& file : shots.entryList({"*.png"}, QDir::Files)) {
+        const QString kept = review + "/" + name + "-" + file.section('-', -1);
+        QFile::remove(kept);
+        QFile::copy(shots.filePath(file), kept);
+    }
 }
 
 } // namespace
@@ -81,17 +114,8 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
     const auto result = reopened.elements().front()->Result();
     ASSERT_TRUE(result) << shown;
     const auto rows = rowsOf(*result);
-    // A row of a channel by its code ("MEBFR", "MEB-V" with the bolus number after it, ...): its
-    // key is the code, the channel's number and name (its header's key after "CHNAME" and the
-    // number) and the bolus number.
-    auto find = [&](const QString& code, int channel, int bolus = 0) -> std::shared_ptr<orvex::IMeasurement> {
-        const QString header = QStringLiteral("CHNAME%1").arg(channel);
-        for (auto it = rows.begin(); it != rows.end(); ++it) {
-            if (!it.key().startsWith(header + "Channel")) continue;
-            const QString key = code + it.key().mid(6) + (bolus ? QString::number(bolus) : QString());
-            return rows.value(key);
-        }
-        return nullptr;
+    auto find = [&](const QString& code, int channel, int bolus = 0) {
+        return findRow(rows, code, channel, bolus);
     };
     auto value = [&](const char* code, int channel, int bolus = 0) {
         const auto m = find(QString::fromLatin1(code), channel, bolus);
@@ -128,4 +152,95 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
     const auto basal2 = find("MEBFR", 2);
     ASSERT_TRUE(basal1 && basal2) << allKeys;
     EXPECT_EQ(basal1->Status(), basal2->Status()) << allKeys;
+}
+
+// One pump on one simulated analyzer, with the simulator's options of the suite.
+class PcaPump : public orvex::test::SimulatorSuite<> {
+protected:
+    static void startPump(const QStringList& options) { startAnalyzers(1, kScale, options); }
+
+    // `orvex new` with the row, then `orvex run` with the demands; the run as it ended and the
+    // result it kept.
+    orvex::test::ProgramRun run(const QString& row, const QStringList& demands = {}) {
+        const QString doc = dir.filePath("pca.xml");
+        const auto made =
+            orvex::test::HostProgram({"new", "--type", "400", "--channels", "1", "--row", row, "-o", doc},
+                                     environment())
+                .finish();
+        EXPECT_EQ(made.status, 0) << made.err.toStdString();
+        const int com = comPorts().value(0);
+        QStringList arguments{"run",          doc,
+                              "--ports",      QString::number(com),
+                              "--channels",   QStringLiteral("%1:1=1").arg(com),
+                              "--out",        dir.filePath("out"),
+                              "--screenshots"};
+        if (!demands.isEmpty()) arguments << "--trigger" << demands.join(',');
+        const auto ran = orvex::test::HostProgram(arguments, environment()).finish();
+        orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
+        QString error;
+        EXPECT_TRUE(reopened.load(dir.filePath("out/pca.xml"), error)) << error.toStdString();
+        if (!reopened.elements().empty())
+            if (const auto result = reopened.elements().front()->Result()) rows = rowsOf(*result);
+        return ran;
+    }
+    double value(const char* code, int bolus = 0) const {
+        const auto m = findRow(rows, QString::fromLatin1(code), 1, bolus);
+        return m ? m->Value().toDouble() : -1.0;
+    }
+    QTemporaryDir dir;
+    QMap<QString, std::shared_ptr<orvex::IMeasurement>> rows;
+};
+
+class SteadyPump : public PcaPump {
+protected:
+    static void SetUpTestSuite() { startPump({"--pca-basal-rate", "100", "--noise", "0"}); }
+};
+
+// A pump that runs its basal rate of 100 ml/h steadily and gets no demand: the run reads that
+// rate, lists no bolus and passes.
+TEST_F(SteadyPump, ReadsItsBasalRateAndPasses) {
+    const auto ran = run("1#100#01:00#10#5#0#0#00:00:00");
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + rows.keys().join(' ').toStdString();
+    EXPECT_EQ(ran.status, 0) << shown;
+    EXPECT_NEAR(value("MEBFR"), 100, 1) << shown;
+    EXPECT_NEAR(value("MEBTV"), 10, 0.05) << shown;
+    EXPECT_FALSE(findRow(rows, "MEB-V", 1, 1)) << shown;
+    keepForReview(dir.filePath("out"), "pca-steady-pump");
+}
+
+// The same pump with demands at 30 and 200 s: the total volume of 10 ml stops the channel in its
+// second bolus, which the result and the report list marked as under way at the stop (the bolus
+// averages are those of the completed bolus).
+TEST_F(SteadyPump, ABolusUnderWayAtTheStopIsMarked) {
+    const auto ran = run("1#100#01:00#10#5#0#0#00:00:00", {"30", "200"});
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + rows.keys().join(' ').toStdString();
+    EXPECT_NEAR(value("MEB-V", 1), 5, 0.01) << shown;
+    const double cutShort = value("MEB-V", 2);
+    EXPECT_GT(cutShort, 0) << shown;
+    EXPECT_LT(cutShort, 5) << shown;
+    EXPECT_NEAR(value("MEBV"), 5, 0.01) << "the average of the completed bolus\n" << shown;
+    const auto header = findRow(rows, "MEBN", 1, 2);
+    ASSERT_TRUE(header) << shown;
+    EXPECT_TRUE(header->Description().endsWith(" (under way at the stop)")) << header->Description().toStdString();
+    keepForReview(dir.filePath("out"), "pca-bolus-under-way-at-the-stop");
+}
+
+class PausingPump : public PcaPump {
+protected:
+    static void SetUpTestSuite() { startPump({"--pca-pause", "300", "--noise", "0"}); }
+};
+
+// A pump that stands still for five minutes after its bolus: the run keeps its report and result
+// page for review, where the pause shows as a level line at 0 (the graphs draw a run of equal
+// readings level up to its last sample).
+TEST_F(PausingPump, ShowsItsPauseLevel) {
+    const auto ran = run("1#10#01:00#10#5#0#1#00:10:00", {"60"});
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + rows.keys().join(' ').toStdString();
+    EXPECT_TRUE(ran.status == 0 || ran.status == 1) << shown;
+    EXPECT_NEAR(value("MEB-V", 1), 5, 0.01) << shown;
+    keepForReview(dir.filePath("out"), "pca-pausing-pump");
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/pca.pdf"))) << shown;
 }

@@ -3,6 +3,7 @@
 
 #include "sim/AnalyzerModel.h"
 #include "vti/CChannelRun.h"
+#include "vti/decode/BolusDetector.h"
 #include "vti/decode/LiveRecord.h"
 #include "vti/decode/RecordDecoder.h"
 
@@ -82,8 +83,11 @@ TEST(SimulatorAgainstDecoder, DualFlowChangeIsFoundAtThePrimaryVolume) {
 }
 
 TEST(SimulatorAgainstDecoder, PcaBolusIsCountedStartedAndCompleted) {
-    // The loading dose (the reference rate of the edge test) varies from run to run.
+    // The loading dose (the configure command's parameter) varies from run to run; the edge test
+    // measures from the row's basal rate.
     for (double loadingDose : {0.0, 1.0, 5.0, 10.0}) {
+        const double reference = vti::BolusDetector::referenceRate(
+            "400", QString::number(loadingDose) + QStringLiteral("#10#01:00#10#5#0#0#00:00:00"));
         SimOptions o;
         o.pcaBasalRate = 10;
         o.pcaBolusVolume = 0.5;
@@ -92,11 +96,11 @@ TEST(SimulatorAgainstDecoder, PcaBolusIsCountedStartedAndCompleted) {
         DecodedRun run{o};
         run.send("[C1PCA,123456,Brenk," + QByteArray::number(loadingDose) + "]");
         run.send("[C1PCA]");
-        run.runFor(20, "400", loadingDose);
+        run.runFor(20, "400", reference);
         EXPECT_TRUE(run.fields().value(5).endsWith("^^0^^0"))
             << loadingDose << ": " << run.lastRecord.toStdString();
         run.send("[PCATRIG,1]");
-        run.runFor(30, "400", loadingDose);
+        run.runFor(30, "400", reference);
         const QString bolus = run.fields().value(5);
         EXPECT_TRUE(bolus.endsWith("^^1^^1")) << loadingDose << ": " << bolus.toStdString();
         const QStringList entry = bolus.split("##").first().split('@');

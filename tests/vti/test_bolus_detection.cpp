@@ -89,6 +89,51 @@ TEST(BolusText, BolusUnderWayAtTheLastSample) {
     }
 }
 
+// What a bolus is: a flow that rose from a lower flow the run measured. The flow a channel shows
+// from its first sample on is its pump's steady flow until it falls back; a rise that follows a
+// stretch without flow is found a sample late, and the bolus counts from that stretch's last
+// sample. (Samples 36 s apart: a rate of 10000 delivers 1 mL a sample.)
+TEST(BolusText, FlowsFromTheStartAndBolusesAfterStillness) {
+    std::vector<uint32_t> afterStillness(20, 0);
+    afterStillness.insert(afterStillness.end(), {30000, 30100, 30000, 30000, 0, 0, 0});
+    struct Case {
+        const char* name;
+        double referenceRate;
+        std::vector<uint32_t> rates;
+        const char* text;
+    } cases[] = {
+        // A pump at 30 mL/h from the first sample, three times its reference: its flow counts
+        // as started, as a bolus demanded before the first record must, but it is no bolus under
+        // way: nothing is listed at the stop or taken off the basal flow.
+        {"SteadyFromTheStart", 10, {3000, 3000, 3000, 3000, 3000, 3000}, "^^1^^0"},
+        // A loading dose from the first sample that falls back is a bolus, counted from the
+        // start: 2 mL, not the 1 mL after its first sample.
+        {"LoadingDoseAtTheStart", 10, {10000, 10000, 0, 0, 1000, 1000}, "1@2@36@100##^^1^^1"},
+        // A bolus on top of a flow from the start: the flow before it is no part of it.
+        {"BolusOnAFlowFromTheStart",
+         10,
+         {3000, 3000, 3000, 30000, 30000, 30000, 0, 0, 3000, 3000},
+         "1@9@72@300##^^1^^1"},
+        // Found at its second sample (the first one's rate spreads over the stillness): the
+        // bolus still holds all four samples, 12.01 mL.
+        {"BolusAfterStillness", 0, afterStillness, "1@12.01@108@300.25##^^1^^1"},
+    };
+    for (const auto& c : cases) {
+        BolusDetector d;
+        EXPECT_EQ(d.text(historyOfRates(c.rates), c.referenceRate), QString::fromLatin1(c.text)) << c.name;
+    }
+}
+
+// The reference rate of the edge test: a PCA bolus rises from the basal rate (field 1), not from
+// the loading dose in field 0; the other types take their row's first field.
+TEST(BolusText, ReferenceRateOfARow) {
+    EXPECT_EQ(BolusDetector::referenceRate("400", "1#100#01:00#10#5#0#0#00:00:00"), 100);
+    EXPECT_EQ(BolusDetector::referenceRate("400", "2.5#0#01:00#10#5#0#0#00:00:00"), 0);
+    EXPECT_EQ(BolusDetector::referenceRate("400", "1"), 0);
+    EXPECT_EQ(BolusDetector::referenceRate("300", "10#50#5#15#0#00:00:00"), 10);
+    EXPECT_EQ(BolusDetector::referenceRate("100", "500#20#0#00:00:00"), 500);
+}
+
 TEST(BolusText, BolusOfOneSampleIsDropped) {
     BolusDetector d;
     EXPECT_EQ(d.text(historyOfRates({1000, 1000, 1000, 10000, 1000, 1000, 1000}), 10),

@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"Flow", "100", 10, false, false, "3ec2756ae76697c5ff8c5608928c0162c9cadca6"},
         ReaderCase{"DualFlow", "300", 10, false, true, "06414a247ccc2d811cbba8c61cfd087ff641e796"},
         ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "aa13412e9294e016c946450a3c9b22182dd09a52"},
-        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "d5af357b14116c518bf890538de58a83d38875cb"}),
+        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "23d838232a507fdfb9c7dca76f5f05d49b2f5e26"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

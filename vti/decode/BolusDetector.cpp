@@ -1,5 +1,6 @@
 #include "vti/decode/BolusDetector.h"
 
+#include "common/SettingsRow.h"
 #include "common/Trace.h"
 #include "platform/automation/Runtime.h"
 #include "vti/decode/ChannelHistory.h"
@@ -36,6 +37,15 @@ QString number(double v) {
 }
 
 } // namespace
+
+double BolusDetector::referenceRate(const QString& testId, const QString& row) {
+    // A PCA row's first field is the loading dose in millilitres. Read as a rate it put the
+    // threshold (twice the reference) below any basal flow: a steady pump's flow rose at its
+    // first second and never fell again. A bolus rises from the basal flow.
+    if (testId == QLatin1String("400"))
+        return orvex::rt::leadingNumber(orvex::SettingsRow(400, row).field(orvex::RowField::BasalRate));
+    return orvex::rt::leadingNumber(orvex::SettingsRow::analyzerParameter(row));
+}
 
 int BolusDetector::BolusStartEnds(const ChannelHistory& s, int64_t n, double referenceRate) {
     const double r = referenceRate == 0 ? 0.0001 : referenceRate;
@@ -74,21 +84,28 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
     }
     const int edge = BolusStartEnds(s, i, r);
     if (st.rate > 2000 && st.state == 0 && edge > 0) {
-        ++st.started;
-        st.state = 1;
-        st.startIndex = i - 1 == 0 ? 1 : i - 1;
-        st.riseIndex = i;
+        begin(st, s, i);
     } else if (st.riseIndex == i - 1 && st.state > 0 && edge > 0) {
         st.riseIndex = i;
+    } else if (st.fromStart && st.state > 0 && edge > 0 && st.rate > 2000) {
+        // A rise on top of the flow the channel has shown since the start: that flow was the
+        // pump's basal flow, and the bolus begins here (counted once: the start was counted).
+        --st.started;
+        begin(st, s, i);
     } else if (st.state > 0) {
-        if (edge < 0) {
+        // The last sample always reads as a fall (its own rate is not known yet): a flow from the
+        // start has not fallen back by it.
+        if (edge < 0 && !(st.fromStart && i == n)) {
             st.endIndex = i;
             st.fallIndex = i - 1;
             if (st.state >= 2) {
                 st.state = -1;
+                // A flow from the start that falls back was a bolus after all (a loading dose).
+                st.fromStart = false;
             } else {
                 // A bolus of a single evaluated sample is dropped.
                 st.state = 0;
+                st.fromStart = false;
                 int64_t j = i - 2;
                 while (j > 0 && s.volume(j) == s.volume(i - 1))
                     --j;
@@ -106,6 +123,27 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
     }
 }
 
+void BolusDetector::begin(State& st, const ChannelHistory& s, int64_t i) {
+    st.state = 1;
+    st.riseIndex = i;
+    // The flow before the rise is the basal flow. After a stretch without flow the rise is
+    // found a sample or more after the flow began (the first flowing sample's rate spreads over
+    // the whole stretch): the bolus then began at the last sample without flow, and its volume
+    // and duration count from there, not from one second into it.
+    const double rise = inst(s, i, 0);
+    int64_t j = i - 1;
+    while (j >= 1 && s.volume(j) != s.volume(j - 1) && inst(s, j, 0) * kEdgeFactor >= rise)
+        --j;
+    if (j < i - 1) st.riseIndex = j + 1;
+    st.startIndex = j;
+    // A flow that has been there since the run's first sample did not rise from a lower flow
+    // the run measured: it is the pump's steady flow unless it falls back. It is counted as
+    // started all the same, so that a bolus demanded before the first record has its edges (and
+    // its lockout) like any other.
+    st.fromStart = j == 0;
+    ++st.started;
+}
+
 QString BolusDetector::endedEntry(const State& st, const ChannelHistory& s) {
     const double volume = static_cast<double>(s.volume(st.endIndex) - s.volume(st.startIndex)) / 10000;
     // The last sample of the bolus that shows flow.
@@ -120,7 +158,8 @@ QString BolusDetector::endedEntry(const State& st, const ChannelHistory& s) {
 }
 
 QString BolusDetector::underWayEntry(const State& st, const ChannelHistory& s, int64_t n) {
-    if (st.state == 0) return QString();
+    // A flow the channel has shown since the start is its steady flow, not a bolus.
+    if (st.state == 0 || (st.state > 0 && st.fromStart)) return QString();
     // Read as its completion would read it; one still delivering (its last sample came too soon
     // to be judged) up to the last sample.
     State ended = st;

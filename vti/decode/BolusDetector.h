@@ -19,6 +19,9 @@ public:
     // Edge test of sample n: 1 rising edge, -1 falling edge, 0 neither. `referenceRate` is the
     // channel's set rate in mL/h (0 counts as 0.0001); the threshold is twice that rate.
     static int BolusStartEnds(const ChannelHistory& samples, int64_t n, double referenceRate);
+    // The reference rate of a channel's edge test, from its settings row: the rate a rise is
+    // measured from. For PCA the basal rate; for the other types the row's first field.
+    static double referenceRate(const QString& testId, const QString& row);
 
     // The bolus text of the samples: "number@volume@duration@rate##" per completed bolus, then
     // "^^started^^completed" ("^^0^^0" without a bolus). While a bolus is under way at the last
@@ -53,7 +56,12 @@ private:
         int64_t startIndex = -1;
         int64_t fallIndex = -1;
         int64_t endIndex = -1;
+        // The flow under way has been there since the run's first sample: it is the pump's
+        // steady flow until it falls back (a loading dose), and is listed as a bolus only then.
+        bool fromStart = false;
     };
+    // A bolus rises at sample i: where its volume and duration count from.
+    static void begin(State& st, const ChannelHistory& s, int64_t i);
     // Evaluates sample i of a walk whose last sample is n; a completed bolus entry goes to `text`.
     static void evaluate(State& st, const ChannelHistory& s, int64_t i, int64_t n, double r, QString& text);
     // "number@volume@duration@rate" of the bolus the state has just completed.

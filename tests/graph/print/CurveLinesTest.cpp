@@ -70,7 +70,7 @@ TEST(CurveLines, JoinsOnlyVerticalsOfOneColumnThatOverlapOrTouch) {
 // ---- A long run prints the same curve -----------------------------------------------------
 
 // A run of 150,000 seconds: noise about a set rate, a stretch where the rate steps, flat
-// stretches (drawn as one slanted line to the next change) and a spike far above the rest.
+// stretches (drawn level to their last sample, then the step) and a spike far above the rest.
 std::vector<float> longRun() {
     std::vector<float> samples(150'000);
     uint32_t state = 12345;
@@ -121,6 +121,10 @@ std::vector<Drawn> everySegment(const std::vector<float>& s, const CGraphScale& 
     float px = 0, py = s[0];
     for (size_t i = 0; i + 1 < n; ++i) {
         if (s[i] == s[i + 1]) continue;
+        if (float(i) > px) {
+            segment(px, py, float(i), py);
+            px = float(i);
+        }
         segment(px, py, float(i + 1), s[i + 1]);
         px = float(i + 1);
         py = s[i + 1];

@@ -78,6 +78,15 @@ void printFlow(CDynamicArray& b, const std::shared_ptr<RecordingReport>& report,
                   options(occl, occl ? "mmHg" : "", false, false, false, false, "Ch 1", curveType));
 }
 
+// A PCA pump's ten minutes: 10 ml/h, a bolus of 300 ml/h at one minute for a minute, five
+// minutes standing still, 10 ml/h again.
+std::vector<float> pumpThatPauses() {
+    std::vector<float> samples(600, 10);
+    std::fill(samples.begin() + 60, samples.begin() + 120, 300.0f);
+    std::fill(samples.begin() + 120, samples.begin() + 420, 0.0f);
+    return samples;
+}
+
 // Thirty samples wavering 4 % either side of 100.
 std::vector<float> wavering() {
     std::vector<float> samples(30);
@@ -106,17 +115,20 @@ TEST(PrintFlow, FlowCurveJoinsOnlyChangesOfValue) {
     EXPECT_FLOAT_EQ(scale.Ymin, -2);
     EXPECT_FLOAT_EQ(scale.Ymax, 22);
     const CPrinterCoordinates c = coordsFor(plotArea(2000), scale);
+    // The run of equal samples is level up to its last sample, then the step to the next value.
     EXPECT_TRUE(report->hasLine(mappedLine(c, 0, 0, 1, 10)));
-    EXPECT_TRUE(report->hasLine(mappedLine(c, 1, 10, 4, 20)));
-    EXPECT_FALSE(report->hasLine(mappedLine(c, 1, 10, 2, 10)));
+    EXPECT_TRUE(report->hasLine(mappedLine(c, 1, 10, 3, 10)));
+    EXPECT_TRUE(report->hasLine(mappedLine(c, 3, 10, 4, 20)));
+    EXPECT_FALSE(report->hasLine(mappedLine(c, 1, 10, 4, 20))) << "no ramp across the run";
+    EXPECT_FALSE(report->hasLine(mappedLine(c, 1, 10, 2, 10))) << "the level is one line";
     EXPECT_EQ(report->y, 2000 + 280 + 3360) << "the report goes on below the box";
     EXPECT_TRUE(report->hasText("Ch 1 instant flow vs time"));
     EXPECT_TRUE(report->hasText("ml/h"));
 }
 
-// The change points are joined as before, and the value that held after the last change is drawn
-// as a level to the last sample: a steady flow, or a pump that stopped, reaches the end of the run
-// on paper. A curve whose last sample is a change prints as it always did.
+// Each change of value is drawn after the level that led up to it, and the value that held after
+// the last change as a level to the last sample: a steady flow, or a pump that stopped, reaches
+// the end of the run on paper, and a pump that paused shows a level pause.
 TEST(PrintFlow, FlowCurveReachesTheLastSample) {
     struct Case {
         const char* name;
@@ -131,6 +143,15 @@ TEST(PrintFlow, FlowCurveReachesTheLastSample) {
         {"constant", {180, 180, 180, 180, 180, 180}, {{0, 180, 5, 180}}},
         {"ends flat", {0, 10, 20, 0, 0, 0}, {{0, 0, 1, 10}, {1, 10, 2, 20}, {2, 20, 3, 0}, {3, 0, 5, 0}}},
         {"noisy", noisy, noisyCurve},
+        {"pauses",
+         {10, 10, 10, 300, 300, 0, 0, 0, 0, 10, 10, 10},
+         {{0, 10, 2, 10},
+          {2, 10, 3, 300},
+          {3, 300, 4, 300},
+          {4, 300, 5, 0},
+          {5, 0, 8, 0},
+          {8, 0, 9, 10},
+          {9, 10, 11, 10}}},
     };
     for (const Case& c : cases) {
         auto b = bufferOf(c.samples);
@@ -204,8 +225,13 @@ TEST(PrintFlow, SetRateLineAndLegend) {
     printFlow(*b, report);
     const TPrintRect area = plotArea(2000);
     const CPrinterCoordinates c = coordsFor(area, b->GraphSettings()->FlowScale());
-    EXPECT_TRUE(report->hasLine({area.Left, c.MapY(15), area.Right, c.MapY(15), 2}));
+    const RecordingReport::Drawn rateLine{area.Left, c.MapY(15), area.Right, c.MapY(15), 2};
+    EXPECT_TRUE(report->hasLine(rateLine));
     EXPECT_TRUE(report->hasText("Set flow rate"));
+    // The measured curve is drawn over the set-rate line, solid.
+    const auto curveLine = mappedLine(c, 1, 10, 2, 20);
+    ASSERT_TRUE(report->hasLine(curveLine));
+    EXPECT_LT(report->lines.indexOf(rateLine), report->lines.indexOf(curveLine));
 
     b->GraphSettings()->ShowRate = false;
     auto quiet = std::make_shared<RecordingReport>();
@@ -526,6 +552,21 @@ TEST(PrintPdf, SteadyFlowsReachTheEndOfTheRun) {
     }
     if (tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler tools not installed";
     EXPECT_TRUE(saveForReview(pdf, "printed-steady-flows", 80));
+}
+
+// For review: a PCA pump that stands still for five minutes after its bolus, then gives its
+// basal flow again. The pause prints as a level at 0, the flow after it as a step.
+TEST(PrintPdf, APumpThatPausesPrintsItsPauseLevel) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("pause.pdf");
+    auto pausing = bufferOf(pumpThatPauses(), 10);
+    {
+        auto report = std::make_shared<orvex::Report>(pdf);
+        pausing->PrintReport(report, nullptr, options(false, "", false, false, true, false, "Ch 1", 0));
+        ASSERT_TRUE(report->finish());
+    }
+    if (tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler tools not installed";
+    EXPECT_TRUE(saveForReview(pdf, "printed-pump-that-pauses", 100));
 }
 
 // The printed graphs on a real report page, rendered for review.

@@ -47,10 +47,12 @@ TEST_P(FitYAxis, RangeFromDataRateAndShownLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FitYAxis,
-                         ::testing::Values(FitCase{{10, 55, 100}, 50, false, 0, 0, 110},
+                         // A range from 0 leaves a twentieth of itself below 0, where a curve at
+                         // 0 shows clear of the bottom edge.
+                         ::testing::Values(FitCase{{10, 55, 100}, 50, false, 0, -5.5, 115.5},
                                            FitCase{{-5, 40, 100}, 50, false, 0, -17.6, 126},
                                            FitCase{{}, 0, false, 0, -1, 2},
-                                           FitCase{{0, 60, 100}, 100, true, 150, 0, 165}));
+                                           FitCase{{0, 60, 100}, 100, true, 150, -8.25, 173.25}));
 
 TEST_F(FlowPipeline, FlowDrawsOnlyChangesPressureDrawsEverySample) {
     auto flow = makeBuffer(0);
@@ -58,7 +60,9 @@ TEST_F(FlowPipeline, FlowDrawsOnlyChangesPressureDrawsEverySample) {
     flowPanel.Initialize(egtFlowTime, flow, "29536::Flow vs Time");
     for (int i = 0; const float v : {0.f, 0.f, 0.f, 5.f, 5.f, 7.f})
         flow->Add(v, i++);
-    EXPECT_EQ(pointsOf(flowPanel.Plot()->Channel(0)), (QList<QPair<double, double>>{{0, 0}, {3, 5}, {5, 7}}));
+    // Each change after the level that led up to it: level to the sample before, then the step.
+    EXPECT_EQ(pointsOf(flowPanel.Plot()->Channel(0)),
+              (QList<QPair<double, double>>{{0, 0}, {2, 0}, {3, 5}, {4, 5}, {5, 7}}));
     auto* p = dynamic_cast<CPipelineFlow*>(flowPanel.Pipeline().get());
     ASSERT_TRUE(p);
     EXPECT_EQ(p->NextX(), 6);
@@ -73,8 +77,9 @@ TEST_F(FlowPipeline, FlowDrawsOnlyChangesPressureDrawsEverySample) {
     EXPECT_EQ(pressurePanel.Plot()->Channel(0).Count(), 6);
 }
 
-// A flow graph is drawn by its changes of value and a level from the last change to the last
-// sample: a steady channel's curve and time axis reach the end of the run, not its first second.
+// A flow graph is drawn by its changes of value, each after the level that led up to it, and a
+// level from the last change to the last sample: a steady channel's curve and time axis reach the
+// end of the run, not its first second, and a pause is level.
 TEST_F(FlowPipeline, AFlowCurveReachesTheLastSample) {
     struct Case {
         const char* name;
@@ -85,6 +90,11 @@ TEST_F(FlowPipeline, AFlowCurveReachesTheLastSample) {
         {"constant", {180, 180, 180, 180, 180}, {{0, 180}, {4, 180}}},
         {"ends flat", {0, 10, 20, 0, 0, 0}, {{0, 0}, {1, 10}, {2, 20}, {3, 0}, {5, 0}}},
         {"noisy", {96, 104, 96, 104}, {{0, 96}, {1, 104}, {2, 96}, {3, 104}}},
+        // A pump that stands still after its bolus: the pause is level at 0, not a ramp to the
+        // flow that follows it.
+        {"pauses",
+         {10, 10, 10, 300, 300, 0, 0, 0, 0, 10, 10, 10},
+         {{0, 10}, {2, 10}, {3, 300}, {4, 300}, {5, 0}, {8, 0}, {9, 10}, {11, 10}}},
     };
     for (const Case& c : cases) {
         auto buffer = makeBuffer(180);

@@ -20,6 +20,14 @@ namespace {
 // Saves what the panel shows, for review, under the build tree.
 QString save(QWidget& w, const QString& name) { return orvex::test::screenshot(w, "graph", name); }
 
+// A flow graph panel of its designed size, shown, bound to the buffer.
+void showFlowPanel(XGraph& flow, const std::shared_ptr<CDynamicArray>& buffer, const char* title) {
+    twips::placeAndNotify(&flow, QRect(twips::geometryOf(&flow).topLeft(), QSize(11880, 5325)));
+    flow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flow));
+    flow.Initialize(egtFlowTime, buffer, title, 1);
+}
+
 // A flow graph panel and a trumpet-curve panel fed a simulated hour of samples, live.
 TEST(Screenshots, FlowAndTrumpetPanelsAfterAnHour) {
     const std::vector<float> hour = simulatedHour();
@@ -69,10 +77,8 @@ TEST(Screenshots, FlowAndTrumpetPanelsAfterAnHour) {
 TEST(Screenshots, FlowPanelOfTwoSteadyPhases) {
     auto buffer = makeBuffer(20);
     XGraph flow;
-    twips::placeAndNotify(&flow, QRect(twips::geometryOf(&flow).topLeft(), QSize(11880, 5325)));
-    flow.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flow));
-    flow.Initialize(egtFlowTime, buffer, "29536::Flow vs Time", 1);
+    showFlowPanel(flow, buffer, "29536::Flow vs Time");
+    if (::testing::Test::HasFatalFailure()) return;
     for (int32_t i = 0; i < 600; ++i)
         buffer->Add(i < 5 ? float(4 * i) : 20.0f, i);
     buffer->ChangeSetRate(80, 600);
@@ -83,6 +89,53 @@ TEST(Screenshots, FlowPanelOfTwoSteadyPhases) {
     EXPECT_TRUE(flow.Plot()->Limit(3).Visible());
     flow.Plot()->Replot();
     EXPECT_TRUE(QFile::exists(save(flow, "flow-panel-two-steady-phases")));
+}
+
+// A PCA pump that stands still for five minutes after its bolus, then gives its basal flow of
+// 10 ml/h again: the pause shows as a level at 0 and the flow after it as a step.
+TEST(Screenshots, FlowPanelOfAPumpThatPauses) {
+    auto buffer = makeBuffer(10);
+    XGraph flow;
+    showFlowPanel(flow, buffer, "29535::Instant flow vs Time");
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int32_t i = 0; i < 600; ++i)
+        buffer->Add(i >= 60 && i < 120 ? 300.0f : i >= 120 && i < 420 ? 0.0f : 10.0f, i);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pointsOf(flow.Plot()->Channel(0)),
+              (QList<QPair<double, double>>{
+                  {0, 10}, {59, 10}, {60, 300}, {119, 300}, {120, 0}, {419, 0}, {420, 10}, {599, 10}}));
+    EXPECT_LT(flow.Plot()->YAxis(0).Min(), 0) << "the level at 0 lies clear of the bottom edge";
+    flow.Plot()->Replot();
+    EXPECT_TRUE(QFile::exists(save(flow, "flow-panel-pump-that-pauses")));
+}
+
+// A steady pump whose readings equal its set rate: the measured curve is drawn over the set-rate
+// line and the limit band, so it shows along the line rather than vanishing under it.
+TEST(Screenshots, MeasuredCurveLiesOverTheSetRateLine) {
+    auto buffer = makeBuffer(100);
+    XGraph flow;
+    showFlowPanel(flow, buffer, "29536::Flow vs Time");
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int32_t i = 0; i < 600; ++i)
+        buffer->Add(100, i);
+    flow.Pipeline()->SetLimit(std::make_shared<FakeLimit>(true, 110, true, 90), 100);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(flow.Plot()->Limit(0).Visible());
+    ASSERT_TRUE(flow.Plot()->Limit(1).Visible());
+    flow.Plot()->Replot();
+    const QImage shown = flow.Plot()->grab().toImage();
+    save(flow, "flow-panel-curve-over-set-rate");
+    // The same plot without the curve: where the curve runs, the picture differs.
+    flow.Plot()->Channel(0).setVisible(false);
+    flow.Plot()->Replot();
+    const QImage without = flow.Plot()->grab().toImage();
+    ASSERT_EQ(shown.size(), without.size());
+    for (const int x : {shown.width() / 2, shown.width() * 3 / 4}) {
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            differing += shown.pixel(x, y) != without.pixel(x, y);
+        EXPECT_GT(differing, 0) << "the curve is hidden at x = " << x;
+    }
 }
 
 // A trumpet-curve panel with its details pane, collapsed and expanded.

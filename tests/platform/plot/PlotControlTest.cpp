@@ -104,6 +104,25 @@ TEST_F(PlotControlTest, ALimitReachesAlongXAsFarAsItIsTold) {
     EXPECT_NEAR(laterItem->bottomRight->pixelPosition().x(), area.right() + 1, 1.0);
 }
 
+// The data channels are drawn over the limit markers (a set-rate line must not hide the readings
+// along it), the markers over the grid; the line at 0 is a grid line like the others, not a
+// bright one that would pass for a curve at 0.
+TEST_F(PlotControlTest, ChannelsLieOverLimitsAndLimitsOverTheGrid) {
+    PlotLimit& limit = plot.Limit(plot.AddLimit());
+    limit.setPosition1(50);
+    limit.setVisible(true);
+    QCustomPlot& cp = *plot.customPlot();
+    const int limitLayer = cp.item(0)->layer()->index();
+    for (int i = 0; i < cp.graphCount(); ++i)
+        EXPECT_GT(cp.graph(i)->layer()->index(), limitLayer);
+    EXPECT_GT(limitLayer, cp.yAxis->grid()->layer()->index());
+    PlotLimit& second = plot.Limit(plot.AddLimit());
+    second.setVisible(true);
+    EXPECT_EQ(cp.item(1)->layer()->index(), limitLayer);
+    for (QCPAxis* axis : {cp.xAxis, cp.yAxis})
+        EXPECT_EQ(axis->grid()->zeroLinePen(), axis->grid()->pen());
+}
+
 // The value axis's lowest label and the time axis's first label meet at the plot area's bottom
 // left corner: they must not overlap.
 TEST_F(PlotControlTest, TheCornerLabelsDoNotOverlap) {

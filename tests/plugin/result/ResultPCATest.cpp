@@ -160,7 +160,7 @@ TEST_F(PcaResult, ABolusCutShortByTheStopIsABolus) {
     EXPECT_EQ(text(row(store, "MEBV1A2")), "2.5");
     EXPECT_EQ(text(row(store, "MEBD1A2")), "30");
     EXPECT_EQ(text(row(store, "MEBAVFR1A2")), "300");
-    EXPECT_EQ(row(store, "MEBN1A2")->DescriptionText(), "Bolus #  2");
+    EXPECT_EQ(row(store, "MEBN1A2")->DescriptionText(), "Bolus #  2 (under way at the stop)");
     // The averages are those of the whole boluses; the basal rate stays the pump's.
     EXPECT_FLOAT_EQ(row(store, "MEBV1A")->StoredValue().toSingle(), 5);
     EXPECT_FLOAT_EQ(row(store, "MEBD1A")->StoredValue().toSingle(), 60);

@@ -1,0 +1,178 @@
+// The PCA result of whole runs of the simulated pump: its records decoded as the instrument
+// library decodes them (bolus text included), taken in by the result a second at a time, the
+// channel stopped by its total volume or at the run's end as the test element stops it, and the
+// basal rate judged against the default standard (±25 % of the row's basal rate).
+#include "ResultFixture.h"
+
+#include "host/BaseTestElement.h"
+#include "plugin/foundation/CLimitData.h"
+#include "plugin/result/CResultPCA.h"
+#include "sim/AnalyzerModel.h"
+#include "vti/decode/BolusDetector.h"
+#include "vti/decode/LiveRecord.h"
+#include "vti/decode/RecordDecoder.h"
+
+#include <gtest/gtest.h>
+
+using namespace resulttest;
+
+namespace {
+
+struct PcaCase {
+    const char* name;
+    const char* row; // loading dose # basal # lockout # total volume # bolus volume # ...
+    orvex::sim::SimOptions pump;
+    std::vector<int> demands; // simulated seconds
+    int seconds;              // the run's end, unless the total volume stops the channel first
+    // What the result says.
+    double basal;
+    double basalTolerance;
+    std::vector<double> boluses; // listed bolus volumes, in order
+    bool lastCutShort;           // the last listed bolus was under way at the stop
+    bool passes;                 // the basal rate within its limits
+    const char* counts;          // bolus starts "|" ends at the end
+};
+
+void PrintTo(const PcaCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+orvex::sim::SimOptions pump(double basal, double bolusVolume = 5, double loadingDose = 0) {
+    orvex::sim::SimOptions o;
+    o.configureSeconds = 0;
+    o.primeSeconds = 0;
+    o.noisePercent = 0;
+    o.pcaBasalRate = basal;
+    o.pcaBolusVolume = bolusVolume;
+    o.pcaBolusRate = 300;
+    o.pcaPause = 3;
+    o.pcaLoadingDose = loadingDose;
+    return o;
+}
+
+class PcaAgainstTheSimulator : public ::testing::TestWithParam<PcaCase> {
+protected:
+    void SetUp() override {
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        OrvexQuelo4::MUtils::setGlobalTGObj(&guide);
+    }
+    void TearDown() override {
+        OrvexQuelo4::MUtils::setGlobalTGObj(nullptr);
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        OrvexQuelo4::MUtils::maStandards.clear();
+    }
+    RecordingGuide guide;
+};
+
+TEST_P(PcaAgainstTheSimulator, BasalRateBolusesAndVerdict) {
+    const PcaCase& c = GetParam();
+    const QString settings = QString::fromLatin1(c.row);
+    auto config = configWith<CConfigPCA>({settings});
+    auto result = std::make_shared<CResultPCA>();
+    result->Initialize(0, config);
+    const auto runs = useRuns({{1, "A"}});
+    const auto run = runs[0];
+    result->ClearNAddInitailMeasurements(config);
+    const auto store = result->ChannelStoreData(1);
+
+    orvex::sim::AnalyzerModel analyzer(3, 0, c.pump);
+    const QByteArray dose = settings.section('#', 0, 0).toLatin1();
+    ASSERT_EQ(analyzer.handleCommand("[C1PCA,240512,Brenk," + dose + "]", 0), "[OK]\r\n");
+    ASSERT_EQ(analyzer.handleCommand("[C1PCA]", 0), "[OK]\r\n");
+    const QString testId = QStringLiteral("400");
+    QString unit = QStringLiteral("m");
+    vti::RecordDecoder::Context context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings)};
+
+    // One collection pass and one result tick a simulated second, as the run has them.
+    int second = 0;
+    double delivered = 0; // ml, as the records say
+    for (; second < c.seconds; ++second) {
+        for (int demand : c.demands)
+            if (demand == second) analyzer.handleCommand("[PCATRIG,1]", int64_t(second) * 1000);
+        QString records;
+        for (const QByteArray& line : analyzer.records(int64_t(second + 1) * 1000).split('\n')) {
+            const auto record = vti::LiveRecord::parse(QString::fromLatin1(line).trimmed());
+            if (!record || !vti::RecordDecoder::applyEventLetter(*run, record->letter, testId)) continue;
+            records += vti::RecordDecoder::decode(*run, *record, context);
+            delivered = record->volume / 10000.0;
+            vti::RecordDecoder::fallingEdgeCheck(*run);
+        }
+        deliver(run, records);
+        result->StoreValues(tick(), true);
+        // The test element's volume rule.
+        if (store->Volume() != 0 && delivered >= store->Volume()) break;
+    }
+    // The channel stops: at its volume or at the end of the run.
+    analyzer.handleCommand("[END,1]", int64_t(second) * 1000);
+    result->CloseBolusUnderWay(store);
+
+    auto element = std::make_shared<orvex::BaseTestElement>();
+    element->Initialize(QStringLiteral("Quelo4"), 400, 400);
+    auto limits = std::make_shared<CLimitData>();
+    element->SetLimits(limits);
+    limits->Initialize(element);
+    limits->CreateStandard(QStringLiteral("Default"), QString());
+    result->CheckLimits(limits, limits->Standards());
+    result->UpdateResult(element, limits->Standards(), false, false);
+
+    const auto basal = row(store, "MEBFR1A");
+    ASSERT_TRUE(basal);
+    EXPECT_NEAR(basal->StoredValue().toDouble(), c.basal, c.basalTolerance);
+    EXPECT_EQ(basal->Status(), c.passes ? 1 : 2) << "basal " << basal->StoredValue().toDouble();
+    std::vector<double> listed;
+    for (int n = 1; row(store, "MEBV1A" + QString::number(n)); ++n)
+        listed.push_back(row(store, "MEBV1A" + QString::number(n))->StoredValue().toDouble());
+    ASSERT_EQ(listed.size(), c.boluses.size()) << keysOf(store).join(' ').toStdString();
+    for (size_t i = 0; i < listed.size(); ++i)
+        EXPECT_NEAR(listed[i], c.boluses[i], 0.01) << "bolus " << i + 1;
+    if (!listed.empty()) {
+        const QString header = row(store, "MEBN1A" + QString::number(listed.size()))->DescriptionText();
+        EXPECT_EQ(header.endsWith(QString::fromLatin1(CResultPCA::kUnderWayMark)), c.lastCutShort)
+            << header.toStdString();
+    }
+    // Where as many boluses ended as started, nothing kept a demand from being given.
+    EXPECT_EQ(store->BolusData(), QString::fromLatin1(c.counts));
+}
+
+// Rows: loading dose # basal rate # lockout # total volume # bolus volume # ...; the pump: its
+// basal rate, bolus volume and loading dose, boluses at 300 ml/h with a pause of 3 s after each.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PcaAgainstTheSimulator,
+    ::testing::Values(
+        // A pump that runs its basal rate steadily and gets no demand: that rate, no bolus.
+        PcaCase{"SteadyBasal25", "1#25#01:00#2#5#0#0#00:00:00", pump(25), {}, 600,
+                25, 0.1, {}, false, true, "0|0"},
+        PcaCase{"SteadyBasal100", "1#100#01:00#10#5#0#0#00:00:00", pump(100), {}, 600,
+                100, 0.1, {}, false, true, "0|0"},
+        // A pump at two and a half times its row's basal rate from the first second: its flow
+        // is still basal flow, and fails. (It counts as a bolus start, as a bolus demanded
+        // before the first record must.)
+        PcaCase{"PumpAboveItsRateFromTheStart", "1#10#01:00#2#5#0#0#00:00:00", pump(25), {}, 600,
+                25, 0.1, {}, false, false, "1|0"},
+        // Two boluses of 1 ml in ten minutes of 10 ml/h. The pump gives no basal flow during
+        // its boluses and their pauses (30 s), which the rate spreads over the whole run.
+        PcaCase{"Basal10WithDemands", "1#10#01:00#20#1#0#0#00:00:00", pump(10, 1), {60, 300}, 600,
+                10 * 570.0 / 600, 0.1, {1, 1}, false, true, "2|2"},
+        // The same at 25 ml/h: the basal flow that comes back after a bolus is no bolus.
+        PcaCase{"Basal25WithDemands", "1#25#01:00#20#1#0#0#00:00:00", pump(25, 1), {60, 300}, 600,
+                25 * 570.0 / 600, 0.2, {1, 1}, false, true, "2|2"},
+        // The total volume of 8 ml stops the channel in its second bolus: listed with what it
+        // delivered, marked, and no part of the basal flow.
+        PcaCase{"BolusCutShortByTheStop", "1#10#01:00#8#5#0#0#00:00:00", pump(10), {300, 500}, 1200,
+                8.4, 0.3, {5, 1.83}, true, true, "2|1"},
+        // A loading dose of 1 ml at the start is the first bolus; the basal rate is the pump's.
+        PcaCase{"LoadingDoseAtTheStart", "1#10#01:00#20#5#0#0#00:00:00", pump(10, 5, 1), {}, 600,
+                10 * 585.0 / 600, 0.1, {1}, false, true, "1|1"},
+        // A demand before the first record: the bolus flows from the first second, and falls
+        // back; it is the first bolus.
+        PcaCase{"DemandAtTheStart", "1#10#01:00#20#1#0#0#00:00:00", pump(10, 1), {0}, 600,
+                10 * 585.0 / 600, 0.1, {1}, false, true, "1|1"},
+        // No basal flow: the boluses are all the volume, and the basal rate reads 0. The total
+        // volume stops the channel at the second bolus's last second, which is still under way.
+        PcaCase{"NoBasalWithDemands", "1#0#01:00#10#5#0#0#00:00:00", pump(0), {60, 200}, 600,
+                0, 0, {5, 5}, true, true, "2|1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace
