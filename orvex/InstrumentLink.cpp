@@ -118,6 +118,10 @@ public:
         return ports;
     }
 
+    QStringList identificationNotes() const override {
+        return m_vti ? m_vti->IdentificationNotes() : QStringList();
+    }
+
 private:
     QPointer<CQuelo4VTI> m_vti;
     bool m_chosen = false;

@@ -53,6 +53,8 @@ int ProbeRun::identify() {
             missing << QStringLiteral("COM%1").arg(port) +
                            (held ? QStringLiteral(" (") + CVTIError::textOf(ecsPortBusy) + u')' : QString());
     }
+    for (const QString& note : m_vti->IdentificationNotes())
+        m_out << note << '\n';
     if (const auto info = m_vti->ChannelsInfo()) {
         m_out << "StatusOfChannels [" << info->StatusOfChannels() << "]\n";
         m_out << "PollChannels " << info->PollChannels() << '\n';
