@@ -97,6 +97,7 @@ bool SimChannel::start(TestType type, bool autoStart, int64_t nowMs) {
     m_occluded = false;
     m_pcaPhase = PcaPhase::Basal;
     m_bolusRequested = false;
+    m_bolusesBegun = 0;
     if (autoStart) {
         m_state = State::Armed;
         m_armedAt = nowMs;
@@ -236,6 +237,7 @@ LiveRecord SimChannel::nextRecord() {
             m_bolusRequested = false;
             m_pcaPhase = PcaPhase::Bolus;
             m_bolusLeft = m_options.pcaBolusVolume * 10000.0;
+            ++m_bolusesBegun;
         }
         if (m_pcaPhase == PcaPhase::Bolus) {
             const double step = std::min(m_bolusLeft, unitsPerSecond(m_options.pcaBolusRate));
