@@ -377,8 +377,9 @@ void CQuelo4VTI::noteUnreadIdentity(int port, const QString& serial, const QStri
         what = QStringLiteral("its firmware version");
     else
         return;
-    const QString note =
-        QStringLiteral("COM%1: the Quelo-4 Plus was identified, but %2 could not be read").arg(port).arg(what);
+    const QString note = QStringLiteral("COM%1: the Quelo-4 Plus was identified, but %2 could not be read")
+                             .arg(port)
+                             .arg(what);
     m_identificationNotes << note;
     mTrace::Trace(note);
 }

@@ -41,7 +41,8 @@ void ListRow::noteCellHeight(int column, int round, int height) {
         m_cellHeights.assign(m_cellHeights.size(), -1);
         m_heightsRound = round;
     }
-    if (column >= static_cast<int>(m_cellHeights.size())) m_cellHeights.resize(static_cast<size_t>(column) + 1, -1);
+    if (column >= static_cast<int>(m_cellHeights.size()))
+        m_cellHeights.resize(static_cast<size_t>(column) + 1, -1);
     m_cellHeights[static_cast<size_t>(column)] = height;
 }
 

@@ -234,7 +234,8 @@ bool keepsSize(int role) {
 
 } // namespace
 
-void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                           const QList<int>& roles) {
     // A list that wraps its texts has rows of their own heights, and the tree view measures
     // every cell of a changed row again, whatever changed: a text layout for each cell. A
     // result tick changes a few cells of many rows, so only a change that can alter the row's

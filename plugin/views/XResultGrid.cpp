@@ -180,12 +180,14 @@ void XResultGrid::writeValueAndColour(orvex::ListRow* row,
 }
 
 void XResultGrid::showValue(orvex::ListRow* row, const QString& cellKey, const orvex::Variant& value,
-                            const QString& format, const QString& unit, const std::function<QString()>& make) {
+                            const QString& format, const QString& unit,
+                            const std::function<QString()>& make) {
     orvex::ListCell cell = row->cell(cellKey);
     const auto shown = m_shown.find(row);
     // The same value of the same type: a number of another type may be written otherwise.
-    if (shown != m_shown.end() && shown->second.value.type() == value.type() && shown->second.value == value &&
-        shown->second.format == format && shown->second.unit == unit && cell.text() == shown->second.text)
+    if (shown != m_shown.end() && shown->second.value.type() == value.type() &&
+        shown->second.value == value && shown->second.format == format && shown->second.unit == unit &&
+        cell.text() == shown->second.text)
         return;
     const QString text = make();
     cell.setText(text);

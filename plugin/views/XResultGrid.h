@@ -88,8 +88,8 @@ protected:
     // Writes the text `make` gives for the value in its format (and unit) into the cell, unless the
     // cell shows that text already from the same value, format and unit: a tick over an
     // unchanged measurement formats and writes nothing.
-    void showValue(orvex::ListRow* row, const QString& cellKey, const orvex::Variant& value, const QString& format,
-                   const QString& unit, const std::function<QString()>& make);
+    void showValue(orvex::ListRow* row, const QString& cellKey, const orvex::Variant& value,
+                   const QString& format, const QString& unit, const std::function<QString()>& make);
     void FormatRow(orvex::ListRow* row, uint32_t foreColor, bool bold);
     void ShowLimVal(const orvex::Variant& limit, orvex::ListRow* row, const QString& cellKey,
                     const QString& toolTip);

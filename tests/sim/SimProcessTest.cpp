@@ -324,7 +324,8 @@ TEST(SimulatorProcess, ADemandGivesABolusAndTheChannelTellsItsPhase) {
     ASSERT_EQ(line.exchange("[C1PCA,123456,Brenk,1]"), "[OK]\r\n");
     ASSERT_EQ(line.exchange("[C2F,123456,Brenk,100]"), "[OK]\r\n");
     ASSERT_EQ(line.exchange("[C1PCA]"), "[OK]\r\n");
-    EXPECT_TRUE(sim.channelInfo(3, 1).endsWith(" pca=basal boluses=0")) << sim.channelInfo(3, 1).toStdString();
+    EXPECT_TRUE(sim.channelInfo(3, 1).endsWith(" pca=basal boluses=0"))
+        << sim.channelInfo(3, 1).toStdString();
     EXPECT_FALSE(sim.channelInfo(3, 2).contains("pca=")) << "a Flow channel has no phase";
     EXPECT_FALSE(sim.demand(3, 2)) << "no PCA test runs on channel 2";
     ASSERT_TRUE(sim.demand(3, 1));

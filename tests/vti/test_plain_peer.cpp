@@ -85,7 +85,8 @@ TEST(PlainPeer, RunIdentifyRunBackToBackUnderLoad) {
             // Identified whole, or, when the serial's answer never came in time, named so.
             const bool whole = id.out.contains(QStringLiteral("Quelo4SerNo SN #20001,")) &&
                                id.out.contains(QStringLiteral("StoreFWVersion FW:V2.10,"));
-            const bool named = id.out.contains(QStringLiteral("COM201: the Quelo-4 Plus was identified, but its"));
+            const bool named =
+                id.out.contains(QStringLiteral("COM201: the Quelo-4 Plus was identified, but its"));
             EXPECT_TRUE(whole || named) << id.out.toStdString();
             EXPECT_TRUE(id.out.contains(QStringLiteral("SerNumOfChannels SN #"))) << id.out.toStdString();
             const Outcome second = probe(run);
@@ -140,11 +141,11 @@ TEST(PlainPeer, AnAnalyzerWhoseSerialNeverComesInTimeIsNamedAsUnread) {
     ASSERT_TRUE(peer.started());
     const Outcome id = probe(kIdentify);
     EXPECT_EQ(id.exitCode, 0) << id.out.toStdString();
-    for (const char* line :
-         {"COM201 1 Quelo-4 Plus",
-          "COM201: the Quelo-4 Plus was identified, but its serial number and firmware version could not be read",
-          "Quelo4SerNo SN #,", "StoreFWVersion FW:V,", "PollChannels 1,1,1,1,",
-          "SerNumOfChannels SN #00011,SN #00012,SN #00013,SN #00014,"})
+    for (const char* line : {"COM201 1 Quelo-4 Plus",
+                             "COM201: the Quelo-4 Plus was identified, but its serial number and firmware "
+                             "version could not be read",
+                             "Quelo4SerNo SN #,", "StoreFWVersion FW:V,", "PollChannels 1,1,1,1,",
+                             "SerNumOfChannels SN #00011,SN #00012,SN #00013,SN #00014,"})
         EXPECT_TRUE(id.out.contains(QString::fromLatin1(line))) << line << "\n" << id.out.toStdString();
 }
 
