@@ -108,7 +108,11 @@ const TypeCase kCases[] = {
     // The other analyzer's pump marks no pause after a bolus, and the window's demand button
     // stays off after its first one: the second demand is not given, and the run goes on at the
     // basal rate. Its total is 2 mL, reached in six clock minutes, where 10 mL took forty.
-    {"Pca", 400, "1#30#01:00#10#5#0#0#00:00:00", {"--trigger", "30,200"}, {"37.50", "22.50"},
+    {"Pca",
+     400,
+     "1#30#01:00#10#5#0#0#00:00:00",
+     {"--trigger", "30,200"},
+     {"37.50", "22.50"},
      "1#30#01:00#2#5#0#0#00:00:00"},
 };
 

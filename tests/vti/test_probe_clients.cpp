@@ -54,10 +54,14 @@ protected:
     // (kUntilStopped) until stopped: a run that another must find holding its port holds it until
     // the other has ended, however slowly a loaded machine starts that one.
     static std::unique_ptr<QProcess> flowRun(int com, int key, int rate, int seconds = 60) {
-        QStringList args = {QStringLiteral("run"),      QStringLiteral("--type"),
-                            QStringLiteral("100"),      QStringLiteral("--ports"),
-                            QString::number(com),       QStringLiteral("--channels"),
-                            QStringLiteral("%1:%2=1").arg(com).arg(key), QStringLiteral("--rows"),
+        QStringList args = {QStringLiteral("run"),
+                            QStringLiteral("--type"),
+                            QStringLiteral("100"),
+                            QStringLiteral("--ports"),
+                            QString::number(com),
+                            QStringLiteral("--channels"),
+                            QStringLiteral("%1:%2=1").arg(com).arg(key),
+                            QStringLiteral("--rows"),
                             QStringLiteral("%1#20#0#00:00:00").arg(rate)};
         if (seconds != kUntilStopped) args << QStringLiteral("--seconds") << QString::number(seconds);
         return startProbe(args);
