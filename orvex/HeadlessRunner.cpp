@@ -507,6 +507,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     m_setup.setDecliningQuestions(false);
     const bool printTicks = qEnvironmentVariableIntValue("ORVEX_PRINT_RESULT_TICKS") != 0;
     std::map<QString, int> comOfSerial;
+    qsizetype notesShown = 0;
     GuideDriver driver;
     driver.setTriggers(m_options.triggers);
     driver.setTakeScreenshot(m_options.screenshots);
@@ -515,6 +516,11 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         RunAnswers* a = current();
         if (!a) return;
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
+        // An analyzer taken without its serial or firmware is named once, as the run goes on.
+        const QStringList notes = a->identificationNotes();
+        for (qsizetype i = notesShown; i < notes.size(); ++i)
+            m_err << "orvex: " << notes.at(i) << Qt::endl;
+        notesShown = std::max(notesShown, notes.size());
         watchChannels(*a);
         if (!a->hasRun() || !driver.sawRunning() || driver.runEnded()) return;
         if (comOfSerial.empty()) comOfSerial = a->analyzerPorts();

@@ -176,6 +176,10 @@ public:
         return m_vti ? analyzerPortsOf(*m_vti) : std::map<QString, int>{};
     }
 
+    QStringList identificationNotes() const override {
+        return m_vti ? m_vti->IdentificationNotes() : QStringList();
+    }
+
 private:
     const std::vector<RunAnswers::Choice> m_given;
     const std::shared_ptr<TakenNumbers> m_taken;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <set>
 #include <vector>
@@ -81,6 +82,8 @@ public:
     virtual std::vector<Channel> channels() const = 0;
     // The COM port of each analyzer the run identified, by its serial; empty when not known.
     virtual std::map<QString, int> analyzerPorts() const = 0;
+    // A line for each analyzer the run took whose serial or firmware could not be read.
+    virtual QStringList identificationNotes() const { return {}; }
 };
 
 } // namespace orvex::app

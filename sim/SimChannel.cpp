@@ -97,6 +97,7 @@ bool SimChannel::start(TestType type, bool autoStart, int64_t nowMs) {
     m_occluded = false;
     m_pcaPhase = PcaPhase::Basal;
     m_bolusRequested = false;
+    m_bolusesBegun = 0;
     // A loading dose goes out as a bolus from the first second on, its pause after it.
     if (type == TestType::Pca && m_options.pcaLoadingDose > 0) {
         m_pcaPhase = PcaPhase::Bolus;
@@ -241,6 +242,7 @@ LiveRecord SimChannel::nextRecord() {
             m_bolusRequested = false;
             m_pcaPhase = PcaPhase::Bolus;
             m_bolusLeft = m_options.pcaBolusVolume * 10000.0;
+            ++m_bolusesBegun;
         }
         if (m_pcaPhase == PcaPhase::Bolus) {
             const double step = std::min(m_bolusLeft, unitsPerSecond(m_options.pcaBolusRate));

@@ -65,6 +65,8 @@ public:
     double deliveredMl() const { return m_volume / 10000.0; }
     double pressure() const { return m_pressure; }
     PcaPhase pcaPhase() const { return m_pcaPhase; }
+    // PCA: the boluses the pump has begun since the start.
+    int bolusesBegun() const { return m_bolusesBegun; }
     static QString stateName(State state);
 
 private:
@@ -97,6 +99,7 @@ private:
     bool m_bolusRequested = false;
     double m_bolusLeft = 0;
     int m_pauseLeft = 0;
+    int m_bolusesBegun = 0;
 };
 
 } // namespace orvex::sim

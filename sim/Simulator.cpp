@@ -20,13 +20,23 @@ constexpr int kMinTickGapMs = 5;
 
 QString channelText(SimChannel& c, int64_t now) {
     const QString type = c.type() == TestType::None ? QStringLiteral("-") : typeLetters(c.type());
-    return QStringLiteral("state=%1 letter=%2 type=%3 records=%4 volume=%5 pressure=%6")
-        .arg(SimChannel::stateName(c.state(now)))
-        .arg(c.statusLetter(now) == ' ' ? QStringLiteral("_") : QString(c.statusLetter(now)))
-        .arg(type)
-        .arg(c.recordsSent())
-        .arg(c.deliveredMl(), 0, 'f', 4)
-        .arg(c.pressure(), 0, 'f', 1);
+    QString text = QStringLiteral("state=%1 letter=%2 type=%3 records=%4 volume=%5 pressure=%6")
+                       .arg(SimChannel::stateName(c.state(now)))
+                       .arg(c.statusLetter(now) == ' ' ? QStringLiteral("_") : QString(c.statusLetter(now)))
+                       .arg(type)
+                       .arg(c.recordsSent())
+                       .arg(c.deliveredMl(), 0, 'f', 4)
+                       .arg(c.pressure(), 0, 'f', 1);
+    // A PCA pump's phase (basal flow, a bolus, the pause after it) and its boluses so far.
+    if (c.type() == TestType::Pca) {
+        const SimChannel::PcaPhase phase = c.pcaPhase();
+        text += QStringLiteral(" pca=%1 boluses=%2")
+                    .arg(phase == SimChannel::PcaPhase::Basal   ? QStringLiteral("basal")
+                         : phase == SimChannel::PcaPhase::Bolus ? QStringLiteral("bolus")
+                                                                : QStringLiteral("pause"))
+                    .arg(c.bolusesBegun());
+    }
+    return text;
 }
 
 } // namespace
@@ -185,6 +195,13 @@ QString Simulator::command(const QString& line, bool* quit) {
         for (int k : keys)
             a->model().channel(k).injectEvent(args[3][0].toLatin1());
         return QStringLiteral("OK");
+    }
+    // A bolus demand on a PCA channel, as the analyzer's trigger command gives it: the pump
+    // begins a bolus with its next second unless a bolus or its pause is under way.
+    if (cmd == "demand" && args.size() == 3 && keyAt(2, &key)) {
+        SimChannel& c = a->model().channel(key);
+        return c.triggerBolus(now) ? QStringLiteral("OK")
+                                   : QStringLiteral("ERR channel %1 runs no PCA test").arg(key);
     }
     if ((cmd == "prime" || cmd == "flow") && args.size() == 3 && keyAt(2, &key)) {
         SimChannel& c = a->model().channel(key);

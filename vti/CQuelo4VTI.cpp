@@ -244,6 +244,10 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
         VTI_WHERE("QueryPort"),
         [&]() -> int32_t {
             int32_t result = 3;
+            // The record lives in the link server. Making it fails when the server of an earlier
+            // client was ending just as this access object was made (its last client gone, a new
+            // server not yet started): then it is made now, so that what is read has its place.
+            if (!m_info) orvex::step(VTI_WHERE("QueryPort"), [&] { m_info = CChannelInfo::create(); });
             if (fConnect) connectPort(iPort, emtExpected);
             orvex::step(VTI_WHERE("QueryPort"), [&] {
                 if (m_info && m_ownPort && m_ownPort->Status() == OrvexQueloLink::ecsPortBusy)
@@ -265,6 +269,8 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
             // An exchange brought nothing in its time: its answer may still come, and would be
             // read as the answer of a later exchange.
             bool missed = false;
+            // The serial's answer did not come after its tries: it may still come.
+            bool serialLate = false;
             auto ask = [&](const QString& request) {
                 const QString reply = RequestMTI(request);
                 if (reply.isEmpty()) missed = true;
@@ -295,8 +301,19 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                     read.channelSerials[i - 1] =
                         AnalyzerReplies::listEntry(AnalyzerReplies::channelSerial(r));
                 }
-                // Serial and firmware stand at fixed places; the "FW:V" of the lists is ours.
-                const auto identity = AnalyzerReplies::analyzerIdentity(ask(QStringLiteral("[GETSN]")));
+                // Serial and firmware stand at fixed places; the "FW:V" of the lists is ours. They
+                // name the analyzer in the document and the report: as the confirmation is, the
+                // serial is asked for after the late answers of this reading are let go, and
+                // asked again after its own answer did not come in time.
+                QString serialReply;
+                bool drain = missed;
+                for (int i = 1; i <= kIdentifyAttempts && serialReply.isEmpty(); ++i) {
+                    if (drain) letLateAnswersGo();
+                    serialReply = RequestMTI(QStringLiteral("[GETSN]"));
+                    drain = true;
+                }
+                serialLate = serialReply.isEmpty();
+                const auto identity = AnalyzerReplies::analyzerIdentity(serialReply);
                 if (!identity.serial)
                     mTrace::Trace(QStringLiteral("No analyzer serial in the answer to [GETSN] on COM") +
                                   QString::number(iPort));
@@ -313,8 +330,10 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 result = 3;
                 modelSeen = false;
                 missed = false;
+                serialLate = false;
                 orvex::step(VTI_WHERE("QueryPort"), identify);
-                if (modelSeen && missed) orvex::step(VTI_WHERE("QueryPort"), [&] { letLateAnswersGo(); });
+                if (modelSeen && (missed || serialLate))
+                    orvex::step(VTI_WHERE("QueryPort"), [&] { letLateAnswersGo(); });
                 orvex::step(VTI_WHERE("QueryPort"), [&] {
                     if (AnalyzerReplies::confirmsModel(ask(QStringLiteral("[GETPARAMS]")))) result = 1;
                 });
@@ -337,10 +356,32 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 });
                 if (!unitFound.isEmpty()) m_unitOfPort[iPort] = unitFound;
             }
+            if (result == 1) noteUnreadIdentity(iPort, read.serial, read.firmware);
             if (fConnect) Disconnect();
             return result;
         },
         3);
+}
+
+void CQuelo4VTI::noteUnreadIdentity(int port, const QString& serial, const QString& firmware) {
+    // An analyzer taken without its serial or firmware is named as such, so that nobody takes
+    // the blanks of the document and the report for what it told.
+    QString what;
+    if (!m_info)
+        what = QStringLiteral("nothing it told (the link server keeps no record of the identification)");
+    else if (serial.isEmpty() && firmware.isEmpty())
+        what = QStringLiteral("its serial number and firmware version");
+    else if (serial.isEmpty())
+        what = QStringLiteral("its serial number");
+    else if (firmware.isEmpty())
+        what = QStringLiteral("its firmware version");
+    else
+        return;
+    const QString note = QStringLiteral("COM%1: the Quelo-4 Plus was identified, but %2 could not be read")
+                             .arg(port)
+                             .arg(what);
+    m_identificationNotes << note;
+    mTrace::Trace(note);
 }
 
 void CQuelo4VTI::letLateAnswersGo() {

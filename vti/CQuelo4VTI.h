@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -96,6 +97,9 @@ public:
     void Disconnect();
     // 1 when the analyzer confirmed the model, 3 when not.
     int32_t QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect);
+    // One line for each analyzer the identifications took whose serial number or firmware
+    // version (or, without the link server's record, anything) could not be read.
+    const QStringList& IdentificationNotes() const { return m_identificationNotes; }
     QString RequestMTI(const QString& sTx, const PortPtr& cqcChannel = nullptr);
     // The scan's step for a port the link server holds already (another run uses it): the
     // port's stored record is appended to ChannelsInfo without asking the analyzer, and the
@@ -162,6 +166,7 @@ private:
     void storeMTIData();
     // Reads and drops what the analyzer on the own link object still sends (late answers).
     void letLateAnswersGo();
+    void noteUnreadIdentity(int port, const QString& serial, const QString& firmware);
     // Identifications of one port while its answers come late; the last one stands.
     static constexpr int kIdentifyAttempts = 3;
     // How long the line must stay quiet before the identification is asked again (real ms).
@@ -251,6 +256,7 @@ private:
     int32_t m_errorChannel = 0;
     int64_t m_pollDeadline = 0; // clock time at which the running start poll gives up; 0 none
     QString m_lastError;
+    QStringList m_identificationNotes;
     int m_rejectedLines = 0;
     std::shared_ptr<IChannelAnswers> m_answers;
     vti::ChannelSilenceWatch m_silence{kChannelSilenceMs, kChannelSilenceFloorRealMs};

@@ -7,7 +7,13 @@
 #
 #   bench/host/system_bench.sh BUILD cpu    CPU of orvex, link server and simulator over one
 #                                           minute of a real-time run (the test guide window and
-#                                           its live views shown, offscreen)
+#                                           its live views shown, offscreen); beside it, at the
+#                                           same time, the same run without views (bare), and the
+#                                           ratio of the two whole systems
+#   bench/host/system_bench.sh BUILD bare   the same twelve channels collected once a clock
+#                                           second by quelo4-probe: the instrument library, the
+#                                           link server and the simulator without a host program
+#                                           or any view
 #   bench/host/system_bench.sh BUILD long   a time-scaled 100-hour run: orvex's CPU per result
 #                                           tick (ticks as orvex counts them) from hour 1 and from
 #                                           hour 96 on; the document it wrote is kept for
@@ -30,17 +36,27 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
 case "$mode" in
-    cpu) export ORVEX_TIME_SCALE=1 ;;
+    cpu | bare) export ORVEX_TIME_SCALE=1 ;;
     long) export ORVEX_TIME_SCALE="${ORVEX_BENCH_SCALE:-1000}" ;;
-    *) echo "usage: $0 BUILD cpu|long" >&2; exit 2 ;;
+    *) echo "usage: $0 BUILD cpu|bare|long" >&2; exit 2 ;;
 esac
 
 sim_pid=""
+bare_pid=""
 cleanup() {
+    [ -n "$bare_pid" ] && kill "$bare_pid" 2>/dev/null && wait "$bare_pid" 2>/dev/null || true
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
+
+# The run without views goes on at the same time as the measured one, on a simulator, a session
+# bus and a COM port map of its own: both see the same load, so their ratio holds where the
+# machine's load makes the figures themselves vary.
+if [ "$mode" = cpu ]; then
+    "$0" "$build" bare > "$work/bare.out" 2>&1 &
+    bare_pid=$!
+fi
 
 "$bin/quelo4-sim" --analyzers 3 --first-com 3 --noise 1 --control "$work/sim.ctl" > "$work/sim.out" 2>&1 &
 sim_pid=$!
@@ -51,7 +67,10 @@ done
 grep -q '^READY' "$work/sim.out" || { cat "$work/sim.out"; echo "the simulator did not start" >&2; exit 1; }
 
 channels="3:1=1,3:2=2,3:3=3,3:4=4,4:1=5,4:2=6,4:3=7,4:4=8,5:1=9,5:2=10,5:3=11,5:4=12"
-if [ "$mode" = cpu ]; then
+if [ "$mode" = bare ]; then
+    doc=""
+    out="$work/out"
+elif [ "$mode" = cpu ]; then
     # 120 mL/h until 4 mL: two minutes on every channel.
     doc="$work/cpu.xml"
     "$bin/orvex" new --type 100 --channels 12 --row "120#4#0#00:00:00" -o "$doc" >/dev/null
@@ -75,13 +94,22 @@ hz=$(getconf CLK_TCK)
 heap="${ORVEX_BENCH_HEAPTRACK:-}"
 # Each progress round then ends with the count of the result timer's ticks, which the long mode reads.
 export ORVEX_PRINT_RESULT_TICKS=1
-if [ -n "$heap" ]; then
+if [ "$mode" = bare ]; then
+    # 120 mL/h until 4 mL on every channel, as the cpu run's document has it.
+    rows=$(printf '120#4#0#00:00:00,%.0s' $(seq 1 12))
+    "$bin/quelo4-probe" run --type 100 --ports 3,4,5 --channels "$channels" --rows "${rows%,}" --seconds 100 \
+        > "$work/run.out" 2>&1 &
+    started='^started'
+elif [ -n "$heap" ]; then
     heaptrack -o "$heap" "$bin/orvex" run "$doc" --ports 3,4,5 --channels "$channels" --out "$out" > "$work/run.out" 2>&1 &
+    started='running'
 else
     "$bin/orvex" run "$doc" --ports 3,4,5 --channels "$channels" --out "$out" > "$work/run.out" 2>&1 &
+    started='running'
 fi
+# orvex, or the probe of the run without views.
 orvex_pid=$!
-until grep -q 'running' "$work/run.out"; do
+until grep -q "$started" "$work/run.out"; do
     kill -0 "$orvex_pid" 2>/dev/null || { cat "$work/run.out"; exit 1; }
     sleep 0.5
 done
@@ -102,7 +130,7 @@ clock() {
     grep -o 'channel  1  [0-9]*:[0-9][0-9]:[0-9][0-9]' "$work/run.out" | tail -1 |
         awk '{ split($3, t, ":"); print t[1] * 3600 + t[2] * 60 + t[3] }'
 }
-if [ "$mode" = cpu ]; then
+if [ "$mode" != long ]; then
     sleep 5
     # The machine's load next to the figures: on a shared machine only figures taken under a
     # similar load compare.
@@ -111,11 +139,13 @@ if [ "$mode" = cpu ]; then
     sleep 60
     o1=$(ticks "$orvex_pid"); l1=$(ticks "$link_pid"); s1=$(ticks "$sim_pid"); t1=$(date +%s.%N)
     load1=$(cut -d' ' -f1-3 /proc/loadavg)
+    name=orvex
+    [ "$mode" = bare ] && name=probe
     awk -v o=$((o1 - o0)) -v l=$((l1 - l0)) -v s=$((s1 - s0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-        -v load0="$load0" -v load1="$load1" 'BEGIN {
+        -v load0="$load0" -v load1="$load1" -v name="$name" 'BEGIN {
         w = t1 - t0
         printf "window %.1f s real time, load average %s before, %s after\n", w, load0, load1
-        printf "orvex        %6.3f %% of one core\n", 100 * o / hz / w
+        printf "%-12s %6.3f %% of one core\n", name, 100 * o / hz / w
         printf "link server  %6.3f %% of one core\n", 100 * l / hz / w
         printf "simulator    %6.3f %% of one core\n", 100 * s / hz / w
         printf "whole system %6.3f %% of one core\n", 100 * (o + l + s) / hz / w
@@ -159,6 +189,12 @@ else
     span 3600
     span $((96 * 3600))
 fi
+if [ "$mode" = bare ]; then
+    # The probe's run goes on to its --seconds; the window is all that is asked of it.
+    kill -INT "$orvex_pid" 2>/dev/null || true
+    wait "$orvex_pid" 2>/dev/null || true
+    exit 0
+fi
 wait "$orvex_pid" && status=0 || status=$?
 if [ -n "$heap" ]; then
     grep -E '^(Element|Result document|Report|orvex:)' "$work/run.out" | tail -n 3
@@ -172,4 +208,20 @@ fi
 INSIDE
 chmod +x "$work/inside.sh"
 dbus-run-session --config-file="$build/dbus-session.conf" -- \
-    "$work/inside.sh" "$bin" "$doc" "$out" "$channels" "$mode" "$sim_pid" "$work"
+    "$work/inside.sh" "$bin" "$doc" "$out" "$channels" "$mode" "$sim_pid" "$work" |
+    tee "$work/measured.out"
+if [ "$mode" = cpu ]; then
+    wait "$bare_pid" || true
+    bare_pid=""
+    echo "without views (quelo4-probe, at the same time):"
+    grep -E '^(window|probe|link server|simulator|whole system)' "$work/bare.out" | sed 's/^/  /'
+    with=$(awk '/^whole system/ { print $3 }' "$work/measured.out")
+    without=$(awk '/^whole system/ { print $3 }' "$work/bare.out")
+    if [ -n "$with" ] && [ -n "$without" ]; then
+        awk -v a="$with" -v b="$without" 'BEGIN {
+            if (b > 0) printf "whole system with views / without views: %.2f\n", a / b }'
+    else
+        echo "the run without views gave no figure:"
+        tail -n 5 "$work/bare.out"
+    fi
+fi

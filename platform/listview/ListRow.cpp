@@ -3,6 +3,8 @@
 #include "platform/color/OleColor.h"
 #include "platform/listview/ListView.h"
 
+#include <functional>
+
 namespace orvex {
 namespace {
 
@@ -18,14 +20,44 @@ void setForeColorOf(QTreeWidgetItem* item, int column, uint32_t ole) {
     item->setForeground(column, ole::toColor(ole));
 }
 
-void setBoldOf(QTreeWidgetItem* item, int column, bool bold) {
-    QFont font = item->font(column);
-    if (font.bold() == bold && item->data(column, Qt::FontRole).isValid()) return;
-    font.setBold(bold);
-    item->setFont(column, font);
+} // namespace
+
+// A change of a cell's text or font goes through the list, which measures the row's height.
+void ListRow::changeCell(int column, const std::function<void()>& change) {
+    if (auto* list = view())
+        list->changeCell(this, column, change);
+    else
+        change();
 }
 
-} // namespace
+int ListRow::notedCellHeight(int column, int round) const {
+    if (round != m_heightsRound || column < 0 || column >= static_cast<int>(m_cellHeights.size())) return -1;
+    return m_cellHeights[static_cast<size_t>(column)];
+}
+
+void ListRow::noteCellHeight(int column, int round, int height) {
+    if (column < 0) return;
+    if (round != m_heightsRound) {
+        m_cellHeights.assign(m_cellHeights.size(), -1);
+        m_heightsRound = round;
+    }
+    if (column >= static_cast<int>(m_cellHeights.size()))
+        m_cellHeights.resize(static_cast<size_t>(column) + 1, -1);
+    m_cellHeights[static_cast<size_t>(column)] = height;
+}
+
+void ListRow::setCellText(int column, const QString& text) {
+    // An unchanged text is no change: nothing to write, nothing to measure.
+    if (QTreeWidgetItem::text(column) == text) return;
+    changeCell(column, [&] { QTreeWidgetItem::setText(column, text); });
+}
+
+void ListRow::setCellBold(int column, bool bold) {
+    QFont f = font(column);
+    if (f.bold() == bold && data(column, Qt::FontRole).isValid()) return;
+    f.setBold(bold);
+    changeCell(column, [&] { setFont(column, f); });
+}
 
 QString ListCell::key() const {
     return m_row->m_cellKeys.at(m_column - 1);
@@ -34,7 +66,7 @@ QString ListCell::text() const {
     return m_row->QTreeWidgetItem::text(m_column);
 }
 void ListCell::setText(const QString& text) {
-    m_row->QTreeWidgetItem::setText(m_column, text);
+    m_row->setCellText(m_column, text);
 }
 uint32_t ListCell::foreColor() const {
     return foreColorOf(m_row, m_column);
@@ -46,7 +78,7 @@ bool ListCell::bold() const {
     return m_row->font(m_column).bold();
 }
 void ListCell::setBold(bool bold) {
-    setBoldOf(m_row, m_column, bold);
+    m_row->setCellBold(m_column, bold);
 }
 QString ListCell::toolTip() const {
     return m_row->QTreeWidgetItem::toolTip(m_column);
@@ -72,6 +104,9 @@ int ListRow::index() const {
     return tree ? tree->indexOfTopLevelItem(const_cast<ListRow*>(this)) + 1 : 0;
 }
 
+void ListRow::setText(const QString& text) {
+    setCellText(0, text);
+}
 uint32_t ListRow::foreColor() const {
     return foreColorOf(this, 0);
 }
@@ -82,7 +117,7 @@ bool ListRow::bold() const {
     return font(0).bold();
 }
 void ListRow::setBold(bool bold) {
-    setBoldOf(this, 0, bold);
+    setCellBold(0, bold);
 }
 
 void ListRow::setChecked(bool checked) {

@@ -4,6 +4,8 @@
 #include <QTreeWidgetItem>
 #include <any>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace orvex {
 
@@ -41,7 +43,7 @@ public:
     int index() const;
 
     QString text() const { return QTreeWidgetItem::text(0); }
-    void setText(const QString& text) { QTreeWidgetItem::setText(0, text); }
+    void setText(const QString& text);
     uint32_t foreColor() const;
     void setForeColor(uint32_t ole);
     bool bold() const;
@@ -78,11 +80,21 @@ private:
     friend class ListCell;
     ListRow(ListView* view, const QString& key);
     ListView* view() const;
+    void changeCell(int column, const std::function<void()>& change);
+    void setCellText(int column, const QString& text);
+    void setCellBold(int column, bool bold);
+    // A cell's height as the list measured it after its last change, in the list's measuring
+    // round `round`; -1 when it is not known.
+    int notedCellHeight(int column, int round) const;
+    void noteCellHeight(int column, int round, int height);
+    void forgetCellHeights() { m_heightsRound = -1; }
 
     QString m_key;
     std::any m_tag;
     QStringList m_cellKeys;
     bool m_checked = false;
+    std::vector<int> m_cellHeights;
+    int m_heightsRound = -1;
 };
 
 } // namespace orvex

@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <algorithm>
 
 namespace orvex {
 namespace {
@@ -211,6 +213,101 @@ QList<QTreeWidgetItem*> ListView::takeTopLevelItems() {
 
 void ListView::refresh() {
     viewport()->update();
+}
+
+namespace {
+
+// Roles whose change leaves every cell's size as it was: colours and tips. The roles from
+// Qt::UserRole on hold data the list keeps beside a cell and never shows.
+bool keepsSize(int role) {
+    switch (role) {
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+    case Qt::ToolTipRole:
+    case Qt::StatusTipRole:
+    case Qt::WhatsThisRole:
+        return true;
+    default:
+        return role >= Qt::UserRole;
+    }
+}
+
+} // namespace
+
+void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                           const QList<int>& roles) {
+    // A list that wraps its texts has rows of their own heights, and the tree view measures
+    // every cell of a changed row again, whatever changed: a text layout for each cell. A
+    // result tick changes a few cells of many rows, so only a change that can alter the row's
+    // height has the row measured.
+    if (!wordWrap()) {
+        QTreeWidget::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    if (!roles.isEmpty() && std::all_of(roles.begin(), roles.end(), keepsSize)) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    if (!isVisible()) {
+        // A hidden list (a page behind another) measures nothing: its rows are laid out afresh
+        // when it is shown, or when its geometry is asked for before.
+        ++m_measureRound;
+        scheduleDelayedItemsLayout();
+        QTreeWidget::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    if (m_heightBefore >= 0 && topLeft == bottomRight && topLeft == m_changingCell) {
+        // The row is as tall as its tallest cell: a cell whose height stayed leaves it as it was.
+        const int height = cellHeight(topLeft);
+        if (auto* row = static_cast<ListRow*>(itemFromIndex(topLeft)))
+            row->noteCellHeight(topLeft.column(), m_measureRound, height);
+        if (height == m_heightBefore) {
+            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+    } else {
+        // A change made past changeCell: what was noted of those cells no longer holds.
+        for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
+            if (auto* row = static_cast<ListRow*>(itemFromIndex(topLeft.siblingAtRow(r))))
+                row->forgetCellHeights();
+    }
+    QTreeWidget::dataChanged(topLeft, bottomRight, roles);
+}
+
+void ListView::doItemsLayout() {
+    // Whatever the view measures by (its font, the columns' widths, the wrapping) changes only
+    // with a new layout, which measures every row afresh: the cell heights noted before it are
+    // not used again.
+    ++m_measureRound;
+    QTreeWidget::doItemsLayout();
+}
+
+void ListView::changeCell(ListRow* row, int column, const std::function<void()>& change) {
+    if (!wordWrap() || !isVisible() || m_heightBefore >= 0) {
+        change();
+        return;
+    }
+    m_changingCell = indexFromItem(row, column);
+    if (!m_changingCell.isValid()) {
+        change();
+        return;
+    }
+    m_heightBefore = row->notedCellHeight(column, m_measureRound);
+    if (m_heightBefore < 0) m_heightBefore = cellHeight(m_changingCell);
+    const auto done = qScopeGuard([this] {
+        m_heightBefore = -1;
+        m_changingCell = QModelIndex();
+    });
+    change();
+}
+
+int ListView::cellHeight(const QModelIndex& index) const {
+    // As QTreeView::indexRowSizeHint asks each cell of a row.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect.setWidth(-1);
+    QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+    return delegate ? delegate->sizeHint(option, index).height() : 0;
 }
 
 void ListView::mousePressEvent(QMouseEvent* event) {

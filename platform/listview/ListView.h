@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTreeWidget>
 #include <cstdint>
+#include <functional>
 
 namespace orvex {
 
@@ -75,6 +76,12 @@ public:
 
     void refresh();
 
+    // A change of one cell's data: in a list that wraps its texts, the view measures the row's
+    // height again only when the change can alter it.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    void doItemsLayout() override;
+
 signals:
     // Button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt; x, y in twips.
     void mouseDown(int button, int shift, int x, int y);
@@ -90,6 +97,13 @@ protected:
 
 private:
     friend class ListRow;
+    friend class ListCell;
+    // Makes a change of the text or the font of one cell: in a list that wraps its texts, the
+    // cell's height before (as noted when the cell last changed, else measured) and after the
+    // change are compared, and the row is measured only when the cell's height changed.
+    void changeCell(ListRow* row, int column, const std::function<void()>& change);
+    // The cell's height as the view measures a row's cells.
+    int cellHeight(const QModelIndex& index) const;
     void onItemChanged(QTreeWidgetItem* item, int column);
     void onItemClicked(QTreeWidgetItem* item, int column);
     void sortNow();
@@ -104,6 +118,11 @@ private:
     int m_sortKey = 1;
     bool m_tickedByPointer = false;
     QMetaObject::Connection m_wrapConnection;
+    // The cell changeCell is changing and its height before the change (-1: none).
+    QModelIndex m_changingCell;
+    int m_heightBefore = -1;
+    // Counts the view's layouts: a cell height noted in an earlier one is not used.
+    int m_measureRound = 0;
 };
 
 } // namespace orvex

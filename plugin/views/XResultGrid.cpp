@@ -33,7 +33,7 @@ constexpr int kListHeightTwips = 2895;
 
 XResultGrid::XResultGrid(QWidget* parent, const char* className, std::vector<Column> columns)
     : IResultView(parent), m_className(className), m_columns(std::move(columns)),
-      m_list(new orvex::ListView(this)) {
+      m_list(new orvex::ListView(this)), m_whereShowRow(where("ShowMeasurementRow")) {
     setFont(orvex::designfont::standard()); // the forms' font, inherited by every control on it
     m_list->setObjectName(QStringLiteral("lvwResult"));
     m_list->setFont(orvex::designfont::standard());
@@ -91,6 +91,7 @@ void XResultGrid::Initialize(const std::shared_ptr<orvex::ITestElement>& iteOwne
     const QByteArray wName = where("Initialize");
     const char* w = wName.constData();
     orvex::step(w, [&] { m_list->clearRows(); });
+    m_shown.clear();
     m_headerRows = 0;
     // Whatever the new owner gives, the earlier test's standards go: none without an owner.
     m_standards.reset();
@@ -160,12 +161,15 @@ void XResultGrid::ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurement>&
 
 void XResultGrid::writeValueAndColour(orvex::ListRow* row,
                                       const std::shared_ptr<orvex::IMeasurement>& measurement) {
-    const QByteArray wName = where("ShowMeasurementRow");
-    const char* w = wName.constData();
+    const char* w = m_whereShowRow.constData();
     orvex::step(w, [&] {
-        QString text = MUtils::ValToOS_DOT(measurement->Value(), measurement->ValueFormat());
-        text = text.isEmpty() ? kBlank : text + kBlank + measurement->Unit();
-        row->cell(QString::fromLatin1(valueCell())).setText(text);
+        const orvex::Variant value = measurement->Value();
+        const QString format = measurement->ValueFormat();
+        const QString unit = measurement->Unit();
+        showValue(row, QString::fromLatin1(valueCell()), value, format, unit, [&] {
+            const QString text = MUtils::ValToOS_DOT(value, format);
+            return text.isEmpty() ? kBlank : text + kBlank + unit;
+        });
     });
     orvex::step(w, [&] {
         if (measurement->Status() == orvex::resultstatus::kFailed)
@@ -173,6 +177,21 @@ void XResultGrid::writeValueAndColour(orvex::ListRow* row,
         else
             FormatRow(row, kNormalColour, false);
     });
+}
+
+void XResultGrid::showValue(orvex::ListRow* row, const QString& cellKey, const orvex::Variant& value,
+                            const QString& format, const QString& unit,
+                            const std::function<QString()>& make) {
+    orvex::ListCell cell = row->cell(cellKey);
+    const auto shown = m_shown.find(row);
+    // The same value of the same type: a number of another type may be written otherwise.
+    if (shown != m_shown.end() && shown->second.value.type() == value.type() &&
+        shown->second.value == value && shown->second.format == format && shown->second.unit == unit &&
+        cell.text() == shown->second.text)
+        return;
+    const QString text = make();
+    cell.setText(text);
+    m_shown[row] = ShownValue{value, format, unit, text};
 }
 
 void XResultGrid::addSpacerRow(const QString& headerKey) {
@@ -231,6 +250,7 @@ void XResultGrid::FormatRow(orvex::ListRow* row, uint32_t foreColor, bool bold) 
 
 void XResultGrid::ClearItems() {
     orvex::step(where("ClearItems").constData(), [&] { m_list->clearRows(); });
+    m_shown.clear();
     m_headerRows = 0;
 }
 

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace orvex {
@@ -83,6 +85,11 @@ protected:
     void spaceChannelHeader(const QString& key, const char* where);
     // The value cell's text: the value in its format and the unit, " " when there is no value.
     void writeValueAndColour(orvex::ListRow* row, const std::shared_ptr<orvex::IMeasurement>& measurement);
+    // Writes the text `make` gives for the value in its format (and unit) into the cell, unless the
+    // cell shows that text already from the same value, format and unit: a tick over an
+    // unchanged measurement formats and writes nothing.
+    void showValue(orvex::ListRow* row, const QString& cellKey, const orvex::Variant& value,
+                   const QString& format, const QString& unit, const std::function<QString()>& make);
     void FormatRow(orvex::ListRow* row, uint32_t foreColor, bool bold);
     void ShowLimVal(const orvex::Variant& limit, orvex::ListRow* row, const QString& cellKey,
                     const QString& toolTip);
@@ -97,6 +104,17 @@ protected:
 
 private:
     void MakeColumns();
+
+    // What a row's value cell was last written from, and the text written.
+    struct ShownValue {
+        orvex::Variant value;
+        QString format;
+        QString unit;
+        QString text;
+    };
+    std::unordered_map<const orvex::ListRow*, ShownValue> m_shown;
+    // The trace name of ShowMeasurementRow, made once: it names every row of every tick.
+    QByteArray m_whereShowRow;
 };
 
 } // namespace OrvexQuelo4

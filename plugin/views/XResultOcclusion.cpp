@@ -51,11 +51,14 @@ void XResultOcclusion::ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurem
     orvex::step(w, [&] {
         const auto own = std::dynamic_pointer_cast<CMeasurement>(measurement);
         if (!own) orvex::raise(orvex::err::TypeMismatch);
-        QString value = MUtils::ValToOS_DOT(own->StoredValue(), own->ValueFormat());
+        const orvex::Variant value = own->StoredValue();
+        const QString format = own->ValueFormat();
         QString unit = own->Unit();
-        if (value.isEmpty()) value = kOcclusionBlank;
+        showValue(row, QStringLiteral("cur"), value, format, QString(), [&] {
+            const QString text = MUtils::ValToOS_DOT(value, format);
+            return text.isEmpty() ? kOcclusionBlank : text;
+        });
         if (unit.isEmpty()) unit = kOcclusionBlank;
-        row->cell(QStringLiteral("cur")).setText(value);
         row->cell(QStringLiteral("uni")).setText(unit);
     });
     orvex::step(w, [&] {

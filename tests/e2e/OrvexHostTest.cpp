@@ -297,10 +297,17 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
 TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("pca.xml");
-    ASSERT_EQ(orvex({"new", "--type", "400", "-o", doc}).status, 0);
-    // Two demands twenty clock seconds apart: the second bolus falls into the minute of lockout.
-    const Finished run = orvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
-                                QStringLiteral("%1:1=1").arg(ports[0]), "--trigger", "10,30"});
+    // Ten minutes of lockout after a bolus (10 mL/h basal, until 10 mL).
+    ASSERT_EQ(orvex({"new", "--type", "400", "--row", "1#10#10:00#10#5#0#0#00:00:00", "-o", doc}).status, 0);
+    // The window's demand at ten clock seconds gives the first bolus. Once the analyzer has given
+    // it and its pause is over, a second demand reaches the pump within the lockout: placed in the
+    // analyzer's own time, whenever the loaded machine lets the first one through.
+    Orvex running({"run", doc, "--ports", QString::number(ports[0]), "--channels",
+                   QStringLiteral("%1:1=1").arg(ports[0]), "--trigger", "10"});
+    ASSERT_TRUE(simulator().waitForChannel(ports[0], 1, "pca=basal boluses=1", 300000))
+        << simulator().channelInfo(ports[0], 1).toStdString() << running.output().toStdString();
+    ASSERT_TRUE(simulator().demand(ports[0], 1));
+    const Finished run = running.finish();
     // A test that ran to its end and failed: a status of its own.
     ASSERT_EQ(run.status, 1) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(

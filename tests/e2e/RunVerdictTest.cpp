@@ -97,6 +97,8 @@ struct TypeCase {
     // Limit texts the report shows beside the measurements (preset ± 25 %); the Occlusion
     // standard's limits have no values.
     QStringList limitTexts;
+    // The row on the other analyzer, when it is not `row`.
+    const char* peerRow = nullptr;
 };
 
 const TypeCase kCases[] = {
@@ -104,7 +106,15 @@ const TypeCase kCases[] = {
     {"Occlusion", 200, "100", {}, {}},
     {"DualFlow", 300, "20#80#0.5#0.5#0#00:00:00", {}, {"25.00", "15.00"}},
     // Set to a basal rate of 30 mL/h: the simulator's pump gives 10, the peer's 15.
-    {"Pca", 400, "1#30#01:00#10#5#0#0#00:00:00", {"--trigger", "30,200"}, {"37.50", "22.50"}},
+    // The other analyzer's pump marks no pause after a bolus, and the window's demand button
+    // stays off after its first one: the second demand is not given, and the run goes on at the
+    // basal rate. Its total is 2 mL, reached in six clock minutes, where 10 mL took forty.
+    {"Pca",
+     400,
+     "1#30#01:00#10#5#0#0#00:00:00",
+     {"--trigger", "30,200"},
+     {"37.50", "22.50"},
+     "1#30#01:00#2#5#0#0#00:00:00"},
 };
 
 class OrvexRunOutcome : public ::testing::TestWithParam<TypeCase> {
@@ -121,7 +131,7 @@ protected:
 
     // `orvex new` and `orvex run` of the case's type on one channel of the COM port; then every
     // check of what the run left. Returns the judgement printed.
-    QString runAndCheck(int com, const QString& serial, const QString& firmware) {
+    QString runAndCheck(int com, const QString& serial, const QString& firmware, bool peer = false) {
         const TypeCase& c = GetParam();
         // For review: the report in build/review/verdict; the window as the run ended in
         // build/screenshots/verdict.
@@ -136,7 +146,7 @@ protected:
         };
         const QString doc = dir.filePath(QStringLiteral("%1.xml").arg(c.name));
         QStringList make = {"new", "--type", QString::number(c.testId), "--channels", "1", "-o", doc};
-        make << "--row" << c.row;
+        make << "--row" << (peer && c.peerRow ? c.peerRow : c.row);
         EXPECT_EQ(program(make), 0) << err.toStdString();
 
         GuideWatch watch(stem + "-guide");
@@ -327,7 +337,7 @@ protected:
 
 TEST_P(OnAnotherAnalyzer, IdentifiedRunAndJudgedAlike) {
     ASSERT_TRUE(lab && lab->started());
-    const QString verdict = runAndCheck(kPeerCom, "12345", "1.23");
+    const QString verdict = runAndCheck(kPeerCom, "12345", "1.23", true);
     if (GetParam().testId != 200) {
         EXPECT_EQ(verdict.toStdString(), "Failed");
     }

@@ -310,6 +310,30 @@ TEST(SimulatorProcess, ChannelsHeldUnprimedOrArmedMoveOnWhenTold) {
     EXPECT_EQ(r->ticks, 256) << "the run begins when flow is seen";
 }
 
+// A bolus demand through the control channel goes as the analyzer's trigger command does, and
+// the channel's line tells the pump's phase and its boluses, so that an end-to-end test can
+// place a demand in the analyzer's own time.
+TEST(SimulatorProcess, ADemandGivesABolusAndTheChannelTellsItsPhase) {
+    SimulatorFixture::Options o;
+    o.scale = 20;
+    o.extraArguments = {"--configure-time", "0", "--prime-time", "0", "--pca-bolus-volume", "0.5"};
+    SimulatorFixture sim(o);
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    SerialLine line(3);
+    ASSERT_TRUE(line.open());
+    ASSERT_EQ(line.exchange("[C1PCA,123456,Brenk,1]"), "[OK]\r\n");
+    ASSERT_EQ(line.exchange("[C2F,123456,Brenk,100]"), "[OK]\r\n");
+    ASSERT_EQ(line.exchange("[C1PCA]"), "[OK]\r\n");
+    EXPECT_TRUE(sim.channelInfo(3, 1).endsWith(" pca=basal boluses=0"))
+        << sim.channelInfo(3, 1).toStdString();
+    EXPECT_FALSE(sim.channelInfo(3, 2).contains("pca=")) << "a Flow channel has no phase";
+    EXPECT_FALSE(sim.demand(3, 2)) << "no PCA test runs on channel 2";
+    ASSERT_TRUE(sim.demand(3, 1));
+    // Six seconds of bolus, three of pause, then the basal rate again.
+    for (const char* phase : {"pca=bolus boluses=1", "pca=pause boluses=1", "pca=basal boluses=1"})
+        EXPECT_TRUE(sim.waitForChannel(3, 1, phase, 60000)) << phase << sim.channelInfo(3, 1).toStdString();
+}
+
 namespace {
 
 // Run in a program of its own by the test below: starts a simulator and dies at once, as a test

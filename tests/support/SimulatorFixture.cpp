@@ -8,10 +8,12 @@
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 
 namespace orvex::test {
@@ -242,6 +244,20 @@ bool SimulatorFixture::primeNow(int com, int key) {
 
 bool SimulatorFixture::flowNow(int com, int key) {
     return ok(QStringLiteral("flow %1 %2").arg(com).arg(key));
+}
+
+bool SimulatorFixture::demand(int com, int key) {
+    return ok(QStringLiteral("demand %1 %2").arg(com).arg(key));
+}
+
+bool SimulatorFixture::waitForChannel(int com, int key, const QString& text, int realMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!channelInfo(com, key).contains(text)) {
+        if (waited.elapsed() > realMs) return false;
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 qint64 SimulatorFixture::simulatedMs() {

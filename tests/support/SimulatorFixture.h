@@ -83,6 +83,11 @@ public:
     // A configured channel primes now; an armed auto-start channel sees flow now.
     bool primeNow(int com, int key);
     bool flowNow(int com, int key);
+    // A bolus demand on a running PCA channel, as the analyzer's trigger command gives it.
+    bool demand(int com, int key);
+    // Waits (real time, looking every few milliseconds) until the channel's line of `channel`
+    // holds the text; false when the time ran out first.
+    bool waitForChannel(int com, int key, const QString& text, int realMs);
     // The simulator's clock in simulated milliseconds; -1 when it does not answer.
     qint64 simulatedMs();
     // The four status letters, blanks as " ".

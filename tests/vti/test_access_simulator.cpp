@@ -124,6 +124,7 @@ void expectBothAnalyzersIdentified() {
     EXPECT_EQ(info->StoreFWVersion(), QStringLiteral("FW:V2.10,FW:V2.10,"));
     EXPECT_EQ(info->PollChannels(), QStringLiteral("1,1,1,1,1,1,1,1,"));
     EXPECT_EQ(vti.QueryMTI(3).Status, 1);
+    EXPECT_TRUE(vti.IdentificationNotes().isEmpty()) << vti.IdentificationNotes().join('\n').toStdString();
 }
 
 TEST_F(AccessSimulator, IdentifyFillsTheListsOfBothAnalyzers) {
@@ -163,6 +164,21 @@ TEST_F(AccessSimulator, RejectedAnalyzerAddsNothingToTheLists) {
     EXPECT_EQ(vti.QueryPort(4, emtQuelo4, true), 3);
     EXPECT_EQ(vti.ChannelsInfo()->Quelo4SerNo(), QStringLiteral("SN #10001,"));
     EXPECT_EQ(vti.ChannelsInfo()->StatusOfChannels().size(), 4);
+}
+
+// An access object made while the link server could not take its record (the server of an
+// earlier client was ending, its last client gone) makes the record when it identifies: the
+// analyzer is taken with everything it told.
+TEST_F(AccessSimulator, AnIdentificationWithoutARecordMakesOne) {
+    CQuelo4VTI vti;
+    vti.setChannelsInfo(nullptr);
+    EXPECT_EQ(vti.QueryPort(3, emtQuelo4, true), 1);
+    const auto info = vti.ChannelsInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Quelo4SerNo(), QStringLiteral("SN #10001,"));
+    EXPECT_EQ(info->StoreFWVersion(), QStringLiteral("FW:V2.10,"));
+    EXPECT_EQ(info->SerNumOfChannels(), QStringLiteral("SN #00011,SN #00012,SN #00013,SN #00014,"));
+    EXPECT_TRUE(vti.IdentificationNotes().isEmpty()) << vti.IdentificationNotes().join('\n').toStdString();
 }
 
 // An answer that comes after its exchange's time-out (a loaded machine, a slow analyzer) does

@@ -82,8 +82,13 @@ TEST(PlainPeer, RunIdentifyRunBackToBackUnderLoad) {
             ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
             const Outcome id = probe(identify);
             ASSERT_EQ(id.exitCode, 0) << id.out.toStdString();
-            EXPECT_TRUE(id.out.contains(QStringLiteral("Quelo4SerNo SN #20001,"))) << id.out.toStdString();
-            EXPECT_TRUE(id.out.contains(QStringLiteral("StoreFWVersion FW:V2.10,"))) << id.out.toStdString();
+            // Identified whole, or, when the serial's answer never came in time, named so.
+            const bool whole = id.out.contains(QStringLiteral("Quelo4SerNo SN #20001,")) &&
+                               id.out.contains(QStringLiteral("StoreFWVersion FW:V2.10,"));
+            const bool named =
+                id.out.contains(QStringLiteral("COM201: the Quelo-4 Plus was identified, but its"));
+            EXPECT_TRUE(whole || named) << id.out.toStdString();
+            EXPECT_TRUE(id.out.contains(QStringLiteral("SerNumOfChannels SN #"))) << id.out.toStdString();
             const Outcome second = probe(run);
             ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
             EXPECT_TRUE(second.out.contains(QStringLiteral(" ch1 "))) << second.out.toStdString();
@@ -103,6 +108,7 @@ TEST(PlainPeer, AnAnalyzerThatAnswersLateIsIdentifiedWithItsOwnValues) {
     };
     const Case cases[] = {
         {"the analyzer serial", {{"[GETSN]", 1, kLateMs}}},
+        {"the analyzer serial, asked again", {{"[GETSN]", 1, kLateMs}, {"[GETSN]", 2, kLateMs}}},
         {"the confirmation", {{"[GETPARAMS]", 2, kLateMs}}},
         {"the analyzer serial, then the confirmation",
          {{"[GETSN]", 1, kLateMs}, {"[GETPARAMS]", 2, kLateMs}}},
@@ -122,6 +128,25 @@ TEST(PlainPeer, AnAnalyzerThatAnswersLateIsIdentifiedWithItsOwnValues) {
               "PollChannels 1,1,1,1,", "SerNumOfChannels SN #00011,SN #00012,SN #00013,SN #00014,"})
             EXPECT_TRUE(id.out.contains(QString::fromLatin1(line))) << line << "\n" << id.out.toStdString();
     }
+}
+
+// An analyzer whose serial answer never comes in time is taken as the confirmation says, with
+// its lists in their places, and named as one whose serial and firmware could not be read: the
+// blanks of the document and the report are not what it told.
+TEST(PlainPeer, AnAnalyzerWhoseSerialNeverComesInTimeIsNamedAsUnread) {
+    PlainPeer::Options options;
+    options.scale = kScale;
+    options.late = {{"[GETSN]", 0, 1500}}; // real: past the exchange's 1000 ms, every time
+    PlainPeerLab peer(kCom, options);
+    ASSERT_TRUE(peer.started());
+    const Outcome id = probe(kIdentify);
+    EXPECT_EQ(id.exitCode, 0) << id.out.toStdString();
+    for (const char* line : {"COM201 1 Quelo-4 Plus",
+                             "COM201: the Quelo-4 Plus was identified, but its serial number and firmware "
+                             "version could not be read",
+                             "Quelo4SerNo SN #,", "StoreFWVersion FW:V,", "PollChannels 1,1,1,1,",
+                             "SerNumOfChannels SN #00011,SN #00012,SN #00013,SN #00014,"})
+        EXPECT_TRUE(id.out.contains(QString::fromLatin1(line))) << line << "\n" << id.out.toStdString();
 }
 
 // The final parameter request alone decides whether an analyzer is taken; what the answers

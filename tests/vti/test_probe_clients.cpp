@@ -9,14 +9,15 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
 constexpr double kProbeScale = 20;
-// The clock seconds of a run that holds its port while another one starts.
-constexpr int kHoldingSeconds = 300;
+// A run that holds its port while another one starts runs until the test stops it.
+constexpr int kUntilStopped = 0;
 
 class ProbeClients : public ::testing::Test {
 protected:
@@ -49,15 +50,21 @@ protected:
         EXPECT_TRUE(probe->waitForStarted());
         return probe;
     }
-    // A Flow run of one channel (test channel 1) at `rate` mL/h for `seconds` of clock time. A run
-    // that another must find holding its port runs long enough for a loaded machine to start the
-    // other one meanwhile.
+    // A Flow run of one channel (test channel 1) at `rate` mL/h for `seconds` of clock time, or
+    // (kUntilStopped) until stopped: a run that another must find holding its port holds it until
+    // the other has ended, however slowly a loaded machine starts that one.
     static std::unique_ptr<QProcess> flowRun(int com, int key, int rate, int seconds = 60) {
-        return startProbe({QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("100"),
-                           QStringLiteral("--ports"), QString::number(com), QStringLiteral("--channels"),
-                           QStringLiteral("%1:%2=1").arg(com).arg(key), QStringLiteral("--rows"),
-                           QStringLiteral("%1#20#0#00:00:00").arg(rate), QStringLiteral("--seconds"),
-                           QString::number(seconds)});
+        QStringList args = {QStringLiteral("run"),
+                            QStringLiteral("--type"),
+                            QStringLiteral("100"),
+                            QStringLiteral("--ports"),
+                            QString::number(com),
+                            QStringLiteral("--channels"),
+                            QStringLiteral("%1:%2=1").arg(com).arg(key),
+                            QStringLiteral("--rows"),
+                            QStringLiteral("%1#20#0#00:00:00").arg(rate)};
+        if (seconds != kUntilStopped) args << QStringLiteral("--seconds") << QString::number(seconds);
+        return startProbe(args);
     }
     // The average rate of the channel's last printed record; -1 without one.
     static double lastAverage(const QString& out) {
@@ -109,6 +116,11 @@ protected:
         EXPECT_TRUE(seen.contains("started\n")) << seen.toStdString();
         return seen;
     }
+    // Stops a run as Ctrl-C does and waits for its end.
+    static Finished stop(QProcess& probe, const QByteArray& seen) {
+        ::kill(static_cast<pid_t>(probe.processId()), SIGINT);
+        return finish(probe, seen);
+    }
     static Finished finish(QProcess& probe, const QByteArray& seen = {}) {
         Finished f;
         EXPECT_TRUE(probe.waitForFinished(120000));
@@ -128,11 +140,11 @@ TEST_F(ProbeClients, RunsOnTwoAnalyzersEachUseTheirOwnPort) {
         SCOPED_TRACE(QStringLiteral("COM%1 then COM%2").arg(first).arg(second).toStdString());
         for (int com : {3, 4})
             sim->clearReceived(com);
-        auto a = flowRun(first, 1, 100, kHoldingSeconds);
+        auto a = flowRun(first, 1, 100, kUntilStopped);
         const QByteArray startOfA = awaitStarted(*a);
         auto b = flowRun(second, 2, 300);
-        const Finished fa = finish(*a, startOfA);
         const Finished fb = finish(*b);
+        const Finished fa = stop(*a, startOfA);
         EXPECT_EQ(fa.exitCode, 0) << fa.err.toStdString() << fa.out.toStdString();
         EXPECT_EQ(fb.exitCode, 0) << fb.err.toStdString() << fb.out.toStdString();
         EXPECT_NEAR(lastAverage(fa.out), 100, 3) << fa.out.toStdString();
@@ -147,11 +159,11 @@ TEST_F(ProbeClients, RunsOnTwoAnalyzersEachUseTheirOwnPort) {
 
 // An identification of a port that a run holds: a clear failure, and the run loses nothing.
 TEST_F(ProbeClients, IdentifyingAPortARunHoldsFailsClearly) {
-    auto a = flowRun(3, 1, 100, kHoldingSeconds);
+    auto a = flowRun(3, 1, 100, kUntilStopped);
     const QByteArray startOfA = awaitStarted(*a);
     auto id = startProbe({QStringLiteral("identify"), QStringLiteral("3")});
     const Finished fid = finish(*id);
-    const Finished fa = finish(*a, startOfA);
+    const Finished fa = stop(*a, startOfA);
     EXPECT_EQ(fid.exitCode, 1);
     EXPECT_TRUE(fid.err.contains(QStringLiteral("COM3 (29006::")))
         << fid.err.toStdString() << fid.out.toStdString();
@@ -160,11 +172,11 @@ TEST_F(ProbeClients, IdentifyingAPortARunHoldsFailsClearly) {
 }
 
 TEST_F(ProbeClients, RunsSharingOneAnalyzerBothDeliver) {
-    auto a = flowRun(3, 1, 100, kHoldingSeconds);
+    auto a = flowRun(3, 1, 100, kUntilStopped);
     const QByteArray startOfA = awaitStarted(*a);
     auto b = flowRun(3, 2, 300);
-    const Finished fa = finish(*a, startOfA);
     const Finished fb = finish(*b);
+    const Finished fa = stop(*a, startOfA);
     EXPECT_EQ(fa.exitCode, 0) << fa.err.toStdString() << fa.out.toStdString();
     EXPECT_EQ(fb.exitCode, 0) << fb.err.toStdString() << fb.out.toStdString();
     EXPECT_NEAR(lastAverage(fa.out), 100, 3) << fa.out.toStdString();

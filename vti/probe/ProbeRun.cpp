@@ -10,6 +10,8 @@
 
 #include "link/client/CChannelInfo.h"
 
+#include <algorithm>
+
 ProbeRun::ProbeRun(ProbeOptions options, QTextStream& out, QTextStream& err)
     : m_options(std::move(options)), m_out(out), m_err(err) {}
 
@@ -51,6 +53,8 @@ int ProbeRun::identify() {
             missing << QStringLiteral("COM%1").arg(port) +
                            (held ? QStringLiteral(" (") + CVTIError::textOf(ecsPortBusy) + u')' : QString());
     }
+    for (const QString& note : m_vti->IdentificationNotes())
+        m_out << note << '\n';
     if (const auto info = m_vti->ChannelsInfo()) {
         m_out << "StatusOfChannels [" << info->StatusOfChannels() << "]\n";
         m_out << "PollChannels " << info->PollChannels() << '\n';
@@ -208,7 +212,9 @@ int ProbeRun::run() {
     int64_t nextTick = startMs + 1000;
     bool ok = true;
     while (!m_stop) {
-        orvex::waitUntil([&] { return m_stop || orvex::Clock::elapsedMs() >= nextTick; }, -1);
+        // A wait with its deadline: without one the wait looks at the clock every 5 ms.
+        orvex::waitUntil([&] { return m_stop; },
+                         static_cast<int>(std::max<int64_t>(0, nextTick - orvex::Clock::elapsedMs())));
         if (m_stop) break;
         nextTick += 1000;
         const int64_t elapsed = orvex::Clock::elapsedMs() - startMs;

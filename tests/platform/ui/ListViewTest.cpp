@@ -1,6 +1,7 @@
 #include "platform/listview/ListView.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
+#include "platform/grid/ElidingDelegate.h"
 #include "platform/grid/Twips.h"
 #include "tests/platform/RuntimeErrorOf.h"
 
@@ -179,6 +180,85 @@ TEST_F(ReportView, ASortedListOrdersByTheSortColumnAsTextAndKeepsNewRowsInOrder)
     list.row("k10")->setText("1");
     list.setSorted(true);
     EXPECT_EQ(keysInOrder(list), (QStringList{"k10", "k1", "k15", "k2"}));
+}
+
+// The list's delegate, counting the cells it is asked to measure.
+class CountingDelegate : public ElidingDelegate {
+public:
+    using ElidingDelegate::ElidingDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        ++measured;
+        return ElidingDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+};
+
+// A list that wraps its texts (the result grids) sizes each row to its tallest cell. A result
+// tick changes the value cells of many rows: a change measures the changed cell, and the whole
+// row (every cell a text layout) only when that cell's height changed; a colour or a tooltip
+// measures nothing. The rows keep the heights their texts need throughout.
+TEST_F(ReportView, AWrappingListMeasuresARowOnlyWhenACellsHeightChanged) {
+    auto* delegate = new CountingDelegate(&list);
+    ElidingDelegate::install(&list, delegate);
+    list.setWrapsText(true);
+    ListRow* row = addMeasurement("VOL");
+    ListRow* other = addMeasurement("MAVGFR");
+    const auto heightOf = [&](ListRow* r) { return list.visualItemRect(r).height(); };
+    const int oneLine = heightOf(row);
+    ASSERT_GT(oneLine, 0);
+    const QString wrapped = "a text far too long for its column, which it takes several lines to show";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int mostMeasured; // cells measured at most (the row has five); -1: the row is measured
+        bool tall;        // the row is taller than one line afterwards
+    };
+    const Step steps[] = {
+        {"a new value", [&] { row->cell("val").setText("0.07 ml"); }, 2, false},
+        {"the next value", [&] { row->cell("val").setText("0.10 ml"); }, 1, false},
+        {"the same value", [&] { row->cell("val").setText("0.10 ml"); }, 0, false},
+        {"a colour", [&] { row->cell("val").setForeColor(ole::Red); }, 0, false},
+        {"a row colour", [&] { row->setForeColor(ole::Red); }, 0, false},
+        {"a tooltip", [&] { row->cell("hi").setToolTip("a standard"); }, 0, false},
+        {"a value that wraps", [&] { row->cell("val").setText(wrapped); }, -1, true},
+        {"a short value again", [&] { row->cell("val").setText("0.13 ml"); }, -1, false},
+        {"a long text in another cell", [&] { row->cell("lo").setText(wrapped); }, -1, true},
+        {"a value beside it", [&] { row->cell("val").setText("0.17 ml"); }, 2, true},
+        {"the long text goes", [&] { row->cell("lo").setText(" "); }, -1, false},
+        {"the row's own text wraps", [&] { row->setText(wrapped); }, -1, true},
+        {"and no longer", [&] { row->setText("Volume"); }, -1, false},
+    };
+    for (const Step& s : steps) {
+        delegate->measured = 0;
+        s.change();
+        if (s.mostMeasured >= 0) {
+            EXPECT_LE(delegate->measured, s.mostMeasured) << s.what;
+        }
+        if (s.tall)
+            EXPECT_GT(heightOf(row), oneLine) << s.what;
+        else
+            EXPECT_EQ(heightOf(row), oneLine) << s.what;
+        EXPECT_EQ(heightOf(other), oneLine) << s.what;
+    }
+    // A bold text may need another line: the row follows.
+    row->cell("val").setText("0.20 ml");
+    row->setBold(true);
+    row->cell("val").setBold(true);
+    EXPECT_EQ(heightOf(row), oneLine);
+
+    // A hidden list (a page behind another) measures nothing as its texts change, and shows
+    // every row at its height when it is shown.
+    list.hide();
+    delegate->measured = 0;
+    row->cell("val").setText(wrapped);
+    other->cell("pre").setText(wrapped);
+    row->cell("val").setText("0.23 ml");
+    EXPECT_EQ(delegate->measured, 0);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    EXPECT_EQ(heightOf(row), oneLine);
+    EXPECT_GT(heightOf(other), oneLine);
 }
 
 TEST_F(ReportView, KeysReachTheCallerWithTheOriginalKeyCodes) {

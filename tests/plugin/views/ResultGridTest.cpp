@@ -19,6 +19,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace viewstest;
@@ -196,6 +197,80 @@ TEST_F(ResultGrid, ValueCellsAndFailedRows) {
     // An unknown key changes nothing.
     grid.UpdateItem("CHNAME9", "nobody");
     EXPECT_EQ(grid.lvwResult()->rowCount(), 6);
+}
+
+// A tick writes a value cell only when what it shows is made of something new: the value, its
+// type, its format or its unit; a cell blanked meanwhile, or a row made again, gets its value
+// again although the measurement did not change.
+TEST_F(ResultGrid, AValueCellIsWrittenAgainWhenWhatItShowsChanged) {
+    auto result = std::make_shared<ListResult>();
+    auto volume = measurement("VOL1", "Volume", "ml", 1.5f, "# ##0.00");
+    auto occlusion = std::make_shared<ListResult>();
+    auto pressure = measurement("PRES1", "Pressure", "mmHg", 120.0f, "# ##0.0");
+    result->rows = {measurement("CHNAME1", "Channel 1"), volume};
+    occlusion->rows = {measurement("CHNAME1", "Channel 1"), pressure};
+    XResultPCA grid;
+    XResultOcclusion occlusionGrid;
+    grid.ShowTestResult(result);
+    occlusionGrid.ShowTestResult(occlusion);
+    ASSERT_EQ(cellText(grid, "VOL1", "val"), "1.50 ml");
+    ASSERT_EQ(cellText(occlusionGrid, "PRES1", "cur"), "120.0");
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* flow;      // the PCA grid's value cell afterwards
+        const char* occlusion; // the occlusion grid's value cell afterwards
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, "1.50 ml", "120.0"},
+        {"the value",
+         [&] {
+             volume->setValue(2.25f);
+             pressure->setValue(121.5f);
+         },
+         "2.25 ml", "121.5"},
+        {"the format",
+         [&] {
+             volume->setValueFormat("# ##0.0");
+             pressure->setValueFormat("# ##0.00");
+         },
+         "2.3 ml", "121.50"},
+        {"the unit", [&] { volume->setUnit("mL"); }, "2.3 mL", "121.50"},
+        {"the type of an equal value",
+         [&] {
+             volume->setValue(QString("2.25"));
+             pressure->setValue(121.5);
+         },
+         "2.3 mL", "121.50"},
+        {"no value", [&] { volume->setValue({}); }, " ", "121.50"},
+        {"a value again", [&] { volume->setValue(3.0f); }, "3.0 mL", "121.50"},
+        {"cells blanked",
+         [&] {
+             grid.ClearValues();
+             occlusionGrid.ClearValues();
+         },
+         "3.0 mL", "121.50"},
+        {"the row made again",
+         [&] {
+             grid.RemoveItems("VOL1");
+             grid.UpdateItem("CHNAME1", "Channel 1");
+         },
+         "3.0 mL", "121.50"},
+        {"the rows made again",
+         [&] {
+             grid.ClearItems();
+             occlusionGrid.ClearItems();
+         },
+         "3.0 mL", "121.50"},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        grid.ShowTestResult(result);
+        occlusionGrid.ShowTestResult(occlusion);
+        EXPECT_EQ(cellText(grid, "VOL1", "val"), s.flow) << s.what;
+        EXPECT_EQ(cellText(occlusionGrid, "PRES1", "cur"), s.occlusion) << s.what;
+    }
 }
 
 TEST_F(ResultGrid, LimitCellsComeFromTheSelectedStandard) {
