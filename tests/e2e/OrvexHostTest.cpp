@@ -306,6 +306,16 @@ TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
                    QStringLiteral("%1:1=1").arg(ports[0]), "--trigger", "10"});
     ASSERT_TRUE(simulator().waitForChannel(ports[0], 1, "pca=basal boluses=1", 300000))
         << simulator().channelInfo(ports[0], 1).toStdString() << running.output().toStdString();
+    // The run must have seen the first bolus end before the second begins (a pause of three
+    // analyzer seconds is a few hundredths of a real second here, well inside one result tick of
+    // a loaded machine): the demand waits for two more of its progress lines, some four analyzer
+    // minutes, still well inside the ten minutes of lockout.
+    const QRegularExpression progress("channel  1  \\d\\d:\\d\\d:\\d\\d");
+    const int seen = static_cast<int>(running.output().count(progress));
+    ASSERT_TRUE(running.waitForOutput(
+        QRegularExpression(QStringLiteral("(?s)(?:.*?channel  1  \\d\\d:\\d\\d:\\d\\d){%1}").arg(seen + 2)),
+        300000))
+        << running.output().toStdString();
     ASSERT_TRUE(simulator().demand(ports[0], 1));
     const Finished run = running.finish();
     // A test that ran to its end and failed: a status of its own.
