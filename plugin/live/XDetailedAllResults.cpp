@@ -105,10 +105,12 @@ void XDetailedAllResults::fitColumns() {
     // heading and values need at least. Only a grid narrower than that scrolls.
     const int room = m_grid->viewport()->width();
     const auto need = [&](int column) { return m_grid->columnNeededWidth(column + 1); };
-    const int parameters = std::max(kColumnWidthPx, need(0));
+    for (int c = 0; c <= 3; ++c)
+        m_fittedNeeds[static_cast<size_t>(c)] = need(c);
+    const int parameters = std::max(kColumnWidthPx, m_fittedNeeds[0]);
     int least = 0;
     for (int c = 1; c <= 3; ++c)
-        least = std::max(least, need(c));
+        least = std::max(least, m_fittedNeeds[static_cast<size_t>(c)]);
     const int share = std::max(least, (room - parameters) / 3);
     m_grid->setColumnWidth(0, parameters);
     for (int c = 1; c <= 3; ++c)
@@ -204,6 +206,7 @@ void XDetailedAllResults::Initialize(const std::shared_ptr<orvex::ITestElement>&
             m_grid->addColumn(QString::number(c), MUtils::translated(QStringLiteral("21002::Channel #")), 0,
                               kColumnWidthPx);
         m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_fittedCaptions.clear(); // the captions' column is empty again
         fitColumns();
 
         if (count == 1) {
@@ -323,8 +326,18 @@ void XDetailedAllResults::CmbCh_Click(int index) {
             break;
         }
         // The captions and values just written may want wider columns.
-        fitColumns();
+        fitColumnsAfterWriting(column, captions);
     });
+}
+
+void XDetailedAllResults::fitColumnsAfterWriting(int column, const QStringList& captions) {
+    if (m_grid->columns() < 4 || column < 1 || column > 4) return;
+    bool changed = m_grid->columnNeededWidth(column) != m_fittedNeeds[static_cast<size_t>(column - 1)];
+    if (captions != m_fittedCaptions) {
+        m_fittedCaptions = captions;
+        changed = changed || m_grid->columnNeededWidth(1) != m_fittedNeeds[0];
+    }
+    if (changed) fitColumns();
 }
 
 namespace {

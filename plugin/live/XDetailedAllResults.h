@@ -74,6 +74,10 @@ protected:
 private:
     // The columns' widths for the grid's width and the lists over their columns.
     void fitColumns();
+    // After a column was written: the columns are fitted again only when what that column or the
+    // captions need has changed since the last fit (a tick writes every column of every pane,
+    // and measuring all their cells each time was most of the four-pane view's tick).
+    void fitColumnsAfterWriting(int column, const QStringList& captions);
     void chooseByCode(int index, int position);
     void writeCell(int row, int col, const QString& text);
     void writeCaption(int row, const QString& resource);
@@ -86,6 +90,9 @@ private:
     std::array<QComboBox*, 3> m_lists{};
     orvex::GridControl* m_grid;
     FPeriodicTimer* m_timer;
+    // What grid columns 1 to 4 needed at the last fit, and the captions then measured.
+    std::array<int, 4> m_fittedNeeds{};
+    QStringList m_fittedCaptions;
 
     std::shared_ptr<orvex::ITestElement> m_owner;
     ResultSlots<ResultFrame> m_results;

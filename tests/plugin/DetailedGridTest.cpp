@@ -269,6 +269,31 @@ TEST_F(DetailedGrid, EachTickShowsTheCurrentRunAndMeasurements) {
     EXPECT_EQ(cell(*grid, 8, 2), "00:00:04");
 }
 
+// A tick fits the columns again only when what a column needs has changed: a value that grows
+// wider than its column on a later tick still widens it, and one that fits leaves the widths.
+TEST_F(DetailedGrid, AValueThatGrowsWiderWidensItsColumnOnTheNextTick) {
+    auto result = run<CResultFlow, CConfigFlow>(100, {{1, "Channel #1"}}, "100#20#0#00:00:00");
+    deliver(runs[0], "1|5|0.1|m|00:00:03|5;");
+    const auto grid = tickedGrid();
+    grid->resize(600, 300);
+    grid->Timer1_Timer();
+    const orvex::GridControl* table = grid->vbalGrid0();
+    const int before = table->columnWidth(1);
+
+    runs = useRuns({{1, "Channel #1"}});
+    deliver(runs[0], "1|5|0.1|m|00:00:04|5;");
+    grid->Timer1_Timer();
+    EXPECT_EQ(table->columnWidth(1), before) << "nothing wider: the widths stay";
+
+    runs = useRuns({{1, "Channel #1"}});
+    const QString wide = QStringLiteral("123456789012345678901234567890.25");
+    deliver(runs[0], QStringLiteral("1|%1|0.1|m|00:00:05|5;").arg(wide));
+    grid->Timer1_Timer();
+    ASSERT_TRUE(column(*grid, 2).contains(wide)) << column(*grid, 2).join(' ').toStdString();
+    EXPECT_GE(table->columnWidth(1), table->columnNeededWidth(2));
+    EXPECT_GT(table->columnWidth(1), before);
+}
+
 TEST_F(DetailedGrid, EmptyAndShortRecordsKeepWhatTheyShould) {
     auto result =
         run<CResultFlow, CConfigFlow>(100, {{1, "Channel #1"}, {2, "Channel #2"}}, "100#20#0#00:00:00");
