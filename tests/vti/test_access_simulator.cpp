@@ -166,6 +166,14 @@ TEST_F(AccessSimulator, RejectedAnalyzerAddsNothingToTheLists) {
     EXPECT_EQ(vti.ChannelsInfo()->StatusOfChannels().size(), 4);
 }
 
+// The simulator's first analyzer as its identification reads it: serial, firmware and the
+// serials of its four channels.
+static void expectTheFirstAnalyzerWhole(OrvexQueloLink::CChannelInfo& info) {
+    EXPECT_EQ(info.Quelo4SerNo(), QStringLiteral("SN #10001,"));
+    EXPECT_EQ(info.StoreFWVersion(), QStringLiteral("FW:V2.10,"));
+    EXPECT_EQ(info.SerNumOfChannels(), QStringLiteral("SN #00011,SN #00012,SN #00013,SN #00014,"));
+}
+
 // An access object made while the link server could not take its record (the server of an
 // earlier client was ending, its last client gone) makes the record when it identifies: the
 // analyzer is taken with everything it told.
@@ -175,9 +183,7 @@ TEST_F(AccessSimulator, AnIdentificationWithoutARecordMakesOne) {
     EXPECT_EQ(vti.QueryPort(3, emtQuelo4, true), 1);
     const auto info = vti.ChannelsInfo();
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->Quelo4SerNo(), QStringLiteral("SN #10001,"));
-    EXPECT_EQ(info->StoreFWVersion(), QStringLiteral("FW:V2.10,"));
-    EXPECT_EQ(info->SerNumOfChannels(), QStringLiteral("SN #00011,SN #00012,SN #00013,SN #00014,"));
+    expectTheFirstAnalyzerWhole(*info);
     EXPECT_TRUE(vti.IdentificationNotes().isEmpty()) << vti.IdentificationNotes().join('\n').toStdString();
 }
 
@@ -191,9 +197,7 @@ TEST_F(AccessSimulator, AnAnswerAfterItsTimeOutIsAskedForAgain) {
     EXPECT_EQ(vti.QueryPort(3, emtQuelo4, true), 1);
     const auto info = vti.ChannelsInfo();
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->Quelo4SerNo(), QStringLiteral("SN #10001,"));
-    EXPECT_EQ(info->StoreFWVersion(), QStringLiteral("FW:V2.10,"));
-    EXPECT_EQ(info->SerNumOfChannels(), QStringLiteral("SN #00011,SN #00012,SN #00013,SN #00014,"));
+    expectTheFirstAnalyzerWhole(*info);
     EXPECT_EQ(info->StatusOfChannels(), QStringLiteral("    "));
 }
 
