@@ -465,7 +465,8 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResultAborted) {
 // A Ctrl-C at any moment of a run, on a loaded machine: before the first record, in the middle
 // of the run's result ticks (whose collection lets the stop run inside them), as a channel's stop
 // notice comes, and as the outputs are written once the run has ended by itself. The program is
-// held to one core with a busy loop beside it, so that every moment lasts. Whenever it comes, the
+// held to one core with a busy loop beside it (on a machine of four cores or more), so that every
+// moment lasts. Whenever it comes, the
 // program ends with the signal's status, no error leaves an event handler, and what the run
 // measured is written: the document holds the run's result (aborted, or judged when the run had
 // ended), or, when no channel had started, it stays as it was.
@@ -503,8 +504,12 @@ TEST_F(RunStop, ACtrlCAtAnyMomentKeepsWhatWasMeasured) {
     int core = 0;
     while (core < CPU_SETSIZE && !CPU_ISSET(core, &mine))
         ++core;
-    std::atomic<bool> loaded{true};
+    // Below four cores the machine is loaded enough by the tests that run beside this one, and a
+    // core held busy here would be a core taken from all of them.
+    const bool holdACore = CPU_COUNT(&mine) >= 4;
+    std::atomic<bool> loaded{holdACore};
     std::thread busy([&] {
+        if (!holdACore) return;
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(core, &one);
