@@ -279,7 +279,8 @@ QString TestDocument::whatSavingOverLoses(const QString& path) {
     }
     const auto root = doc->documentElement();
     if (!root || root->TagName() != QLatin1String(kRootTag))
-        return QStringLiteral("is not a test document (its top element is not \"%1\")").arg(QLatin1String(kRootTag));
+        return QStringLiteral("is not a test document (its top element is not \"%1\")")
+            .arg(QLatin1String(kRootTag));
     // A stored result is the "ResultItem" of its test element.
     QStringList withResults;
     int element = 0;
@@ -291,15 +292,15 @@ QString TestDocument::whatSavingOverLoses(const QString& path) {
         if (child->FindChild(QStringLiteral("ResultItem"))) withResults << QString::number(element);
     }
     if (withResults.isEmpty()) return QString();
-    const QString which = withResults.size() == 1
-                              ? QStringLiteral("element ") + withResults.first()
-                              : QStringLiteral("elements %1 and %2")
-                                    .arg(withResults.mid(0, withResults.size() - 1).join(QStringLiteral(", ")),
-                                         withResults.last());
-    return withResults.size() == 1 ? QStringLiteral("holds the result of 1 test (%1)").arg(which)
-                                   : QStringLiteral("holds the results of %1 tests (%2)")
-                                         .arg(withResults.size())
-                                         .arg(which);
+    const QString which =
+        withResults.size() == 1
+            ? QStringLiteral("element ") + withResults.first()
+            : QStringLiteral("elements %1 and %2")
+                  .arg(withResults.mid(0, withResults.size() - 1).join(QStringLiteral(", ")),
+                       withResults.last());
+    return withResults.size() == 1
+               ? QStringLiteral("holds the result of 1 test (%1)").arg(which)
+               : QStringLiteral("holds the results of %1 tests (%2)").arg(withResults.size()).arg(which);
 }
 
 bool TestDocument::loadText(const QString& xml, QString& error) {
@@ -659,7 +660,8 @@ bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
             ? QStringLiteral("%1, run %2").arg(name, start.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
             : name;
     try {
-        // The pages are counted by a first writing of the same report, which the second numbers.
+        // The pages are counted by a first layout of the same report that draws nothing and writes no
+        // file (reportPages); the writing numbers them.
         const int pages = reportPages();
         auto report = std::make_shared<Report>(pdfPath, kReportLimits | kReportGraphs);
         report->numberPages(pages, label);
