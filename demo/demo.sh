@@ -34,7 +34,7 @@ if [ "$4" = 1 ]; then
     [ -e "$1" ] || orvex new --type 100 --channels 8 --row "120#20#0#00:00:00" -o "$1"
     exec orvex "$1"
 fi
-# Each run of the demo starts from a new document: the one with the last run's results goes.
+# Each run of the demo starts from a new document: the one with the results of the last run goes.
 orvex new --type 100 --channels 8 --row "120#20#0#00:00:00" -o "$1" --force
 echo
 echo "== orvex run $1 --ports 3,4 --channels $2 --out $3 --screenshots"
