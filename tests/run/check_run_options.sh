@@ -106,6 +106,9 @@ run_case "session.sh --sim three" 2 'session: "three" is neither a number of ana
 run_case "session.sh --bogus" 2 'session: unknown option "--bogus"' \
     "$tree/demo/session.sh" "$work/fakebuild" --bogus
 run_case "demo.sh --bogus" 2 'demo: unknown option "--bogus"' "$tree/demo/demo.sh" "$work/fakebuild" --bogus
+# The window without a display: said before anything starts (the headless run is check_demo.sh's).
+run_case "demo.sh --gui without a display" 2 "demo: the window needs a display" \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tree/demo/demo.sh" "$work/fakebuild" --gui
 # An option the simulator does not know: its own message and its status 2.
 run_case "session.sh --sim 1 -- --bogus" 2 "quelo4-sim: unknown option: --bogus" \
     "$tree/demo/session.sh" "$work/fakebuild" --sim 1 -- --bogus -- true
