@@ -100,6 +100,17 @@ for args in "shell --sim orvex help" "shell --sim 3 -- --noise 2 -- orvex run" "
     [[ "$out" == *"./run shell:"* ]] && fail "./run $args was refused: $out"
 done
 
+# Every program the README names is made by a session's build, so that a session can run it.
+: > "$calls"
+"$tree/run" shell true >/dev/null 2>&1
+build_call="$(grep -e '--build' "$calls")"
+[ -n "$build_call" ] || fail "./run shell true did not build: $(cat "$calls")"
+programs="$(grep -o '`[A-Za-z][A-Za-z0-9-]*`' "$source_dir/README.md" | tr -d '`' | sort -u)"
+[[ $'\n'"$programs"$'\n' == *$'\n'orvex$'\n'* ]] || fail "the README names no programs: $programs"
+for program in $programs; do
+    [[ " $build_call " == *" $program "* ]] || fail "a session's build does not make $program, which the README names: $build_call"
+done
+
 # The session and the demo on their own refuse the same, before anything starts.
 run_case "session.sh --sim three" 2 'session: "three" is neither a number of analyzers' \
     "$tree/demo/session.sh" "$work/fakebuild" --sim three
