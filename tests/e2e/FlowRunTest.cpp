@@ -22,7 +22,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
+#include <functional>
+#include <utility>
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
@@ -35,11 +39,27 @@ const QString kAdvice =
     "with detergent as per the Operators Manual. Reconnect the infusion device to the Quelo-4 Plus "
     "measurement channel and repeat the flow test.";
 
+// A Flow step whose next result tick, once an action is armed, runs that action inside its
+// collection: the action is posted as the tick begins, and the collection's first pass of the
+// message loop (where a click that came meanwhile runs) runs it. The tick itself is the element's.
+class FlowWithAHeldTick : public CTestFlow {
+public:
+    std::function<void()> inTheNextCollection;
+
+protected:
+    void onResultTimerTick() override {
+        if (auto action = std::exchange(inTheNextCollection, {}))
+            QTimer::singleShot(0, this, std::move(action));
+        CTestFlow::onResultTimerTick();
+    }
+};
+
 class FlowRun : public ElementRunFixture {
 protected:
-    static std::shared_ptr<CTestFlow> flowElement(const QStringList& rows, int allowFewer = 0,
-                                                  bool autoAdvance = false) {
-        auto e = element<CTestFlow, CConfigFlow>(100, rows);
+    template <class Element = CTestFlow>
+    static std::shared_ptr<Element> flowElement(const QStringList& rows, int allowFewer = 0,
+                                                bool autoAdvance = false) {
+        auto e = element<Element, CConfigFlow>(100, rows);
         auto config = std::dynamic_pointer_cast<CConfigFlow>(e->Configuration());
         config->setAllowFewerch(allowFewer);
         config->setAutoAdvance(autoAdvance);
@@ -277,9 +297,11 @@ TEST_F(FlowRun, RemainingChannelsRunFromTheTick) {
 // object, and the tick then stores what it collected and leaves the rest. No error goes back
 // through the window's timer into its modal loop (which unwound that loop and then crashed as the
 // window was destroyed); the window is left with Next, and the result keeps the run's data.
+// The click is handed to the tick itself, so it comes inside the collection however fast the
+// collection is over.
 TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
     handChannels({choice(0, 1, 1), choice(0, 2, 2)});
-    auto e = flowElement({"120#200#0#00:00:00", "120#200#0#00:00:00"});
+    auto e = flowElement<FlowWithAHeldTick>({"120#200#0#00:00:00", "120#200#0#00:00:00"});
     auto setup = std::make_shared<orvex::TestSetup>();
     bool stoppedInTheTick = false;
     // Qt says so when an exception leaves one of its event loops.
@@ -292,21 +314,26 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
             if (previous) previous(type, context, text);
         });
     const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+    bool clickedInTheTick = false;
     script.start()
-        .waitFor("data",
-                 [&](FTestGuide& w) {
-                     return running(w) && store(*e, 2) && store(*e, 2)->WaveData() &&
-                            store(*e, 2)->WaveData()->Count() > 2;
-                 })
         .when(
-            "a tick collects", [&](FTestGuide&) { return e->collecting(); },
+            "data",
             [&](FTestGuide& w) {
-                click(w, Toolbar::Stop);
-                stoppedInTheTick = e->collecting() && !e->vti();
+                return running(w) && store(*e, 2) && store(*e, 2)->WaveData() &&
+                       store(*e, 2)->WaveData()->Count() > 2;
+            },
+            [&](FTestGuide& w) {
+                e->inTheNextCollection = [&, window = QPointer<FTestGuide>(&w)] {
+                    clickedInTheTick = e->collecting();
+                    if (!window) return;
+                    click(*window, Toolbar::Stop);
+                    stoppedInTheTick = e->collecting() && !e->vti();
+                };
             })
         .nextWhen("stopped", runOver);
     perform(e, setup);
 
+    EXPECT_TRUE(clickedInTheTick) << "the click came outside the tick's collection";
     EXPECT_TRUE(stoppedInTheTick);
     EXPECT_TRUE(qtWarnings.filter("exception").isEmpty()) << qtWarnings.join('\n').toStdString();
     EXPECT_EQ(setup->UserAction(), 0);

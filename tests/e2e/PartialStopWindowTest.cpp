@@ -58,6 +58,17 @@ protected:
         });
     }
 
+    // The simulator's clock from the first `from` line the analyzer at `com` received to the
+    // first `to` line after it; -1 without them.
+    static qint64 simMsBetween(int com, const QString& from, const QString& to) {
+        qint64 start = -1;
+        for (const auto& r : simulator().received(com)) {
+            if (start < 0 && r.line == from) start = r.simMs;
+            if (start >= 0 && r.line == to) return r.simMs - start;
+        }
+        return -1;
+    }
+
     // The elapsed seconds of a test channel's last record; -1 before the first.
     static int elapsedOf(const TestElementFrame& e, int testChannel) {
         const auto run = e.vti() ? e.vti()->Channel(QString::number(testChannel), true) : nullptr;
@@ -70,8 +81,10 @@ protected:
 } // namespace
 
 // Test channels 1 and 2 on the first analyzer, 3 and 4 on the second. Channel 1 would run for
-// hours; the others stop at 20 ml (200 s of the analyzers' time). Twenty seconds in, the user
-// stops channel 1 alone.
+// hours; the others stop at 20 ml (200 s of the analyzers' time). Once both analyzers' channels
+// are twenty seconds in, the user stops channel 1 alone. Each analyzer's records carry its own
+// elapsed time, and the second one starts its channels after the first and may be read a pass
+// later: the stop waits until the records of both say twenty seconds.
 TEST_F(PartialStopWindow, TheOtherChannelsRunToTheirOwnStopRules) {
     const int com3 = comPorts().at(0);
     const int com4 = comPorts().at(1);
@@ -83,7 +96,8 @@ TEST_F(PartialStopWindow, TheOtherChannelsRunToTheirOwnStopRules) {
     int stoppedAt = -1;
     script.start()
         .whenThenGoOn(
-            "twenty seconds in", [&](FTestGuide& w) { return running(w) && elapsedOf(*e, 1) >= 20; },
+            "twenty seconds in on both analyzers",
+            [&](FTestGuide& w) { return running(w) && elapsedOf(*e, 1) >= 20 && elapsedOf(*e, 3) >= 20; },
             [](FTestGuide& w) { click(w, Toolbar::Stop); })
         .when(
             "the stop window",
@@ -132,13 +146,18 @@ TEST_F(PartialStopWindow, TheOtherChannelsRunToTheirOwnStopRules) {
     }
     // The data of each channel kept: the ones that ran on hold their 20 ml (a little more when
     // a busy machine's tick comes late: the stop goes out on the tick that sees the volume),
-    // channel 1 what it delivered until the stop (120 ml/h for some twenty seconds).
+    // channel 1 what it delivered until the stop: 120 ml/h for the twenty seconds before the
+    // stop, at most for as long as the analyzer ran it (its clock from the start command to the
+    // stop command, however long the machine took between the two).
     for (int n : {2, 3, 4}) {
         EXPECT_GE(value(*e, n, "VOL"), 19.9) << n;
         EXPECT_LT(value(*e, n, "VOL"), 25) << n;
     }
-    EXPECT_GT(value(*e, 1, "VOL"), 0.5);
-    EXPECT_LT(value(*e, 1, "VOL"), 2);
+    const qint64 ran1 = simMsBetween(com3, "[C1F]", "[END,1]");
+    ASSERT_GE(ran1, 20000) << "channel 1 ran " << ran1 << " ms of the analyzer's clock";
+    EXPECT_GE(value(*e, 1, "VOL"), 120.0 * 20 / 3600 * 0.95);
+    EXPECT_LE(value(*e, 1, "VOL"), 120.0 * static_cast<double>(ran1) / 3600000 * 1.05 + 0.05)
+        << "channel 1 ran " << ran1 << " ms of the analyzer's clock";
 
     // Each channel's stop command reached its analyzer once: channel 1's at the user's stop,
     // the others' at their volumes; both ports were closed at the end.
