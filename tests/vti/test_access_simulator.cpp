@@ -1090,6 +1090,52 @@ TEST_F(ProbeRunner, VanishedPortEndsTheRunWithAnErrorMessage) {
     ASSERT_FALSE(sim->reappear(3).isEmpty());
 }
 
+// The same stop while priming on a port that another client's run holds (a probe run on another
+// channel of the analyzer): the user's stop ends the chosen channel and gives the run's use of the
+// port back, and the wind-down starts nothing after that stop; the other client keeps the port
+// open and its channel runs on, delivering, until it is stopped itself.
+TEST_F(ProbeRunner, StopWhilePrimingOnASharedPortLeavesTheOtherClientRunning) {
+    start({QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("100"), QStringLiteral("--ports"),
+           QStringLiteral("3"), QStringLiteral("--channels"), QStringLiteral("3:2=1")});
+    ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
+    sim->clearReceived(3);
+    HandedInAnswers::Settings s;
+    s.scanPorts = {3, 4};
+    s.channels = {{3, 1, 1}};
+    auto vti = choose(std::make_shared<StopWhilePriming>(s), {QStringLiteral("100#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    EXPECT_FALSE(vti->StartTest(params));
+    vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
+    vti->DestroyVTI(false);
+    QStringList sent;
+    for (const auto& line : sim->received(3))
+        sent << line.line;
+    const std::string shown = sent.join(u' ').toStdString();
+    const qsizetype configured = sent.indexOf(QRegularExpression(QStringLiteral("\\[C1F,.*")));
+    ASSERT_GE(configured, 0) << shown;
+    const qsizetype lastStop = sent.lastIndexOf(QStringLiteral("[END,1]"));
+    ASSERT_GT(lastStop, configured) << shown;
+    EXPECT_EQ(sent.indexOf(QStringLiteral("[C1F]"), lastStop), -1) << shown;
+    // Nothing of the other client's channel, and the port stays open for it.
+    EXPECT_FALSE(sent.contains(QStringLiteral("[END,2]"))) << shown;
+    EXPECT_FALSE(sent.contains(QStringLiteral("[BYE]"))) << shown;
+    EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=idle"));
+    EXPECT_EQ(sim->channelInfo(3, 2).section(u' ', 0, 0), QStringLiteral("state=running"));
+    // The other client's run goes on delivering until it is stopped, and ends cleanly.
+    ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
+    ::kill(static_cast<pid_t>(probe.processId()), SIGINT);
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    sent.clear();
+    for (const auto& line : sim->received(3))
+        sent << line.line;
+    EXPECT_TRUE(sent.contains(QStringLiteral("[END,2]")) && sent.endsWith(QStringLiteral("[BYE]")))
+        << sent.join(u' ').toStdString();
+}
+
+// Garbage from the analyzer is a line of its own that the link server's record filter drops:
+
 // Garbage from the analyzer is a line of its own that the link server's record filter drops:
 // the run goes on and no record is lost or corrupted.
 TEST_F(AccessSimulator, GarbageBetweenRecordsLosesNothing) {
