@@ -298,7 +298,8 @@ TEST_F(FlowRun, RemainingChannelsRunFromTheTick) {
 // through the window's timer into its modal loop (which unwound that loop and then crashed as the
 // window was destroyed); the window is left with Next, and the result keeps the run's data.
 // The click is handed to the tick itself, so it comes inside the collection however fast the
-// collection is over.
+// collection is over; it is armed once both channels hold data, since the stop comes before the
+// tick asks the analyzer for anything.
 TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
     handChannels({choice(0, 1, 1), choice(0, 2, 2)});
     auto e = flowElement<FlowWithAHeldTick>({"120#200#0#00:00:00", "120#200#0#00:00:00"});
@@ -317,10 +318,13 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
     bool clickedInTheTick = false;
     script.start()
         .when(
-            "data",
+            "data of both channels",
             [&](FTestGuide& w) {
-                return running(w) && store(*e, 2) && store(*e, 2)->WaveData() &&
-                       store(*e, 2)->WaveData()->Count() > 2;
+                if (!running(w)) return false;
+                for (int c = 1; c <= 2; ++c)
+                    if (!store(*e, c) || !store(*e, c)->WaveData() || store(*e, c)->WaveData()->Count() <= 2)
+                        return false;
+                return true;
             },
             [&](FTestGuide& w) {
                 e->inTheNextCollection = [&, window = QPointer<FTestGuide>(&w)] {
