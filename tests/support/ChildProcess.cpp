@@ -15,6 +15,11 @@ void endWithThisProcess(QProcess& process, bool ownProcessGroup) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The parent may have died before the line above took effect.
         if (::getppid() != parent) ::_exit(1);
+        // The signals a test sends take their default course, as in a terminal's program, also
+        // when the test itself was started with them ignored (a shell's background job ignores
+        // SIGINT and SIGQUIT, and a program that keeps an ignored disposition never sees them).
+        for (const int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+            ::signal(s, SIG_DFL);
     });
 }
 

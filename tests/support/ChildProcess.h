@@ -6,7 +6,9 @@ namespace orvex::test {
 
 // Makes a program the test starts end together with the test program: the kernel sends it
 // SIGKILL when the test program dies, also when a failed assertion, a sanitizer or a time-out
-// ends the test without running any destructor. Call before QProcess::start.
+// ends the test without running any destructor. The program takes the signals the test sends
+// (SIGINT, SIGQUIT, SIGTERM, SIGHUP) by their default course, even when the test was started with
+// them ignored. Call before QProcess::start.
 // `ownProcessGroup`: the program leads a process group of its own, as a terminal's foreground
 // job does, so that the test can signal the whole group as the terminal's Ctrl-C does.
 void endWithThisProcess(QProcess& process, bool ownProcessGroup = false);
