@@ -179,7 +179,7 @@ Digest readerDigest(const ReaderCase& c) {
     const QString testId = QString::fromLatin1(c.testId);
     auto add = [&](const QString& text) { digest.addData(text.toUtf8() + '\n'); };
     for (const LiveRecord& r : records) {
-        vti::RecordDecoder::Context ctx{testId, &unit, static_cast<double>(c.rate)};
+        vti::RecordDecoder::Context ctx{testId, &unit, static_cast<double>(c.rate), c.dualFlow ? 50.0 : 0.0};
         add(vti::RecordDecoder::decode(run, r, ctx));
         vti::RecordDecoder::fallingEdgeCheck(run);
         if (run.BolusFallingEdgeDetected()) {

@@ -81,7 +81,8 @@ TEST_P(PcaAgainstTheSimulator, BasalRateBolusesAndVerdict) {
     ASSERT_EQ(analyzer.handleCommand("[C1PCA]", 0), "[OK]\r\n");
     const QString testId = QStringLiteral("400");
     QString unit = QStringLiteral("m");
-    vti::RecordDecoder::Context context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings)};
+    vti::RecordDecoder::Context context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings),
+                                        0};
 
     // One collection pass and one result tick a simulated second, as the run has them.
     int second = 0;
