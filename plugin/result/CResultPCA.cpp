@@ -9,6 +9,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "vti/CChannelRun.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace rt = orvex::rt;
@@ -85,10 +86,14 @@ BatchRecord readRecord(QStringView batch, qsizetype from, QStringView list) {
         }
     }
 }
-// The volume (ml) of the bolus a channel is delivering, 0 when none is.
+// The volume (ml) and duration (s) of the bolus a channel is delivering, 0 when none is.
 double underWayVolume(const CChannelStore& store) {
     if (store.BolusUnderWay().isEmpty()) return 0;
     return rt::parseNumber(store.BolusUnderWay().section(QLatin1Char('@'), 1, 1));
+}
+double underWaySeconds(const CChannelStore& store) {
+    if (store.BolusUnderWay().isEmpty()) return 0;
+    return rt::parseNumber(store.BolusUnderWay().section(QLatin1Char('@'), 2, 2));
 }
 } // namespace
 
@@ -201,6 +206,8 @@ const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStrin
         list->duration = known->duration;
         list->rate = known->rate;
         list->volume = known->volume;
+        list->exactVolume = known->exactVolume;
+        list->exactDuration = known->exactDuration;
     }
     // The entries ended by "##" (as split("##") without its last part gives them).
     const QStringView all(list->text);
@@ -218,6 +225,8 @@ const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStrin
             list->duration = rt::toSingle(list->duration + rt::parseNumber(v[2]));
             list->rate = rt::toSingle(list->rate + rt::parseNumber(v[3]));
             list->volume = rt::toSingle(list->volume + rt::parseNumber(v[1]));
+            list->exactVolume += rt::parseNumber(v[1]);
+            list->exactDuration += rt::parseNumber(v[2]);
         }
         list->summed = true;
     });
@@ -315,15 +324,33 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
                 m->setValue(orvex::Variant(rt::leadingNumber(f[F::AverageRate])));
     });
     // The basal flow: the volume delivered outside every bolus, the one under way included, per
-    // hour of the run. A bolus cut short by the channel's stop is a bolus too: counted as basal
-    // flow, its volume made the basal rate of a stopped channel many times the pump's.
-    auto basal = [&](double bolusVolume) {
+    // hour of the time outside them. A bolus cut short by the channel's stop is a bolus too:
+    // counted as basal flow, its volume made the basal rate of a stopped channel many times the
+    // pump's. A bolus's time is its measured span; a pause after it is basal time. Spread over
+    // the whole run instead, the rate of a correct pump fell with every bolus (two 5 ml boluses
+    // in 3.5 minutes of 10 ml/h read 3.94) and a pump 30 % fast passed a short run. The figures
+    // are the analyzer's: its unrounded volume and the time of its last sample, not the texts
+    // rounded to 0.01 ml and to the second (boluses of 1.234 ml without basal flow read 0.03
+    // ml/h from "2.47" less 2.468).
+    auto basal = [&](double bolusVolume, double bolusSeconds) {
         const auto m = total("MEBFR");
         if (!m) return;
-        const int32_t elapsed = TimeStringToSeconds(f[F::Elapsed]);
-        if (elapsed == 0) orvex::raise(orvex::err::DivisionByZero);
-        m->setValue(orvex::Variant((rt::parseNumber(f[F::Volume]) - bolusVolume - underWayVolume(store)) /
-                                   elapsed * 3600));
+        const bool exactVolume = f.has(F::ExactVolume) && !f[F::ExactVolume].isEmpty();
+        const double volume = rt::parseNumber(exactVolume ? f[F::ExactVolume] : f[F::Volume]);
+        // The time of the last sample is the record's own time unrounded; one that does not round
+        // to the record's elapsed time belongs to no record of this run.
+        double elapsed = TimeStringToSeconds(f[F::Elapsed]);
+        if (f.has(F::LastSampleSeconds) && !f[F::LastSampleSeconds].isEmpty()) {
+            const double last = rt::parseNumber(f[F::LastSampleSeconds]);
+            if (std::abs(last - elapsed) <= 0.5) elapsed = last;
+        }
+        const double seconds = elapsed - bolusSeconds - underWaySeconds(store);
+        if (seconds <= 0) orvex::raise(orvex::err::DivisionByZero);
+        // In the analyzer's units (1/10000 ml): what the boluses did not deliver, free of the
+        // sums' binary fractions.
+        double basalVolume = std::round((volume - bolusVolume - underWayVolume(store)) * 10000) / 10000;
+        if (basalVolume < 0) basalVolume = 0;
+        m->setValue(orvex::Variant(basalVolume / seconds * 3600));
     };
     const QString number = newest.value(0);
     if (!number.isEmpty() && number != QLatin1String("0")) {
@@ -339,7 +366,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
                         if (const auto m = total("MEBFR")) m->setValue(orvex::Variant(f[F::AverageRate]));
                         return;
                     }
-                    basal(volume);
+                    basal(boluses.exactVolume, boluses.exactDuration);
                 });
             if (!f[F::InstantRate].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(duration / n));
@@ -350,7 +377,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
         // Before the first bolus ends the analyzer's average rate stands for the basal flow, unless
         // a bolus is under way.
         if (!f[F::AverageRate].isEmpty() && !store.BolusUnderWay().isEmpty())
-            orvex::step(kPcaStore, [&] { basal(0); });
+            orvex::step(kPcaStore, [&] { basal(0, 0); });
         orvex::step(kPcaStore, [&] {
             if (!f[F::InstantRate].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(QStringLiteral("0")));

@@ -47,6 +47,10 @@ private:
         float duration = 0;
         float rate = 0;
         float volume = 0;
+        // The same sums of volumes and durations unrounded, for the basal rate: a float sum of
+        // two 1.234 ml boluses is not the 2.468 ml the analyzer counted.
+        double exactVolume = 0;
+        double exactDuration = 0;
     };
     // The reading of a channel's list. `prefix`: the reading the caller found the text to start
     // with (or none); a list that starts with the last one read is read on from its last entry.

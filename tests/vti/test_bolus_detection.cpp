@@ -65,7 +65,7 @@ TEST(BolusText, OneCompletedBolus) {
     // Basal 10 mL/h, three samples at 100 mL/h, basal again.
     BolusDetector d;
     const auto h = historyOfRates({1000, 1000, 1000, 10000, 10000, 10000, 1000, 1000, 1000});
-    EXPECT_EQ(d.text(h, 10), QStringLiteral("1@3.2@72@100##^^1^^1"));
+    EXPECT_EQ(d.text(h, 10), QStringLiteral("1@3.2@108@100##^^1^^1"));
     EXPECT_EQ(d.lastBolusNumber(), 1);
 }
 
@@ -77,11 +77,12 @@ TEST(BolusText, BolusUnderWayAtTheLastSample) {
         std::vector<uint32_t> rates;
         const char* text;
     } cases[] = {
-        // Three samples into the bolus: 3 mL from the sample before its rise, flowing for 36 s.
-        {"FirstBolus", {1000, 1000, 1000, 10000, 10000, 10000}, "^^1^^0^^1@3@36@100"},
+        // Three samples into the bolus: 3 mL from the sample before its rise, flowing for 108 s
+        // up to the last sample.
+        {"FirstBolus", {1000, 1000, 1000, 10000, 10000, 10000}, "^^1^^0^^1@3@108@100"},
         {"AfterAWholeOne",
          {1000, 1000, 1000, 10000, 10000, 10000, 1000, 1000, 1000, 10000, 10000, 10000},
-         "1@3.2@72@100##^^2^^1^^2@3@36@100"},
+         "1@3.2@108@100##^^2^^1^^2@3@108@100"},
     };
     for (const auto& c : cases) {
         BolusDetector d;
@@ -108,15 +109,15 @@ TEST(BolusText, FlowsFromTheStartAndBolusesAfterStillness) {
         {"SteadyFromTheStart", 10, {3000, 3000, 3000, 3000, 3000, 3000}, "^^1^^0"},
         // A loading dose from the first sample that falls back is a bolus, counted from the
         // start: 2 mL, not the 1 mL after its first sample.
-        {"LoadingDoseAtTheStart", 10, {10000, 10000, 0, 0, 1000, 1000}, "1@2@36@100##^^1^^1"},
+        {"LoadingDoseAtTheStart", 10, {10000, 10000, 0, 0, 1000, 1000}, "1@2@72@100##^^1^^1"},
         // A bolus on top of a flow from the start: the flow before it is no part of it.
         {"BolusOnAFlowFromTheStart",
          10,
          {3000, 3000, 3000, 30000, 30000, 30000, 0, 0, 3000, 3000},
-         "1@9@72@300##^^1^^1"},
+         "1@9@108@300##^^1^^1"},
         // Found at its second sample (the first one's rate spreads over the stillness): the
         // bolus still holds all four samples, 12.01 mL.
-        {"BolusAfterStillness", 0, afterStillness, "1@12.01@108@300.25##^^1^^1"},
+        {"BolusAfterStillness", 0, afterStillness, "1@12.01@144@300.25##^^1^^1"},
     };
     for (const auto& c : cases) {
         BolusDetector d;

@@ -225,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
     EightHours, LongHistoryReaders,
     ::testing::Values(
         ReaderCase{"Flow", "100", 10, false, false, "3ec2756ae76697c5ff8c5608928c0162c9cadca6"},
-        ReaderCase{"DualFlow", "300", 10, false, true, "06414a247ccc2d811cbba8c61cfd087ff641e796"},
-        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "aa13412e9294e016c946450a3c9b22182dd09a52"},
-        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "23d838232a507fdfb9c7dca76f5f05d49b2f5e26"}),
+        ReaderCase{"DualFlow", "300", 10, false, true, "b3ade8d62dc7252e30d36ca063be656eb413571e"},
+        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "4af46e9423f41f56a821b9a6bddcd1df2fddadb2"},
+        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "df34b96cbb466e5763f2961d9cadc535bb4bb38c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -90,7 +90,8 @@ const RecordCase kRecords[] = {
       {RecordField::Elapsed, "00:00:01"},
       {RecordField::BolusText, "^^0^^0"},
       {RecordField::InstantRate, "3600"},
-      {RecordField::LastSampleSeconds, "1"}}},
+      {RecordField::LastSampleSeconds, "1"},
+      {RecordField::ExactVolume, "1"}}},
 };
 
 class DecodedRecord : public ::testing::TestWithParam<RecordCase> {};

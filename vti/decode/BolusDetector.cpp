@@ -146,13 +146,22 @@ void BolusDetector::begin(State& st, const ChannelHistory& s, int64_t i) {
 
 QString BolusDetector::endedEntry(const State& st, const ChannelHistory& s) {
     const double volume = static_cast<double>(s.volume(st.endIndex) - s.volume(st.startIndex)) / 10000;
-    // The last sample of the bolus that shows flow.
+    // The last sample of the bolus that shows flow. The last sample of the history has no rate
+    // of its own in the edge test, but its volume tells whether it flowed: a bolus under way
+    // there counts its time up to it, as its volume does, or the basal rate gets a second of
+    // the bolus without its volume.
+    const int64_t n = s.highest();
+    auto flows = [&](int64_t k) {
+        return k == n ? k >= 1 && s.volume(k) != s.volume(k - 1) : inst(s, k, 0) != 0;
+    };
     int64_t x = st.fallIndex;
-    while (x >= 0 && inst(s, x, 0) == 0)
+    while (x >= 0 && !flows(x))
         --x;
     if (x < 0) x = st.fallIndex;
-    const double duration = static_cast<double>(s.time(x) - s.time(st.riseIndex)) / 256;
-    const double rate = inst(s, x, x - st.riseIndex + 1) / 100;
+    // Counted from the sample its volume counts from: from the rise it read one sample short
+    // (23 s for a bolus of 24 s, 10 s for a loading dose of 12 s).
+    const double duration = static_cast<double>(s.time(x) - s.time(st.startIndex)) / 256;
+    const double rate = FlowArithmetic::instFlowRate(s, x, x - st.riseIndex + 1, x < n) / 100;
     return QString::number(st.bolusNumber) + u'@' + number(volume) + u'@' + number(duration) + u'@' +
            number(rate);
 }
@@ -164,7 +173,9 @@ QString BolusDetector::underWayEntry(const State& st, const ChannelHistory& s, i
     // to be judged) up to the last sample.
     State ended = st;
     ++ended.bolusNumber;
-    if (st.state > 0) ended.endIndex = ended.fallIndex = n;
+    // The last sample always reads as a fall (its own rate is not known yet): a bolus that
+    // "fell" there is still delivering as far as the history tells.
+    if (st.state > 0 || (st.state == -1 && st.endIndex == n)) ended.endIndex = ended.fallIndex = n;
     return endedEntry(ended, s);
 }
 

@@ -145,7 +145,7 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
         const auto bolus = run.bolus().textParts(s, ctx.referenceRate);
         return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed %
                bar % bolus.committed % bolus.last % bolus.counts % bar % instant % bar % lastSampleSeconds() %
-               u';';
+               bar % rt::doubleText(static_cast<double>(record.volume) / 10000) % u';';
     }
     return QString();
 }
