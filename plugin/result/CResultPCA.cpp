@@ -91,6 +91,18 @@ double underWayVolume(const CChannelStore& store) {
     if (store.BolusUnderWay().isEmpty()) return 0;
     return rt::parseNumber(store.BolusUnderWay().section(QLatin1Char('@'), 1, 1));
 }
+// A record's time on the analyzer's clock (s): the time of its last sample, its own time
+// unrounded; one that does not round to the record's elapsed time belongs to no record of this
+// run, and the elapsed time stands.
+double recordSeconds(const orvex::LiveRecordFields& f) {
+    using F = orvex::RecordField;
+    const double elapsed = TimeStringToSeconds(f[F::Elapsed]);
+    if (!f.has(F::LastSampleSeconds) || f[F::LastSampleSeconds].isEmpty()) return elapsed;
+    const QString text = f[F::LastSampleSeconds];
+    if (!rt::isNumeric(text)) return elapsed;
+    const double last = rt::parseNumber(text);
+    return std::abs(last - elapsed) <= 0.5 ? last : elapsed;
+}
 double underWaySeconds(const CChannelStore& store) {
     if (store.BolusUnderWay().isEmpty()) return 0;
     return rt::parseNumber(store.BolusUnderWay().section(QLatin1Char('@'), 2, 2));
@@ -138,6 +150,13 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store,
     if (parts.size() < 3) return;
     const QString starts = parts[1].toString();
     const QString ends = parts[2].toString();
+    // A start the bolus walk gave up (a bolus of one sample) is taken back: its rising edge is
+    // no bolus to wait for the end of.
+    const QString before = store.BolusData().section(QLatin1Char('|'), 0, 0);
+    if (!before.isEmpty() && rt::leadingNumber(starts) < rt::leadingNumber(before) && starts == ends) {
+        store.setBolusRaisingEdgeDetected(false);
+        run.setBolusRaisingEdgeDetected(false);
+    }
     QString counter = starts + QLatin1Char('|') + ends;
     if (store.LockOutTime() != 0 && starts != store.BolusData().section(QLatin1Char('|'), 0, 0))
         counter = starts + QLatin1Char('|') + QString::number(rt::toLong(rt::parseNumber(ends)) - 1);
@@ -337,13 +356,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
         if (!m) return;
         const bool exactVolume = f.has(F::ExactVolume) && !f[F::ExactVolume].isEmpty();
         const double volume = rt::parseNumber(exactVolume ? f[F::ExactVolume] : f[F::Volume]);
-        // The time of the last sample is the record's own time unrounded; one that does not round
-        // to the record's elapsed time belongs to no record of this run.
-        double elapsed = TimeStringToSeconds(f[F::Elapsed]);
-        if (f.has(F::LastSampleSeconds) && !f[F::LastSampleSeconds].isEmpty()) {
-            const double last = rt::parseNumber(f[F::LastSampleSeconds]);
-            if (std::abs(last - elapsed) <= 0.5) elapsed = last;
-        }
+        const double elapsed = recordSeconds(f);
         const double seconds = elapsed - bolusSeconds - underWaySeconds(store);
         if (seconds <= 0) orvex::raise(orvex::err::DivisionByZero);
         // In the analyzer's units (1/10000 ml): what the boluses did not deliver, free of the

@@ -106,6 +106,11 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
     const std::string shown = "--- output:\n" + f.out.toStdString() + "--- error output:\n" + f.err.toStdString();
     ASSERT_TRUE(stopped) << shown;
     EXPECT_EQ(f.status, 128 + SIGINT) << shown;
+    // The demand at 45 s comes while the first bolus runs, when the trigger is off: it is not
+    // given, and the run says so (the click on the button that was off went unsaid).
+    EXPECT_TRUE(
+        f.out.contains("Note: the bolus demand at 45 s was not given: the PCA Trigger button was off"))
+        << shown;
 
     orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
     QString error;

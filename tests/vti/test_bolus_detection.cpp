@@ -135,10 +135,18 @@ TEST(BolusText, ReferenceRateOfARow) {
     EXPECT_EQ(BolusDetector::referenceRate("100", "500#20#0#00:00:00"), 500);
 }
 
+// A bolus of one sample is dropped with its start: the counts balance again, so the next demand
+// can go (they stayed "1 started, 0 completed" for good).
 TEST(BolusText, BolusOfOneSampleIsDropped) {
     BolusDetector d;
     EXPECT_EQ(d.text(historyOfRates({1000, 1000, 1000, 10000, 1000, 1000, 1000}), 10),
-              QStringLiteral("^^1^^0"));
+              QStringLiteral("^^0^^0"));
+    // A real bolus after it is the first one.
+    BolusDetector after;
+    EXPECT_EQ(after.text(historyOfRates({1000, 1000, 1000, 10000, 1000, 1000, 1000, 10000, 10000, 10000, 1000,
+                                         1000, 1000}),
+                         10),
+              QStringLiteral("1@3.2@108@100##^^1^^1"));
 }
 
 TEST(BolusText, SlowRiseStartsNoBolus) {

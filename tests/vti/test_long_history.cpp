@@ -226,8 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReaderCase{"Flow", "100", 10, false, false, "3ec2756ae76697c5ff8c5608928c0162c9cadca6"},
         ReaderCase{"DualFlow", "300", 10, false, true, "b3ade8d62dc7252e30d36ca063be656eb413571e"},
-        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "4af46e9423f41f56a821b9a6bddcd1df2fddadb2"},
-        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "df34b96cbb466e5763f2961d9cadc535bb4bb38c"}),
+        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "455f411d9a156080705b69de9d1a80478190025a"},
+        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "df7f52166f70a9549837c44c69df0a0c4e2a6159"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -103,7 +103,11 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
                 // A flow from the start that falls back was a bolus after all (a loading dose).
                 st.fromStart = false;
             } else {
-                // A bolus of a single evaluated sample is dropped.
+                // A bolus of a single evaluated sample is dropped, and its start with it: a start
+                // left counted kept the counts at "1 started, 0 completed" for good, and the
+                // trigger stayed off for every later demand (a rounding step of 300.24 ml/h
+                // against a threshold of 300 started one, the next of 299.88 dropped it).
+                --st.started;
                 st.state = 0;
                 st.fromStart = false;
                 int64_t j = i - 2;

@@ -203,6 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
         // flow before it is all the basal flow.
         PcaCase{"BolusCutByTheVolumeStop", "1#10#01:00#3#5#0#0#00:00:00", pump(10), {60}, 600,
                 10, 0.01, {2.83}, true, true, "1|0", {}},
+        // Boluses of 300 ml/h on a basal rate of 150: each bolus is right at the edge test's
+        // threshold (twice the basal rate), where a rounding step of 300.24 ml/h starts one and
+        // the next of 299.88 drops it. The start is dropped with it: the counts balance, so the
+        // next demand can go (they stayed "1|0" for good, and every later demand was lost).
+        // A bolus of exactly twice the basal rate is not told from the basal flow by the edge
+        // test: the three boluses count as basal flow here (181.5 ml/h).
+        PcaCase{"BolusesAtTheEdgeThreshold", "1#150#01:00#40#2#0#0#00:00:00", pump(150, 2), {30, 120, 200}, 300,
+                181.5, 0.1, {}, false, true, "0|0", {}},
         // Boluses of 1.234 ml without basal flow: nothing outside them, a basal rate of exactly
         // 0 against limits of 0 (read 0.03 from the text "2.47" less 2.468).
         PcaCase{"NoBasalWithUnroundBoluses", "1#0#01:00#20#1.234#0#0#00:00:00", pump(0, 1.234), {30, 120}, 300,
