@@ -144,8 +144,8 @@ void CResultPCA::setRunStoreFields(CChannelStore& store, const orvex::SettingsRo
 
 // The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the
 // edge flags the PCA test element and the instrument access read.
-void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store,
-                               const QList<QStringView>& parts) const {
+void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts,
+                               double seconds) const {
     // Without its three parts the text gives no counters: the store keeps the ones it has.
     if (parts.size() < 3) return;
     const QString starts = parts[1].toString();
@@ -157,6 +157,8 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store,
         store.setBolusRaisingEdgeDetected(false);
         run.setBolusRaisingEdgeDetected(false);
     }
+    // The analyzer's time of a new start, for the lockout's judgement.
+    if (starts != before) store.setBolusStartSeconds(seconds);
     QString counter = starts + QLatin1Char('|') + ends;
     if (store.LockOutTime() != 0 && starts != store.BolusData().section(QLatin1Char('|'), 0, 0))
         counter = starts + QLatin1Char('|') + QString::number(rt::toLong(rt::parseNumber(ends)) - 1);
@@ -167,6 +169,8 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store,
     if (run.BolusFallingEdgeDetected()) {
         store.setBolusFallingEdgeDetected(true);
         store.setBolusFallingData(counter);
+        // The lockout counts from the record before the one that reported the end.
+        store.setLockoutFromSeconds(seconds - run.LockOutTimeDifference());
         store.setLockOutTimeDifference(run.LockOutTimeDifference());
         run.setLockOutTimeDifference(0);
         run.setBolusFallingEdgeDetected(false);
@@ -295,7 +299,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     const qsizetype known = prefix ? prefix->text.size() : 0;
     QList<QStringView> bolusParts = splitAtCarets(bolusText.sliced(known));
     bolusParts[0] = bolusText.first(known + bolusParts[0].size());
-    orvex::step(kPcaStore, [&] { bolusCounters(run, store, bolusParts); });
+    orvex::step(kPcaStore, [&] { bolusCounters(run, store, bolusParts, recordSeconds(f)); });
     // A text without its counters is no bolus text: its list adds no block either.
     const QStringView list = bolusParts.size() < 3 ? QStringView() : bolusParts[0];
     orvex::step(kPcaStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
@@ -452,6 +456,8 @@ void CResultPCA::afterReset(CChannelStore& store) {
     store.setBolusFallingEdgeDetected(false);
     store.setBolusFallingData(QString());
     store.setBolusUnderWay(QString());
+    store.setLockoutFromSeconds(-1);
+    store.setBolusStartSeconds(-1);
     store.setLockOutTimeFinished(false);
     store.setLockOutTime(0);
     store.setLockOutTimeDifference(0);

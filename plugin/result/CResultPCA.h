@@ -61,8 +61,9 @@ private:
                      const orvex::LiveRecordFields& f, QStringView bolusText, const BolusList* prefix,
                      bool steppable);
 
-    // From the bolus text split at "^^".
-    void bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts) const;
+    // From the bolus text split at "^^"; `seconds` is the record's time on the analyzer's clock.
+    void bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts,
+                       double seconds) const;
     // `mark` follows the block's header text (a bolus under way at the stop says so).
     void addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
                        const QString& anchorKey, const QString& mark = QString()) const;
