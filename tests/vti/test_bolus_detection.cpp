@@ -129,10 +129,43 @@ TEST(BolusText, FlowsFromTheStartAndBolusesAfterStillness) {
 // the loading dose in field 0; the other types take their row's first field.
 TEST(BolusText, ReferenceRateOfARow) {
     EXPECT_EQ(BolusDetector::referenceRate("400", "1#100#01:00#10#5#0#0#00:00:00"), 100);
-    EXPECT_EQ(BolusDetector::referenceRate("400", "2.5#0#01:00#10#5#0#0#00:00:00"), 0);
-    EXPECT_EQ(BolusDetector::referenceRate("400", "1"), 0);
+    // Without a basal rate, the row's first field.
+    EXPECT_EQ(BolusDetector::referenceRate("400", "2.5#0#01:00#10#5#0#0#00:00:00"), 2.5);
+    EXPECT_EQ(BolusDetector::referenceRate("400", "0#0#01:00#10#5#0#0#00:00:00"), 0);
+    EXPECT_EQ(BolusDetector::referenceRate("400", "1"), 1);
     EXPECT_EQ(BolusDetector::referenceRate("300", "10#50#5#15#0#00:00:00"), 10);
     EXPECT_EQ(BolusDetector::referenceRate("100", "500#20#0#00:00:00"), 500);
+}
+
+// Rows without a basal rate: one-second readings inside a bolus are rarely steady, and a dip or
+// readings that alternate stay one bolus with all its volume (samples 36 s apart: a rate of
+// 30000 is 300 ml/h and delivers 3 ml a sample).
+TEST(BolusText, WithoutABasalRateABolusKeepsItsUnevenReadings) {
+    struct Case {
+        const char* name;
+        const char* row;
+        std::vector<uint32_t> rates;
+        const char* text;
+    } cases[] = {
+        {"DipInsideABolus",
+         "1#0#01:00#10#5#0#0#00:00:00",
+         {0, 0, 0, 30000, 30000, 9000, 30000, 30000, 0, 0, 0, 0},
+         "1@12.9@180@258##^^1^^1"},
+        {"AlternatingReadings",
+         "1#0#01:00#10#5#0#0#00:00:00",
+         {0, 0, 0, 45000, 15000, 45000, 15000, 45000, 15000, 0, 0, 0, 0},
+         "1@18@216@300##^^1^^1"},
+        // With a basal rate the edge test measures from it, as before.
+        {"DipInsideABolusOnABasalRate",
+         "1#10#01:00#10#5#0#0#00:00:00",
+         {1000, 1000, 1000, 30000, 30000, 9000, 30000, 30000, 1000, 1000, 1000, 1000},
+         "1@13.1@180@258##^^1^^1"},
+    };
+    for (const auto& c : cases) {
+        BolusDetector d;
+        const double reference = BolusDetector::referenceRate("400", QString::fromLatin1(c.row));
+        EXPECT_EQ(d.text(historyOfRates(c.rates), reference), QString::fromLatin1(c.text)) << c.name;
+    }
 }
 
 // A bolus of one sample is dropped with its start: the counts balance again, so the next demand

@@ -41,9 +41,16 @@ QString number(double v) {
 double BolusDetector::referenceRate(const QString& testId, const QString& row) {
     // A PCA row's first field is the loading dose in millilitres. Read as a rate it put the
     // threshold (twice the reference) below any basal flow: a steady pump's flow rose at its
-    // first second and never fell again. A bolus rises from the basal flow.
-    if (testId == QLatin1String("400"))
-        return orvex::rt::leadingNumber(orvex::SettingsRow(400, row).field(orvex::RowField::BasalRate));
+    // first second and never fell again. A bolus rises from the basal flow. Without a basal
+    // rate the reference would be 0 and the ratio rule would judge the falls: a one-second dip
+    // to 90 ml/h inside a bolus of 300 ml/h ended the bolus there, and readings alternating
+    // between 450 and 150 ml/h split one bolus into four. There is no basal flow to stay above
+    // then, and the row's first field is the reference as it always was.
+    if (testId == QLatin1String("400")) {
+        const orvex::SettingsRow fields(400, row);
+        const double basal = orvex::rt::leadingNumber(fields.field(orvex::RowField::BasalRate));
+        if (basal > 0) return basal;
+    }
     return orvex::rt::leadingNumber(orvex::SettingsRow::analyzerParameter(row));
 }
 
