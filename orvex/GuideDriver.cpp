@@ -187,7 +187,16 @@ void GuideDriver::look() {
     if (state == 1) {
         const qint64 seconds = (Clock::elapsedMs() - m_runStartMs) / 1000;
         if (m_triggered < static_cast<int>(m_triggers.size()) && seconds >= m_triggers.at(m_triggered)) {
+            const int demand = m_triggers.at(m_triggered);
             ++m_triggered;
+            // A click on a button that is off does nothing: the demand is not given, and that is
+            // never left unsaid.
+            TgButton* button =
+                toolbar->hasButton(kPcaTriggerButton) ? toolbar->Item(kPcaTriggerButton) : nullptr;
+            if (button && !button->isEnabled()) {
+                if (m_refused) m_refused(demand);
+                return;
+            }
             click(toolbar, kPcaTriggerButton);
         }
         return;

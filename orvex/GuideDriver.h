@@ -45,6 +45,9 @@ public:
     void setTakeScreenshot(bool take) { m_screenshot = take; }
     // Called on every poll while the window is up (progress lines, error watch).
     void setPollHook(std::function<void()> hook) { m_hook = std::move(hook); }
+    // Called with a demand's clock second when the "PCA Trigger" button is off at that time (a
+    // bolus under way, its lockout time): the demand is not given, and the caller says so.
+    void setDemandRefusedHook(std::function<void(int clockSecond)> hook) { m_refused = std::move(hook); }
 
     // Watches for the next test guide window until stop().
     void start();
@@ -106,6 +109,7 @@ private:
     QElapsedTimer m_sincePoll;
     std::vector<int> m_triggers;
     std::function<void()> m_hook;
+    std::function<void(int)> m_refused;
     QPointer<QWidget> m_window;
     QPointer<XTgToolbar> m_toolbar;
     bool m_screenshot = false;

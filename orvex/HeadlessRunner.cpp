@@ -512,6 +512,11 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     driver.setTriggers(m_options.triggers);
     driver.setTakeScreenshot(m_options.screenshots);
     driver.setStopFollowUp(kStopAgainRealMs, kStallClockMs, kStallFloorRealMs);
+    driver.setDemandRefusedHook([&](int second) {
+        m_out << "Note: the bolus demand at " << second
+              << " s was not given: the PCA Trigger button was off (a bolus under way or its lockout time)"
+              << Qt::endl;
+    });
     driver.setPollHook([&] {
         RunAnswers* a = current();
         if (!a) return;

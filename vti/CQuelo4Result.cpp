@@ -36,6 +36,13 @@ double CQuelo4Result::referenceRate(const CChannelRun& run) const {
     return vti::BolusDetector::referenceRate(globals().gsTestID, rows->Item(position));
 }
 
+double CQuelo4Result::secondaryRate(const CChannelRun& run) const {
+    const auto& rows = globals().gcolGridDetails;
+    const int32_t position = run.OrgChnNumber();
+    if (!rows || position < 1 || position > rows->Count()) return 0;
+    return vti::RecordDecoder::secondaryRate(globals().gsTestID, rows->Item(position));
+}
+
 orvex::Variant CQuelo4Result::ExecuteLoop(int32_t iloop, bool fArrLength) {
     return orvex::guarded(
         where("ExecuteLoop").c_str(),
@@ -129,7 +136,8 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                     if (!run) return;
                     run->noteRecordArrived();
                     if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID)) return;
-                    vti::RecordDecoder::Context ctx{g.gsTestID, &g.gsPressureUnit, referenceRate(*run)};
+                    vti::RecordDecoder::Context ctx{g.gsTestID, &g.gsPressureUnit, referenceRate(*run),
+                                                    secondaryRate(*run)};
                     const QString text = vti::RecordDecoder::decode(*run, *record, ctx);
                     g.currentChannel = run;
                     if (text.isEmpty()) return;

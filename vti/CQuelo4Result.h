@@ -48,6 +48,8 @@ public:
 
 private:
     double referenceRate(const CChannelRun& run) const;
+    // Dual Flow: the secondary rate of the run's settings row.
+    double secondaryRate(const CChannelRun& run) const;
 
     ChannelLookup m_lookup;
     QString m_selectedChannels;

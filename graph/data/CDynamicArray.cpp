@@ -25,6 +25,11 @@ namespace {
 const QString ModuleKey = QStringLiteral("Quelo4");
 const QString Source = QStringLiteral("CDynamicArray");
 
+// Sample 0 is the zero a run puts at second 0 when it starts, no measurement: in a trumpet
+// window it made a perfect pump's minimum error -100/N % for an N-second window (-100 % at one
+// second, -0.83 % at two minutes) and ran the printed axis to -100 %. The windows start after it.
+constexpr int32_t kFirstMeasured = 1;
+
 QString flagText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
@@ -148,6 +153,7 @@ void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
     m_initialSetRate = rSetRate;
     m_rateChangedAt = -1;
     m_trumpetCurve = std::make_shared<CTrumpetCurve>();
+    m_trumpetCurve->Range()->setFirstIndex(kFirstMeasured);
     m_trumpetCurve->SetupWindows(rSetRate, idT, ctsCurveSetting);
     eachPipeline([](IGraphPipeline& p) { p.Clear(); });
 }
@@ -185,7 +191,7 @@ void CDynamicArray::judgeFrom(float setRate, int32_t sFrom) {
     m_setRate = setRate;
     m_rateChangedAt = sFrom;
     if (!m_trumpetCurve) return;
-    m_trumpetCurve->Range()->setFirstIndex(sFrom);
+    m_trumpetCurve->Range()->setFirstIndex(std::max(sFrom, kFirstMeasured));
     try {
         m_trumpetCurve->SetupWindows(setRate, m_trumpetCurve->dT(), m_trumpetCurve->Setting());
     } catch (...) {
@@ -533,7 +539,10 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
         m_trumpetCurveOnReport = true;
         // A buffer that was never initialized still keeps the stored range, so that saving it
         // again loses nothing; it has no windows to feed.
-        if (!m_trumpetCurve) m_trumpetCurve = std::make_shared<CTrumpetCurve>();
+        if (!m_trumpetCurve) {
+            m_trumpetCurve = std::make_shared<CTrumpetCurve>();
+            m_trumpetCurve->Range()->setFirstIndex(kFirstMeasured);
+        }
         m_trumpetCurve->ResetWindows();
 
         if (std::shared_ptr<orvex::IXmlElement> include =

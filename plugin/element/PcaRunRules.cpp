@@ -72,20 +72,35 @@ void endLockout(CChannelStore& store) {
 }
 } // namespace
 
+bool bolusBeganWithin(const CChannelStore& store, int32_t lengthSeconds) {
+    const double from = store.LockoutFromSeconds();
+    const double start = store.BolusStartSeconds();
+    // Without the analyzer's times the timer's count stands: it has not reached the length.
+    if (from < 0 || start < 0) return true;
+    return start - from < lengthSeconds;
+}
+
 LockoutSecond countLockoutSecond(CChannelStore& store, std::optional<int32_t> lengthSeconds) {
     LockoutSecond s;
     if (!lockoutCounting(store)) return s;
     s.counted = true;
     s.value = store.LockOutTime() + 1;
     store.setLockOutTime(s.value);
-    if (bolusBeganInLockout(store)) {
+    // A lockout of 0 (or one that cannot be read) fails no bolus. A bolus that began fails the
+    // channel only when it began inside the lockout by the analyzer's clock: the records of the
+    // next bolus can come in before the timer's tick (a loaded machine, a stalled link with two
+    // boluses in its backlog), and judged on the count they failed boluses after lockouts of
+    // 00:05, 00:01 and even 00:00.
+    const bool noLength = !lengthSeconds || *lengthSeconds <= 0;
+    const bool began = bolusBeganInLockout(store);
+    if (!noLength && began && bolusBeganWithin(store, *lengthSeconds)) {
         store.setBolusDetectedInLockout(true);
         endLockout(store);
         s.bolus = true;
+        return s;
     }
-    // The length is compared after a bolus has set the count back to 0, as the count always
-    // was: a length of 0 (or one that cannot be read) ends the lockout either way.
-    if (!lengthSeconds || store.LockOutTime() >= *lengthSeconds || *lengthSeconds == 0) {
+    // A bolus that began after the lockout's end ends it, as its time has passed.
+    if (noLength || began || store.LockOutTime() >= *lengthSeconds) {
         endLockout(store);
         s.timeUp = true;
     }

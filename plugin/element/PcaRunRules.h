@@ -41,6 +41,9 @@ bool triggerEnabled(const QString& bolusData);
 // A bolus began within the lockout: the counts differ from those kept at the last bolus end,
 // and the start and end counts differ from each other.
 bool bolusBeganInLockout(const CChannelStore& store);
+// Whether the newest bolus start lies within `lengthSeconds` of the lockout's start by the
+// analyzer's times kept in the store; true while either time is unknown.
+bool bolusBeganWithin(const CChannelStore& store, int32_t lengthSeconds);
 
 // When the result has handed over a bolus end, the store's lockout starts counting from the
 // handed-over seconds; true when it started.
@@ -54,7 +57,8 @@ struct LockoutSecond {
     bool counted = false;
     int32_t value = 0;   // the count after this second
     bool bolus = false;  // a bolus began within the lockout: BolusDetectedInLockout is set
-    bool timeUp = false; // the length is reached (or is 0, or cannot be compared)
+    bool timeUp = false; // the length is reached (or is 0, or cannot be compared, or a bolus
+                         // began after it by the analyzer's times)
     bool ended() const { return bolus || timeUp; }
 };
 LockoutSecond countLockoutSecond(CChannelStore& store, std::optional<int32_t> lengthSeconds);

@@ -110,6 +110,13 @@ public:
     void setStartLockOutTime(bool v) { m_startLockOutTime = v; }
     const QString& BolusFallingData() const { return m_bolusFallingData; }
     void setBolusFallingData(const QString& v) { m_bolusFallingData = v; }
+    // The analyzer's times (s since the start; -1 unknown) of the end of the bolus a lockout
+    // follows and of the newest bolus start: a lockout is judged on them, not on the lockout
+    // timer's count, which a late tick leaves behind the records.
+    double LockoutFromSeconds() const { return m_lockoutFromSeconds; }
+    void setLockoutFromSeconds(double v) { m_lockoutFromSeconds = v; }
+    double BolusStartSeconds() const { return m_bolusStartSeconds; }
+    void setBolusStartSeconds(double v) { m_bolusStartSeconds = v; }
     // The bolus the channel was delivering at its newest record, "number@volume@duration@rate"
     // of what it had delivered; empty when none was under way.
     const QString& BolusUnderWay() const { return m_bolusUnderWay; }
@@ -143,5 +150,7 @@ private:
     int32_t m_lockOutTimeDifference = 0;
     bool m_startLockOutTime = false;
     QString m_bolusFallingData;
+    double m_lockoutFromSeconds = -1;
+    double m_bolusStartSeconds = -1;
     QString m_bolusUnderWay;
 };

@@ -506,7 +506,11 @@ QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& re
                         if (matchedLimit &&
                             QStringLiteral("TIMPEAK").startsWith(matchedLimit->Key(), Qt::CaseInsensitive))
                             return SecondsToTimeString(orvex::rt::toLong(limitValue));
-                        return orvex::rt::format(limitValue, QStringLiteral("0.00"));
+                        // Rounded from the limit's own decimal text, as the limit texts of the
+                        // result view and the run's notes are: formatted from its binary value
+                        // a limit of 28.425 printed 28.42 here and 28.43 there.
+                        return OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limitValue),
+                                                                QStringLiteral("0.00"));
                     };
                     high = sideText(orvex::elvHigh);
                     low = sideText(orvex::elvLow);

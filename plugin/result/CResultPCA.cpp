@@ -9,6 +9,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "vti/CChannelRun.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace rt = orvex::rt;
@@ -85,10 +86,26 @@ BatchRecord readRecord(QStringView batch, qsizetype from, QStringView list) {
         }
     }
 }
-// The volume (ml) of the bolus a channel is delivering, 0 when none is.
+// The volume (ml) and duration (s) of the bolus a channel is delivering, 0 when none is.
 double underWayVolume(const CChannelStore& store) {
     if (store.BolusUnderWay().isEmpty()) return 0;
     return rt::parseNumber(store.BolusUnderWay().section(QLatin1Char('@'), 1, 1));
+}
+// A record's time on the analyzer's clock (s): the time of its last sample, its own time
+// unrounded; one that does not round to the record's elapsed time belongs to no record of this
+// run, and the elapsed time stands.
+double recordSeconds(const orvex::LiveRecordFields& f) {
+    using F = orvex::RecordField;
+    const double elapsed = TimeStringToSeconds(f[F::Elapsed]);
+    if (!f.has(F::LastSampleSeconds) || f[F::LastSampleSeconds].isEmpty()) return elapsed;
+    const QString text = f[F::LastSampleSeconds];
+    if (!rt::isNumeric(text)) return elapsed;
+    const double last = rt::parseNumber(text);
+    return std::abs(last - elapsed) <= 0.5 ? last : elapsed;
+}
+double underWaySeconds(const CChannelStore& store) {
+    if (store.BolusUnderWay().isEmpty()) return 0;
+    return rt::parseNumber(store.BolusUnderWay().section(QLatin1Char('@'), 2, 2));
 }
 } // namespace
 
@@ -127,12 +144,21 @@ void CResultPCA::setRunStoreFields(CChannelStore& store, const orvex::SettingsRo
 
 // The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the
 // edge flags the PCA test element and the instrument access read.
-void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store,
-                               const QList<QStringView>& parts) const {
+void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts,
+                               double seconds) const {
     // Without its three parts the text gives no counters: the store keeps the ones it has.
     if (parts.size() < 3) return;
     const QString starts = parts[1].toString();
     const QString ends = parts[2].toString();
+    // A start the bolus walk gave up (a bolus of one sample) is taken back: its rising edge is
+    // no bolus to wait for the end of.
+    const QString before = store.BolusData().section(QLatin1Char('|'), 0, 0);
+    if (!before.isEmpty() && rt::leadingNumber(starts) < rt::leadingNumber(before) && starts == ends) {
+        store.setBolusRaisingEdgeDetected(false);
+        run.setBolusRaisingEdgeDetected(false);
+    }
+    // The analyzer's time of a new start, for the lockout's judgement.
+    if (starts != before) store.setBolusStartSeconds(seconds);
     QString counter = starts + QLatin1Char('|') + ends;
     if (store.LockOutTime() != 0 && starts != store.BolusData().section(QLatin1Char('|'), 0, 0))
         counter = starts + QLatin1Char('|') + QString::number(rt::toLong(rt::parseNumber(ends)) - 1);
@@ -143,6 +169,8 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store,
     if (run.BolusFallingEdgeDetected()) {
         store.setBolusFallingEdgeDetected(true);
         store.setBolusFallingData(counter);
+        // The lockout counts from the record before the one that reported the end.
+        store.setLockoutFromSeconds(seconds - run.LockOutTimeDifference());
         store.setLockOutTimeDifference(run.LockOutTimeDifference());
         run.setLockOutTimeDifference(0);
         run.setBolusFallingEdgeDetected(false);
@@ -201,6 +229,8 @@ const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStrin
         list->duration = known->duration;
         list->rate = known->rate;
         list->volume = known->volume;
+        list->exactVolume = known->exactVolume;
+        list->exactDuration = known->exactDuration;
     }
     // The entries ended by "##" (as split("##") without its last part gives them).
     const QStringView all(list->text);
@@ -218,6 +248,8 @@ const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStrin
             list->duration = rt::toSingle(list->duration + rt::parseNumber(v[2]));
             list->rate = rt::toSingle(list->rate + rt::parseNumber(v[3]));
             list->volume = rt::toSingle(list->volume + rt::parseNumber(v[1]));
+            list->exactVolume += rt::parseNumber(v[1]);
+            list->exactDuration += rt::parseNumber(v[2]);
         }
         list->summed = true;
     });
@@ -267,7 +299,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     const qsizetype known = prefix ? prefix->text.size() : 0;
     QList<QStringView> bolusParts = splitAtCarets(bolusText.sliced(known));
     bolusParts[0] = bolusText.first(known + bolusParts[0].size());
-    orvex::step(kPcaStore, [&] { bolusCounters(run, store, bolusParts); });
+    orvex::step(kPcaStore, [&] { bolusCounters(run, store, bolusParts, recordSeconds(f)); });
     // A text without its counters is no bolus text: its list adds no block either.
     const QStringView list = bolusParts.size() < 3 ? QStringView() : bolusParts[0];
     orvex::step(kPcaStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
@@ -315,15 +347,27 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
                 m->setValue(orvex::Variant(rt::leadingNumber(f[F::AverageRate])));
     });
     // The basal flow: the volume delivered outside every bolus, the one under way included, per
-    // hour of the run. A bolus cut short by the channel's stop is a bolus too: counted as basal
-    // flow, its volume made the basal rate of a stopped channel many times the pump's.
-    auto basal = [&](double bolusVolume) {
+    // hour of the time outside them. A bolus cut short by the channel's stop is a bolus too:
+    // counted as basal flow, its volume made the basal rate of a stopped channel many times the
+    // pump's. A bolus's time is its measured span; a pause after it is basal time. Spread over
+    // the whole run instead, the rate of a correct pump fell with every bolus (two 5 ml boluses
+    // in 3.5 minutes of 10 ml/h read 3.94) and a pump 30 % fast passed a short run. The figures
+    // are the analyzer's: its unrounded volume and the time of its last sample, not the texts
+    // rounded to 0.01 ml and to the second (boluses of 1.234 ml without basal flow read 0.03
+    // ml/h from "2.47" less 2.468).
+    auto basal = [&](double bolusVolume, double bolusSeconds) {
         const auto m = total("MEBFR");
         if (!m) return;
-        const int32_t elapsed = TimeStringToSeconds(f[F::Elapsed]);
-        if (elapsed == 0) orvex::raise(orvex::err::DivisionByZero);
-        m->setValue(orvex::Variant((rt::parseNumber(f[F::Volume]) - bolusVolume - underWayVolume(store)) /
-                                   elapsed * 3600));
+        const bool exactVolume = f.has(F::ExactVolume) && !f[F::ExactVolume].isEmpty();
+        const double volume = rt::parseNumber(exactVolume ? f[F::ExactVolume] : f[F::Volume]);
+        const double elapsed = recordSeconds(f);
+        const double seconds = elapsed - bolusSeconds - underWaySeconds(store);
+        if (seconds <= 0) orvex::raise(orvex::err::DivisionByZero);
+        // In the analyzer's units (1/10000 ml): what the boluses did not deliver, free of the
+        // sums' binary fractions.
+        double basalVolume = std::round((volume - bolusVolume - underWayVolume(store)) * 10000) / 10000;
+        if (basalVolume < 0) basalVolume = 0;
+        m->setValue(orvex::Variant(basalVolume / seconds * 3600));
     };
     const QString number = newest.value(0);
     if (!number.isEmpty() && number != QLatin1String("0")) {
@@ -339,7 +383,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
                         if (const auto m = total("MEBFR")) m->setValue(orvex::Variant(f[F::AverageRate]));
                         return;
                     }
-                    basal(volume);
+                    basal(boluses.exactVolume, boluses.exactDuration);
                 });
             if (!f[F::InstantRate].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(duration / n));
@@ -350,7 +394,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
         // Before the first bolus ends the analyzer's average rate stands for the basal flow, unless
         // a bolus is under way.
         if (!f[F::AverageRate].isEmpty() && !store.BolusUnderWay().isEmpty())
-            orvex::step(kPcaStore, [&] { basal(0); });
+            orvex::step(kPcaStore, [&] { basal(0, 0); });
         orvex::step(kPcaStore, [&] {
             if (!f[F::InstantRate].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(QStringLiteral("0")));
@@ -412,6 +456,8 @@ void CResultPCA::afterReset(CChannelStore& store) {
     store.setBolusFallingEdgeDetected(false);
     store.setBolusFallingData(QString());
     store.setBolusUnderWay(QString());
+    store.setLockoutFromSeconds(-1);
+    store.setBolusStartSeconds(-1);
     store.setLockOutTimeFinished(false);
     store.setLockOutTime(0);
     store.setLockOutTimeDifference(0);

@@ -47,6 +47,10 @@ private:
         float duration = 0;
         float rate = 0;
         float volume = 0;
+        // The same sums of volumes and durations unrounded, for the basal rate: a float sum of
+        // two 1.234 ml boluses is not the 2.468 ml the analyzer counted.
+        double exactVolume = 0;
+        double exactDuration = 0;
     };
     // The reading of a channel's list. `prefix`: the reading the caller found the text to start
     // with (or none); a list that starts with the last one read is read on from its last entry.
@@ -57,8 +61,9 @@ private:
                      const orvex::LiveRecordFields& f, QStringView bolusText, const BolusList* prefix,
                      bool steppable);
 
-    // From the bolus text split at "^^".
-    void bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts) const;
+    // From the bolus text split at "^^"; `seconds` is the record's time on the analyzer's clock.
+    void bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts,
+                       double seconds) const;
     // `mark` follows the block's header text (a bolus under way at the stop says so).
     void addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
                        const QString& anchorKey, const QString& mark = QString()) const;

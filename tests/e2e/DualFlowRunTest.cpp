@@ -76,9 +76,9 @@ TEST_F(DualFlowRun, PhasesToTheVolumeStopAndAnAirLock) {
 namespace {
 
 // Pumps that go over to 15 ml/h after 1 ml: against a row whose primary rate is 10 ml/h that is
-// no rise above twice the primary rate, so the access object never sees the change and every
-// record stays a primary-phase record.
-class DualFlowWithoutAChange : public DualFlowRun {
+// no rise above twice the primary rate, which the rising-edge test alone never found (every
+// record stayed a primary-phase record, the secondary flow read 0).
+class DualFlowSmallChange : public DualFlowRun {
 protected:
     static void SetUpTestSuite() {
         simulatorArguments = {"--dual-secondary-rate", "15", "--dual-primary-volume", "1"};
@@ -92,9 +92,10 @@ protected:
 
 } // namespace
 
-// Row "10#15#1#1#0#00:00:00": the volume limit of 2 ml is reached in the primary phase (its
-// volume is record field 6) after some ten simulated minutes, and the channel stops there.
-TEST_F(DualFlowWithoutAChange, VolumeStopInThePrimaryPhase) {
+// Row "10#15#1#1#0#00:00:00": 10 ml/h for 1 ml, then 15 ml/h; the volume limit of 2 ml is
+// reached after some ten simulated minutes in the secondary phase, and each phase reads its own
+// rate and volume.
+TEST_F(DualFlowSmallChange, BothPhasesUpToTheVolumeStop) {
     handChannels({choice(0, 1, 1)});
     auto e = dualElement({"10#15#1#1#0#00:00:00"});
     auto setup = std::make_shared<orvex::TestSetup>();
@@ -113,9 +114,11 @@ TEST_F(DualFlowWithoutAChange, VolumeStopInThePrimaryPhase) {
     perform(e, setup);
 
     EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});
-    EXPECT_EQ(lastRecord.section('|', 9, 9), "True") << lastRecord.toStdString();
-    EXPECT_GE(value(*e, 1, "DPVOL"), 2.0);
-    EXPECT_LT(value(*e, 1, "DPVOL"), 2.2);
+    EXPECT_EQ(lastRecord.section('|', 9, 9), "False") << lastRecord.toStdString();
+    EXPECT_NEAR(value(*e, 1, "DPVOL"), 1, 0.01);
+    EXPECT_NEAR(value(*e, 1, "DSVOL"), 1, 0.02);
+    EXPECT_NEAR(value(*e, 1, "DPFR"), 10, 0.1);
+    EXPECT_NEAR(value(*e, 1, "DSFR"), 15, 0.2);
     ASSERT_TRUE(store(*e, 1));
     EXPECT_TRUE(store(*e, 1)->VolumeReached());
     ASSERT_EQ(setup->committed().size(), 1u);

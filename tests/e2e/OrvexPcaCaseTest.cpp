@@ -106,6 +106,11 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
     const std::string shown = "--- output:\n" + f.out.toStdString() + "--- error output:\n" + f.err.toStdString();
     ASSERT_TRUE(stopped) << shown;
     EXPECT_EQ(f.status, 128 + SIGINT) << shown;
+    // The demand at 45 s comes while the first bolus runs, when the trigger is off: it is not
+    // given, and the run says so (the click on the button that was off went unsaid).
+    EXPECT_TRUE(
+        f.out.contains("Note: the bolus demand at 45 s was not given: the PCA Trigger button was off"))
+        << shown;
 
     orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
     QString error;
@@ -140,12 +145,12 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
         EXPECT_GT(cutShort, 1) << allKeys;
     }
     // What was not bolus is basal flow: a few tenths of a millilitre in about two and a half
-    // minutes, not the 3 ml that made a rate seven times the pump's. The rate spreads it over the
-    // whole run, boluses included, during which the simulated pump gives no basal flow: it reads
-    // at most the pump's rate.
+    // minutes, not the 3 ml that made a rate seven times the pump's. It is spread over the time
+    // outside the boluses, so it reads the pump's rate, a little less for the pause of 3 s
+    // without flow after the whole bolus.
     EXPECT_LT(total - whole - cutShort, 0.8) << allKeys;
     const double basal = value("MEBFR", 1);
-    EXPECT_GT(basal, 0) << allKeys;
+    EXPECT_GT(basal, 9) << allKeys;
     EXPECT_LT(basal, 10.5) << "total " << total << ", boluses " << whole << " and " << cutShort << "\n" << allKeys;
     // The basal rates of both channels are judged alike.
     const auto basal1 = find("MEBFR", 1);
@@ -211,7 +216,9 @@ TEST_F(SteadyPump, ReadsItsBasalRateAndPasses) {
 
 // The same pump with demands at 30 and 200 s: the total volume of 10 ml stops the channel in its
 // second bolus, which the result and the report list marked as under way at the stop (the bolus
-// averages are those of the completed bolus).
+// averages are those of the completed bolus). The basal rate is the pump's 100 ml/h, less a
+// little for the pause of 3 s after the whole bolus, and passes: spread over the whole run,
+// boluses included, it read 63.80 and failed.
 TEST_F(SteadyPump, ABolusUnderWayAtTheStopIsMarked) {
     const auto ran = run("1#100#01:00#10#5#0#0#00:00:00", {"30", "200"});
     const std::string shown =
@@ -221,6 +228,10 @@ TEST_F(SteadyPump, ABolusUnderWayAtTheStopIsMarked) {
     EXPECT_GT(cutShort, 0) << shown;
     EXPECT_LT(cutShort, 5) << shown;
     EXPECT_NEAR(value("MEBV"), 5, 0.01) << "the average of the completed bolus\n" << shown;
+    EXPECT_NEAR(value("MEBFR"), 100, 3) << shown;
+    const auto basal = findRow(rows, "MEBFR", 1);
+    ASSERT_TRUE(basal) << shown;
+    EXPECT_EQ(basal->Status(), 1) << shown;
     const auto header = findRow(rows, "MEBN", 1, 2);
     ASSERT_TRUE(header) << shown;
     EXPECT_TRUE(header->Description().endsWith(" (under way at the stop)")) << header->Description().toStdString();

@@ -268,14 +268,19 @@ TEST_F(LongResultRun, PcaWithThreeBoluses) {
     }
     EXPECT_NEAR(valueOf(store, "MEBV"), 5, 0.3);
     EXPECT_NEAR(valueOf(store, "MEBAVFR"), 300, 30);
-    // The basal rate is the volume outside the boluses over the whole elapsed time.
+    // The basal rate is the volume outside the boluses over the time outside them: the pump's
+    // 10 ml/h, a little less for its pause of 3 s without flow after each bolus.
     double bolusVolume = 0;
-    for (int b = 1; b <= 3; ++b)
-        bolusVolume += store->MeasurementData("MEBV1" + store->Name() + QString::number(b), false)
-                           ->StoredValue()
-                           .toDouble();
+    double bolusSeconds = 0;
+    for (int b = 1; b <= 3; ++b) {
+        const QString n = QString::number(b);
+        bolusVolume += store->MeasurementData("MEBV1" + store->Name() + n, false)->StoredValue().toDouble();
+        bolusSeconds += store->MeasurementData("MEBD1" + store->Name() + n, false)->StoredValue().toDouble();
+    }
     const double elapsed = store->WaveData()->Count() - 1;
-    EXPECT_NEAR(valueOf(store, "MEBFR"), (valueOf(store, "MEBTV") - bolusVolume) / elapsed * 3600, 0.2);
+    EXPECT_NEAR(valueOf(store, "MEBFR"),
+                (valueOf(store, "MEBTV") - bolusVolume) / (elapsed - bolusSeconds) * 3600, 0.2);
+    EXPECT_GT(valueOf(store, "MEBFR"), 9);
     EXPECT_LT(valueOf(store, "MEBFR"), 10.5);
 
     auto setup = std::make_shared<orvex::TestSetup>();

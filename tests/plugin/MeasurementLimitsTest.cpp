@@ -1,5 +1,6 @@
 // The measurement's limit side: the check of one limit, the strictest limit of a standard, the
 // host's formatted limit and result values; its "Measurement" element and its report rows.
+#include "host/ELimitValue.h"
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
@@ -495,6 +496,24 @@ TEST_F(ReportRows, RowsWithOneAndTwoStandards) {
     // No standard limits it: left out of the table.
     auto minimum = makeMeasurement(QStringLiteral("MIFR1Pump A"), 480.0f);
     EXPECT_EQ(rows(minimum), "");
+}
+
+// A limit is rounded once: the report table's cells say what the limit texts of the result view
+// and of the run's "failed:" line say (the table printed 28.42 where the line said 28.43).
+TEST_F(ReportRows, LimitsPrintAsTheLimitTextsSayThem) {
+    for (float preset : {22.74f, 11.37f, 0.1f, 33.3f, 56.85f, 100.0f, 7.77f}) {
+        useStandards({iso});
+        auto m = makeMeasurement(QStringLiteral("MAVGFR1Pump A"), preset, QStringLiteral("ml/h"),
+                                 QStringLiteral("# ##0.00"));
+        m->setDescriptionText(QStringLiteral("Average flow"));
+        m->setPresetValue(preset);
+        const QString high = m->GetLimitValue(iso, orvex::elvHigh, 3).toString().trimmed();
+        const QString low = m->GetLimitValue(iso, orvex::elvLow, 3).toString().trimmed();
+        const QStringList cells = rows(m).chopped(1).split(QLatin1Char('|'));
+        ASSERT_EQ(cells.size(), 8) << preset;
+        EXPECT_EQ(cells[5], high) << preset;
+        EXPECT_EQ(cells[6], low) << preset;
+    }
 }
 
 TEST_F(ReportRows, SpecialRows) {

@@ -31,7 +31,7 @@ struct DecodedRun {
         ASSERT_EQ(model->handleCommand(command, now), "[OK]\r\n") << command.constData();
     }
     // Runs the clock and decodes every record of key 1 as the link server would deliver it.
-    void runFor(int seconds, const QString& testId, double referenceRate) {
+    void runFor(int seconds, const QString& testId, double referenceRate, double secondaryRate = 0) {
         now += seconds * 1000LL;
         const QByteArray bytes = model->records(now);
         for (const QByteArray& line : bytes.split('\n')) {
@@ -40,7 +40,7 @@ struct DecodedRun {
             const auto record = vti::LiveRecord::parse(text);
             ASSERT_TRUE(record.has_value()) << text.toStdString();
             if (!vti::RecordDecoder::applyEventLetter(channel, record->letter, testId)) continue;
-            vti::RecordDecoder::Context ctx{testId, &unit, referenceRate};
+            vti::RecordDecoder::Context ctx{testId, &unit, referenceRate, secondaryRate};
             lastRecord = vti::RecordDecoder::decode(channel, *record, ctx);
         }
     }
@@ -69,10 +69,10 @@ TEST(SimulatorAgainstDecoder, DualFlowChangeIsFoundAtThePrimaryVolume) {
     DecodedRun run{o};
     run.send("[C1D,123456,Brenk,10]");
     run.send("[C1D]");
-    run.runFor(30, "300", 10);
+    run.runFor(30, "300", 10, 50);
     EXPECT_TRUE(run.channel.Vol2Flag());
     EXPECT_EQ(run.fields().value(9), "True");
-    run.runFor(30, "300", 10);
+    run.runFor(30, "300", 10, 50);
     EXPECT_FALSE(run.channel.Vol2Flag()) << "the change to the secondary rate was not recognised";
     const QStringList marker = run.channel.PrimaryVolumeTime().split('$');
     ASSERT_EQ(marker.size(), 2);
@@ -80,6 +80,69 @@ TEST(SimulatorAgainstDecoder, DualFlowChangeIsFoundAtThePrimaryVolume) {
     EXPECT_NEAR(marker[1].toDouble(), 36, 2);
     EXPECT_EQ(run.fields().value(9), "False");
     EXPECT_NEAR(run.fields().value(1).toDouble(), 50, 1);
+}
+
+// The change from the primary to the secondary rate, rising or falling, by any ratio: each pump
+// delivers its primary volume in 18 s and runs its secondary rate from second 19 on. The change
+// is found at second 19, with the volume up to it; a rate that did not more than double was
+// never found (100 to 150, 50 to 20 and 20 to 0 ml/h stayed in the primary phase).
+struct DualFlowChange {
+    const char* name;
+    double primary, secondary, primaryVolume; // ml/h, ml/h, ml
+};
+
+class DualFlowChangeFound : public ::testing::TestWithParam<DualFlowChange> {};
+
+TEST_P(DualFlowChangeFound, WhereThePumpGoesToTheSecondaryRate) {
+    const DualFlowChange& c = GetParam();
+    SimOptions o;
+    o.dualPrimaryVolume = c.primaryVolume;
+    o.dualSecondaryRate = c.secondary;
+    DecodedRun run{o};
+    run.send("[C1D,123456,Brenk," + QByteArray::number(c.primary) + "]");
+    run.send("[C1D]");
+    const QString row = QString::number(c.primary) + '#' + QString::number(c.secondary) + '#' +
+                        QString::number(c.primaryVolume) + QStringLiteral("#15#0#00:00:00");
+    const double reference = vti::BolusDetector::referenceRate("300", row);
+    const double secondary = vti::RecordDecoder::secondaryRate("300", row);
+    EXPECT_EQ(secondary, c.secondary);
+    run.runFor(17, "300", reference, secondary);
+    EXPECT_TRUE(run.channel.Vol2Flag()) << "changed inside the primary phase";
+    run.runFor(13, "300", reference, secondary);
+    ASSERT_FALSE(run.channel.Vol2Flag()) << "the change to the secondary rate was not found";
+    const QStringList marker = run.channel.PrimaryVolumeTime().split('$');
+    ASSERT_EQ(marker.size(), 2);
+    EXPECT_NEAR(marker[0].toDouble(), c.primaryVolume + c.secondary / 3600, 0.0002);
+    EXPECT_EQ(marker[1].toDouble(), 19);
+    EXPECT_EQ(run.fields().value(9), "False");
+    EXPECT_NEAR(run.fields().value(1).toDouble(), c.secondary, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DualFlowChangeFound,
+                         ::testing::Values(DualFlowChange{"TwentyToFifty", 20, 50, 0.1},
+                                           DualFlowChange{"HundredTo150", 100, 150, 0.5},
+                                           DualFlowChange{"FiftyToTwenty", 50, 20, 0.25},
+                                           DualFlowChange{"TwentyToNothing", 20, 0, 0.1},
+                                           DualFlowChange{"TenToEleven", 10, 11, 0.05}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A first second slower than the primary rate is no change to a lower secondary rate.
+TEST(SimulatorAgainstDecoder, DualFlowSlowFirstSecondIsNoChange) {
+    CChannelRun channel;
+    QString unit = QStringLiteral("m");
+    // 50 ml/h after a first second at 10 ml/h, set to change to 20 ml/h.
+    int32_t volume = 0;
+    for (int k = 1; k <= 20; ++k) {
+        volume += k == 1 ? 28 : 139;
+        vti::LiveRecord r;
+        r.digit = '0';
+        r.letter = 'D';
+        r.time = k * 256;
+        r.volume = volume;
+        vti::RecordDecoder::Context ctx{QStringLiteral("300"), &unit, 50, 20};
+        vti::RecordDecoder::decode(channel, r, ctx);
+    }
+    EXPECT_TRUE(channel.Vol2Flag()) << channel.PrimaryVolumeTime().toStdString();
 }
 
 TEST(SimulatorAgainstDecoder, PcaBolusIsCountedStartedAndCompleted) {

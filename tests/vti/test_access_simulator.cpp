@@ -336,7 +336,8 @@ TEST_F(AccessSimulator, PcaTriggerGivesOneBolusEntry) {
     collect(*vti, 90000);
     const auto c = vti->Channel(QStringLiteral("1"), true);
     const QStringList f = lastRecord(*c).split(u'|');
-    ASSERT_EQ(f.size(), 8) << c->StoreData().toStdString();
+    // The eight fields and the unrounded volume.
+    ASSERT_EQ(f.size(), 9) << c->StoreData().toStdString();
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^1@[^@#]+@[^@#]+@[^@#]+##\\^\\^1\\^\\^1$")).match(f[5]).hasMatch())
         << f[5].toStdString();

@@ -65,7 +65,7 @@ TEST(BolusText, OneCompletedBolus) {
     // Basal 10 mL/h, three samples at 100 mL/h, basal again.
     BolusDetector d;
     const auto h = historyOfRates({1000, 1000, 1000, 10000, 10000, 10000, 1000, 1000, 1000});
-    EXPECT_EQ(d.text(h, 10), QStringLiteral("1@3.2@72@100##^^1^^1"));
+    EXPECT_EQ(d.text(h, 10), QStringLiteral("1@3.2@108@100##^^1^^1"));
     EXPECT_EQ(d.lastBolusNumber(), 1);
 }
 
@@ -77,11 +77,12 @@ TEST(BolusText, BolusUnderWayAtTheLastSample) {
         std::vector<uint32_t> rates;
         const char* text;
     } cases[] = {
-        // Three samples into the bolus: 3 mL from the sample before its rise, flowing for 36 s.
-        {"FirstBolus", {1000, 1000, 1000, 10000, 10000, 10000}, "^^1^^0^^1@3@36@100"},
+        // Three samples into the bolus: 3 mL from the sample before its rise, flowing for 108 s
+        // up to the last sample.
+        {"FirstBolus", {1000, 1000, 1000, 10000, 10000, 10000}, "^^1^^0^^1@3@108@100"},
         {"AfterAWholeOne",
          {1000, 1000, 1000, 10000, 10000, 10000, 1000, 1000, 1000, 10000, 10000, 10000},
-         "1@3.2@72@100##^^2^^1^^2@3@36@100"},
+         "1@3.2@108@100##^^2^^1^^2@3@108@100"},
     };
     for (const auto& c : cases) {
         BolusDetector d;
@@ -108,15 +109,15 @@ TEST(BolusText, FlowsFromTheStartAndBolusesAfterStillness) {
         {"SteadyFromTheStart", 10, {3000, 3000, 3000, 3000, 3000, 3000}, "^^1^^0"},
         // A loading dose from the first sample that falls back is a bolus, counted from the
         // start: 2 mL, not the 1 mL after its first sample.
-        {"LoadingDoseAtTheStart", 10, {10000, 10000, 0, 0, 1000, 1000}, "1@2@36@100##^^1^^1"},
+        {"LoadingDoseAtTheStart", 10, {10000, 10000, 0, 0, 1000, 1000}, "1@2@72@100##^^1^^1"},
         // A bolus on top of a flow from the start: the flow before it is no part of it.
         {"BolusOnAFlowFromTheStart",
          10,
          {3000, 3000, 3000, 30000, 30000, 30000, 0, 0, 3000, 3000},
-         "1@9@72@300##^^1^^1"},
+         "1@9@108@300##^^1^^1"},
         // Found at its second sample (the first one's rate spreads over the stillness): the
         // bolus still holds all four samples, 12.01 mL.
-        {"BolusAfterStillness", 0, afterStillness, "1@12.01@108@300.25##^^1^^1"},
+        {"BolusAfterStillness", 0, afterStillness, "1@12.01@144@300.25##^^1^^1"},
     };
     for (const auto& c : cases) {
         BolusDetector d;
@@ -128,16 +129,57 @@ TEST(BolusText, FlowsFromTheStartAndBolusesAfterStillness) {
 // the loading dose in field 0; the other types take their row's first field.
 TEST(BolusText, ReferenceRateOfARow) {
     EXPECT_EQ(BolusDetector::referenceRate("400", "1#100#01:00#10#5#0#0#00:00:00"), 100);
-    EXPECT_EQ(BolusDetector::referenceRate("400", "2.5#0#01:00#10#5#0#0#00:00:00"), 0);
-    EXPECT_EQ(BolusDetector::referenceRate("400", "1"), 0);
+    // Without a basal rate, the row's first field.
+    EXPECT_EQ(BolusDetector::referenceRate("400", "2.5#0#01:00#10#5#0#0#00:00:00"), 2.5);
+    EXPECT_EQ(BolusDetector::referenceRate("400", "0#0#01:00#10#5#0#0#00:00:00"), 0);
+    EXPECT_EQ(BolusDetector::referenceRate("400", "1"), 1);
     EXPECT_EQ(BolusDetector::referenceRate("300", "10#50#5#15#0#00:00:00"), 10);
     EXPECT_EQ(BolusDetector::referenceRate("100", "500#20#0#00:00:00"), 500);
 }
 
+// Rows without a basal rate: one-second readings inside a bolus are rarely steady, and a dip or
+// readings that alternate stay one bolus with all its volume (samples 36 s apart: a rate of
+// 30000 is 300 ml/h and delivers 3 ml a sample).
+TEST(BolusText, WithoutABasalRateABolusKeepsItsUnevenReadings) {
+    struct Case {
+        const char* name;
+        const char* row;
+        std::vector<uint32_t> rates;
+        const char* text;
+    } cases[] = {
+        {"DipInsideABolus",
+         "1#0#01:00#10#5#0#0#00:00:00",
+         {0, 0, 0, 30000, 30000, 9000, 30000, 30000, 0, 0, 0, 0},
+         "1@12.9@180@258##^^1^^1"},
+        {"AlternatingReadings",
+         "1#0#01:00#10#5#0#0#00:00:00",
+         {0, 0, 0, 45000, 15000, 45000, 15000, 45000, 15000, 0, 0, 0, 0},
+         "1@18@216@300##^^1^^1"},
+        // With a basal rate the edge test measures from it, as before.
+        {"DipInsideABolusOnABasalRate",
+         "1#10#01:00#10#5#0#0#00:00:00",
+         {1000, 1000, 1000, 30000, 30000, 9000, 30000, 30000, 1000, 1000, 1000, 1000},
+         "1@13.1@180@258##^^1^^1"},
+    };
+    for (const auto& c : cases) {
+        BolusDetector d;
+        const double reference = BolusDetector::referenceRate("400", QString::fromLatin1(c.row));
+        EXPECT_EQ(d.text(historyOfRates(c.rates), reference), QString::fromLatin1(c.text)) << c.name;
+    }
+}
+
+// A bolus of one sample is dropped with its start: the counts balance again, so the next demand
+// can go (they stayed "1 started, 0 completed" for good).
 TEST(BolusText, BolusOfOneSampleIsDropped) {
     BolusDetector d;
     EXPECT_EQ(d.text(historyOfRates({1000, 1000, 1000, 10000, 1000, 1000, 1000}), 10),
-              QStringLiteral("^^1^^0"));
+              QStringLiteral("^^0^^0"));
+    // A real bolus after it is the first one.
+    BolusDetector after;
+    EXPECT_EQ(after.text(historyOfRates({1000, 1000, 1000, 10000, 1000, 1000, 1000, 10000, 10000, 10000, 1000,
+                                         1000, 1000}),
+                         10),
+              QStringLiteral("1@3.2@108@100##^^1^^1"));
 }
 
 TEST(BolusText, SlowRiseStartsNoBolus) {

@@ -179,7 +179,7 @@ Digest readerDigest(const ReaderCase& c) {
     const QString testId = QString::fromLatin1(c.testId);
     auto add = [&](const QString& text) { digest.addData(text.toUtf8() + '\n'); };
     for (const LiveRecord& r : records) {
-        vti::RecordDecoder::Context ctx{testId, &unit, static_cast<double>(c.rate)};
+        vti::RecordDecoder::Context ctx{testId, &unit, static_cast<double>(c.rate), c.dualFlow ? 50.0 : 0.0};
         add(vti::RecordDecoder::decode(run, r, ctx));
         vti::RecordDecoder::fallingEdgeCheck(run);
         if (run.BolusFallingEdgeDetected()) {
@@ -225,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
     EightHours, LongHistoryReaders,
     ::testing::Values(
         ReaderCase{"Flow", "100", 10, false, false, "3ec2756ae76697c5ff8c5608928c0162c9cadca6"},
-        ReaderCase{"DualFlow", "300", 10, false, true, "06414a247ccc2d811cbba8c61cfd087ff641e796"},
-        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "aa13412e9294e016c946450a3c9b22182dd09a52"},
-        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "23d838232a507fdfb9c7dca76f5f05d49b2f5e26"}),
+        ReaderCase{"DualFlow", "300", 10, false, true, "b3ade8d62dc7252e30d36ca063be656eb413571e"},
+        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "455f411d9a156080705b69de9d1a80478190025a"},
+        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "df7f52166f70a9549837c44c69df0a0c4e2a6159"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -17,12 +17,12 @@ namespace {
 
 // Decodes the records of one channel in order and returns the record texts.
 std::vector<QString> decodeAll(CChannelRun& run, const QString& testId, QString unit, double rate,
-                               const std::vector<QString>& lines) {
+                               const std::vector<QString>& lines, double secondaryRate = 0) {
     std::vector<QString> out;
     for (const auto& line : lines) {
         const auto record = vti::LiveRecord::parse(line);
         EXPECT_TRUE(record.has_value()) << line.toStdString();
-        RecordDecoder::Context ctx{testId, &unit, rate};
+        RecordDecoder::Context ctx{testId, &unit, rate, secondaryRate};
         out.push_back(RecordDecoder::decode(run, *record, ctx));
     }
     return out;
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OneRecordCase{"DualFlowPrimary", "300", recordText(0, 'D', 0x100, 0x2710, 5),
                                     "5|||m|00:00:01|3600.000|1.00|3600.000|1.00|True|3600;"},
                       OneRecordCase{"Pca", "400", recordText(0, 'P', 0x100, 0x2710, 5),
-                                    "5|3600.000|1.00|m|00:00:01|^^0^^0|3600|1;"},
+                                    "5|3600.000|1.00|m|00:00:01|^^0^^0|3600|1|1;"},
                       OneRecordCase{"UnknownType", "500", recordText(0, 'F', 0x100, 0x2710, 5), ""},
                       OneRecordCase{"NegativePressure", "100", recordText(0, 'F', 0x100, 0x2710, 0xFFFE),
                                     "-2|3600.000|1.00|m|00:00:01|3600;"},
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RecordDecoding, OcclusionEmptiesTheUnitLetterAndKeepsNoHistory) {
     CChannelRun run;
     QString unit = QStringLiteral("m");
-    RecordDecoder::Context ctx{QStringLiteral("200"), &unit, 100};
+    RecordDecoder::Context ctx{QStringLiteral("200"), &unit, 100, 0};
     RecordDecoder::decode(run, *vti::LiveRecord::parse(recordText(0, 'O', 256, 0, 1)), ctx);
     EXPECT_TRUE(unit.isEmpty());
     EXPECT_TRUE(run.history().isEmpty());
@@ -112,7 +112,7 @@ TEST(RecordDecoding, DualFlowPrimaryEndsAtTheRiseToTheSecondaryRate) {
         volume += k <= 4 ? 1000 : 5000;
         lines.push_back(recordText(0, 'D', k * 9216, volume, 0));
     }
-    const auto texts = decodeAll(run, QStringLiteral("300"), QStringLiteral("m"), 10, lines);
+    const auto texts = decodeAll(run, QStringLiteral("300"), QStringLiteral("m"), 10, lines, 50);
     // The rise at sample 5 is judged once a later sample exists: the record of sample 6 is the
     // first one after the primary phase.
     EXPECT_TRUE(texts.at(4).contains(QStringLiteral("|True|"))) << texts.at(4).toStdString();

@@ -90,7 +90,8 @@ const RecordCase kRecords[] = {
       {RecordField::Elapsed, "00:00:01"},
       {RecordField::BolusText, "^^0^^0"},
       {RecordField::InstantRate, "3600"},
-      {RecordField::LastSampleSeconds, "1"}}},
+      {RecordField::LastSampleSeconds, "1"},
+      {RecordField::ExactVolume, "1"}}},
 };
 
 class DecodedRecord : public ::testing::TestWithParam<RecordCase> {};
@@ -106,7 +107,7 @@ TEST_P(DecodedRecord, EveryNamedFieldHoldsWhatTheBuilderWroteThere) {
     const QString testId = QString::number(c.testId);
     QString text;
     for (const QString& line : c.lines) {
-        vti::RecordDecoder::Context ctx{testId, &unit, 10};
+        vti::RecordDecoder::Context ctx{testId, &unit, 10, 50};
         text = vti::RecordDecoder::decode(run, *vti::LiveRecord::parse(line), ctx);
     }
     ASSERT_TRUE(text.endsWith(u';')) << text.toStdString();

@@ -41,9 +41,16 @@ QString number(double v) {
 double BolusDetector::referenceRate(const QString& testId, const QString& row) {
     // A PCA row's first field is the loading dose in millilitres. Read as a rate it put the
     // threshold (twice the reference) below any basal flow: a steady pump's flow rose at its
-    // first second and never fell again. A bolus rises from the basal flow.
-    if (testId == QLatin1String("400"))
-        return orvex::rt::leadingNumber(orvex::SettingsRow(400, row).field(orvex::RowField::BasalRate));
+    // first second and never fell again. A bolus rises from the basal flow. Without a basal
+    // rate the reference would be 0 and the ratio rule would judge the falls: a one-second dip
+    // to 90 ml/h inside a bolus of 300 ml/h ended the bolus there, and readings alternating
+    // between 450 and 150 ml/h split one bolus into four. There is no basal flow to stay above
+    // then, and the row's first field is the reference as it always was.
+    if (testId == QLatin1String("400")) {
+        const orvex::SettingsRow fields(400, row);
+        const double basal = orvex::rt::leadingNumber(fields.field(orvex::RowField::BasalRate));
+        if (basal > 0) return basal;
+    }
     return orvex::rt::leadingNumber(orvex::SettingsRow::analyzerParameter(row));
 }
 
@@ -103,7 +110,11 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
                 // A flow from the start that falls back was a bolus after all (a loading dose).
                 st.fromStart = false;
             } else {
-                // A bolus of a single evaluated sample is dropped.
+                // A bolus of a single evaluated sample is dropped, and its start with it: a start
+                // left counted kept the counts at "1 started, 0 completed" for good, and the
+                // trigger stayed off for every later demand (a rounding step of 300.24 ml/h
+                // against a threshold of 300 started one, the next of 299.88 dropped it).
+                --st.started;
                 st.state = 0;
                 st.fromStart = false;
                 int64_t j = i - 2;
@@ -146,13 +157,22 @@ void BolusDetector::begin(State& st, const ChannelHistory& s, int64_t i) {
 
 QString BolusDetector::endedEntry(const State& st, const ChannelHistory& s) {
     const double volume = static_cast<double>(s.volume(st.endIndex) - s.volume(st.startIndex)) / 10000;
-    // The last sample of the bolus that shows flow.
+    // The last sample of the bolus that shows flow. The last sample of the history has no rate
+    // of its own in the edge test, but its volume tells whether it flowed: a bolus under way
+    // there counts its time up to it, as its volume does, or the basal rate gets a second of
+    // the bolus without its volume.
+    const int64_t n = s.highest();
+    auto flows = [&](int64_t k) {
+        return k == n ? k >= 1 && s.volume(k) != s.volume(k - 1) : inst(s, k, 0) != 0;
+    };
     int64_t x = st.fallIndex;
-    while (x >= 0 && inst(s, x, 0) == 0)
+    while (x >= 0 && !flows(x))
         --x;
     if (x < 0) x = st.fallIndex;
-    const double duration = static_cast<double>(s.time(x) - s.time(st.riseIndex)) / 256;
-    const double rate = inst(s, x, x - st.riseIndex + 1) / 100;
+    // Counted from the sample its volume counts from: from the rise it read one sample short
+    // (23 s for a bolus of 24 s, 10 s for a loading dose of 12 s).
+    const double duration = static_cast<double>(s.time(x) - s.time(st.startIndex)) / 256;
+    const double rate = FlowArithmetic::instFlowRate(s, x, x - st.riseIndex + 1, x < n) / 100;
     return QString::number(st.bolusNumber) + u'@' + number(volume) + u'@' + number(duration) + u'@' +
            number(rate);
 }
@@ -164,7 +184,9 @@ QString BolusDetector::underWayEntry(const State& st, const ChannelHistory& s, i
     // to be judged) up to the last sample.
     State ended = st;
     ++ended.bolusNumber;
-    if (st.state > 0) ended.endIndex = ended.fallIndex = n;
+    // The last sample always reads as a fall (its own rate is not known yet): a bolus that
+    // "fell" there is still delivering as far as the history tells.
+    if (st.state > 0 || (st.state == -1 && st.endIndex == n)) ended.endIndex = ended.fallIndex = n;
     return endedEntry(ended, s);
 }
 

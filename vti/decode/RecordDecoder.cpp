@@ -1,5 +1,6 @@
 #include "vti/decode/RecordDecoder.h"
 
+#include "common/SettingsRow.h"
 #include "common/TimeTexts.h"
 #include "common/Trace.h"
 #include "platform/automation/Runtime.h"
@@ -37,17 +38,38 @@ bool RecordDecoder::applyEventLetter(CChannelRun& run, char letter, const QStrin
     return !(run.BubbleDetected() || run.OverPressureDetected() || run.AirLock());
 }
 
-void RecordDecoder::searchPrimaryEnd(CChannelRun& run, double referenceRate) {
+double RecordDecoder::secondaryRate(const QString& testId, const QString& row) {
+    if (testId != QLatin1String("300")) return 0;
+    return rt::leadingNumber(orvex::SettingsRow(300, row).field(orvex::RowField::SecondaryRate));
+}
+
+void RecordDecoder::searchPrimaryEnd(CChannelRun& run, double primaryRate, std::optional<double> secondary) {
     if (!run.Vol2Flag()) return;
     const ChannelHistory& s = run.history();
     const int64_t n = s.highest();
     int64_t& searched = run.primarySearchedUpTo();
     int64_t found = -1;
+    // The rising-edge test finds only a rate that more than doubles: a pump going from 100 to
+    // 150 ml/h, from 50 to 20 or from 20 to 0 never left its primary phase and failed with a
+    // secondary flow of 0. A change of that kind is where the rate of one sample crosses the
+    // midpoint of the two set rates while the sample before it was on the primary side (so a
+    // slow first second of the run is no change). A secondary rate more than twice the primary
+    // keeps the edge test, which finds it where it always has.
+    const double secondaryRate = secondary.value_or(0);
+    const bool steep = !secondary || secondaryRate > 2 * primaryRate;
+    const double midpoint = (primaryRate + secondaryRate) / 2 * 100; // 1/100 ml/h
+    auto crosses = [&](int64_t a) {
+        if (a < 2 || secondaryRate == primaryRate) return false;
+        const double before = FlowArithmetic::instFlowRate(s, a - 1, 0, false);
+        const double rate = FlowArithmetic::instFlowRate(s, a, 0, false);
+        return secondaryRate > primaryRate ? before < midpoint && rate >= midpoint
+                                           : before > midpoint && rate <= midpoint;
+    };
     // An edge test whose arithmetic fails (a corrupt record near the sample) finds no edge there;
     // the search goes on with the next sample rather than failing every later record.
     auto isRise = [&](int64_t a) {
         try {
-            return BolusDetector::BolusStartEnds(s, a, referenceRate) == 1;
+            return steep ? BolusDetector::BolusStartEnds(s, a, primaryRate) == 1 : crosses(a);
         } catch (...) {
             mTrace::Trace(QStringLiteral("Primary end search skipped sample :: ") + QString::number(a));
             return false;
@@ -83,7 +105,8 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
     if (hours != 0) averageRate = rt::format(static_cast<double>(volume / hours), QStringLiteral("###0.000"));
     const QString volumeText = rt::format(static_cast<double>(volume), QStringLiteral("##0.00"));
 
-    searchPrimaryEnd(run, ctx.referenceRate);
+    searchPrimaryEnd(run, ctx.referenceRate,
+                     ctx.testId == QLatin1String("300") ? std::optional(ctx.secondaryRate) : std::nullopt);
     const QString pressure = record.pressureText();
 
     const ChannelHistory& s = run.history();
@@ -122,7 +145,7 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
         const auto bolus = run.bolus().textParts(s, ctx.referenceRate);
         return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed %
                bar % bolus.committed % bolus.last % bolus.counts % bar % instant % bar % lastSampleSeconds() %
-               u';';
+               bar % rt::doubleText(static_cast<double>(record.volume) / 10000) % u';';
     }
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class CChannelRun;
 
@@ -17,7 +18,11 @@ public:
         QString testId;        // "100", "200", "300" or "400"
         QString* pressureUnit; // the unit letter written into records; the occlusion record empties it
         double referenceRate;  // field 0 of the channel's settings row (mL/h)
+        double secondaryRate;  // Dual Flow: the rate after the primary phase (row field 1, mL/h)
     };
+
+    // The secondary rate of a Dual Flow row (mL/h); 0 for the other types.
+    static double secondaryRate(const QString& testId, const QString& row);
 
     // Sets the channel's event flag for the record's letter. Returns false when the record is not
     // to be decoded: the channel carries a stop flag (bubble, air lock, over pressure), except
@@ -33,8 +38,12 @@ public:
     // or a repeated volume reports the falling edge and the whole seconds between the two records.
     static void fallingEdgeCheck(CChannelRun& run);
 
-    // The dual-flow primary end: the first rising edge from sample 3 on, searched incrementally.
-    static void searchPrimaryEnd(CChannelRun& run, double referenceRate);
+    // The dual-flow primary end, searched incrementally: where the pump goes from the primary
+    // rate to the secondary one. A secondary rate more than twice the primary is found by the
+    // rising-edge test from sample 3 on; any other change, rising or falling, where the rate
+    // crosses the midpoint of the two set rates from the primary side. Without a secondary rate
+    // (the other test types) the rising-edge test looks for it.
+    static void searchPrimaryEnd(CChannelRun& run, double primaryRate, std::optional<double> secondaryRate);
 };
 
 } // namespace vti

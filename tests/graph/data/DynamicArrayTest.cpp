@@ -370,12 +370,55 @@ TEST(DynamicArray, FeedsGapFilledSecondsOnce) {
     buffer.Add(100, 1);
     buffer.Add(106, 4); // seconds 2 and 3 hold 100
     EXPECT_THAT(buffer.Elements(), ElementsAre(0.0f, 100.0f, 100.0f, 100.0f, 106.0f));
-    // Windows: 0+100+100, 100+100+100, 100+100+106.
-    EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Min(), -33.33f);
+    // Windows (the zero at second 0 is no measurement): 100+100+100, 100+100+106.
+    EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Min(), 0);
     EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Max(), 2);
     // An index already held is not fed again.
     buffer.Add(500, 2);
     EXPECT_FLOAT_EQ(buffer.TrumpetCurve()->Window(1)->Max(), 2);
+}
+
+// A perfect pump: the zero a run puts at second 0 is no measurement, so no window of its trumpet
+// curve takes it, and every window's smallest and largest error is 0 (it was -100/N % for an
+// N-second window: -100, -50, -10, -1 % at 1, 2, 10, 100 s, -0.83, -0.33, -0.15 % at 2, 5, 11
+// minutes). Fed as a run feeds it, and refed by a recalculation.
+TEST(DynamicArray, APerfectPumpHasNoErrorInAnyWindow) {
+    struct Case {
+        ETCTimeUnit unit;
+        const char* spans;
+        int seconds;
+        const char* range; // an evaluation range from its start, or none
+    } cases[] = {
+        {etu_dT, "1,2,10,100", 300, ""},
+        {etu_Minutes, "2,5,11", 700, ""},
+        {etu_dT, "1,2,10", 300, "1-200"},
+        {etu_HHMM, "00:02", 400, "00:00-00:05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spans);
+        CDynamicArray buffer;
+        buffer.Initialize(100, 1, 0, settingOf(c.unit, c.spans));
+        if (*c.range) {
+            ASSERT_EQ(buffer.TrumpetCurve()->Range()->Parse(c.unit, QString::fromLatin1(c.range)),
+                      epsSuccess);
+        }
+        buffer.setCalculateTC(true);
+        buffer.Add(0, 0);
+        for (int s = 1; s <= c.seconds; ++s)
+            buffer.Add(100, s);
+        auto expectNoError = [&](const CDynamicArray& b, const char* how) {
+            const auto* curve = b.TrumpetCurve().get();
+            ASSERT_TRUE(curve);
+            ASSERT_GT(curve->WindowCount(), 0);
+            for (int32_t i = 1; i <= curve->WindowCount(); ++i) {
+                EXPECT_FLOAT_EQ(curve->Window(i)->Min(), 0) << how << ", window " << i;
+                EXPECT_FLOAT_EQ(curve->Window(i)->Max(), 0) << how << ", window " << i;
+            }
+        };
+        expectNoError(buffer, "fed");
+        buffer.RecalculateTrumpetCurve(nullptr);
+        expectNoError(buffer, "refed");
+    }
 }
 
 // Which graphs go into the report, by the buffer's flags and the caller's.

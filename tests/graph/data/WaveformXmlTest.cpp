@@ -312,10 +312,10 @@ TEST_F(WaveformXml, ARateChangedPartWayIsJudgedFromTheChangeAndStored) {
     EXPECT_EQ(loaded->RateChangedAt(), -1);
     EXPECT_FLOAT_EQ(loaded->TrumpetCurve()->Window(1)->Max(), 400);
     EXPECT_EQ(xmlText(loaded->Save(document)), plain);
-    // Initialize starts afresh as well.
+    // Initialize starts afresh as well: the whole run after the zero at its second 0.
     live->Initialize(10, 1, 0, setting);
     EXPECT_EQ(live->RateChangedAt(), -1);
-    EXPECT_EQ(live->TrumpetCurve()->Range()->FirstIndex(), 0);
+    EXPECT_EQ(live->TrumpetCurve()->Range()->FirstIndex(), 1);
     EXPECT_TRUE(codes.empty());
 }
 

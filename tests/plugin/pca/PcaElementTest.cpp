@@ -387,9 +387,9 @@ TEST_F(PcaElementTest, ABolusUnderWayAtTheStopIsListed) {
         emit w.ResultTimerTick();
         EXPECT_TRUE(access->calls.contains(QStringLiteral("StopTestOnCondition(2,2)")));
         EXPECT_EQ(blocks(2), QStringList({"MEB-V2Pump1=5", "MEB-V2Pump2=3.4"}));
-        // (10.5 - 5 - 3.4) ml in 792 s.
+        // (10.5 - 5 - 3.4) ml in the 792 - 60 - 41 s outside the boluses.
         EXPECT_NEAR(store(2)->MeasurementData(QStringLiteral("MEBFR2Pump"), false)->StoredValue().toDouble(),
-                    2.1 / 792 * 3600, 1e-9);
+                    2.1 / 691 * 3600, 1e-9);
         EXPECT_TRUE(blocks(1).isEmpty());
         w.xtbToolbar()->Item(Tb::Stop)->click();
         EXPECT_EQ(blocks(1), QStringList({"MEB-V1Ch11=2"}));

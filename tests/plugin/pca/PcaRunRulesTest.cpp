@@ -146,6 +146,52 @@ TEST(PcaRunRules, LockoutCountEndsByTimeByBolusOrWithoutALength) {
     }
 }
 
+// The lockout is judged on the analyzer's times of the bolus end and the next bolus start, not
+// on the lockout timer's count: a tick that comes late (a loaded machine, a stalled link with two
+// boluses in its backlog) has counted only a few seconds when the records of the next bolus come
+// in. A lockout of 00:00 never fails a bolus.
+TEST(PcaRunRules, LockoutJudgedOnTheAnalyzersTimes) {
+    struct Case {
+        const char* name;
+        std::optional<int32_t> length;
+        double endAt, nextStartAt; // analyzer seconds; -1 unknown
+        int timerSeconds;          // seconds the timer has counted when the start shows
+        bool fails;
+    } cases[] = {
+        {"InsideByTheAnalyzer", 60, 100, 130, 30, true},
+        {"AfterItByTheAnalyzerTimerLate", 60, 100, 170, 5, false},
+        {"JustAtItsEnd", 60, 100, 160, 3, false},
+        {"LockoutOfFiveSecondsTimerLate", 5, 100, 110, 1, false},
+        {"LockoutOfOneSecondTimerLate", 1, 100, 104, 0, false},
+        {"LockoutOfNothing", 0, 100, 100.5, 0, false},
+        {"LockoutOfNothingTimesUnknown", 0, -1, -1, 0, false},
+        {"TimesUnknownTheCountStands", 60, -1, -1, 30, true},
+    };
+    for (const Case& c : cases) {
+        CChannelStore s;
+        s.setBolusData(QStringLiteral("1|1"));
+        s.setBolusFallingData(QStringLiteral("1|1"));
+        s.setBolusFallingEdgeDetected(true);
+        s.setLockoutFromSeconds(c.endAt);
+        R::startLockout(s);
+        R::LockoutSecond last;
+        for (int k = 0; k < c.timerSeconds && !last.ended(); ++k)
+            last = R::countLockoutSecond(s, c.length);
+        if (last.ended()) {
+            EXPECT_FALSE(c.fails) << c.name << ": ended before the start showed";
+            continue;
+        }
+        // The next bolus's start shows in the counts (ends held back by one in the lockout).
+        s.setBolusData(QStringLiteral("2|0"));
+        s.setBolusStartSeconds(c.nextStartAt);
+        const auto judged = R::countLockoutSecond(s, c.length);
+        EXPECT_EQ(judged.bolus, c.fails) << c.name;
+        EXPECT_EQ(s.BolusDetectedInLockout(), c.fails) << c.name;
+        EXPECT_TRUE(judged.ended()) << c.name;
+        EXPECT_FALSE(R::lockoutCounting(s)) << c.name;
+    }
+}
+
 TEST(PcaRunRules, RemainingTimeNeverBelowZero) {
     EXPECT_EQ(R::remainingSeconds(600, 100), 500);
     EXPECT_EQ(R::remainingSeconds(600, 700), 0);

@@ -31,13 +31,14 @@ struct PcaCase {
     bool lastCutShort;           // the last listed bolus was under way at the stop
     bool passes;                 // the basal rate within its limits
     const char* counts;          // bolus starts "|" ends at the end
+    std::vector<double> durations; // listed bolus durations (s), in order; empty: not looked at
 };
 
 void PrintTo(const PcaCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-orvex::sim::SimOptions pump(double basal, double bolusVolume = 5, double loadingDose = 0) {
+orvex::sim::SimOptions pump(double basal, double bolusVolume = 5, double loadingDose = 0, int pause = 3) {
     orvex::sim::SimOptions o;
     o.configureSeconds = 0;
     o.primeSeconds = 0;
@@ -45,7 +46,7 @@ orvex::sim::SimOptions pump(double basal, double bolusVolume = 5, double loading
     o.pcaBasalRate = basal;
     o.pcaBolusVolume = bolusVolume;
     o.pcaBolusRate = 300;
-    o.pcaPause = 3;
+    o.pcaPause = pause;
     o.pcaLoadingDose = loadingDose;
     return o;
 }
@@ -81,7 +82,8 @@ TEST_P(PcaAgainstTheSimulator, BasalRateBolusesAndVerdict) {
     ASSERT_EQ(analyzer.handleCommand("[C1PCA]", 0), "[OK]\r\n");
     const QString testId = QStringLiteral("400");
     QString unit = QStringLiteral("m");
-    vti::RecordDecoder::Context context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings)};
+    vti::RecordDecoder::Context context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings),
+                                        0};
 
     // One collection pass and one result tick a simulated second, as the run has them.
     int second = 0;
@@ -130,48 +132,89 @@ TEST_P(PcaAgainstTheSimulator, BasalRateBolusesAndVerdict) {
         EXPECT_EQ(header.endsWith(QString::fromLatin1(CResultPCA::kUnderWayMark)), c.lastCutShort)
             << header.toStdString();
     }
+    if (!c.durations.empty()) {
+        ASSERT_EQ(c.durations.size(), listed.size());
+        for (size_t i = 0; i < listed.size(); ++i)
+            EXPECT_NEAR(row(store, "MEBD1A" + QString::number(i + 1))->StoredValue().toDouble(),
+                        c.durations[i], 0.01)
+                << "bolus " << i + 1;
+    }
     // Where as many boluses ended as started, nothing kept a demand from being given.
     EXPECT_EQ(store->BolusData(), QString::fromLatin1(c.counts));
 }
 
 // Rows: loading dose # basal rate # lockout # total volume # bolus volume # ...; the pump: its
-// basal rate, bolus volume and loading dose, boluses at 300 ml/h with a pause of 3 s after each.
+// basal rate, bolus volume and loading dose, boluses at 300 ml/h with a pause of 3 s after each
+// (no flow, the pump's lockout). The basal rate is the volume outside the boluses per hour outside
+// them: a pause belongs to the basal time, so a pump that pauses reads a little below its rate.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Runs, PcaAgainstTheSimulator,
     ::testing::Values(
         // A pump that runs its basal rate steadily and gets no demand: that rate, no bolus.
         PcaCase{"SteadyBasal25", "1#25#01:00#2#5#0#0#00:00:00", pump(25), {}, 600,
-                25, 0.1, {}, false, true, "0|0"},
+                25, 0.1, {}, false, true, "0|0", {}},
         PcaCase{"SteadyBasal100", "1#100#01:00#10#5#0#0#00:00:00", pump(100), {}, 600,
-                100, 0.1, {}, false, true, "0|0"},
+                100, 0.1, {}, false, true, "0|0", {}},
         // A pump at two and a half times its row's basal rate from the first second: its flow
         // is still basal flow, and fails. (It counts as a bolus start, as a bolus demanded
         // before the first record must.)
         PcaCase{"PumpAboveItsRateFromTheStart", "1#10#01:00#2#5#0#0#00:00:00", pump(25), {}, 600,
-                25, 0.1, {}, false, false, "1|0"},
-        // Two boluses of 1 ml in ten minutes of 10 ml/h. The pump gives no basal flow during
-        // its boluses and their pauses (30 s), which the rate spreads over the whole run.
+                25, 0.1, {}, false, false, "1|0", {}},
+        // Two boluses of 1 ml (12 s each) in ten minutes of 10 ml/h, 3 s of pause after each.
         PcaCase{"Basal10WithDemands", "1#10#01:00#20#1#0#0#00:00:00", pump(10, 1), {60, 300}, 600,
-                10 * 570.0 / 600, 0.1, {1, 1}, false, true, "2|2"},
+                10 * 570.0 / 576, 0.01, {1, 1}, false, true, "2|2", {12, 12}},
         // The same at 25 ml/h: the basal flow that comes back after a bolus is no bolus.
         PcaCase{"Basal25WithDemands", "1#25#01:00#20#1#0#0#00:00:00", pump(25, 1), {60, 300}, 600,
-                25 * 570.0 / 600, 0.2, {1, 1}, false, true, "2|2"},
+                25 * 570.0 / 576, 0.01, {1, 1}, false, true, "2|2", {12, 12}},
         // The total volume of 8 ml stops the channel in its second bolus: listed with what it
-        // delivered, marked, and no part of the basal flow.
+        // delivered, marked, and neither its volume nor its time is basal.
         PcaCase{"BolusCutShortByTheStop", "1#10#01:00#8#5#0#0#00:00:00", pump(10), {300, 500}, 1200,
-                8.4, 0.3, {5, 1.83}, true, true, "2|1"},
-        // A loading dose of 1 ml at the start is the first bolus; the basal rate is the pump's.
+                10 * (300 + 137) / (300.0 + 140), 0.01, {5, 1.83}, true, true, "2|1", {60, 22}},
+        // A loading dose of 1 ml at the start (12 s) is the first bolus; the basal rate is the
+        // pump's.
         PcaCase{"LoadingDoseAtTheStart", "1#10#01:00#20#5#0#0#00:00:00", pump(10, 5, 1), {}, 600,
-                10 * 585.0 / 600, 0.1, {1}, false, true, "1|1"},
+                10 * 585.0 / 588, 0.01, {1}, false, true, "1|1", {12}},
         // A demand before the first record: the bolus flows from the first second, and falls
         // back; it is the first bolus.
         PcaCase{"DemandAtTheStart", "1#10#01:00#20#1#0#0#00:00:00", pump(10, 1), {0}, 600,
-                10 * 585.0 / 600, 0.1, {1}, false, true, "1|1"},
+                10 * 585.0 / 588, 0.01, {1}, false, true, "1|1", {12}},
         // No basal flow: the boluses are all the volume, and the basal rate reads 0. The total
         // volume stops the channel at the second bolus's last second, which is still under way.
         PcaCase{"NoBasalWithDemands", "1#0#01:00#10#5#0#0#00:00:00", pump(0), {60, 200}, 600,
-                0, 0, {5, 5}, true, true, "2|1"}),
+                0, 0, {5, 5}, true, true, "2|1", {}},
+        // A pump 30 % fast fails, over a short run as over a long one: spread over the whole
+        // run, its basal rate read 10.05 (passed) after 4 minutes with two boluses of 2 ml.
+        PcaCase{"PumpThirtyPercentFastShortRun", "1#10#01:00#20#2#0#0#00:00:00", pump(13, 2), {30, 120}, 240,
+                13 * 186.0 / 192, 0.01, {2, 2}, false, false, "2|2", {24, 24}},
+        PcaCase{"PumpThirtyPercentFastLongRun", "1#10#01:00#20#2#0#0#00:00:00", pump(13, 2), {30, 120}, 1800,
+                13 * 1746.0 / 1752, 0.01, {2, 2}, false, false, "2|2", {24, 24}},
+        // Correct 10 ml/h pumps whose boluses take much of a short run pass.
+        // Two boluses of 5 ml (60 s each) in 3.5 minutes (read 3.94).
+        PcaCase{"TwoLargeBolusesInAShortRun", "1#10#01:00#20#5#0#0#00:00:00", pump(10, 5), {10, 100}, 210,
+                10 * 84.0 / 90, 0.01, {5, 5}, false, true, "2|2", {60, 60}},
+        // A loading dose of 1 ml in a run of 4 minutes (read 7.05).
+        PcaCase{"LoadingDoseInAShortRun", "1#10#01:00#20#5#0#0#00:00:00", pump(10, 5, 1), {}, 240,
+                10 * 225.0 / 228, 0.01, {1}, false, true, "1|1", {12}},
+        // A pause of 20 s without flow after each bolus is basal time (read 6.30).
+        PcaCase{"LongPauseAfterEachBolus", "1#10#01:00#20#2#0#0#00:00:00", pump(10, 2, 0, 20), {30, 150}, 300,
+                10 * 212.0 / 252, 0.01, {2, 2}, false, true, "2|2", {24, 24}},
+        // A bolus the total volume of 3 ml cuts short, demanded at 60 s (read 6.38): the basal
+        // flow before it is all the basal flow.
+        PcaCase{"BolusCutByTheVolumeStop", "1#10#01:00#3#5#0#0#00:00:00", pump(10), {60}, 600,
+                10, 0.01, {2.83}, true, true, "1|0", {}},
+        // Boluses of 300 ml/h on a basal rate of 150: each bolus is right at the edge test's
+        // threshold (twice the basal rate), where a rounding step of 300.24 ml/h starts one and
+        // the next of 299.88 drops it. The start is dropped with it: the counts balance, so the
+        // next demand can go (they stayed "1|0" for good, and every later demand was lost).
+        // A bolus of exactly twice the basal rate is not told from the basal flow by the edge
+        // test: the three boluses count as basal flow here (181.5 ml/h).
+        PcaCase{"BolusesAtTheEdgeThreshold", "1#150#01:00#40#2#0#0#00:00:00", pump(150, 2), {30, 120, 200}, 300,
+                181.5, 0.1, {}, false, true, "0|0", {}},
+        // Boluses of 1.234 ml without basal flow: nothing outside them, a basal rate of exactly
+        // 0 against limits of 0 (read 0.03 from the text "2.47" less 2.468).
+        PcaCase{"NoBasalWithUnroundBoluses", "1#0#01:00#20#1.234#0#0#00:00:00", pump(0, 1.234), {30, 120}, 300,
+                0, 0, {1.234, 1.234}, false, true, "2|2", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

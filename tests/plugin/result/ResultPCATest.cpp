@@ -103,8 +103,8 @@ TEST_F(PcaResult, BolusBlocksFollowEachOtherAfterTheTotals) {
     EXPECT_FLOAT_EQ(row(store, "MEBD1A")->StoredValue().toSingle(), 20);
     EXPECT_FLOAT_EQ(row(store, "MEBAVFR1A")->StoredValue().toSingle(), 165);
     EXPECT_FLOAT_EQ(row(store, "MEBV1A")->StoredValue().toSingle(), 1);
-    // (4.5 - 2.0) ml over 700 s, per hour.
-    EXPECT_NEAR(row(store, "MEBFR1A")->StoredValue().toDouble(), 2.5 / 700 * 3600, 1e-9);
+    // (4.5 - 2.0) ml over the 700 - 40 s outside the boluses, per hour.
+    EXPECT_NEAR(row(store, "MEBFR1A")->StoredValue().toDouble(), 2.5 / 660 * 3600, 1e-9);
     // The other channel is untouched.
     EXPECT_EQ(keysOf(result->ChannelStoreData(2)).size(), 7);
 }
@@ -114,7 +114,7 @@ TEST_F(PcaResult, BasalFormulaAndElapsedZero) {
         int second;
         const char* list;
         double basal;
-    } cases[] = {{3600, "1@1.5@30@150##2@0.5@10@180##", 8},
+    } cases[] = {{3600, "1@1.5@30@150##2@0.5@10@180##", 8.0 / 3560 * 3600},
                  {3600, "1@1.5@30@0##2@0.5@10@0##", 10.25},
                  {0, "1@1.5@30@150##2@0.5@10@180##", 10.25}};
     for (const auto& c : cases) {
@@ -125,9 +125,9 @@ TEST_F(PcaResult, BasalFormulaAndElapsedZero) {
 }
 
 // A channel stopped by its total volume in the middle of its second bolus: the pump's basal
-// flow is 10 ml/h throughout (1 ml in 360 s), its boluses 300 ml/h. The bolus under way counts
-// as a bolus for the basal rate, and once the channel has stopped it is listed with what it
-// delivered.
+// flow is 10 ml/h outside its boluses (1 ml in 360 s), its boluses 300 ml/h, the first from 360
+// s to 420 s, the second from 780 s on. The bolus under way counts as a bolus for the basal rate,
+// its volume and its time, and once the channel has stopped it is listed with what it delivered.
 TEST_F(PcaResult, ABolusCutShortByTheStopIsABolus) {
     const char* whole = "1@5@60@300##";
     struct Step {
@@ -139,11 +139,11 @@ TEST_F(PcaResult, ABolusCutShortByTheStopIsABolus) {
         // The basal phase: the analyzer's average rate is the basal rate.
         {360, "1.0", "^^0^^0", "10"},
         // 24 s into the first bolus (2 ml of it so far).
-        {396, "3.1", "^^1^^0^^1@2@24@300", "28.18"},
+        {384, "3.0", "^^1^^0^^1@2@24@300", "28.13"},
         // The whole bolus: 5 ml in 60 s.
-        {720, "7.0", QString(whole) + "^^1^^1", "35"},
+        {780, "7.0", QString(whole) + "^^1^^1", "32.31"},
         // 30 s into the second bolus (2.5 ml), when the total volume stops the channel.
-        {792, "9.7", QString(whole) + "^^2^^1^^2@2.5@30@300", "44.09"},
+        {810, "9.5", QString(whole) + "^^2^^1^^2@2.5@30@300", "42.22"},
     };
     for (const Step& st : steps) {
         feed(pcaRecord(st.second, st.volume, st.bolus, "300", st.average));
@@ -173,18 +173,18 @@ TEST_F(PcaResult, ABolusCutShortByTheStopIsABolus) {
     // A channel stopped during its first bolus, and one whose bolus had ended: the first gets its
     // bolus right after the totals, the other nothing more.
     const auto other = result->ChannelStoreData(2);
-    feed(pcaRecord(396, "3.1", "^^1^^0^^1@2@24@300", "300", "28.18"), runs[1]);
+    feed(pcaRecord(384, "3.0", "^^1^^0^^1@2@24@300", "300", "28.13"), runs[1]);
     EXPECT_NEAR(row(other, "MEBFR3C")->StoredValue().toDouble(), 10, 1e-9);
     EXPECT_TRUE(result->CloseBolusUnderWay(other));
     EXPECT_EQ(keysOf(other).mid(7), QStringList({"MEBN3C1", "MEB-D3C1", "MEB-AVFR3C1", "MEB-V3C1"}));
     EXPECT_EQ(text(row(other, "MEBN3C")), "");
     SetUp();
-    feed(pcaRecord(396, "3.1", "^^1^^0^^1@2@24@300", "300", "28.18"));
-    feed(pcaRecord(720, "7.0", QString(whole) + "^^1^^1", "300", "35"));
+    feed(pcaRecord(384, "3.0", "^^1^^0^^1@2@24@300", "300", "28.13"));
+    feed(pcaRecord(780, "7.0", QString(whole) + "^^1^^1", "300", "32.31"));
     EXPECT_FALSE(result->CloseBolusUnderWay(store));
     EXPECT_EQ(keysOf(store).size(), 11);
     // A re-test forgets the bolus under way.
-    feed(pcaRecord(792, "9.7", QString(whole) + "^^2^^1^^2@2.5@30@300", "300", "44.09"));
+    feed(pcaRecord(810, "9.5", QString(whole) + "^^2^^1^^2@2.5@30@300", "300", "42.22"));
     result->ResetChannelResult(store);
     EXPECT_FALSE(result->CloseBolusUnderWay(store));
 }
