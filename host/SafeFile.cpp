@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,16 +19,6 @@ namespace {
 
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// What a link at the path points to (as an absolute path), else the path itself.
-QString resolvedTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString linked = info.symLinkTarget();
-        if (!linked.isEmpty()) return linked;
-    }
-    return info.absoluteFilePath();
 }
 
 // The new files that exist now, for removeUnfinished(): fixed entries that a signal handler can
@@ -61,7 +52,27 @@ void leaveUnfinished(int slot) {
 
 } // namespace
 
-SafeFile::SafeFile(const QString& target) : m_target(resolvedTarget(target)) {}
+QString SafeFile::targetOf(const QString& path) {
+    // A chain of links is followed to its end: the new file replaces the file the last link
+    // names, never a link along the way. A loop (or an absurdly long chain) stops at the link
+    // where it was noticed; the write then fails there as it would without the check.
+    constexpr int kMostLinks = 40;
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int i = 0; i < kMostLinks; ++i) {
+        const QFileInfo info(current);
+        if (!info.isSymLink()) break;
+        std::error_code error;
+        const auto read = std::filesystem::read_symlink(QFile::encodeName(current).toStdString(), error);
+        const QString linked =
+            error ? QString() : QFile::decodeName(QByteArray::fromStdString(read.string()));
+        if (linked.isEmpty()) break;
+        current = QDir::cleanPath(
+            QDir::isAbsolutePath(linked) ? linked : info.absolutePath() + QLatin1Char('/') + linked);
+    }
+    return current;
+}
+
+SafeFile::SafeFile(const QString& target) : m_target(targetOf(target)) {}
 
 SafeFile::~SafeFile() {
     removeTemporary();

@@ -14,8 +14,8 @@ namespace orvex {
 //
 // The new file takes the target's permissions (and owner, where the process may set it); a new
 // target gets the usual permissions of a new file. A target that is a symbolic link is written
-// through the link. A target that exists but may not be written is refused, as it would be if it
-// were written in place.
+// through the link (through a chain of links, to its end). A target that exists but may not be
+// written is refused, as it would be if it were written in place.
 class SafeFile : public QIODevice {
 public:
     explicit SafeFile(const QString& target);
@@ -39,6 +39,9 @@ public:
 
     // The path the bytes will take: the target, or what the link at the target points to.
     const QString& target() const { return m_target; }
+    // The file a write to `path` replaces: the path itself (made absolute), or, where a symbolic
+    // link stands at it, the file at the end of its chain of links.
+    static QString targetOf(const QString& path);
     // The system's reason for the first failure; empty while there was none.
     const QString& reason() const { return m_reason; }
 

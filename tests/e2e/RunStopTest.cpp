@@ -677,7 +677,8 @@ TEST_F(RunStop, ASecondCtrlCTwoSecondsLaterEndsAtOnce) {
     const Finished f = run.finish(kEndMs);
     ::kill(static_cast<pid_t>(server), SIGCONT);
     EXPECT_EQ(f.status, 130) << f.out.toStdString() << f.err.toStdString();
-    EXPECT_TRUE(f.err.contains("orvex: a second signal ended the program at once: nothing was written; " +
+    EXPECT_TRUE(f.err.contains("orvex: a second signal ended the program at once: nothing was written: what "
+                               "the run measured is lost; " +
                                doc + " is as it was"))
         << f.err.toStdString();
     EXPECT_FALSE(f.out.contains("Result document:")) << f.out.toStdString();
