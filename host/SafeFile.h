@@ -55,12 +55,23 @@ public:
     // no half-written hidden file stays beside a target.
     static void removeUnfinished() noexcept;
 
+    // Removes the new files that writers of `target` which were killed as they wrote (kill -9, a
+    // power loss) left beside it: hidden files of the target's name and marks that no live
+    // writer holds, of this user, a few seconds old at the least. Every open() does so for its
+    // target. The number removed.
+    static int removeLeftovers(const QString& target);
+    // A new file is older than this before it can be taken for a dead writer's.
+    static constexpr int kLeftoverAgeSeconds = 2;
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
     static constexpr qsizetype kChunk = 256 * 1024;
+    // A new file's name: the stem, and this many letters and digits.
+    static constexpr int kNewFileMarks = 6;
+    static QString newFileStem(const QString& target);
     bool createTemporary();
     bool flushBuffer();
     bool fail(int error);

@@ -11,6 +11,7 @@
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "host/MtiList.h"
+#include "host/SafeFile.h"
 #include "orvex/TestDocument.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
@@ -18,6 +19,7 @@
 #include "tests/support/ReportText.h"
 #include "tests/support/WidgetAppEnvironment.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -332,6 +334,60 @@ TEST_F(RunDocument, ASecondCtrlCDuringTheSaveSaysWhatWasNotWritten) {
     }
     EXPECT_FALSE(QFile::exists(out + "/saving.pdf")) << shown;
     EXPECT_TRUE(hiddenFiles(out).isEmpty()) << shown << hiddenFiles(out).join(' ').toStdString();
+}
+
+// kill -9 while the outputs are written leaves the hidden new file of the output under way (and
+// the document's lock) behind: nothing can remove them as the program ends. The next run of the
+// document removes them as it writes its own outputs, and what it wrote is whole.
+TEST_F(RunDocument, TheNextRunRemovesWhatARunKilledInTheSaveLeft) {
+    const QString doc = newDocument("killed.xml", 100, 8, "120#200#0#00:00:00");
+    Orvex run(runArguments(doc, HeadlessRun::channelArgument(ports, 8)));
+    ASSERT_TRUE(run.waitForOutput(measuring(8), 120000)) << run.output().toStdString();
+    const auto pid = static_cast<pid_t>(run.pid());
+    run.signal(SIGINT);
+    const auto newFiles = [&] {
+        QStringList found;
+        for (const QString& name : hiddenFiles(dir.path()))
+            if (!name.endsWith(".lock")) found << name;
+        return found;
+    };
+    QStringList caught;
+    QDeadlineTimer deadline(kEndMs);
+    while (caught.isEmpty() && !deadline.hasExpired() && ::kill(pid, 0) == 0) {
+        if (newFiles().isEmpty()) {
+            QThread::usleep(200);
+            continue;
+        }
+        ::kill(pid, SIGSTOP);
+        caught = newFiles();
+        if (caught.isEmpty()) ::kill(pid, SIGCONT);
+    }
+    ASSERT_FALSE(caught.isEmpty()) << "the save was not caught";
+    ::kill(pid, SIGKILL);
+    run.finish(kEndMs);
+    ASSERT_EQ(newFiles(), caught);
+
+    // Once the left files are a little while old (a new file younger than that may be a live
+    // writer's that does not hold it yet), the next run.
+    for (const QString& name : caught) {
+        const QString path = dir.filePath(name);
+        while (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) <=
+               orvex::SafeFile::kLeftoverAgeSeconds)
+            QThread::msleep(100);
+    }
+    Orvex next(runArguments(doc, HeadlessRun::channelArgument(ports, 8)));
+    ASSERT_TRUE(next.waitForOutput(measuring(8), 120000)) << next.output().toStdString();
+    next.signal(SIGINT);
+    const Finished f = next.finish(kEndMs);
+    const std::string shown =
+        caught.join(' ').toStdString() + "\n" + f.out.toStdString() + f.err.toStdString();
+    EXPECT_EQ(f.status, 130) << shown;
+    EXPECT_TRUE(f.out.contains("Result document: " + doc) &&
+                f.out.contains("Report: " + dir.filePath("killed.pdf")))
+        << shown;
+    EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty()) << shown << "\n"
+                                                   << hiddenFiles(dir.path()).join(' ').toStdString();
+    EXPECT_TRUE(fileBytes(doc).contains("<ResultItem")) << shown;
 }
 
 // A document named like its report (t.pdf): the report, which takes the document's name with
