@@ -422,6 +422,15 @@ void HeadlessRunner::interrupt(int signalNumber) {
           << ": the run is stopped and what it measured is kept (signals within a second are taken as "
              "this one; a later one ends the program at once, without writing)"
           << Qt::endl;
+    if (m_driver) {
+        // Said at once: the stop goes through the analyzers, and one that does not answer holds
+        // it until the run is given up.
+        const qint64 givenUpMs =
+            std::max<qint64>(Clock::toRealMs(kStallClockMs), kStallFloorRealMs) + kStopAgainRealMs;
+        m_err << "orvex: stopping the channels on the analyzers, then writing what was measured: a few "
+              << "seconds, or about " << (givenUpMs + 999) / 1000 << " s should an analyzer not answer"
+              << Qt::endl;
+    }
     abortRun(QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(signalNumber)));
     // A priming wait under way ends at once; an access object made later is told as it is made.
     if (m_interrupted) *m_interrupted = true;
