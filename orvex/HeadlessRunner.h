@@ -31,7 +31,9 @@ class TestDocument;
 // Before anything reaches an analyzer the runs are checked: a settings row the configuration's
 // editor could not have written (kDocument), a test channel the element has no row for and a row
 // that never ends by itself (kUsage) are refused with the element, the channel and the field
-// named; then the outputs, and the document's lock (one run at a time writes a document).
+// named; an output that would replace a file of the run (also through a link) and, without
+// --force, a result document in --out that holds results (kUsage); then the outputs, and the
+// document's lock (one run at a time writes a document).
 //
 // Exit status: 0 when every run ran to its end, its result was kept and passed; 1 (kTestFailed)
 // when so, but at least one result failed; kRunFailed when a run could not start or broke off
