@@ -461,7 +461,7 @@ bool HeadlessRunner::abortRun(const QString& reason, const QString& detail) {
     return true;
 }
 
-void HeadlessRunner::watchChannels(const RunAnswers& answers) {
+void HeadlessRunner::watchChannels(const RunAnswers& answers, bool mayBreakOff) {
     const auto channels = answers.channels();
     if (&answers != m_passAnswers && !channels.empty()) {
         // The next run starts once every channel of the run before has ended.
@@ -475,7 +475,7 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers) {
         ChannelState& state = m_channels[c.testChannel];
         state.pass = std::max(m_pass, 1);
         if (!c.data.isEmpty()) state.data = c.data;
-        if (c.lost && !state.lost) {
+        if (c.lost && !state.lost && mayBreakOff) {
             state.lost = true;
             state.lostText = c.lostText;
             if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel})))
@@ -609,6 +609,13 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     m_pass = 0;
     m_passAnswers = nullptr;
     m_notesTaken = m_setup.notes().size();
+    // A channel's note that it stopped by its own rule comes with the record that stopped it:
+    // its reading then is its last, which the next look may no longer find (the access object of
+    // a run of several is gone by then).
+    m_setup.setNoteListener([this, made](const QString&) {
+        if (!made->empty()) watchChannels(*made->back(), false);
+        takeStopNotes();
+    });
     m_setup.setDecliningQuestions(false);
     const bool printTicks = qEnvironmentVariableIntValue("ORVEX_PRINT_RESULT_TICKS") != 0;
     std::map<QString, int> comOfSerial;
@@ -678,6 +685,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         thrown = describe(std::current_exception());
     }
     driver.stop();
+    m_setup.setNoteListener({});
     m_driver = nullptr;
     m_runSetup.reset();
     // A run broken off by a lost channel names every channel lost by its end, not only the first.

@@ -124,7 +124,8 @@ private:
     // The channel states of the run as the access object has them now. An access object with
     // channels that was not watched before is the next run of the element (of its remaining
     // channels): the channels of the runs before it had ended.
-    void watchChannels(const RunAnswers& answers);
+    // `mayBreakOff`: a lost channel breaks the run off now (else the next look does).
+    void watchChannels(const RunAnswers& answers, bool mayBreakOff = true);
     // The channels whose notes since the last look say they stopped by their own rule ("channel
     // 2 stopped: volume reached"): they had ended, whatever is asked of them after.
     void takeStopNotes();

@@ -649,7 +649,8 @@ TEST_F(RunDocument, AnOutputNeverReplacesAFileOfTheRun) {
 }
 
 // What the note of a stopped run says of each channel is true: a channel that ended by its own
-// rule before the Ctrl-C (its "volume reached" note printed) "had ended" by it, in a plain run
+// rule before the Ctrl-C (its "volume reached" note printed) "had ended" by it, with the reading
+// it ended on, in a plain run
 // and in the first run of a test whose remaining channels run after it; the channels of that
 // run of the remaining channels say their times count from its start; the channels the Ctrl-C
 // stopped say so.
@@ -713,5 +714,10 @@ TEST_F(RunDocument, WhatAStopSaysOfEachChannelIsTrue) {
                                                 << shown;
         for (const QString& notSaid : c.notSaid)
             EXPECT_FALSE(comment.contains(notSaid)) << notSaid.toStdString() << "\n" << comment.toStdString();
+        // A channel that ended by its volume is read as it ended: with the volume it reached.
+        static const QRegularExpression ended(
+            "had ended: volume reached \\(\\d\\d:\\d\\d:\\d\\d, volume ([0-9.]+) ml\\)");
+        for (auto it = ended.globalMatch(comment); it.hasNext();)
+            EXPECT_GE(it.next().captured(1).toDouble(), 1.0) << comment.toStdString();
     }
 }
