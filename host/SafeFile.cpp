@@ -1,14 +1,18 @@
 #include "host/SafeFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,16 +22,6 @@ namespace {
 
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// What a link at the path points to (as an absolute path), else the path itself.
-QString resolvedTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString linked = info.symLinkTarget();
-        if (!linked.isEmpty()) return linked;
-    }
-    return info.absoluteFilePath();
 }
 
 // The new files that exist now, for removeUnfinished(): fixed entries that a signal handler can
@@ -61,7 +55,27 @@ void leaveUnfinished(int slot) {
 
 } // namespace
 
-SafeFile::SafeFile(const QString& target) : m_target(resolvedTarget(target)) {}
+QString SafeFile::targetOf(const QString& path) {
+    // A chain of links is followed to its end: the new file replaces the file the last link
+    // names, never a link along the way. A loop (or an absurdly long chain) stops at the link
+    // where it was noticed; the write then fails there as it would without the check.
+    constexpr int kMostLinks = 40;
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int i = 0; i < kMostLinks; ++i) {
+        const QFileInfo info(current);
+        if (!info.isSymLink()) break;
+        std::error_code error;
+        const auto read = std::filesystem::read_symlink(QFile::encodeName(current).toStdString(), error);
+        const QString linked =
+            error ? QString() : QFile::decodeName(QByteArray::fromStdString(read.string()));
+        if (linked.isEmpty()) break;
+        current = QDir::cleanPath(
+            QDir::isAbsolutePath(linked) ? linked : info.absolutePath() + QLatin1Char('/') + linked);
+    }
+    return current;
+}
+
+SafeFile::SafeFile(const QString& target) : m_target(targetOf(target)) {}
 
 SafeFile::~SafeFile() {
     removeTemporary();
@@ -88,12 +102,11 @@ bool SafeFile::createTemporary() {
 
     // A hidden name beside the target, so that nothing half written ever shows under a name a
     // user would open; a very long name is shortened to leave room for the marks around it.
-    const QString stem =
-        target.absolutePath() + QStringLiteral("/.") + target.fileName().left(200) + QLatin1Char('.');
+    const QString stem = newFileStem(m_target);
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = stem;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < kNewFileMarks; ++i)
             name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
         const QByteArray path = QFile::encodeName(name);
         // Entered before it exists: a signal that ends the program between the file's making
@@ -107,6 +120,9 @@ bool SafeFile::createTemporary() {
             if (error == EEXIST) continue;
             return fail(error);
         }
+        // Held while it is written: a writer that was killed lets it go, and the next write to the
+        // target knows its file from a live writer's by that (removeLeftovers()).
+        (void)::flock(fd, LOCK_EX | LOCK_NB);
         m_fd = fd;
         m_temporary = path;
         m_slot = slot;
@@ -142,6 +158,7 @@ bool SafeFile::open(OpenMode mode) {
         return false;
     }
     m_reason.clear();
+    removeLeftovers(m_target);
     if (!createTemporary()) {
         removeTemporary();
         return false;
@@ -230,6 +247,40 @@ bool SafeFile::canWrite(const QString& target, QString& reason) {
     }
     file.cancel();
     return true;
+}
+
+QString SafeFile::newFileStem(const QString& target) {
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName().left(200) + QLatin1Char('.');
+}
+
+int SafeFile::removeLeftovers(const QString& target) {
+    const QString stem = newFileStem(targetOf(target));
+    const QFileInfo stemInfo(stem);
+    const QString prefix = stemInfo.fileName();
+    const QDir folder(stemInfo.absolutePath());
+    static const QRegularExpression marks(QStringLiteral("^[A-Za-z0-9]{%1}$").arg(kNewFileMarks));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int removed = 0;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix) || !marks.match(name.mid(prefix.size())).hasMatch()) continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat seen {};
+        // Only plain files of this user, a little while old: a writer that has just made its file
+        // and not yet taken hold of it is not mistaken for a dead one.
+        if (::lstat(path.constData(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid() ||
+            now - seen.st_mtime < kLeftoverAgeSeconds)
+            continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        // A live writer holds its file; a file nobody holds is a dead writer's.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            opened.st_ino == seen.st_ino && opened.st_dev == seen.st_dev && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 void SafeFile::removeUnfinished() noexcept {

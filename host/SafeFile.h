@@ -14,8 +14,8 @@ namespace orvex {
 //
 // The new file takes the target's permissions (and owner, where the process may set it); a new
 // target gets the usual permissions of a new file. A target that is a symbolic link is written
-// through the link. A target that exists but may not be written is refused, as it would be if it
-// were written in place.
+// through the link (through a chain of links, to its end). A target that exists but may not be
+// written is refused, as it would be if it were written in place.
 class SafeFile : public QIODevice {
 public:
     explicit SafeFile(const QString& target);
@@ -39,6 +39,9 @@ public:
 
     // The path the bytes will take: the target, or what the link at the target points to.
     const QString& target() const { return m_target; }
+    // The file a write to `path` replaces: the path itself (made absolute), or, where a symbolic
+    // link stands at it, the file at the end of its chain of links.
+    static QString targetOf(const QString& path);
     // The system's reason for the first failure; empty while there was none.
     const QString& reason() const { return m_reason; }
 
@@ -52,12 +55,23 @@ public:
     // no half-written hidden file stays beside a target.
     static void removeUnfinished() noexcept;
 
+    // Removes the new files that writers of `target` which were killed as they wrote (kill -9, a
+    // power loss) left beside it: hidden files of the target's name and marks that no live
+    // writer holds, of this user, a few seconds old at the least. Every open() does so for its
+    // target. The number removed.
+    static int removeLeftovers(const QString& target);
+    // A new file is older than this before it can be taken for a dead writer's.
+    static constexpr int kLeftoverAgeSeconds = 2;
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
     static constexpr qsizetype kChunk = 256 * 1024;
+    // A new file's name: the stem, and this many letters and digits.
+    static constexpr int kNewFileMarks = 6;
+    static QString newFileStem(const QString& target);
     bool createTemporary();
     bool flushBuffer();
     bool fail(int error);

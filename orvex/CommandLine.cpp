@@ -141,7 +141,7 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         if (arg == QLatin1String("-o") && (forNew || c.command == Command::Save)) {
             if (!value()) return std::nullopt;
             c.output = v;
-        } else if (arg == QLatin1String("--force") && (forNew || c.command == Command::Save)) {
+        } else if (arg == QLatin1String("--force") && (forNew || forRun || c.command == Command::Save)) {
             c.force = true;
         } else if (arg == QLatin1String("--type") && forNew) {
             if (!value()) return std::nullopt;

@@ -16,7 +16,7 @@ namespace orvex::app {
 //   orvex save DOCUMENT -o DOCUMENT [--force]   opens a document and saves it again
 //   orvex run DOCUMENT --ports 3,4 --channels <COM:key=test channel,...> [--out DIR]
 //             [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]
-//             [--trigger SECONDS,...]
+//             [--trigger SECONDS,...] [--force]
 //   orvex help [COMMAND], orvex --help, orvex -h, orvex COMMAND --help|-h   the help (Help)
 struct CommandLine {
     enum class Command { Window, Tests, New, Save, Run, Help };
@@ -27,7 +27,8 @@ struct CommandLine {
     QString helpTopic;
     QString document;
     QString output; // -o for new and save
-    // new and save: -o may replace a file that holds results, or that is no test document.
+    // new and save: -o may replace a file that holds results, or that is no test document; run:
+    // so may the result document in --out.
     bool force = false;
     // new
     long testType = 0;

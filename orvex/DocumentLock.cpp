@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -67,6 +68,17 @@ QString describe(const Holder& h) {
 QString programName() {
     const QString name = QCoreApplication::applicationName();
     return name.isEmpty() ? QStringLiteral("orvex") : name;
+}
+
+// What became of the holder a lock file names, now that nothing holds the lock: it has ended,
+// or a process of its number runs (another one, the number given again, or one that let the lock
+// go without removing it) and holds the lock no more.
+QString whatBecameOf(const Holder& h, const QString& thisHost) {
+    if (!h.host.isEmpty() && h.host != thisHost) return QStringLiteral("which holds it no more");
+    if (h.pid > INT_MAX || (::kill(static_cast<pid_t>(h.pid), 0) != 0 && errno == ESRCH))
+        return QStringLiteral("which has ended");
+    return QStringLiteral("which holds it no more (a process %1 runs, but it is no run on this document)")
+        .arg(h.pid);
 }
 
 QString since(const QString& path) {
@@ -198,9 +210,8 @@ bool DocumentLock::acquire(QString& error) {
             }
             m_takenOver =
                 left.named
-                    ? QStringLiteral("the lock file %1 was left by %2, which has ended; this "
-                                     "run takes it over")
-                          .arg(path, describe(left))
+                    ? QStringLiteral("the lock file %1 was left by %2, %3; this run takes it over")
+                          .arg(path, describe(left), whatBecameOf(left, thisHost))
                     : QStringLiteral("the lock file %1 named no run; this run takes it over").arg(path);
         }
         const QByteArray contents = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +

@@ -28,13 +28,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <set>
+#include <sys/stat.h>
 
 namespace orvex::app {
 
@@ -57,13 +60,32 @@ QString folderEntry(const QString& path) {
                            info.fileName());
 }
 
-// What a write to `output` would replace of the input `input`: its folder entry, or the file it
-// stands for when it is a link.
+// The folder entry a write to `path` replaces: a write follows a link standing at the name to the
+// file at the end of its chain of links, and renames its new file over that file's name.
+QString writtenEntry(const QString& path) {
+    return folderEntry(SafeFile::targetOf(path));
+}
+
+// Whether a write to `output` would replace the file `input`: the two lead to one folder entry,
+// however they are spelt and whatever links stand at their names, or they are one file already
+// (the same device and inode: a hard link, a folder mounted twice).
 bool replaces(const QString& output, const QString& input) {
-    if (input.isEmpty()) return false;
-    const QString entry = folderEntry(output);
-    const QString real = QFileInfo(input).canonicalFilePath();
-    return entry == folderEntry(input) || (!real.isEmpty() && entry == real);
+    if (input.isEmpty() || output.isEmpty()) return false;
+    if (writtenEntry(output) == writtenEntry(input)) return true;
+    struct stat written {};
+    struct stat read {};
+    return ::stat(QFile::encodeName(output).constData(), &written) == 0 &&
+           ::stat(QFile::encodeName(input).constData(), &read) == 0 && written.st_dev == read.st_dev &&
+           written.st_ino == read.st_ino;
+}
+
+// How an output's name comes to lead to another file: "(a symbolic link to FILE)", or "(another
+// name of it)"; empty when the names themselves are one entry.
+QString howItLeadsThere(const QString& output) {
+    const QString target = SafeFile::targetOf(output);
+    if (target != QFileInfo(output).absoluteFilePath())
+        return QStringLiteral(" (%1 is a symbolic link to %2)").arg(output, target);
+    return QStringLiteral(" (%1 is another name of it)").arg(output);
 }
 
 // What a second signal, which ends the program at once, removes: the half-written new file of an
@@ -148,14 +170,25 @@ bool HeadlessRunner::checkOutputs() {
 
 int HeadlessRunner::refuseOutputsOverInputs() {
     const QString document = QFileInfo(m_options.document).absoluteFilePath();
+    const QFileInfo info(document);
     // The report takes the document's name with ".pdf": a document named so would be replaced by
     // it, the measurements with it (with --out, the result document as soon as it was written).
-    if (replaces(reportOutput(), document) || replaces(reportOutput(), documentOutput())) {
-        const QFileInfo info(document);
+    if (reportFileOf(document) == info.fileName() &&
+        (replaces(reportOutput(), document) || replaces(reportOutput(), documentOutput()))) {
         m_err << "orvex: the report of " << document << " would be written over the test document itself ("
               << reportOutput() << "): a report takes the document's name with \".pdf\". Give the document "
               << "a name that does not end in \".pdf\" (mv " << info.fileName() << " "
               << info.completeBaseName() << ".xml) and run that; no test was run" << Qt::endl;
+        return Program::kUsage;
+    }
+    // A link (or another name of the file) where the report goes leads it onto the document the
+    // run reads, or onto the result document it writes: the test and every result would go.
+    for (const QString& target : {document, documentOutput()}) {
+        if (!replaces(reportOutput(), target)) continue;
+        m_err << "orvex: the report " << reportOutput() << " would be written over the "
+              << (target == document ? "test document " : "result document ") << target
+              << howItLeadsThere(reportOutput()) << ": remove " << reportOutput()
+              << ", or give --out another folder; no test was run" << Qt::endl;
         return Program::kUsage;
     }
     // The run's other inputs: the settings file with the COM port map, and the plug-in.
@@ -173,16 +206,38 @@ int HeadlessRunner::refuseOutputsOverInputs() {
     for (const auto& output : outputs)
         for (const auto& input : inputs) {
             if (!replaces(output.path, input.path)) continue;
+            const bool named = folderEntry(output.path) == folderEntry(input.path);
             m_err << "orvex: the " << output.what << " " << output.path << " would be written over "
-                  << input.what << " " << input.path << ": give --out another folder, or the document "
-                  << "another name; no test was run" << Qt::endl;
+                  << input.what << " " << input.path << (named ? QString() : howItLeadsThere(output.path))
+                  << ": give --out another folder, or the document another name; no test was run" << Qt::endl;
             return Program::kUsage;
         }
     return 0;
 }
 
+void HeadlessRunner::noteBeforeTheSave(bool measuring) {
+    m_measuring = measuring;
+    // What the channels measured is only in this process until the save: a second signal loses it.
+    secondSignalNote(
+        QStringLiteral("nothing was written") +
+        (measuring ? QStringLiteral(": what the run measured is lost; ") : QStringLiteral("; ")) +
+        leftAsItWas(documentOutput()));
+}
+
+int HeadlessRunner::refuseReplacingResults() {
+    // In place the document is the run's own: it was read whole and gets its results back.
+    if (m_options.force || writtenEntry(documentOutput()) == writtenEntry(m_options.document)) return 0;
+    const QString loses = TestDocument::whatSavingOverLoses(documentOutput());
+    if (loses.isEmpty()) return 0;
+    m_err << "orvex: " << documentOutput() << " " << loses << "; the run would replace it with "
+          << QFileInfo(m_options.document).fileName() << " and its results: give --out another folder, "
+          << "or add --force to replace it; no test was run" << Qt::endl;
+    return Program::kUsage;
+}
+
 int HeadlessRunner::run() {
     if (const int refused = refuseOutputsOverInputs(); refused != 0) return refused;
+    if (const int refused = refuseReplacingResults(); refused != 0) return refused;
     if (const int refused = refuseTriggerWithoutPca(); refused != 0) return refused;
     if (const int refused = refuseWhatCannotRun(); refused != 0) return refused;
     if (!checkOutputs()) return kOutputFailed;
@@ -202,7 +257,7 @@ int HeadlessRunner::run() {
     m_signals = std::make_unique<TerminationSignals>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
     m_signals->setSecondEndsProcess(true);
     TerminationSignals::setAtSecondSignal(&removeUnfinishedFiles);
-    secondSignalNote(QStringLiteral("nothing was written; ") + leftAsItWas(documentOutput()));
+    noteBeforeTheSave(false);
     QObject::connect(m_signals.get(), &TerminationSignals::received, m_signals.get(),
                      [this](int signalNumber) { interrupt(signalNumber); });
 
@@ -223,6 +278,7 @@ int HeadlessRunner::run() {
         const QString stored = m_document.elementPart(i);
         const Outcome outcome = runElement(i);
         anyStarted = anyStarted || outcome.started;
+        if (outcome.started && !m_measuring) noteBeforeTheSave(true);
         if (QString why; !outcome.started && !m_document.restoreElement(i, stored, why))
             m_err << "orvex: element " << (i + 1) << " (" << title
                   << "): its earlier result could not be put back: " << why << Qt::endl;
@@ -359,10 +415,22 @@ void HeadlessRunner::interrupt(int signalNumber) {
     // A second request never gets here: the handler ends the program at once.
     if (m_signal) return;
     m_signal = signalNumber;
+    // What had ended by its own rule until now is told apart from what this stop ends.
+    if (m_made && !m_made->empty()) watchChannels(*m_made->back());
+    takeStopNotes();
     m_err << "orvex: " << TerminationSignals::nameOf(signalNumber)
           << ": the run is stopped and what it measured is kept (signals within a second are taken as "
              "this one; a later one ends the program at once, without writing)"
           << Qt::endl;
+    if (m_driver) {
+        // Said at once: the stop goes through the analyzers, and one that does not answer holds
+        // it until the run is given up.
+        const qint64 givenUpMs =
+            std::max<qint64>(Clock::toRealMs(kStallClockMs), kStallFloorRealMs) + kStopAgainRealMs;
+        m_err << "orvex: stopping the channels on the analyzers, then writing what was measured: a few "
+              << "seconds, or about " << (givenUpMs + 999) / 1000 << " s should an analyzer not answer"
+              << Qt::endl;
+    }
     abortRun(QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(signalNumber)));
     // A priming wait under way ends at once; an access object made later is told as it is made.
     if (m_interrupted) *m_interrupted = true;
@@ -393,12 +461,21 @@ bool HeadlessRunner::abortRun(const QString& reason, const QString& detail) {
     return true;
 }
 
-void HeadlessRunner::watchChannels(const RunAnswers& answers) {
-    for (const RunAnswers::Channel& c : answers.channels()) {
+void HeadlessRunner::watchChannels(const RunAnswers& answers, bool mayBreakOff) {
+    const auto channels = answers.channels();
+    if (&answers != m_passAnswers && !channels.empty()) {
+        // The next run starts once every channel of the run before has ended.
+        for (auto& [number, state] : m_channels)
+            if (!state.lost) state.ended = true;
+        ++m_pass;
+        m_passAnswers = &answers;
+    }
+    for (const RunAnswers::Channel& c : channels) {
         if (c.testChannel < 1) continue;
         ChannelState& state = m_channels[c.testChannel];
+        state.pass = std::max(m_pass, 1);
         if (!c.data.isEmpty()) state.data = c.data;
-        if (c.lost && !state.lost) {
+        if (c.lost && !state.lost && mayBreakOff) {
             state.lost = true;
             state.lostText = c.lostText;
             if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel})))
@@ -407,6 +484,19 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers) {
         // Ended before anyone asked for a stop: by its own stop rule.
         if (!m_stopAsked && c.ended) state.ended = true;
         state.onAnalyzer = {c.port, c.key, c.stopCommand};
+    }
+}
+
+void HeadlessRunner::takeStopNotes() {
+    static const QRegularExpression stopNote(QStringLiteral("^channel (\\d+) stopped: (.+)$"));
+    const QStringList& notes = m_setup.notes();
+    for (; m_notesTaken < notes.size(); ++m_notesTaken) {
+        const auto match = stopNote.match(notes.at(m_notesTaken));
+        if (!match.hasMatch()) continue;
+        ChannelState& state = m_channels[match.captured(1).toInt()];
+        if (state.lost) continue;
+        state.ended = true;
+        state.endedBy = match.captured(2);
     }
 }
 
@@ -456,9 +546,21 @@ void HeadlessRunner::stopChannelsOfLostLinkServer() {
 QString HeadlessRunner::channelReport(bool stopTookEffect, long testId) const {
     QStringList parts;
     for (const auto& [number, state] : m_channels) {
-        const QString measured = RunProgress::measured(state.data, testId);
+        // A channel of a run of the remaining channels measured from that run's start: said so,
+        // beside the element's time in the why.
+        QString measured = RunProgress::measured(state.data, testId);
+        if (state.pass > 1) {
+            const int comma = measured.indexOf(QStringLiteral(", "));
+            measured.insert(
+                comma < 0 ? measured.size() : comma,
+                state.pass == 2
+                    ? QStringLiteral(" into the run of the remaining channels")
+                    : QStringLiteral(" into run %1 of the remaining channels").arg(state.pass - 1));
+        }
         if (state.lost)
             parts << QStringLiteral("channel %1 lost (%2, %3)").arg(number).arg(state.lostText, measured);
+        else if (state.ended && !state.endedBy.isEmpty())
+            parts << QStringLiteral("channel %1 had ended: %2 (%3)").arg(number).arg(state.endedBy, measured);
         else if (state.ended)
             parts << QStringLiteral("channel %1 had ended (%2)").arg(number).arg(measured);
         else
@@ -504,6 +606,16 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     m_abortedWhy.clear();
     m_abortedByLoss = false;
     m_stopAsked = false;
+    m_pass = 0;
+    m_passAnswers = nullptr;
+    m_notesTaken = m_setup.notes().size();
+    // A channel's note that it stopped by its own rule comes with the record that stopped it:
+    // its reading then is its last, which the next look may no longer find (the access object of
+    // a run of several is gone by then).
+    m_setup.setNoteListener([this, made](const QString&) {
+        if (!made->empty()) watchChannels(*made->back(), false);
+        takeStopNotes();
+    });
     m_setup.setDecliningQuestions(false);
     const bool printTicks = qEnvironmentVariableIntValue("ORVEX_PRINT_RESULT_TICKS") != 0;
     std::map<QString, int> comOfSerial;
@@ -527,7 +639,9 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
             m_err << "orvex: " << notes.at(i) << Qt::endl;
         notesShown = std::max(notesShown, notes.size());
         watchChannels(*a);
+        takeStopNotes();
         if (!a->hasRun() || !driver.sawRunning() || driver.runEnded()) return;
+        if (!m_measuring) noteBeforeTheSave(true);
         if (comOfSerial.empty()) comOfSerial = a->analyzerPorts();
         // Only channels that still run are expected to deliver: once every channel has ended
         // by its own stop rule, the element's own ending may take a while on a loaded machine,
@@ -576,10 +690,12 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         thrown = describe(std::current_exception());
     }
     driver.stop();
+    m_setup.setNoteListener({});
     m_driver = nullptr;
     m_runSetup.reset();
     // A run broken off by a lost channel names every channel lost by its end, not only the first.
     if (RunAnswers* a = current()) watchChannels(*a);
+    takeStopNotes();
     if (m_abortedByLoss) {
         QList<int> lostNumbers;
         for (const auto& [number, state] : m_channels)

@@ -31,7 +31,9 @@ class TestDocument;
 // Before anything reaches an analyzer the runs are checked: a settings row the configuration's
 // editor could not have written (kDocument), a test channel the element has no row for and a row
 // that never ends by itself (kUsage) are refused with the element, the channel and the field
-// named; then the outputs, and the document's lock (one run at a time writes a document).
+// named; an output that would replace a file of the run (also through a link) and, without
+// --force, a result document in --out that holds results (kUsage); then the outputs, and the
+// document's lock (one run at a time writes a document).
 //
 // Exit status: 0 when every run ran to its end, its result was kept and passed; 1 (kTestFailed)
 // when so, but at least one result failed; kRunFailed when a run could not start or broke off
@@ -93,6 +95,10 @@ private:
     // What became of one channel of a run, as the runner last saw it.
     struct ChannelState {
         bool ended = false; // its run had ended before a stop was asked for
+        QString endedBy;    // by which rule, as its note said ("volume reached"); may be empty
+        // The run of the element it took part in: 1 the first, 2 and on the runs of the remaining
+        // channels. Its live data's times count from the start of that run.
+        int pass = 1;
         bool lost = false;  // the access object found its analyzer or link gone
         QString lostText;   // "COM4: ..." for a lost channel
         QString data;       // its last live data string that held records
@@ -107,19 +113,31 @@ private:
     // An output that would replace an input of the run (the report over the document named like
     // it, either output over the settings file or the plug-in): exit status and message, else 0.
     int refuseOutputsOverInputs();
+    // A result document in --out that holds results (of another run) or is no test document is
+    // replaced only with --force, as new and save replace one: exit status and message, else 0.
+    int refuseReplacingResults();
     void interrupt(int signalNumber);
     // Breaks the run under way off (once, and only while it has not ended by itself): its
     // result is handed over aborted, and `reason` with the time becomes the note's and the
     // output's "why". `detail` follows the time. True when it broke the run off now.
     bool abortRun(const QString& reason, const QString& detail = QString());
-    // The channel states of the run as the access object has them now.
-    void watchChannels(const RunAnswers& answers);
+    // The channel states of the run as the access object has them now. An access object with
+    // channels that was not watched before is the next run of the element (of its remaining
+    // channels): the channels of the runs before it had ended.
+    // `mayBreakOff`: a lost channel breaks the run off now (else the next look does).
+    void watchChannels(const RunAnswers& answers, bool mayBreakOff = true);
+    // The channels whose notes since the last look say they stopped by their own rule ("channel
+    // 2 stopped: volume reached"): they had ended, whatever is asked of them after.
+    void takeStopNotes();
     // When the run's link server has gone, the channels the run started and that did not end by
     // themselves are stopped through a new one; the user is told whether they were.
     void stopChannelsOfLostLinkServer();
     // "channel 1 stopped (00:05:10, volume 10.35 ml), channel 2 lost (COM4: ..., 00:01:10,
     // volume 2.33 ml)" for the result's comment: each channel's state and what it measured.
     QString channelReport(bool stopTookEffect, long testId) const;
+    // What a second signal says before the save: that nothing was written and, once a channel
+    // has measured (`measuring`), that what the run measured is lost.
+    void noteBeforeTheSave(bool measuring);
     // Makes the output folder and checks that the document and report can be written there; false
     // with the message written.
     bool checkOutputs();
@@ -149,6 +167,13 @@ private:
     // Whether a lost channel broke it off: its why then names every channel lost by the end.
     bool m_abortedByLoss = false;
     bool m_stopAsked = false;
+    // The element's runs so far, and the access object of the last one.
+    int m_pass = 0;
+    const RunAnswers* m_passAnswers = nullptr;
+    // How many of the notes shown so far were looked at.
+    qsizetype m_notesTaken = 0;
+    // Whether a channel of the run has measured: a second signal before the save loses it.
+    bool m_measuring = false;
     // The first termination signal, 0 while none came.
     int m_signal = 0;
     std::unique_ptr<TerminationSignals> m_signals;

@@ -14,7 +14,7 @@ const char* const kUsageSave = "orvex save DOCUMENT -o DOCUMENT [--force]";
 const char* const kUsageRun =
     "orvex run DOCUMENT --channels COM:KEY=CHANNEL,... [--ports COM,...] [--out DIR]\n"
     "            [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]\n"
-    "            [--trigger SECONDS,...]";
+    "            [--trigger SECONDS,...] [--force]";
 const char* const kUsageHelp = "orvex help [COMMAND]";
 
 QString usageLine(const char* usage) {
@@ -238,7 +238,11 @@ QString runHelp() {
         "  --out DIR\n"
         "        where the result document, the report and the screenshots go (made when\n"
         "        missing); without it the document is rewritten with its results and the\n"
-        "        report goes beside it (flow.xml gives flow.pdf)\n"
+        "        report goes beside it (flow.xml gives flow.pdf). A DIR/DOCUMENT that holds\n"
+        "        results (of another run) or is no test document is not replaced: the run is\n"
+        "        refused (exit status 2), naming it and how many results it holds\n"
+        "  --force\n"
+        "        replace the result document in --out even when it holds results\n"
         "  --screenshots\n"
         "        pictures of the test window as the run ended and of the result page, in\n"
         "        DIR/screenshots/ (DIR: --out, else the document's folder)\n"

@@ -68,6 +68,10 @@ HostSetup::HostSetup(Mode mode, QTextStream* out, QTextStream* err) : m_mode(mod
             m_boxes << request;
             const bool declined = m_declining && request.answers().contains(msgbox::No);
             const int answer = declined ? int(msgbox::No) : request.defaultAnswer();
+            if (!request.note.isEmpty()) {
+                m_notes << request.note.simplified();
+                if (m_noteListener) m_noteListener(m_notes.last());
+            }
             if (m_out && !request.note.isEmpty()) {
                 // A notice of the run's normal course: a note, not a message to act on.
                 *m_out << "Note: " << request.note.simplified() << Qt::endl;
@@ -81,6 +85,8 @@ HostSetup::HostSetup(Mode mode, QTextStream* out, QTextStream* err) : m_mode(mod
             return answer;
         });
         msgbox::setNoteHandler([this](const QString& note) {
+            m_notes << note.simplified();
+            if (m_noteListener) m_noteListener(m_notes.last());
             if (m_out) *m_out << "Note: " << note.simplified() << Qt::endl;
         });
         m_beeps = std::make_unique<BeepRecorder>();

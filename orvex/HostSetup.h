@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QTextStream>
+#include <functional>
 #include <memory>
 
 namespace orvex {
@@ -35,6 +36,14 @@ public:
     Mode mode() const { return m_mode; }
     // The message boxes shown headless, in order (empty on a desktop).
     const QList<msgbox::Request>& messageBoxes() const { return m_boxes; }
+    // The notes of the run's course shown headless ("channel 2 stopped: volume reached"), in
+    // order, as the output shows them after "Note: ".
+    const QStringList& notes() const { return m_notes; }
+    // Called with each such note as it is shown, inside the run's own step that showed it; none
+    // when empty.
+    void setNoteListener(std::function<void(const QString&)> listener) {
+        m_noteListener = std::move(listener);
+    }
     // The host errors reported so far, as the output shows them.
     const QStringList& errors() const { return m_errors; }
     // Headless: while set, a question with a No button is answered No, not with its default: a
@@ -54,6 +63,8 @@ private:
     msgbox::Handler m_previousBoxes;
     QList<msgbox::Request> m_boxes;
     QStringList m_errors;
+    QStringList m_notes;
+    std::function<void(const QString&)> m_noteListener;
     bool m_declining = false;
     std::unique_ptr<BeepRecorder> m_beeps;
 };

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
 using OrvexQueloLink::CChannelInfo;
@@ -32,6 +33,7 @@ namespace rt = orvex::rt;
 
 using vti::access::kCrLf;
 using vti::access::keyOf;
+using vti::access::portEntries;
 
 CQuelo4VTI::CQuelo4VTI(QObject* parent) : QObject(parent) {
     orvex::guarded(VTI_WHERE("Class_Initialize"), [&] {
@@ -424,9 +426,29 @@ orvex::MLCQueryRecord CQuelo4VTI::QueryMTI(long port) {
 void CQuelo4VTI::storeMTIData() {
     orvex::guarded(VTI_WHERE("StoreMTIData"), [&] {
         if (!m_info) return;
-        QString firmware = m_info->StoreFWVersion();
+        // The lists hold every analyzer the channel choice found, in the order it found them; the
+        // run's record names only those the run's channels are on, so that a run on one of two
+        // analyzers (or beside another run on the same link server) stores and numbers only its
+        // own.
+        const QStringList found = portEntries(m_info->TempPorts());
+        std::set<int32_t> used;
+        for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
+            if (const auto c = channelAt(i)) used.insert(c->ConnectedPort());
+        const auto ofTheRun = [&](const QString& list, int perAnalyzer) {
+            const QStringList pieces = portEntries(list);
+            // Without the found ports, or with lists that do not match them, all of it as it is.
+            if (used.empty() || found.isEmpty() || pieces.size() != found.size() * perAnalyzer) return list;
+            QString kept;
+            for (qsizetype a = 0; a < found.size(); ++a) {
+                if (!used.count(static_cast<int32_t>(orvex::rt::leadingNumber(found.at(a))))) continue;
+                for (int k = 0; k < perAnalyzer; ++k)
+                    kept += pieces.at(a * perAnalyzer + k) + u',';
+            }
+            return kept;
+        };
+        QString firmware = ofTheRun(m_info->StoreFWVersion(), 1);
         firmware.remove(QStringLiteral("FW:V"));
-        QString serials = m_info->Quelo4SerNo();
+        QString serials = ofTheRun(m_info->Quelo4SerNo(), 1);
         // The English text of the serial prefix; the host's translation of it is the same.
         serials.remove(QStringLiteral("SN #"));
         serials.chop(1);
@@ -434,7 +456,7 @@ void CQuelo4VTI::storeMTIData() {
         m_mtiData = record;
         record->SetOwner(QStringLiteral("Quelo4"), 0);
         record->SetIdentity(QStringLiteral("Quelo4"), serials, firmware);
-        const QString channels = m_info->SerNumOfChannels();
+        const QString channels = ofTheRun(m_info->SerNumOfChannels(), 4);
         record->SetProperty(QStringLiteral("n"), channels);
         record->SetProperty(QStringLiteral("WORKCHA"), channels);
         record->SetProperty(QStringLiteral("RUNCHA"), serials);

@@ -114,6 +114,9 @@ public:
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     virtual std::shared_ptr<CQuelo4Result> GetResult();
     bool StopTest(bool bFrmShow = false);
+    // The run is being given up (its program was interrupted while it started): the waits of the
+    // start and of its wind-down end at once, as after a stop; the commands still go out.
+    void giveUpRun() { m_abort = true; }
     virtual bool StopTestOnCondition(const QString& mChannels, int32_t lChannelValue = 0,
                                      int32_t mQuelo4loopStop = 0);
     bool StopChannel(int32_t lChannelValue);

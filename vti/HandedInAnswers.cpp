@@ -228,6 +228,8 @@ IChannelAnswers::PrimeAnswer HandedInAnswers::primeChannels(CQuelo4VTI& vti, boo
     const int64_t deadline = orvex::Clock::elapsedMs() + m_settings.primeTimeoutMs;
     while (orvex::Clock::elapsedMs() < deadline) {
         if (m_interrupted) {
+            // The wind-down that follows need not wait for channels nobody will run.
+            vti.giveUpRun();
             m_error = QStringLiteral("Priming was interrupted");
             return PrimeAnswer::Closed;
         }

@@ -35,9 +35,9 @@ orvex::test::ProgramRun runOrvex(const QStringList& arguments, const QStringList
 // No display of any kind: what a lab machine without a desktop, or a remote shell, gives.
 const QStringList kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 
-// Where a case's message is: the error output, the output, or the text of the report the run
-// wrote ({dir}/out/<document>.pdf).
-enum class Where { Err, Out, Report };
+// Where a case's message is: the error output, the output, the text of the report the run wrote
+// ({dir}/out/<document>.pdf), or the result document it wrote ({dir}/out/<document>.xml).
+enum class Where { Err, Out, Report, Document };
 
 struct SeenCase {
     const char* name;
@@ -52,7 +52,7 @@ struct SeenCase {
     int status;
     Where where;         // where the message is
     const char* message; // it holds it
-    const char* absent;  // and not this, when given
+    const char* absent;  // and not this, when given (nor the report or document it is in)
     bool oneLine;        // the error output is the one line of the message
 };
 
@@ -113,16 +113,17 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
     const std::string shown = "orvex " + arguments.join(' ').toStdString() + "\n--- output:\n" +
                               f.out.toStdString() + "--- error output:\n" + f.err.toStdString();
     EXPECT_EQ(f.status, c.status) << shown;
-    const QString stream = c.where == Where::Out      ? f.out
-                           : c.where == Where::Report
-                               ? orvex::test::pdfText(dir.filePath(
-                                     "out/" + QFileInfo(arguments.value(1)).completeBaseName() + ".pdf"))
-                                                      : f.err;
+    const QString written = dir.filePath("out/" + QFileInfo(arguments.value(1)).completeBaseName());
+    const QString stream = c.where == Where::Out        ? f.out
+                           : c.where == Where::Report   ? orvex::test::pdfText(written + ".pdf")
+                           : c.where == Where::Document ? QString::fromUtf8(orvex::test::fileBytes(written + ".xml"))
+                                                        : f.err;
     EXPECT_TRUE(stream.contains(fill(QString::fromUtf8(c.message))))
         << shown << "\n--- where the message is:\n"
         << stream.toStdString();
     if (c.absent) {
         EXPECT_FALSE(f.out.contains(c.absent) || f.err.contains(c.absent)) << shown;
+        EXPECT_FALSE(stream.contains(c.absent)) << shown << "\n--- where the message is:\n" << stream.toStdString();
     }
     if (c.oneLine) {
         EXPECT_EQ(f.err.trimmed().count('\n'), 0) << shown;
@@ -230,6 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
         SeenCase{"TheReportNamesTheAnalyzerByItsCom",
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
                  Where::Report, "Analyzer COM{com1}: serial ", nullptr, false},
+        // Both analyzers found, the channel on the second: the report's caption and the document's
+        // records know the run's one analyzer only, as its first.
+        SeenCase{"TheReportNumbersOnlyTheAnalyzersTheRunUsed",
+                 {"run", "{flow}", "--ports", "{com1},{com2}", "--channels", "{com2}:1=1", "--out", "{dir}/out"}, {},
+                 {}, 0, Where::Report, "Quelo4 Plus #1", "Quelo4 Plus #2", false},
+        SeenCase{"TheDocumentKeepsOnlyTheAnalyzersTheRunUsed",
+                 {"run", "{flow}", "--ports", "{com1},{com2}", "--channels", "{com2}:1=1", "--out", "{dir}/out"}, {},
+                 {}, 0, Where::Document,
+                 "SerialNumber=\"10002\"", "SerialNumber=\"10001\"", false},
         SeenCase{"TheReportsPagesAreNumbered",
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
                  Where::Report, "\u2013 page 1 of ", nullptr, false},

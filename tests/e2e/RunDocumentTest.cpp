@@ -3,13 +3,15 @@
 // byte as it was; rows whose channels would never stop by themselves are refused before anything
 // starts; one run at a time holds a document; a second Ctrl-C while the outputs are written says
 // what was not written and leaves no half-written file behind; the report never replaces the
-// document; a test that allows fewer channels runs its remaining rows under their own numbers;
-// and a run's report names only the analyzers that run used.
+// document, nor does any output replace a file of the run through a link, nor a result document
+// of another run without --force; a test that allows fewer channels runs its remaining rows
+// under their own numbers; and a run's report names only the analyzers that run used.
 #include "host/IMtiProperties.h"
 #include "host/IMtiProperty.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "host/MtiList.h"
+#include "host/SafeFile.h"
 #include "orvex/TestDocument.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
@@ -17,6 +19,7 @@
 #include "tests/support/ReportText.h"
 #include "tests/support/WidgetAppEnvironment.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using orvex::test::fileBytes;
 using orvex::test::HeadlessRun;
@@ -331,6 +336,60 @@ TEST_F(RunDocument, ASecondCtrlCDuringTheSaveSaysWhatWasNotWritten) {
     EXPECT_TRUE(hiddenFiles(out).isEmpty()) << shown << hiddenFiles(out).join(' ').toStdString();
 }
 
+// kill -9 while the outputs are written leaves the hidden new file of the output under way (and
+// the document's lock) behind: nothing can remove them as the program ends. The next run of the
+// document removes them as it writes its own outputs, and what it wrote is whole.
+TEST_F(RunDocument, TheNextRunRemovesWhatARunKilledInTheSaveLeft) {
+    const QString doc = newDocument("killed.xml", 100, 8, "120#200#0#00:00:00");
+    Orvex run(runArguments(doc, HeadlessRun::channelArgument(ports, 8)));
+    ASSERT_TRUE(run.waitForOutput(measuring(8), 120000)) << run.output().toStdString();
+    const auto pid = static_cast<pid_t>(run.pid());
+    run.signal(SIGINT);
+    const auto newFiles = [&] {
+        QStringList found;
+        for (const QString& name : hiddenFiles(dir.path()))
+            if (!name.endsWith(".lock")) found << name;
+        return found;
+    };
+    QStringList caught;
+    QDeadlineTimer deadline(kEndMs);
+    while (caught.isEmpty() && !deadline.hasExpired() && ::kill(pid, 0) == 0) {
+        if (newFiles().isEmpty()) {
+            QThread::usleep(200);
+            continue;
+        }
+        ::kill(pid, SIGSTOP);
+        caught = newFiles();
+        if (caught.isEmpty()) ::kill(pid, SIGCONT);
+    }
+    ASSERT_FALSE(caught.isEmpty()) << "the save was not caught";
+    ::kill(pid, SIGKILL);
+    run.finish(kEndMs);
+    ASSERT_EQ(newFiles(), caught);
+
+    // Once the left files are a little while old (a new file younger than that may be a live
+    // writer's that does not hold it yet), the next run.
+    for (const QString& name : caught) {
+        const QString path = dir.filePath(name);
+        while (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) <=
+               orvex::SafeFile::kLeftoverAgeSeconds)
+            QThread::msleep(100);
+    }
+    Orvex next(runArguments(doc, HeadlessRun::channelArgument(ports, 8)));
+    ASSERT_TRUE(next.waitForOutput(measuring(8), 120000)) << next.output().toStdString();
+    next.signal(SIGINT);
+    const Finished f = next.finish(kEndMs);
+    const std::string shown =
+        caught.join(' ').toStdString() + "\n" + f.out.toStdString() + f.err.toStdString();
+    EXPECT_EQ(f.status, 130) << shown;
+    EXPECT_TRUE(f.out.contains("Result document: " + doc) &&
+                f.out.contains("Report: " + dir.filePath("killed.pdf")))
+        << shown;
+    EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty()) << shown << "\n"
+                                                   << hiddenFiles(dir.path()).join(' ').toStdString();
+    EXPECT_TRUE(fileBytes(doc).contains("<ResultItem")) << shown;
+}
+
 // A document named like its report (t.pdf): the report, which takes the document's name with
 // ".pdf", would replace it and the measurements with it (with --out, the result document). The
 // run is refused before anything reaches an analyzer, naming the file and how to rename it, and
@@ -453,4 +512,212 @@ TEST_F(RunDocument, AStoppedRunDoesNotGoOnWithTheRemainingChannels) {
     const QStringList keys = measurementKeys(doc);
     EXPECT_FALSE(keys.filter(QRegularExpression("^MAVGFR[12]Channel")).isEmpty()) << keys.join(" | ").toStdString();
     EXPECT_TRUE(keys.filter(QRegularExpression("Channel #[34] ")).isEmpty()) << keys.join(" | ").toStdString();
+}
+
+// What the outputs of a run would write over, each refused before anything reaches an analyzer
+// (exit status 2) with the file named, and the document left as it was: a report whose name is a
+// symbolic link (or a chain of them, or a hard link) to the document the run reads or to the
+// result document it writes, and a result document in --out that holds another run's results.
+// With --force the last is replaced; a document there without results is replaced without a word.
+TEST_F(RunDocument, AnOutputNeverReplacesAFileOfTheRun) {
+    // 600 mL/h until 1 mL: six simulated seconds.
+    const QString doc = newDocument("u.xml", 100, 1, "600#1#0#00:00:00");
+    const QString out = dir.filePath("out");
+    const QString earlier = dir.filePath("earlier.xml");
+    ASSERT_TRUE(QDir().mkpath(out));
+    // A document with the result of an earlier run, as another run's --out leaves it.
+    ASSERT_TRUE(QFile::copy(doc, earlier));
+    const Finished ran = Orvex(runArguments(earlier, com(0) + ":1=1")).finish(kEndMs);
+    ASSERT_EQ(ran.status, 0) << ran.out.toStdString() << ran.err.toStdString();
+    const QByteArray withResult = fileBytes(earlier);
+    ASSERT_TRUE(withResult.contains("<ResultItem")) << withResult.left(300).toStdString();
+    const QByteArray original = fileBytes(doc);
+
+    const auto link = [](const QString& target, const QString& name) { return QFile::link(target, name); };
+    const auto hardLink = [](const QString& target, const QString& name) {
+        return ::link(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0;
+    };
+    const auto copyOfEarlier = [&](const QString&, const QString& name) {
+        return QFile::copy(earlier, name);
+    };
+    const auto notADocument = [](const QString&, const QString& name) {
+        return orvex::test::writeFileBytes(name, "pump 7 notes\n");
+    };
+    const auto noResult = [&](const QString&, const QString& name) { return QFile::copy(doc, name); };
+    const struct {
+        const char* name;
+        // What is made before the run: `make(target, path)`.
+        std::function<bool(const QString&, const QString&)> make;
+        QString target;
+        QString path;
+        QStringList extra;
+        int status;
+        QString message;
+    } cases[] = {
+        {"the report's name a link to the document",
+         link,
+         "u.xml",
+         dir.filePath("u.pdf"),
+         {},
+         2,
+         "orvex: the report " + dir.filePath("u.pdf") + " would be written over the test document " + doc +
+             " (" + dir.filePath("u.pdf") + " is a symbolic link to " + doc + "): remove " +
+             dir.filePath("u.pdf")},
+        {"a chain of links",
+         link,
+         "v.pdf",
+         dir.filePath("u.pdf"),
+         {},
+         2,
+         "would be written over the test document " + doc + " (" + dir.filePath("u.pdf") +
+             " is a symbolic link to " + doc + ")"},
+        {"a hard link",
+         hardLink,
+         doc,
+         dir.filePath("u.pdf"),
+         {},
+         2,
+         "would be written over the test document " + doc + " (" + dir.filePath("u.pdf") +
+             " is another name of it)"},
+        {"the report in --out a link to the document",
+         link,
+         doc,
+         out + "/u.pdf",
+         {"--out", out},
+         2,
+         "orvex: the report " + out + "/u.pdf would be written over the test document " + doc},
+        {"the report in --out a link to the result document",
+         link,
+         "u.xml",
+         out + "/u.pdf",
+         {"--out", out},
+         2,
+         "orvex: the report " + out + "/u.pdf would be written over the result document " + out + "/u.xml"},
+        {"a result document in --out with another run's result",
+         copyOfEarlier,
+         {},
+         out + "/u.xml",
+         {"--out", out},
+         2,
+         "orvex: " + out +
+             "/u.xml holds the result of 1 test (element 1); the run would replace it with u.xml "
+             "and its results: give --out another folder, or add --force to replace it; no test "
+             "was run"},
+        {"a file in --out that is no test document",
+         notADocument,
+         {},
+         out + "/u.xml",
+         {"--out", out},
+         2,
+         "orvex: " + out + "/u.xml is not a test document"},
+        {"--force replaces a result document in --out",
+         copyOfEarlier,
+         {},
+         out + "/u.xml",
+         {"--out", out, "--force"},
+         0,
+         "Result document: " + out + "/u.xml"},
+        {"a document in --out without results is replaced",
+         noResult,
+         {},
+         out + "/u.xml",
+         {"--out", out},
+         0,
+         "Result document: " + out + "/u.xml"},
+    };
+    // The chain's middle link.
+    ASSERT_TRUE(QFile::link("u.xml", dir.filePath("v.pdf")));
+    for (const auto& c : cases) {
+        simulator().clearReceived(ports[0]);
+        QFile::remove(dir.filePath("u.pdf"));
+        QFile::remove(out + "/u.pdf");
+        QFile::remove(out + "/u.xml");
+        ASSERT_TRUE(orvex::test::writeFileBytes(doc, original)) << c.name;
+        ASSERT_TRUE(c.make(c.target, c.path)) << c.name;
+        const QByteArray madeBytes = QFileInfo(c.path).isSymLink() ? QByteArray() : fileBytes(c.path);
+        const Finished f = Orvex(runArguments(doc, com(0) + ":1=1") + c.extra).finish(kEndMs);
+        const std::string shown = std::string(c.name) + "\n" + f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, c.status) << shown;
+        EXPECT_TRUE((c.status == 0 ? f.out : f.err).contains(c.message)) << shown;
+        if (c.status == 0) continue;
+        EXPECT_FALSE(f.out.contains("running") || f.out.contains("Report:")) << shown;
+        EXPECT_EQ(fileBytes(doc), original) << shown;
+        if (!madeBytes.isEmpty()) EXPECT_EQ(fileBytes(c.path), madeBytes) << shown;
+        EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty() && hiddenFiles(out).isEmpty()) << shown;
+        EXPECT_TRUE(wire(ports[0]).isEmpty()) << shown << wire(ports[0]).join(" ").toStdString();
+    }
+}
+
+// What the note of a stopped run says of each channel is true: a channel that ended by its own
+// rule before the Ctrl-C (its "volume reached" note printed) "had ended" by it, with the reading
+// it ended on, in a plain run
+// and in the first run of a test whose remaining channels run after it; the channels of that
+// run of the remaining channels say their times count from its start; the channels the Ctrl-C
+// stopped say so.
+TEST_F(RunDocument, WhatAStopSaysOfEachChannelIsTrue) {
+    // 600 mL/h until 1 mL ends in six simulated seconds; 120 mL/h until 200 mL runs on.
+    const QString quick = "600#1#0#00:00:00";
+    const QString slow = "120#200#0#00:00:00";
+    const struct {
+        const char* name;
+        QStringList rows;
+        bool fewer;
+        QString channels;
+        // Ctrl-C once the output holds this.
+        QRegularExpression until;
+        QStringList said;
+        QStringList notSaid;
+    } cases[] = {
+        {"a plain run",
+         {quick, slow},
+         false,
+         com(0) + ":1=1," + com(0) + ":2=2",
+         QRegularExpression("Note: channel 1 stopped: volume reached\n(.|\n)*channel  2  00:0[2-9]"),
+         {"channel 1 had ended: volume reached (00:00:", "channel 2 stopped (00:0"},
+         {"channel 1 stopped ("}},
+        {"the run of the remaining channels",
+         {quick, quick, slow, slow},
+         true,
+         com(0) + ":1=1," + com(0) + ":2=2",
+         QRegularExpression("channel  3  00:0[1-9]:\\d\\d  volume [^\\n]*running\\n"),
+         {"channel 1 had ended: volume reached (00:00:", "channel 2 had ended: volume reached (00:00:",
+          "channel 3 stopped (00:0", " into the run of the remaining channels, volume ",
+          "channel 4 stopped (00:0"},
+         {"channel 1 stopped (", "channel 2 stopped ("}},
+    };
+    for (const auto& c : cases) {
+        const QString doc =
+            newDocument(QStringLiteral("stop-%1.xml").arg(c.rows.size()), 100, c.rows.size(), quick);
+        QByteArray text = fileBytes(doc);
+        QStringList all;
+        for (int i = 0; i < c.rows.size(); ++i)
+            all << quick;
+        ASSERT_TRUE(text.contains(all.join("XX").toUtf8())) << text.toStdString();
+        text.replace(all.join("XX").toUtf8(), c.rows.join("XX").toUtf8());
+        ASSERT_TRUE(orvex::test::writeFileBytes(doc, text));
+        if (c.fewer) allowFewer(doc);
+
+        Orvex run(runArguments(doc, c.channels));
+        ASSERT_TRUE(run.waitForOutput(c.until, 120000)) << c.name << "\n" << run.output().toStdString();
+        run.signal(SIGINT);
+        const Finished f = run.finish(kEndMs);
+        const std::string shown = std::string(c.name) + "\n" + f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, 130) << shown;
+        const auto reopened = open(doc);
+        ASSERT_FALSE(reopened->elements().empty()) << shown;
+        const auto result = reopened->elements().front()->Result();
+        ASSERT_TRUE(result) << shown;
+        const QString comment = result->Comment();
+        for (const QString& said : c.said)
+            EXPECT_TRUE(comment.contains(said)) << said.toStdString() << "\n"
+                                                << comment.toStdString() << "\n"
+                                                << shown;
+        for (const QString& notSaid : c.notSaid)
+            EXPECT_FALSE(comment.contains(notSaid)) << notSaid.toStdString() << "\n" << comment.toStdString();
+        // A channel that ended by its volume is read as it ended: with the volume it reached.
+        static const QRegularExpression ended(
+            "had ended: volume reached \\(\\d\\d:\\d\\d:\\d\\d, volume ([0-9.]+) ml\\)");
+        for (auto it = ended.globalMatch(comment); it.hasNext();)
+            EXPECT_GE(it.next().captured(1).toDouble(), 1.0) << comment.toStdString();
+    }
 }

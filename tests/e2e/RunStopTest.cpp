@@ -462,6 +462,54 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResultAborted) {
     }
 }
 
+// A Ctrl-C while the channels wait to be primed, on two analyzers in real time: the program says
+// at once that the stop is under way, and the wind-down that stops the configured channels does
+// not wait out its pauses (two seconds, three times an analyzer: twelve seconds here) for
+// channels nobody will run. The channels end idle on the analyzers all the same.
+TEST_F(RunStop, ACtrlCDuringPrimingDoesNotWaitOutTheWindDown) {
+    const QString notStarted = tryStartAnalyzers(2, 1, {"--noise", "1", "--prime-time", "3600"});
+    ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
+    ports = comPorts();
+    const QString doc = newDocument("priming.xml", 100, 2, "120#20#0#00:00:00");
+    QProcessEnvironment env = Orvex::environment();
+    env.insert("ORVEX_TIME_SCALE", "1");
+    orvex::test::HostProgram run(
+        runArguments(doc, QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1])), env);
+    // Both channels configured and waiting for their priming, and the program asking after it.
+    const auto letterIs = [&](int com, QChar letter) {
+        const QString letters = simulator().statusLetters(com);
+        return !letters.isEmpty() && letters.at(0) == letter;
+    };
+    QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired() && !(letterIs(ports[0], 'P') && letterIs(ports[1], 'P')))
+        QThread::msleep(100);
+    ASSERT_TRUE(letterIs(ports[0], 'P') && letterIs(ports[1], 'P')) << run.output().toStdString();
+    simulator().clearReceived(ports[0]);
+    while (!deadline.hasExpired() && wire(ports[0]).size() < 3)
+        QThread::msleep(100);
+    ASSERT_GE(wire(ports[0]).size(), 3) << run.output().toStdString();
+
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    run.signal(SIGINT);
+    const Finished f = run.finish(kEndMs);
+    const qint64 took = sinceSignal.elapsed();
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    EXPECT_EQ(f.status, 130) << shown;
+    EXPECT_TRUE(f.err.contains("Priming was interrupted")) << shown;
+    EXPECT_TRUE(
+        f.err.contains("orvex: stopping the channels on the analyzers, then writing what was measured: "
+                       "a few seconds"))
+        << shown;
+    EXPECT_LT(took, 11000) << shown;
+    for (int com : {ports[0], ports[1]}) {
+        QDeadlineTimer idle(60000);
+        while (!idle.hasExpired() && !letterIs(com, ' '))
+            QThread::msleep(100);
+        EXPECT_TRUE(letterIs(com, ' ')) << com << ": " << simulator().statusLetters(com).toStdString();
+    }
+}
+
 // A Ctrl-C at any moment of a run, on a loaded machine: before the first record, in the middle
 // of the run's result ticks (whose collection lets the stop run inside them), as a channel's stop
 // notice comes, and as the outputs are written once the run has ended by itself. The program is
@@ -677,7 +725,8 @@ TEST_F(RunStop, ASecondCtrlCTwoSecondsLaterEndsAtOnce) {
     const Finished f = run.finish(kEndMs);
     ::kill(static_cast<pid_t>(server), SIGCONT);
     EXPECT_EQ(f.status, 130) << f.out.toStdString() << f.err.toStdString();
-    EXPECT_TRUE(f.err.contains("orvex: a second signal ended the program at once: nothing was written; " +
+    EXPECT_TRUE(f.err.contains("orvex: a second signal ended the program at once: nothing was written: what "
+                               "the run measured is lost; " +
                                doc + " is as it was"))
         << f.err.toStdString();
     EXPECT_FALSE(f.out.contains("Result document:")) << f.out.toStdString();

@@ -1,6 +1,8 @@
 // Writing documents and reports: a write replaces its file only when whole, a failed one leaves
-// the file as it was and says why in the system's words. The full-disk cases run on a small disk
-// of their own, which only root may mount; elsewhere they are skipped.
+// the file as it was and says why in the system's words, a write through a chain of links lands
+// on the file at its end, and the next write removes the new files of writers that were killed.
+// The full-disk cases run on a small disk of their own, which only root may mount; elsewhere they
+// are skipped.
 #include "host/SafeFile.h"
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
@@ -10,11 +12,14 @@
 #include "tests/support/HostProgram.h"
 #include "tests/support/SmallDisk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,4 +201,70 @@ TEST(SafeFile, AReportOnAFullDiskIsNotLeftHalfWritten) {
         ASSERT_EQ(e.parameters().size(), 2);
         EXPECT_EQ(e.parameters().at(1), "Read-only file system");
     }
+}
+
+// A write through a chain of links replaces the file at its end, never a link along the way.
+TEST(SafeFile, WritesThroughAChainOfLinksToItsEnd) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath("real.xml"), "old");
+    ASSERT_TRUE(QFile::link("real.xml", dir.filePath("middle.xml")));
+    ASSERT_TRUE(QFile::link("middle.xml", dir.filePath("first.xml")));
+    EXPECT_EQ(SafeFile::targetOf(dir.filePath("first.xml")), dir.filePath("real.xml"));
+    SafeFile file(dir.filePath("first.xml"));
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write("new"), 3);
+    ASSERT_TRUE(file.commit()) << file.reason().toStdString();
+    EXPECT_EQ(readFile(dir.filePath("real.xml")), "new");
+    EXPECT_TRUE(QFileInfo(dir.filePath("middle.xml")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.filePath("first.xml")).isSymLink());
+}
+
+// The new files of writers killed as they wrote (kill -9 in the save) stay beside the document
+// for good unless someone removes them: the next write of the document does, and only those.
+// A live writer's file (held), a file made a moment ago, and every other name stay.
+TEST(SafeFile, TheNextWriteRemovesTheNewFilesOfKilledWriters) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("A.xml");
+    writeFile(target, "document");
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
+    const auto make = [&](const QString& name, bool aged) {
+        writeFile(dir.filePath(name), "");
+        QFile f(dir.filePath(name));
+        if (aged) {
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    };
+    const struct {
+        const char* name;
+        bool aged;
+        bool removed;
+    } cases[] = {
+        {".A.xml.XFa10v", true, true},   // a killed writer's, empty
+        {".A.xml.q9Zr2B", true, true},   // another one
+        {".A.xml.Young1", false, false}, // made a moment ago: its writer may not hold it yet
+        {".A.xml.lock", true, false},    // the document's lock
+        {".A.xml.abc", true, false},     // not a writer's name
+        {".A.xml.XFa10v7", true, false}, // nor this
+        {".B.xml.XFa10v", true, false},  // another document's
+        {"A.xml.XFa10v", true, false},   // not hidden
+        {".A.xml.Held01", true, false},  // a live writer's: held
+    };
+    for (const auto& c : cases)
+        make(QString::fromLatin1(c.name), c.aged);
+    const QByteArray held = QFile::encodeName(dir.filePath(".A.xml.Held01"));
+    const int holder = ::open(held.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    SafeFile file(target);
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write("saved"), 5);
+    ASSERT_TRUE(file.commit()) << file.reason().toStdString();
+    ::close(holder);
+    EXPECT_EQ(readFile(target), "saved");
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed) << c.name;
 }

@@ -86,19 +86,29 @@ TEST_F(DocumentLockTest, LinksToTheDocumentMeetAtTheLockOfTheRealFile) {
 }
 
 // Lock files that no live process holds: left by a run that was killed, left empty by one killed
-// as it made it, or written by something else. The run takes each over and says so.
+// as it made it, or written by something else. The run takes each over and says so, and says
+// "has ended" only of a holder whose process is gone.
 TEST_F(DocumentLockTest, ALockFileNoLiveProcessHoldsIsTakenOver) {
     const QByteArray thisHost = QSysInfo::machineHostName().toUtf8();
     const struct {
         const char* name;
         QByteArray contents;
-        const char* said;
+        QByteArray said;
     } cases[] = {
         {"empty", "", "named no run"},
         {"not a lock's text", "garbage\n", "named no run"},
         {"a run that has ended", "999999999\nOrvex\n" + thisHost + "\n",
          "was left by Orvex process 999999999 on "},
         {"this machine's run without a host", "999999999\nOrvex\n", "was left by Orvex process 999999999"},
+        {"the process of its number ended", "999999999\nOrvex\n" + thisHost + "\n", ", which has ended; "},
+        // A process of the number runs (the first process, here): it never held this lock, and
+        // has not ended.
+        {"a process of its number runs", "1\nOrvex\n" + thisHost + "\n",
+         "was left by Orvex process 1 on " + thisHost +
+             ", which holds it no more (a process 1 runs, but it is no run on this document); this run "
+             "takes it over"},
+        {"this process's own number", QByteArray::number(QCoreApplication::applicationPid()) + "\nOrvex\n",
+         "which holds it no more"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +117,7 @@ TEST_F(DocumentLockTest, ALockFileNoLiveProcessHoldsIsTakenOver) {
         QString error;
         ASSERT_TRUE(lock.acquire(error)) << error.toStdString();
         EXPECT_TRUE(lock.takenOver().contains(lockOfReal())) << lock.takenOver().toStdString();
-        EXPECT_TRUE(lock.takenOver().contains(QLatin1String(c.said))) << lock.takenOver().toStdString();
+        EXPECT_TRUE(lock.takenOver().contains(QString::fromUtf8(c.said))) << lock.takenOver().toStdString();
         // It now names this process, as a run's lock does.
         QFile f(lockOfReal());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

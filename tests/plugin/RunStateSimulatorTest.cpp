@@ -1,7 +1,9 @@
 // The run state against the analyzer simulator through the real link server: a headless Flow
 // run on two analyzers fills the live collections, registers its analyzers with the host and
-// places each channel on its analyzer; a one-analyzer run registers its one analyzer.
+// places each channel on its analyzer; a one-analyzer run registers its one analyzer, also when
+// the channel choice found a second one its channels are not on.
 #include "host/IMtiProperties.h"
+#include "host/IMtiProperty.h"
 #include "host/MtiList.h"
 #include "host/TestSetup.h"
 #include "plugin/foundation/ChannelKey.h"
@@ -110,5 +112,41 @@ TEST_F(RunStateSimulator, OneAnalyzerRunRegistersOneRecord) {
     const auto channel = run.vti()->Channel("2", true);
     ASSERT_TRUE(channel);
     EXPECT_EQ(MUtils::ReturnInstrumentNo(setup, channelKey("CHNAME", 2, channel->Name())), 1);
+    run.stop();
+}
+
+// Both analyzers found, the channels on the second only: the run's record names that analyzer
+// alone, its serial and its four channel serials, and its channels are on analyzer 1 of the run.
+TEST_F(RunStateSimulator, ARunOnTheSecondOfTwoFoundAnalyzersRegistersThatOneOnly) {
+    const QList<int> ports = analyzers->comPorts();
+    ASSERT_EQ(ports.size(), 2);
+    HeadlessRun::Options options = flowOn(ports.mid(1, 1), 2);
+    options.scanPorts.assign(ports.begin(), ports.end());
+    HeadlessRun run(ports, options);
+    ASSERT_TRUE(run.start()) << run.errorText().toStdString();
+    const auto data = run.vti()->MTIData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->SerialNumber(), "10002");
+    const auto properties = data->Properties();
+    ASSERT_TRUE(properties);
+    for (const char* name : {"n", "WORKCHA"}) {
+        const auto channels = properties->Item(QString::fromLatin1(name));
+        ASSERT_TRUE(channels) << name;
+        EXPECT_EQ(channels->Value().count(QStringLiteral("SN #")), 4)
+            << name << ": " << channels->Value().toStdString();
+        EXPECT_FALSE(channels->Value().contains(QStringLiteral("SN #0001")))
+            << channels->Value().toStdString();
+    }
+    ASSERT_TRUE(properties->Item(QStringLiteral("RUNCHA")));
+    EXPECT_EQ(properties->Item(QStringLiteral("RUNCHA"))->Value(), "10002");
+
+    auto setup = std::make_shared<orvex::TestSetup>();
+    EXPECT_EQ(MUtils::StoreMtiData(setup, data), 1);
+    ASSERT_EQ(setup->Mtis()->Count(), 1);
+    EXPECT_EQ(setup->Mtis()->Items()[0]->Name(), "Quelo-4 Plus #1");
+    EXPECT_EQ(setup->Mtis()->Items()[0]->SerialNumber(), "10002");
+    const auto channel = run.vti()->Channel("1", true);
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(MUtils::ReturnInstrumentNo(setup, channelKey("CHNAME", 1, channel->Name())), 1);
     run.stop();
 }
