@@ -3,19 +3,19 @@
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
 #include "host/HostTranslator.h"
+#include "host/ReportCellLayout.h"
 #include "host/ReportFont.h"
 #include "host/ReportLayoutRecord.h"
 #include "host/ReportRichText.h"
 #include "host/ReportTableFormat.h"
+#include "host/ReportTextMeasure.h"
 #include "platform/grid/DesignFont.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QPageSize>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace orvex {
@@ -148,6 +148,7 @@ void Report::drawPageNumber() {
 bool Report::finish() {
     if (m_finished)
         return false;
+    placeHeldHeading();
     drawPageNumber();
     m_finished = true;
     if (m_countOnly) return true;
@@ -202,10 +203,21 @@ long Report::PageBottom(int) const {
     return kPageHeight - kMargin - (m_numbered ? kPageNumberBand : 0);
 }
 
-void Report::SetCurrentY(long y) { m_y = y; }
+long Report::CurrentY() const {
+    // The heading waits only for table rows: whoever asks where the next drawing goes gets the
+    // position below it.
+    if (m_heldHeading && !m_finished) const_cast<Report*>(this)->placeHeldHeading();
+    return m_y;
+}
+
+void Report::SetCurrentY(long y) {
+    placeHeldHeading();
+    m_y = y;
+}
 
 void Report::NewPage() {
     requireOpen();
+    placeHeldHeading();
     // A page that is due is a fresh page already.
     if (!m_pageDue) nextPage();
     m_y = PageTop(-1);
@@ -226,6 +238,7 @@ QPen Report::linePen(long style, long rgb) {
 }
 
 void Report::DrawFrame(long x1, long y1, long x2, long y2) {
+    placeHeldHeading();
     if (!startDrawing()) {
         markContent();
         return;
@@ -261,6 +274,7 @@ long Report::TextWidth(const QString& text) const {
 }
 
 void Report::Line(long x1, long y1, long x2, long y2) {
+    placeHeldHeading();
     if (!startDrawing()) {
         markContent();
         return;
@@ -274,6 +288,7 @@ void Report::Line(long x1, long y1, long x2, long y2) {
 }
 
 void Report::Rectangle(long x1, long y1, long x2, long y2, long rx, long ry) {
+    placeHeldHeading();
     if (!startDrawing()) {
         markContent();
         return;
@@ -295,6 +310,7 @@ void Report::Rectangle(long x1, long y1, long x2, long y2, long rx, long ry) {
 
 void Report::TextBox(const QString& text, long x, long y, long width, long height, bool clip, bool frame,
                      bool centreVertically) {
+    placeHeldHeading();
     if (!startDrawing()) {
         markContent();
         return;
@@ -324,11 +340,61 @@ void Report::TextBox(const QString& text, long x, long y, long width, long heigh
     markContent();
 }
 
-void Report::AddTable(const QString& format, const QString& header, const QString& body, long, long, long) {
-    requireOpen();
+// A table call measured and set: its rows after the heading its table repeats at the top of a new
+// page (laid out only where a page needs it), each cell's lines, each row's height.
+struct Report::PreparedTable {
+    struct Cell {
+        std::vector<ReportRichText::Run> runs;
+        double points = kTableFontPoints;
+        ReportCellLayout::Wrap wrap = ReportCellLayout::Wrap::None;
+        bool breaks = false;
+        long height = 0;
+        std::optional<ReportCellLayout> lines;
+    };
+    std::vector<ReportTableFormat::Column> columns;
+    std::vector<long> widths;
+    std::vector<QStringList> rows;
+    size_t repeated = 0;
+    size_t firstBody = 0;
+    std::vector<std::vector<Cell>> cells;
+    std::vector<long> rowHeights;
+    std::vector<bool> blank;
+    std::vector<bool> keeps;
+    long lineHeight = 0;
+    long rowsTotal = 0;         // the call's own rows
+    bool endsInHeading = false; // its last row with text heads what follows
+    bool anyText = false;
+    bool allHeadings = false; // each of its rows with text heads what follows
+    // The rows with text from the first up to the first that is no heading.
+    long firstRows = 0;
+};
+
+namespace {
+// Which rows are spacing (no text) and which head what follows, in rows from `from` on.
+void classifyRows(const std::vector<QStringList>& rows, size_t from, size_t firstBody, bool withHeading,
+                  std::vector<bool>& blank, std::vector<bool>& keeps,
+                  bool (*isHeading)(const QStringList&, bool)) {
+    blank.assign(rows.size(), true);
+    keeps.assign(rows.size(), false);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (const QString& cell : rows[r])
+            if (!ReportRichText::plain(cell).trimmed().isEmpty()) {
+                blank[r] = false;
+                break;
+            }
+        if (r >= from) keeps[r] = !blank[r] && (r < firstBody || isHeading(rows[r], withHeading));
+    }
+}
+} // namespace
+
+void Report::prepareTable(PreparedTable& t, const QString& format, std::vector<QStringList> heading,
+                          const std::vector<QStringList>& headerRows,
+                          const std::vector<QStringList>& bodyRows, bool withHeading) {
     const ReportTableFormat table = ReportTableFormat::parse(format);
-    const auto& columns = table.columns();
-    std::vector<long> widths = table.widths(PageWidth(-1));
+    t.columns = table.columns();
+    const auto& columns = t.columns;
+    std::vector<long>& widths = t.widths;
+    widths = table.widths(PageWidth(-1));
     // A table wider than the line is narrowed column by column in proportion, so that it stays
     // inside the page's text area.
     long tableWidth = 0;
@@ -338,27 +404,18 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         for (long& w : widths)
             w = static_cast<long>(std::floor(double(w) * double(line) / double(tableWidth)));
     }
-    if (columns.empty())
-        return;
-
-    std::vector<QStringList> headerRows;
-    if (!header.isEmpty()) headerRows = ReportTableFormat::parseRows(header);
-    const std::vector<QStringList> bodyRows = ReportTableFormat::parseRows(body);
-    if (headerRows.empty() && bodyRows.empty()) return;
-    // The rows of the call come after the heading its table repeats at the top of a new page;
-    // those are laid out with them but drawn only there.
-    std::vector<QStringList> rows = tableHeading(format, headerRows, bodyRows);
-    const size_t repeated = rows.size();
-    const size_t firstBody = repeated + headerRows.size();
-    rows.insert(rows.end(), headerRows.begin(), headerRows.end());
-    rows.insert(rows.end(), bodyRows.begin(), bodyRows.end());
+    t.rows = std::move(heading);
+    t.repeated = t.rows.size();
+    t.firstBody = t.repeated + headerRows.size();
+    t.rows.insert(t.rows.end(), headerRows.begin(), headerRows.end());
+    t.rows.insert(t.rows.end(), bodyRows.begin(), bodyRows.end());
+    const auto& rows = t.rows;
+    ReportTextMeasure& measure = textMeasure();
 
     // A table narrower than the line gives the room it leaves to the columns whose texts do not
     // fit on one line, each as much as it needs.
     if (long spare = PageWidth(-1) - CurrentX() - tableWidth; spare > 0) {
-        QFont bold = tableFont();
-        bold.setBold(true);
-        const QFontMetrics fm(bold, &m_writer);
+        const int bold = ReportTextMeasure::styleOf(true, false);
         // Plain cells first: they have one line, where the others can wrap at their blanks.
         std::vector<size_t> order;
         for (size_t c = 0; c < widths.size() && c < columns.size(); ++c)
@@ -370,7 +427,11 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
             long needed = 0;
             for (const QStringList& row : rows)
                 if (static_cast<qsizetype>(c) < row.size())
-                    needed = std::max<long>(needed, fm.horizontalAdvance(ReportRichText::plain(row.at(static_cast<qsizetype>(c)))) + 2 * kCellPadX);
+                    needed =
+                        std::max<long>(needed, static_cast<long>(std::ceil(measure.width(
+                                                   ReportRichText::plain(row.at(static_cast<qsizetype>(c))),
+                                                   kTableFontPoints, bold))) +
+                                                   2 * kCellPadX);
             if (needed > widths[c]) {
                 const long add = std::min(spare, needed - widths[c]);
                 widths[c] += add;
@@ -379,115 +440,174 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         }
     }
 
-    // Lay every cell out first: the table's height decides the page break.
-    struct Cell {
-        std::unique_ptr<QTextDocument> doc;
-        long height = 0;
-    };
-    std::vector<std::vector<Cell>> cells(rows.size());
-    std::vector<long> rowHeights(rows.size(), 0);
-    const QFont font = tableFont();
-    const long lineHeight = QFontMetrics(font, &m_writer).height();
-    for (size_t r = 0; r < rows.size(); ++r) {
-        long h = lineHeight;
-        const qsizetype n = std::min<qsizetype>(rows[r].size(), static_cast<qsizetype>(columns.size()));
-        for (qsizetype c = 0; c < n; ++c) {
-            const auto& col = columns[static_cast<size_t>(c)];
-            const long inner = std::max(1L, widths[static_cast<size_t>(c)] - 2 * kCellPadX);
-            // A text wider than its cell is set on one line a little smaller; else it wraps inside
-            // the cell, which grows: at its blanks, then also before the units of its long words,
-            // and only then smaller, down to kMinTableFontPoints; a word too long even then is
-            // broken anywhere.
-            auto layoutCell = [&](double points, QTextOption::WrapMode wrap, double breakWidth = 0) {
-                QFont cellFont = font;
-                cellFont.setPointSizeF(points);
-                auto d = std::make_unique<QTextDocument>();
-                d->documentLayout()->setPaintDevice(&m_writer);
-                d->setDocumentMargin(0);
-                d->setDefaultFont(cellFont);
-                QTextOption option;
-                option.setAlignment(col.align == ReportTableFormat::Align::Right    ? Qt::AlignRight
-                                    : col.align == ReportTableFormat::Align::Centre ? Qt::AlignHCenter
-                                                                                    : Qt::AlignLeft);
-                option.setWrapMode(wrap);
-                d->setDefaultTextOption(option);
-                QFont bold = cellFont;
-                bold.setBold(true);
-                bold.setItalic(true);
-                const QFontMetricsF wide(bold, &m_writer);
-                QTextCursor cursor(d.get());
-                for (const ReportRichText::Run& run : ReportRichText::parse(rows[r].at(c))) {
-                    QTextCharFormat f;
-                    f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
-                    f.setFontItalic(run.italic);
-                    f.setFontUnderline(run.underline);
-                    QString text = run.text;
-                    if (breakWidth > 0) {
-                        // A word wider than the cell takes a line break (drawn as nothing) before
-                        // each of its break points.
-                        QStringList words = text.split(QLatin1Char(' '));
-                        for (QString& word : words)
-                            if (wide.horizontalAdvance(word) > breakWidth)
-                                for (qsizetype i = word.size() - 1; i > 0; --i)
-                                    if (breaksBefore(word.at(i))) word.insert(i, QChar::LineSeparator);
-                        text = words.join(QLatin1Char(' '));
-                    }
-                    cursor.insertText(text, f);
-                }
-                return d;
-            };
-            auto doc = layoutCell(kTableFontPoints, col.plain ? QTextOption::NoWrap : QTextOption::WordWrap);
-            bool wrapped = false;
-            if (const double natural = doc->idealWidth(); natural > inner) {
-                const double oneLine = std::floor(kTableFontPoints * inner / natural * 4) / 4;
-                if (oneLine >= kMinOneLineFontPoints) {
-                    doc = layoutCell(oneLine, QTextOption::NoWrap);
-                } else {
-                    const QString plainText = ReportRichText::plain(rows[r].at(c));
-                    const QFontMetricsF fm(font, &m_writer);
-                    auto widestOf = [&](const QStringList& words) {
-                        double widest = 0;
-                        // Bold and italic runs are wider.
-                        for (const QString& word : words)
-                            widest = std::max(widest, fm.horizontalAdvance(word) * 1.08);
-                        return widest;
-                    };
-                    const double wholeWords = widestOf(wordsOf(plainText, false));
-                    const bool breaks = wholeWords > inner;
-                    const double widest = breaks ? widestOf(wordsOf(plainText, true)) : wholeWords;
-                    const double fitted = widest > inner ? std::floor(kTableFontPoints * inner / widest * 4) / 4 : kTableFontPoints;
-                    const double points = std::max<double>(kMinTableFontPoints, fitted);
-                    const bool wordsFit = widest * points / kTableFontPoints <= inner;
-                    doc = layoutCell(
-                        points, wordsFit ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere,
-                        breaks ? inner : 0);
-                    wrapped = true;
-                }
-            }
-            doc->setTextWidth(inner);
-            const long cellHeight =
-                col.plain && !wrapped ? lineHeight : std::max(lineHeight, static_cast<long>(doc->size().height() + 0.5));
-            h = std::max(h, cellHeight);
-            cells[r].push_back(Cell{std::move(doc), cellHeight});
-        }
-        rowHeights[r] = h + 2 * kCellPadY;
-    }
+    t.cells.assign(rows.size(), {});
+    t.rowHeights.assign(rows.size(), 0);
+    t.lineHeight = static_cast<long>(std::lround(measure.height(kTableFontPoints)));
+    // The repeated heading is laid out only where a page needs it.
+    for (size_t r = t.repeated; r < rows.size(); ++r)
+        layOutRow(t, r);
 
-    // A row without text is spacing: where it does not fit on the page it is dropped, as the page
-    // break already gives the space, and the next page starts only with what follows; at the top
-    // of a page that is due it is dropped too. So the spacing never makes a page that stays blank.
-    std::vector<bool> blank(rows.size(), true);
-    bool anyText = false;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (const QString& cell : rows[r])
-            if (!ReportRichText::plain(cell).trimmed().isEmpty())
-                blank[r] = false;
-        anyText = anyText || !blank[r];
+    classifyRows(rows, t.repeated, t.firstBody, withHeading, t.blank, t.keeps, &Report::isHeadingRow);
+    const long oneRow = t.lineHeight + 2 * kCellPadY;
+    t.rowsTotal = 0;
+    t.anyText = false;
+    t.allHeadings = true;
+    t.endsInHeading = false;
+    t.firstRows = 0;
+    bool firstDone = false;
+    for (size_t r = t.repeated; r < rows.size(); ++r) {
+        t.rowsTotal += t.rowHeights[r];
+        if (!firstDone) t.firstRows += t.rowHeights[r];
+        if (t.blank[r]) continue;
+        t.anyText = true;
+        t.endsInHeading = t.keeps[r];
+        if (!t.keeps[r]) {
+            t.allHeadings = false;
+            firstDone = true;
+        }
     }
-    long total = 0;
-    for (size_t r = repeated; r < rows.size(); ++r)
-        total += rowHeights[r];
-    if (anyText && m_pageHasContent && m_y + total > PageBottom(-1))
+    if (!firstDone) t.firstRows += oneRow;
+    t.allHeadings = t.allHeadings && t.anyText;
+}
+
+void Report::layOutRow(PreparedTable& t, size_t r) {
+    ReportTextMeasure& measure = textMeasure();
+    const long lineHeight = t.lineHeight;
+    long h = lineHeight;
+    const qsizetype n = std::min<qsizetype>(t.rows[r].size(), static_cast<qsizetype>(t.columns.size()));
+    t.cells[r].resize(static_cast<size_t>(n));
+    for (qsizetype c = 0; c < n; ++c) {
+        const auto& col = t.columns[static_cast<size_t>(c)];
+        const double inner =
+            static_cast<double>(std::max(1L, t.widths[static_cast<size_t>(c)] - 2 * kCellPadX));
+        PreparedTable::Cell& cell = t.cells[r][static_cast<size_t>(c)];
+        cell.runs = ReportRichText::parse(t.rows[r].at(c));
+        // A text wider than its cell is set on one line a little smaller; else it wraps inside
+        // the cell, which grows: at its blanks, then also before the units of its long words,
+        // and only then smaller, down to kMinTableFontPoints; a word too long even then is
+        // broken anywhere. A cell is set in lines here only where its height needs it; else when
+        // it is drawn (a page count sets none of them).
+        bool wrapped = false;
+        if (const double natural = ReportCellLayout::naturalWidth(cell.runs, measure, kTableFontPoints);
+            natural > inner) {
+            const double oneLine = std::floor(kTableFontPoints * inner / natural * 4) / 4;
+            if (oneLine >= kMinOneLineFontPoints) {
+                cell.points = oneLine;
+            } else {
+                const QString plainText = ReportRichText::plain(t.rows[r].at(c));
+                auto widestOf = [&](const QStringList& words) {
+                    double widest = 0;
+                    // Bold and italic runs are wider.
+                    for (const QString& word : words)
+                        widest = std::max(widest, measure.width(word, kTableFontPoints, 0) * 1.08);
+                    return widest;
+                };
+                const double wholeWords = widestOf(wordsOf(plainText, false));
+                cell.breaks = wholeWords > inner;
+                const double widest = cell.breaks ? widestOf(wordsOf(plainText, true)) : wholeWords;
+                const double fitted =
+                    widest > inner ? std::floor(kTableFontPoints * inner / widest * 4) / 4 : kTableFontPoints;
+                cell.points = std::max<double>(kMinTableFontPoints, fitted);
+                const bool wordsFit = widest * cell.points / kTableFontPoints <= inner;
+                cell.wrap =
+                    wordsFit ? ReportCellLayout::Wrap::Words : ReportCellLayout::Wrap::WordsOrAnywhere;
+                cell.lines.emplace(cell.runs, measure, cell.points, cell.wrap, inner, cell.breaks);
+                wrapped = true;
+            }
+        }
+        cell.height =
+            col.plain && !wrapped
+                ? lineHeight
+                : std::max(lineHeight, cell.lines ? static_cast<long>(cell.lines->height() + 0.5)
+                                                  : static_cast<long>(measure.height(cell.points) + 0.5));
+        h = std::max(h, cell.height);
+    }
+    t.rowHeights[r] = h + 2 * kCellPadY;
+}
+
+void Report::AddTable(const QString& format, const QString& header, const QString& body, long, long, long) {
+    requireOpen();
+    if (ReportTableFormat::parse(format).columns().empty()) return;
+    std::vector<QStringList> headerRows;
+    if (!header.isEmpty()) headerRows = ReportTableFormat::parseRows(header);
+    std::vector<QStringList> bodyRows = ReportTableFormat::parseRows(body);
+    if (headerRows.empty() && bodyRows.empty()) return;
+    const bool withHeading = (m_table.open && format == m_table.format) || !headerRows.empty();
+
+    // A call of headings alone (a title, a table's column captions with the analyzer and the
+    // channel's caption) waits for the call with the rows it heads: the two are placed together,
+    // so the heading never ends a page without them.
+    bool afterHeading = false;
+    if (m_heldHeading) {
+        const HeldHeading held = std::move(*m_heldHeading);
+        m_heldHeading.reset();
+        PreparedTable next, heading;
+        prepareTable(next, format, {}, headerRows, bodyRows, withHeading);
+        prepareTable(heading, held.format, {}, held.headerRows, held.bodyRows, held.withHeading);
+        const long oneRow = next.lineHeight + 2 * kCellPadY;
+        // The call moves to a new page when all of it does not fit below the heading; the heading
+        // goes with it unless the two do not fit on any page.
+        const long withNext = next.anyText ? next.rowsTotal + (next.endsInHeading ? oneRow : 0) : 0;
+        if (next.anyText && m_pageHasContent && m_y + heading.rowsTotal + withNext > PageBottom(-1) &&
+            heading.rowsTotal + next.firstRows <= PageBottom(-1) - PageTop(-1))
+            NewPage();
+        addTableNow(held.format, held.headerRows, held.bodyRows, held.withHeading, true);
+        afterHeading = next.anyText;
+    }
+    std::vector<bool> blank, keeps;
+    std::vector<QStringList> rows = headerRows;
+    rows.insert(rows.end(), bodyRows.begin(), bodyRows.end());
+    classifyRows(rows, 0, headerRows.size(), withHeading, blank, keeps, &Report::isHeadingRow);
+    bool allHeadings = false;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (blank[r]) continue;
+        allHeadings = keeps[r];
+        if (!keeps[r]) break;
+    }
+    if (allHeadings) {
+        m_heldHeading = HeldHeading{format, std::move(headerRows), std::move(bodyRows), withHeading};
+        return;
+    }
+    addTableNow(format, headerRows, bodyRows, withHeading, afterHeading);
+}
+
+void Report::placeHeldHeading() {
+    if (!m_heldHeading) return;
+    const HeldHeading held = std::move(*m_heldHeading);
+    m_heldHeading.reset();
+    addTableNow(held.format, held.headerRows, held.bodyRows, held.withHeading, false);
+}
+
+void Report::addTableNow(const QString& format, const std::vector<QStringList>& headerRows,
+                         const std::vector<QStringList>& bodyRows, bool withHeading, bool afterHeading) {
+    PreparedTable t;
+    prepareTable(t, format, tableHeading(format, headerRows, bodyRows), headerRows, bodyRows, withHeading);
+    const auto& columns = t.columns;
+    const auto& widths = t.widths;
+    const auto& rows = t.rows;
+    const size_t repeated = t.repeated;
+    const size_t firstBody = t.firstBody;
+    const auto& rowHeights = t.rowHeights;
+    const auto& blank = t.blank;
+    const auto& keeps = t.keeps;
+    const long lineHeight = t.lineHeight;
+    ReportTextMeasure& measure = textMeasure();
+
+    // A heading stays with what it heads: the row it heads may come with the next call, so a
+    // heading that ends a call keeps room for one row more.
+    const long oneRow = lineHeight + 2 * kCellPadY;
+    const auto heldTogether = [&](size_t r) {
+        long needed = 0;
+        for (size_t k = r; k < rows.size(); ++k) {
+            needed += rowHeights[k];
+            if (!blank[k] && !keeps[k]) return needed;
+        }
+        return needed + oneRow;
+    };
+    // A call that does not fit below what the page holds starts a new page; not so the call whose
+    // heading was just placed for it (the two were placed together).
+    if (!afterHeading && t.anyText && m_pageHasContent &&
+        m_y + t.rowsTotal + (t.endsInHeading ? oneRow : 0) > PageBottom(-1))
         NewPage();
 
     const long left = PageLeft(-1) + CurrentX();
@@ -498,22 +618,30 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
             long x = left;
             for (size_t c = 0; c < columns.size(); ++c) {
                 const long w = widths[c];
-                if (c < cells[r].size()) {
+                if (c < t.cells[r].size()) {
                     const auto& col = columns[c];
-                    Cell& cell = cells[r][c];
+                    PreparedTable::Cell& cell = t.cells[r][c];
+                    const long inner = std::max(0L, w - 2 * kCellPadX);
                     if (m_layout)
                         m_layout->addCell(m_pages,
-                                          QRect(x + kCellPadX, m_y + kCellPadY,
-                                                std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY),
+                                          QRect(x + kCellPadX, m_y + kCellPadY, inner, h - 2 * kCellPadY),
                                           ReportRichText::plain(rows[r].at(static_cast<qsizetype>(c))));
-                    p.save();
-                    p.translate(x + kCellPadX, m_y + kCellPadY);
-                    const QRectF clipRect(0, 0, std::max(0L, w - 2 * kCellPadX), h - 2 * kCellPadY);
-                    if (col.plain && cell.height <= lineHeight)
-                        cell.doc->drawContents(&p, clipRect);
-                    else
-                        cell.doc->drawContents(&p);
-                    p.restore();
+                    if (!cell.runs.empty()) {
+                        if (!cell.lines)
+                            cell.lines.emplace(cell.runs, measure, cell.points, cell.wrap,
+                                               double(std::max(1L, inner)), cell.breaks);
+                        p.save();
+                        p.translate(x + kCellPadX, m_y + kCellPadY);
+                        if (col.plain && cell.height <= lineHeight)
+                            p.setClipRect(QRectF(0, 0, inner, h - 2 * kCellPadY));
+                        cell.lines->draw(
+                            p,
+                            col.align == ReportTableFormat::Align::Right    ? ReportCellLayout::Align::Right
+                            : col.align == ReportTableFormat::Align::Centre ? ReportCellLayout::Align::Centre
+                                                                            : ReportCellLayout::Align::Left,
+                            double(inner));
+                        p.restore();
+                    }
                     if (col.rule && w > 0) {
                         p.save();
                         QPen pen(Qt::black);
@@ -541,6 +669,11 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
                 continue;
             }
             NewPage();
+        } else if (keeps[r] && m_pageHasContent) {
+            // A heading at a page's foot without room for the first row it heads goes over with it,
+            // unless the two do not fit on any page.
+            const long needed = heldTogether(r);
+            if (m_y + needed > PageBottom(-1) && needed <= PageBottom(-1) - PageTop(-1)) NewPage();
         }
         if (blank[r]) {
             drawRow(r);
@@ -551,10 +684,33 @@ void Report::AddTable(const QString& format, const QString& header, const QStrin
         const int page = pageOfNextDrawing();
         if (r >= firstBody && !m_pageHasContent && m_table.lastPage > 0 && m_table.lastPage < page)
             for (size_t k = 0; k < repeated; ++k)
-                if (!blank[k]) drawRow(k);
+                if (!blank[k]) {
+                    if (rowHeights[k] == 0) layOutRow(t, k);
+                    drawRow(k);
+                }
         drawRow(r);
         m_table.lastPage = page;
     }
+}
+
+bool Report::isHeadingRow(const QStringList& row, bool inTableWithHeading) {
+    const QString* text = nullptr;
+    for (const QString& cell : row)
+        if (!ReportRichText::plain(cell).trimmed().isEmpty()) {
+            if (text) return false;
+            text = &cell;
+        }
+    if (!text) return false;
+    if (inTableWithHeading || ReportRichText::plain(*text).trimmed().endsWith(QLatin1Char(':'))) return true;
+    const auto runs = ReportRichText::parse(*text);
+    return std::all_of(runs.begin(), runs.end(), [](const ReportRichText::Run& run) {
+        return run.text.trimmed().isEmpty() || run.bold || run.italic;
+    });
+}
+
+ReportTextMeasure& Report::textMeasure() {
+    if (!m_measure) m_measure = std::make_unique<ReportTextMeasure>(tableFont(), &m_writer);
+    return *m_measure;
 }
 
 std::vector<QStringList> Report::tableHeading(const QString& format,
@@ -566,9 +722,16 @@ std::vector<QStringList> Report::tableHeading(const QString& format,
         });
     };
     if (!headerRows.empty()) {
-        m_table = OpenTable{true, format, headerRows, {}, true, 0};
+        std::vector<QStringList> context;
+        if (format == m_table.format) context = std::move(m_table.context);
+        m_table = OpenTable{true, format, headerRows, std::move(context), {}, true, 0};
     } else if (!m_table.open || format != m_table.format) {
-        m_table = OpenTable{};
+        // The rows that head the blocks stay for a table opened again with the same format (the
+        // next channel's table after its graph).
+        OpenTable closed;
+        closed.format = std::move(m_table.format);
+        closed.context = std::move(m_table.context);
+        m_table = std::move(closed);
         return {};
     }
     std::vector<QStringList> heading = m_table.header;
@@ -584,13 +747,19 @@ std::vector<QStringList> Report::tableHeading(const QString& format,
         // This call starts a block: its caption is among its own rows, the last with one text.
         m_table.captionDue = false;
         m_table.caption.clear();
-        for (auto it = bodyRows.rbegin(); it != bodyRows.rend(); ++it)
-            if (textCells(*it) == 1) {
-                m_table.caption.push_back(*it);
+        for (size_t last = bodyRows.size(); last-- > 0;)
+            if (textCells(bodyRows[last]) == 1) {
+                m_table.caption.push_back(bodyRows[last]);
+                size_t first = last;
+                while (first > 0 && textCells(bodyRows[first - 1]) == 1)
+                    --first;
+                if (first < last)
+                    m_table.context.assign(bodyRows.begin() + long(first), bodyRows.begin() + long(last));
                 break;
             }
         return heading;
     }
+    heading.insert(heading.end(), m_table.context.begin(), m_table.context.end());
     heading.insert(heading.end(), m_table.caption.begin(), m_table.caption.end());
     return heading;
 }

@@ -8,12 +8,14 @@
 #include <QPdfWriter>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvex {
 
 class ReportFont;
 class ReportLayoutRecord;
+class ReportTextMeasure;
 
 // The host's report writer: renders to a PDF file on A4 portrait pages through QPdfWriter, one
 // device unit a twip. The printable area has margins of 1134 twips (2 cm) on every side; tables
@@ -70,7 +72,8 @@ public:
     long PageTop(int area) const override;
     long PageBottom(int area) const override;
     long CurrentX() const override { return 0; }
-    long CurrentY() const override { return m_y; }
+    // Places a heading that waits for the rows it heads first: the position is below it.
+    long CurrentY() const override;
     void SetCurrentY(long y) override;
     void NewPage() override;
     long ContentFlags() const override { return m_contentFlags; }
@@ -124,13 +127,17 @@ private:
     int pageOfNextDrawing() const { return m_pages + (m_pageDue ? 1 : 0); }
 
     // The table that the next AddTable call with the same format and no header continues. Only a
-    // table opened with a header has a heading: its header rows and the caption row of its
-    // current block (a row with one text, the first call's or the first after a blank row: the
-    // result's channel name), which are drawn again at the top of each page the table goes on.
+    // table opened with a header has a heading: its header rows, the rows that head its blocks
+    // (the analyzer) and the caption row of its current block (a row with one text, the first
+    // call's or the first after a blank row: the result's channel name), which are drawn again at
+    // the top of each page the table goes on. Rows of one text just above a block's caption head
+    // it and the blocks after it, until another block brings its own; a table opened again with
+    // the same format keeps them.
     struct OpenTable {
         bool open = false;
         QString format;
         std::vector<QStringList> header;
+        std::vector<QStringList> context;
         std::vector<QStringList> caption; // none or one row
         bool captionDue = false;          // the next call with text starts a block
         int lastPage = 0;                 // the page its last row went on; 0 before any
@@ -140,6 +147,31 @@ private:
     // without a header); takes the call into the open table, or opens or closes one.
     std::vector<QStringList> tableHeading(const QString& format, const std::vector<QStringList>& headerRows,
                                           const std::vector<QStringList>& bodyRows);
+    // A call of headings alone waits for the next call, which is placed with it (AddTable).
+    struct HeldHeading {
+        QString format;
+        std::vector<QStringList> headerRows;
+        std::vector<QStringList> bodyRows;
+        bool withHeading = false;
+    };
+    std::optional<HeldHeading> m_heldHeading;
+    // Places the waiting heading where it stands, before anything else is drawn or positioned.
+    void placeHeldHeading();
+    struct PreparedTable;
+    void prepareTable(PreparedTable& table, const QString& format, std::vector<QStringList> heading,
+                      const std::vector<QStringList>& headerRows, const std::vector<QStringList>& bodyRows,
+                      bool withHeading);
+    void layOutRow(PreparedTable& table, size_t row);
+    // Places the call's rows; `afterHeading`: a heading was just placed for them, so the call does
+    // not move to a new page as a whole.
+    void addTableNow(const QString& format, const std::vector<QStringList>& headerRows,
+                     const std::vector<QStringList>& bodyRows, bool withHeading, bool afterHeading);
+    // Whether a row heads what follows it, and is kept with the first row after it: a row of one
+    // text in a table with a heading, or one whose text ends in a colon or is all bold or italic.
+    static bool isHeadingRow(const QStringList& row, bool inTableWithHeading);
+    // The table font's sizes and styles, with the widths of the texts measured so far.
+    ReportTextMeasure& textMeasure();
+    std::unique_ptr<ReportTextMeasure> m_measure;
     SafeFile m_file;
     QPdfWriter m_writer;
     QPainter m_painter;

@@ -477,7 +477,12 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers, bool mayBreakOff) 
         if (!c.data.isEmpty()) state.data = c.data;
         if (c.lost && !state.lost && mayBreakOff) {
             state.lost = true;
-            state.lostText = c.lostText;
+            // The access object's message ends in a full stop; here it stands inside a sentence.
+            state.lostText = c.lostText.trimmed();
+            while (state.lostText.endsWith(QLatin1Char('.'))) state.lostText.chop(1);
+            const qint64 into =
+                m_driver && m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
+            state.lostAt = SecondsToTimeString(std::max<qint64>(0, into) / 1000);
             if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel})))
                 m_abortedByLoss = true;
         }
@@ -603,6 +608,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     lastChangeReal.start();
     bool stalled = false;
     m_channels.clear();
+    m_document.forgetLostChannels(element);
     m_abortedWhy.clear();
     m_abortedByLoss = false;
     m_stopAsked = false;
@@ -704,6 +710,12 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
                        QStringLiteral(": ") + lostChannelsText(lostNumbers);
     }
     outcome.aborted = m_abortedWhy;
+    // The result marks a lost channel; why and when it was lost the run alone knows.
+    for (const auto& [number, state] : m_channels)
+        if (state.lost)
+            m_document.noteLostChannel(element, number,
+                                       (state.lostText.isEmpty() ? QString() : state.lostText + QStringLiteral(", ")) +
+                                           QStringLiteral("at %1 into the run").arg(state.lostAt));
     // The analyzers of this run are those its channels were on; another run's on the same link
     // server is not named with it.
     std::set<int> runPorts;
@@ -774,7 +786,8 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
             // No ";": the report takes it for the end of a row.
             if (outcome.status == rs::kAborted) note += QStringLiteral(". The result is aborted");
             const QString channels = channelReport(m_stopAsked && !driver.closedByForce(), element->TestID());
-            if (!channels.isEmpty()) note += QStringLiteral(". ") + channels;
+            // A sentence of its own, begun with a capital.
+            if (!channels.isEmpty()) note += QStringLiteral(". ") + channels.left(1).toUpper() + channels.mid(1);
             note += QStringLiteral(". What was measured until then is kept in the test document");
             if (outcome.status == rs::kAborted)
                 note += QStringLiteral(" (the report prints no tables of an aborted result)");

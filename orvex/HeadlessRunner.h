@@ -101,6 +101,7 @@ private:
         int pass = 1;
         bool lost = false;  // the access object found its analyzer or link gone
         QString lostText;   // "COM4: ..." for a lost channel
+        QString lostAt;     // "00:01:10": when it was found lost, into the run
         QString data;       // its last live data string that held records
         // Its analyzer channel and the stop command its run built.
         InstrumentLink::Stop onAnalyzer;

@@ -523,6 +523,38 @@ QString valueText(const IMeasurement& m) {
 
 } // namespace
 
+namespace {
+
+// The mark the plug-in puts on the caption of a channel it lost.
+const QString kLostMark = QStringLiteral(" (lost)");
+
+QString captionWithoutLostMark(QString caption) {
+    caption.remove(kLostMark, Qt::CaseInsensitive);
+    return caption.trimmed();
+}
+
+// The test channel number of a caption measurement: its key is "CHNAME", the number and the
+// caption without its marks; the caption comes off first, since it may begin with digits.
+int testChannelOf(const QString& key, const QString& caption) {
+    static const QString marks[] = {QStringLiteral(" (O)"), QStringLiteral(" (a)"), QStringLiteral(" (b)"),
+                                    kLostMark};
+    QString name = caption;
+    while (!name.isEmpty() && !key.endsWith(name, Qt::CaseSensitive)) {
+        const auto mark = std::find_if(std::begin(marks), std::end(marks),
+                                       [&](const QString& m) { return name.endsWith(m, Qt::CaseSensitive); });
+        if (mark == std::end(marks)) {
+            name.clear();
+            break;
+        }
+        name.chop(mark->size());
+    }
+    QString number = key.mid(6);
+    if (!name.isEmpty() && number.endsWith(name, Qt::CaseSensitive)) number.chop(name.size());
+    return static_cast<int>(rt::leadingNumber(number));
+}
+
+} // namespace
+
 QStringList TestDocument::failedMeasurements(const std::shared_ptr<ITestElement>& element) const {
     QStringList lines;
     const auto result = element ? element->Result() : nullptr;
@@ -531,6 +563,7 @@ QStringList TestDocument::failedMeasurements(const std::shared_ptr<ITestElement>
     const auto standards = limits ? limits->Standards() : nullptr;
     const QString module = m_plugIn ? m_plugIn->ID() : QString();
     QString caption;
+    bool lost = false;
     const long count = result->MeasurementCount();
     for (long i = 1; i <= count; ++i) {
         const auto m = result->Measurement(Variant(static_cast<int32_t>(i)));
@@ -538,7 +571,8 @@ QStringList TestDocument::failedMeasurements(const std::shared_ptr<ITestElement>
         QString description = HostTranslator::Translate(module, m->Description()).trimmed();
         // The channel's caption row heads its measurements, in the result as in the report.
         if (m->Key().startsWith(QLatin1String("CHNAME"))) {
-            caption = description;
+            lost = description.contains(kLostMark, Qt::CaseInsensitive);
+            caption = lost ? captionWithoutLostMark(description) : description;
             continue;
         }
         if (m->Status() != resultstatus::kFailed) continue;
@@ -571,6 +605,8 @@ QStringList TestDocument::failedMeasurements(const std::shared_ptr<ITestElement>
                 standard->CompleteName().isEmpty() ? standard->AlphaName() : standard->CompleteName();
             judged << (range.isEmpty() ? name : range + QStringLiteral(", ") + name);
         }
+        // A lost channel's values are failed as a whole; a value within its limits did not fail.
+        if (lost && judged.isEmpty()) continue;
         if (!judged.isEmpty())
             line += QStringLiteral(" (") + judged.join(QStringLiteral("; ")) + QLatin1Char(')');
         lines << line;
@@ -578,13 +614,47 @@ QStringList TestDocument::failedMeasurements(const std::shared_ptr<ITestElement>
     return lines;
 }
 
+QStringList TestDocument::lostChannels(const std::shared_ptr<ITestElement>& element) const {
+    QStringList lines;
+    const auto result = element ? element->Result() : nullptr;
+    if (!result) return lines;
+    const QString module = m_plugIn ? m_plugIn->ID() : QString();
+    const auto notes = m_lostNotes.find(element);
+    const long count = result->MeasurementCount();
+    for (long i = 1; i <= count; ++i) {
+        const auto m = result->Measurement(Variant(static_cast<int32_t>(i)));
+        if (!m || !m->Key().startsWith(QLatin1String("CHNAME"))) continue;
+        const QString description = HostTranslator::Translate(module, m->Description()).trimmed();
+        if (!description.contains(kLostMark, Qt::CaseInsensitive)) continue;
+        QString line = captionWithoutLostMark(description);
+        const int channel = testChannelOf(m->Key(), m->Description());
+        if (notes != m_lostNotes.end())
+            if (const auto why = notes->second.find(channel); why != notes->second.end() && !why->second.isEmpty())
+                line += QStringLiteral(" (") + why->second + QLatin1Char(')');
+        lines << line;
+    }
+    return lines;
+}
+
+void TestDocument::noteLostChannel(const std::shared_ptr<ITestElement>& element, int testChannel,
+                                   const QString& why) {
+    if (element) m_lostNotes[element][testChannel] = why;
+}
+
+void TestDocument::forgetLostChannels(const std::shared_ptr<ITestElement>& element) {
+    m_lostNotes.erase(element);
+}
+
 QStringList TestDocument::verdictNotes(const std::shared_ptr<ITestElement>& element) const {
     const auto result = element ? element->Result() : nullptr;
     if (!result || result->Status() == resultstatus::kPassed) return {};
     QStringList notes;
+    for (const QString& line : lostChannels(element))
+        notes << QStringLiteral("lost: ") + line;
+    const qsizetype lostLines = notes.size();
     for (const QString& line : failedMeasurements(element))
         notes << QStringLiteral("failed: ") + line;
-    if (notes.isEmpty() && result->MeasurementCount() > 0)
+    if (notes.size() == lostLines && result->MeasurementCount() > 0)
         notes << QStringLiteral("no measurement failed its limits");
     return notes;
 }

@@ -123,11 +123,22 @@ public:
     // What a run that did not pass failed on: one line for each measurement of the element's
     // result judged as failed, in the result's order, "<channel caption>, <measurement> <value>
     // <unit> (limits <low> to <high> <unit>, <standard>)" with the limits of each standard it
-    // fails. None when the result has no failed measurement.
+    // fails. None when the result has no failed measurement. A lost channel's measurements are
+    // stored as failed (the channel did not run its test), but only those outside their limits
+    // are listed: the loss has a line of its own (lostChannels()).
     QStringList failedMeasurements(const std::shared_ptr<ITestElement>& element) const;
+    // One line for each channel of the element's result marked lost, in the result's order:
+    // "<channel caption> (<why>)", the why as noteLostChannel() was told it, when it was.
+    QStringList lostChannels(const std::shared_ptr<ITestElement>& element) const;
+    // What the run of the element said of its lost test channel: the reason and when
+    // ("COM4: no answer, 00:01:12 into the run"), for lostChannels(). Kept until the element
+    // runs again (noteRun with a new start clears nothing: a run notes its own losses).
+    void noteLostChannel(const std::shared_ptr<ITestElement>& element, int testChannel, const QString& why);
+    void forgetLostChannels(const std::shared_ptr<ITestElement>& element);
     // The lines under the judgement of an element that ran and did not pass, as the output of
-    // a headless run and the report's head give them: each failed measurement ("failed: ..."), or
-    // "no measurement failed its limits". None for an element that passed or has no result.
+    // a headless run and the report's head give them: each lost channel ("lost: ..."), then
+    // each failed measurement ("failed: ..."), or "no measurement failed its limits". None for
+    // an element that passed or has no result.
     QStringList verdictNotes(const std::shared_ptr<ITestElement>& element) const;
 
     const QString& path() const { return m_path; }
@@ -173,6 +184,8 @@ private:
 
     std::shared_ptr<IPlugIn> m_plugIn;
     std::vector<std::shared_ptr<ITestElement>> m_elements;
+    // noteLostChannel(): by element, the test channel and what its run said of the loss.
+    std::map<std::weak_ptr<ITestElement>, std::map<int, QString>, std::owner_less<>> m_lostNotes;
     // Per element: the records of its last run that registered analyzers, and those of the run
     // under way, which take their place once that run registers its own.
     struct RunRecords {

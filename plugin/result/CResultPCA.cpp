@@ -425,7 +425,7 @@ bool CResultPCA::CloseBolusUnderWay(const StorePtr& store) {
         // Marked: the averages are those of the completed boluses (0 sec while none has
         // completed), and beside them an unmarked bolus of 50 sec would read as a contradiction.
         addBolusBlock(*store, suffix, entry, rows.Contains(before) ? before : QStringLiteral("MEBV") + suffix,
-                      QString::fromLatin1(kUnderWayMark));
+                      QLatin1Char(' ') + translated(kUnderWayMark));
         if (rows.Contains(QStringLiteral("MEBN") + suffix))
             rows.Item(QStringLiteral("MEBN") + suffix)->setValue(orvex::Variant(QString()));
         listed = true;

@@ -20,7 +20,9 @@ public:
     // listed as its newest bolus, with what it delivered, its header marked with `kUnderWayMark`
     // (the bolus averages are those of the completed boluses). True when a block was added.
     bool CloseBolusUnderWay(const StorePtr& store);
-    static constexpr const char* kUnderWayMark = " (under way at the stop)";
+    // The mark after the header of a bolus under way at the stop: a resource text like the
+    // header's own ("Bolus #  2 (under way at the stop)").
+    static constexpr const char* kUnderWayMark = "20890::(under way at the stop)";
 
 protected:
     void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;

@@ -26,6 +26,7 @@
 #include "tests/support/HostRunFixture.h"
 #include "tests/support/LoadedPlugIn.h"
 #include "tests/support/PdfFit.h"
+#include "tests/support/PrintedReport.h"
 #include "tests/support/ReportText.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/SimulatorFixture.h"
@@ -364,6 +365,81 @@ TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {
     EXPECT_TRUE(fileBytes(doc).contains("ResultItem"));
     EXPECT_TRUE(QFile::exists(dir.filePath("lost.pdf")));
     EXPECT_FALSE(analyzers->simulator().reappear(ports[1]).isEmpty());
+}
+
+// A lost channel is said to be lost, once, with why and when; its values are kept as failed
+// in the document (the channel did not run its test), but only a value outside its limits is
+// listed as failed, in the output as on the report's first page. Channel 1 runs on the analyzer
+// that stays, channels 2 and 3 on the one that goes.
+TEST_F(OrvexHost, ALostChannelIsNamedOnceAndItsValuesWithinTheirLimitsAreNotListedAsFailed) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("lostflow.xml");
+    // 120 mL/h until 100 mL: far longer than the test waits; limits 90 to 150 mL/h.
+    ASSERT_EQ(orvex({"new", "--type", "100", "--channels", "3", "--row", "120#100#0#00:00:00", "-o", doc}).status,
+              0);
+    Orvex run({"run", doc, "--ports", QStringLiteral("%1,%2").arg(ports[0]).arg(ports[1]), "--channels",
+               QStringLiteral("%1:1=1,%2:1=2,%2:2=3").arg(ports[0]).arg(ports[1]), "--out", dir.filePath("lost")});
+    ASSERT_TRUE(run.waitForOutput("ml/h  running\n", 120000));
+    ASSERT_TRUE(analyzers->simulator().vanish(ports[1]));
+    const Finished f = run.finish();
+    EXPECT_FALSE(analyzers->simulator().reappear(ports[1]).isEmpty());
+    ASSERT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+    // For review: what the run printed.
+    if (QFile o(QDir(orvex::test::reviewDir("lost")).filePath("lost-channels-output.txt")); o.open(QIODevice::WriteOnly))
+        o.write(f.out.toUtf8() + f.err.toUtf8());
+    QFile::remove(QDir(orvex::test::reviewDir("lost")).filePath("lost-channels-report.pdf"));
+    QFile::copy(dir.filePath("lost/lostflow.pdf"), QDir(orvex::test::reviewDir("lost")).filePath("lost-channels-report.pdf"));
+
+    const QStringList lines = f.out.split('\n');
+    QStringList lost, failed;
+    for (const QString& line : lines) {
+        if (line.startsWith("  lost: ")) lost << line.mid(8);
+        if (line.startsWith("  failed: ")) failed << line.mid(10);
+    }
+    ASSERT_EQ(lost.size(), 2) << f.out.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        // "Channel #2 SN #... (COM4: ..., at 00:00:40 into the run)"
+        EXPECT_TRUE(lost.at(i).startsWith(QStringLiteral("Channel #%1 ").arg(i + 2))) << lost.at(i).toStdString();
+        EXPECT_TRUE(lost.at(i).contains(QStringLiteral("(COM%1").arg(ports[1]))) << lost.at(i).toStdString();
+        EXPECT_TRUE(lost.at(i).contains(QRegularExpression(" at \\d\\d:\\d\\d:\\d\\d into the run\\)$")))
+            << lost.at(i).toStdString();
+        EXPECT_FALSE(lost.at(i).contains("(lost)")) << lost.at(i).toStdString();
+    }
+    // Whatever is listed as failed failed its limits; with none, the run says so.
+    for (const QString& line : failed)
+        EXPECT_TRUE(line.contains(" (limits ") || line.contains(" limit ")) << line.toStdString();
+    if (failed.isEmpty()) {
+        EXPECT_TRUE(f.out.contains("  no measurement failed its limits\n")) << f.out.toStdString();
+    }
+    // The first page of the report says the same.
+    const QString firstPage =
+        orvex::test::pdfPageTexts(dir.filePath("lost/lostflow.pdf")).value(0).simplified();
+    for (const QString& line : lost + failed)
+        EXPECT_TRUE(firstPage.contains(line.simplified())) << line.toStdString() << "\n" << firstPage.toStdString();
+    EXPECT_EQ(firstPage.count("failed: "), failed.size()) << firstPage.toStdString();
+    orvex::test::expectPdfFits(dir.filePath("lost/lostflow.pdf"), "lost-channels-report");
+
+    // The document keeps the lost channels' values as failed.
+    orvex::app::TestDocument reopened(plugIn());
+    QString error;
+    ASSERT_TRUE(reopened.load(dir.filePath("lost/lostflow.xml"), error)) << error.toStdString();
+    const auto result = reopened.elements().front()->Result();
+    ASSERT_TRUE(result);
+    bool inLost = false;
+    int keptFailed = 0;
+    for (long i = 1; i <= result->MeasurementCount(); ++i) {
+        const auto m = result->Measurement(orvex::Variant(static_cast<int32_t>(i)));
+        if (!m) continue;
+        if (m->Key().startsWith("CHNAME")) inLost = m->Description().contains("(lost)");
+        else if (inLost && m->Status() == 2) ++keptFailed;
+    }
+    EXPECT_GT(keptFailed, 0);
+    // The note of how the run ended reads as sentences: a capital after each full stop, no
+    // doubled punctuation where the access object's message ends in a full stop.
+    const QString comment = result->Comment();
+    EXPECT_TRUE(comment.contains("The result is aborted. Channel 1 ")) << comment.toStdString();
+    EXPECT_FALSE(comment.contains(QRegularExpression("\\.[,.]"))) << comment.toStdString();
+    EXPECT_FALSE(comment.contains(QRegularExpression("\\. [a-z]"))) << comment.toStdString();
 }
 
 TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {

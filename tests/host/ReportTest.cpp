@@ -1,15 +1,20 @@
+#include "host/Report.h"
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/IReportCanvas.h"
 #include "host/IReportFont.h"
-#include "host/Report.h"
 #include "host/ReportRichText.h"
 #include "host/ReportTableFormat.h"
+#include "tests/support/PdfFit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -446,10 +451,10 @@ QStringList pageLines(const QString& pdf, int page) {
 } // namespace
 
 // A table that goes on at the top of the next page carries its heading there: the header rows of
-// the call that opened it and the caption row of its block (the row with one text: the result's
-// channel name), whether the break falls between the calls that continue it (the result report
-// adds each measurement row alone) or inside one call. A blank row ends a block, so the next
-// block's caption is its own; a table without a header repeats nothing.
+// the call that opened it, the rows of one text above its first caption (the analyzer) and the
+// caption row of its block (the row with one text: the result's channel name), whether the break falls
+// between the calls that continue it (the result report adds each measurement row alone) or inside one call.
+// A blank row ends a block, so the next block's caption is its own; a table without a header repeats nothing.
 TEST(Report, ATableThatGoesOnToTheNextPageCarriesItsHeadingThere) {
     if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
     QTemporaryDir dir;
@@ -486,17 +491,21 @@ TEST(Report, ATableThatGoesOnToTheNextPageCarriesItsHeadingThere) {
     }
     ASSERT_EQ(firstPages, 2);
     const QStringList page2 = pageLines(pdf, 2);
-    ASSERT_GE(page2.size(), 3);
+    ASSERT_GE(page2.size(), 4);
     EXPECT_TRUE(page2.at(0).startsWith("Result: Preset Value Measurement Unit High Limit Low Limit Standard"))
         << page2.join('\n').toStdString();
-    EXPECT_EQ(page2.at(1), "Channel #1 SN #00011");
-    EXPECT_TRUE(page2.at(2).startsWith("Measurement ")) << page2.at(2).toStdString();
-    // Channel 2's rows on page 3 are headed by its own caption, not channel 1's.
+    // The analyzer row above the channel's caption heads the rows as well.
+    EXPECT_EQ(page2.at(1), "Quelo4 Plus #1");
+    EXPECT_EQ(page2.at(2), "Channel #1 SN #00011");
+    EXPECT_TRUE(page2.at(3).startsWith("Measurement ")) << page2.at(3).toStdString();
+    // Channel 2's rows on page 3 are headed by its own caption, not channel 1's, under the
+    // analyzer both are on.
     const QStringList page3 = pageLines(pdf, 3);
-    ASSERT_GE(page3.size(), 3);
+    ASSERT_GE(page3.size(), 4);
     EXPECT_TRUE(page3.at(0).startsWith("Result: ")) << page3.join('\n').toStdString();
-    EXPECT_EQ(page3.at(1), "Channel #2 SN #00012");
-    EXPECT_TRUE(page3.at(2).startsWith("Second ")) << page3.at(2).toStdString();
+    EXPECT_EQ(page3.at(1), "Quelo4 Plus #1");
+    EXPECT_EQ(page3.at(2), "Channel #2 SN #00012");
+    EXPECT_TRUE(page3.at(3).startsWith("Second ")) << page3.at(3).toStdString();
     EXPECT_FALSE(page3.join('\n').contains("Channel #1")) << page3.join('\n').toStdString();
     // The one call: its header again above its rows on the next page, and no caption.
     const QStringList page5 = pageLines(pdf, 5);
@@ -507,4 +516,148 @@ TEST(Report, ATableThatGoesOnToTheNextPageCarriesItsHeadingThere) {
     const QStringList page7 = pageLines(pdf, 7);
     ASSERT_FALSE(page7.isEmpty());
     EXPECT_TRUE(page7.at(0).startsWith("plain ")) << page7.join('\n').toStdString();
+}
+
+// A heading never ends a page: the result's column captions with the analyzer and the channel's
+// caption (one call, the rows they head in the calls after it), a title ending in a colon with
+// the table it heads in the next call, and a channel's caption that starts a block. Each is put
+// at every height near the foot of page 1; the page then ends with a row above the heading, and
+// the heading starts page 2 with the first row it heads.
+TEST(Report, AHeadingAtThePageFootGoesOverWithTheFirstRowItHeads) {
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    struct Case {
+        const char* name;
+        std::function<void(Report&, const ResultTable&)> heading;
+        std::function<void(Report&, const ResultTable&)> rows;
+        QStringList headingLines; // how a heading's line starts
+        QString firstRow;         // how the first row it heads starts
+    };
+    const QString config = "<+560|<_2240|>_1500|>+!0|<+560;";
+    const Case cases[] = {
+        {"result heading",
+         [](Report& r, const ResultTable& t) {
+             r.AddTable(t.format, t.header, "|Quelo4 Plus #2;|      Channel #2 SN #00021;");
+         },
+         [](Report& r, const ResultTable& t) {
+             for (int i = 1; i <= 3; ++i)
+                 r.AddTable(t.format, "",
+                            QString("|      Measurement %1|1.00|1.01|ml|||Default limits;").arg(i));
+         },
+         {"Result:", "Quelo4 Plus #2", "Channel #2"},
+         "Measurement 1 "},
+        {"title",
+         [&](Report& r, const ResultTable&) { r.AddTable(config, "", "|{\\i\\b Configuration:};;"); },
+         [&](Report& r, const ResultTable&) {
+             r.AddTable(config, "|{\\i\\b Channel}|{\\i\\b Rate};", "|1|120;|2|120;|3|120;");
+         },
+         {"Configuration:", "Channel Rate"},
+         "1 120"},
+        {"block caption",
+         [](Report& r, const ResultTable& t) {
+             r.AddTable(t.format, t.header, "|Quelo4 Plus #1;|      Channel #1 SN #00011;");
+             r.AddTable(t.format, "", "|      Measurement 0|1.00|1.01|ml|||Default limits;");
+             r.AddTable(t.format, "", ";");
+             r.AddTable(t.format, "", "|      Channel #3 SN #00013;");
+         },
+         [](Report& r, const ResultTable& t) {
+             for (int i = 1; i <= 3; ++i)
+                 r.AddTable(t.format, "",
+                            QString("|      Measurement %1|1.00|1.01|ml|||Default limits;").arg(i));
+         },
+         {"Channel #3"},
+         "Measurement 1 "},
+    };
+    // The writer's layout record, for the check of the page ends that every report test makes.
+    qputenv(orvex::test::kReportLayoutSetting, "1");
+    const auto headingAtFoot = [](const QString& pdf) {
+        QStringList found;
+        for (const QString& problem : orvex::test::pdfFitProblems(pdf))
+            if (problem.startsWith("ends with a heading")) found << problem;
+        return found;
+    };
+    QTemporaryDir dir;
+    {
+        // The check sees a heading left at a page's foot: one whose rows were put on the next page.
+        const QString orphan = dir.filePath("orphan.pdf");
+        {
+            Report report(orphan, 2, 0);
+            const ResultTable t = resultTable(report);
+            report.AddTable(t.format, t.header, "|Quelo4 Plus #2;|      Channel #2 SN #00021;");
+            report.NewPage();
+            report.AddTable(t.format, "", "|      Measurement 1|1.00|1.01|ml|||Default limits;");
+            ASSERT_TRUE(report.finish());
+        }
+        EXPECT_EQ(headingAtFoot(orphan).size(), 1)
+            << orvex::test::pdfFitProblems(orphan).join('\n').toStdString();
+    }
+    for (const Case& c : cases) {
+        // The room left above the foot of page 1 when the heading comes, in twips: from less
+        // than the heading needs to room for it and more than one row.
+        for (long room = 200; room <= 1600; room += 100) {
+            const QString pdf = dir.filePath(QString("%1-%2.pdf").arg(c.name).arg(room));
+            {
+                Report report(pdf, 2, 0);
+                const ResultTable t = resultTable(report);
+                int filler = 0;
+                while (report.pageCount() == 1 && report.PageBottom(-1) - report.CurrentY() > room)
+                    report.AddTable("<4000;", "", QString("filler %1;").arg(++filler));
+                c.heading(report, t);
+                c.rows(report, t);
+                ASSERT_TRUE(report.finish());
+            }
+            EXPECT_TRUE(headingAtFoot(pdf).isEmpty())
+                << c.name << ", " << room << ": " << headingAtFoot(pdf).join('\n').toStdString();
+            const QStringList page1 = pageLines(pdf, 1);
+            ASSERT_FALSE(page1.isEmpty());
+            for (const QString& heading : c.headingLines)
+                EXPECT_FALSE(page1.last().startsWith(heading))
+                    << c.name << ", " << room << " twips left: page 1 ends with \""
+                    << page1.last().toStdString() << "\"";
+            // The first row it heads, where it went over to page 2, stands under it there.
+            const QStringList page2 = pageLines(pdf, 2);
+            const auto firstRow = std::find_if(
+                page2.begin(), page2.end(), [&](const QString& line) { return line.startsWith(c.firstRow); });
+            if (firstRow != page2.end())
+                EXPECT_TRUE(
+                    std::any_of(page2.begin(), firstRow,
+                                [&](const QString& line) { return line.startsWith(c.headingLines.last()); }))
+                    << c.name << ", " << room << ": page 2 reads\n"
+                    << page2.join('\n').toStdString();
+        }
+    }
+}
+
+// A cell that wraps keeps its indent (the leading blanks of the result's rows) on every line:
+// each line of "      Bolus # 2 (under way at the stop)" in a narrow column starts where its
+// first word does.
+TEST(Report, AWrappedCellKeepsItsIndentOnEveryLine) {
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("indent.pdf");
+    {
+        Report report(pdf, 2, 0);
+        // The value column takes the rest of the line: no room is left to widen the first.
+        report.AddTable("<+560|<1300|>!0;", "", "|      Bolus # 2 (under way at the stop)|5.00;");
+        ASSERT_TRUE(report.finish());
+    }
+    QFile::remove(reviewDir() + "/wrapped-indent.pdf");
+    QFile::copy(pdf, reviewDir() + "/wrapped-indent.pdf");
+    const QString html = run(tool("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
+    // The leftmost word of each line of the cell (the value "5.00" stands in its own column).
+    QMap<int, double> lineStarts;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3) == "5.00") continue;
+        const int line = qRound(m.captured(2).toDouble());
+        const double x = m.captured(1).toDouble();
+        lineStarts[line] = lineStarts.contains(line) ? std::min(lineStarts[line], x) : x;
+    }
+    ASSERT_GE(lineStarts.size(), 2) << html.toStdString();
+    const double first = lineStarts.first();
+    // Six blanks of an 8-point font: some 13 points from the cell's edge.
+    EXPECT_GT(first, (Report::kMargin + 560 + 30) / 20.0 + 8);
+    for (auto it = lineStarts.begin(); it != lineStarts.end(); ++it)
+        EXPECT_NEAR(it.value(), first, 0.6) << "the line at y " << it.key() << " starts at " << it.value();
 }

@@ -231,6 +231,51 @@ void checkTextArea(const Layout& layout, const std::vector<Word>& words, QString
                             .arg(w.box.bottom(), 0, 'f', 1);
 }
 
+// A page must not end with a heading: the column captions of a table (their first caption ends
+// in a colon, "Result:"), a title ending in a colon ("Configuration:"), an analyzer's row
+// ("Quelo4 Plus #2") or a channel's caption ("Channel #2 SN #00021"), alone in their row, with
+// nothing under them on the page (no row, no graph: no ink below them above the page number).
+void checkHeadingAtFoot(int page, const QImage& grey, double scale, int dark, const Layout& layout,
+                        QStringList& problems) {
+    static const QRegularExpression pageNumber(QStringLiteral("page \\d+ of \\d+$"));
+    static const QRegularExpression heading(
+        QStringLiteral("^(Quelo4 Plus #\\d+|Channel #\\d+( SN #\\S+)?( \\(\\w+\\))*|.*:)$"));
+    double bottomOfArea = layout.textArea.bottom();
+    double lastTop = -1;
+    for (const Cell& c : layout.cells) {
+        if (c.page != page || c.text.trimmed().isEmpty()) continue;
+        if (pageNumber.match(c.text).hasMatch()) {
+            bottomOfArea = std::min(bottomOfArea, c.inner.top());
+            continue;
+        }
+        lastTop = std::max(lastTop, c.inner.top());
+    }
+    if (lastTop < 0) return;
+    QStringList texts;
+    double rowBottom = 0;
+    for (const Cell& c : layout.cells) {
+        if (c.page != page || c.text.trimmed().isEmpty() || pageNumber.match(c.text).hasMatch()) continue;
+        if (std::abs(c.inner.top() - lastTop) > 0.5) continue;
+        texts << c.text.trimmed();
+        rowBottom = std::max(rowBottom, c.inner.bottom());
+    }
+    const bool captions = texts.size() > 1 && texts.first().endsWith(QLatin1Char(':'));
+    if (!captions && (texts.size() != 1 || !heading.match(texts.first()).hasMatch())) return;
+    // Ink below the row (a rule under it aside) and above the page number: something it heads.
+    const int from = static_cast<int>(std::ceil((rowBottom + 4) * scale));
+    const int to = static_cast<int>(std::floor((bottomOfArea - 2) * scale));
+    const int left = static_cast<int>(layout.textArea.left() * scale);
+    const int right = static_cast<int>(layout.textArea.right() * scale);
+    for (int y = std::max(0, from); y < std::min(to, grey.height()); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = std::max(0, left); x < std::min(right, grey.width()); ++x)
+            if (line[x] <= dark) return;
+    }
+    problems << QStringLiteral("ends with a heading: page %1 ends with \"%2\"")
+                    .arg(page)
+                    .arg(texts.join(QLatin1Char(' ')));
+}
+
 // Renders every page and looks for ink outside the text area (a pixel of at most this grey).
 void checkInk(const QString& pdftoppm, const QString& pdf, const Layout& layout, QStringList& problems) {
     constexpr int kDpi = 36;
@@ -257,6 +302,7 @@ void checkInk(const QString& pdftoppm, const QString& pdf, const Layout& layout,
             continue;
         }
         const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        checkHeadingAtFoot(i + 1, grey, scale, kDark, layout, problems);
         bool found = false;
         for (int y = 0; y < grey.height() && !found; ++y) {
             const uchar* line = grey.constScanLine(y);

@@ -19,7 +19,9 @@ inline constexpr const char* kReportLayoutSetting = "ORVEX_REPORT_LAYOUT";
 //  - a text under 6 pt (read from the height of poppler's word boxes);
 //  - a page without text (a blank sheet);
 //  - a word outside the page's text area;
-//  - ink (a rule, a graph, a stray line) outside the page's text area.
+//  - ink (a rule, a graph, a stray line) outside the page's text area;
+//  - a page that ends with a heading (a table's column captions, a title ending in a colon, an
+//    analyzer's row, a channel's caption) with nothing it heads under it.
 // Answers one line saying so when the tools or the record are missing.
 QStringList pdfFitProblems(const QString& pdf);
 

@@ -5,6 +5,7 @@
 #include "ResultFixture.h"
 
 #include "host/BaseTestElement.h"
+#include "host/HostTranslator.h"
 #include "plugin/foundation/CLimitData.h"
 #include "plugin/result/CResultPCA.h"
 #include "sim/AnalyzerModel.h"
@@ -129,7 +130,9 @@ TEST_P(PcaAgainstTheSimulator, BasalRateBolusesAndVerdict) {
         EXPECT_NEAR(listed[i], c.boluses[i], 0.01) << "bolus " << i + 1;
     if (!listed.empty()) {
         const QString header = row(store, "MEBN1A" + QString::number(listed.size()))->DescriptionText();
-        EXPECT_EQ(header.endsWith(QString::fromLatin1(CResultPCA::kUnderWayMark)), c.lastCutShort)
+        EXPECT_EQ(
+            header.endsWith(" " + orvex::HostTranslator::Translate("Quelo4", CResultPCA::kUnderWayMark)),
+            c.lastCutShort)
             << header.toStdString();
     }
     if (!c.durations.empty()) {

@@ -3,6 +3,7 @@
 #include "ResultFixture.h"
 
 #include "graph/data/CDynamicArray.h"
+#include "host/HostTranslator.h"
 #include "host/XmlDocument.h"
 #include "plugin/result/CResultPCA.h"
 
@@ -107,6 +108,17 @@ TEST_F(PcaResult, BolusBlocksFollowEachOtherAfterTheTotals) {
     EXPECT_NEAR(row(store, "MEBFR1A")->StoredValue().toDouble(), 2.5 / 660 * 3600, 1e-9);
     // The other channel is untouched.
     EXPECT_EQ(keysOf(result->ChannelStoreData(2)).size(), 7);
+}
+
+// The mark of a bolus under way at the stop is a resource text: the language's table gives it.
+TEST_F(PcaResult, TheMarkOfABolusUnderWayAtTheStopIsTranslated) {
+    const QString language = orvex::HostTranslator::language();
+    orvex::HostTranslator::setTable("Quelo4", language, {{"20890", "(noch nicht beendet)"}});
+    feed(pcaRecord(396, "3.1", "^^1^^0^^1@2@24@300", "300", "28.18"));
+    EXPECT_TRUE(result->CloseBolusUnderWay(store));
+    orvex::HostTranslator::setTable("Quelo4", language, {});
+    ASSERT_TRUE(row(store, "MEBN1A1"));
+    EXPECT_EQ(row(store, "MEBN1A1")->DescriptionText(), "Bolus #  1 (noch nicht beendet)");
 }
 
 TEST_F(PcaResult, BasalFormulaAndElapsedZero) {
