@@ -123,12 +123,12 @@ BENCHMARK(BM_LoadAndSaveDocument)->Unit(benchmark::kMillisecond);
 // first, then written), printed again and again: the later prints of a process ("opened_before"
 // documents opened before the loop).
 void BM_PrintReport(benchmark::State& state) {
+    const int before = gOpened;
     orvex::app::TestDocument doc(gPlugIn);
     if (!opened(state, doc)) return;
     QString error;
     QTemporaryDir dir;
     const QString path = dir.filePath("report.pdf");
-    const int before = gOpened;
     for (auto _ : state) {
         if (!doc.printReport(path, error)) {
             state.SkipWithError(error.toStdString().c_str());

@@ -39,9 +39,12 @@ public:
     void Initialize(const QString& key, const QString& description, const QString& unit, int32_t valueType);
 
     const orvex::Variant& StoredValue() const { return m_value; }
-    // Every setter makes the measurement the newest change (MeasurementChanges); a status set to
-    // the one it has changes nothing, since a judgement sets every status it reaches.
+    // Every setter makes the measurement the newest change (MeasurementChanges). A status set to
+    // the one it has changes nothing, since a judgement sets every status it reaches; nor does a
+    // value set to the one it has, of the same type: a PCA channel's bolus end sets the volume
+    // of every bolus before it again.
     void setValue(const orvex::Variant& value) {
+        if (m_value.type() == value.type() && m_value == value) return;
         m_value = value;
         changed();
     }

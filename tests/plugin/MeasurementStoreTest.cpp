@@ -148,6 +148,8 @@ TEST(Measurement, ChangesAreListedNewestLastAndOnce) {
     const Case cases[] = {
         {"Initialize", [](CMeasurement& m) { m.Initialize("K1", "Key", "ml", 1); }, true},
         {"value", [](CMeasurement& m) { m.setValue(2.5f); }, true},
+        {"the same value", [](CMeasurement& m) { m.setValue(m.StoredValue()); }, false},
+        {"the value as a text", [](CMeasurement& m) { m.setValue(m.StoredValue().toString()); }, true},
         {"max value", [](CMeasurement& m) { m.setMaxValue(3.5f); }, true},
         {"mean value", [](CMeasurement& m) { m.setMeanValue(1.5f); }, true},
         {"status", [](CMeasurement& m) { m.setStatus(2); }, true},
@@ -160,10 +162,11 @@ TEST(Measurement, ChangesAreListedNewestLastAndOnce) {
         {"description", [](CMeasurement& m) { m.setDescriptionText("Key (a)"); }, true},
         {"the judgement's note", [](CMeasurement& m) { m.setJudged(7, true); }, false},
     };
+    float next = 100;
     for (const Case& c : cases) {
         const uint64_t before = MeasurementChanges::Now();
-        a->setValue(1.0f); // a change after which b's is the newest
-        b->setValue(1.0f);
+        a->setValue(++next); // a change after which b's is the newest
+        b->setValue(next);
         const uint64_t mark = MeasurementChanges::Now();
         c.change(*a);
         const auto since = MeasurementChanges::Since(mark);
