@@ -27,12 +27,51 @@ bool ready(benchmark::State& state) {
     return false;
 }
 
+// Documents this process opened so far: a report prints some three times slower once a second
+// document has been opened, so the first print and the later ones are recorded apart.
+int gOpened = 0;
+
+bool load(orvex::app::TestDocument& doc, QString& error) {
+    ++gOpened;
+    return doc.load(gDocument, error);
+}
+
+// The document opened once for the measured loop; false, with the benchmark skipped, when it
+// cannot be.
+bool opened(benchmark::State& state, orvex::app::TestDocument& doc) {
+    if (!ready(state)) return false;
+    QString error;
+    if (load(doc, error)) return true;
+    state.SkipWithError(error.toStdString().c_str());
+    return false;
+}
+
+// The report printed once, as the first thing the process does with a document (registered
+// first, so it runs first under any filter that keeps it): "opened_before" says how many documents
+// the process had opened before this one (0 for a first print).
+void BM_PrintReportFirst(benchmark::State& state) {
+    const int before = gOpened;
+    orvex::app::TestDocument doc(gPlugIn);
+    if (!opened(state, doc)) return;
+    QString error;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.pdf");
+    for (auto _ : state) {
+        if (!doc.printReport(path, error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["opened_before"] = before;
+}
+BENCHMARK(BM_PrintReportFirst)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_LoadDocument(benchmark::State& state) {
     if (!ready(state)) return;
     for (auto _ : state) {
         orvex::app::TestDocument doc(gPlugIn);
         QString error;
-        if (!doc.load(gDocument, error)) {
+        if (!load(doc, error)) {
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
@@ -40,16 +79,6 @@ void BM_LoadDocument(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond);
-
-// The document opened once for the measured loop; false, with the benchmark skipped, when it
-// cannot be.
-bool opened(benchmark::State& state, orvex::app::TestDocument& doc) {
-    if (!ready(state)) return false;
-    QString error;
-    if (doc.load(gDocument, error)) return true;
-    state.SkipWithError(error.toStdString().c_str());
-    return false;
-}
 
 void BM_SaveDocument(benchmark::State& state) {
     orvex::app::TestDocument doc(gPlugIn);
@@ -81,7 +110,7 @@ void BM_LoadAndSaveDocument(benchmark::State& state) {
     for (auto _ : state) {
         orvex::app::TestDocument doc(gPlugIn);
         QString error;
-        if (!doc.load(gDocument, error) || !doc.save(path, error)) {
+        if (!load(doc, error) || !doc.save(path, error)) {
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
@@ -91,8 +120,10 @@ void BM_LoadAndSaveDocument(benchmark::State& state) {
 BENCHMARK(BM_LoadAndSaveDocument)->Unit(benchmark::kMillisecond);
 
 // The report PDF of the opened document, as `orvex run` writes it after the run (its pages counted
-// first, then written); "pages" is the report's page count.
+// first, then written), printed again and again: the later prints of a process ("opened_before"
+// documents opened before the loop).
 void BM_PrintReport(benchmark::State& state) {
+    const int before = gOpened;
     orvex::app::TestDocument doc(gPlugIn);
     if (!opened(state, doc)) return;
     QString error;
@@ -104,6 +135,7 @@ void BM_PrintReport(benchmark::State& state) {
             return;
         }
     }
+    state.counters["opened_before"] = before;
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
 BENCHMARK(BM_PrintReport)->Unit(benchmark::kMillisecond);

@@ -14,16 +14,17 @@
 #                                           second by quelo4-probe: the instrument library, the
 #                                           link server and the simulator without a host program
 #                                           or any view
-#   bench/host/system_bench.sh BUILD long   a time-scaled 100-hour run: orvex's CPU per result
-#                                           tick (ticks as orvex counts them) from hour 1 and from
-#                                           hour 96 on; the document it wrote is kept for
+#   bench/host/system_bench.sh BUILD long   a time-scaled 100-hour run: orvex's CPU per clock
+#                                           second at the run's start and from hour 96 on, each
+#                                           over some 8 real seconds (the result ticks counted
+#                                           beside it); the document it wrote is kept for
 #                                           bench_document (loading and saving)
 #
 # Settings: ORVEX_BENCH_SCALE (clock speed of the long run, default 1000), ORVEX_BENCH_OUT
 # (where the long run's document goes, default BUILD/bench-output), ORVEX_BENCH_HEAPTRACK (a
 # file name: orvex runs under heaptrack, which records its heap there, and the run ends with
-# orvex's peak heap, the saving of its document and its report included; the CPU figures then
-# count the profiler too).
+# orvex's peak heap, the saving of its document and its report included; the CPU figures are
+# orvex's own, the profiler's work inside it included).
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 mode="$2"
@@ -107,12 +108,33 @@ else
     "$bin/orvex" run "$doc" --ports 3,4,5 --channels "$channels" --out "$out" > "$work/run.out" 2>&1 &
     started='running'
 fi
-# orvex, or the probe of the run without views.
-orvex_pid=$!
+# What was started: orvex, the probe of the run without views, or the profiler that runs orvex.
+run_pid=$!
 until grep -q "$started" "$work/run.out"; do
-    kill -0 "$orvex_pid" 2>/dev/null || { cat "$work/run.out"; exit 1; }
+    kill -0 "$run_pid" 2>/dev/null || { cat "$work/run.out"; exit 1; }
     sleep 0.5
 done
+# The process whose CPU is read: the one started, or under the profiler the orvex process it
+# runs (a child of its script, or further down), never the script itself.
+orvex_pid="$run_pid"
+if [ -n "$heap" ] && [ "$mode" != bare ]; then
+    orvex_pid=""
+    parents="$run_pid"
+    while [ -z "$orvex_pid" ] && [ -n "$parents" ]; do
+        children=""
+        for p in $parents; do
+            for c in $(pgrep -P "$p" || true); do
+                if [ "$(cat "/proc/$c/comm" 2>/dev/null)" = orvex ]; then
+                    orvex_pid=$c
+                    break 2
+                fi
+                children="$children $c"
+            done
+        done
+        parents="$children"
+    done
+    [ -n "$orvex_pid" ] || { echo "no orvex process under the profiler" >&2; exit 1; }
+fi
 # The server is started by the bus at the run's first call to it, which may come well after
 # "running": wait for its name to have an owner.
 link_pid=""
@@ -121,7 +143,7 @@ for _ in $(seq 1 600); do
         org.freedesktop.DBus.GetConnectionUnixProcessID "string:${ORVEX_LINK_BUS_NAME:-com.brenk.OrvexQueloLink}" \
         2>/dev/null | awk '/uint32/ { print $2 }') || true
     [ -n "$link_pid" ] && break
-    kill -0 "$orvex_pid" 2>/dev/null || { cat "$work/run.out"; exit 1; }
+    kill -0 "$run_pid" 2>/dev/null || { cat "$work/run.out"; exit 1; }
     sleep 0.1
 done
 [ -n "$link_pid" ] || { cat "$work/run.out"; echo "the link server did not start" >&2; exit 1; }
@@ -153,9 +175,11 @@ if [ "$mode" != long ]; then
 else
     # At the default speed the result timer's second is one real millisecond, the shortest
     # timer there is: one result tick per clock second while orvex keeps up, fewer when it does
-    # not. orvex counts the ticks of its result timer in every progress round (every 2 s of real
-    # time); from the first round at or after the given clock time to the first round 8 real
-    # seconds later, orvex's CPU per counted tick.
+    # not, each tick then taking more records. So the figure is orvex's CPU per clock second of
+    # the run, what one second of a test costs however many ticks it took: from the first
+    # progress round (every 2 s of real time) at or after the given clock time to the first round
+    # 8 real seconds later, orvex's CPU over the clock time the run advanced. orvex counts the
+    # ticks of its result timer in every round; they are given beside it.
     rounds() { grep -c '^  result ticks ' "$work/run.out" || true; }
     ticks_now() { grep '^  result ticks ' "$work/run.out" | tail -1 | awk '{ print $3 }'; }
     # Waits for the next progress round and notes its tick count, orvex's CPU and the time.
@@ -163,7 +187,7 @@ else
         local seen
         seen=$(rounds)
         until [ "$(rounds)" -gt "$seen" ]; do
-            kill -0 "$orvex_pid" 2>/dev/null || return 1
+            kill -0 "$run_pid" 2>/dev/null || return 1
             sleep 0.05
         done
         round_ticks=$(ticks_now); round_cpu=$(ticks "$orvex_pid"); round_time=$(date +%s.%N)
@@ -172,7 +196,7 @@ else
     span() {
         local from=$1 k0 k1 o0 o1 t0 t1 c0 c1
         until [ "$(clock || echo 0)" -ge "$from" ] 2>/dev/null; do
-            kill -0 "$orvex_pid" 2>/dev/null || return 1
+            kill -0 "$run_pid" 2>/dev/null || return 1
             sleep 0.1
         done
         next_round || return 1
@@ -181,21 +205,22 @@ else
         next_round || return 1
         k1=$round_ticks; o1=$round_cpu; t1=$round_time; c1=$round_clock
         awk -v o=$((o1 - o0)) -v n=$((k1 - k0)) -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-            -v from="$from" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
+            -v c0="$c0" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
             w = t1 - t0
-            printf "hour %3d: %.1f s real, clock advanced %d s, %d ticks counted, orvex %.3f s CPU, %.1f us per tick (load average %s)\n",
-                   from / 3600, w, c, n, o / hz, (n > 0 ? 1e6 * o / hz / n : 0), load }'
+            printf "from %02d:%02d:%02d: %.1f s real, clock advanced %d s, orvex %.3f s CPU, %.1f us CPU per clock second (%d result ticks counted; load average %s)\n",
+                   c0 / 3600, (c0 % 3600) / 60, c0 % 60, w, c, o / hz, (c > 0 ? 1e6 * o / hz / c : 0), n, load }'
     }
-    span 3600
+    # The run's start, once the start's waits on the analyzers are over, and its end.
+    span 60
     span $((96 * 3600))
 fi
 if [ "$mode" = bare ]; then
     # The probe's run goes on to its --seconds; the window is all that is asked of it.
-    kill -INT "$orvex_pid" 2>/dev/null || true
-    wait "$orvex_pid" 2>/dev/null || true
+    kill -INT "$run_pid" 2>/dev/null || true
+    wait "$run_pid" 2>/dev/null || true
     exit 0
 fi
-wait "$orvex_pid" && status=0 || status=$?
+wait "$run_pid" && status=0 || status=$?
 if [ -n "$heap" ]; then
     grep -E '^(Element|Result document|Report|orvex:)' "$work/run.out" | tail -n 3
 else

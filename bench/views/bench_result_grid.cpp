@@ -1,37 +1,48 @@
-// Cost of one result tick in the PCA result grid: ShowTestResult over a PCA result of 12
-// channels with 100 boluses each (about 5,000 rows), once with nothing new and once with a new
-// bolus group on one channel, whose four rows are inserted inside that channel's block. Run under
-// the offscreen platform: QT_QPA_PLATFORM=offscreen.
+// Cost of one result tick in the PCA result grid as a run grows: a PCA result of 12 channels with
+// 100 to 1,000 boluses each (about 4,900 to 48,000 rows; the argument is the boluses a channel),
+//  - BM_ShowUnchanged: ShowTestResult with nothing new;
+//  - BM_ShowWithNewBolusGroup: ShowTestResult after a new bolus group on one channel, whose four
+//    rows go inside that channel's block (each iteration one more group);
+//  - BM_PcaTick: what a live tick does once the records are stored: every channel's totals
+//    written (six rows each), the result judged against three standards (CheckLimits) and shown.
+// A tick should cost what it brought, the same at 100 boluses as at 1,000. Run under the
+// offscreen platform: QT_QPA_PLATFORM=offscreen.
 #include "bench/support/BenchSupport.h"
-#include "graph/data/CDynamicArray.h"
+#include "host/BaseTestElement.h"
+#include "host/IStandards.h"
+#include "host/Limit.h"
 #include "platform/listview/ListView.h"
 #include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CLimitData.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/result/CResultPCA.h"
 #include "plugin/views/XResultPCA.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
 constexpr int Channels = 12;
-constexpr int Boluses = 100;
+const char* const kTotals[] = {"MEBFR", "MEBTV", "MEBAV", "MEBD", "MEBAVFR", "MEBV"};
 
 // A PCA result whose stores the benchmark lays out: header, the channel's summary rows and one
 // group of four rows per bolus.
 class BenchResult : public CResultPCA {
 public:
-    BenchResult() {
+    explicit BenchResult(int boluses) {
         for (int c = 1; c <= Channels; ++c) {
             auto store = std::make_shared<CChannelStore>();
             const QString suffix = QString::number(c) + "Pump";
             store->setChannelKey("CHNAME" + suffix);
             store->setName("Pump");
             add(*store, "CHNAME" + suffix, "Channel " + QString::number(c), {}, {});
-            for (const char* code : {"MEBFR", "MEBTV", "MEBAV", "MEBD", "MEBAVFR", "MEBV"})
+            for (const char* code : kTotals)
                 add(*store, code + suffix, code, "ml/h", 12.5f);
-            for (int b = 1; b <= Boluses; ++b)
+            for (int b = 1; b <= boluses; ++b)
                 addGroup(*store, suffix, b);
             m_stores.push_back(store);
         }
@@ -55,50 +66,116 @@ public:
     std::shared_ptr<CChannelStore> store(int c) const { return m_stores[size_t(c)]; }
 };
 
+// Three standards, as bench_plugin_limits judges with: the default PCA one and two that limit
+// every PCA total, one of them so tightly that most totals fail.
+struct Limits {
+    Limits() {
+        element->Initialize(QStringLiteral("Quelo4"), 400, 400);
+        element->SetLimits(limits);
+        limits->Initialize(element);
+        limits->CreateStandard(QStringLiteral("ISO"), QStringLiteral("IEC 60601-2-24"));
+        for (const auto& [name, high] : {std::pair{"House", 1000.0f}, std::pair{"Strict", 10.0f}}) {
+            auto standard = limits->CreateStandard(QString::fromLatin1(name), QString::fromLatin1(name));
+            for (const auto& limit : standard->Limits()) {
+                limit->SetValue(0, high);
+                limit->SetValue(1, 0);
+            }
+        }
+        standards = limits->Standards();
+    }
+    std::shared_ptr<orvex::BaseTestElement> element = std::make_shared<orvex::BaseTestElement>();
+    std::shared_ptr<CLimitData> limits = std::make_shared<CLimitData>();
+    std::shared_ptr<orvex::IStandards> standards;
+};
+
 struct Grid {
-    Grid() {
+    explicit Grid(int boluses) : boluses(boluses), result(std::make_shared<BenchResult>(boluses)) {
         grid.ShowTestResult(result);
         grid.ShowTestResult(result);
     }
-    std::shared_ptr<BenchResult> result = std::make_shared<BenchResult>();
+    int boluses;
+    std::shared_ptr<BenchResult> result;
     OrvexQuelo4::XResultPCA grid;
 };
 
-Grid& grid() {
-    static Grid* g = new Grid;
+// The grid of a benchmark and size, made afresh for each (the first show of a result reads it
+// whole); one at a time, since the largest holds some 48,000 rows.
+Grid& grid(const char* name, int boluses) {
+    static std::unique_ptr<Grid> g;
+    static std::string made;
+    const std::string wanted = std::string(name) + '/' + std::to_string(boluses);
+    if (!g || made != wanted) {
+        g.reset();
+        g = std::make_unique<Grid>(boluses);
+        made = wanted;
+    }
     return *g;
 }
 
 void BM_ShowUnchanged(benchmark::State& state) {
-    Grid& g = grid();
+    Grid& g = grid("unchanged", static_cast<int>(state.range(0)));
     for (auto _ : state)
         g.grid.ShowTestResult(g.result);
     state.counters["rows"] = g.grid.lvwResult()->rowCount();
 }
 
 void BM_ShowWithNewBolusGroup(benchmark::State& state) {
-    Grid& g = grid();
+    Grid& g = grid("group", static_cast<int>(state.range(0)));
     const QString suffix = "6Pump";
     auto store = g.result->store(6);
     for (auto _ : state) {
         state.PauseTiming();
-        BenchResult::addGroup(*store, suffix, Boluses + 1);
+        BenchResult::addGroup(*store, suffix, ++g.boluses);
         state.ResumeTiming();
         g.grid.ShowTestResult(g.result);
-        state.PauseTiming();
-        for (const QString& key : BenchResult::groupKeys(suffix, Boluses + 1)) {
-            store->MeasurementColl().Remove(key);
-            g.grid.RemoveItems(key);
+    }
+    state.counters["rows"] = g.grid.lvwResult()->rowCount();
+}
+
+void BM_PcaTick(benchmark::State& state) {
+    Grid& g = grid("tick", static_cast<int>(state.range(0)));
+    static Limits limits;
+    // The run's ticks so far: every verdict given, the grid showing it.
+    g.result->CheckLimits(limits.limits, limits.standards);
+    g.grid.ShowTestResult(g.result);
+    int tick = 0;
+    for (auto _ : state) {
+        ++tick;
+        for (int c = 1; c <= Channels; ++c) {
+            const QString suffix = QString::number(c) + "Pump";
+            auto& rows = g.result->store(c)->MeasurementColl();
+            for (const char* code : kTotals)
+                rows.Item(code + suffix)->setValue(orvex::Variant(10.0f + float((tick + c) % 5)));
         }
-        state.ResumeTiming();
+        g.result->CheckLimits(limits.limits, limits.standards);
+        g.grid.ShowTestResult(g.result);
     }
     state.counters["rows"] = g.grid.lvwResult()->rowCount();
 }
 
 } // namespace
 
-BENCHMARK(BM_ShowUnchanged)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_ShowWithNewBolusGroup)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ShowUnchanged)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK(BM_ShowWithNewBolusGroup)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK(BM_PcaTick)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -26,7 +26,7 @@ constexpr long rgb(int r, int g, int b) {
 // Decimal places of a tick distance (0.5 gives 1, 0.25 gives 2, 0.002 gives 3).
 int decimalPlaces(double value) {
     for (int n = 0; n < 9; ++n) {
-        const double scaled = value * std::pow(10.0, n);
+        const double scaled = value * orvex::rt::powerOfTen(n);
         if (std::fabs(scaled - std::round(scaled)) < 1e-9 * std::max(1.0, std::fabs(scaled))) return n;
     }
     return 9;

@@ -113,11 +113,23 @@ bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') |
 
 } // namespace
 
-double roundHalfEven(double value, int digits) {
-    if (!std::isfinite(value))
-        return value;
-    const double scale = std::pow(10.0, digits);
-    const double x = value * scale;
+namespace {
+
+// The powers of ten the rounding scales by, made once with std::pow so that every scale is the
+// same double as before; a rounding reads its scale here. std::pow on every call was most of the
+// time a printed curve took, since every point of it is rounded to a whole device unit.
+constexpr int kPowersOfTen = 22;
+struct PowersOfTen {
+    double value[2 * kPowersOfTen + 1];
+    PowersOfTen() {
+        for (int d = -kPowersOfTen; d <= kPowersOfTen; ++d)
+            value[d + kPowersOfTen] = std::pow(10.0, d);
+    }
+};
+
+// Halves to even of a value already at the decimal place wanted: within a relative 1e-9 of a
+// half counts as a half, so that binary noise does not decide it.
+double roundScaledHalfEven(double x) {
     const double fl = std::floor(x);
     const double frac = x - fl;
     const double tolerance = 1e-9 * std::max(1.0, std::fabs(x));
@@ -128,7 +140,23 @@ double roundHalfEven(double value, int digits) {
         r = frac < 0.5 ? fl : fl + 1.0;
     if (r == 0.0)
         r = 0.0;  // no negative zero
-    return digits == 0 ? r : r / scale;
+    return r;
+}
+
+} // namespace
+
+double powerOfTen(int exponent) {
+    static const PowersOfTen table;
+    if (exponent >= -kPowersOfTen && exponent <= kPowersOfTen) return table.value[exponent + kPowersOfTen];
+    return std::pow(10.0, exponent);
+}
+
+double roundHalfEven(double value, int digits) {
+    if (!std::isfinite(value)) return value;
+    // Whole numbers (every device unit of a printed curve, every conversion) need no scale.
+    if (digits == 0) return roundScaledHalfEven(value);
+    const double scale = powerOfTen(digits);
+    return roundScaledHalfEven(value * scale) / scale;
 }
 
 int32_t toLong(double value) {

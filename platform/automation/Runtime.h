@@ -12,6 +12,9 @@ namespace orvex::rt {
 // Rounds halves to the even neighbour (0.5 -> 0, 1.5 -> 2, 2.5 -> 2, -2.5 -> -2), optionally at
 // `digits` decimal places.
 double roundHalfEven(double value, int digits = 0);
+// 10 to the power `exponent`, the same double std::pow gives, from a table for the exponents
+// a rounding or a scale uses (-22 to 22).
+double powerOfTen(int exponent);
 
 // Whole-number conversions with halves to even; out of range raises err::Overflow.
 int32_t toLong(double value);     // 32-bit

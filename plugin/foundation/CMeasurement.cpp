@@ -19,6 +19,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/PluginWhere.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -88,12 +89,23 @@ void needElement(const std::shared_ptr<orvex::IXmlElement>& element) {
 
 } // namespace
 
+CMeasurement::CMeasurement() {
+    m_change.measurement = this;
+    changed();
+    m_change.born = m_change.stamp;
+}
+
+CMeasurement::~CMeasurement() {
+    MeasurementChanges::Forget(m_change);
+}
+
 void CMeasurement::Initialize(const QString& key, const QString& description, const QString& unit,
                               int32_t valueType) {
     m_key = key;
     m_description = description;
     m_unit = unit;
     m_valueType = valueType;
+    changed();
 }
 
 float CMeasurement::ErrorPct() const {
@@ -119,6 +131,7 @@ void CMeasurement::setDescriptionText(const QString& text) {
     m_description = text;
     // A text that no longer carries the load's indent was written by the plug-in itself.
     if (!text.startsWith(kSixBlanks)) m_loadIndented = false;
+    changed();
 }
 
 QString CMeasurement::NormalizeNumberText(const QString& text) {
@@ -297,6 +310,8 @@ orvex::Variant CMeasurement::GetResultValue(int formatFlags) {
 void CMeasurement::Load(const std::shared_ptr<orvex::IXmlElement>& element,
                         const std::shared_ptr<orvex::IProgressLog>&) {
     static const char* where = MEASUREMENT_WHERE("IMeasurement_Load");
+    // Whatever the reading gets to, the measurement is new to every view of it.
+    const auto done = qScopeGuard([this] { changed(); });
     orvex::step(where, [&] {
         needElement(element);
         m_key = element->GetAttribute(QStringLiteral("Key"));
@@ -388,6 +403,7 @@ std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orv
         if (beginsWithAnyCase(m_key, QStringLiteral("CHNAME"))) m_value = orvex::Variant(QStringLiteral(" "));
         m_valueType = VtText;
         m_value = orvex::Variant(storedValueText(m_value, m_valueFormat));
+        changed();
     });
     orvex::step(where, [&] {
         const auto value = orvex::HostXmlValues::WriteValue(owner, m_value.toString(), m_valueType);

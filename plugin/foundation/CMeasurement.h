@@ -4,6 +4,7 @@
 #include "host/IMeasurement2.h"
 #include "host/ResultStatus.h"
 #include "platform/automation/Variant.h"
+#include "plugin/foundation/MeasurementChanges.h"
 
 #include <QString>
 #include <cstdint>
@@ -28,30 +29,76 @@ class CMeasurement : public orvex::IMeasurement, public orvex::IMeasurement2 {
 public:
     enum ValueTypes : int32_t { VtNumber = 1, VtTime = 4, VtText = 5 };
 
-    CMeasurement() = default;
+    CMeasurement();
+    ~CMeasurement() override;
+    // A measurement is one row of one result: it is never copied.
+    CMeasurement(const CMeasurement&) = delete;
+    CMeasurement& operator=(const CMeasurement&) = delete;
 
     // Set once, right after creation.
     void Initialize(const QString& key, const QString& description, const QString& unit, int32_t valueType);
 
     const orvex::Variant& StoredValue() const { return m_value; }
-    void setValue(const orvex::Variant& value) { m_value = value; }
+    // Every setter makes the measurement the newest change (MeasurementChanges). A status set to
+    // the one it has changes nothing, since a judgement sets every status it reaches; nor does a
+    // value set to the one it has, of the same type: a PCA channel's bolus end sets the volume
+    // of every bolus before it again.
+    void setValue(const orvex::Variant& value) {
+        if (m_value.type() == value.type() && m_value == value) return;
+        m_value = value;
+        changed();
+    }
     const orvex::Variant& MaxValue() const { return m_maxValue; }
-    void setMaxValue(const orvex::Variant& value) { m_maxValue = value; }
+    void setMaxValue(const orvex::Variant& value) {
+        m_maxValue = value;
+        changed();
+    }
     const orvex::Variant& MeanValue() const { return m_meanValue; }
-    void setMeanValue(const orvex::Variant& value) { m_meanValue = value; }
-    void setStatus(int32_t status) { m_status = status; }
-    void setUnit(const QString& unit) { m_unit = unit; }
-    void setValueType(int32_t valueType) { m_valueType = valueType; }
+    void setMeanValue(const orvex::Variant& value) {
+        m_meanValue = value;
+        changed();
+    }
+    void setStatus(int32_t status) {
+        if (m_status == status) return;
+        m_status = status;
+        changed();
+    }
+    void setUnit(const QString& unit) {
+        m_unit = unit;
+        changed();
+    }
+    void setValueType(int32_t valueType) {
+        m_valueType = valueType;
+        changed();
+    }
     float StoredPresetValue() const { return m_presetValue; }
     // Setting a preset marks the measurement as having one (a preset of 0 too).
     void setPresetValue(float preset) {
         m_presetValue = preset;
         m_hasPresetValue = true;
+        changed();
     }
     bool HasPresetValue() const { return m_hasPresetValue; }
     // Clearing the flag keeps the stored preset, so setting it again brings the preset back.
-    void setHasPresetValue(bool has) { m_hasPresetValue = has; }
-    void setValueFormat(const QString& format) { m_valueFormat = format; }
+    void setHasPresetValue(bool has) {
+        m_hasPresetValue = has;
+        changed();
+    }
+    void setValueFormat(const QString& format) {
+        m_valueFormat = format;
+        changed();
+    }
+    // The stamps of the measurement's newest change and of its making (MeasurementChanges).
+    uint64_t ChangeStamp() const { return m_change.stamp; }
+    uint64_t BornStamp() const { return m_change.born; }
+    // What a judgement of its result last found of it, for the judgement alone: in which round of
+    // judging (0: none) and whether it failed.
+    uint64_t JudgedRound() const { return m_judgedRound; }
+    bool JudgedFailed() const { return m_judgedFailed; }
+    void setJudged(uint64_t round, bool failed) {
+        m_judgedRound = round;
+        m_judgedFailed = failed;
+    }
     // The text of the row as stored: already translated, or the resource form; the results
     // append and remove the channel's alarm marks here.
     const QString& DescriptionText() const { return m_description; }
@@ -109,6 +156,7 @@ private:
     void FindStrictestLimit(int side, const orvex::IStandard& standard, bool calculate, bool& found,
                             float& value);
     QString ValToString(const orvex::Variant& value) const;
+    void changed() { MeasurementChanges::Changed(m_change); }
 
     QString m_key;
     QString m_description;
@@ -125,4 +173,7 @@ private:
     // Load indents a measurement row's description by six blanks for the views; Save takes them
     // off again, so a saved and reloaded description does not grow by six blanks every time.
     bool m_loadIndented = false;
+    MeasurementChanges::Entry m_change;
+    uint64_t m_judgedRound = 0;
+    bool m_judgedFailed = false;
 };

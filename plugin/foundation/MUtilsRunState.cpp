@@ -99,20 +99,18 @@ void UpdateTheCollection(TextCollectionPtr& data, FlagCollectionPtr& stop, bool 
         const QString k = QString::number(run->OrgChnNumber());
         const QString live = run->StoreData();
         const bool stopped = run->TestStopStatus();
-        const bool dataAdded = attempt([&] { data->Add(live, k); });
+        // A channel the collections hold already is replaced, which moves it to the end. Asked
+        // first, not found by a refused Add: every tick of every view that reads the channels
+        // comes here for every channel, and a refusal is an exception thrown and caught.
+        const bool dataAdded = !data->Contains(k) && attempt([&] { data->Add(live, k); });
         bool stopAdded = true;
         if (dataAdded && !keepStop)
-            stopAdded = attempt([&] {
-                if (!stop) orvex::raise(orvex::err::ObjectRequired);
-                stop->Add(stopped, k);
-            });
+            stopAdded = stop && !stop->Contains(k) && attempt([&] { stop->Add(stopped, k); });
         if (dataAdded && stopAdded) continue;
-        // The channel is there already (or the stop collection is none): replace it, which
-        // moves it to the end.
-        attempt([&] { data->Remove(k); });
+        if (data->Contains(k)) attempt([&] { data->Remove(k); });
         attempt([&] { data->Add(live, k); });
         if (!keepStop && stop) {
-            attempt([&] { stop->Remove(k); });
+            if (stop->Contains(k)) attempt([&] { stop->Remove(k); });
             attempt([&] { stop->Add(stopped, k); });
         }
     }

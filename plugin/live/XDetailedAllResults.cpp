@@ -17,11 +17,12 @@
 #include "plugin/result/ResultFrame.h"
 #include "platform/grid/DesignFont.h"
 
-#include <QResizeEvent>
-#include <algorithm>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QResizeEvent>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <functional>
 
 namespace OrvexQuelo4 {
@@ -104,13 +105,15 @@ void XDetailedAllResults::fitColumns() {
     // the three channels' columns share the rest of the grid's width, each as wide as its
     // heading and values need at least. Only a grid narrower than that scrolls.
     const int room = m_grid->viewport()->width();
-    const auto need = [&](int column) { return m_grid->columnNeededWidth(column + 1); };
-    for (int c = 0; c <= 3; ++c)
-        m_fittedNeeds[static_cast<size_t>(c)] = need(c);
-    const int parameters = std::max(kColumnWidthPx, m_fittedNeeds[0]);
+    std::array<int, 4> needs{};
+    for (int c = 0; c <= 3; ++c) {
+        needs[static_cast<size_t>(c)] = m_grid->columnNeededWidth(c + 1);
+        m_fittedWidest[static_cast<size_t>(c)] = widestWritten(c + 1);
+    }
+    const int parameters = std::max(kColumnWidthPx, needs[0]);
     int least = 0;
     for (int c = 1; c <= 3; ++c)
-        least = std::max(least, m_fittedNeeds[static_cast<size_t>(c)]);
+        least = std::max(least, needs[static_cast<size_t>(c)]);
     const int share = std::max(least, (room - parameters) / 3);
     m_grid->setColumnWidth(0, parameters);
     for (int c = 1; c <= 3; ++c)
@@ -182,7 +185,11 @@ void XDetailedAllResults::Initialize(const std::shared_ptr<orvex::ITestElement>&
 
         const long type = m_owner ? m_owner->TestID() : 0;
         const auto result = m_owner ? std::dynamic_pointer_cast<ResultFrame>(m_owner->Result()) : nullptr;
-        if (m_results.take(type, result)) m_grid->clearGrid(true);
+        if (m_results.take(type, result)) {
+            m_grid->clearGrid(true);
+            for (auto& column : m_written)
+                column.clear();
+        }
 
         for (int i = 1; i <= count; ++i) {
             orvex::step(where, [&] {
@@ -206,7 +213,6 @@ void XDetailedAllResults::Initialize(const std::shared_ptr<orvex::ITestElement>&
             m_grid->addColumn(QString::number(c), MUtils::translated(QStringLiteral("21002::Channel #")), 0,
                               kColumnWidthPx);
         m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        m_fittedCaptions.clear(); // the captions' column is empty again
         fitColumns();
 
         if (count == 1) {
@@ -265,9 +271,30 @@ void XDetailedAllResults::Timer1_Timer() {
     });
 }
 
+void XDetailedAllResults::keepWritten(int row, int col, const QString& text) {
+    if (col < 1 || col > 4 || row < 1) return;
+    auto& column = m_written[static_cast<size_t>(col - 1)];
+    if (column.size() < static_cast<size_t>(row)) column.resize(static_cast<size_t>(row));
+    column[static_cast<size_t>(row - 1)].text = text;
+}
+
+int XDetailedAllResults::widestWritten(int column) {
+    int widest = 0;
+    const QFontMetrics metrics = m_grid->fontMetrics();
+    for (WrittenCell& cell : m_written[static_cast<size_t>(column - 1)]) {
+        if (cell.text != cell.measured) {
+            cell.width = cell.text.isEmpty() ? 0 : metrics.horizontalAdvance(cell.text);
+            cell.measured = cell.text;
+        }
+        widest = std::max(widest, cell.width);
+    }
+    return widest;
+}
+
 void XDetailedAllResults::writeCell(int row, int col, const QString& text) {
     if (m_grid->rows() < row) m_grid->setRows(row);
     m_grid->setCellText(row, col, text);
+    keepWritten(row, col, text);
 }
 
 void XDetailedAllResults::writeCaption(int row, const QString& resource) {
@@ -276,6 +303,7 @@ void XDetailedAllResults::writeCaption(int row, const QString& resource) {
     details.text = MUtils::translated(resource);
     details.align = 0;
     m_grid->setCellDetails(row, 1, details);
+    keepWritten(row, 1, details.text);
 }
 
 void XDetailedAllResults::CmbCh_Click(int index) {
@@ -326,17 +354,16 @@ void XDetailedAllResults::CmbCh_Click(int index) {
             break;
         }
         // The captions and values just written may want wider columns.
-        fitColumnsAfterWriting(column, captions);
+        fitColumnsAfterWriting(column);
     });
 }
 
-void XDetailedAllResults::fitColumnsAfterWriting(int column, const QStringList& captions) {
+void XDetailedAllResults::fitColumnsAfterWriting(int column) {
     if (m_grid->columns() < 4 || column < 1 || column > 4) return;
-    bool changed = m_grid->columnNeededWidth(column) != m_fittedNeeds[static_cast<size_t>(column - 1)];
-    if (captions != m_fittedCaptions) {
-        m_fittedCaptions = captions;
-        changed = changed || m_grid->columnNeededWidth(1) != m_fittedNeeds[0];
-    }
+    // A column needs what its widest text needs, with margins that do not change: while the
+    // widest texts are as wide as at the last fit, the fit would come out the same.
+    const bool changed = widestWritten(column) != m_fittedWidest[static_cast<size_t>(column - 1)] ||
+                         widestWritten(1) != m_fittedWidest[0];
     if (changed) fitColumns();
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class FPeriodicTimer;
 class QComboBox;
@@ -74,10 +75,16 @@ protected:
 private:
     // The columns' widths for the grid's width and the lists over their columns.
     void fitColumns();
-    // After a column was written: the columns are fitted again only when what that column or the
-    // captions need has changed since the last fit (a tick writes every column of every pane,
-    // and measuring all their cells each time was most of the four-pane view's tick).
-    void fitColumnsAfterWriting(int column, const QStringList& captions);
+    // After a column was written: the columns are fitted (every cell measured) again only when
+    // the widest text written in that column or in the captions' column differs from the one at
+    // the last fit. A tick writes every column of every pane, and measuring all their cells
+    // each time to decide was most of the four-pane view's tick.
+    void fitColumnsAfterWriting(int column);
+    // Keeps the text written into a cell of columns 1 to 4; nothing is measured.
+    void keepWritten(int row, int col, const QString& text);
+    // The widest text kept in the column (1 to 4), in the grid's font: only a text not measured
+    // before is measured.
+    int widestWritten(int column);
     void chooseByCode(int index, int position);
     void writeCell(int row, int col, const QString& text);
     void writeCaption(int row, const QString& resource);
@@ -90,9 +97,16 @@ private:
     std::array<QComboBox*, 3> m_lists{};
     orvex::GridControl* m_grid;
     FPeriodicTimer* m_timer;
-    // What grid columns 1 to 4 needed at the last fit, and the captions then measured.
-    std::array<int, 4> m_fittedNeeds{};
-    QStringList m_fittedCaptions;
+    // A cell's text as last written, and the text whose width was last measured in it.
+    struct WrittenCell {
+        QString text;
+        QString measured;
+        int width = 0;
+    };
+    // The cells of grid columns 1 to 4 as written, by row, and each column's widest text at
+    // the last fit.
+    std::array<std::vector<WrittenCell>, 4> m_written;
+    std::array<int, 4> m_fittedWidest{};
 
     std::shared_ptr<orvex::ITestElement> m_owner;
     ResultSlots<ResultFrame> m_results;

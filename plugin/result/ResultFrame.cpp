@@ -22,6 +22,7 @@
 #include "plugin/foundation/FDialogWrapper.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/foundation/MeasurementChanges.h"
 #include "plugin/result/ResultReport.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
@@ -43,7 +44,8 @@ QString translated(const char* resource) {
 } // namespace
 
 ResultFrame::ResultFrame(Family family, std::vector<Row> rows)
-    : m_family(std::move(family)), m_rows(std::move(rows)) {}
+    : m_family(std::move(family)), m_rows(std::move(rows)),
+      m_whereMeasurement(where("IResultData_Measurement")) {}
 
 ResultFrame::~ResultFrame() = default;
 
@@ -447,39 +449,85 @@ void ResultFrame::UpdateResult(const std::shared_ptr<orvex::ITestElement>& eleme
     });
 }
 
+namespace {
+// Rounds of judging, process-wide: a measurement's verdict is known to belong to its result's
+// last round.
+uint64_t gJudgingRound = 0;
+} // namespace
+
+bool ResultFrame::judgeOne(CMeasurement& m, const std::shared_ptr<CMeasurement>& held,
+                           const std::shared_ptr<orvex::ILimitData>& limits,
+                           const std::shared_ptr<orvex::IStandards>& standards, Judgement how,
+                           bool lockoutOnly, const char* at) {
+    // A bolus given in the lockout time fails the channel whatever the standards say, with limit
+    // data or without.
+    const bool bolusLock = m_family.bolusLockFails && containsNoCase(m.Key(), QStringLiteral("BolusLock"));
+    if (lockoutOnly) {
+        if (bolusLock) m.setStatus(rs::kFailed);
+        return bolusLock;
+    }
+    bool failed = false;
+    orvex::step(at, [&] {
+        if (!limits && how == Judgement::Check) orvex::raise(orvex::err::ObjectRequired);
+        if ((limits && limits->FindFailedStandards(held, standards)) || bolusLock) {
+            m.setStatus(rs::kFailed);
+            failed = true;
+        } else if (how == Judgement::Check || !limits) {
+            m.setStatus(rs::kPassed);
+        }
+    });
+    return failed;
+}
+
 void ResultFrame::judge(const std::shared_ptr<orvex::ILimitData>& limits,
                         const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at) {
-    m_status = rs::kPassed;
     // Without standards a check judges nothing against limits, but a bolus given in the lockout
     // fails the PCA result at every judgement: a run without a chosen standard must not show it
     // as passed.
     const bool lockoutOnly = how == Judgement::Check && !standards;
+    // A check that traces every measurement (no limit data) or an end-of-run update judges all.
+    const bool goesOn = how == Judgement::Check && (lockoutOnly || limits);
+    std::vector<std::pair<long, MeasurementPtr>> changed;
+    if (goesOn && m_judged.round != 0 && m_judged.limits == limits.get() &&
+        m_judged.standards == standards.get() &&
+        changedMeasurements(m_judged.stamp, m_judged.shape, changed)) {
+        for (const auto& [index, m] : changed) {
+            (void)index;
+            if (m->JudgedRound() == m_judged.round && m->JudgedFailed()) --m_judged.failed;
+            const bool failed = judgeOne(*m, m, limits, standards, how, lockoutOnly, at);
+            m->setJudged(m_judged.round, failed);
+            if (failed) ++m_judged.failed;
+        }
+        m_status = m_judged.failed > 0 ? rs::kFailed : rs::kPassed;
+        failLostChannels();
+        m_judged.stamp = MeasurementChanges::Now();
+        m_judged.shape = CurrentShape();
+        return;
+    }
+    m_status = rs::kPassed;
+    const uint64_t round = ++gJudgingRound;
+    long failedCount = 0;
     for (const StorePtr& store : m_stores) {
         if (!store || store->ArchivedData()) continue;
         for (const MeasurementPtr& m : store->MeasurementColl()) {
-            // A bolus given in the lockout time fails the channel whatever the standards say,
-            // with limit data or without.
-            const bool bolusLock =
-                m_family.bolusLockFails && containsNoCase(m->Key(), QStringLiteral("BolusLock"));
-            if (lockoutOnly) {
-                if (bolusLock) {
-                    m->setStatus(rs::kFailed);
-                    m_status = rs::kFailed;
-                }
-                continue;
+            const bool failed = judgeOne(*m, m, limits, standards, how, lockoutOnly, at);
+            m->setJudged(round, failed);
+            if (failed) {
+                ++failedCount;
+                m_status = rs::kFailed;
             }
-            orvex::step(at, [&] {
-                if (!limits && how == Judgement::Check) orvex::raise(orvex::err::ObjectRequired);
-                if ((limits && limits->FindFailedStandards(m, standards)) || bolusLock) {
-                    m->setStatus(rs::kFailed);
-                    m_status = rs::kFailed;
-                } else if (how == Judgement::Check || !limits) {
-                    m->setStatus(rs::kPassed);
-                }
-            });
         }
     }
     failLostChannels();
+    m_judged = Judged{};
+    if (goesOn) {
+        m_judged.round = round;
+        m_judged.limits = limits.get();
+        m_judged.standards = standards.get();
+        m_judged.stamp = MeasurementChanges::Now();
+        m_judged.shape = CurrentShape();
+        m_judged.failed = failedCount;
+    }
 }
 
 void ResultFrame::UpdateFlowCurveLimit(const std::shared_ptr<orvex::IStandard>& standard) {
@@ -522,10 +570,71 @@ long ResultFrame::MeasurementCount() const {
     return count;
 }
 
+IResultChanges::Shape ResultFrame::CurrentShape() const {
+    Shape shape;
+    for (const StorePtr& store : m_stores)
+        if (store && !store->ArchivedData()) shape.emplace_back(store.get(), store->Count());
+    return shape;
+}
+
+bool ResultFrame::changedMeasurements(uint64_t since, const Shape& shape,
+                                      std::vector<std::pair<long, MeasurementPtr>>& changed) const {
+    changed.clear();
+    // The stores that count, each with the index before its first measurement and how many
+    // measurements it gained.
+    struct Live {
+        const CChannelStore* store;
+        long before;
+        int gained;
+    };
+    std::vector<Live> live;
+    long before = 0;
+    for (const StorePtr& store : m_stores) {
+        if (!store || store->ArchivedData()) continue;
+        const size_t s = live.size();
+        const int count = store->Count();
+        if (s >= shape.size() || shape[s].first != store.get() || count < shape[s].second) return false;
+        live.push_back({store.get(), before, count - shape[s].second});
+        before += count;
+    }
+    if (live.size() != shape.size()) return false;
+    size_t hint = 0;
+    for (CMeasurement* m : MeasurementChanges::Since(since)) {
+        // Its store, looked for first where the one before was found: a tick changes a channel's
+        // measurements together. A measurement of no store here (another result's, or one taken
+        // out) is none of this result's.
+        const QString key = m->Key();
+        for (size_t tried = 0; tried < live.size(); ++tried) {
+            const size_t s = (hint + tried) % live.size();
+            const auto& rows = live[s].store->MeasurementColl();
+            const int at = rows.IndexOf(key);
+            if (at == 0 || rows.Item(at).get() != m) continue;
+            hint = s;
+            // Every measurement a store gained is new since: one older than that came in unseen.
+            if (m->BornStamp() > since) --live[s].gained;
+            changed.emplace_back(live[s].before + at, rows.Item(at));
+            break;
+        }
+    }
+    for (const Live& l : live)
+        if (l.gained != 0) return false;
+    std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return true;
+}
+
+bool ResultFrame::ChangesSince(uint64_t since, const Shape& shape, Changed& changed) const {
+    std::vector<std::pair<long, MeasurementPtr>> own;
+    changed.clear();
+    if (!changedMeasurements(since, shape, own)) return false;
+    changed.reserve(own.size());
+    for (auto& [index, m] : own)
+        changed.emplace_back(index, std::move(m));
+    return true;
+}
+
 std::shared_ptr<orvex::IMeasurement> ResultFrame::Measurement(const orvex::Variant& index) {
-    const QByteArray w = where("IResultData_Measurement");
     return orvex::guarded(
-        w.constData(),
+        m_whereMeasurement.constData(),
         [&]() -> std::shared_ptr<orvex::IMeasurement> {
             const long wanted = index.toLong();
             if (wanted < 1) return nullptr;

@@ -6,6 +6,7 @@
 #include "host/ResultStatus.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/interfaces/GuideServices.h"
+#include "plugin/interfaces/IResultChanges.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,6 +42,7 @@ class ConfigFrame;
 // stored "ResultItem" element and the printed tables.
 class ResultFrame : public virtual orvex::IResultData,
                     public IGuideResult,
+                    public IResultChanges,
                     public std::enable_shared_from_this<ResultFrame> {
 public:
     using StorePtr = std::shared_ptr<CChannelStore>;
@@ -137,6 +139,10 @@ public:
     void PrintReport(const std::shared_ptr<orvex::IReport>& report,
                      const std::shared_ptr<orvex::ITestSetup>& setup) override;
 
+    // ------------------------------------------------------------ IResultChanges
+    Shape CurrentShape() const override;
+    bool ChangesSince(uint64_t since, const Shape& shape, Changed& changed) const override;
+
     // ------------------------------------------------------------ tests
     const std::vector<StorePtr>& stores() const { return m_stores; }
     QString presUnit() const { return m_presUnit; }
@@ -214,9 +220,21 @@ protected:
         Update,
     };
     // The verdict on every store that is not archived, and on the result, lost channels failed
-    // (`at` names a failing step in the trace).
+    // (`at` names a failing step in the trace). A check against the same limits and standards
+    // as the one before judges again only what changed since (the verdict on a measurement
+    // depends on nothing else); anything else judges the whole result.
     void judge(const std::shared_ptr<orvex::ILimitData>& limits,
                const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at);
+    // The verdict on one measurement; whether it failed.
+    bool judgeOne(CMeasurement& m, const std::shared_ptr<CMeasurement>& held,
+                  const std::shared_ptr<orvex::ILimitData>& limits,
+                  const std::shared_ptr<orvex::IStandards>& standards, Judgement how, bool lockoutOnly,
+                  const char* at);
+    // The measurements of the stores that are not archived that changed or were made after
+    // `since`, with their indexes in the result, in its order; false when the result did more
+    // than gain measurements since it had `shape`.
+    bool changedMeasurements(uint64_t since, const Shape& shape,
+                             std::vector<std::pair<long, MeasurementPtr>>& changed) const;
     // A new store under the key with the test type's buffers; a measured one (of a run or of a
     // stored result) holds pressures in the Occlusion test, a new element's stores keep the
     // buffer's default type.
@@ -248,6 +266,22 @@ protected:
     std::vector<StorePtr> m_stores{nullptr};
     QString m_presUnit;
     QStringList m_selectedChSNs;
+
+private:
+    // What the last check left to go on from: the round of judging its verdicts carry (0: none
+    // to go on from), what it judged against, the change stamp and the stores it saw, and how
+    // many of its verdicts failed.
+    struct Judged {
+        uint64_t round = 0;
+        const void* limits = nullptr;
+        const void* standards = nullptr;
+        uint64_t stamp = 0;
+        Shape shape;
+        long failed = 0;
+    };
+    Judged m_judged;
+    // The trace name of IResultData_Measurement, made once: a view asks for every measurement.
+    QByteArray m_whereMeasurement;
 };
 
 } // namespace OrvexQuelo4

@@ -11,11 +11,12 @@
 #include "host/ResultStatus.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
+#include "platform/grid/DesignFont.h"
 #include "platform/grid/Twips.h"
 #include "platform/listview/ListView.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/MUtils.h"
-#include "platform/grid/DesignFont.h"
+#include "plugin/foundation/MeasurementChanges.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -77,6 +78,7 @@ void XResultGrid::resizeEvent(QResizeEvent* event) {
 void XResultGrid::ClearValues() {
     const QByteArray wName = where("ClearValues");
     const char* w = wName.constData();
+    stopFollowing();
     orvex::guarded(w, [&] {
         const QString cell = QString::fromLatin1(valueCell());
         for (int i = 1; i <= m_list->rowCount(); ++i) {
@@ -93,6 +95,7 @@ void XResultGrid::Initialize(const std::shared_ptr<orvex::ITestElement>& iteOwne
     orvex::step(w, [&] { m_list->clearRows(); });
     m_shown.clear();
     m_headerRows = 0;
+    stopFollowing();
     // Whatever the new owner gives, the earlier test's standards go: none without an owner.
     m_standards.reset();
     orvex::step(w, [&] {
@@ -140,6 +143,21 @@ void XResultGrid::ShowTestResult(const std::shared_ptr<orvex::IResultData>& irdR
     const char* w = wName.constData();
     orvex::guarded(w, [&] {
         if (!irdResult) return;
+        auto* changes = followsChanges() ? dynamic_cast<IResultChanges*>(irdResult.get()) : nullptr;
+        const uint64_t now = MeasurementChanges::Now();
+        // A tick costs what it changed: the rows of the same result go on from the last call.
+        if (changes && m_following && m_followed.lock() == irdResult) {
+            IResultChanges::Changed changed;
+            if (changes->ChangesSince(m_followStamp, m_followShape, changed)) {
+                beginShow();
+                for (const auto& [index, measurement] : changed)
+                    orvex::step(w, [&] { ShowChangedRow(index, measurement, *irdResult); });
+                m_followStamp = now;
+                m_followShape = changes->CurrentShape();
+                return;
+            }
+        }
+        m_following = false;
         beginShow();
         const long count = irdResult->MeasurementCount();
         for (long index = 1; index <= count; ++index) {
@@ -148,7 +166,17 @@ void XResultGrid::ShowTestResult(const std::shared_ptr<orvex::IResultData>& irdR
                 if (measurement) ShowMeasurementRow(measurement);
             });
         }
+        if (!changes) return;
+        m_following = true;
+        m_followed = irdResult;
+        m_followStamp = now;
+        m_followShape = changes->CurrentShape();
     });
+}
+
+void XResultGrid::ShowChangedRow(long, const std::shared_ptr<orvex::IMeasurement>& measurement,
+                                 orvex::IResultData&) {
+    ShowMeasurementRow(measurement);
 }
 
 void XResultGrid::ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurement>& measurement) {
@@ -252,6 +280,7 @@ void XResultGrid::ClearItems() {
     orvex::step(where("ClearItems").constData(), [&] { m_list->clearRows(); });
     m_shown.clear();
     m_headerRows = 0;
+    stopFollowing();
 }
 
 void XResultGrid::UpdateItem(const QString& sKey, const QString& sValue) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/automation/Variant.h"
+#include "plugin/interfaces/IResultChanges.h"
 #include "plugin/interfaces/IResultView.h"
 
 #include <QByteArray>
@@ -24,7 +25,9 @@ namespace OrvexQuelo4 {
 // measurement of the running test's result under one header row per channel, keyed by the
 // measurement's key, with the preset, the value and the limits of the standard selected in the
 // toolbar; failed rows red and bold. The grid keeps nothing of the result but the texts of its
-// rows and reads the result's measurements afresh on every ShowTestResult.
+// rows. The first ShowTestResult of a result reads all its measurements; the later ones of the
+// same result read only those that changed or came since (IResultChanges), as long as the result
+// only gained measurements and nothing but ShowTestResult wrote the rows meanwhile.
 //
 // This class is the flow member's behaviour; the other members override the steps in which
 // they differ (columns, how a row is made and filled, the limit format flags, the value cell).
@@ -76,6 +79,15 @@ protected:
     virtual const char* valueCell() const { return "val"; }
     // ShowTestResult, once it has a result; PCA restarts its insertion position here.
     virtual void beginShow() {}
+    // Whether a ShowTestResult may go on from the one before with the result's changes alone;
+    // the occlusion grid counts its channels on every walk and always walks.
+    virtual bool followsChanges() const { return true; }
+    // A measurement that changed or came since the last ShowTestResult, at its 1-based index in
+    // the result: as ShowMeasurementRow, a new row where a walk would have put it.
+    virtual void ShowChangedRow(long index, const std::shared_ptr<orvex::IMeasurement>& measurement,
+                                orvex::IResultData& result);
+    // The next ShowTestResult walks the whole result: the rows were written otherwise.
+    void stopFollowing() { m_following = false; }
 
     // A spacer row keyed "EMPTY" and the channel part of the header key, at the end of the list,
     // unless a row has that key already. The header-row count is the caller's.
@@ -115,6 +127,11 @@ private:
     std::unordered_map<const orvex::ListRow*, ShownValue> m_shown;
     // The trace name of ShowMeasurementRow, made once: it names every row of every tick.
     QByteArray m_whereShowRow;
+    // The result the rows follow, the change stamp and the stores they were last brought up to.
+    bool m_following = false;
+    std::weak_ptr<orvex::IResultData> m_followed;
+    uint64_t m_followStamp = 0;
+    IResultChanges::Shape m_followShape;
 };
 
 } // namespace OrvexQuelo4

@@ -19,6 +19,8 @@ protected:
     void ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurement>& measurement) override;
     int limitFlags(bool fCalcLimits) const override { return fCalcLimits ? 3 : 2; }
     const char* valueCell() const override { return "cur"; }
+    // Its spacer rows follow the channels a walk counts: every call walks the result.
+    bool followsChanges() const override { return false; }
 };
 
 } // namespace OrvexQuelo4

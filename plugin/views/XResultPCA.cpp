@@ -2,6 +2,7 @@
 
 #include "common/Guard.h"
 #include "host/IMeasurement.h"
+#include "host/IResultData.h"
 #include "platform/listview/ListView.h"
 
 #include <algorithm>
@@ -39,7 +40,24 @@ void XResultPCA::ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurement>& 
     writeValueAndColour(row, measurement);
 }
 
+void XResultPCA::ShowChangedRow(long index, const std::shared_ptr<orvex::IMeasurement>& measurement,
+                                orvex::IResultData& result) {
+    if (orvex::ListRow* row = m_list->findRow(measurement->Key())) {
+        writeValueAndColour(row, measurement);
+        return;
+    }
+    m_insertAt = 0;
+    for (long before = index - 1; before >= 1 && m_insertAt == 0; --before) {
+        const auto previous = result.Measurement(orvex::Variant(static_cast<int>(before)));
+        if (!previous) continue;
+        if (orvex::ListRow* row = m_list->findRow(previous->Key())) m_insertAt = positionOf(row);
+    }
+    ShowMeasurementRow(measurement);
+}
+
 void XResultPCA::RemoveItems(const QString& sKey) {
+    // A walk gives a measurement whose row went a row again; going on from changes would not.
+    stopFollowing();
     orvex::guarded(where("RemoveItems").constData(), [&] { m_list->removeRow(sKey); });
 }
 

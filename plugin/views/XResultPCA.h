@@ -23,6 +23,10 @@ public:
 protected:
     void beginShow() override { m_insertAt = 0; }
     void ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurement>& measurement) override;
+    // A changed row is written where it stands; a new one goes below the row of the nearest
+    // measurement before it in the result that has one, as a walk puts it.
+    void ShowChangedRow(long index, const std::shared_ptr<orvex::IMeasurement>& measurement,
+                        orvex::IResultData& result) override;
 
 private:
     // The list position of a row, looked for first where the walk expects it (at or right after the

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -292,6 +293,56 @@ TEST_F(DetailedGrid, AValueThatGrowsWiderWidensItsColumnOnTheNextTick) {
     ASSERT_TRUE(column(*grid, 2).contains(wide)) << column(*grid, 2).join(' ').toStdString();
     EXPECT_GE(table->columnWidth(1), table->columnNeededWidth(2));
     EXPECT_GT(table->columnWidth(1), before);
+}
+
+// The widths follow the widest value written in a column, in both directions: a wide value
+// gone on a later tick gives its room back, a caption column rewritten with the same captions
+// keeps its width, and a value from the channel's measurements widens the column as one from
+// the record does.
+TEST_F(DetailedGrid, ColumnsFollowTheWidestValueWrittenEitherWay) {
+    auto result = run<CResultFlow, CConfigFlow>(100, {{1, "Channel #1"}}, "100#20#0#00:00:00");
+    deliver(runs[0], "1|5|0.1|m|00:00:03|5;");
+    const auto grid = tickedGrid();
+    grid->resize(600, 300);
+    grid->Timer1_Timer();
+    const orvex::GridControl* table = grid->vbalGrid0();
+    const int narrow = table->columnWidth(1);
+    const int captions = table->columnWidth(0);
+
+    const QString wide = QStringLiteral("123456789012345678901234567890.25");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool wider;
+    };
+    const Step steps[] = {
+        {"a wide value from the record",
+         [&] { deliver(runs[0], QStringLiteral("1|%1|0.1|m|00:00:04|5;").arg(wide)); }, true},
+        {"the value narrow again", [&] { deliver(runs[0], "1|5|0.1|m|00:00:05|5;"); }, false},
+        {"a wide value from a measurement",
+         [&] {
+             deliver(runs[0], "1|5|0.1|m|00:00:06|5;");
+             setValue(result->ChannelStoreData(1), "MIFR1Channel #1", orvex::Variant(wide));
+         },
+         true},
+        {"the measurement narrow again",
+         [&] {
+             deliver(runs[0], "1|5|0.1|m|00:00:07|5;");
+             setValue(result->ChannelStoreData(1), "MIFR1Channel #1", orvex::Variant(49.5f));
+         },
+         false},
+    };
+    for (const Step& s : steps) {
+        runs = useRuns({{1, "Channel #1"}});
+        s.change();
+        grid->Timer1_Timer();
+        EXPECT_GE(table->columnWidth(1), table->columnNeededWidth(2)) << s.what;
+        if (s.wider)
+            EXPECT_GT(table->columnWidth(1), narrow) << s.what;
+        else
+            EXPECT_EQ(table->columnWidth(1), narrow) << s.what;
+        EXPECT_EQ(table->columnWidth(0), captions) << s.what;
+    }
 }
 
 TEST_F(DetailedGrid, EmptyAndShortRecordsKeepWhatTheyShould) {

@@ -6,9 +6,13 @@
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/ChannelKey.h"
+#include "plugin/foundation/MeasurementChanges.h"
 #include "tests/support/CoreAppEnvironment.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace OrvexQuelo4;
 using orvex::Variant;
@@ -121,6 +125,56 @@ TEST(Measurement, NumberTextsAreNormalised) {
                  {"-3,25 ml", "-3.25"}};
     for (const auto& c : cases)
         EXPECT_EQ(CMeasurement::NormalizeNumberText(c.in), c.out) << '"' << c.in << '"';
+}
+
+// Every change a view or a judgement reads makes the measurement the newest change, once in the
+// list whatever it went through; a status set to the one it has, or a measurement that went,
+// leaves the list as it was.
+TEST(Measurement, ChangesAreListedNewestLastAndOnce) {
+    const uint64_t start = MeasurementChanges::Now();
+    auto a = std::make_shared<CMeasurement>();
+    auto b = std::make_shared<CMeasurement>();
+    auto gone = std::make_shared<CMeasurement>();
+    EXPECT_EQ(MeasurementChanges::Since(start), (std::vector<CMeasurement*>{a.get(), b.get(), gone.get()}));
+    EXPECT_GT(b->BornStamp(), a->BornStamp());
+    gone.reset();
+    EXPECT_EQ(MeasurementChanges::Since(start), (std::vector<CMeasurement*>{a.get(), b.get()}));
+
+    struct Case {
+        const char* what;
+        std::function<void(CMeasurement&)> change;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"Initialize", [](CMeasurement& m) { m.Initialize("K1", "Key", "ml", 1); }, true},
+        {"value", [](CMeasurement& m) { m.setValue(2.5f); }, true},
+        {"the same value", [](CMeasurement& m) { m.setValue(m.StoredValue()); }, false},
+        {"the value as a text", [](CMeasurement& m) { m.setValue(m.StoredValue().toString()); }, true},
+        {"max value", [](CMeasurement& m) { m.setMaxValue(3.5f); }, true},
+        {"mean value", [](CMeasurement& m) { m.setMeanValue(1.5f); }, true},
+        {"status", [](CMeasurement& m) { m.setStatus(2); }, true},
+        {"the same status", [](CMeasurement& m) { m.setStatus(m.Status()); }, false},
+        {"unit", [](CMeasurement& m) { m.setUnit("mL"); }, true},
+        {"value type", [](CMeasurement& m) { m.setValueType(5); }, true},
+        {"preset", [](CMeasurement& m) { m.setPresetValue(4); }, true},
+        {"preset flag", [](CMeasurement& m) { m.setHasPresetValue(false); }, true},
+        {"format", [](CMeasurement& m) { m.setValueFormat("0.000"); }, true},
+        {"description", [](CMeasurement& m) { m.setDescriptionText("Key (a)"); }, true},
+        {"the judgement's note", [](CMeasurement& m) { m.setJudged(7, true); }, false},
+    };
+    float next = 100;
+    for (const Case& c : cases) {
+        const uint64_t before = MeasurementChanges::Now();
+        a->setValue(++next); // a change after which b's is the newest
+        b->setValue(next);
+        const uint64_t mark = MeasurementChanges::Now();
+        c.change(*a);
+        const auto since = MeasurementChanges::Since(mark);
+        EXPECT_EQ(since, c.listed ? std::vector<CMeasurement*>{a.get()} : std::vector<CMeasurement*>{})
+            << c.what;
+        EXPECT_EQ(MeasurementChanges::Since(before).size(), 2u) << c.what;
+        EXPECT_EQ(a->ChangeStamp() > mark, c.listed) << c.what;
+    }
 }
 
 TEST(ChannelStore, NewStoreHoldsNothing) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <vector>
 
 using namespace orvex;
 
@@ -44,6 +45,44 @@ TEST(Runtime, RoundHalfEven) {
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(rt::roundHalfEven(c.value, c.digits), c.expected) << c.value << " at " << c.digits;
+}
+
+// The scale of a rounding comes from a table: every entry must be the double std::pow gives, or
+// a rounding at that many places would land on a neighbouring double (or another digit).
+TEST(Runtime, RoundingScalesAreThePowersOfTenStdPowGives) {
+    for (int exponent = -30; exponent <= 30; ++exponent)
+        EXPECT_EQ(rt::powerOfTen(exponent), std::pow(10.0, exponent)) << "10^" << exponent;
+    // The rounding as it was with std::pow on every call, halves within 1e-9 counted as halves.
+    const auto withPow = [](double value, int digits) {
+        const double scale = std::pow(10.0, digits);
+        const double x = value * scale;
+        const double fl = std::floor(x);
+        const double frac = x - fl;
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(x));
+        double r = std::fabs(frac - 0.5) <= tolerance ? (std::fmod(fl, 2.0) == 0.0 ? fl : fl + 1.0)
+                                                      : (frac < 0.5 ? fl : fl + 1.0);
+        if (r == 0.0) r = 0.0;
+        return digits == 0 ? r : r / scale;
+    };
+    const double values[] = {
+        0.0,  -0.0,          0.5,           -0.5,  2.675,  1.005,   -1.25, 1234.5,
+        1e-7, -3.4999999999, 123456789.125, 0.045, 7.0e15, -2.5e-3, 1e300, 0.30000000000000004};
+    std::mt19937_64 random(71);
+    std::uniform_real_distribution<double> spread(-1e6, 1e6);
+    std::vector<double> all(std::begin(values), std::end(values));
+    for (int i = 0; i < 200; ++i)
+        all.push_back(spread(random));
+    for (const double value : all)
+        for (int digits = -25; digits <= 25; ++digits) {
+            const double got = rt::roundHalfEven(value, digits);
+            const double want = withPow(value, digits);
+            // Bit for bit, the sign of a zero and NaN from an overflowing scale included.
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(got)) << value << " at " << digits;
+            else
+                EXPECT_EQ(std::signbit(got), std::signbit(want)) << value << " at " << digits;
+            if (!std::isnan(want)) EXPECT_EQ(got, want) << value << " at " << digits;
+        }
 }
 
 TEST(Runtime, WholeNumberConversionsRoundHalvesToEvenAndRefuseOverflow) {

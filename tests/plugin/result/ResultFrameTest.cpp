@@ -13,6 +13,7 @@
 #include "tests/support/AppEnvironment.h"
 
 #include <QApplication>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace resulttest;
@@ -340,6 +341,88 @@ TEST_F(ResultFrame, JudgementPassesOverArchivedStores) {
     EXPECT_EQ(row(result->ChannelStoreData(2), "VOL2")->Status(), 2);
     result->UpdateResult(nullptr, standards, true, false);
     EXPECT_EQ(result->Status(), 2);
+}
+
+namespace {
+// Limit data whose standards a row fails while its value is above 5.
+class AboveFiveLimits : public orvex::test::LimitDataStub {
+public:
+    std::shared_ptr<orvex::IStandards>
+    FindFailedStandards(const std::shared_ptr<orvex::IMeasurement>& m,
+                        const std::shared_ptr<orvex::IStandards>&) override {
+        const auto own = std::dynamic_pointer_cast<CMeasurement>(m);
+        return own && own->StoredValue().toDouble() > 5 ? std::make_shared<orvex::Standards>() : nullptr;
+    }
+};
+
+// The result's status and every measurement's, in the result's order.
+QList<long> verdicts(const std::shared_ptr<CResultPCA>& result) {
+    QList<long> all{result->Status()};
+    for (long i = 1; i <= result->MeasurementCount(); ++i)
+        if (const auto m = result->Measurement(static_cast<int>(i))) all << m->Status();
+    return all;
+}
+} // namespace
+
+// A check against the limits and standards of the check before goes on from it with what changed
+// since: its verdicts are those of a check that judges every measurement afresh, through changed
+// values, new and removed rows, a bolus in the lockout time and a lost channel.
+TEST_F(ResultFrame, AGoingOnCheckJudgesAsAFreshOne) {
+    auto result = std::make_shared<CResultPCA>();
+    auto config = configWith<CConfigPCA>({CConfigPCA::defaultRow(0), CConfigPCA::defaultRow(0)});
+    result->Initialize(0, config);
+    auto limits = std::make_shared<AboveFiveLimits>();
+    auto standards = std::make_shared<orvex::Standards>();
+    auto afresh = std::make_shared<orvex::Standards>();
+    auto store1 = result->ChannelStoreData(1);
+    auto store2 = result->ChannelStoreData(2);
+    auto add = [](const std::shared_ptr<CChannelStore>& store, const QString& key, float value) {
+        auto m = std::make_shared<CMeasurement>();
+        m->Initialize(key, key, "ml", 1);
+        m->setValue(value);
+        store->AddMeasurement(m);
+        return m;
+    };
+    result->CheckLimits(limits, standards);
+    ASSERT_EQ(result->Status(), 1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        long status;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, 1},
+        {"a value above the limit", [&] { row(store1, "MEBV1")->setValue(6.0f); }, 2},
+        {"the value back", [&] { row(store1, "MEBV1")->setValue(4.0f); }, 1},
+        {"a new row above the limit", [&] { add(store2, "MEB-V2_1", 9.0f); }, 2},
+        {"that row removed", [&] { store2->MeasurementColl().Remove("MEB-V2_1"); }, 1},
+        {"two rows above",
+         [&] {
+             row(store1, "MEBTV1")->setValue(8.0f);
+             row(store2, "MEBTV2")->setValue(8.0f);
+         },
+         2},
+        {"one of them back", [&] { row(store1, "MEBTV1")->setValue(1.0f); }, 2},
+        {"the other back", [&] { row(store2, "MEBTV2")->setValue(1.0f); }, 1},
+        {"a status set from outside", [&] { row(store2, "MEBFR2")->setStatus(2); }, 1},
+        {"a bolus in the lockout time", [&] { add(store1, "BolusLock1", 0); }, 2},
+        {"a row above beside it", [&] { row(store2, "MEBV2")->setValue(7.0f); }, 2},
+        {"the lockout row removed", [&] { store1->MeasurementColl().Remove("BolusLock1"); }, 2},
+        {"the row back", [&] { row(store2, "MEBV2")->setValue(0.5f); }, 1},
+        {"a channel lost", [&] { result->MarkChannelLost(store2); }, 2},
+        {"a value of the lost channel", [&] { row(store2, "MEBV2")->setValue(0.25f); }, 2},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        result->CheckLimits(limits, standards);
+        const QList<long> goingOn = verdicts(result);
+        EXPECT_EQ(goingOn.value(0), s.status) << s.what;
+        // Other standards: every measurement judged afresh.
+        result->CheckLimits(limits, afresh);
+        EXPECT_EQ(goingOn, verdicts(result)) << s.what;
+        result->CheckLimits(limits, standards);
+    }
 }
 
 TEST_F(ResultFrame, BolusInLockoutKeepsThePCAResultFailed) {

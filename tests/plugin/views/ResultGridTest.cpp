@@ -6,9 +6,11 @@
 #include "platform/grid/Twips.h"
 #include "platform/listview/ListView.h"
 #include "plugin/config/CConfigFlow.h"
+#include "plugin/foundation/CChannelStore.h"
 #include "plugin/interfaces/GuideViewFactory.h"
 #include "plugin/interfaces/ILivePanel.h"
 #include "plugin/result/CResultFlow.h"
+#include "plugin/result/CResultPCA.h"
 #include "plugin/views/ResultViewFactory.h"
 #include "plugin/views/XResultDualFlow.h"
 #include "plugin/views/XResultFlow.h"
@@ -460,6 +462,123 @@ TEST_F(ResultGrid, PcaRowsArriveAtTheirPlace) {
     result->rows = {h1, a1, b1, h2, a2};
     grid.ShowTestResult(result);
     EXPECT_EQ(rowKeys(grid), QStringList({"CHNAME1", "A1", "B1", "EMPTY2", "CHNAME2", "A2"}));
+}
+
+namespace {
+
+// A PCA result laid out by the test: per channel its header, two totals and a group of four rows
+// per bolus, as the result keeps them.
+class LaidOutPcaResult : public CResultPCA {
+public:
+    explicit LaidOutPcaResult(int channels) {
+        for (int c = 1; c <= channels; ++c) {
+            auto store = std::make_shared<CChannelStore>();
+            const QString suffix = QString::number(c) + "P";
+            store->setChannelKey("CHNAME" + suffix);
+            store->setName("P");
+            m_stores.push_back(store);
+            add(c, "CHNAME" + suffix, 0);
+            add(c, "MEBTV" + suffix, 10.0f * c);
+            add(c, "MEBV" + suffix, 1.0f);
+            addGroup(c, 1);
+        }
+    }
+    std::shared_ptr<CMeasurement> add(int channel, const QString& key, const orvex::Variant& value,
+                                      const QString& after = {}) {
+        auto m = std::make_shared<CMeasurement>();
+        m->Initialize(key, key, "ml", CMeasurement::VtNumber);
+        m->setValueFormat("# ##0.00");
+        m->setValue(value);
+        auto& rows = m_stores[size_t(channel)]->MeasurementColl();
+        rows.Add(m, key, 0, after.isEmpty() ? 0 : rows.IndexOf(after));
+        return m;
+    }
+    // The bolus's four rows, at the channel's end or after the row keyed `after`.
+    void addGroup(int channel, int bolus, const QString& after = {}) {
+        const QString tail = QString::number(channel) + "P" + QString::number(bolus);
+        QString at = after;
+        for (const char* code : {"MEBN", "MEB-D", "MEB-AVFR", "MEB-V"}) {
+            add(channel, code + tail, 0.5f * bolus, at);
+            if (!at.isEmpty()) at = code + tail;
+        }
+    }
+    std::shared_ptr<CMeasurement> row(int channel, const QString& key) const {
+        return m_stores[size_t(channel)]->MeasurementData(key, false);
+    }
+    void remove(int channel, const QString& key) { m_stores[size_t(channel)]->MeasurementColl().Remove(key); }
+};
+
+// What a grid shows, row by row: key, text, value cell and colour.
+QStringList shown(const XResultGrid& grid) {
+    QStringList rows;
+    for (int i = 1; i <= grid.lvwResult()->rowCount(); ++i) {
+        orvex::ListRow* row = grid.lvwResult()->rowAt(i);
+        rows << QString("%1 | %2 | %3 | %4")
+                    .arg(row->key(), row->text(),
+                         row->key().startsWith("EMPTY") ? QString() : row->cell("val").text())
+                    .arg(row->foreColor());
+    }
+    return rows;
+}
+
+} // namespace
+
+// A grid shows a result's later ticks from what changed in it since the tick before: every
+// change of an old row, a new row where it belongs, a row that went and came back, and what a
+// blanking took away, exactly as a grid that reads the whole result afresh shows it.
+TEST_F(ResultGrid, AGridFollowingAPcaResultShowsWhatAFreshGridShows) {
+    auto result = std::make_shared<LaidOutPcaResult>(2);
+    XResultPCA grid;
+    grid.ShowTestResult(result);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"an old row's value", [&] { result->row(1, "MEB-V1P1")->setValue(7.25f); }},
+        {"an old row failed", [&] { result->row(1, "MEBTV1P")->setStatus(orvex::resultstatus::kFailed); }},
+        {"the failed row passed",
+         [&] { result->row(1, "MEBTV1P")->setStatus(orvex::resultstatus::kPassed); }},
+        {"a total's format", [&] { result->row(2, "MEBV2P")->setValueFormat("# ##0.0"); }},
+        {"a group at the first channel's end", [&] { result->addGroup(1, 2); }},
+        {"a group at the result's end", [&] { result->addGroup(2, 2); }},
+        {"a group between two groups", [&] { result->addGroup(1, 3, "MEB-V1P1"); }},
+        {"two groups and a changed total in one tick",
+         [&] {
+             result->addGroup(1, 4);
+             result->addGroup(2, 3);
+             result->row(2, "MEBTV2P")->setValue(99.0f);
+         }},
+        {"a row that went",
+         [&] {
+             result->remove(1, "MEB-V1P4");
+             grid.RemoveItems("MEB-V1P4");
+         }},
+        {"a value after the row went", [&] { result->row(2, "MEBV2P")->setValue(3.5f); }},
+        {"a row removed from the grid alone", [&] { grid.RemoveItems("MEBN2P3"); }},
+        {"values blanked", [&] { grid.ClearValues(); }},
+        {"rows cleared", [&] { grid.ClearItems(); }},
+        {"a value after the rows came back", [&] { result->row(1, "MEBN1P2")->setValue(4.0f); }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        grid.ShowTestResult(result);
+        XResultPCA fresh;
+        fresh.ShowTestResult(result);
+        EXPECT_EQ(shown(grid), shown(fresh)) << s.what;
+    }
+    EXPECT_EQ(cellText(grid, "MEB-V1P1", "val"), "7.25 ml");
+    EXPECT_EQ(cellText(grid, "MEBTV2P", "val"), "99.00 ml");
+    EXPECT_EQ(cellText(grid, "MEBN1P2", "val"), "4.00 ml");
+    EXPECT_EQ(rowKeys(grid).indexOf("MEBN1P3"), rowKeys(grid).indexOf("MEB-V1P1") + 1);
+
+    // Another result in the same grid is read whole; the first one's changes stay out of it.
+    auto other = std::make_shared<LaidOutPcaResult>(1);
+    grid.ShowTestResult(other);
+    result->row(1, "MEBTV1P")->setValue(55.0f);
+    grid.ShowTestResult(other);
+    EXPECT_EQ(cellText(grid, "MEBTV1P", "val"), "10.00 ml");
 }
 
 // A failure reason is read, not hovered: in the PCA grid at its designed size the reason row of
