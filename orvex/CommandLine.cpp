@@ -66,13 +66,15 @@ std::optional<std::vector<RunAnswers::Choice>> runChannels(const QString& text, 
             return std::nullopt;
         }
         if (key < 1 || key > 4) {
-            error = QStringLiteral("bad channel \"%1\": the key is the channel on the analyzer, 1 to 4").arg(part);
+            error = QStringLiteral("bad channel \"%1\": the key is the channel on the analyzer, 1 to 4")
+                        .arg(part);
             return std::nullopt;
         }
         if (testChannel < 1) {
-            error = QStringLiteral("bad channel \"%1\": the test channel is the number of a channel row of the "
-                                   "document, 1 or more")
-                        .arg(part);
+            error =
+                QStringLiteral("bad channel \"%1\": the test channel is the number of a channel row of the "
+                               "document, 1 or more")
+                    .arg(part);
             return std::nullopt;
         }
         for (const auto& earlier : choice) {
@@ -351,7 +353,8 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             c.cancelStop = v == QLatin1String("cancel");
         } else if (arg == QLatin1String("--trigger")) {
             QString why;
-            const auto seconds = numberList(v, 0, 359999, QStringLiteral("clock second after the start"), why);
+            const auto seconds =
+                numberList(v, 0, 359999, QStringLiteral("clock second after the start"), why);
             if (!seconds) {
                 error = QStringLiteral("--trigger \"%1\": %2").arg(v, why);
                 return std::nullopt;

@@ -113,16 +113,18 @@ QString HeadlessRunner::withWhatToCheck(const QString& problem, const QString& t
     // Against the simulator the usual cause of both is a time scale that differs between the
     // programs of the run, which neither text suggests.
     const QString noAnswer = CVTIError::textOf(ecsTimedOut).section(QStringLiteral("::"), 1);
-    const QString scale = timeScale.trimmed().isEmpty() ? QStringLiteral("real time, ORVEX_TIME_SCALE unset")
-                                                        : QStringLiteral("ORVEX_TIME_SCALE=\"%1\"").arg(timeScale);
+    const QString scale = timeScale.trimmed().isEmpty()
+                              ? QStringLiteral("real time, ORVEX_TIME_SCALE unset")
+                              : QStringLiteral("ORVEX_TIME_SCALE=\"%1\"").arg(timeScale);
     const QString oneScale =
         QStringLiteral("the simulator, the link server and orvex run at one time scale (orvex runs at %1; a "
                        "session of ./run shell sets one for all three)")
             .arg(scale);
     if (problem.contains(noAnswer))
-        return problem + QStringLiteral(" The analyzer (MTI) did not answer in time: check that it is switched on "
-                                        "and its cable in, that the COM port map names its serial device, and, "
-                                        "against the simulator, that ") +
+        return problem +
+               QStringLiteral(" The analyzer (MTI) did not answer in time: check that it is switched on "
+                              "and its cable in, that the COM port map names its serial device, and, "
+                              "against the simulator, that ") +
                oneScale;
     if (problem.contains(QLatin1String("did not report primed in time")))
         return problem + QStringLiteral(" (against the simulator, check that ") + oneScale + u')';

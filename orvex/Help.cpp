@@ -186,13 +186,15 @@ QString newHelp() {
         "                 minute of lockout, until 6 mL)\n"
         "\n");
     text += kReplace;
-    return commandHelp(kUsageNew, text,
-                     {kFlowExample,
-                      QStringLiteral(R"(orvex new --type 100 --channels 2 --row "120#1000#1#00:05:00" -o flow-5min.xml)"),
-                      QStringLiteral(R"(orvex new --type 100 --row "120#20#0#00:00:00" --row "60#10#0#00:00:00" -o flow-two-rates.xml)"),
-                      QStringLiteral("orvex new --type 200 --channels 2 --row 100 -o occlusion.xml"),
-                      QStringLiteral(R"(orvex new --type 300 --channels 2 --row "20#50#5#2#0#00:00:00" -o dualflow.xml)"),
-                      QStringLiteral(R"(orvex new --type 400 --row "1#10#01:00#6#5#0#0#00:00:00" -o pca.xml)")});
+    return commandHelp(
+        kUsageNew, text,
+        {kFlowExample,
+         QStringLiteral(R"(orvex new --type 100 --channels 2 --row "120#1000#1#00:05:00" -o flow-5min.xml)"),
+         QStringLiteral(
+             R"(orvex new --type 100 --row "120#20#0#00:00:00" --row "60#10#0#00:00:00" -o flow-two-rates.xml)"),
+         QStringLiteral("orvex new --type 200 --channels 2 --row 100 -o occlusion.xml"),
+         QStringLiteral(R"(orvex new --type 300 --channels 2 --row "20#50#5#2#0#00:00:00" -o dualflow.xml)"),
+         QStringLiteral(R"(orvex new --type 400 --row "1#10#01:00#6#5#0#0#00:00:00" -o pca.xml)")});
 }
 
 QString saveHelp() {

@@ -49,14 +49,22 @@ template <class Control> void registerControl(const char* progId) {
 // The name of a box's answer, as its button says it.
 QString answerName(int answer) {
     switch (answer) {
-    case msgbox::Ok: return QStringLiteral("OK");
-    case msgbox::Cancel: return QStringLiteral("Cancel");
-    case msgbox::Abort: return QStringLiteral("Abort");
-    case msgbox::Retry: return QStringLiteral("Retry");
-    case msgbox::Ignore: return QStringLiteral("Ignore");
-    case msgbox::Yes: return QStringLiteral("Yes");
-    case msgbox::No: return QStringLiteral("No");
-    default: return QString::number(answer);
+    case msgbox::Ok:
+        return QStringLiteral("OK");
+    case msgbox::Cancel:
+        return QStringLiteral("Cancel");
+    case msgbox::Abort:
+        return QStringLiteral("Abort");
+    case msgbox::Retry:
+        return QStringLiteral("Retry");
+    case msgbox::Ignore:
+        return QStringLiteral("Ignore");
+    case msgbox::Yes:
+        return QStringLiteral("Yes");
+    case msgbox::No:
+        return QStringLiteral("No");
+    default:
+        return QString::number(answer);
     }
 }
 
@@ -79,7 +87,8 @@ QString HostSetup::answeredLine(const msgbox::Request& request, int answer, bool
     const QString stopping = declined ? QStringLiteral(" (the run is being stopped)") : QString();
     for (const KnownQuestion& q : kKnownQuestions) {
         const QString key = QString::fromLatin1(q.text);
-        if (text != key.section(QStringLiteral("::"), 1) && text != HostTranslator::Translate(QStringLiteral("Quelo4"), key))
+        if (text != key.section(QStringLiteral("::"), 1) &&
+            text != HostTranslator::Translate(QStringLiteral("Quelo4"), key))
             continue;
         if (answer == msgbox::Yes) return QStringLiteral("Note: ") + QString::fromLatin1(q.yes) + stopping;
         if (answer == msgbox::No) return QStringLiteral("Note: ") + QString::fromLatin1(q.no) + stopping;

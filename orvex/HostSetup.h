@@ -20,9 +20,9 @@ namespace orvex::app {
 //
 // With a desktop, errors and questions are message boxes. Headless, nobody can answer: errors go
 // to the error output, every message box is written to the output and answered with its default
-// button (a question with what that decided), tones are kept quiet, and a question whether to abort a running test is answered yes.
-// A box that carries a note (a channel's normal end) is written as that note.
-// What the handlers replaced comes back when the object ends.
+// button (a question with what that decided), tones are kept quiet, and a question whether to
+// abort a running test is answered yes. A box that carries a note (a channel's normal end) is
+// written as that note. What the handlers replaced comes back when the object ends.
 class HostSetup {
 public:
     enum class Mode { Desktop, Headless };

@@ -7,13 +7,13 @@
 #include "host/ProgressLog.h"
 #include "orvex/BuildInfo.h"
 #include "orvex/CommandLine.h"
+#include "orvex/ErrorText.h"
 #include "orvex/HeadlessRunner.h"
 #include "orvex/Help.h"
 #include "orvex/HostSetup.h"
 #include "orvex/MainWindow.h"
 #include "orvex/PlugInLoader.h"
 #include "orvex/TestDocument.h"
-#include "orvex/ErrorText.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -144,8 +144,7 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
             const auto added =
                 document.addTest(options->testType, options->channels, options->rows, error, &rowRefused);
             if (!added) {
-                err << "orvex: " << (rowRefused ? QStringLiteral("--row: ") : QString())
-                    << error << Qt::endl;
+                err << "orvex: " << (rowRefused ? QStringLiteral("--row: ") : QString()) << error << Qt::endl;
                 status = rowRefused ? kUsage : kNoPlugIn;
                 break;
             }

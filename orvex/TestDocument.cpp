@@ -5,7 +5,6 @@
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostTranslator.h"
-#include "host/Limit.h"
 #include "host/ICalculatedLimit.h"
 #include "host/IChannelRows.h"
 #include "host/IConfigData.h"
@@ -24,6 +23,7 @@
 #include "host/ITestInfo.h"
 #include "host/IXmlElement.h"
 #include "host/IXmlNodeList.h"
+#include "host/Limit.h"
 #include "host/MtiList.h"
 #include "host/ProgressLog.h"
 #include "host/Report.h"
@@ -81,7 +81,8 @@ bool setChannelRows(IConfigData& config, int count, const QStringList& given, QS
     }
     QStringList rows = given;
     if (rows.size() <= 1) {
-        const QString first = rows.isEmpty() ? data->Text().section(QStringLiteral("XX"), 0, 0) : rows.first();
+        const QString first =
+            rows.isEmpty() ? data->Text().section(QStringLiteral("XX"), 0, 0) : rows.first();
         rows.clear();
         for (int i = 0; i < count; ++i)
             rows << first;
@@ -735,14 +736,18 @@ QStringList TestDocument::limitProblems(const std::shared_ptr<ITestElement>& ele
             if (!(high < low)) continue;
             const auto* own = dynamic_cast<const Limit*>(limit.get());
             const QString description = own ? own->description().trimmed() : QString();
-            const QString expression = limit->Expression(0).isEmpty() ? QStringLiteral("Y") : limit->Expression(0);
-            problems << QStringLiteral("the limit %1 of the standard \"%2\" has High %3 below Low %4 (Expression "
-                                       "\"%5\"): every measurement would fail it; give it a High above its Low")
-                            .arg(description.isEmpty() ? QStringLiteral("\"%1\"").arg(limit->Key())
-                                                       : QStringLiteral("\"%1\" (%2)").arg(description, limit->Key()),
-                                 standard->CompleteName().isEmpty() ? standard->AlphaName() : standard->CompleteName(),
-                                 QString::number(limit->Value(elvHigh)), QString::number(limit->Value(elvLow)),
-                                 expression);
+            const QString expression =
+                limit->Expression(0).isEmpty() ? QStringLiteral("Y") : limit->Expression(0);
+            problems << QStringLiteral(
+                            "the limit %1 of the standard \"%2\" has High %3 below Low %4 (Expression "
+                            "\"%5\"): every measurement would fail it; give it a High above its Low")
+                            .arg(description.isEmpty()
+                                     ? QStringLiteral("\"%1\"").arg(limit->Key())
+                                     : QStringLiteral("\"%1\" (%2)").arg(description, limit->Key()),
+                                 standard->CompleteName().isEmpty() ? standard->AlphaName()
+                                                                    : standard->CompleteName(),
+                                 QString::number(limit->Value(elvHigh)),
+                                 QString::number(limit->Value(elvLow)), expression);
         }
     }
     return problems;

@@ -56,8 +56,8 @@ public:
     // The same with a row for each channel row: none (the configuration's first row), one for
     // every channel row, or one each, in order (then `channelRows` is their number). A refused row
     // of several is named by its place ("row 2").
-    std::shared_ptr<ITestElement> addTest(long testId, int channelRows, const QStringList& rows, QString& error,
-                                          bool* rowRefused = nullptr);
+    std::shared_ptr<ITestElement> addTest(long testId, int channelRows, const QStringList& rows,
+                                          QString& error, bool* rowRefused = nullptr);
     // The element's part as stored, alone in a document of its own; restoreElement() puts the
     // element back as it was (a run that could not start has cleared its result by then), with
     // the analyzer records it had. False, with `error`, when the part cannot be read back.
