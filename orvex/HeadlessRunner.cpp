@@ -14,7 +14,6 @@
 #include "host/SafeFile.h"
 #include "host/TestSetup.h"
 #include "platform/registry/RegistryStore.h"
-#include "vti/CVTIError.h"
 #include "orvex/DocumentLock.h"
 #include "orvex/ErrorText.h"
 #include "orvex/GuideDriver.h"
@@ -112,7 +111,7 @@ HeadlessRunner::~HeadlessRunner() = default;
 QString HeadlessRunner::withWhatToCheck(const QString& problem, const QString& timeScale) {
     // Against the simulator the usual cause of both is a time scale that differs between the
     // programs of the run, which neither text suggests.
-    const QString noAnswer = CVTIError::textOf(ecsTimedOut).section(QStringLiteral("::"), 1);
+    const QString noAnswer = InstrumentLink::noAnswerInTimeText();
     const QString scale = timeScale.trimmed().isEmpty()
                               ? QStringLiteral("real time, ORVEX_TIME_SCALE unset")
                               : QStringLiteral("ORVEX_TIME_SCALE=\"%1\"").arg(timeScale);

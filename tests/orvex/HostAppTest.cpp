@@ -1091,8 +1091,17 @@ TEST(HostAppProgram, TheVersionNamesTheCommitOfTheBuild) {
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.startsWith("orvex " + BuildInfo::version() + " (commit ")) << r.out.toStdString();
         EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+        // The commit the build was made from: a full hash the checkout knows, HEAD or a commit
+        // before it (one may have been made since the build).
+        const QString commit = r.out.section("(commit ", 1).left(40);
         if (haveGit) {
-            EXPECT_TRUE(r.out.contains("(commit " + head)) << r.out.toStdString() << " at " << head.toStdString();
+            EXPECT_TRUE(QRegularExpression("^[0-9a-f]{40}$").match(commit).hasMatch()) << r.out.toStdString();
+            QProcess ancestor;
+            ancestor.start("git", {"-C", qEnvironmentVariable("ORVEX_SOURCE_DIR"), "merge-base", "--is-ancestor",
+                                   commit, head});
+            ASSERT_TRUE(ancestor.waitForFinished(30000));
+            EXPECT_EQ(ancestor.exitCode(), 0) << r.out.toStdString() << " is not HEAD (" << head.toStdString()
+                                              << ") or a commit before it";
         }
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
