@@ -9,6 +9,20 @@ session_programs=(orvex quelo4-sim quelo4-probe OrvexQueloLink tracewin)
 # As many analyzers as the simulator simulates.
 session_max_analyzers=16
 
+# time_scale_ok WHO: answers 2 with orvex's own message when ORVEX_TIME_SCALE is set to what the
+# programs cannot take (the same rule: a number from 0.001 to 100000; unset or empty is fine). The
+# simulator and the link server would otherwise run at real time under a banner that names it.
+time_scale_ok() {
+    local who="$1" scale="${ORVEX_TIME_SCALE:-}"
+    [ -z "${scale//[[:space:]]/}" ] && return 0
+    if [[ "$scale" =~ ^[[:space:]]*[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?[[:space:]]*$ ]] &&
+        awk -v v="$scale" 'BEGIN { exit !(v + 0 >= 0.001 && v + 0 <= 100000) }'; then
+        return 0
+    fi
+    echo "$who: ORVEX_TIME_SCALE=\"$scale\" is not a time scale: it takes a number from 0.001 to 100000 (simulated seconds per real second, for runs against the simulator); leave it unset for real time" >&2
+    return 2
+}
+
 # session_options WHO BIN [--sim [N] [-- SIMULATOR OPTIONS [--]]] [COMMAND [ARGUMENT...]]
 # Sets analyzers (0 without --sim), sim_options and session_command; answers 2 with a message
 # (headed WHO) for an option or value it does not know. BIN is the build's program folder: a
@@ -19,9 +33,15 @@ session_options() {
     analyzers=0
     sim_options=()
     session_command=()
+    time_scale_ok "$who" || return 2
     if [ "${1:-}" = "--sim" ]; then
         shift
         analyzers=2
+        # A count with a sign or a fraction is a count all the same, not a simulator option.
+        if [[ "${1:-}" =~ ^[+-]?[0-9]*\.?[0-9]+$ ]] && ! [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+            echo "$who: --sim $1: the simulator has 1 to $session_max_analyzers analyzers" >&2
+            return 2
+        fi
         if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
             if ((10#$1 < 1 || 10#$1 > session_max_analyzers)); then
                 echo "$who: --sim $1: the simulator has 1 to $session_max_analyzers analyzers" >&2
@@ -76,6 +96,7 @@ demo_options() {
     local who="$1"
     shift
     gui=0
+    time_scale_ok "$who" || return 2
     while [ $# -gt 0 ]; do
         case "$1" in
             --gui) gui=1 ;;

@@ -11,7 +11,9 @@
 # Runs the command in the session (its exit status is the session's), else an interactive
 # shell; the simulator ends with the session.
 # A bad option or value (a --sim that is no number of analyzers, a simulator option without its
-# "--", a command that is not there) is refused with status 2 before anything starts.
+# "--", a command that is not there, an ORVEX_TIME_SCALE the programs cannot take) is refused with
+# status 2 before anything starts; a simulator option or value the simulator refuses, with its
+# one line naming it. The session works in the folder it was opened from.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "$1" && pwd)"; shift || true
@@ -54,9 +56,14 @@ if [ "$analyzers" -gt 0 ]; then
             sim_status=0
             wait "$sim_pid" || sim_status=$?
             sim_pid=""
+            if [ "$sim_status" -eq 2 ]; then
+                # An option or value it refused: its one line naming it, not its whole usage.
+                refused="$(grep -m 1 '^quelo4-sim: ' "$work/sim.out" || true)"
+                echo "session: the simulator did not start: ${refused:-it refused its options} (quelo4-sim --help lists its options)" >&2
+                exit 2
+            fi
             cat "$work/sim.out" >&2
             echo "session: the simulator did not start" >&2
-            [ "$sim_status" -eq 2 ] && exit 2
             exit 1
         fi
         sleep 0.1

@@ -5,20 +5,95 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <map>
 
 namespace orvex::app {
 
 namespace {
 
-bool parseNumbers(const QString& text, std::vector<int>& out, int low, int high) {
-    out.clear();
+// A list of whole numbers from `low` to `high`, "3,4": nothing, with `why` naming the first word
+// that is none, when one is not.
+std::optional<std::vector<int>> numberList(const QString& text, int low, int high, const QString& what,
+                                           QString& why) {
+    std::vector<int> out;
     for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int n = part.trimmed().toInt(&ok);
-        if (!ok || n < low || n > high) return false;
+        if (!ok || n < low || n > high) {
+            why = QStringLiteral("\"%1\" is no %2 (%3 to %4)").arg(part.trimmed(), what).arg(low).arg(high);
+            return std::nullopt;
+        }
         out.push_back(n);
     }
-    return !out.empty();
+    if (out.empty()) {
+        why = QStringLiteral("it holds no %1 (%2 to %3, joined by \",\")").arg(what).arg(low).arg(high);
+        return std::nullopt;
+    }
+    return out;
+}
+
+// One option as it was typed: "--name value" or "--name=value" (the value then comes with it).
+struct TypedOption {
+    QString name;
+    std::optional<QString> value;
+};
+
+TypedOption typedOption(const QString& argument) {
+    if (argument.startsWith(QLatin1String("--"))) {
+        const qsizetype equals = argument.indexOf(u'=');
+        if (equals > 2) return {argument.left(equals), argument.mid(equals + 1)};
+    }
+    return {argument, std::nullopt};
+}
+
+// The channels of `orvex run`, "COM:KEY=CHANNEL,...": nothing, with `error`, for the first that
+// is none, naming it and the one thing wrong with it.
+std::optional<std::vector<RunAnswers::Choice>> runChannels(const QString& text, QString& error) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+):(\\d+)=(\\d+)$"));
+    std::vector<RunAnswers::Choice> choice;
+    for (const QString& typed : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString part = typed.trimmed();
+        const auto m = pattern.match(part);
+        if (!m.hasMatch()) {
+            error = QStringLiteral("bad channel \"%1\" (expected COM:key=test channel)").arg(part);
+            return std::nullopt;
+        }
+        const int com = m.captured(1).toInt();
+        const int key = m.captured(2).toInt();
+        const int testChannel = m.captured(3).toInt();
+        if (com < 1 || com > 256) {
+            error = QStringLiteral("bad channel \"%1\": the COM port number is 1 to 256").arg(part);
+            return std::nullopt;
+        }
+        if (key < 1 || key > 4) {
+            error = QStringLiteral("bad channel \"%1\": the key is the channel on the analyzer, 1 to 4")
+                        .arg(part);
+            return std::nullopt;
+        }
+        if (testChannel < 1) {
+            error =
+                QStringLiteral("bad channel \"%1\": the test channel is the number of a channel row of the "
+                               "document, 1 or more")
+                    .arg(part);
+            return std::nullopt;
+        }
+        for (const auto& earlier : choice) {
+            if (earlier.testChannel != testChannel) continue;
+            error = QStringLiteral("test channel %1 is given twice (%2:%3=%1 and %4): a test channel runs on "
+                                   "one analyzer channel")
+                        .arg(testChannel)
+                        .arg(earlier.comPort)
+                        .arg(earlier.key)
+                        .arg(part);
+            return std::nullopt;
+        }
+        choice.push_back({com, key, testChannel});
+    }
+    if (choice.empty()) {
+        error = QStringLiteral("--channels needs at least one COM:key=test channel");
+        return std::nullopt;
+    }
+    return choice;
 }
 
 bool isHelpOption(const QString& argument) {
@@ -42,6 +117,27 @@ QString listText(const std::vector<int>& numbers) {
     for (int n : numbers)
         parts << QString::number(n);
     return parts.join(u',');
+}
+
+// `new`: the rows of --row fit the channel rows of --channels: one --row for them all, or one for
+// each; with several and no --channels, as many channel rows as rows.
+bool newRowsFit(CommandLine& c, QString& error) {
+    const int rows = static_cast<int>(c.rows.size());
+    if (rows <= 1) return true;
+    if (rows > 12) {
+        error = QStringLiteral("%1 --row options: a test has 1 to 12 channel rows").arg(rows);
+        return false;
+    }
+    if (c.channels == 0) {
+        c.channels = rows;
+        return true;
+    }
+    if (c.channels == rows) return true;
+    error = QStringLiteral("--channels %1 and %2 --row options: give one --row for each of the %1 channel "
+                           "rows, or one --row for them all")
+                .arg(c.channels)
+                .arg(rows);
+    return false;
 }
 
 } // namespace
@@ -75,6 +171,14 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
                             .arg(c.helpTopic, commands().join(QStringLiteral(", ")));
                 return std::nullopt;
             }
+        }
+        return c;
+    }
+    if (first == QLatin1String("version") || first == QLatin1String("--version")) {
+        c.command = Command::Version;
+        if (arguments.size() > 1) {
+            error = QStringLiteral("%1 takes nothing after it (\"%2\")").arg(first, arguments.at(1));
+            return std::nullopt;
         }
         return c;
     }
@@ -124,78 +228,114 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         return c;
     }
 
-    static const QRegularExpression channelPattern(QStringLiteral("^(\\d+):(\\d+)=(\\d+)$"));
+    // What each option was given as, to name both values when one is given twice.
+    std::map<QString, QString> given;
     for (; i < arguments.size(); ++i) {
-        const QString arg = arguments.at(i);
+        const TypedOption typed = typedOption(arguments.at(i));
+        const QString& arg = typed.name;
         QString v;
         auto value = [&] {
-            if (i + 1 >= arguments.size()) {
+            if (typed.value) {
+                v = *typed.value;
+            } else if (i + 1 >= arguments.size()) {
                 error = QStringLiteral("%1 needs a value").arg(arg);
                 return false;
+            } else if (arguments.at(i + 1).startsWith(QLatin1String("--"))) {
+                // "--out --screenshots": the value was left out, and the next option is no folder.
+                error = QStringLiteral("%1 needs a value, and \"%2\" that follows it is an option")
+                            .arg(arg, arguments.at(i + 1));
+                return false;
+            } else {
+                v = arguments.at(++i);
             }
-            v = arguments.at(++i);
+            if (v.isEmpty()) {
+                error = QStringLiteral("%1 needs a value, and it is empty").arg(arg);
+                return false;
+            }
             return true;
+        };
+        auto flag = [&] {
+            if (!typed.value) return true;
+            error = QStringLiteral("%1 takes no value (\"%2\")").arg(arg, *typed.value);
+            return false;
+        };
+        // The value typed, and the first one when the option was given before: the last of two
+        // would otherwise win without a word.
+        auto once = [&](const QString& typedValue) {
+            const auto [earlier, first] = given.emplace(arg, typedValue);
+            if (first || arg == QLatin1String("--row")) return true;
+            error = earlier->second.isEmpty() && typedValue.isEmpty()
+                        ? QStringLiteral("%1 is given twice: give it once").arg(arg)
+                        : QStringLiteral("%1 is given twice (\"%2\", then \"%3\"): give it once")
+                              .arg(arg, earlier->second, typedValue);
+            return false;
         };
         const bool forNew = c.command == Command::New;
         const bool forRun = c.command == Command::Run;
-        if (arg == QLatin1String("-o") && (forNew || c.command == Command::Save)) {
-            if (!value()) return std::nullopt;
+        const bool forNewOrSave = forNew || c.command == Command::Save;
+        const bool known =
+            (forNewOrSave && arg == QLatin1String("-o")) ||
+            ((forNewOrSave || forRun) && arg == QLatin1String("--force")) ||
+            (forNew && (arg == QLatin1String("--type") || arg == QLatin1String("--channels") ||
+                        arg == QLatin1String("--row"))) ||
+            (forRun && (arg == QLatin1String("--ports") || arg == QLatin1String("--channels") ||
+                        arg == QLatin1String("--out") || arg == QLatin1String("--screenshots") ||
+                        arg == QLatin1String("--prime") || arg == QLatin1String("--stop-choice") ||
+                        arg == QLatin1String("--trigger")));
+        if (!known) {
+            error = QStringLiteral("unknown option \"%1\"").arg(arg);
+            return std::nullopt;
+        }
+        const bool isFlag = arg == QLatin1String("--force") || arg == QLatin1String("--screenshots");
+        if (isFlag ? !flag() : !value()) return std::nullopt;
+        if (!once(v)) return std::nullopt;
+
+        if (arg == QLatin1String("-o")) {
             c.output = v;
-        } else if (arg == QLatin1String("--force") && (forNew || forRun || c.command == Command::Save)) {
+        } else if (arg == QLatin1String("--force")) {
             c.force = true;
-        } else if (arg == QLatin1String("--type") && forNew) {
-            if (!value()) return std::nullopt;
-            c.testType = v.toLong();
-            if (c.testType != 100 && c.testType != 200 && c.testType != 300 && c.testType != 400) {
-                error = QStringLiteral("--type must be 100, 200, 300 or 400");
+        } else if (arg == QLatin1String("--type")) {
+            bool ok = false;
+            c.testType = v.trimmed().toLong(&ok);
+            if (!ok || (c.testType != 100 && c.testType != 200 && c.testType != 300 && c.testType != 400)) {
+                error = QStringLiteral("--type \"%1\" is no test type: the types are 100, 200, 300 and 400 "
+                                       "(orvex tests)")
+                            .arg(v);
                 return std::nullopt;
             }
         } else if (arg == QLatin1String("--channels") && forNew) {
             bool ok = false;
-            if (!value()) return std::nullopt;
-            c.channels = v.toInt(&ok);
+            c.channels = v.trimmed().toInt(&ok);
             // Three analyzers of four channels are the most a run takes.
             if (!ok || c.channels < 1 || c.channels > 12) {
-                error = QStringLiteral("--channels needs a number from 1 to 12");
+                error = QStringLiteral("--channels \"%1\": a test has 1 to 12 channel rows").arg(v);
                 return std::nullopt;
             }
-        } else if (arg == QLatin1String("--row") && forNew) {
-            if (!value()) return std::nullopt;
-            if (v.isEmpty() || v.contains(QLatin1String("XX"))) {
-                error = QStringLiteral("--row needs one settings row (fields joined by \"#\")");
+        } else if (arg == QLatin1String("--row")) {
+            if (v.contains(QLatin1String("XX"))) {
+                error = QStringLiteral("--row \"%1\": --row needs one settings row (fields joined by \"#\"); "
+                                       "give --row once for each channel row")
+                            .arg(v);
                 return std::nullopt;
             }
-            c.row = v;
-        } else if (arg == QLatin1String("--ports") && forRun) {
-            if (!value() || !parseNumbers(v, c.ports, 1, 256)) {
-                error = QStringLiteral("--ports needs COM port numbers from 1 to 256");
+            c.rows << v;
+        } else if (arg == QLatin1String("--ports")) {
+            QString why;
+            const auto ports = numberList(v, 1, 256, QStringLiteral("COM port number"), why);
+            if (!ports) {
+                error = QStringLiteral("--ports \"%1\": %2").arg(v, why);
                 return std::nullopt;
             }
-        } else if (arg == QLatin1String("--channels") && forRun) {
-            if (!value()) return std::nullopt;
-            c.channelChoice.clear();
-            for (const QString& part : v.split(u',', Qt::SkipEmptyParts)) {
-                const auto m = channelPattern.match(part.trimmed());
-                if (!m.hasMatch()) {
-                    error = QStringLiteral("bad channel \"%1\" (expected COM:key=test channel)").arg(part);
-                    return std::nullopt;
-                }
-                if (const int key = m.captured(2).toInt(); key < 1 || key > 4) {
-                    error =
-                        QStringLiteral("bad channel \"%1\": the key is the channel on the analyzer, 1 to 4")
-                            .arg(part.trimmed());
-                    return std::nullopt;
-                }
-                c.channelChoice.push_back(
-                    {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()});
-            }
-        } else if (arg == QLatin1String("--out") && forRun) {
-            if (!value()) return std::nullopt;
+            c.ports = *ports;
+        } else if (arg == QLatin1String("--channels")) {
+            const auto choice = runChannels(v, error);
+            if (!choice) return std::nullopt;
+            c.channelChoice = *choice;
+        } else if (arg == QLatin1String("--out")) {
             c.outDir = v;
-        } else if (arg == QLatin1String("--screenshots") && forRun) {
+        } else if (arg == QLatin1String("--screenshots")) {
             c.screenshots = true;
-        } else if (arg == QLatin1String("--prime") && forRun) {
-            if (!value()) return std::nullopt;
+        } else if (arg == QLatin1String("--prime")) {
             if (v == QLatin1String("start"))
                 c.prime = RunAnswers::Prime::Start;
             else if (v == QLatin1String("autostart"))
@@ -203,27 +343,28 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             else if (v == QLatin1String("cancel"))
                 c.prime = RunAnswers::Prime::Cancel;
             else {
-                error = QStringLiteral("--prime must be start, autostart or cancel");
+                error = QStringLiteral("--prime \"%1\": the answers are start, autostart and cancel").arg(v);
                 return std::nullopt;
             }
-        } else if (arg == QLatin1String("--stop-choice") && forRun) {
-            if (!value()) return std::nullopt;
+        } else if (arg == QLatin1String("--stop-choice")) {
             if (v != QLatin1String("all") && v != QLatin1String("cancel")) {
-                error = QStringLiteral("--stop-choice must be all or cancel");
+                error = QStringLiteral("--stop-choice \"%1\": the answers are all and cancel").arg(v);
                 return std::nullopt;
             }
             c.cancelStop = v == QLatin1String("cancel");
-        } else if (arg == QLatin1String("--trigger") && forRun) {
-            if (!value() || !parseNumbers(v, c.triggers, 0, 359999)) {
-                error = QStringLiteral("--trigger needs clock seconds after the start");
+        } else if (arg == QLatin1String("--trigger")) {
+            QString why;
+            const auto seconds =
+                numberList(v, 0, 359999, QStringLiteral("clock second after the start"), why);
+            if (!seconds) {
+                error = QStringLiteral("--trigger \"%1\": %2").arg(v, why);
                 return std::nullopt;
             }
+            c.triggers = *seconds;
             std::sort(c.triggers.begin(), c.triggers.end());
-        } else {
-            error = QStringLiteral("unknown option \"%1\"").arg(arg);
-            return std::nullopt;
         }
     }
+    if (c.command == Command::New && !newRowsFit(c, error)) return std::nullopt;
     if (c.command == Command::New && (c.testType == 0 || c.output.isEmpty())) {
         error = QStringLiteral("new needs --type and -o");
         return std::nullopt;
@@ -237,16 +378,6 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         return std::nullopt;
     }
     if (c.command == Command::Run) {
-        std::vector<int> numbers;
-        for (const auto& ch : c.channelChoice) {
-            if (std::find(numbers.begin(), numbers.end(), ch.testChannel) != numbers.end() ||
-                ch.testChannel < 1) {
-                error = QStringLiteral("test channel %1 is given twice or is not a channel number")
-                            .arg(ch.testChannel);
-                return std::nullopt;
-            }
-            numbers.push_back(ch.testChannel);
-        }
         // One analyzer channel measures one pump: given for two test channels, the run could only
         // be refused by the channel choice once it had begun.
         for (size_t a = 0; a < c.channelChoice.size(); ++a)

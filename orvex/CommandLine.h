@@ -12,14 +12,17 @@ namespace orvex::app {
 // The command line of the host program.
 //   orvex [DOCUMENT]                       the host window (on the document)
 //   orvex tests                            lists the plug-in's tests
-//   orvex new --type 100|200|300|400 [--channels N] [--row ROW] -o DOCUMENT [--force]
+//   orvex new --type 100|200|300|400 [--channels N] [--row ROW]... -o DOCUMENT [--force]
 //   orvex save DOCUMENT -o DOCUMENT [--force]   opens a document and saves it again
 //   orvex run DOCUMENT --ports 3,4 --channels <COM:key=test channel,...> [--out DIR]
 //             [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]
 //             [--trigger SECONDS,...] [--force]
 //   orvex help [COMMAND], orvex --help, orvex -h, orvex COMMAND --help|-h   the help (Help)
+//   orvex version, orvex --version          the program's version and the commit it was built from
+// An option with a value is written "--option value" or "--option=value"; an option given twice
+// is refused, except --row, each of which gives the next channel row.
 struct CommandLine {
-    enum class Command { Window, Tests, New, Save, Run, Help };
+    enum class Command { Window, Tests, New, Save, Run, Help, Version };
 
     Command command = Command::Window;
     // help: the command whose help is asked for ("window" for the program without a command);
@@ -33,7 +36,9 @@ struct CommandLine {
     // new
     long testType = 0;
     int channels = 0;
-    QString row;
+    // One row for every channel row, or one for each channel row in order (then as many as
+    // --channels, when it is given).
+    QStringList rows;
     // run
     std::vector<int> ports;
     std::vector<RunAnswers::Choice> channelChoice;

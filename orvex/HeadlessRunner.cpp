@@ -130,6 +130,28 @@ HeadlessRunner::HeadlessRunner(TestDocument& document, const CommandLine& option
 
 HeadlessRunner::~HeadlessRunner() = default;
 
+QString HeadlessRunner::withWhatToCheck(const QString& problem, const QString& timeScale) {
+    // Against the simulator the usual cause of both is a time scale that differs between the
+    // programs of the run, which neither text suggests.
+    const QString noAnswer = InstrumentLink::noAnswerInTimeText();
+    const QString scale = timeScale.trimmed().isEmpty()
+                              ? QStringLiteral("real time, ORVEX_TIME_SCALE unset")
+                              : QStringLiteral("ORVEX_TIME_SCALE=\"%1\"").arg(timeScale);
+    const QString oneScale =
+        QStringLiteral("the simulator, the link server and orvex run at one time scale (orvex runs at %1; a "
+                       "session of ./run shell sets one for all three)")
+            .arg(scale);
+    if (problem.contains(noAnswer))
+        return problem +
+               QStringLiteral(" The analyzer (MTI) did not answer in time: check that it is switched on "
+                              "and its cable in, that the COM port map names its serial device, and, "
+                              "against the simulator, that ") +
+               oneScale;
+    if (problem.contains(QLatin1String("did not report primed in time")))
+        return problem + QStringLiteral(" (against the simulator, check that ") + oneScale + u')';
+    return problem;
+}
+
 QString HeadlessRunner::outputFolder() const {
     if (!m_options.outDir.isEmpty()) return QDir(m_options.outDir).absolutePath();
     return QFileInfo(m_options.document).absolutePath();
@@ -148,9 +170,31 @@ QString HeadlessRunner::reportOutput() const {
     return QDir(outputFolder()).filePath(reportFileOf(m_options.document));
 }
 
+bool HeadlessRunner::makeFolder(const QString& path) {
+    QStringList missing;
+    for (QString folder = QDir::cleanPath(QDir(path).absolutePath()); !QFileInfo::exists(folder);) {
+        missing.prepend(folder);
+        const QString above = QFileInfo(folder).absolutePath();
+        if (above == folder) break;
+        folder = above;
+    }
+    const bool made = QDir().mkpath(path);
+    for (const QString& folder : missing)
+        if (QFileInfo(folder).isDir()) m_madeFolders << folder;
+    return made;
+}
+
+void HeadlessRunner::removeFoldersLeftEmpty() {
+    // rmdir removes only an empty folder: one that holds an output, or the user's own file put
+    // there meanwhile, stays.
+    for (auto it = m_madeFolders.crbegin(); it != m_madeFolders.crend(); ++it)
+        QDir().rmdir(*it);
+    m_madeFolders.clear();
+}
+
 bool HeadlessRunner::checkOutputs() {
     errno = 0;
-    if (!QDir().mkpath(outputFolder())) {
+    if (!makeFolder(outputFolder())) {
         m_err << "orvex: the folder " << outputFolder() << " cannot be made"
               << (errno ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) : QString())
               << "; no test was run" << Qt::endl;
@@ -236,6 +280,13 @@ int HeadlessRunner::refuseReplacingResults() {
 }
 
 int HeadlessRunner::run() {
+    const int status = runAndWrite();
+    // Only now: the document's lock file, beside the result document, has gone with the run.
+    removeFoldersLeftEmpty();
+    return status;
+}
+
+int HeadlessRunner::runAndWrite() {
     if (const int refused = refuseOutputsOverInputs(); refused != 0) return refused;
     if (const int refused = refuseReplacingResults(); refused != 0) return refused;
     if (const int refused = refuseTriggerWithoutPca(); refused != 0) return refused;
@@ -272,7 +323,8 @@ int HeadlessRunner::run() {
             m_out << "Element " << (i + 1) << " (" << title << "): Not run (interrupted)" << Qt::endl;
             continue;
         }
-        m_out << "Element " << (i + 1) << " (" << title << "): running" << Qt::endl;
+        // "starting": whether it runs is known only once its channels start.
+        m_out << "Element " << (i + 1) << " (" << title << "): starting" << Qt::endl;
         // The plug-in's start clears the element's result before it knows whether the channels
         // start: an element that could not start is put back as it was, earlier results included.
         const QString stored = m_document.elementPart(i);
@@ -282,8 +334,8 @@ int HeadlessRunner::run() {
         if (QString why; !outcome.started && !m_document.restoreElement(i, stored, why))
             m_err << "orvex: element " << (i + 1) << " (" << title
                   << "): its earlier result could not be put back: " << why << Qt::endl;
-        QString judgement =
-            outcome.started ? TestDocument::statusText(outcome.status) : QStringLiteral("Not run");
+        QString judgement = outcome.started ? TestDocument::statusText(outcome.status)
+                                            : QStringLiteral("Not run (it could not start)");
         if (outcome.started && outcome.status == rs::kAborted && !outcome.aborted.isEmpty())
             judgement += QStringLiteral(" (") + outcome.aborted + QLatin1Char(')');
         m_out << "Element " << (i + 1) << " (" << title << "): " << judgement << Qt::endl;
@@ -331,19 +383,22 @@ int HeadlessRunner::refuseWhatCannotRun() {
         // no configure command would go out, and the run would wait for channels that never start.
         for (const QString& problem : TestDocument::rowProblems(element))
             rows << QStringLiteral("%1 cannot be run: %2").arg(which, problem);
+        // Nor is a limit whose High is below its Low: the run would only fail every channel.
+        for (const QString& problem : TestDocument::limitProblems(element))
+            rows << QStringLiteral("%1 cannot be run: %2").arg(which, problem);
         // A test channel takes the settings row of its number.
         const auto present = TestDocument::channelRows(element);
         if (!present) continue;
         const int rowCount = static_cast<int>(present->size());
         for (const auto& c : m_options.channelChoice)
             if (c.testChannel > rowCount)
-                channels << QStringLiteral(
-                                "%1 has no test channel %2 (COM%3 channel %4): it has %5 channel rows")
+                channels << QStringLiteral("%1 has no test channel %2 (COM%3 channel %4): it has %5")
                                 .arg(which)
                                 .arg(c.testChannel)
                                 .arg(c.comPort)
                                 .arg(c.key)
-                                .arg(rowCount);
+                                .arg(rowCount == 1 ? QStringLiteral("1 channel row")
+                                                   : QStringLiteral("%1 channel rows").arg(rowCount));
         // Every channel the test will run: those handed in, and with fewer of them than rows
         // where the test allows fewer, its remaining channels in the runs after.
         const auto runs =
@@ -771,6 +826,8 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         if (!outcome.kept) problems << QStringLiteral("no result was kept");
     }
     problems.removeDuplicates();
+    for (QString& problem : problems)
+        problem = withWhatToCheck(problem, qEnvironmentVariable("ORVEX_TIME_SCALE"));
     outcome.problem = problems.join(QStringLiteral("; "));
 
     // The result says how its run ended when it did not end by itself: why and when, each
@@ -798,7 +855,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
 
     if (m_options.screenshots) {
         const QDir shots(QDir(outputFolder()).filePath(QStringLiteral("screenshots")));
-        QDir().mkpath(shots.path());
+        makeFolder(shots.path());
         const QString stem =
             QFileInfo(m_options.document).completeBaseName() + QStringLiteral("-%1-").arg(index + 1);
         if (!driver.guideScreenshot().isNull())

@@ -9,13 +9,14 @@ namespace {
 
 const char* const kUsageWindow = "orvex [--gui] [DOCUMENT]";
 const char* const kUsageTests = "orvex tests";
-const char* const kUsageNew = "orvex new --type CODE [--channels N] [--row ROW] -o DOCUMENT [--force]";
+const char* const kUsageNew = "orvex new --type CODE [--channels N] [--row ROW]... -o DOCUMENT [--force]";
 const char* const kUsageSave = "orvex save DOCUMENT -o DOCUMENT [--force]";
 const char* const kUsageRun =
     "orvex run DOCUMENT --channels COM:KEY=CHANNEL,... [--ports COM,...] [--out DIR]\n"
     "            [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]\n"
     "            [--trigger SECONDS,...] [--force]";
 const char* const kUsageHelp = "orvex help [COMMAND]";
+const char* const kUsageVersion = "orvex --version";
 
 QString usageLine(const char* usage) {
     return QStringLiteral("  ") + QString::fromLatin1(usage) + u'\n';
@@ -94,6 +95,13 @@ QString programHelp() {
     text += QStringLiteral("  %1\n      runs the document's tests against the analyzers, without a window\n")
                 .arg(kUsageRun);
     text += QStringLiteral("  %1\n      this help, or a command's (also: orvex COMMAND --help)\n").arg(kUsageHelp);
+    text += QStringLiteral("  %1\n      the program's version and the commit it was built from (also: orvex "
+                           "version)\n")
+                .arg(kUsageVersion);
+    text += QStringLiteral(
+        "\n"
+        "An option's value follows it, or is joined to it by \"=\" (--type 100, --type=100). An\n"
+        "option is given once; only --row may be given again, for the next channel row.\n");
     text += QStringLiteral("\nTest types (orvex new --type CODE):\n") + typeCodes();
     text += QStringLiteral(
         "\n"
@@ -133,7 +141,8 @@ QString testsHelp() {
 QString newHelp() {
     QString text = QStringLiteral(
         "Makes a test document with one test of the type and writes it to DOCUMENT: the type's\n"
-        "default settings and limits, and N channel rows that each hold ROW.\n"
+        "default settings and limits, and N channel rows that each hold ROW, or the rows of one\n"
+        "--row each.\n"
         "\n"
         "Options:\n"
         "  --type CODE    the test type:\n");
@@ -142,7 +151,9 @@ QString newHelp() {
     text += QStringLiteral(
         "  --channels N   the number of test channels (channel rows), 1 to 12 (default 1)\n"
         "  --row ROW      the settings of every channel row: the type's fields below, in order,\n"
-        "                 joined by \"#\" (default: the type's default row)\n"
+        "                 joined by \"#\" (default: the type's default row). Given again, each\n"
+        "                 --row in order is the next channel row: one --row for each channel\n"
+        "                 row (as many as --channels, which may be left out then)\n"
         "  -o DOCUMENT    the document to write\n"
         "  --force        replace DOCUMENT even when it holds results (below)\n"
         "\n"
@@ -175,12 +186,15 @@ QString newHelp() {
         "                 minute of lockout, until 6 mL)\n"
         "\n");
     text += kReplace;
-    return commandHelp(kUsageNew, text,
-                     {kFlowExample,
-                      QStringLiteral(R"(orvex new --type 100 --channels 2 --row "120#1000#1#00:05:00" -o flow-5min.xml)"),
-                      QStringLiteral("orvex new --type 200 --channels 2 --row 100 -o occlusion.xml"),
-                      QStringLiteral(R"(orvex new --type 300 --channels 2 --row "20#50#5#2#0#00:00:00" -o dualflow.xml)"),
-                      QStringLiteral(R"(orvex new --type 400 --row "1#10#01:00#6#5#0#0#00:00:00" -o pca.xml)")});
+    return commandHelp(
+        kUsageNew, text,
+        {kFlowExample,
+         QStringLiteral(R"(orvex new --type 100 --channels 2 --row "120#1000#1#00:05:00" -o flow-5min.xml)"),
+         QStringLiteral(
+             R"(orvex new --type 100 --row "120#20#0#00:00:00" --row "60#10#0#00:00:00" -o flow-two-rates.xml)"),
+         QStringLiteral("orvex new --type 200 --channels 2 --row 100 -o occlusion.xml"),
+         QStringLiteral(R"(orvex new --type 300 --channels 2 --row "20#50#5#2#0#00:00:00" -o dualflow.xml)"),
+         QStringLiteral(R"(orvex new --type 400 --row "1#10#01:00#6#5#0#0#00:00:00" -o pca.xml)")});
 }
 
 QString saveHelp() {
@@ -256,7 +270,10 @@ QString runHelp() {
         "        window's \"PCA Trigger\") is given. As with the button, a demand reaches one\n"
         "        channel, the one the window shows: in a run without a window that is the\n"
         "        lowest test channel of the run; the other channels (and those of a run of the\n"
-        "        remaining channels) get no bolus. Refused for a document without a PCA test\n"
+        "        remaining channels) get no bolus. Refused for a document without a PCA test.\n"
+        "        The test counts LOCKOUT from the end of each bolus, and a bolus within it fails\n"
+        "        the test; the pump ignores a demand during a bolus (the guide's \"PCA: demands\n"
+        "        and the lockout\")\n"
         "\n");
     return commandHelp(kUsageRun, text + kSignalsAndLock + u'\n' + kTimeScale,
                      {kFlowRun,
@@ -298,6 +315,7 @@ QString Help::usage(const QString& topic) {
     if (topic.isEmpty() || topic == QLatin1String("save")) text += usageLine(kUsageSave);
     if (topic.isEmpty() || topic == QLatin1String("run")) text += usageLine(kUsageRun);
     if (topic.isEmpty() || topic == QLatin1String("help")) text += usageLine(kUsageHelp);
+    if (topic.isEmpty()) text += usageLine(kUsageVersion);
     text += topic.isEmpty() || topic == QLatin1String("window")
                 ? QStringLiteral("More: orvex help\n")
                 : QStringLiteral("More: orvex help %1\n").arg(topic);

@@ -46,7 +46,58 @@ template <class Control> void registerControl(const char* progId) {
         factory.registerControl(id, [](QWidget* parent) -> QWidget* { return new Control(parent); });
 }
 
+// The name of a box's answer, as its button says it.
+QString answerName(int answer) {
+    switch (answer) {
+    case msgbox::Ok:
+        return QStringLiteral("OK");
+    case msgbox::Cancel:
+        return QStringLiteral("Cancel");
+    case msgbox::Abort:
+        return QStringLiteral("Abort");
+    case msgbox::Retry:
+        return QStringLiteral("Retry");
+    case msgbox::Ignore:
+        return QStringLiteral("Ignore");
+    case msgbox::Yes:
+        return QStringLiteral("Yes");
+    case msgbox::No:
+        return QStringLiteral("No");
+    default:
+        return QString::number(answer);
+    }
+}
+
+// A question of the run that a run without a window answers, and what each answer decides.
+struct KnownQuestion {
+    const char* text; // as the plug-in asks it ("number::English")
+    const char* yes;
+    const char* no;
+};
+
+const KnownQuestion kKnownQuestions[] = {
+    {"29550::Do you want to test the remaining channels?", "the remaining channels are run",
+     "the remaining channels are not run"},
+};
+
 } // namespace
+
+QString HostSetup::answeredLine(const msgbox::Request& request, int answer, bool declined) {
+    const QString text = request.text.simplified();
+    const QString stopping = declined ? QStringLiteral(" (the run is being stopped)") : QString();
+    for (const KnownQuestion& q : kKnownQuestions) {
+        const QString key = QString::fromLatin1(q.text);
+        if (text != key.section(QStringLiteral("::"), 1) &&
+            text != HostTranslator::Translate(QStringLiteral("Quelo4"), key))
+            continue;
+        if (answer == msgbox::Yes) return QStringLiteral("Note: ") + QString::fromLatin1(q.yes) + stopping;
+        if (answer == msgbox::No) return QStringLiteral("Note: ") + QString::fromLatin1(q.no) + stopping;
+    }
+    // A box with one button asks nothing; a question says what it was answered.
+    if (request.answers().size() < 2) return QStringLiteral("Message: ") + text;
+    return QStringLiteral("Message: %1 (answered %2%3)")
+        .arg(text, answerName(answer), declined ? QStringLiteral(": the run is being stopped") : QString());
+}
 
 HostSetup::HostSetup(Mode mode, QTextStream* out, QTextStream* err) : m_mode(mode), m_out(out), m_err(err) {
     loadLanguageTables();
@@ -76,11 +127,7 @@ HostSetup::HostSetup(Mode mode, QTextStream* out, QTextStream* err) : m_mode(mod
                 // A notice of the run's normal course: a note, not a message to act on.
                 *m_out << "Note: " << request.note.simplified() << Qt::endl;
             } else if (m_out) {
-                QString text = request.text;
-                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                *m_out << "Message: " << text.simplified()
-                       << (declined ? QStringLiteral(" (answered No: the run is being stopped)") : QString())
-                       << Qt::endl;
+                *m_out << answeredLine(request, answer, declined) << Qt::endl;
             }
             return answer;
         });

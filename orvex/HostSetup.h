@@ -21,9 +21,9 @@ namespace orvex::app {
 //
 // With a desktop, errors and questions are message boxes. Headless, nobody can answer: errors go
 // to the error output, every message box is written to the output and answered with its default
-// button, tones are kept quiet, and a question whether to abort a running test is answered yes.
-// A box that carries a note (a channel's normal end) is written as that note.
-// What the handlers replaced comes back when the object ends.
+// button (a question with what that decided), tones are kept quiet, and a question whether to
+// abort a running test is answered yes. A box that carries a note (a channel's normal end) is
+// written as that note. What the handlers replaced comes back when the object ends.
 class HostSetup {
 public:
     enum class Mode { Desktop, Headless };
@@ -50,6 +50,11 @@ public:
     // run that is being broken off says no to what would carry it on (the run of the remaining
     // channels).
     void setDecliningQuestions(bool declining) { m_declining = declining; }
+
+    // Headless: the line a message box is written as, answered with `answer`. A question whose
+    // meaning the host knows says what was decided ("Note: the remaining channels are run");
+    // another question says what it was answered.
+    static QString answeredLine(const msgbox::Request& request, int answer, bool declined);
 
     // Registers the host's own controls with the class factory (safe to call again).
     static void registerHostControls();

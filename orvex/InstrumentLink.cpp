@@ -5,6 +5,7 @@
 #include "platform/automation/Runtime.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
+#include "vti/CVTIError.h"
 #include "vti/HandedInAnswers.h"
 #include "vti/LinkLossStop.h"
 #include "vti/VtiGlobals.h"
@@ -286,6 +287,10 @@ InstrumentLink::StopOutcome InstrumentLink::stopChannelsOfLostLinkServer(const s
     return {outcome.serverGone,          outcome.busGone,
             stopsOf(outcome.stopped),    stopsOf(outcome.alreadyStopped),
             stopsOf(outcome.notStopped), outcome.reasons};
+}
+
+QString InstrumentLink::noAnswerInTimeText() {
+    return CVTIError::textOf(ecsTimedOut).section(QStringLiteral("::"), 1);
 }
 
 } // namespace orvex::app

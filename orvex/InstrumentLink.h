@@ -40,6 +40,10 @@ public:
     // When the link server the runs used has gone: stops the channels through a new one.
     static StopOutcome stopChannelsOfLostLinkServer(const std::vector<Stop>& channels);
 
+    // The instrument library's text for an analyzer that did not answer a request in time,
+    // without its number ("MTI fails to respond to a request within a specified time.").
+    static QString noAnswerInTimeText();
+
     // What a run of the window tells of its analyzers: while a watch lives, every new access
     // object answers as the answers installed before it do (the channel dialogs, or what a test
     // handed in), and once its channels are chosen the watch keeps the COM port of each analyzer

@@ -5,14 +5,15 @@
 #include "host/ITestCollection.h"
 #include "host/ITestElement.h"
 #include "host/ProgressLog.h"
+#include "orvex/BuildInfo.h"
 #include "orvex/CommandLine.h"
+#include "orvex/ErrorText.h"
 #include "orvex/HeadlessRunner.h"
 #include "orvex/Help.h"
 #include "orvex/HostSetup.h"
 #include "orvex/MainWindow.h"
 #include "orvex/PlugInLoader.h"
 #include "orvex/TestDocument.h"
-#include "orvex/ErrorText.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -48,6 +49,19 @@ bool mayReplace(const CommandLine& options, QTextStream& err) {
     return false;
 }
 
+// A row whose channels never stop by themselves can be run in the window, where Stop ends it;
+// the document is written, and the user hears what a headless run will say. `given`: the
+// number of --row options (each of several is named by its place).
+void warnOfEndlessRows(const std::shared_ptr<ITestElement>& element, int given, QTextStream& err) {
+    for (int row = 1; row <= std::max(given, 1); ++row) {
+        const QString endless = TestDocument::endlessRow(element, row, {});
+        if (endless.isEmpty()) continue;
+        err << "orvex: warning: --row" << (given > 1 ? QStringLiteral(" %1").arg(row) : QString()) << ": "
+            << endless << "; orvex run refuses such a row, and in the window only Stop ends its run"
+            << Qt::endl;
+    }
+}
+
 // A document named like its report (flow.pdf) cannot be run: the report of `orvex run` takes
 // the document's name with ".pdf", beside it.
 void warnOfReportName(const QString& output, QTextStream& err) {
@@ -63,7 +77,8 @@ void warnOfReportName(const QString& output, QTextStream& err) {
 Program::Needs Program::needs(const QStringList& arguments) {
     QString error;
     const auto c = CommandLine::parse(arguments, error);
-    if (!c || c->command == CommandLine::Command::Help) return Needs::Nothing;
+    if (!c || c->command == CommandLine::Command::Help || c->command == CommandLine::Command::Version)
+        return Needs::Nothing;
     return c->command == CommandLine::Command::Window ? Needs::Desktop : Needs::Headless;
 }
 
@@ -76,6 +91,10 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
     }
     if (options->command == CommandLine::Command::Help) {
         out << *Help::text(options->helpTopic) << Qt::flush;
+        return exitstatus::kDone;
+    }
+    if (options->command == CommandLine::Command::Version) {
+        out << BuildInfo::versionLine() << Qt::endl;
         return exitstatus::kDone;
     }
     const bool window = options->command == CommandLine::Command::Window;
@@ -108,6 +127,7 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
         TestDocument document(plugIn);
         switch (options->command) {
         case CommandLine::Command::Help:
+        case CommandLine::Command::Version:
             break;
         case CommandLine::Command::Tests: {
             const auto tests = plugIn->Tests();
@@ -122,7 +142,7 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
             // that cannot be written where it goes is an output's.
             bool rowRefused = false;
             const auto added =
-                document.addTest(options->testType, options->channels, options->row, error, &rowRefused);
+                document.addTest(options->testType, options->channels, options->rows, error, &rowRefused);
             if (!added) {
                 err << "orvex: " << (rowRefused ? QStringLiteral("--row: ") : QString()) << error << Qt::endl;
                 status = rowRefused ? kUsage : kNoPlugIn;
@@ -132,11 +152,7 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
                 status = kUsage;
                 break;
             }
-            // A row whose channels never stop by themselves can be run in the window, where Stop
-            // ends it; the document is written, and the user hears what a headless run will say.
-            if (const QString endless = TestDocument::endlessRow(added, 1, {}); !endless.isEmpty())
-                err << "orvex: warning: --row: " << endless
-                    << "; orvex run refuses such a row, and in the window only Stop ends its run" << Qt::endl;
+            warnOfEndlessRows(added, static_cast<int>(options->rows.size()), err);
             warnOfReportName(options->output, err);
             if (!document.save(options->output, error)) {
                 err << "orvex: " << error << Qt::endl;

@@ -5,8 +5,10 @@
 #include "host/HostError.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostTranslator.h"
+#include "host/ICalculatedLimit.h"
 #include "host/IChannelRows.h"
 #include "host/IConfigData.h"
+#include "host/ILimit.h"
 #include "host/ILimitData.h"
 #include "host/IMeasurement.h"
 #include "host/IMeasurement2.h"
@@ -21,6 +23,7 @@
 #include "host/ITestInfo.h"
 #include "host/IXmlElement.h"
 #include "host/IXmlNodeList.h"
+#include "host/Limit.h"
 #include "host/MtiList.h"
 #include "host/ProgressLog.h"
 #include "host/Report.h"
@@ -67,7 +70,7 @@ QString asCell(QString text) {
     return text;
 }
 
-bool setChannelRows(IConfigData& config, int count, const QString& row, QString& error) {
+bool setChannelRows(IConfigData& config, int count, const QStringList& given, QString& error) {
     auto doc = XmlDocument::create();
     auto element = config.Save(doc);
     auto total = element ? element->FindChild(QStringLiteral("TotalChannels")) : nullptr;
@@ -76,11 +79,15 @@ bool setChannelRows(IConfigData& config, int count, const QString& row, QString&
         error = QStringLiteral("The configuration does not store channel rows.");
         return false;
     }
-    const QString first = row.isEmpty() ? data->Text().section(QStringLiteral("XX"), 0, 0) : row;
-    QStringList rows;
-    for (int i = 0; i < count; ++i)
-        rows << first;
-    total->SetText(QString::number(count));
+    QStringList rows = given;
+    if (rows.size() <= 1) {
+        const QString first =
+            rows.isEmpty() ? data->Text().section(QStringLiteral("XX"), 0, 0) : rows.first();
+        rows.clear();
+        for (int i = 0; i < count; ++i)
+            rows << first;
+    }
+    total->SetText(QString::number(rows.size()));
     data->SetText(rows.join(QStringLiteral("XX")));
     auto log = std::make_shared<ProgressLog>();
     config.Load(element, log);
@@ -125,6 +132,11 @@ TestDocument::~TestDocument() {
 
 std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows, const QString& row,
                                                     QString& error, bool* rowRefused) {
+    return addTest(testId, channelRows, row.isEmpty() ? QStringList() : QStringList{row}, error, rowRefused);
+}
+
+std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows, const QStringList& rows,
+                                                    QString& error, bool* rowRefused) {
     if (rowRefused) *rowRefused = false;
     std::shared_ptr<ITestElement> element;
     try {
@@ -158,7 +170,7 @@ std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows
                     .arg(describe(std::current_exception()));
         return nullptr;
     }
-    if (channelRows > 0 || !row.isEmpty()) {
+    if (channelRows > 0 || !rows.isEmpty()) {
         auto config = element->Configuration();
         if (!config) {
             error = QStringLiteral("The test of type %1 has no configuration.").arg(testId);
@@ -166,15 +178,20 @@ std::shared_ptr<ITestElement> TestDocument::addTest(long testId, int channelRows
         }
         // A row is taken only as the configuration's editor could have written it: anything else
         // never reaches the analyzers, and the run would wait for channels that never start.
-        if (const auto rows = std::dynamic_pointer_cast<IChannelRows>(config); rows && !row.isEmpty()) {
-            if (const QString problem = rows->RowProblem(row); !problem.isEmpty()) {
-                error = QStringLiteral("The row cannot be run: %1").arg(problem);
+        if (const auto editor = std::dynamic_pointer_cast<IChannelRows>(config)) {
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                const QString problem = editor->RowProblem(rows.at(i));
+                if (problem.isEmpty()) continue;
+                error = rows.size() == 1 ? QStringLiteral("The row cannot be run: %1").arg(problem)
+                                         : QStringLiteral("channel row %1 (\"%2\") cannot be run: %3")
+                                               .arg(i + 1)
+                                               .arg(rows.at(i), problem);
                 if (rowRefused) *rowRefused = true;
                 return nullptr;
             }
         }
         try {
-            if (!setChannelRows(*config, std::max(channelRows, 1), row, error)) return nullptr;
+            if (!setChannelRows(*config, std::max(channelRows, 1), rows, error)) return nullptr;
         } catch (...) {
             error = describe(std::current_exception());
             return nullptr;
@@ -762,6 +779,47 @@ QStringList TestDocument::rowProblems(const std::shared_ptr<ITestElement>& eleme
     for (int i = 0; i < list.size(); ++i)
         if (const QString problem = rows->RowProblem(list.at(i)); !problem.isEmpty())
             problems << QStringLiteral("channel %1: %2").arg(i + 1).arg(problem);
+    return problems;
+}
+
+QStringList TestDocument::limitProblems(const std::shared_ptr<ITestElement>& element) {
+    // The sides compared as the judgement computes them, at a preset standing for any: the usual
+    // expressions ("Y", "X+Y", "X+(X*Y%)") keep the order of the sides for every positive preset.
+    constexpr float kAnyPreset = 100;
+    QStringList problems;
+    const auto limits = element ? element->Limits() : nullptr;
+    const auto standards = limits ? limits->Standards() : nullptr;
+    if (!standards) return problems;
+    for (const auto& standard : standards->Items()) {
+        if (!standard) continue;
+        for (const auto& limit : standard->Limits()) {
+            const auto calculated = std::dynamic_pointer_cast<ICalculatedLimit>(limit);
+            if (!calculated || !limit->HasValue(elvHigh) || !limit->HasValue(elvLow)) continue;
+            float high = 0;
+            float low = 0;
+            try {
+                high = calculated->Calculate(kAnyPreset, elvHigh);
+                low = calculated->Calculate(kAnyPreset, elvLow);
+            } catch (...) {
+                continue; // an expression that cannot be read is the loader's to report
+            }
+            if (!(high < low)) continue;
+            const auto* own = dynamic_cast<const Limit*>(limit.get());
+            const QString description = own ? own->description().trimmed() : QString();
+            const QString expression =
+                limit->Expression(0).isEmpty() ? QStringLiteral("Y") : limit->Expression(0);
+            problems << QStringLiteral(
+                            "the limit %1 of the standard \"%2\" has High %3 below Low %4 (Expression "
+                            "\"%5\"): every measurement would fail it; give it a High above its Low")
+                            .arg(description.isEmpty()
+                                     ? QStringLiteral("\"%1\"").arg(limit->Key())
+                                     : QStringLiteral("\"%1\" (%2)").arg(description, limit->Key()),
+                                 standard->CompleteName().isEmpty() ? standard->AlphaName()
+                                                                    : standard->CompleteName(),
+                                 QString::number(limit->Value(elvHigh)),
+                                 QString::number(limit->Value(elvLow)), expression);
+        }
+    }
     return problems;
 }
 

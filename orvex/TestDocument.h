@@ -53,6 +53,11 @@ public:
     // configuration's editor could not have written (it cannot be run) from the other failures.
     std::shared_ptr<ITestElement> addTest(long testId, int channelRows, const QString& row, QString& error,
                                           bool* rowRefused = nullptr);
+    // The same with a row for each channel row: none (the configuration's first row), one for
+    // every channel row, or one each, in order (then `channelRows` is their number). A refused row
+    // of several is named by its place ("row 2").
+    std::shared_ptr<ITestElement> addTest(long testId, int channelRows, const QStringList& rows,
+                                          QString& error, bool* rowRefused = nullptr);
     // The element's part as stored, alone in a document of its own; restoreElement() puts the
     // element back as it was (a run that could not start has cleared its result by then), with
     // the analyzer records it had. False, with `error`, when the part cannot be read back.
@@ -161,6 +166,10 @@ public:
     // The rows of the element that cannot be run: "channel N: <field> ..." each, from the
     // configuration's own judgement.
     static QStringList rowProblems(const std::shared_ptr<ITestElement>& element);
+    // The limits of the element that every measurement would fail: "the limit ... of the standard
+    // ... has High -25 below Low 25 (...)", one line each, for a limit whose high side comes out
+    // below its low side (for a positive preset, as every preset of the tests is).
+    static QStringList limitProblems(const std::shared_ptr<ITestElement>& element);
     // Why the row of the test channel (1 for the first row) would never end by itself, or would
     // end at once, naming the fields; empty when it ends, or when the element has no such row
     // or no rule for its rows. `bolusDemands`: the clock seconds after the start at which the

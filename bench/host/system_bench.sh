@@ -103,10 +103,10 @@ if [ "$mode" = bare ]; then
     started='^started'
 elif [ -n "$heap" ]; then
     heaptrack -o "$heap" "$bin/orvex" run "$doc" --ports 3,4,5 --channels "$channels" --out "$out" > "$work/run.out" 2>&1 &
-    started='running'
+    started='): starting'
 else
     "$bin/orvex" run "$doc" --ports 3,4,5 --channels "$channels" --out "$out" > "$work/run.out" 2>&1 &
-    started='running'
+    started='): starting'
 fi
 # What was started: orvex, the probe of the run without views, or the profiler that runs orvex.
 run_pid=$!
@@ -136,7 +136,7 @@ if [ -n "$heap" ] && [ "$mode" != bare ]; then
     [ -n "$orvex_pid" ] || { echo "no orvex process under the profiler" >&2; exit 1; }
 fi
 # The server is started by the bus at the run's first call to it, which may come well after
-# "running": wait for its name to have an owner.
+# "starting": wait for its name to have an owner.
 link_pid=""
 for _ in $(seq 1 600); do
     link_pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \

@@ -36,13 +36,16 @@ orvex::test::ProgramRun runOrvex(const QStringList& arguments, const QStringList
 const QStringList kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 
 // Where a case's message is: the error output, the output, the text of the report the run wrote
-// ({dir}/out/<document>.pdf), or the result document it wrote ({dir}/out/<document>.xml).
-enum class Where { Err, Out, Report, Document };
+// ({dir}/out/<document>.pdf), the result document it wrote ({dir}/out/<document>.xml), or the
+// names in the case's folder after it, one a line (what it left there; the name to be absent is
+// looked for there, not in the outputs).
+enum class Where { Err, Out, Report, Document, Folder };
 
 struct SeenCase {
     const char* name;
     // "{dir}" is the case's folder, "{flow}" a one-channel Flow document there (600 mL/h until
-    // 1 mL), "{flow2}" the same with two channels, "{timed}" one channel at 60 mL/h stopped after
+    // 1 mL), "{badlimit}" the same with the High and Low of its average flow limit swapped by
+    // hand, "{flow2}" the same with two channels, "{timed}" one channel at 60 mL/h stopped after
     // 4 min (a few seconds at the tests' clock: long enough for a round of progress lines), "{dual}" a Dual Flow document whose pump changes rate after 2 mL (the simulated one
     // does after 5 mL), "{com1}" and "{com2}" the two simulated
     // analyzers' COM numbers.
@@ -69,6 +72,7 @@ protected:
         return text.replace("{dir}", dir.path())
             .replace("{flow}", dir.filePath("flow.xml"))
             .replace("{flow2}", dir.filePath("flow2.xml"))
+            .replace("{badlimit}", dir.filePath("badlimit.xml"))
             .replace("{timed}", dir.filePath("timed.xml"))
             .replace("{dual}", dir.filePath("dual.xml"))
             .replace("{com1}", QString::number(ports.value(0)))
@@ -103,6 +107,15 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
         const auto made = runOrvex(making);
         ASSERT_EQ(made.status, 0) << made.err.toStdString();
     }
+    if (c.arguments.contains("{badlimit}")) {
+        QFile flow(fill("{flow}"));
+        ASSERT_TRUE(flow.open(QIODevice::ReadOnly));
+        QByteArray xml = flow.readAll();
+        const QByteArray limit = R"x(Key="MAVGFR" Unit="ml/h" Expression="X+(X*Y%)" High="25" Low="-25")x";
+        ASSERT_TRUE(xml.contains(limit)) << xml.toStdString();
+        xml.replace(limit, R"x(Key="MAVGFR" Unit="ml/h" Expression="X+(X*Y%)" High="-25" Low="25")x");
+        ASSERT_TRUE(write("badlimit.xml", xml));
+    }
     ASSERT_TRUE(write("empty.xml", ""));
     ASSERT_TRUE(write("words.xml", "Flow test of pump 7, channel 1\n"));
 
@@ -114,14 +127,18 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
                               f.out.toStdString() + "--- error output:\n" + f.err.toStdString();
     EXPECT_EQ(f.status, c.status) << shown;
     const QString written = dir.filePath("out/" + QFileInfo(arguments.value(1)).completeBaseName());
-    const QString stream = c.where == Where::Out        ? f.out
-                           : c.where == Where::Report   ? orvex::test::pdfText(written + ".pdf")
-                           : c.where == Where::Document ? QString::fromUtf8(orvex::test::fileBytes(written + ".xml"))
-                                                        : f.err;
+    const QString stream =
+        c.where == Where::Out        ? f.out
+        : c.where == Where::Report   ? orvex::test::pdfText(written + ".pdf")
+        : c.where == Where::Document ? QString::fromUtf8(orvex::test::fileBytes(written + ".xml"))
+        : c.where == Where::Folder   ? QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join('\n')
+                                     : f.err;
     EXPECT_TRUE(stream.contains(fill(QString::fromUtf8(c.message))))
         << shown << "\n--- where the message is:\n"
         << stream.toStdString();
-    if (c.absent) {
+    if (c.absent && c.where == Where::Folder) {
+        EXPECT_FALSE(stream.split('\n').contains(c.absent)) << shown << "\n--- the folder:\n" << stream.toStdString();
+    } else if (c.absent) {
         EXPECT_FALSE(f.out.contains(c.absent) || f.err.contains(c.absent)) << shown;
         EXPECT_FALSE(stream.contains(c.absent)) << shown << "\n--- where the message is:\n" << stream.toStdString();
     }
@@ -183,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {}, {}, 2, Where::Err,
                  "orvex: --trigger gives the bolus demands of a PCA test (type 400), and no test of the document "
                  "is one: element 1 (Flow test) is of type 100 (Flow), which has no trigger; no test was run",
-                 "running", true},
+                 "): starting", true},
         // Channel mistakes, each refused before anything starts or is written: one analyzer channel
         // for two test channels, a test channel given twice, a key that is no channel of an analyzer.
         SeenCase{"OneAnalyzerChannelForTwoTestChannels",
@@ -255,6 +272,52 @@ INSTANTIATE_TEST_SUITE_P(
                  Where::Out,
                  "Element 1 (Dual Flow rate test): Failed\n  failed: Channel #1 SN #00011, Secondary Flow ",
                  nullptr, false},
+        // Options as users of GNU-style tools type them: "--option=value"; an option given twice is
+        // refused with both values named, never the last one taken silently.
+        SeenCase{"AnOptionsValueAfterAnEqualsSign", {"new", "--type=100", "--channels=2", "-o", "{dir}/eq.xml"}, {}, {},
+                 0, Where::Out, "Test document: {dir}/eq.xml", nullptr, false},
+        SeenCase{"AnOptionGivenTwice", {"new", "--type", "100", "--type", "200", "-o", "{dir}/twice.xml"}, {}, {}, 2,
+                 Where::Err, "orvex: --type is given twice (\"100\", then \"200\"): give it once", "Test document",
+                 false},
+        SeenCase{"AnOutputGivenTwice",
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/a", "--out", "{dir}/b"},
+                 {}, {}, 2, Where::Err, "orvex: --out is given twice (\"{dir}/a\", then \"{dir}/b\")", "): starting",
+                 false},
+        // Several --row options: each in order is the next channel row.
+        SeenCase{"ARowForEachChannelRow",
+                 {"new", "--type", "100", "--row", "120#20#0#00:00:00", "--row", "60#0#0#00:00:00", "-o", "{dir}/rows.xml"},
+                 {}, {}, 0, Where::Err,
+                 "orvex: warning: --row 2: the channel never stops", "--row 1", false},
+        // A bad value named, with the one thing wrong with it.
+        SeenCase{"PortsThatAreNoNumbers", {"run", "{flow}", "--ports", "abc", "--channels", "{com1}:1=1"}, {}, {}, 2,
+                 Where::Err, "orvex: --ports \"abc\": \"abc\" is no COM port number (1 to 256)", nullptr, false},
+        SeenCase{"ANegativeTrigger",
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--trigger", "-5"}, {}, {}, 2,
+                 Where::Err, "orvex: --trigger \"-5\": \"-5\" is no clock second after the start (0 to 359999)",
+                 nullptr, false},
+        SeenCase{"TestChannelZero", {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=0"}, {}, {}, 2,
+                 Where::Err,
+                 "orvex: bad channel \"{com1}:1=0\": the test channel is the number of a channel row of the "
+                 "document, 1 or more",
+                 "given twice", false},
+        // A run that could not start leaves no folder of --out it made: nothing was written there.
+        SeenCase{"ARunThatCannotStartLeavesNoOutFolder",
+                 {"run", "{flow}", "--ports", "45", "--channels", "45:1=1", "--out", "{dir}/nowhere2/deeper"}, {}, {}, 3,
+                 Where::Folder, "flow.xml", "nowhere2", false},
+        SeenCase{"ARunThatCannotStartSaysItDidNotRun",
+                 {"run", "{flow}", "--ports", "45", "--channels", "45:1=1", "--out", "{dir}/out"}, {}, {}, 3, Where::Out,
+                 "Element 1 (Flow test): starting\nElement 1 (Flow test): Not run (it could not start)\n", "running",
+                 false},
+        // The version and the commit of the build, without a display or the plug-in's start.
+        SeenCase{"TheVersion", {"--version"}, kNoDisplay, {}, 0, Where::Out, "(commit ", nullptr, false},
+        // A limit whose High is below its Low (edited by hand) would fail every channel: the run is
+        // refused before it starts, the limit named.
+        SeenCase{"ALimitWithHighBelowLow",
+                 {"run", "{badlimit}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 6,
+                 Where::Err,
+                 "orvex: element 1 (Flow test) cannot be run: the limit \"MAVGFR\" of the standard \"Default "
+                 "limits\" has High -25 below Low 25",
+                 "): starting", true},
         SeenCase{"AFailedRunsReportSaysWhatFailed",
                  {"run", "{dual}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 1,
                  Where::Report,

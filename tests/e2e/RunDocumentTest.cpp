@@ -137,7 +137,7 @@ TEST_F(RunDocument, ARunThatCannotStartLeavesTheDocumentAsItWas) {
             EXPECT_TRUE(f.err.contains("no test started, so nothing was written; " + doc + " is as it was"))
                 << shown;
         } else {
-            EXPECT_FALSE(f.out.contains("running")) << shown;
+            EXPECT_FALSE(f.out.contains("): starting")) << shown;
         }
         EXPECT_FALSE(f.out.contains("Result document:") || f.out.contains("Report:")) << shown;
         EXPECT_EQ(fileBytes(doc), kept) << shown;
@@ -185,7 +185,7 @@ TEST_F(RunDocument, RowsThatNeverEndAreRefused) {
                     run.err.contains(r.named))
             << shown;
         EXPECT_TRUE(run.err.contains("orvex: element 1 (")) << shown;
-        EXPECT_FALSE(run.out.contains("running")) << shown;
+        EXPECT_FALSE(run.out.contains("): starting")) << shown;
         EXPECT_TRUE(wire(ports[0]).isEmpty()) << r.row << ": " << wire(ports[0]).join(" ").toStdString();
         EXPECT_EQ(fileBytes(doc), written) << r.row;
     }
@@ -224,7 +224,7 @@ TEST_F(RunDocument, TwoRunsOnOneDocument) {
         EXPECT_EQ(second.status, 4) << shown;
         EXPECT_TRUE(second.err.contains("orvex: " + s.named + " is held by another run")) << shown;
         EXPECT_TRUE(second.err.contains(QStringLiteral(" process %1 ").arg(first.pid()))) << shown;
-        EXPECT_FALSE(second.out.contains("running")) << shown;
+        EXPECT_FALSE(second.out.contains("): starting")) << shown;
         EXPECT_EQ(fileBytes(doc), before);
     }
     EXPECT_TRUE(wire(ports[1]).isEmpty()) << wire(ports[1]).join(" ").toStdString();
@@ -412,7 +412,7 @@ TEST_F(RunDocument, ADocumentNamedLikeItsReportIsRefused) {
         EXPECT_TRUE(run.err.contains("orvex: the report of " + doc + " would be written over the test document"))
             << shown;
         EXPECT_TRUE(run.err.contains("(mv t.pdf t.xml)")) << shown;
-        EXPECT_FALSE(run.out.contains("running") || run.out.contains("Report:")) << shown;
+        EXPECT_FALSE(run.out.contains("): starting") || run.out.contains("Report:")) << shown;
         EXPECT_EQ(fileBytes(doc), written) << shown;
         EXPECT_FALSE(QFile::exists(dir.filePath("out/t.pdf"))) << shown;
     }
@@ -454,7 +454,7 @@ TEST_F(RunDocument, BolusDemandsThatCannotEndARowAreRefused) {
         EXPECT_TRUE(run.err.contains("orvex: element 1 (PCA test) cannot be run without a window: ") &&
                     run.err.contains(QString::fromLatin1(c.named)))
             << shown;
-        EXPECT_FALSE(run.out.contains("running")) << shown;
+        EXPECT_FALSE(run.out.contains("): starting")) << shown;
         EXPECT_EQ(fileBytes(doc), written);
     }
     EXPECT_TRUE(wire(ports[0]).isEmpty()) << wire(ports[0]).join(" ").toStdString();
@@ -472,7 +472,7 @@ TEST_F(RunDocument, TheRemainingChannelsRunUnderTheirOwnNumbers) {
     const Finished f = Orvex(runArguments(doc, com(0) + ":1=1," + com(0) + ":2=2")).finish(kEndMs);
     const std::string shown = f.out.toStdString() + f.err.toStdString();
     ASSERT_EQ(f.status, 0) << shown;
-    EXPECT_TRUE(f.out.contains("Message: Do you want to test the remaining channels?\n")) << shown;
+    EXPECT_TRUE(f.out.contains("Note: the remaining channels are run\n")) << shown;
     for (int channel = 1; channel <= 4; ++channel)
         EXPECT_TRUE(f.out.contains(QStringLiteral("Note: channel %1 stopped: volume reached").arg(channel)))
             << channel << "\n" << shown;
@@ -504,8 +504,7 @@ TEST_F(RunDocument, AStoppedRunDoesNotGoOnWithTheRemainingChannels) {
     const Finished f = run.finish(kEndMs);
     const std::string shown = f.out.toStdString() + f.err.toStdString();
     EXPECT_EQ(f.status, 130) << shown;
-    EXPECT_TRUE(f.out.contains("Message: Do you want to test the remaining channels? (answered No: the run is "
-                               "being stopped)"))
+    EXPECT_TRUE(f.out.contains("Note: the remaining channels are not run (the run is being stopped)"))
         << shown;
     EXPECT_FALSE(f.out.contains(QRegularExpression("channel  [34]  "))) << shown;
     EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Aborted (interrupted by SIGINT")) << shown;

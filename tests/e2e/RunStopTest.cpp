@@ -357,7 +357,7 @@ TEST_F(RunStop, ATestChannelTheDocumentLacksIsRefused) {
     EXPECT_EQ(run.status, 2) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(
         run.err.contains(QStringLiteral("element 1 (Flow test) has no test channel 9 (COM%1 channel 1): "
-                                        "it has 1 channel rows")
+                                        "it has 1 channel row\n")
                              .arg(ports[0])))
         << run.err.toStdString();
     EXPECT_TRUE(wire(ports[0]).isEmpty()) << wire(ports[0]).join(" ").toStdString();
@@ -531,7 +531,7 @@ TEST_F(RunStop, ACtrlCAtAnyMomentKeepsWhatWasMeasured) {
     } moments[] = {
         {"before the first record",
          endless,
-         QRegularExpression("Element 1 \\(Flow test\\): running\n"),
+         QRegularExpression("Element 1 \\(Flow test\\): starting\n"),
          {0, 20},
          false},
         {"in the result ticks", endless, measuring(1), {0, 60, 150, 300}, true},

@@ -83,7 +83,7 @@ TEST_F(StoredDocument, AWaveformBeyondTheSampleCapRefusesTheDocumentNamingTheCha
     // A run, which would save over the document, does not start.
     const orvex::test::ProgramRun run = runHostProgram({"run", doc, "--ports", "40", "--channels", "40:1=1"});
     EXPECT_EQ(run.status, orvex::app::Program::kDocument) << run.err.toStdString();
-    EXPECT_FALSE(run.out.contains("running"));
+    EXPECT_FALSE(run.out.contains("): starting"));
     EXPECT_EQ(fileBytes(doc), before);
 }
 

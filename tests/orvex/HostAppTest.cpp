@@ -8,6 +8,7 @@
 #include "host/MtiRecord.h"
 #include "host/ProgressLog.h"
 #include "host/TestSetup.h"
+#include "orvex/BuildInfo.h"
 #include "orvex/CommandLine.h"
 #include "orvex/GuideDriver.h"
 #include "orvex/HeadlessRunner.h"
@@ -99,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=1"}, false, "twice"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:1=2"}, false, "COM3 channel 1 for test channels 1 and 2"},
         CommandCase{{"run", "d.xml", "--channels", "3:0=1"}, false, "the key is the channel on the analyzer, 1 to 4"},
-        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--prime", "later"}, false, "--prime"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--prime", "later"}, false,
+                    "--prime \"later\": the answers are start, autostart and cancel"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--stop-choice", "some"}, false,
+                    "--stop-choice \"some\": the answers are all and cancel"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--out"}, false, "needs a value"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--type", "100"}, false, "unknown option"},
         CommandCase{{"rn", "doc.xml"}, false, "unknown command \"rn\""},
@@ -110,7 +114,54 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"run", "d.xml", "--ports", "3", "--channels", "3:1=1,4:1=2"},
                     false,
                     "--channels names COM4 (4:1=2), which --ports does not list (3)"},
-        CommandCase{{"run", "d.xml", "--channels", "4:1=2"}, true, ""}));
+        CommandCase{{"run", "d.xml", "--channels", "4:1=2"}, true, ""},
+        // An option's value joined by "=", as GNU-style tools take it.
+        CommandCase{{"new", "--type=100", "--channels=2", "--row=120#20#0#00:00:00", "-o", "d.xml"}, true, ""},
+        CommandCase{{"run", "d.xml", "--ports=3,4", "--channels=3:1=1", "--out=o", "--prime=start"}, true, ""},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--out="}, false, "--out needs a value, and it is empty"},
+        CommandCase{{"new", "--type", "100", "--force=yes", "-o", "d.xml"}, false, "--force takes no value (\"yes\")"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--bogus=1"}, false, "unknown option \"--bogus\""},
+        // An option given twice: both values named, never the last taken silently.
+        CommandCase{{"new", "--type", "100", "--type", "200", "-o", "d.xml"}, false,
+                    "--type is given twice (\"100\", then \"200\"): give it once"},
+        CommandCase{{"new", "--type=100", "-o", "a.xml", "-o", "b.xml"}, false, "-o is given twice (\"a.xml\", then \"b.xml\")"},
+        CommandCase{{"new", "--type", "100", "--force", "--force", "-o", "d.xml"}, false, "--force is given twice"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--out", "a", "--out=b"}, false,
+                    "--out is given twice (\"a\", then \"b\")"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--channels", "3:2=2"}, false, "--channels is given twice"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--screenshots", "--screenshots"}, false,
+                    "--screenshots is given twice"},
+        // Several --row options: one each for the channel rows, as many as --channels says.
+        CommandCase{{"new", "--type", "100", "--row", "120#20#0#00:00:00", "--row", "60#10#0#00:00:00", "-o", "d.xml"},
+                    true, ""},
+        CommandCase{{"new", "--type", "100", "--channels", "3", "--row", "120#20#0#00:00:00", "--row",
+                     "60#10#0#00:00:00", "-o", "d.xml"},
+                    false, "--channels 3 and 2 --row options: give one --row for each of the 3 channel rows"},
+        // A bad value named, with the one thing wrong with it.
+        CommandCase{{"new", "--type=abc", "-o", "d.xml"}, false, "--type \"abc\" is no test type: the types are 100"},
+        CommandCase{{"new", "--type", "100", "--channels", "x", "-o", "d.xml"}, false,
+                    "--channels \"x\": a test has 1 to 12 channel rows"},
+        CommandCase{{"run", "d.xml", "--ports", "abc", "--channels", "3:1=1"}, false,
+                    "--ports \"abc\": \"abc\" is no COM port number (1 to 256)"},
+        CommandCase{{"run", "d.xml", "--ports", "3,300", "--channels", "3:1=1"}, false,
+                    "--ports \"3,300\": \"300\" is no COM port number (1 to 256)"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "-5"}, false,
+                    "--trigger \"-5\": \"-5\" is no clock second after the start (0 to 359999)"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "20,abc"}, false,
+                    "--trigger \"20,abc\": \"abc\" is no clock second after the start"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", ","}, false,
+                    "--trigger \",\": it holds no clock second after the start (0 to 359999"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=0"}, false,
+                    "bad channel \"3:1=0\": the test channel is the number of a channel row of the document, 1 or more"},
+        CommandCase{{"run", "d.xml", "--channels", "0:1=1"}, false, "bad channel \"0:1=1\": the COM port number is 1 to 256"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=2,3:2=2"}, false,
+                    "test channel 2 is given twice (3:1=2 and 3:2=2)"},
+        // A value left out before the next option: the option is named, not taken for a folder.
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--out", "--screenshots"}, false,
+                    "--out needs a value, and \"--screenshots\" that follows it is an option"},
+        // The version, either way; nothing may follow it.
+        CommandCase{{"--version"}, true, ""}, CommandCase{{"version"}, true, ""},
+        CommandCase{{"--version", "run"}, false, "--version takes nothing after it (\"run\")"}));
 
 // Every way of asking for help, and the topic it gives: the program's, or the command's.
 TEST(HostAppCommandLine, HelpIsAskedForInEveryUsualWay) {
@@ -163,6 +214,76 @@ TEST(HostAppCommandLine, RunTakesTheHandedInAnswers) {
     EXPECT_EQ(c->prime, RunAnswers::Prime::AutoStart);
     EXPECT_TRUE(c->cancelStop);
     EXPECT_EQ(c->triggers, (std::vector<int>{10, 40}));
+}
+
+// Each --row in order is the next channel row; one --row is every row's.
+TEST(HostAppCommandLine, NewTakesARowForEachChannelRow) {
+    QString error;
+    const auto several = CommandLine::parse({"new", "--type", "100", "--row", "120#20#0#00:00:00", "--row=60#10#0#00:00:00",
+                                             "--row", "30#5#0#00:00:00", "-o", "d.xml"},
+                                            error);
+    ASSERT_TRUE(several) << error.toStdString();
+    EXPECT_EQ(several->rows, (QStringList{"120#20#0#00:00:00", "60#10#0#00:00:00", "30#5#0#00:00:00"}));
+    EXPECT_EQ(several->channels, 3);
+    const auto one = CommandLine::parse({"new", "--type", "100", "--channels", "4", "--row", "120#20#0#00:00:00", "-o", "d.xml"},
+                                        error);
+    ASSERT_TRUE(one) << error.toStdString();
+    EXPECT_EQ(one->rows, QStringList{"120#20#0#00:00:00"});
+    EXPECT_EQ(one->channels, 4);
+    EXPECT_EQ(Program::needs({"--version"}), Program::Needs::Nothing);
+}
+
+// A question a run without a window answers is written as what the answer decided, never as a
+// question left standing; a box with one button as its text.
+TEST(HostAppHeadlessRun, AnAnsweredQuestionSaysWhatWasDecided) {
+    const QString remaining = "Do you want to test the remaining channels?";
+    const int yesNo = msgbox::YesNo | msgbox::Question;
+    const struct {
+        msgbox::Request request;
+        int answer;
+        bool declined;
+        const char* line;
+    } cases[] = {
+        {{remaining, "", yesNo, ""}, msgbox::Yes, false, "Note: the remaining channels are run"},
+        {{remaining, "", yesNo, ""}, msgbox::No, true,
+         "Note: the remaining channels are not run (the run is being stopped)"},
+        {{"Replace the\nstandard?", "", yesNo, ""}, msgbox::Yes, false, "Message: Replace the standard? (answered Yes)"},
+        {{"Go on?", "", msgbox::OkCancel, ""}, msgbox::Cancel, true,
+         "Message: Go on? (answered Cancel: the run is being stopped)"},
+        {{"The analyzer is busy.", "", msgbox::OkOnly | msgbox::Exclamation, ""}, msgbox::Ok, false,
+         "Message: The analyzer is busy."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostSetup::answeredLine(c.request, c.answer, c.declined), QLatin1String(c.line))
+            << c.request.text.toStdString();
+}
+
+// The reasons a run could not start that a time scale apart from the analyzers' gives are
+// followed by what to check, orvex's scale named; the analyzer's own text stays as it was.
+TEST(HostAppHeadlessRun, AnAnalyzerThatDidNotAnswerInTimeSaysWhatToCheck) {
+    const QString noAnswer = "MTI fails to respond to a request within a specified time.";
+    const struct {
+        QString problem;
+        QString scale;
+        QStringList holds;
+    } cases[] = {
+        {noAnswer, "100000",
+         {noAnswer + " The analyzer (MTI) did not answer in time: check that it is switched on and its cable in, "
+                     "that the COM port map names its serial device",
+          "orvex runs at ORVEX_TIME_SCALE=\"100000\""}},
+        {noAnswer, "", {noAnswer + " The analyzer (MTI)", "orvex runs at real time, ORVEX_TIME_SCALE unset"}},
+        {"The channels did not report primed in time", "20",
+         {"The channels did not report primed in time (against the simulator, check that the simulator, the link "
+          "server and orvex run at one time scale (orvex runs at ORVEX_TIME_SCALE=\"20\""}},
+    };
+    for (const auto& c : cases) {
+        const QString text = HeadlessRunner::withWhatToCheck(c.problem, c.scale);
+        for (const QString& part : c.holds)
+            EXPECT_TRUE(text.contains(part)) << text.toStdString() << "\n--- lacks:\n" << part.toStdString();
+    }
+    // Another reason is left as it is.
+    const QString other = "No analyzer was found on COM45 (/dev/ttyS44: no such device)";
+    EXPECT_EQ(HeadlessRunner::withWhatToCheck(other, "20"), other);
 }
 
 // ------------------------------------------------------------------ loading the plug-in
@@ -514,7 +635,7 @@ TEST(HostAppHeadlessRun, AnOutputNeverReplacesAnInputOfTheRun) {
                                   " would be written over the settings file with the COM port map "
                                   "(ORVEX_REGISTRY) " + f.dir.filePath("run.pdf")))
         << f.errors.toStdString();
-    EXPECT_FALSE(f.output.contains("running")) << f.output.toStdString();
+    EXPECT_FALSE(f.output.contains("): starting")) << f.output.toStdString();
     EXPECT_EQ(readFile(named), document);
     EXPECT_EQ(readFile(f.dir.filePath("run.pdf")), settings);
 }
@@ -799,7 +920,7 @@ TEST(HostAppHeadlessRun, AnOutputFolderThatCannotBeWrittenIsFoundBeforeTheRun) {
     EXPECT_TRUE(f.errors.contains("cannot be written in the folder " + folder.path()))
         << f.errors.toStdString();
     EXPECT_TRUE(f.errors.contains("no test was run"));
-    EXPECT_FALSE(f.output.contains("running")) << f.output.toStdString();
+    EXPECT_FALSE(f.output.contains("): starting")) << f.output.toStdString();
     EXPECT_TRUE(namesIn(folder.path()).isEmpty());
 }
 
@@ -954,6 +1075,36 @@ TEST(HostAppProgram, NewAndSaveReplaceResultsOnlyWhenForced) {
         EXPECT_EQ(readFile(c.target).count("<ResultItem "), c.resultsAfter) << shown;
     }
     EXPECT_EQ(readFile(plain).count("TestID=\"200\""), 1);
+}
+
+// --version (or version) says the program's version and the commit of the sources it was built
+// from, without the plug-in or a display; a lab tells builds apart by it.
+TEST(HostAppProgram, TheVersionNamesTheCommitOfTheBuild) {
+    QTemporaryDir dir;
+    QProcess git;
+    git.start("git", {"-C", qEnvironmentVariable("ORVEX_SOURCE_DIR"), "rev-parse", "HEAD"});
+    const bool haveGit = git.waitForFinished(30000) && git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0;
+    const QString head = QString::fromUtf8(git.readAllStandardOutput()).trimmed();
+    for (const QString word : {"--version", "version"}) {
+        // No plug-in where it is looked for: the version needs none.
+        const auto r = runProgram({word}, dir.filePath("libOrvexQuelo4.so"));
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("orvex " + BuildInfo::version() + " (commit ")) << r.out.toStdString();
+        EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+        // The commit the build was made from: a full hash the checkout knows, HEAD or a commit
+        // before it (one may have been made since the build).
+        const QString commit = r.out.section("(commit ", 1).left(40);
+        if (haveGit) {
+            EXPECT_TRUE(QRegularExpression("^[0-9a-f]{40}$").match(commit).hasMatch()) << r.out.toStdString();
+            QProcess ancestor;
+            ancestor.start("git", {"-C", qEnvironmentVariable("ORVEX_SOURCE_DIR"), "merge-base", "--is-ancestor",
+                                   commit, head});
+            ASSERT_TRUE(ancestor.waitForFinished(30000));
+            EXPECT_EQ(ancestor.exitCode(), 0) << r.out.toStdString() << " is not HEAD (" << head.toStdString()
+                                              << ") or a commit before it";
+        }
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
 }
 
 TEST(HostAppProgram, RefusesClearlyWithoutThePlugInOrWithBadArguments) {

@@ -30,9 +30,17 @@ stub apt-get 'exit 1'
 stub sudo 'exit 1'
 stub ctest 'exit 0'
 stub dbus-run-session 'exit 0'
-# A simulator that refuses an option as the real one does.
-printf '#!/usr/bin/env bash\necho "quelo4-sim: unknown option: ${@: -1}" >&2\nexit 2\n' > "$work/fakebuild/bin/quelo4-sim"
+# A simulator that refuses an option as the real one does: its one line, then its whole usage.
+cat > "$work/fakebuild/bin/quelo4-sim" <<'SIM'
+#!/usr/bin/env bash
+echo "quelo4-sim: unknown option: ${*: -1}" >&2
+printf 'usage: quelo4-sim [options]\n  --analyzers N  simulated analyzers, 1-16 (1)\n  --noise PCT    spread (0)\n' >&2
+exit 2
+SIM
 chmod +x "$work/fakebuild/bin/quelo4-sim"
+# A bus daemon that gives an address and waits, as the build's does; nothing talks to it here.
+printf '#!/usr/bin/env bash\necho "unix:path=%s/no-bus" >&3\nexec sleep 60\n' "$work" > "$work/fakebuild/quiet-dbus-daemon"
+chmod +x "$work/fakebuild/quiet-dbus-daemon"
 export PATH="$work/stubs:$PATH"
 
 failures=0
@@ -80,6 +88,8 @@ shell --bogus|./run shell: unknown option "--bogus"
 shell --sim 2 --dual-primary-volume 2|./run shell: unknown option "--dual-primary-volume"; options for the simulator go after "--": --sim 2 -- --dual-primary-volume 2
 shell --sim --pca-basal-rate 5|options for the simulator go after "--": --sim 2 -- --pca-basal-rate 5
 shell --sim 0|./run shell: --sim 0: the simulator has 1 to 16 analyzers
+shell --sim -1|./run shell: --sim -1: the simulator has 1 to 16 analyzers
+shell --sim 1.5|./run shell: --sim 1.5: the simulator has 1 to 16 analyzers
 shell --sim 17|./run shell: --sim 17: the simulator has 1 to 16 analyzers
 shell -- --noise 1|./run shell: simulator options (after "--") need --sim first
 shell --sim 2 --|./run shell: "--" after --sim is followed by simulator options
@@ -89,6 +99,15 @@ demo --bogus|./run demo: unknown option "--bogus"
 demo --gui --bogus|./run demo: unknown option "--bogus"
 build --bogus|./run build: unknown option "--bogus"
 EOF
+# A time scale the programs cannot take: refused as orvex refuses it, before anything starts
+# (the simulator and the link server would run at real time under a banner that names it).
+for scale in abc 0 -5 1e9 nan 60x; do
+    run_case "ORVEX_TIME_SCALE=$scale ./run shell --sim 1" 2 \
+        "./run shell: ORVEX_TIME_SCALE=\"$scale\" is not a time scale: it takes a number from 0.001 to 100000" \
+        env ORVEX_TIME_SCALE="$scale" "$tree/run" shell --sim 1
+done
+run_case "ORVEX_TIME_SCALE=abc ./run demo" 2 './run demo: ORVEX_TIME_SCALE="abc" is not a time scale' \
+    env ORVEX_TIME_SCALE=abc "$tree/run" demo
 [ -s "$calls" ] && fail "refused commands installed or built something: $(cat "$calls")"
 
 # A session's command may be one of the build's programs before the build has made them, or any
@@ -98,6 +117,10 @@ for args in "shell --sim orvex help" "shell --sim 3 -- --noise 2 -- orvex run" "
     # shellcheck disable=SC2086
     out="$("$tree/run" $args 2>&1)"
     [[ "$out" == *"./run shell:"* ]] && fail "./run $args was refused: $out"
+done
+for scale in 60 0.5 1e3 100000 ""; do
+    out="$(ORVEX_TIME_SCALE="$scale" "$tree/run" shell true 2>&1)"
+    [[ "$out" == *"./run shell:"* ]] && fail "ORVEX_TIME_SCALE=$scale ./run shell true was refused: $out"
 done
 
 # Every program the README names is made by a session's build, so that a session can run it.
@@ -120,9 +143,24 @@ run_case "demo.sh --bogus" 2 'demo: unknown option "--bogus"' "$tree/demo/demo.s
 # The window without a display: said before anything starts (the headless run is check_demo.sh's).
 run_case "demo.sh --gui without a display" 2 "demo: the window needs a display" \
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tree/demo/demo.sh" "$work/fakebuild" --gui
-# An option the simulator does not know: its own message and its status 2.
-run_case "session.sh --sim 1 -- --bogus" 2 "quelo4-sim: unknown option: --bogus" \
+# An option the simulator does not know: its own line naming it, where to read the options, and
+# status 2; not its whole usage.
+run_case "session.sh --sim 1 -- --bogus" 2 \
+    "session: the simulator did not start: quelo4-sim: unknown option: --bogus (quelo4-sim --help lists its options)" \
     "$tree/demo/session.sh" "$work/fakebuild" --sim 1 -- --bogus -- true
+out="$("$tree/demo/session.sh" "$work/fakebuild" --sim 1 -- --noise x -- true 2>&1)"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "a refused simulator option gave more than one line: $out"
+
+# A session opened from a work folder, through the path to ./run, works in that folder: the
+# documents a user makes there stay there, not in the project's folder.
+mkdir -p "$work/tree/build/demo/bin" "$work/lab"
+cp "$work/fakebuild/quiet-dbus-daemon" "$work/tree/build/demo/"
+out="$(cd "$work/lab" && ../tree/run shell pwd 2>&1)"
+status=$?
+[ "$status" -eq 0 ] || fail "../tree/run shell pwd from a work folder: exit status $status: $out"
+[ "$out" = "$work/lab" ] || fail "a session opened from $work/lab works in another folder: $out"
+out="$(cd "$work/lab" && "$tree/run" shell pwd 2>&1)"
+[ "$out" = "$work/lab" ] || fail "a session opened through the full path of ./run works in another folder: $out"
 
 # A build with nothing to do says nothing of its glob check.
 : > "$calls"

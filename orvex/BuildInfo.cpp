@@ -1,0 +1,26 @@
+#include "orvex/BuildInfo.h"
+
+#include "orvex/BuildCommit.h"
+
+namespace orvex::app {
+
+QString BuildInfo::version() {
+    return QStringLiteral(ORVEX_VERSION);
+}
+
+QString BuildInfo::commit() {
+    return QStringLiteral(ORVEX_BUILD_COMMIT);
+}
+
+bool BuildInfo::changed() {
+    return ORVEX_BUILD_CHANGED != 0;
+}
+
+QString BuildInfo::versionLine() {
+    const QString line = QStringLiteral("orvex ") + version();
+    if (commit().isEmpty()) return line + QStringLiteral(" (commit unknown: not built from a git checkout)");
+    return line + QStringLiteral(" (commit ") + commit() +
+           (changed() ? QStringLiteral(", with uncommitted changes)") : QStringLiteral(")"));
+}
+
+} // namespace orvex::app
