@@ -64,6 +64,31 @@ protected:
         return hidden;
     }
 
+    // The hidden new files of outputs being written in a folder (not the lock).
+    static QStringList newOutputFiles(const QString& folder) {
+        QStringList found;
+        for (const QString& name : hiddenFiles(folder))
+            if (!name.endsWith(".lock")) found << name;
+        return found;
+    }
+
+    // Holds the program still (SIGSTOP) the moment a new file of an output appears in the
+    // folder, and gives those files; none when it ended first.
+    static QStringList holdInTheSave(pid_t pid, const QString& folder) {
+        QStringList caught;
+        QDeadlineTimer deadline(kEndMs);
+        while (caught.isEmpty() && !deadline.hasExpired() && ::kill(pid, 0) == 0) {
+            if (newOutputFiles(folder).isEmpty()) {
+                QThread::usleep(200);
+                continue;
+            }
+            ::kill(pid, SIGSTOP);
+            caught = newOutputFiles(folder);
+            if (caught.isEmpty()) ::kill(pid, SIGCONT);
+        }
+        return caught;
+    }
+
     QString com(int i) const { return QString::number(ports.at(i)); }
 
     // The document's test allows fewer channels than its rows, as its configuration page's
@@ -295,23 +320,7 @@ TEST_F(RunDocument, ASecondCtrlCDuringTheSaveSaysWhatWasNotWritten) {
     sinceFirst.start();
     run.signal(SIGINT);
 
-    const auto newFiles = [&] {
-        QStringList found;
-        for (const QString& name : hiddenFiles(out))
-            if (!name.endsWith(".lock")) found << name;
-        return found;
-    };
-    QStringList caught;
-    QDeadlineTimer deadline(kEndMs);
-    while (caught.isEmpty() && !deadline.hasExpired() && ::kill(pid, 0) == 0) {
-        if (newFiles().isEmpty()) {
-            QThread::usleep(200);
-            continue;
-        }
-        ::kill(pid, SIGSTOP);
-        caught = newFiles();
-        if (caught.isEmpty()) ::kill(pid, SIGCONT);
-    }
+    const QStringList caught = holdInTheSave(pid, out);
     ASSERT_FALSE(caught.isEmpty()) << "the save was not caught";
     // The user asks again: two seconds after the first at the least (signals closer together are
     // one request). The program stays held meanwhile.
@@ -345,27 +354,11 @@ TEST_F(RunDocument, TheNextRunRemovesWhatARunKilledInTheSaveLeft) {
     ASSERT_TRUE(run.waitForOutput(measuring(8), 120000)) << run.output().toStdString();
     const auto pid = static_cast<pid_t>(run.pid());
     run.signal(SIGINT);
-    const auto newFiles = [&] {
-        QStringList found;
-        for (const QString& name : hiddenFiles(dir.path()))
-            if (!name.endsWith(".lock")) found << name;
-        return found;
-    };
-    QStringList caught;
-    QDeadlineTimer deadline(kEndMs);
-    while (caught.isEmpty() && !deadline.hasExpired() && ::kill(pid, 0) == 0) {
-        if (newFiles().isEmpty()) {
-            QThread::usleep(200);
-            continue;
-        }
-        ::kill(pid, SIGSTOP);
-        caught = newFiles();
-        if (caught.isEmpty()) ::kill(pid, SIGCONT);
-    }
+    const QStringList caught = holdInTheSave(pid, dir.path());
     ASSERT_FALSE(caught.isEmpty()) << "the save was not caught";
     ::kill(pid, SIGKILL);
     run.finish(kEndMs);
-    ASSERT_EQ(newFiles(), caught);
+    ASSERT_EQ(newOutputFiles(dir.path()), caught);
 
     // Once the left files are a little while old (a new file younger than that may be a live
     // writer's that does not hold it yet), the next run.
