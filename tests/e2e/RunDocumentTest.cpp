@@ -632,9 +632,11 @@ TEST_F(RunDocument, AnOutputNeverReplacesAFileOfTheRun) {
         EXPECT_EQ(f.status, c.status) << shown;
         EXPECT_TRUE((c.status == 0 ? f.out : f.err).contains(c.message)) << shown;
         if (c.status == 0) continue;
-        EXPECT_FALSE(f.out.contains("running") || f.out.contains("Report:")) << shown;
+        EXPECT_FALSE(f.out.contains("starting") || f.out.contains("Report:")) << shown;
         EXPECT_EQ(fileBytes(doc), original) << shown;
-        if (!madeBytes.isEmpty()) EXPECT_EQ(fileBytes(c.path), madeBytes) << shown;
+        if (!madeBytes.isEmpty()) {
+            EXPECT_EQ(fileBytes(c.path), madeBytes) << shown;
+        }
         EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty() && hiddenFiles(out).isEmpty()) << shown;
         EXPECT_TRUE(wire(ports[0]).isEmpty()) << shown << wire(ports[0]).join(" ").toStdString();
     }
