@@ -81,7 +81,9 @@ TEST(Runtime, RoundingScalesAreThePowersOfTenStdPowGives) {
                 EXPECT_TRUE(std::isnan(got)) << value << " at " << digits;
             else
                 EXPECT_EQ(std::signbit(got), std::signbit(want)) << value << " at " << digits;
-            if (!std::isnan(want)) EXPECT_EQ(got, want) << value << " at " << digits;
+            if (!std::isnan(want)) {
+                EXPECT_EQ(got, want) << value << " at " << digits;
+            }
         }
 }
 
