@@ -617,12 +617,13 @@ TEST(Report, AHeadingAtThePageFootGoesOverWithTheFirstRowItHeads) {
             const QStringList page2 = pageLines(pdf, 2);
             const auto firstRow = std::find_if(
                 page2.begin(), page2.end(), [&](const QString& line) { return line.startsWith(c.firstRow); });
-            if (firstRow != page2.end())
+            if (firstRow != page2.end()) {
                 EXPECT_TRUE(
                     std::any_of(page2.begin(), firstRow,
                                 [&](const QString& line) { return line.startsWith(c.headingLines.last()); }))
                     << c.name << ", " << room << ": page 2 reads\n"
                     << page2.join('\n').toStdString();
+            }
         }
     }
 }
