@@ -113,6 +113,9 @@ private:
     // result is handed over aborted, and `reason` with the time becomes the note's and the
     // output's "why". `detail` follows the time. True when it broke the run off now.
     bool abortRun(const QString& reason, const QString& detail = QString());
+    // A run broken off by a lost channel: its "why" (the window's status, the output, the note)
+    // names every channel lost by now.
+    void nameEveryLostChannel();
     // The channel states of the run as the access object has them now.
     void watchChannels(const RunAnswers& answers);
     // When the run's link server has gone, the channels the run started and that did not end by
