@@ -4,6 +4,16 @@ QString PrependZero(int64_t n) {
     return n < 10 ? QStringLiteral("0") + QString::number(n) : QString::number(n);
 }
 
+QString StopTimeText(const QString& hhmmss) {
+    const QString text = hhmmss.trimmed();
+    const qsizetype lastColon = text.lastIndexOf(QLatin1Char(':'));
+    // Only "hh:mm:ss" has seconds of its own: a text with one colon is "hh:mm" already.
+    if (text.count(QLatin1Char(':')) < 2) return text;
+    bool ok = false;
+    const int seconds = text.mid(lastColon + 1).toInt(&ok);
+    return ok && seconds == 0 ? text.left(lastColon) : text;
+}
+
 QString SecondsToTimeString(int64_t seconds) {
     // 64-bit, so the most negative 32-bit count has an absolute value too.
     const QString sign = seconds < 0 ? QStringLiteral("-") : QString();

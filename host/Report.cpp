@@ -68,7 +68,7 @@ QFont tableFont() {
 }
 } // namespace
 
-Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
+Report::Report(const QString& pdfPath, long contentFlags, long reportMode, const QString& title)
     : m_file(pdfPath), m_writer(&m_file), m_contentFlags(contentFlags), m_reportMode(reportMode),
       m_font(std::make_shared<ReportFont>()), m_pdfPath(pdfPath) {
     if (!m_file.open(QIODevice::WriteOnly)) {
@@ -82,6 +82,7 @@ Report::Report(const QString& pdfPath, long contentFlags, long reportMode)
         m_layout->setTextArea(QRect(QPoint(kMargin, kMargin), QPoint(kPageWidth - kMargin - 1, kPageHeight - kMargin - 1)));
     }
     setUpPage();
+    if (!title.isEmpty()) m_writer.setTitle(title);
     if (!m_painter.begin(&m_writer)) {
         m_finished = true;
         m_file.cancel();

@@ -26,7 +26,9 @@ public:
     // cannot be written. The PDF is written beside the file and takes its place only when
     // finish() succeeds (SafeFile): a report that fails or is never finished leaves the file as it
     // was.
-    explicit Report(const QString& pdfPath, long contentFlags = 0, long reportMode = 0);
+    // `title` is the PDF's Title (its document information), set before anything is written.
+    explicit Report(const QString& pdfPath, long contentFlags = 0, long reportMode = 0,
+                    const QString& title = QString());
     // A report that only counts its pages (pageCount()): every table, text and graph is laid out
     // and measured as the PDF's would be, so its pages break where the PDF's do, but nothing is
     // drawn and no file is written. Pages are reserved their numbers' band (numberPages(0)).

@@ -516,6 +516,16 @@ bool HeadlessRunner::abortRun(const QString& reason, const QString& detail) {
     return true;
 }
 
+void HeadlessRunner::nameEveryLostChannel() {
+    if (!m_abortedByLoss) return;
+    QList<int> lostNumbers;
+    for (const auto& [number, state] : m_channels)
+        if (state.lost) lostNumbers << number;
+    m_abortedWhy = m_abortedWhy.left(m_abortedWhy.lastIndexOf(QStringLiteral(": "))) + QStringLiteral(": ") +
+                   lostChannelsText(lostNumbers);
+    if (m_driver) m_driver->showAborted(m_abortedWhy.left(1).toUpper() + m_abortedWhy.mid(1));
+}
+
 void HeadlessRunner::watchChannels(const RunAnswers& answers, bool mayBreakOff) {
     const auto channels = answers.channels();
     if (&answers != m_passAnswers && !channels.empty()) {
@@ -525,6 +535,7 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers, bool mayBreakOff) 
         ++m_pass;
         m_passAnswers = &answers;
     }
+    bool moreLost = false;
     for (const RunAnswers::Channel& c : channels) {
         if (c.testChannel < 1) continue;
         ChannelState& state = m_channels[c.testChannel];
@@ -540,11 +551,15 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers, bool mayBreakOff) 
             state.lostAt = SecondsToTimeString(std::max<qint64>(0, into) / 1000);
             if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel})))
                 m_abortedByLoss = true;
+            else
+                moreLost = true;
         }
         // Ended before anyone asked for a stop: by its own stop rule.
         if (!m_stopAsked && c.ended) state.ended = true;
         state.onAnalyzer = {c.port, c.key, c.stopCommand};
     }
+    // The window's status names every channel lost by now, not only the first.
+    if (moreLost) nameEveryLostChannel();
 }
 
 void HeadlessRunner::takeStopNotes() {
@@ -757,13 +772,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     // A run broken off by a lost channel names every channel lost by its end, not only the first.
     if (RunAnswers* a = current()) watchChannels(*a);
     takeStopNotes();
-    if (m_abortedByLoss) {
-        QList<int> lostNumbers;
-        for (const auto& [number, state] : m_channels)
-            if (state.lost) lostNumbers << number;
-        m_abortedWhy = m_abortedWhy.left(m_abortedWhy.lastIndexOf(QStringLiteral(": "))) +
-                       QStringLiteral(": ") + lostChannelsText(lostNumbers);
-    }
+    nameEveryLostChannel();
     outcome.aborted = m_abortedWhy;
     // The result marks a lost channel; why and when it was lost the run alone knows.
     for (const auto& [number, state] : m_channels)

@@ -135,6 +135,9 @@ private:
     // result is handed over aborted, and `reason` with the time becomes the note's and the
     // output's "why". `detail` follows the time. True when it broke the run off now.
     bool abortRun(const QString& reason, const QString& detail = QString());
+    // A run broken off by a lost channel: its "why" (the window's status, the output, the note)
+    // names every channel lost by now.
+    void nameEveryLostChannel();
     // The channel states of the run as the access object has them now. An access object with
     // channels that was not watched before is the next run of the element (of its remaining
     // channels): the channels of the runs before it had ended.

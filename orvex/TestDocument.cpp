@@ -1,5 +1,6 @@
 #include "orvex/TestDocument.h"
 
+#include "common/Clock.h"
 #include "common/TestTypes.h"
 #include "host/ELimitValue.h"
 #include "host/HostError.h"
@@ -488,6 +489,8 @@ void TestDocument::noteRun(const std::shared_ptr<ITestElement>& element, const Q
         record->SetProperty(QLatin1String(kRunStart), start.toString(Qt::ISODate));
         record->SetProperty(QLatin1String(kRunEnd), end.toString(Qt::ISODate));
         if (com != comOfSerial.end()) record->SetProperty(QLatin1String(kCom), QString::number(com->second));
+        if (Clock::scale() != 1)
+            record->SetProperty(QLatin1String(kTimeScale), rt::invariantNumber(Clock::scale()));
     }
 }
 
@@ -690,9 +693,20 @@ void TestDocument::printHead(Report& report) const {
     const auto [start, end] = runSpan();
     const QString name = m_path.isEmpty() ? QStringLiteral("(not saved)") : QFileInfo(m_path).fileName();
     const auto when = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    // A run at another pace than real time: its wall-clock start and end span less (or more) than
+    // the analyzers' times its graphs show.
+    QString scale;
+    for (const auto& element : m_elements)
+        for (const auto& record : notedRecords(analyzersOf(element)))
+            if (scale.isEmpty()) scale = propertyOf(record, kTimeScale);
     QStringList lines{QStringLiteral("Run: ") + (start.isValid() && end.isValid()
                                                      ? QStringLiteral("%1 to %2").arg(when(start), when(end))
                                                      : QStringLiteral("none recorded"))};
+    if (!scale.isEmpty() && start.isValid())
+        lines.front() +=
+            QStringLiteral(" (time scale %1: the analyzers' clock ran %1 times as fast as the wall "
+                           "clock; the graphs show the analyzers' times)")
+                .arg(scale);
     lines << analyzers;
     const QString width = QStringLiteral("<%1;").arg(report.PageWidth(-1));
     report.AddTable(width, QString(), QStringLiteral("{\\b Test document: %1};").arg(asCell(name)));
@@ -750,7 +764,8 @@ bool TestDocument::printReport(const QString& pdfPath, QString& error) const {
         // The pages are counted by a first layout of the same report that draws nothing and writes no
         // file (reportPages); the writing numbers them.
         const int pages = reportPages();
-        auto report = std::make_shared<Report>(pdfPath, kReportLimits | kReportGraphs);
+        // The PDF's Title names the document and its run, as each page's foot does.
+        auto report = std::make_shared<Report>(pdfPath, kReportLimits | kReportGraphs, 0, label);
         report->numberPages(pages, label);
         printContent(report);
         if (report->finish()) return true;

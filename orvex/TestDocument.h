@@ -107,6 +107,9 @@ public:
     static constexpr const char* kRunStart = "HostRunStart";
     static constexpr const char* kRunEnd = "HostRunEnd";
     static constexpr const char* kCom = "HostCom";
+    // The clock's scale of a run that did not run at real time (ORVEX_TIME_SCALE): the head of its
+    // report says so beside its wall-clock start and end.
+    static constexpr const char* kTimeScale = "HostTimeScale";
 
     // The report content bits that ask the results for the limits of their measurements and for
     // their graphs.

@@ -88,9 +88,15 @@ TPrintRect CPrintGraph::DrawFrame(const std::vector<LegendEntry>& legend) {
         Canvas->SetFillColor(rgb(255, 255, 255));
         Canvas->Rectangle(left, top, right, bottom, 0, 0);
     });
-    // No rule beside the box: drawn at the table area's right edge, from above the frame to below
-    // it, it ran down the page's right side past the result table and every graph, a stray line
-    // that belonged to nothing on the page.
+    // The rule beside the box, at the table area's right edge (560 right of the box), from above
+    // the box to below it; never above the page's top, where a box that opens a page would put
+    // its start.
+    skipStep([&] {
+        // A writing that counts pages gets the box's room alone.
+        if (!Canvas->Draws()) return;
+        const long x = m_report->PageRight(7);
+        Canvas->Line(x, std::max(top - 560, m_report->PageTop(-1)), x, bottom + 210);
+    });
     skipStep([&] { DrawTitle(left, top, right, legend); });
     skipStep([&] { Canvas->SetCurrentY(bottom + 140); });
     return TPrintRect{int32_t(left + 980), int32_t(top + 560), int32_t(right - 560), int32_t(bottom - 700)};

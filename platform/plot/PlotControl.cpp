@@ -46,6 +46,9 @@ PlotControl::PlotControl(QWidget* parent) : QWidget(parent), m_plot(new SizedPlo
         axis->grid()->setZeroLinePen(axis->grid()->pen());
         axis->grid()->setSubGridVisible(false);
         axis->setSubTicks(false);
+        // The axis line lies under the curves (with the grid): a curve at a range's end, as a
+        // pump standing still at 0 on the bottom edge, is drawn over it, not hidden by it.
+        axis->setLayer(QStringLiteral("grid"));
     }
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     // The value axis's lowest label stands half its height below the plot area's bottom edge,

@@ -1,6 +1,7 @@
 #include "plugin/config/CConfigDualFlow.h"
 
 #include "common/SettingsRow.h"
+#include "common/TimeTexts.h"
 #include "platform/automation/Runtime.h"
 
 namespace rt = orvex::rt;
@@ -72,5 +73,5 @@ std::optional<QStringList> CConfigDualFlow::rowCells(const QString& row) const {
     const orvex::SettingsRow r(300, row);
     if (!r.has(F::StopTime)) return std::nullopt;
     return QStringList{r.field(F::PrimaryRate), r.field(F::SecondaryRate), r.field(F::PrimaryVolume),
-                       r.field(F::SecondaryVolume), rt::left(r.field(F::StopTime), 5)};
+                       r.field(F::SecondaryVolume), StopTimeText(r.field(F::StopTime))};
 }

@@ -2,6 +2,7 @@
 
 #include "common/Guard.h"
 #include "common/SettingsRow.h"
+#include "common/TimeTexts.h"
 #include "platform/automation/Runtime.h"
 
 namespace rt = orvex::rt;
@@ -70,5 +71,5 @@ std::optional<QStringList> CConfigFlow::rowCells(const QString& row) const {
     using F = orvex::RowField;
     const orvex::SettingsRow r(100, row);
     if (!r.has(F::StopTime)) return std::nullopt;
-    return QStringList{r.field(F::Rate), r.field(F::TotalVolume), rt::left(r.field(F::StopTime), 5)};
+    return QStringList{r.field(F::Rate), r.field(F::TotalVolume), StopTimeText(r.field(F::StopTime))};
 }

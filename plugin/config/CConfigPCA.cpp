@@ -2,6 +2,7 @@
 
 #include "common/Guard.h"
 #include "common/SettingsRow.h"
+#include "common/TimeTexts.h"
 #include "platform/automation/Runtime.h"
 #include "platform/registry/RegistryKey.h"
 
@@ -140,7 +141,7 @@ std::optional<QStringList> CConfigPCA::rowCells(const QString& row) const {
     using F = orvex::RowField;
     const orvex::SettingsRow r(400, row);
     if (!r.has(F::StopTime)) return std::nullopt;
-    return QStringList{r.field(F::LoadingDose),          r.field(F::BasalRate),   r.field(F::Lockout),
-                       r.field(F::TotalVolume),          r.field(F::BolusVolume), r.field(F::PreTrigger),
-                       rt::left(r.field(F::StopTime), 5)};
+    return QStringList{r.field(F::LoadingDose),           r.field(F::BasalRate),   r.field(F::Lockout),
+                       r.field(F::TotalVolume),           r.field(F::BolusVolume), r.field(F::PreTrigger),
+                       StopTimeText(r.field(F::StopTime))};
 }

@@ -1,5 +1,6 @@
 #include "plugin/editors/ConfigPageGrid.h"
 
+#include "common/TimeTexts.h"
 #include "platform/automation/Runtime.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/GridControl.h"
@@ -110,7 +111,7 @@ void ConfigPageGrid::fillRow(int r, const QStringList& fields) const {
         }
         case CellKind::Time: {
             orvex::GridControl::CellDetails d;
-            d.text = has ? fields[field].left(5) : QString();
+            d.text = has ? StopTimeText(fields[field]) : QString();
             d.align = 0;
             d.indent = 10;
             if (m_grid->cellIcon(r, m_checkCol) == 0) d.color = orvex::ole::SysGrayText;
@@ -174,7 +175,10 @@ QStringList ConfigPageGrid::rowFields(int r) const {
             break;
         case CellKind::Time:
             if (emptyCell(r, c)) m_grid->setCellText(r, c, QStringLiteral("00:00"));
-            fields << m_grid->cellText(r, c) + QStringLiteral(":00");
+            // A cell shows "hh:mm", or the whole time where its seconds are not 0: those stay.
+            fields << (m_grid->cellText(r, c).count(QLatin1Char(':')) >= 2
+                           ? m_grid->cellText(r, c)
+                           : m_grid->cellText(r, c) + QStringLiteral(":00"));
             break;
         case CellKind::RowHeader:
             break;

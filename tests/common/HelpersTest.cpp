@@ -24,6 +24,18 @@ TEST(TimeTexts, SecondsToTimeString) {
         EXPECT_EQ(SecondsToTimeString(c.seconds), QString(c.text)) << c.seconds;
 }
 
+// The stop time as the configuration's grid and report show it: without seconds only where they
+// are 0.
+TEST(TimeTexts, StopTimeText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"00:00:00", "00:00"},    {"01:30:00", "01:30"},  {"00:01:30", "00:01:30"},
+        {"99:59:59", "99:59:59"}, {"12:05", "12:05"},     {"", ""},
+        {"100:00:00", "100:00"},  {"00:00:5", "00:00:5"},
+    };
+    for (const auto& [time, shown] : cases)
+        EXPECT_EQ(StopTimeText(time), QString(shown)) << time;
+}
+
 TEST(TimeTexts, PrependZero) {
     EXPECT_EQ(PrependZero(0), "00");
     EXPECT_EQ(PrependZero(9), "09");

@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -417,6 +418,17 @@ TEST_F(OrvexHost, ALostChannelIsNamedOnceAndItsValuesWithinTheirLimitsAreNotList
     for (const QString& line : lost + failed)
         EXPECT_TRUE(firstPage.contains(line.simplified())) << line.toStdString() << "\n" << firstPage.toStdString();
     EXPECT_EQ(firstPage.count("failed: "), failed.size()) << firstPage.toStdString();
+    // The run was at a time scale: the head says so beside its wall-clock start and end.
+    EXPECT_TRUE(firstPage.contains(
+        QStringLiteral("(time scale %1: the analyzers' clock ran %1 times as fast").arg(kScale)))
+        << firstPage.toStdString();
+    // The PDF's Title names the document and its run.
+    QProcess info;
+    info.start("pdfinfo", {dir.filePath("lost/lostflow.pdf")});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression(
+                        "Title: +lostflow\\.xml, run \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\n")));
     orvex::test::expectPdfFits(dir.filePath("lost/lostflow.pdf"), "lost-channels-report");
 
     // The document keeps the lost channels' values as failed.

@@ -290,8 +290,9 @@ protected:
         EXPECT_TRUE(text.contains("Element 1 (Flow test): Aborted")) << text.toStdString();
         EXPECT_TRUE(text.contains("Headless run: broken off")) << text.toStdString();
         for (int n = 1; n <= allChannels; ++n)
+            // The first channel named begins the note's sentence.
             EXPECT_TRUE(text.contains(
-                QStringLiteral("channel %1 %2").arg(n).arg(lostChannels.contains(n) ? "lost (" : "")))
+                QStringLiteral("hannel %1 %2").arg(n).arg(lostChannels.contains(n) ? "lost (" : "")))
                 << n << text.toStdString();
         orvex::test::expectPdfFits(pdf, "runstop-" + QFileInfo(doc).completeBaseName());
     }
@@ -314,7 +315,7 @@ TEST_F(RunStop, RowsThatCannotBeRunAreRefused) {
         {"-5#abc#0#99:99:99", "Flow rate[ml/h] \"-5\" is not a number from 0 to 2000"},
         {"120#abc#0#00:00:00", "Total volume[ml] \"abc\""},
         {"120#20#2#00:00:00", "Stop at time \"2\" is not 0 or 1"},
-        {"120#20#0#99:99:99", "time reached[hh:mm] \"99:99:99\""},
+        {"120#20#0#99:99:99", "time reached \"99:99:99\" is not a time hh:mm:ss"},
     };
     for (const auto& r : rows) {
         const QString path = dir.filePath("refused.xml");
@@ -423,7 +424,7 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResultAborted) {
         EXPECT_EQ(result->Status(), 3);
         const QRegularExpression note(
             QStringLiteral("^Headless run: interrupted by %1 %2\\. The result is aborted\\. "
-                           "channel 1 stopped %3, channel 2 stopped %3\\. What was "
+                           "Channel 1 stopped %3, channel 2 stopped %3\\. What was "
                            "measured until then is kept in the test document \\(the report "
                            "prints no tables of an aborted result\\)\\.$")
                 .arg(c.name, when, reading));
@@ -831,7 +832,7 @@ TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
     const std::string all = (f.out + f.err).toStdString();
     EXPECT_EQ(f.status, 3) << all;
     for (int n = 1; n <= 4; ++n)
-        EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost, COM%2: Unable to read from port.")
+        EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost, COM%2: Unable to read from port")
                                        .arg(n)
                                        .arg(ports[(n - 1) / 2])))
             << n << all;

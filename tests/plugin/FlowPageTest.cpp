@@ -45,7 +45,8 @@ protected:
 };
 
 TEST_F(FlowPage, FillsRowsFromTheConfigurationAndSavesThemBack) {
-    XConfigFlow* page = openFlow({"500#20#0#00:00:00", "10#5#1#01:30:00", "20#2#7#00:05:00"});
+    // The third row's stop time has seconds: its cell shows them, and a save keeps them.
+    XConfigFlow* page = openFlow({"500#20#0#00:00:00", "10#5#1#01:30:00", "20#2#7#00:05:30"});
     ASSERT_TRUE(page);
     GridControl* g = page->vbalGridDetails();
     ASSERT_EQ(g->columns(), 5);
@@ -61,7 +62,8 @@ TEST_F(FlowPage, FillsRowsFromTheConfigurationAndSavesThemBack) {
         QString flow, time;
         int icon;
         bool grey;
-    } expected[] = {{1, "500", "00:00", 0, true}, {2, "10", "01:30", 1, false}, {3, "20", "00:05", 0, true}};
+    } expected[] = {
+        {1, "500", "00:00", 0, true}, {2, "10", "01:30", 1, false}, {3, "20", "00:05:30", 0, true}};
     for (const auto& e : expected) {
         SCOPED_TRACE(e.row);
         EXPECT_EQ(g->cellText(e.row, 1), "Channel # " + QString::number(e.row));
@@ -78,7 +80,7 @@ TEST_F(FlowPage, FillsRowsFromTheConfigurationAndSavesThemBack) {
     EXPECT_TRUE(page->skipGridReload());
     // A click in the grid saves: a flag that is neither 0 nor 1 goes back as 0.
     editortest::PageTest::clickCell(page, 1, 1);
-    EXPECT_EQ(rowsOf(*cfg), (QStringList{"500#20#0#00:00:00", "10#5#1#01:30:00", "20#2#0#00:05:00"}));
+    EXPECT_EQ(rowsOf(*cfg), (QStringList{"500#20#0#00:00:00", "10#5#1#01:30:00", "20#2#0#00:05:30"}));
 }
 
 TEST_F(FlowPage, ShortRowsMissingRowsAndNoRows) {

@@ -206,11 +206,12 @@ TEST_F(PcaPage, ColumnsDefaultsAndTheThreeEntryList) {
     EXPECT_EQ(page->fraTCSettings(), nullptr);
     chooseCount(page, 2);
     EXPECT_EQ(rowsOf(*cfg), (QStringList{"1#10#01:00#10#5#30#0#00:00:00", "1#10#01:00#10#5#30#0#00:00:00"}));
-    // A flag that reads neither 0 nor 1 shows unticked and grey; times lose their seconds.
+    // A flag that reads neither 0 nor 1 shows unticked and grey; a time shows its seconds where
+    // they are not 0, as the run uses them.
     page = openPca({"1#10#01:00#10#5#30#3#02:05:09"});
     ASSERT_TRUE(page);
     EXPECT_EQ(page->vbalGridDetails()->cellIcon(1, 8), 0);
-    EXPECT_EQ(page->vbalGridDetails()->cellText(1, 9), "02:05");
+    EXPECT_EQ(page->vbalGridDetails()->cellText(1, 9), "02:05:09");
     EXPECT_EQ(page->vbalGridDetails()->cellTextColor(1, 9), orvex::ole::SysGrayText);
 }
 

@@ -116,6 +116,18 @@ protected:
         EXPECT_TRUE(seen.contains("started\n")) << seen.toStdString();
         return seen;
     }
+    // Waits until a run has printed a record of its channel, however soon the test comes to stop
+    // it (an identification of a held port is over at once on a quiet machine); what it printed
+    // so far is handed on to stop().
+    static QByteArray awaitRecord(QProcess& probe, QByteArray seen) {
+        const QDeadlineTimer deadline(120000);
+        while (lastAverage(QString::fromUtf8(seen)) < 0 && !deadline.hasExpired() &&
+               probe.state() == QProcess::Running) {
+            probe.waitForReadyRead(500);
+            seen += probe.readAllStandardOutput();
+        }
+        return seen;
+    }
     // Stops a run as Ctrl-C does and waits for its end.
     static Finished stop(QProcess& probe, const QByteArray& seen) {
         ::kill(static_cast<pid_t>(probe.processId()), SIGINT);
@@ -144,7 +156,7 @@ TEST_F(ProbeClients, RunsOnTwoAnalyzersEachUseTheirOwnPort) {
         const QByteArray startOfA = awaitStarted(*a);
         auto b = flowRun(second, 2, 300);
         const Finished fb = finish(*b);
-        const Finished fa = stop(*a, startOfA);
+        const Finished fa = stop(*a, awaitRecord(*a, startOfA));
         EXPECT_EQ(fa.exitCode, 0) << fa.err.toStdString() << fa.out.toStdString();
         EXPECT_EQ(fb.exitCode, 0) << fb.err.toStdString() << fb.out.toStdString();
         EXPECT_NEAR(lastAverage(fa.out), 100, 3) << fa.out.toStdString();
@@ -163,7 +175,7 @@ TEST_F(ProbeClients, IdentifyingAPortARunHoldsFailsClearly) {
     const QByteArray startOfA = awaitStarted(*a);
     auto id = startProbe({QStringLiteral("identify"), QStringLiteral("3")});
     const Finished fid = finish(*id);
-    const Finished fa = stop(*a, startOfA);
+    const Finished fa = stop(*a, awaitRecord(*a, startOfA));
     EXPECT_EQ(fid.exitCode, 1);
     EXPECT_TRUE(fid.err.contains(QStringLiteral("COM3 (29006::")))
         << fid.err.toStdString() << fid.out.toStdString();
@@ -176,7 +188,7 @@ TEST_F(ProbeClients, RunsSharingOneAnalyzerBothDeliver) {
     const QByteArray startOfA = awaitStarted(*a);
     auto b = flowRun(3, 2, 300);
     const Finished fb = finish(*b);
-    const Finished fa = stop(*a, startOfA);
+    const Finished fa = stop(*a, awaitRecord(*a, startOfA));
     EXPECT_EQ(fa.exitCode, 0) << fa.err.toStdString() << fa.out.toStdString();
     EXPECT_EQ(fb.exitCode, 0) << fb.err.toStdString() << fb.out.toStdString();
     EXPECT_NEAR(lastAverage(fa.out), 100, 3) << fa.out.toStdString();

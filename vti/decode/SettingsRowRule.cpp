@@ -157,7 +157,15 @@ QString SettingsRowRule::problem(int32_t testId, const QString& row) {
             if (!timeFits(text, true)) wrong = QStringLiteral("is not a time hh:mm:ss");
             break;
         }
-        if (!wrong.isEmpty()) return QStringLiteral("%1 \"%2\" %3").arg(defaultText(f.caption), text, wrong);
+        if (!wrong.isEmpty()) {
+            // The message names the format it asks for; the caption's own ("[hh:mm]") would
+            // contradict it.
+            QString label = defaultText(f.caption);
+            if (const qsizetype bracket = label.indexOf(QLatin1Char('['));
+                bracket > 0 && f.kind == Kind::Time)
+                label = label.left(bracket).trimmed();
+            return QStringLiteral("%1 \"%2\" %3").arg(label, text, wrong);
+        }
     }
     return QString();
 }

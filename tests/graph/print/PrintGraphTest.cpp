@@ -245,7 +245,11 @@ TEST(PrintFlow, FewerThanTwoSamplesPrintNoData) {
         auto report = std::make_shared<RecordingReport>();
         printFlow(*b, report);
         EXPECT_TRUE(report->hasText("No graph data present"));
-        EXPECT_TRUE(report->lines.isEmpty()) << "no line around an empty box";
+        // No line around an empty box but the rule beside it.
+        EXPECT_EQ(report->lines.size(), 1);
+        for (const RecordingReport::Drawn& l : report->lines)
+            EXPECT_TRUE(l.x1 == 10212 && l.x2 == 10212)
+                << l.x1 << ", " << l.y1 << " - " << l.x2 << ", " << l.y2;
         EXPECT_EQ(report->y, 2000 + 280 + 3360);
     }
 }
@@ -259,22 +263,40 @@ TEST(PrintFlow, AllZeroCurveStillGetsAxes) {
 }
 
 // Every line of a printed graph, flow curve or trumpet curve, lies inside its box (and the box's
-// shadow): no rule runs beside it down the page's right side.
-TEST(PrintFrame, EveryLineStaysInsideTheGraphsBox) {
-    constexpr long kBoxLeft = 1694, kBoxRight = 9652, kShadow = 70;
+// shadow), but the one rule beside the box: at the table area's right edge (PageRight(7), 560
+// right of the box), from 560 above the box to 210 below it.
+TEST(PrintFrame, EveryLineStaysInsideTheGraphsBoxButTheRuleBesideIt) {
+    constexpr long kBoxLeft = 1694, kBoxRight = 9652, kShadow = 70, kRule = 10212;
     auto flow = std::make_shared<RecordingReport>();
     printFlow(*bufferOf({0, 10, 10, 10, 20}, 15), flow);
     for (const auto& report : {flow, printTrumpet(-1.5f)}) {
         ASSERT_FALSE(report->lines.isEmpty());
         const long top = 2000 + 280, bottom = top + 3360;
+        int rules = 0;
         for (const RecordingReport::Drawn& l : report->lines) {
             const std::string line =
                 QString("(%1, %2)-(%3, %4)").arg(l.x1).arg(l.y1).arg(l.x2).arg(l.y2).toStdString();
+            if (l.x1 == kRule && l.x2 == kRule) {
+                ++rules;
+                EXPECT_EQ(l.y1, top - 560) << line;
+                EXPECT_EQ(l.y2, bottom + 210) << line;
+                continue;
+            }
             EXPECT_TRUE(std::min(l.x1, l.x2) >= kBoxLeft && std::max(l.x1, l.x2) <= kBoxRight + kShadow)
                 << line;
             EXPECT_TRUE(std::min(l.y1, l.y2) >= top && std::max(l.y1, l.y2) <= bottom + kShadow) << line;
         }
+        EXPECT_EQ(rules, 1);
     }
+    // A box that opens a page: the rule starts at the page's top, not above it.
+    auto opening = std::make_shared<RecordingReport>();
+    opening->y = 1134;
+    printFlow(*bufferOf({0, 10}, 15), opening);
+    const auto rule =
+        std::find_if(opening->lines.begin(), opening->lines.end(),
+                     [&](const RecordingReport::Drawn& l) { return l.x1 == kRule && l.x2 == kRule; });
+    ASSERT_NE(rule, opening->lines.end());
+    EXPECT_EQ(rule->y1, 1134);
 }
 
 // A writing that only counts the pages (a surface that draws nothing) gets the same room and the

@@ -121,6 +121,9 @@ TEST_F(PlotControlTest, ChannelsLieOverLimitsAndLimitsOverTheGrid) {
     EXPECT_EQ(cp.item(1)->layer()->index(), limitLayer);
     for (QCPAxis* axis : {cp.xAxis, cp.yAxis})
         EXPECT_EQ(axis->grid()->zeroLinePen(), axis->grid()->pen());
+    // The axis lines lie under the curves too.
+    for (QCPAxis* axis : {cp.xAxis, cp.yAxis})
+        EXPECT_LT(axis->layer()->index(), cp.graph(0)->layer()->index());
 }
 
 // The value axis's lowest label and the time axis's first label meet at the plot area's bottom

@@ -63,6 +63,9 @@ TEST_F(ConfigReport, BodiesByRowsAndByLabels) {
          {"500#20#0#00:00:00"},
          {"Channel #5", "", "Channel #1"},
          "|Channel #1|500|20|00:00;"},
+        // A stop time with seconds is shown whole: the run stops at 1:30, not at 1:00.
+        {"flow seconds", 100, {"50#2#1#00:01:30", "50#2#1#00:02:00"}, {}, "|1|50|2|00:01:30;|2|50|2|00:02;"},
+        {"dual seconds", 300, {"10#50#5#15#1#00:00:45"}, {}, "|1|10|50|5|15|00:00:45;"},
         {"flow short row", 100, {"500#20", "250#10#1#01:30:00"}, {}, "|2|250|10|01:30;"},
         {"occlusion rows", 200, {"100", "250"}, {}, "|1|100;|2|250;"},
         {"occlusion labels", 200, {"100", "250"}, {"Channel #2", ""}, "|Channel #2|250;"},
