@@ -703,7 +703,8 @@ TEST_F(RunDocument, WhatAStopSaysOfEachChannelIsTrue) {
         ASSERT_TRUE(result) << shown;
         const QString comment = result->Comment();
         for (const QString& said : c.said)
-            EXPECT_TRUE(comment.contains(said)) << said.toStdString() << "\n"
+            // A sentence's first word is written with a capital, wherever a channel's part falls.
+            EXPECT_TRUE(comment.contains(said, Qt::CaseInsensitive)) << said.toStdString() << "\n"
                                                 << comment.toStdString() << "\n"
                                                 << shown;
         for (const QString& notSaid : c.notSaid)
