@@ -46,10 +46,10 @@ bool opened(benchmark::State& state, orvex::app::TestDocument& doc) {
     return false;
 }
 
-// The report printed once, as the first thing the process does with a document (registered
-// first, so it runs first under any filter that keeps it): "opened_before" says how many documents
-// the process had opened before this one (0 for a first print).
-void BM_PrintReportFirst(benchmark::State& state) {
+// The report PDF of the document, as `orvex run` writes it after the run (its pages counted
+// first, then written), printed in the measured loop; "opened_before" is how many documents the
+// process had opened before this one.
+void printReport(benchmark::State& state) {
     const int before = gOpened;
     orvex::app::TestDocument doc(gPlugIn);
     if (!opened(state, doc)) return;
@@ -63,6 +63,13 @@ void BM_PrintReportFirst(benchmark::State& state) {
         }
     }
     state.counters["opened_before"] = before;
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+
+// The report printed once, as the first thing the process does with a document (registered
+// first, so it runs first under any filter that keeps it; "opened_before" 0 for a first print).
+void BM_PrintReportFirst(benchmark::State& state) {
+    printReport(state);
 }
 BENCHMARK(BM_PrintReportFirst)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -119,24 +126,9 @@ void BM_LoadAndSaveDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndSaveDocument)->Unit(benchmark::kMillisecond);
 
-// The report PDF of the opened document, as `orvex run` writes it after the run (its pages counted
-// first, then written), printed again and again: the later prints of a process ("opened_before"
-// documents opened before the loop).
+// The report printed again and again, later in the process.
 void BM_PrintReport(benchmark::State& state) {
-    const int before = gOpened;
-    orvex::app::TestDocument doc(gPlugIn);
-    if (!opened(state, doc)) return;
-    QString error;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("report.pdf");
-    for (auto _ : state) {
-        if (!doc.printReport(path, error)) {
-            state.SkipWithError(error.toStdString().c_str());
-            return;
-        }
-    }
-    state.counters["opened_before"] = before;
-    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+    printReport(state);
 }
 BENCHMARK(BM_PrintReport)->Unit(benchmark::kMillisecond);
 

@@ -155,27 +155,15 @@ void BM_PcaTick(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ShowUnchanged)
-    ->Arg(100)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(50);
-BENCHMARK(BM_ShowWithNewBolusGroup)
-    ->Arg(100)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(50);
-BENCHMARK(BM_PcaTick)
-    ->Arg(100)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(200);
+// The boluses a channel: 100, 250, 500 and 1,000.
+void boluses(benchmark::internal::Benchmark* b) {
+    for (const int n : {100, 250, 500, 1000})
+        b->Arg(n);
+}
+
+BENCHMARK(BM_ShowUnchanged)->Apply(boluses)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ShowWithNewBolusGroup)->Apply(boluses)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PcaTick)->Apply(boluses)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -455,25 +455,24 @@ namespace {
 uint64_t gJudgingRound = 0;
 } // namespace
 
-bool ResultFrame::judgeOne(CMeasurement& m, const std::shared_ptr<CMeasurement>& held,
-                           const std::shared_ptr<orvex::ILimitData>& limits,
+bool ResultFrame::judgeOne(const MeasurementPtr& m, const std::shared_ptr<orvex::ILimitData>& limits,
                            const std::shared_ptr<orvex::IStandards>& standards, Judgement how,
                            bool lockoutOnly, const char* at) {
     // A bolus given in the lockout time fails the channel whatever the standards say, with limit
     // data or without.
-    const bool bolusLock = m_family.bolusLockFails && containsNoCase(m.Key(), QStringLiteral("BolusLock"));
+    const bool bolusLock = m_family.bolusLockFails && containsNoCase(m->Key(), QStringLiteral("BolusLock"));
     if (lockoutOnly) {
-        if (bolusLock) m.setStatus(rs::kFailed);
+        if (bolusLock) m->setStatus(rs::kFailed);
         return bolusLock;
     }
     bool failed = false;
     orvex::step(at, [&] {
         if (!limits && how == Judgement::Check) orvex::raise(orvex::err::ObjectRequired);
-        if ((limits && limits->FindFailedStandards(held, standards)) || bolusLock) {
-            m.setStatus(rs::kFailed);
+        if ((limits && limits->FindFailedStandards(m, standards)) || bolusLock) {
+            m->setStatus(rs::kFailed);
             failed = true;
         } else if (how == Judgement::Check || !limits) {
-            m.setStatus(rs::kPassed);
+            m->setStatus(rs::kPassed);
         }
     });
     return failed;
@@ -488,13 +487,13 @@ void ResultFrame::judge(const std::shared_ptr<orvex::ILimitData>& limits,
     // A check that traces every measurement (no limit data) or an end-of-run update judges all.
     const bool goesOn = how == Judgement::Check && (lockoutOnly || limits);
     std::vector<std::pair<long, MeasurementPtr>> changed;
-    if (goesOn && m_judged.round != 0 && m_judged.limits == limits.get() &&
-        m_judged.standards == standards.get() &&
+    if (goesOn && m_judged.round != 0 && m_judged.lockoutOnly == lockoutOnly &&
+        m_judged.limits.lock() == limits && m_judged.standards.lock() == standards &&
         changedMeasurements(m_judged.stamp, m_judged.shape, changed)) {
         for (const auto& [index, m] : changed) {
             (void)index;
             if (m->JudgedRound() == m_judged.round && m->JudgedFailed()) --m_judged.failed;
-            const bool failed = judgeOne(*m, m, limits, standards, how, lockoutOnly, at);
+            const bool failed = judgeOne(m, limits, standards, how, lockoutOnly, at);
             m->setJudged(m_judged.round, failed);
             if (failed) ++m_judged.failed;
         }
@@ -510,7 +509,7 @@ void ResultFrame::judge(const std::shared_ptr<orvex::ILimitData>& limits,
     for (const StorePtr& store : m_stores) {
         if (!store || store->ArchivedData()) continue;
         for (const MeasurementPtr& m : store->MeasurementColl()) {
-            const bool failed = judgeOne(*m, m, limits, standards, how, lockoutOnly, at);
+            const bool failed = judgeOne(m, limits, standards, how, lockoutOnly, at);
             m->setJudged(round, failed);
             if (failed) {
                 ++failedCount;
@@ -522,8 +521,9 @@ void ResultFrame::judge(const std::shared_ptr<orvex::ILimitData>& limits,
     m_judged = Judged{};
     if (goesOn) {
         m_judged.round = round;
-        m_judged.limits = limits.get();
-        m_judged.standards = standards.get();
+        m_judged.lockoutOnly = lockoutOnly;
+        m_judged.limits = limits;
+        m_judged.standards = standards;
         m_judged.stamp = MeasurementChanges::Now();
         m_judged.shape = CurrentShape();
         m_judged.failed = failedCount;

@@ -226,8 +226,7 @@ protected:
     void judge(const std::shared_ptr<orvex::ILimitData>& limits,
                const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at);
     // The verdict on one measurement; whether it failed.
-    bool judgeOne(CMeasurement& m, const std::shared_ptr<CMeasurement>& held,
-                  const std::shared_ptr<orvex::ILimitData>& limits,
+    bool judgeOne(const MeasurementPtr& m, const std::shared_ptr<orvex::ILimitData>& limits,
                   const std::shared_ptr<orvex::IStandards>& standards, Judgement how, bool lockoutOnly,
                   const char* at);
     // The measurements of the stores that are not archived that changed or were made after
@@ -269,12 +268,13 @@ protected:
 
 private:
     // What the last check left to go on from: the round of judging its verdicts carry (0: none
-    // to go on from), what it judged against, the change stamp and the stores it saw, and how
-    // many of its verdicts failed.
+    // to go on from), how and against what it judged, the change stamp and the stores it saw,
+    // and how many of its verdicts failed.
     struct Judged {
         uint64_t round = 0;
-        const void* limits = nullptr;
-        const void* standards = nullptr;
+        bool lockoutOnly = false;
+        std::weak_ptr<orvex::ILimitData> limits;
+        std::weak_ptr<orvex::IStandards> standards;
         uint64_t stamp = 0;
         Shape shape;
         long failed = 0;
