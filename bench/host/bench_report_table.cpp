@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -44,33 +45,32 @@ void printResult(orvex::Report& report, int boluses) {
     }
 }
 
-void BM_CountTablePages(benchmark::State& state) {
+// The result printed into a new report from `make` once an iteration; its pages and a page's time.
+template <typename Make> void printPages(benchmark::State& state, Make make) {
     int pages = 0;
     for (auto _ : state) {
-        orvex::Report report(orvex::Report::CountPagesOnly{}, 2);
-        printResult(report, static_cast<int>(state.range(0)));
-        report.finish();
-        pages = report.pageCount();
+        auto report = make();
+        printResult(*report, static_cast<int>(state.range(0)));
+        report->finish();
+        pages = report->pageCount();
     }
     state.counters["pages"] = pages;
     state.counters["ms_per_page"] = benchmark::Counter(
         pages / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_CountTablePages(benchmark::State& state) {
+    printPages(state, [] { return std::make_unique<orvex::Report>(orvex::Report::CountPagesOnly{}, 2); });
+}
 BENCHMARK(BM_CountTablePages)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_WriteTablePages(benchmark::State& state) {
     QTemporaryDir dir;
-    int pages = 0;
-    for (auto _ : state) {
-        orvex::Report report(dir.filePath(QStringLiteral("table.pdf")), 2);
-        report.numberPages(1, QStringLiteral("bench"));
-        printResult(report, static_cast<int>(state.range(0)));
-        report.finish();
-        pages = report.pageCount();
-    }
-    state.counters["pages"] = pages;
-    state.counters["ms_per_page"] = benchmark::Counter(
-        pages / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    printPages(state, [&] {
+        auto report = std::make_unique<orvex::Report>(dir.filePath(QStringLiteral("table.pdf")), 2);
+        report->numberPages(1, QStringLiteral("bench"));
+        return report;
+    });
 }
 BENCHMARK(BM_WriteTablePages)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
