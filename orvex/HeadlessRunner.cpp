@@ -50,6 +50,22 @@ constexpr int kRunnerTwipsPerPixel = 15;
 constexpr int kStopAgainRealMs = 2000;
 // The runner's note in a result's comment begins so; a later run replaces it.
 const QString kNoteLead = QStringLiteral("Headless run: ");
+const char* const kDemandNotGivenWhy = "the PCA Trigger button was off (a bolus under way or its lockout time)";
+
+// "a", "a and b", "a, b and c".
+QString listed(QStringList texts) {
+    const QString last = texts.takeLast();
+    return texts.isEmpty() ? last : QStringLiteral("%1 and %2").arg(texts.join(QStringLiteral(", ")), last);
+}
+
+// "the bolus demands at 45 s and 90 s were not given: ..." for the result's note.
+QString demandsNotGivenText(const QList<int>& seconds) {
+    QStringList at;
+    for (int second : seconds) at << QStringLiteral("%1 s").arg(second);
+    return QStringLiteral("the bolus %1 at %2 %3 not given: %4")
+        .arg(at.size() == 1 ? QStringLiteral("demand") : QStringLiteral("demands"), listed(at),
+             at.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"), QString::fromLatin1(kDemandNotGivenWhy));
+}
 
 // The folder entry a write to `path` replaces: a write renames its new file over the name in the
 // folder, so two paths clash when they name one entry of one folder, however they are spelt.
@@ -116,10 +132,8 @@ QString lostChannelsText(const QList<int>& numbers) {
     QStringList texts;
     for (int n : numbers)
         texts << QString::number(n);
-    const QString last = texts.takeLast();
-    return texts.isEmpty()
-               ? QStringLiteral("channel %1 lost").arg(last)
-               : QStringLiteral("channels %1 and %2 lost").arg(texts.join(QStringLiteral(", ")), last);
+    return QStringLiteral("%1 %2 lost")
+        .arg(texts.size() == 1 ? QStringLiteral("channel") : QStringLiteral("channels"), listed(texts));
 }
 
 } // namespace
@@ -700,10 +714,11 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     driver.setTriggers(m_options.triggers);
     driver.setTakeScreenshot(m_options.screenshots);
     driver.setStopFollowUp(kStopAgainRealMs, kStallClockMs, kStallFloorRealMs);
+    // Demands the pump was not given: said as they happen, and kept in the result's note.
+    QList<int> demandsNotGiven;
     driver.setDemandRefusedHook([&](int second) {
-        m_out << "Note: the bolus demand at " << second
-              << " s was not given: the PCA Trigger button was off (a bolus under way or its lockout time)"
-              << Qt::endl;
+        demandsNotGiven << second;
+        m_out << "Note: the bolus demand at " << second << " s was not given: " << kDemandNotGivenWhy << Qt::endl;
     });
     driver.setPollHook([&] {
         RunAnswers* a = current();
@@ -859,6 +874,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
                 note += QStringLiteral(" (the report prints no tables of an aborted result)");
             comment << note + QLatin1Char('.');
         }
+        if (!demandsNotGiven.isEmpty()) comment << kNoteLead + demandsNotGivenText(demandsNotGiven) + QLatin1Char('.');
         result->SetComment(comment.join(QLatin1Char('\n')));
     }
 

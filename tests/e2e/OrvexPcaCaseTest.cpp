@@ -118,6 +118,10 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
     ASSERT_EQ(reopened.elements().size(), 1u);
     const auto result = reopened.elements().front()->Result();
     ASSERT_TRUE(result) << shown;
+    // The result keeps what the output said of the demand, for whoever reads the document later.
+    EXPECT_TRUE(result->Comment().contains(
+        "Headless run: the bolus demand at 45 s was not given: the PCA Trigger button was off"))
+        << result->Comment().toStdString();
     const auto rows = rowsOf(*result);
     auto find = [&](const QString& code, int channel, int bolus = 0) {
         return findRow(rows, code, channel, bolus);
