@@ -2,6 +2,7 @@
 // analyzer. Each run must find its port object by the COM number it asked for, never by its place
 // in the server's array, and deliver its own channels' data.
 #include "common/Clock.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/PrivateLinkServer.h"
 #include "tests/support/SimulatorFixture.h"
@@ -46,6 +47,9 @@ protected:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(kProbeScale));
         probe->setProcessEnvironment(env);
+        // The test stops a run with SIGINT, which a test started from a background job would
+        // otherwise hand down ignored.
+        orvex::test::endWithThisProcess(*probe);
         probe->start(qEnvironmentVariable("ORVEX_BUILD_DIR") + QStringLiteral("/bin/quelo4-probe"), args);
         EXPECT_TRUE(probe->waitForStarted());
         return probe;
