@@ -239,6 +239,30 @@ TEST(PrintFlow, SetRateLineAndLegend) {
     EXPECT_FALSE(quiet->hasText("Set flow rate"));
 }
 
+// A value range set by hand from 0 to the highest reading: the level at 0 lies on the time axis
+// and the level at the top on the plot area's top edge; both print, after the axes, so over them.
+TEST(PrintFlow, LevelsAtTheEndsOfAHandSetRangePrintOverTheAxes) {
+    auto b = bufferOf({0, 0, 0, 110, 110, 110});
+    if (!b->GraphSettings()) b->CreateGraphSettings();
+    CGraphScale& scale = b->GraphSettings()->FlowScale();
+    scale.AutoScaleY = false;
+    scale.Ymin = 0;
+    scale.Ymax = 110;
+    auto report = std::make_shared<RecordingReport>();
+    printFlow(*b, report);
+    const TPrintRect area = plotArea(2000);
+    const CPrinterCoordinates c = coordsFor(area, scale);
+    const RecordingReport::Drawn timeAxis{area.Left, area.Bottom, area.Right, area.Bottom, 0};
+    const RecordingReport::Drawn atZero = mappedLine(c, 0, 0, 2, 0);
+    const RecordingReport::Drawn atTop = mappedLine(c, 3, 110, 5, 110);
+    ASSERT_TRUE(report->hasLine(timeAxis));
+    EXPECT_EQ(atZero.y1, area.Bottom);
+    EXPECT_EQ(atTop.y1, area.Top);
+    ASSERT_TRUE(report->hasLine(atZero)) << "the level at 0 is left out";
+    ASSERT_TRUE(report->hasLine(atTop)) << "the level at the top is left out";
+    EXPECT_LT(report->lines.indexOf(timeAxis), report->lines.indexOf(atZero));
+}
+
 TEST(PrintFlow, FewerThanTwoSamplesPrintNoData) {
     for (const auto& samples : {std::vector<float>{}, std::vector<float>{5}}) {
         auto b = bufferOf(samples);
