@@ -465,7 +465,8 @@ TEST(PrintTrumpet, OverallErrorLineOnlyWhenVisible) {
 }
 
 // Every series a printed graph draws has its legend entry: the text with a sample line of the
-// series' own style just left of it, the pair above the plot area, inside the graph box.
+// series' own style just left of it, the pair above the plot area, inside the graph box. The line
+// meets the text's middle: the text stands centred in its box, and the box's middle is the line.
 void expectLegendEntry(const RecordingReport& report, const QString& name, long style) {
     SCOPED_TRACE(name.toStdString());
     const TPrintRect area = plotArea(2000);
@@ -478,7 +479,15 @@ void expectLegendEntry(const RecordingReport& report, const QString& name, long 
         return l.style == style && l.y1 == l.y2 && l.x2 - l.x1 >= 400 && l.x2 < text->x && text->x - l.x2 <= 200 &&
                l.y1 >= text->y && l.y1 <= text->y + report.TextHeight(name);
     });
-    EXPECT_TRUE(sample) << "no sample line beside the entry";
+    ASSERT_TRUE(sample) << "no sample line beside the entry";
+    EXPECT_TRUE(text->centre);
+    EXPECT_GE(text->height, report.TextHeight(name)) << "the box cuts the text";
+    const double middle = double(text->y) + double(text->height) / 2;
+    double off = 1e9;
+    for (const RecordingReport::Drawn& l : report.lines)
+        if (l.style == style && l.y1 == l.y2 && l.x2 < text->x && text->x - l.x2 <= 200)
+            off = std::min(off, std::fabs(double(l.y1) - middle));
+    EXPECT_LE(off, 1.0) << "the sample line lies " << off << " from the middle of the text";
 }
 
 TEST(PrintLegend, NamesEverySeriesWithItsSampleLine) {
