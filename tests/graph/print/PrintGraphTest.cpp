@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -622,6 +623,64 @@ TEST(PrintPdf, APumpThatPausesPrintsItsPauseLevel) {
     }
     if (tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler tools not installed";
     EXPECT_TRUE(saveForReview(pdf, "printed-pump-that-pauses", 100));
+}
+
+// On a printed page, a legend's solid sample line stands at the middle of its label's letters
+// (their inked rows), not above them. Rendered at 300 dpi, where the thin line is two rows.
+TEST(PrintPdf, LegendLinesMeetTheMiddleOfTheirLabels) {
+    if (tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler tools not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("legend.pdf");
+    auto steady = bufferOf(std::vector<float>(600, 100), 100);
+    {
+        auto report = std::make_shared<orvex::Report>(pdf);
+        steady->PrintReport(report, nullptr, options(false, "", false, false, false, false, "Ch 1", 0));
+        ASSERT_TRUE(report->finish());
+    }
+    QProcess png;
+    png.start(tool("pdftoppm"), {"-png", "-r", "300", "-f", "1", "-l", "1", pdf, dir.filePath("page")});
+    png.waitForFinished(30000);
+    QImage page(dir.filePath("page-1.png"));
+    if (page.isNull()) page.load(dir.filePath("page-01.png"));
+    ASSERT_FALSE(page.isNull());
+    page = page.convertToFormat(QImage::Format_Grayscale8);
+    const auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 128; };
+    // The solid sample line: the first row holding a dark run as long as the line (400 twips,
+    // 83 pixels), and the rows under it that the line's middle column still inks.
+    int lineTop = -1, lineStart = -1, lineEnd = -1;
+    for (int y = 0; y < page.height() && lineTop < 0; ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            if (!dark(x, y)) continue;
+            int end = x;
+            while (end + 1 < page.width() && dark(end + 1, y))
+                ++end;
+            if (end - x + 1 >= 78 && end - x + 1 <= 90) {
+                lineTop = y;
+                lineStart = x;
+                lineEnd = end;
+                break;
+            }
+            x = end;
+        }
+    ASSERT_GE(lineTop, 0) << "no solid sample line on the page";
+    int lineBottom = lineTop;
+    while (lineBottom + 1 < page.height() && dark((lineStart + lineEnd) / 2, lineBottom + 1))
+        ++lineBottom;
+    // The label's inked rows, right of the line, within about a text height either side of it
+    // (the entry above stands 58 rows higher).
+    const double lineMiddle = (lineTop + lineBottom) / 2.0;
+    int inkTop = -1, inkBottom = -1;
+    for (int y = std::max(0, lineTop - 28); y <= std::min(page.height() - 1, lineBottom + 28); ++y)
+        for (int x = lineEnd + 10; x < std::min(page.width(), lineEnd + 200); ++x)
+            if (dark(x, y)) {
+                if (inkTop < 0) inkTop = y;
+                inkBottom = y;
+                break;
+            }
+    ASSERT_GE(inkTop, 0) << "no label beside the sample line";
+    const double inkMiddle = (inkTop + inkBottom) / 2.0;
+    EXPECT_LE(std::fabs(inkMiddle - lineMiddle), 3.0) << "the line's rows " << lineTop << ".." << lineBottom
+                                                      << ", its label's " << inkTop << ".." << inkBottom;
 }
 
 // The printed graphs on a real report page, rendered for review.
