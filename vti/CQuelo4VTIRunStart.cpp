@@ -151,6 +151,10 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                             stops += c->StopCommand();
                             starts += c->ShortCommand();
                         }
+                        // A port whose use the user's stop gave back is no longer the run's: its
+                        // channels were stopped there, and whoever still uses it (another run of
+                        // this process, to which the link server would still answer) is left alone.
+                        if (!m_ports.holds(port)) return;
                         // The configured channels are started and then stopped, so that each
                         // ends stopped whatever its priming left, also after the user's stop
                         // (whose flag only cuts the waits short). The start commands start the
@@ -168,8 +172,10 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                         RequestMTI(starts, port);
                         wait(2000);
                         RequestMTI(stops, port);
-                        port->ClosePort();
-                        m_ports.forgetNumbers();
+                        // Given back once: a nested stop in the waits may have given it back
+                        // already, and on a port another run of this process shares a second close
+                        // would end that run's channels.
+                        m_ports.giveBack(port);
                     });
                 }
             };
@@ -200,8 +206,7 @@ void CQuelo4VTI::abandonRun(const std::vector<bool>& opened) {
     for (int32_t j = 1; j < m_ports.size() && j < static_cast<int32_t>(opened.size()); ++j) {
         if (!opened[static_cast<size_t>(j)] || !m_ports[j]) continue;
         orvex::step(VTI_WHERE("StartTest"), [&] {
-            m_ports[j]->ClosePort();
-            m_ports.forgetNumbers();
+            m_ports.giveBack(m_ports[j]);
             if (m_ports[j]->RefCount() <= 0) m_ports[j].reset();
         });
     }
