@@ -98,6 +98,23 @@ protected:
         return records.isEmpty() ? QString() : records.last();
     }
 
+    // The lines the analyzer on the COM port received, in order.
+    static QStringList sentTo(int com) {
+        QStringList sent;
+        for (const auto& line : sim->received(com))
+            sent << line.line;
+        return sent;
+    }
+    // A Flow run of channel 3:1 whose start the user stops while priming is shown; its start
+    // answers False.
+    std::shared_ptr<CQuelo4VTI> runStoppedWhilePriming();
+    // Ends a run as the test guide does when the test ends: every channel stopped, the ports given
+    // back.
+    static void end(CQuelo4VTI& vti) {
+        vti.setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
+        vti.DestroyVTI(false);
+    }
+
     static inline orvex::test::SimulatorFixture* sim = nullptr;
     static inline PrivateLinkServer* link = nullptr;
     std::shared_ptr<HandedInAnswers> answers;
@@ -764,9 +781,7 @@ public:
     }
 };
 
-// The stop ends the run before any channel runs: StartTest answers False, the channel's stop goes
-// out and nothing starts it after its last stop; the analyzer's channel ends idle.
-TEST_F(AccessSimulator, StopWhilePrimingLeavesTheChannelStopped) {
+std::shared_ptr<CQuelo4VTI> AccessSimulator::runStoppedWhilePriming() {
     HandedInAnswers::Settings s;
     s.scanPorts = {3, 4};
     s.channels = {{3, 1, 1}};
@@ -774,17 +789,21 @@ TEST_F(AccessSimulator, StopWhilePrimingLeavesTheChannelStopped) {
     CTestParams params;
     params.SetFlowTestParams(100, grid);
     EXPECT_FALSE(vti->StartTest(params));
-    QStringList sent;
-    for (const auto& line : sim->received(3))
-        sent << line.line;
+    return vti;
+}
+
+// The stop ends the run before any channel runs: StartTest answers False, the channel's stop goes
+// out and nothing starts it after its last stop; the analyzer's channel ends idle.
+TEST_F(AccessSimulator, StopWhilePrimingLeavesTheChannelStopped) {
+    auto vti = runStoppedWhilePriming();
+    const QStringList sent = sentTo(3);
     EXPECT_EQ(sent.filter(QStringLiteral("[C1F,")).size(), 1) << sent.join(u' ').toStdString();
     const qsizetype lastStop = sent.lastIndexOf(QStringLiteral("[END,1]"));
     ASSERT_GE(lastStop, 0) << sent.join(u' ').toStdString();
     EXPECT_EQ(sent.indexOf(QStringLiteral("[C1F]"), lastStop), -1) << sent.join(u' ').toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("[BYE]"))) << sent.join(u' ').toStdString();
     EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=idle"));
-    vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
-    vti->DestroyVTI(false);
+    end(*vti);
 }
 
 // A port that cannot be opened at the start ends it with the port's own error text.
@@ -1100,18 +1119,8 @@ TEST_F(ProbeRunner, StopWhilePrimingOnASharedPortLeavesTheOtherClientRunning) {
            QStringLiteral("3"), QStringLiteral("--channels"), QStringLiteral("3:2=1")});
     ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
     sim->clearReceived(3);
-    HandedInAnswers::Settings s;
-    s.scanPorts = {3, 4};
-    s.channels = {{3, 1, 1}};
-    auto vti = choose(std::make_shared<StopWhilePriming>(s), {QStringLiteral("100#20#0#00:00:00")});
-    CTestParams params;
-    params.SetFlowTestParams(100, grid);
-    EXPECT_FALSE(vti->StartTest(params));
-    vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
-    vti->DestroyVTI(false);
-    QStringList sent;
-    for (const auto& line : sim->received(3))
-        sent << line.line;
+    end(*runStoppedWhilePriming());
+    QStringList sent = sentTo(3);
     const std::string shown = sent.join(u' ').toStdString();
     const qsizetype configured = sent.indexOf(QRegularExpression(QStringLiteral("\\[C1F,.*")));
     ASSERT_GE(configured, 0) << shown;
@@ -1128,9 +1137,7 @@ TEST_F(ProbeRunner, StopWhilePrimingOnASharedPortLeavesTheOtherClientRunning) {
     ::kill(static_cast<pid_t>(probe.processId()), SIGINT);
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-    sent.clear();
-    for (const auto& line : sim->received(3))
-        sent << line.line;
+    sent = sentTo(3);
     EXPECT_TRUE(sent.contains(QStringLiteral("[END,2]")) && sent.endsWith(QStringLiteral("[BYE]")))
         << sent.join(u' ').toStdString();
 }
@@ -1143,12 +1150,6 @@ protected:
         for (const auto& port : OrvexQueloLink::GGlobals::QueloArray())
             if (port && port->Port() == com) return port;
         return nullptr;
-    }
-    static QStringList sentTo(int com) {
-        QStringList sent;
-        for (const auto& line : sim->received(com))
-            sent << line.line;
-        return sent;
     }
     // A Flow run of channel 3:2 as test channel 1, started and delivering.
     std::shared_ptr<CQuelo4VTI> startOther() {
@@ -1172,10 +1173,6 @@ protected:
             },
             60000);
         return more && !c->EndTest() && c->CommStatus() == 0;
-    }
-    static void end(CQuelo4VTI& vti) {
-        vti.setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
-        vti.DestroyVTI(false);
     }
     // After both runs have ended: the last run's own stop of its channel went out, and then the
     // port's one "[BYE]", which closed it.
@@ -1201,14 +1198,7 @@ TEST_F(TwoRunsOnOnePort, StopWhilePrimingLeavesTheOtherRunOfTheProcessRunning) {
     const auto other = startOther();
     ASSERT_FALSE(HasFailure());
     sim->clearReceived(3);
-    HandedInAnswers::Settings s;
-    s.scanPorts = {3, 4};
-    s.channels = {{3, 1, 1}};
-    auto vti = choose(std::make_shared<StopWhilePriming>(s), {QStringLiteral("100#20#0#00:00:00")});
-    CTestParams params;
-    params.SetFlowTestParams(100, grid);
-    EXPECT_FALSE(vti->StartTest(params));
-    end(*vti);
+    end(*runStoppedWhilePriming());
     const QStringList sent = sentTo(3);
     const std::string shown = sent.join(u' ').toStdString();
     const qsizetype configured = sent.indexOf(QRegularExpression(QStringLiteral("\\[C1F,.*")));
