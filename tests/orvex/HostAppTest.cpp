@@ -497,6 +497,68 @@ TEST(HostAppDocument, AnalyzerRecordsOfTheLastRunAreKeptWithTheDocument) {
     EXPECT_EQ(reopened.analyzersOf(reopened.elements().at(0))->Count(), 1);
 }
 
+// What a run said of each channel it lost (the reason and when) stays with the element, as its
+// analyzer records do: saved with the document, with or without records beside it, and opened
+// again, for a report printed from the stored document. A document written before has none
+// and opens as it did.
+TEST(HostAppDocument, LostChannelsOfTheLastRunAreKeptWithTheDocument) {
+    QTemporaryDir dir;
+    TestDocument doc(fakePlugIn());
+    QString error;
+    const auto first = doc.addTest(100, 4, QString(), error);
+    const auto second = doc.addTest(100, 4, QString(), error);
+    const auto third = doc.addTest(200, 1, QString(), error);
+    ASSERT_TRUE(first && second && third) << error.toStdString();
+    const std::map<int, QString> lost{{3, "COM4: Unable to read from port, at 00:01:02 into the run"},
+                                      {4, "COM4: Unable to read from port, at 00:01:02 into the run"}};
+    for (const auto& [channel, why] : lost)
+        doc.noteLostChannel(first, channel, why);
+    // The second element's run registered its analyzer and lost a channel on it.
+    auto record = std::make_shared<MtiRecord>();
+    record->SetIdentity(QStringLiteral("Quelo-4 Plus #1"), QStringLiteral("12345"), QStringLiteral("1.23"));
+    record->SetOwner(QStringLiteral("Quelo4"), 1);
+    doc.newRunSetup(second)->Mtis()->Add(record);
+    doc.noteLostChannel(second, 1,
+                        QStringLiteral("COM3: the link server cannot be reached, at 00:00:40 into the run"));
+
+    const QString a = dir.filePath("a.xml"), b = dir.filePath("b.xml");
+    ASSERT_TRUE(doc.save(a, error)) << error.toStdString();
+    const QByteArray saved = readFile(a);
+    EXPECT_TRUE(saved.contains("<LostChannel TestChannel=\"3\">COM4: Unable to read from port, at 00:01:02 "
+                               "into the run</LostChannel>"))
+        << saved.toStdString();
+    TestDocument reopened(fakePlugIn());
+    ASSERT_TRUE(reopened.load(a, error)) << error.toStdString();
+    ASSERT_EQ(reopened.elements().size(), 3u);
+    EXPECT_EQ(reopened.lostNotesOf(reopened.elements().at(0)), lost);
+    EXPECT_EQ(
+        reopened.lostNotesOf(reopened.elements().at(1)),
+        (std::map<int, QString>{{1, "COM3: the link server cannot be reached, at 00:00:40 into the run"}}));
+    ASSERT_TRUE(reopened.analyzersOf(reopened.elements().at(1)));
+    EXPECT_EQ(reopened.analyzersOf(reopened.elements().at(1))->Count(), 1);
+    EXPECT_TRUE(reopened.lostNotesOf(reopened.elements().at(2)).empty());
+    // Read and written again, the same document.
+    ASSERT_TRUE(reopened.save(b, error));
+    EXPECT_EQ(readFile(a), readFile(b));
+
+    // Written before lost channels were kept: the same document without them opens as it did.
+    QString older = QString::fromUtf8(saved);
+    older.remove(QRegularExpression("<Analyzers>\\s*(<LostChannel[^<]*</LostChannel>\\s*)+</Analyzers>\\s*"));
+    older.remove(QRegularExpression("<LostChannel[^<]*</LostChannel>\\s*"));
+    ASSERT_FALSE(older.contains("LostChannel"));
+    TestDocument fromOlder(fakePlugIn());
+    ASSERT_TRUE(fromOlder.loadText(older, error)) << error.toStdString() << older.toStdString();
+    ASSERT_EQ(fromOlder.elements().size(), 3u);
+    for (const auto& element : fromOlder.elements())
+        EXPECT_TRUE(fromOlder.lostNotesOf(element).empty());
+    EXPECT_EQ(fromOlder.analyzersOf(fromOlder.elements().at(1))->Count(), 1);
+
+    // A removed element takes its notes along; a run of the element anew forgets them.
+    reopened.forgetLostChannels(reopened.elements().at(1));
+    reopened.remove(0);
+    EXPECT_FALSE(reopened.xml().contains("LostChannel")) << reopened.xml().toStdString();
+}
+
 // ------------------------------------------------------------------ headless runs
 
 struct RunFixture {
@@ -689,6 +751,9 @@ TEST(HostAppHeadlessRun, AnElementThatCannotStartKeepsItsEarlierResult) {
     text.replace("<Behaviour>fail</Behaviour>", "<Behaviour>nostart</Behaviour>");
     QString error;
     ASSERT_TRUE(f.doc.loadText(text, error)) << error.toStdString();
+    // Its earlier run lost a channel: why and when stay with its result.
+    const QString why = QStringLiteral("COM3: Unable to read from port, at 00:00:40 into the run");
+    f.doc.noteLostChannel(f.doc.elements().at(1), 2, why);
     ASSERT_TRUE(f.doc.save(f.document(), error)) << error.toStdString();
     f.output.clear();
     f.errors.clear();
@@ -698,6 +763,9 @@ TEST(HostAppHeadlessRun, AnElementThatCannotStartKeepsItsEarlierResult) {
     const QByteArray saved = readFile(f.document());
     EXPECT_TRUE(saved.contains("<ResultItem Status=\"1\" Ticks=\"5\"")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("<ResultItem Status=\"2\" Ticks=\"5\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<LostChannel TestChannel=\"2\">" + why.toUtf8() + "</LostChannel>"))
+        << saved.toStdString();
+    EXPECT_EQ(f.doc.lostNotesOf(f.doc.elements().at(1)), (std::map<int, QString>{{2, why}}));
 }
 
 // SIGTERM during a run (the handler installed by the runner, the signal taken in the run's event
