@@ -20,6 +20,7 @@
 #include "orvex/RunProgress.h"
 #include "orvex/TestDocument.h"
 #include "platform/automation/ClassFactory.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetAppEnvironment.h"
 
@@ -31,8 +32,12 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -1189,6 +1194,68 @@ TEST(HostAppProgram, RefusesClearlyWithoutThePlugInOrWithBadArguments) {
 }
 
 // ------------------------------------------------------------------ the window
+
+// The toolbar's "New test" button opens its menu at a click; the arrow that says so stands apart
+// from its text (it touched the text's last letter).
+TEST(HostAppWindow, TheNewTestButtonsArrowStandsApartFromItsText) {
+    TestDocument doc(fakePlugIn());
+    MainWindow window(fakePlugIn(), doc);
+    window.resize(800, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QToolButton* button = nullptr;
+    for (auto* b : window.findChildren<QToolButton*>())
+        if (b->text() == "New test") button = b;
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->menu());
+    orvex::test::screenshot(*window.findChild<QToolBar*>(), "host", "toolbar");
+    const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(orvex::test::screenshotDir("host") + "/new-test-button.png");
+    // The dark pixels in groups that touch (the letters, the arrow): the arrow is the rightmost
+    // group, no wider than the style's arrow, and two columns at least stand between it and the
+    // text.
+    const int w = shot.width(), h = shot.height();
+    std::vector<int> group(static_cast<size_t>(w * h), -1);
+    const auto dark = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 150; };
+    struct Extent {
+        int left, right;
+    };
+    std::vector<Extent> groups;
+    for (int y0 = 0; y0 < h; ++y0)
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (!dark(x0, y0) || group[static_cast<size_t>(y0 * w + x0)] >= 0) continue;
+            const int id = static_cast<int>(groups.size());
+            groups.push_back({x0, x0});
+            std::vector<QPoint> todo{{x0, y0}};
+            group[static_cast<size_t>(y0 * w + x0)] = id;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                groups.back().left = std::min(groups.back().left, p.x());
+                groups.back().right = std::max(groups.back().right, p.x());
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int x = p.x() + dx, y = p.y() + dy;
+                        if (x < 0 || y < 0 || x >= w || y >= h || !dark(x, y)) continue;
+                        int& g = group[static_cast<size_t>(y * w + x)];
+                        if (g >= 0) continue;
+                        g = id;
+                        todo.push_back({x, y});
+                    }
+            }
+        }
+    ASSERT_GE(groups.size(), 2u);
+    const auto arrow = std::max_element(groups.begin(), groups.end(),
+                                        [](const Extent& a, const Extent& b) { return a.right < b.right; });
+    int textRight = -1;
+    for (auto g = groups.begin(); g != groups.end(); ++g)
+        if (g != arrow) textRight = std::max(textRight, g->right);
+    const int indicator = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button);
+    EXPECT_LE(arrow->right - arrow->left + 1, indicator) << "the arrow and the text's last letter touch";
+    EXPECT_GE(arrow->left - textRight - 1, 2)
+        << "text ends at " << textRight << ", arrow starts at " << arrow->left;
+    EXPECT_LT(arrow->right, w - 1);
+}
 
 TEST(HostAppWindow, ListsTheDocumentAndRunsTheChosenElement) {
     QTemporaryDir dir;
