@@ -365,7 +365,8 @@ bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
                 drop();
                 return false;
             }
-            analyzers[loaded.back().get()].last = records;
+            // Lost channels alone: the element has no records, as before they were kept.
+            if (records->Count() > 0) analyzers[loaded.back().get()].last = records;
             continue;
         }
         const QString plugInId = child->GetAttribute(QStringLiteral("PlugInID"));

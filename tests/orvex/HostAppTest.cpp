@@ -536,6 +536,8 @@ TEST(HostAppDocument, LostChannelsOfTheLastRunAreKeptWithTheDocument) {
     ASSERT_TRUE(reopened.load(a, error)) << error.toStdString();
     ASSERT_EQ(reopened.elements().size(), 3u);
     EXPECT_EQ(reopened.lostNotesOf(reopened.elements().at(0)), lost);
+    // Lost channels alone give the element no analyzer records.
+    EXPECT_FALSE(reopened.analyzersOf(reopened.elements().at(0)));
     EXPECT_EQ(
         reopened.lostNotesOf(reopened.elements().at(1)),
         (std::map<int, QString>{{1, "COM3: the link server cannot be reached, at 00:00:40 into the run"}}));
