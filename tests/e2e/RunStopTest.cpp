@@ -944,6 +944,7 @@ TEST_F(RunStop, AVanishedAnalyzersChannelsAreNamedInTheWindowAndInTheStoredRepor
     QString error;
     ASSERT_TRUE(reopened->printReport(later, error)) << error.toStdString();
     EXPECT_EQ(lostLines(pdfText(later)), expected);
+    orvex::test::expectPdfFits(later, "runstop-vanished-later");
     EXPECT_EQ(
         reopened->verdictNotes(reopened->elements().front()).mid(0, 2).join(QLatin1Char('\n')).toStdString(),
         expected);
