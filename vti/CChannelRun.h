@@ -108,6 +108,10 @@ public:
     void setBolusFallingEdgeDetected(bool v) { m_bolusFallingEdgeDetected = v; }
     int32_t LockOutTimeDifference() const { return m_lockOutTimeDifference; }
     void setLockOutTimeDifference(int32_t v) { m_lockOutTimeDifference = v; }
+    // The analyzer's time (s) of the record that reported the falling edge; -1 while none is
+    // pending. The result takes the edge in at that record, not at the first one of its batch.
+    double FallingEdgeSeconds() const { return m_fallingEdgeSeconds; }
+    void setFallingEdgeSeconds(double v) { m_fallingEdgeSeconds = v; }
 
     // Puts the zero record of the test type into StoreData; other ids change nothing.
     void AddDumyData(int32_t lTestID);
@@ -155,6 +159,7 @@ private:
     bool m_bolusRaisingEdgeDetected = false;
     bool m_bolusFallingEdgeDetected = false;
     int32_t m_lockOutTimeDifference = 0;
+    double m_fallingEdgeSeconds = -1;
 
     vti::ChannelHistory m_history;
     int32_t m_commStatus = 0;

@@ -36,6 +36,13 @@ double CQuelo4Result::referenceRate(const CChannelRun& run) const {
     return vti::BolusDetector::referenceRate(globals().gsTestID, rows->Item(position));
 }
 
+double CQuelo4Result::bolusVolume(const CChannelRun& run) const {
+    const auto& rows = globals().gcolGridDetails;
+    const int32_t position = run.OrgChnNumber();
+    if (!rows || position < 1 || position > rows->Count()) return 0;
+    return vti::BolusDetector::bolusVolume(globals().gsTestID, rows->Item(position));
+}
+
 double CQuelo4Result::secondaryRate(const CChannelRun& run) const {
     const auto& rows = globals().gcolGridDetails;
     const int32_t position = run.OrgChnNumber();
@@ -100,7 +107,7 @@ void CQuelo4Result::DrawPCATextView(QString& sBolusValue) {
             sBolusValue = QStringLiteral("^^0^^0");
             return;
         }
-        sBolusValue = run->bolus().text(run->history(), referenceRate(*run));
+        sBolusValue = run->bolus().text(run->history(), referenceRate(*run), bolusVolume(*run));
     });
 }
 
@@ -137,7 +144,7 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                     run->noteRecordArrived();
                     if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID)) return;
                     vti::RecordDecoder::Context ctx{g.gsTestID, &g.gsPressureUnit, referenceRate(*run),
-                                                    secondaryRate(*run)};
+                                                    secondaryRate(*run), bolusVolume(*run)};
                     const QString text = vti::RecordDecoder::decode(*run, *record, ctx);
                     g.currentChannel = run;
                     if (text.isEmpty()) return;

@@ -48,6 +48,7 @@ public:
 
 private:
     double referenceRate(const CChannelRun& run) const;
+    double bolusVolume(const CChannelRun& run) const;
     // Dual Flow: the secondary rate of the run's settings row.
     double secondaryRate(const CChannelRun& run) const;
 

@@ -37,7 +37,7 @@ struct Run {
             r.volume = volume[i];
             r.pressure = 40;
             QString unit = QStringLiteral("m");
-            vti::RecordDecoder::Context ctx{testId, &unit, 10, 50};
+            vti::RecordDecoder::Context ctx{testId, &unit, 10, 50, 0};
             auto& run = *channels[i];
             run.setStoreData(vti::RecordDecoder::decode(run, r, ctx));
             vti::RecordDecoder::fallingEdgeCheck(run);

@@ -166,11 +166,17 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QLi
         store.setBolusRaisingEdgeDetected(true);
         run.setBolusRaisingEdgeDetected(true);
     }
-    if (run.BolusFallingEdgeDetected()) {
+    // A falling edge is taken in at the record that reported it: a batch of records is decoded
+    // before the tick reads it, and taken in at the batch's first record it moved the lockout's
+    // start before the end of the bolus (and the counts kept with it were those of that record).
+    const double edgeAt = run.FallingEdgeSeconds();
+    if (run.BolusFallingEdgeDetected() && (edgeAt < 0 || seconds + 1e-6 >= edgeAt)) {
+        const double at = edgeAt < 0 ? seconds : edgeAt;
         store.setBolusFallingEdgeDetected(true);
         store.setBolusFallingData(counter);
         // The lockout counts from the record before the one that reported the end.
-        store.setLockoutFromSeconds(seconds - run.LockOutTimeDifference());
+        store.setLockoutFromSeconds(at - run.LockOutTimeDifference());
+        run.setFallingEdgeSeconds(-1);
         store.setLockOutTimeDifference(run.LockOutTimeDifference());
         run.setLockOutTimeDifference(0);
         run.setBolusFallingEdgeDetected(false);

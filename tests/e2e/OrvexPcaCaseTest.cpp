@@ -259,3 +259,23 @@ TEST_F(PausingPump, ShowsItsPauseLevel) {
     keepForReview(dir.filePath("out"), "pca-pausing-pump");
     EXPECT_TRUE(QFile::exists(dir.filePath("out/pca.pdf"))) << shown;
 }
+
+class SmallBolusPump : public PcaPump {
+protected:
+    static void SetUpTestSuite() { startPump({"--pca-bolus-volume", "0.05", "--noise", "0"}); }
+};
+
+// Boluses of 0.05 ml at 300 ml/h on 10 ml/h: each takes 0.6 s, all inside one second of the
+// analyzer. Each demand gives its bolus, listed with its volume; dropped as a bolus of a single
+// sample, none was listed and the run passed with their volume as basal flow.
+TEST_F(SmallBolusPump, ListsEveryBolusOfOneSecond) {
+    const auto ran = run("0#10#00:05#20#0.05#0#1#00:03:00", {"30", "60", "90"});
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + rows.keys().join(' ').toStdString();
+    EXPECT_EQ(ran.status, 0) << shown;
+    for (int bolus = 1; bolus <= 3; ++bolus)
+        EXPECT_NEAR(value("MEB-V", bolus), 0.05, 0.0001) << "bolus " << bolus << "\n" << shown;
+    EXPECT_FALSE(findRow(rows, "MEB-V", 1, 4)) << shown;
+    // 10 ml/h outside the boluses, less a little for the pause of 3 s after each.
+    EXPECT_NEAR(value("MEBFR"), 10 * 168.0 / 177, 0.1) << shown;
+}

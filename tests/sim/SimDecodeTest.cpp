@@ -40,7 +40,7 @@ struct DecodedRun {
             const auto record = vti::LiveRecord::parse(text);
             ASSERT_TRUE(record.has_value()) << text.toStdString();
             if (!vti::RecordDecoder::applyEventLetter(channel, record->letter, testId)) continue;
-            vti::RecordDecoder::Context ctx{testId, &unit, referenceRate, secondaryRate};
+            vti::RecordDecoder::Context ctx{testId, &unit, referenceRate, secondaryRate, 0};
             lastRecord = vti::RecordDecoder::decode(channel, *record, ctx);
         }
     }
@@ -139,7 +139,7 @@ TEST(SimulatorAgainstDecoder, DualFlowSlowFirstSecondIsNoChange) {
         r.letter = 'D';
         r.time = k * 256;
         r.volume = volume;
-        vti::RecordDecoder::Context ctx{QStringLiteral("300"), &unit, 50, 20};
+        vti::RecordDecoder::Context ctx{QStringLiteral("300"), &unit, 50, 20, 0};
         vti::RecordDecoder::decode(channel, r, ctx);
     }
     EXPECT_TRUE(channel.Vol2Flag()) << channel.PrimaryVolumeTime().toStdString();

@@ -182,6 +182,90 @@ TEST(BolusText, BolusOfOneSampleIsDropped) {
               QStringLiteral("1@3.2@108@100##^^1^^1"));
 }
 
+// Samples a second apart, as the analyzer sends them, given by the volume each adds (1/10000 ml):
+// 28 a second is about 10 ml/h, 500 in one second 0.05 ml (180 ml/h).
+ChannelHistory historyOfSeconds(const std::vector<uint32_t>& steps) {
+    ChannelHistory h;
+    uint32_t volume = 0;
+    uint32_t time = 0;
+    for (uint32_t step : steps) {
+        volume += step;
+        time += 256;
+        h.append(*vti::LiveRecord::parse(recordText(0, 'P', time, volume)));
+    }
+    return h;
+}
+
+// A bolus of a single evaluated sample: kept when it delivered at least half the row's bolus
+// volume above the flow it rose from, else dropped with its start as noise. A small bolus at a
+// high rate is all inside one second of the analyzer (0.05 ml at 300 ml/h takes 0.6 s), and each
+// was dropped.
+TEST(BolusText, BolusOfOneSecondIsKeptWhenItDeliversTheRowsBolus) {
+    struct Case {
+        const char* name;
+        double referenceRate;
+        double bolusVolume; // the row's, ml
+        std::vector<uint32_t> steps;
+        const char* text;
+    } cases[] = {
+        // 0.05 ml inside one second on 10 ml/h, then the pump's pause without flow.
+        {"SmallBolusInsideOneSecond",
+         10,
+         0.05,
+         {28, 28, 28, 28, 500, 0, 0, 0, 28, 28, 28},
+         "1@0.05@1@180##^^1^^1"},
+        // The same pump on a row without a bolus volume: dropped, as a single sample always was.
+        {"WithoutABolusVolumeInTheRow", 10, 0, {28, 28, 28, 28, 500, 0, 0, 0, 28, 28, 28}, "^^0^^0"},
+        // A row that asks for 5 ml: 0.05 ml is not a bolus of it.
+        {"FarBelowTheRowsBolus", 10, 5, {28, 28, 28, 28, 500, 0, 0, 0, 28, 28, 28}, "^^0^^0"},
+        // Split between two seconds by the analyzer's clock, the second part below the edge
+        // test's threshold (18 ml/h against 20): the whole bolus counts.
+        {"SplitBetweenTwoSeconds",
+         10,
+         0.05,
+         {28, 28, 28, 28, 478, 50, 0, 0, 0, 28, 28, 28},
+         "1@0.0528@1@172.08##^^1^^1"},
+        // The basal flow back at once, without a pause.
+        {"BasalFlowBackAtOnce", 10, 0.05, {28, 28, 28, 28, 500, 28, 28, 28, 28}, "1@0.0556@1@180##^^1^^1"},
+        // A one-second swing of a 10 ml/h pump to 25 ml/h passes the edge test; 0.0042 ml is
+        // no bolus of 0.05.
+        {"SwingOfTheBasalFlow", 10, 0.05, {28, 28, 28, 28, 70, 28, 28, 28, 28}, "^^0^^0"},
+        // A bolus of twice the basal rate of 150 ml/h: a rounding step of 300.24 ml/h passes the
+        // threshold of 300 and the next of 299.88 falls below it; 0.083 ml above the basal flow is
+        // no bolus of 2 ml. (The pump starts after two seconds without flow: a flow from the very
+        // first sample is counted as started until it falls back.)
+        {"RoundingStepAtTheThreshold",
+         150,
+         2,
+         {0, 0, 417, 417, 417, 417, 834, 833, 833, 834, 833, 417, 417},
+         "^^0^^0"},
+    };
+    for (const auto& c : cases) {
+        const auto h = historyOfSeconds(c.steps);
+        BolusDetector d;
+        EXPECT_EQ(d.text(h, c.referenceRate, c.bolusVolume), QString::fromLatin1(c.text)) << c.name;
+        // Walked a record at a time, the counts never take back a start they gave: the last
+        // sample is judged as it is once it is no longer the last.
+        BolusDetector growing;
+        int64_t startsBefore = 0;
+        for (size_t k = 1; k <= c.steps.size(); ++k) {
+            const auto prefix =
+                historyOfSeconds({c.steps.begin(), c.steps.begin() + static_cast<std::ptrdiff_t>(k)});
+            const QString text = growing.text(prefix, c.referenceRate, c.bolusVolume);
+            const int64_t starts = text.section(QStringLiteral("^^"), 1, 1).toLongLong();
+            EXPECT_GE(starts, startsBefore) << c.name << " at " << text.toStdString();
+            startsBefore = starts;
+        }
+    }
+}
+
+// The bolus volume of a row: the PCA row's fifth field; none for the other types.
+TEST(BolusText, BolusVolumeOfARow) {
+    EXPECT_EQ(BolusDetector::bolusVolume("400", "1#10#01:00#10#0.05#0#0#00:00:00"), 0.05);
+    EXPECT_EQ(BolusDetector::bolusVolume("400", "1#10#01:00#10"), 0);
+    EXPECT_EQ(BolusDetector::bolusVolume("300", "10#50#5#15#0#00:00:00"), 0);
+}
+
 TEST(BolusText, SlowRiseStartsNoBolus) {
     // A rising edge at 15 mL/h (threshold 10 mL/h) is not above 20 mL/h.
     BolusDetector d;

@@ -179,7 +179,8 @@ Digest readerDigest(const ReaderCase& c) {
     const QString testId = QString::fromLatin1(c.testId);
     auto add = [&](const QString& text) { digest.addData(text.toUtf8() + '\n'); };
     for (const LiveRecord& r : records) {
-        vti::RecordDecoder::Context ctx{testId, &unit, static_cast<double>(c.rate), c.dualFlow ? 50.0 : 0.0};
+        vti::RecordDecoder::Context ctx{testId, &unit, static_cast<double>(c.rate), c.dualFlow ? 50.0 : 0.0,
+                                        0};
         add(vti::RecordDecoder::decode(run, r, ctx));
         vti::RecordDecoder::fallingEdgeCheck(run);
         if (run.BolusFallingEdgeDetected()) {
@@ -227,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"Flow", "100", 10, false, false, "3ec2756ae76697c5ff8c5608928c0162c9cadca6"},
         ReaderCase{"DualFlow", "300", 10, false, true, "b3ade8d62dc7252e30d36ca063be656eb413571e"},
         ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "455f411d9a156080705b69de9d1a80478190025a"},
-        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "df7f52166f70a9549837c44c69df0a0c4e2a6159"}),
+        // Its falling-edge markers changed when the library began to mark a bolus's rising edge
+        // itself, at the record whose counts show it (the records and readers did not).
+        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "9d2b066b7f4a07d09816e7287a06f4c07203d8be"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

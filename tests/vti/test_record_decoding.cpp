@@ -22,7 +22,7 @@ std::vector<QString> decodeAll(CChannelRun& run, const QString& testId, QString 
     for (const auto& line : lines) {
         const auto record = vti::LiveRecord::parse(line);
         EXPECT_TRUE(record.has_value()) << line.toStdString();
-        RecordDecoder::Context ctx{testId, &unit, rate, secondaryRate};
+        RecordDecoder::Context ctx{testId, &unit, rate, secondaryRate, 0};
         out.push_back(RecordDecoder::decode(run, *record, ctx));
     }
     return out;
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RecordDecoding, OcclusionEmptiesTheUnitLetterAndKeepsNoHistory) {
     CChannelRun run;
     QString unit = QStringLiteral("m");
-    RecordDecoder::Context ctx{QStringLiteral("200"), &unit, 100, 0};
+    RecordDecoder::Context ctx{QStringLiteral("200"), &unit, 100, 0, 0};
     RecordDecoder::decode(run, *vti::LiveRecord::parse(recordText(0, 'O', 256, 0, 1)), ctx);
     EXPECT_TRUE(unit.isEmpty());
     EXPECT_TRUE(run.history().isEmpty());

@@ -107,7 +107,7 @@ TEST_P(DecodedRecord, EveryNamedFieldHoldsWhatTheBuilderWroteThere) {
     const QString testId = QString::number(c.testId);
     QString text;
     for (const QString& line : c.lines) {
-        vti::RecordDecoder::Context ctx{testId, &unit, 10, 50};
+        vti::RecordDecoder::Context ctx{testId, &unit, 10, 50, 0};
         text = vti::RecordDecoder::decode(run, *vti::LiveRecord::parse(line), ctx);
     }
     ASSERT_TRUE(text.endsWith(u';')) << text.toStdString();

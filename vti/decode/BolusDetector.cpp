@@ -7,7 +7,9 @@
 #include "vti/decode/FlowArithmetic.h"
 
 #include <QStringBuilder>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vti {
 
@@ -54,6 +56,20 @@ double BolusDetector::referenceRate(const QString& testId, const QString& row) {
     return orvex::rt::leadingNumber(orvex::SettingsRow::analyzerParameter(row));
 }
 
+double BolusDetector::bolusVolume(const QString& testId, const QString& row) {
+    if (testId != QLatin1String("400")) return 0;
+    const orvex::SettingsRow fields(400, row);
+    return std::max(0.0, orvex::rt::leadingNumber(fields.field(orvex::RowField::BolusVolume)));
+}
+
+BolusDetector::Limits BolusDetector::limitsOf(double referenceRate, double bolusVolume) {
+    // Half the bolus the row asks for: a bolus split between two seconds by the analyzer's
+    // clock still holds the whole of it from the sample before its rise to the one it fell at,
+    // while a pump's stroke or a one-second swing of its basal flow is a small part of it.
+    const double single = bolusVolume > 0 ? bolusVolume * 10000 / 2 : std::numeric_limits<double>::infinity();
+    return Limits{referenceRate, single};
+}
+
 int BolusDetector::BolusStartEnds(const ChannelHistory& s, int64_t n, double referenceRate) {
     const double r = referenceRate == 0 ? 0.0001 : referenceRate;
     double r0 = inst(s, n, 0);
@@ -75,8 +91,25 @@ int BolusDetector::BolusStartEnds(const ChannelHistory& s, int64_t n, double ref
     return 0;
 }
 
-void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int64_t n, double r,
+bool BolusDetector::singleSampleIsBolus(const State& st, const ChannelHistory& s, int64_t i,
+                                        const Limits& limits) {
+    if (!std::isfinite(limits.singleSampleVolume) || st.startIndex < 0) return false;
+    // The flow the bolus rose from, taken off over the time from the sample before the rise to
+    // the sample it fell at. The last sample's own rate is not judged, but its volume is known,
+    // and it counts here as it does once it is no longer the last: the same sample is never a
+    // bolus on one record and dropped on the next.
+    const int64_t from = st.startIndex;
+    const double before = inst(s, from, 0); // 1/100 ml/h
+    const double ticks = static_cast<double>(s.time(i) - s.time(from));
+    // 1/100 ml/h over 1/256 s in 1/10000 ml: rate * ticks / (100 * 3600 * 256) * 10000.
+    const double basal = before * ticks / 9216;
+    const double delivered = static_cast<double>(s.volume(i) - s.volume(from));
+    return delivered - basal >= limits.singleSampleVolume;
+}
+
+void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int64_t n, const Limits& limits,
                              QString& text) {
+    const double r = limits.referenceRate;
     if (s.time(i) - s.time(i - 1) < 256 || s.time(i) == 0) return;
     st.previousRate = st.rate;
     st.rate = inst(s, i, i - st.lastRateIndex);
@@ -105,7 +138,10 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
         if (edge < 0 && !(st.fromStart && i == n)) {
             st.endIndex = i;
             st.fallIndex = i - 1;
-            if (st.state >= 2) {
+            // A bolus of a single evaluated sample is noise unless it delivered a good part of
+            // the row's bolus: a small bolus at a high rate (0.05 ml at 300 ml/h takes 0.6 s)
+            // is all inside one second of the analyzer, and dropping it lost every such demand.
+            if (st.state >= 2 || singleSampleIsBolus(st, s, i, limits)) {
                 st.state = -1;
                 // A flow from the start that falls back was a bolus after all (a loading dose).
                 st.fromStart = false;
@@ -190,13 +226,15 @@ QString BolusDetector::underWayEntry(const State& st, const ChannelHistory& s, i
     return endedEntry(ended, s);
 }
 
-QString BolusDetector::text(const ChannelHistory& s, double referenceRate) {
-    const Parts p = textParts(s, referenceRate);
+QString BolusDetector::text(const ChannelHistory& s, double referenceRate, double bolusVolume) {
+    const Parts p = textParts(s, referenceRate, bolusVolume);
     return p.committed % p.last % p.counts;
 }
 
-BolusDetector::Parts BolusDetector::textParts(const ChannelHistory& s, double referenceRate) {
+BolusDetector::Parts BolusDetector::textParts(const ChannelHistory& s, double referenceRate,
+                                              double bolusVolume) {
     const int64_t n = s.highest();
+    const Limits limits = limitsOf(referenceRate, bolusVolume);
     if (n < m_committedUpTo) reset();
     // Samples before the last keep their verdict for good. A sample whose arithmetic fails (a
     // corrupt record beside it) takes no part: the walk goes on past it, so one bad record
@@ -204,7 +242,7 @@ BolusDetector::Parts BolusDetector::textParts(const ChannelHistory& s, double re
     for (int64_t i = m_committedUpTo + 1; i < n; ++i) {
         const State before = m_committed;
         try {
-            evaluate(m_committed, s, i, n, referenceRate, m_committedText);
+            evaluate(m_committed, s, i, n, limits, m_committedText);
         } catch (...) {
             m_committed = before;
             mTrace::Trace(QStringLiteral("Bolus walk skipped sample :: ") + QString::number(i));
@@ -216,13 +254,14 @@ BolusDetector::Parts BolusDetector::textParts(const ChannelHistory& s, double re
     QString tail;
     if (n >= 1) {
         try {
-            evaluate(last, s, n, n, referenceRate, tail);
+            evaluate(last, s, n, n, limits, tail);
         } catch (...) {
             last = m_committed;
             tail.clear();
         }
     }
     m_lastBolusNumber = last.bolusNumber;
+    m_startsAhead = last.started != last.completed;
     QString counts = QStringLiteral("^^") % QString::number(last.started) % QStringLiteral("^^") %
                      QString::number(last.completed);
     if (n >= 1) {
@@ -241,6 +280,7 @@ void BolusDetector::reset() {
     m_committedText.clear();
     m_committedUpTo = 0;
     m_lastBolusNumber = 0;
+    m_startsAhead = false;
 }
 
 } // namespace vti

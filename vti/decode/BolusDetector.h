@@ -22,13 +22,18 @@ public:
     // The reference rate of a channel's edge test, from its settings row: the rate a rise is
     // measured from. For PCA the basal rate; for the other types the row's first field.
     static double referenceRate(const QString& testId, const QString& row);
+    // The bolus volume a PCA row asks for on each demand (mL); 0 for the other types and for a
+    // row without one.
+    static double bolusVolume(const QString& testId, const QString& row);
 
     // The bolus text of the samples: "number@volume@duration@rate##" per completed bolus, then
     // "^^started^^completed" ("^^0^^0" without a bolus). While a bolus is under way at the last
     // sample, one more part follows: "^^number@volume@duration@rate" of what it has delivered so
     // far, so that a channel stopped in the middle of a bolus still knows that bolus. Call it with
-    // the same history as it grows; reset() when the history restarts.
-    QString text(const ChannelHistory& samples, double referenceRate);
+    // the same history as it grows; reset() when the history restarts. `bolusVolume` is the row's
+    // bolus volume in mL (0: none): a bolus the analyzer saw in a single second is kept when it
+    // delivered at least half of it (see singleSampleIsBolus).
+    QString text(const ChannelHistory& samples, double referenceRate, double bolusVolume = 0);
     // The same text in three parts (entries committed for good, the entry of the last sample,
     // "^^started^^completed" with the bolus under way), so that a record can take it in with one
     // copy.
@@ -37,11 +42,13 @@ public:
         QString last;
         QString counts;
     };
-    Parts textParts(const ChannelHistory& samples, double referenceRate);
+    Parts textParts(const ChannelHistory& samples, double referenceRate, double bolusVolume = 0);
     void reset();
 
     // Number of the last completed bolus of the last text.
     int64_t lastBolusNumber() const { return m_lastBolusNumber; }
+    // Whether the last text counts more bolus starts than ends (a bolus under way).
+    bool startsAhead() const { return m_startsAhead; }
 
 private:
     struct State {
@@ -62,8 +69,20 @@ private:
     };
     // A bolus rises at sample i: where its volume and duration count from.
     static void begin(State& st, const ChannelHistory& s, int64_t i);
+    // The limits of one walk: the edge test's reference rate (mL/h) and the smallest volume a
+    // bolus of a single sample must deliver to be kept (1/10000 mL; infinite: never kept).
+    struct Limits {
+        double referenceRate = 0;
+        double singleSampleVolume = 0;
+    };
+    static Limits limitsOf(double referenceRate, double bolusVolume);
     // Evaluates sample i of a walk whose last sample is n; a completed bolus entry goes to `text`.
-    static void evaluate(State& st, const ChannelHistory& s, int64_t i, int64_t n, double r, QString& text);
+    static void evaluate(State& st, const ChannelHistory& s, int64_t i, int64_t n, const Limits& limits,
+                         QString& text);
+    // Whether a bolus that rose at the state's rise sample and fell at sample i, one evaluated
+    // sample later, delivered enough above the flow before it to be a bolus.
+    static bool singleSampleIsBolus(const State& st, const ChannelHistory& s, int64_t i,
+                                    const Limits& limits);
     // "number@volume@duration@rate" of the bolus the state has just completed.
     static QString endedEntry(const State& st, const ChannelHistory& s);
     // The entry of the bolus under way at the last sample n, empty when none is.
@@ -73,6 +92,7 @@ private:
     QString m_committedText;
     int64_t m_committedUpTo = 0; // samples 1..m_committedUpTo are committed
     int64_t m_lastBolusNumber = 0;
+    bool m_startsAhead = false;
 };
 
 } // namespace vti

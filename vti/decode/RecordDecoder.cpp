@@ -142,7 +142,13 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
     }
     if (ctx.testId == QLatin1String("400")) {
         const QString instant = instantRate();
-        const auto bolus = run.bolus().textParts(s, ctx.referenceRate);
+        const auto bolus = run.bolus().textParts(s, ctx.referenceRate, ctx.bolusVolume);
+        // A bolus under way marks its rising edge at the record that shows it, for the
+        // falling-edge check of the records after it. Marked only by the result's tick, it came
+        // late whenever records queued up (a loaded machine, a fast clock): a bolus whose start
+        // and end came in one batch had its end found at the next bolus's, and the lockout was
+        // counted from there.
+        if (run.bolus().startsAhead()) run.setBolusRaisingEdgeDetected(true);
         return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed %
                bar % bolus.committed % bolus.last % bolus.counts % bar % instant % bar % lastSampleSeconds() %
                bar % rt::doubleText(static_cast<double>(record.volume) / 10000) % u';';
@@ -161,6 +167,9 @@ void RecordDecoder::fallingEdgeCheck(CChannelRun& run) {
         const double seconds = static_cast<double>(last.time) / 256 - static_cast<double>(before.time) / 256;
         run.setLockOutTimeDifference(rt::toLong(rt::roundHalfEven(seconds)));
         run.setBolusFallingEdgeDetected(true);
+        // Reported once, with the record it was found at: the result takes it in there.
+        run.setFallingEdgeSeconds(static_cast<double>(last.time) / 256);
+        run.setBolusRaisingEdgeDetected(false);
     }
 }
 

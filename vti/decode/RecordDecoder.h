@@ -19,6 +19,7 @@ public:
         QString* pressureUnit; // the unit letter written into records; the occlusion record empties it
         double referenceRate;  // field 0 of the channel's settings row (mL/h)
         double secondaryRate;  // Dual Flow: the rate after the primary phase (row field 1, mL/h)
+        double bolusVolume;    // PCA: the bolus volume of the channel's row (mL; 0 for the other types)
     };
 
     // The secondary rate of a Dual Flow row (mL/h); 0 for the other types.

@@ -6,6 +6,7 @@
 
 #include "host/BaseTestElement.h"
 #include "host/HostTranslator.h"
+#include "plugin/element/PcaRunRules.h"
 #include "plugin/foundation/CLimitData.h"
 #include "plugin/result/CResultPCA.h"
 #include "sim/AnalyzerModel.h"
@@ -14,6 +15,7 @@
 #include "vti/decode/RecordDecoder.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace resulttest;
 
@@ -39,14 +41,15 @@ void PrintTo(const PcaCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-orvex::sim::SimOptions pump(double basal, double bolusVolume = 5, double loadingDose = 0, int pause = 3) {
+orvex::sim::SimOptions pump(double basal, double bolusVolume = 5, double loadingDose = 0, int pause = 3,
+                            double bolusRate = 300) {
     orvex::sim::SimOptions o;
     o.configureSeconds = 0;
     o.primeSeconds = 0;
     o.noisePercent = 0;
     o.pcaBasalRate = basal;
     o.pcaBolusVolume = bolusVolume;
-    o.pcaBolusRate = 300;
+    o.pcaBolusRate = bolusRate;
     o.pcaPause = pause;
     o.pcaLoadingDose = loadingDose;
     return o;
@@ -83,8 +86,8 @@ TEST_P(PcaAgainstTheSimulator, BasalRateBolusesAndVerdict) {
     ASSERT_EQ(analyzer.handleCommand("[C1PCA]", 0), "[OK]\r\n");
     const QString testId = QStringLiteral("400");
     QString unit = QStringLiteral("m");
-    vti::RecordDecoder::Context context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings),
-                                        0};
+    vti::RecordDecoder::Context context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings), 0,
+                                        vti::BolusDetector::bolusVolume(testId, settings)};
 
     // One collection pass and one result tick a simulated second, as the run has them.
     int second = 0;
@@ -217,8 +220,87 @@ INSTANTIATE_TEST_SUITE_P(
         // Boluses of 1.234 ml without basal flow: nothing outside them, a basal rate of exactly
         // 0 against limits of 0 (read 0.03 from the text "2.47" less 2.468).
         PcaCase{"NoBasalWithUnroundBoluses", "1#0#01:00#20#1.234#0#0#00:00:00", pump(0, 1.234), {30, 120}, 300,
-                0, 0, {1.234, 1.234}, false, true, "2|2", {}}),
+                0, 0, {1.234, 1.234}, false, true, "2|2", {}},
+        // Boluses of 0.05 ml at 300 ml/h take 0.6 s: each is all inside one second of the
+        // analyzer, 180 ml/h against a basal flow of 10. Dropped as a bolus of a single sample,
+        // none was listed and their volume counted as basal flow (11.87 ml/h, passed).
+        PcaCase{"SmallBolusesInsideOneSecond", "1#10#00:05#20#0.05#0#0#00:00:00", pump(10, 0.05), {30, 60, 90, 120}, 300,
+                10 * 284.0 / 296, 0.01, {0.05, 0.05, 0.05, 0.05}, false, true, "4|4", {1, 1, 1, 1}},
+        // A pump that gives its boluses at 1,000 ml/h: 0.2 ml in 0.72 s on 2 ml/h.
+        PcaCase{"FastBolusesInsideOneSecond", "0#2#00:05#20#0.2#0#0#00:00:00", pump(2, 0.2, 0, 3, 1000), {30, 60, 90}, 150,
+                2 * 138.0 / 147, 0.01, {0.2, 0.2, 0.2}, false, true, "3|3", {1, 1, 1}},
+        // At 1 ml/h basal and 1,000 ml/h: 0.05 ml in 0.18 s.
+        PcaCase{"SmallFastBolusesOnALowBasalRate", "0#1#00:05#20#0.05#0#0#00:00:00", pump(1, 0.05, 0, 3, 1000), {30, 60}, 200,
+                1 * 192.0 / 198, 0.01, {0.05, 0.05}, false, true, "2|2", {1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// Demands every 10 s to a pump with boluses of 0.1 ml (two seconds of the analyzer) and a pause
+// of 1 s, against a lockout of 00:05: every bolus starts some 7 s after the end of the one
+// before, outside the lockout. The records come in batches of several seconds, as they queue up
+// when the result's tick comes late (a loaded machine, a clock 100 times as fast): a batch is
+// decoded whole before the tick takes its records in, and the lockout timer counts once a batch.
+// A bolus's end was then found at the next bolus's pause, or taken in at the batch's first
+// record, and the lockout counted from there failed a bolus of a correct pump ("Bolus detected
+// in the Lockout time").
+TEST_F(PcaAgainstTheSimulator, LateTicksFailNoBolusOutsideTheLockout) {
+    namespace R = OrvexQuelo4::PcaRunRules;
+    // Batches of a fixed length, and (below 0) of 1 to 15 s at random with the timer counting
+    // 0 to 3 times a batch: the timer starved as well.
+    for (const int batch : {1, 2, 3, 5, 8, 13, 25, -1, -2, -3}) {
+        std::minstd_rand random(static_cast<unsigned>(-batch));
+        int nextTickAt = batch > 0 ? batch : 1;
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        OrvexQuelo4::MUtils::setGlobalTGObj(&guide);
+        const QString settings = QStringLiteral("0#1#00:05#0#0.1#0#1#00:20:00");
+        auto config = configWith<CConfigPCA>({settings});
+        auto result = std::make_shared<CResultPCA>();
+        result->Initialize(0, config);
+        const auto runs = useRuns({{1, "A"}});
+        const auto run = runs[0];
+        result->ClearNAddInitailMeasurements(config);
+        const auto store = result->ChannelStoreData(1);
+        const orvex::sim::SimOptions options = pump(1, 0.1, 0, 1); // the model keeps a reference
+        orvex::sim::AnalyzerModel analyzer(3, 0, options);
+        ASSERT_EQ(analyzer.handleCommand("[C1PCA,240512,Brenk,0]", 0), "[OK]\r\n");
+        ASSERT_EQ(analyzer.handleCommand("[C1PCA]", 0), "[OK]\r\n");
+        const QString testId = QStringLiteral("400");
+        QString unit = QStringLiteral("m");
+        vti::RecordDecoder::Context context{testId, &unit,
+                                            vti::BolusDetector::referenceRate(testId, settings), 0,
+                                            vti::BolusDetector::bolusVolume(testId, settings)};
+        int demands = 0;
+        QString records;
+        for (int second = 0; second < 1200; ++second) {
+            if (second % 10 == 0 && second > 0 && second < 1190) {
+                analyzer.handleCommand("[PCATRIG,1]", int64_t(second) * 1000);
+                ++demands;
+            }
+            // The collection pass decodes each record as it comes.
+            for (const QByteArray& line : analyzer.records(int64_t(second + 1) * 1000).split('\n')) {
+                const auto record = vti::LiveRecord::parse(QString::fromLatin1(line).trimmed());
+                if (!record || !vti::RecordDecoder::applyEventLetter(*run, record->letter, testId)) continue;
+                records += vti::RecordDecoder::decode(*run, *record, context);
+                vti::RecordDecoder::fallingEdgeCheck(*run);
+            }
+            if (second + 1 < nextTickAt) continue;
+            nextTickAt += batch > 0 ? batch : 1 + static_cast<int>(random() % 15);
+            // The tick takes the batch in, starts the lockouts it reported, and the timer counts.
+            deliver(run, records);
+            records.clear();
+            result->StoreValues(tick(), true);
+            R::startLockout(*store);
+            const int counts = batch > 0 ? 1 : static_cast<int>(random() % 4);
+            for (int k = 0; k < counts; ++k)
+                R::countLockoutSecond(*store, 5);
+            ASSERT_FALSE(store->BolusDetectedInLockout())
+                << "batches of " << batch << " s, at " << second << " s";
+        }
+        int listed = 0;
+        while (row(store, "MEBV1A" + QString::number(listed + 1)))
+            ++listed;
+        EXPECT_EQ(listed, demands) << "batches of " << batch << " s";
+    }
+}
 
 } // namespace
