@@ -280,7 +280,7 @@ TEST_F(LongResultRun, PcaWithThreeBoluses) {
         ASSERT_TRUE(driver.ticksUntil([&] {
             return (info = simulator().channelInfo(com, key)).contains(backOnBasal);
         })) << info.toStdString();
-        const int64_t sent = info.section("records=", 1).section(u' ', 0, 0).toLongLong();
+        const int64_t sent = orvex::test::SimulatorFixture::recordsSent(info);
         ASSERT_TRUE(driver.ticksUntil([&] { return channel->history().highest() >= sent + 2; }))
             << channel->history().highest() << " of " << sent;
     }

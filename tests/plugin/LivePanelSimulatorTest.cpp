@@ -26,6 +26,7 @@
 
 using namespace OrvexQuelo4;
 using orvex::test::HeadlessRun;
+using orvex::test::SimulatorFixture;
 
 namespace {
 
@@ -75,14 +76,6 @@ protected:
         for (int n = 1; n <= channels; ++n)
             entries << QString("Channel %1%%2").arg(n).arg(n);
         panel.ChannelSelected(texts(entries));
-    }
-
-    // The records the simulator's channel line says its channel has sent; -1 without a line.
-    static int64_t recordsSent(const QString& channelInfo) {
-        bool ok = false;
-        const int64_t n =
-            channelInfo.section(QStringLiteral("records="), 1).section(u' ', 0, 0).toLongLong(&ok);
-        return ok ? n : -1;
     }
 
     // One result tick: a collection pass, then the panel's refresh when data came in.
@@ -136,12 +129,13 @@ TEST_F(LivePanelsOnSimulator, FlowPanelFollowsTheRunAndItsRetest) {
     const int com = channel2->ConnectedPort();
     const int key = channel2->Key().toInt();
     ASSERT_TRUE(sim.injectEvent(com, key, 'b'));
-    const int64_t marked = recordsSent(sim.channelInfo(com, key));
+    const int64_t marked = SimulatorFixture::recordsSent(sim.channelInfo(com, key));
     ASSERT_GE(marked, 0);
     QString info;
-    while (recordsSent(info = sim.channelInfo(com, key)) <= marked && !deadline.hasExpired())
+    while (SimulatorFixture::recordsSent(info = sim.channelInfo(com, key)) <= marked &&
+           !deadline.hasExpired())
         tick(run, panel);
-    const int64_t sent = recordsSent(info);
+    const int64_t sent = SimulatorFixture::recordsSent(info);
     ASSERT_GT(sent, marked) << info.toStdString();
     while (channel2->RecordsArrived() < sent && !deadline.hasExpired())
         tick(run, panel);
@@ -212,7 +206,7 @@ TEST_F(LivePanelsOnSimulator, PcaPanelCountsATriggeredBolus) {
     while (!(info = sim.channelInfo(com, key)).contains(backOnBasal) && !deadline.hasExpired())
         tick(run, panel);
     ASSERT_TRUE(info.contains(backOnBasal)) << info.toStdString();
-    const int64_t sent = recordsSent(info);
+    const int64_t sent = SimulatorFixture::recordsSent(info);
     while (channel->history().highest() < sent + 2 && !deadline.hasExpired())
         tick(run, panel);
     ASSERT_GE(channel->history().highest(), sent + 2) << info.toStdString();

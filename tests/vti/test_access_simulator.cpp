@@ -111,12 +111,7 @@ protected:
     }
     // The records the simulator's channel has sent since its start; -1 when it does not say.
     static int64_t recordsSent(int com, int key) {
-        bool ok = false;
-        const int64_t n = sim->channelInfo(com, key)
-                              .section(QStringLiteral("records="), 1)
-                              .section(u' ', 0, 0)
-                              .toLongLong(&ok);
-        return ok ? n : -1;
+        return orvex::test::SimulatorFixture::recordsSent(sim->channelInfo(com, key));
     }
 
     static QString lastRecord(const CChannelRun& c) {
