@@ -919,21 +919,16 @@ TEST_F(AccessSimulator, RefusedChoiceNamesTheTestChannelsAndTheTestsCount) {
         const char* error;
     };
     const Case cases[] = {
-        {{{3, 1, 1}, {3, 2, 2}},
-         1,
+        {{{3, 1, 1}, {3, 2, 2}}, 1,
          "Test channel 2 (COM3 channel 2) is not in the test: the document's test has 1 channel"},
-        {{{3, 1, 1}, {3, 2, 3}, {4, 1, 2}},
-         1,
+        {{{3, 1, 1}, {3, 2, 3}, {4, 1, 2}}, 1,
          "Test channels 3 (COM3 channel 2), 2 (COM4 channel 1) are not in the test: the document's test has "
          "1 channel"},
-        {{{3, 2, 1}},
-         3,
+        {{{3, 2, 1}}, 3,
          "Test channels 2, 3 have no analyzer channel: the document's test has 3 channels and does not allow "
          "fewer"},
-        {{{4, 1, 2}},
-         2,
-         "Test channel 1 has no analyzer channel: the document's test has 2 channels and does not allow "
-         "fewer"},
+        {{{4, 1, 2}}, 2,
+         "Test channel 1 has no analyzer channel: the document's test has 2 channels and does not allow fewer"},
     };
     for (const Case& c : cases) {
         vti::VtiGlobals::resetForTest();
