@@ -83,7 +83,7 @@ TEST_F(FullscreenRun, ButtonOpensTheViewOnAThreeChannelFlowRun) {
     ASSERT_EQ(config->TGCollection()->Count(), 3);
     window.setTestChannels(config->TGCollection());
     window.StartTimer(1000);
-    EXPECT_EQ(driver.ticksWithData(3, 30), 3);
+    EXPECT_EQ(driver.ticksWithData(3), 3);
 
     orvex::TgButton* fourPanes = window.xtbToolbar()->Item(FTestGuide::kFourChannelButton);
     ASSERT_TRUE(fourPanes);
@@ -102,12 +102,12 @@ TEST_F(FullscreenRun, ButtonOpensTheViewOnAThreeChannelFlowRun) {
     EXPECT_TRUE(grid->Timer1()->isRunning());
 
     // The grid follows the run: its elapsed times advance from tick to tick.
-    driver.ticksWithData(3, 30);
+    driver.ticksWithData(3);
     const orvex::GridControl* table = grid->vbalGrid0();
     ASSERT_EQ(table->rows(), 8);
     const int32_t first = MUtils::TimeStringToSeconds(table->cellText(8, 2));
     EXPECT_GT(first, 0) << table->cellText(8, 2).toStdString();
-    driver.ticksWithData(4, 30);
+    driver.ticksWithData(4);
     const int32_t later = MUtils::TimeStringToSeconds(table->cellText(8, 2));
     EXPECT_GE(later - first, 2) << table->cellText(8, 4).toStdString();
     // Channel 2 runs at 200 ml/h.

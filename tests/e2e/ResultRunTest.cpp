@@ -112,7 +112,16 @@ TEST_F(ResultRun, FlowOnTwoAnalyzers) {
     EXPECT_GT(driver.ticks(20), 0);
     // An air bubble on test channel 6 (the second analyzer's second channel).
     ASSERT_TRUE(simulator().injectEvent(ports[1], 2, 'b'));
-    driver.ticks(100);
+    // The run goes on until the bubble is marked and every channel's curve holds more than a
+    // hundred points, however many ticks a loaded machine needs for them.
+    const auto wavesLong = [&] {
+        for (int n = 1; n <= 8; ++n) {
+            const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+            if (!store || store->WaveData()->Count() <= 100) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(driver.ticksUntil([&] { return !guide.updates.filter(" (b)").isEmpty() && wavesLong(); }));
     driver.finish();
 
     const QString bubbleKey = "CHNAME6" + run.vti()->Channel("6", true)->Name();
@@ -155,7 +164,19 @@ TEST_F(ResultRun, OcclusionWithOverPressureOnOneChannel) {
     driver.start();
     driver.ticks(10);
     ASSERT_TRUE(simulator().injectEvent(ports[0], 3, 'o'));
-    driver.ticks(10);
+    // The run goes on until channel 3's over pressure is marked and every channel has a peak,
+    // however many ticks a loaded machine needs for them.
+    const auto storeOf = [&](int n) { return result->ReturnChannelDataFMKey("CHNAME" + QString::number(n)); };
+    EXPECT_TRUE(driver.ticksUntil([&] {
+        for (int n = 1; n <= 4; ++n) {
+            const auto store = storeOf(n);
+            if (!store) return false;
+            const auto peak = store->MeasurementData("PKPR" + QString::number(n) + store->Name(), false);
+            if (!peak || peak->StoredValue().toDouble() <= 0) return false;
+        }
+        const auto header = storeOf(3)->MeasurementData(storeOf(3)->ChannelKey(), false);
+        return header && header->DescriptionText().endsWith(" (O)");
+    }));
     driver.finish();
 
     for (int n = 1; n <= 4; ++n) {
@@ -242,10 +263,26 @@ TEST_F(LongResultRun, PcaWithThreeBoluses) {
     result->Initialize(0, config);
     ResultTickDriver driver(run, result, config);
     driver.start();
-    for (int bolus = 0; bolus < 3; ++bolus) {
+    const auto channel = run.vti()->Channel("1", true);
+    ASSERT_TRUE(channel);
+    const int com = channel->ConnectedPort();
+    const int key = channel->Key().toInt();
+    for (int bolus = 1; bolus <= 3; ++bolus) {
         driver.ticks(30);
         driver.trigger(1);
         driver.ticks(90);
+        // The bolus runs its course on the analyzer in the simulator's time, and its records
+        // reach the run however late a loaded machine passes them on: the run goes on until it
+        // holds the records up to the basal flow after the bolus's pause, as many as the analyzer
+        // had sent when it was back on basal flow, and two more.
+        const QString backOnBasal = QString("pca=basal boluses=%1").arg(bolus);
+        QString info;
+        ASSERT_TRUE(driver.ticksUntil([&] {
+            return (info = simulator().channelInfo(com, key)).contains(backOnBasal);
+        })) << info.toStdString();
+        const int64_t sent = orvex::test::SimulatorFixture::recordsSent(info);
+        ASSERT_TRUE(driver.ticksUntil([&] { return channel->history().highest() >= sent + 2; }))
+            << channel->history().highest() << " of " << sent;
     }
     driver.finish();
     const auto store = result->ChannelStoreData(1);

@@ -9,6 +9,8 @@
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
 
+#include <QDeadlineTimer>
+
 namespace orvex::test {
 
 ResultTickDriver::ResultTickDriver(HeadlessRun& run, std::shared_ptr<OrvexQuelo4::ResultFrame> result,
@@ -29,11 +31,21 @@ int ResultTickDriver::ticks(int count) {
     return delivered;
 }
 
-int ResultTickDriver::ticksWithData(int count, int most) {
+int ResultTickDriver::ticksWithData(int count) {
     int delivered = 0;
-    for (int i = 0; i < most && delivered < count; ++i)
+    const QDeadlineTimer deadline(kPatienceRealMs);
+    while (delivered < count && !deadline.hasExpired())
         delivered += tick() ? 1 : 0;
     return delivered;
+}
+
+bool ResultTickDriver::ticksUntil(const std::function<bool()>& done, int realMs) {
+    const QDeadlineTimer deadline(realMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        tick();
+    }
+    return true;
 }
 
 bool ResultTickDriver::tick() {

@@ -11,6 +11,7 @@
 #include "tests/support/AppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/SimulatorFixture.h"
+#include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 
 using namespace OrvexQuelo4;
 using orvex::test::HeadlessRun;
+using orvex::test::SimulatorFixture;
 
 namespace {
 
@@ -93,9 +95,21 @@ TEST_F(LivePanelsOnSimulator, FlowPanelFollowsTheRunAndItsRetest) {
 
     XTempResultsFlow panel;
     openAndStart(panel, o.rows, 2);
-    tick(run, panel, 4);
+    // The panel shows channel 1; it is read once the run holds that channel's first records and
+    // again six records later, however many passes a loaded machine needs to pass them on. The
+    // real-time bound only ends a run whose analyzer never sends them.
+    const auto channel1 = run.vti()->Channel("1", true);
+    ASSERT_TRUE(channel1);
+    const QDeadlineTimer deadline(180000);
+    const auto tickUntilRecords = [&](const CChannelRun& channel, int64_t records) {
+        while (channel.history().highest() < records && !deadline.hasExpired())
+            tick(run, panel);
+        return channel.history().highest() >= records;
+    };
+    ASSERT_TRUE(tickUntilRecords(*channel1, 4)) << channel1->history().highest();
     const int32_t first = MUtils::TimeStringToSeconds(panel.lblTimeElapsed()->text());
-    tick(run, panel, 6);
+    const int64_t firstRecords = channel1->history().highest();
+    ASSERT_TRUE(tickUntilRecords(*channel1, firstRecords + 6)) << channel1->history().highest();
     const int32_t later = MUtils::TimeStringToSeconds(panel.lblTimeElapsed()->text());
     EXPECT_GE(later - first, 3) << panel.lblTimeElapsed()->text().toStdString();
     // The instant flow of channel 1 stays near its set rate of 100 ml/h.
@@ -109,11 +123,24 @@ TEST_F(LivePanelsOnSimulator, FlowPanelFollowsTheRunAndItsRetest) {
     // An air bubble on channel 2: the element stops that channel alone and offers a re-test.
     const auto channel2 = run.vti()->Channel("2", true);
     ASSERT_TRUE(channel2);
-    ASSERT_TRUE(
-        analyzers->simulator().injectEvent(analyzers->comPorts().at(0), channel2->Key().toInt(), 'b'));
-    for (int i = 0; i < 20 && !channel2->BubbleDetected(); ++i)
+    // The analyzer marks the next record it sends with the bubble: the run is judged once the
+    // analyzer has sent a record after the mark and the run holds as many records as it had sent.
+    auto& sim = analyzers->simulator();
+    const int com = channel2->ConnectedPort();
+    const int key = channel2->Key().toInt();
+    ASSERT_TRUE(sim.injectEvent(com, key, 'b'));
+    const int64_t marked = SimulatorFixture::recordsSent(sim.channelInfo(com, key));
+    ASSERT_GE(marked, 0);
+    QString info;
+    while (SimulatorFixture::recordsSent(info = sim.channelInfo(com, key)) <= marked &&
+           !deadline.hasExpired())
         tick(run, panel);
-    ASSERT_TRUE(channel2->BubbleDetected());
+    const int64_t sent = SimulatorFixture::recordsSent(info);
+    ASSERT_GT(sent, marked) << info.toStdString();
+    while (channel2->RecordsArrived() < sent && !deadline.hasExpired())
+        tick(run, panel);
+    ASSERT_GE(channel2->RecordsArrived(), sent) << info.toStdString();
+    ASSERT_TRUE(channel2->BubbleDetected()) << info.toStdString();
     run.vti()->StopErrorChannel(2);
     MUtils::mcolChannelInfo = std::make_shared<MUtils::TextCollection>();
     MUtils::mcolChannelInfo->Add(
@@ -179,7 +206,7 @@ TEST_F(LivePanelsOnSimulator, PcaPanelCountsATriggeredBolus) {
     while (!(info = sim.channelInfo(com, key)).contains(backOnBasal) && !deadline.hasExpired())
         tick(run, panel);
     ASSERT_TRUE(info.contains(backOnBasal)) << info.toStdString();
-    const int64_t sent = info.section("records=", 1).section(u' ', 0, 0).toLongLong();
+    const int64_t sent = SimulatorFixture::recordsSent(info);
     while (channel->history().highest() < sent + 2 && !deadline.hasExpired())
         tick(run, panel);
     ASSERT_GE(channel->history().highest(), sent + 2) << info.toStdString();

@@ -275,6 +275,12 @@ QString SimulatorFixture::channelInfo(int com, int key) {
     return reply.startsWith(QLatin1String("OK ")) ? reply.mid(3) : QString();
 }
 
+qint64 SimulatorFixture::recordsSent(const QString& channelInfo) {
+    bool ok = false;
+    const qint64 n = channelInfo.section(QStringLiteral("records="), 1).section(u' ', 0, 0).toLongLong(&ok);
+    return ok ? n : -1;
+}
+
 QList<SimulatorFixture::ReceivedLine> SimulatorFixture::received(int com) {
     QList<ReceivedLine> lines;
     const QStringList parts = command(QStringLiteral("received %1").arg(com)).split('\n');

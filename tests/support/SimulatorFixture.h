@@ -94,6 +94,9 @@ public:
     QString statusLetters(int com);
     // "state=... letter=... type=... records=... volume=... pressure=..."
     QString channelInfo(int com, int key);
+    // The records a line of channelInfo says the channel has sent since its start; -1 when the
+    // line does not say.
+    static qint64 recordsSent(const QString& channelInfo);
 
     struct ReceivedLine {
         qint64 simMs; // the simulator's clock when the line arrived

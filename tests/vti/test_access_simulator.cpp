@@ -20,7 +20,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -28,6 +30,9 @@
 namespace {
 
 constexpr double kScale = 20;
+// The real time a wait for a state of the run may take: generous, so that only a run that never
+// gets there ends it, however long a loaded machine takes to bring in the records.
+constexpr int kPatienceRealMs = 120000;
 using Choice = HandedInAnswers::Choice;
 using PrimeAnswer = IChannelAnswers::PrimeAnswer;
 
@@ -91,6 +96,22 @@ protected:
             if (vti.GetResult()) ++passes;
         }
         return passes;
+    }
+
+    // Collects pass after pass, as the result timer does, until `done` answers true; false when it
+    // still does not after kPatienceRealMs. Counts the passes that delivered data into `passes`.
+    static bool collectUntil(CQuelo4VTI& vti, const std::function<bool()>& done, int* passes = nullptr) {
+        const QDeadlineTimer deadline(kPatienceRealMs);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            orvex::waitFor(1000);
+            if (vti.GetResult() && passes) ++*passes;
+        }
+        return true;
+    }
+    // The records the simulator's channel has sent since its start; -1 when it does not say.
+    static int64_t recordsSent(int com, int key) {
+        return orvex::test::SimulatorFixture::recordsSent(sim->channelInfo(com, key));
     }
 
     static QString lastRecord(const CChannelRun& c) {
@@ -160,7 +181,13 @@ TEST_F(AccessSimulatorFieldsLayout, FlowRunOnBothAnalyzers) {
     CTestParams params;
     params.SetFlowTestParams(100, grid);
     ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
-    EXPECT_GT(collect(*vti, 10000), 3);
+    // Judged on ten seconds of records of each channel, however many passes bring them in.
+    const auto records = [&](int n) { return vti->Channel(QString::number(n), true)->history().highest(); };
+    int passes = 0;
+    ASSERT_TRUE(collectUntil(
+        *vti, [&] { return records(1) >= 10 && records(2) >= 10; }, &passes))
+        << records(1) << " " << records(2);
+    EXPECT_GT(passes, 3);
     for (int n = 1; n <= 2; ++n) {
         const auto c = vti->Channel(QString::number(n), true);
         ASSERT_TRUE(c) << n;
@@ -254,7 +281,18 @@ TEST_F(AccessSimulator, FlowRunOverTwoAnalyzersGrowsAtTheSetRates) {
     params.SetFlowTestParams(100, grid);
     ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
     EXPECT_EQ(answers->primeRequests(), 1);
-    EXPECT_GT(collect(*vti, 30000), 5);
+    // Judged on thirty seconds of records of every channel, however many passes bring them in.
+    const auto fewest = [&] {
+        int64_t low = INT64_MAX;
+        for (int n = 1; n <= 8; ++n)
+            low = std::min(low, vti->Channel(QString::number(n), true)->history().highest());
+        return low;
+    };
+    int passes = 0;
+    ASSERT_TRUE(collectUntil(
+        *vti, [&] { return fewest() >= 30; }, &passes))
+        << fewest();
+    EXPECT_GT(passes, 5);
     for (int n = 1; n <= 8; ++n) {
         const auto c = vti->Channel(QString::number(n), true);
         ASSERT_TRUE(c) << n;
@@ -349,9 +387,19 @@ TEST_F(AccessSimulator, PcaTriggerGivesOneBolusEntry) {
     ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
     collect(*vti, 5000);
     vti->StartPCATrigger(1);
-    // 5 mL at 300 mL/h take a minute, then the lockout pause and basal flow again.
-    collect(*vti, 90000);
+    // 5 mL at 300 mL/h take a minute, then the lockout pause and basal flow again. The entry is
+    // judged once the run holds the records up to the basal flow after the lockout: as many as
+    // the analyzer had sent when it was back on basal flow, and two more.
     const auto c = vti->Channel(QStringLiteral("1"), true);
+    ASSERT_TRUE(c);
+    int64_t sent = -1;
+    ASSERT_TRUE(collectUntil(*vti, [&] {
+        if (!sim->channelInfo(4, 2).contains(QStringLiteral("pca=basal boluses=1"))) return false;
+        sent = recordsSent(4, 2);
+        return true;
+    })) << sim->channelInfo(4, 2).toStdString();
+    ASSERT_TRUE(collectUntil(*vti, [&] { return c->history().highest() >= sent + 2; }))
+        << c->history().highest() << " of " << sent;
     const QStringList f = lastRecord(*c).split(u'|');
     // The eight fields and the unrounded volume.
     ASSERT_EQ(f.size(), 9) << c->StoreData().toStdString();
@@ -383,8 +431,8 @@ TEST_F(AccessSimulator, CancelledStopChoiceLetsEveryAnalyzerDeliver) {
     EXPECT_FALSE(vti->StopAllChannels());
     // Both analyzers go on delivering after the cancelled choice.
     const int64_t before = vti->Channel(QStringLiteral("2"), true)->history().highest();
-    collect(*vti, 4000);
-    EXPECT_GT(vti->Channel(QStringLiteral("2"), true)->history().highest(), before + 1);
+    EXPECT_TRUE(collectUntil(
+        *vti, [&] { return vti->Channel(QStringLiteral("2"), true)->history().highest() > before + 1; }));
     const auto stopAll = std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{});
     vti->setAnswers(stopAll);
     vti->DestroyVTI(false);
@@ -430,7 +478,7 @@ TEST_F(AccessSimulator, StopDuringAPassEndsItWithThePortAtHand) {
     const auto first = vti->Channel(QStringLiteral("1"), true);
     const auto third = vti->Channel(QStringLiteral("3"), true);
     ASSERT_TRUE(first && third);
-    ASSERT_TRUE(orvex::waitUntil([&] { return queued(3) > 0 && queued(4) > 0; }, 10000));
+    ASSERT_TRUE(orvex::waitUntilReal([&] { return queued(3) > 0 && queued(4) > 0; }, kPatienceRealMs));
     const int64_t firstAt = first->history().highest();
     const int64_t thirdAt = third->history().highest();
     // The stop arrives with the answer to a question put to the link server in the pass's first
@@ -609,10 +657,14 @@ TEST_F(AccessSimulator, ChannelsStopAndStartOneAtATime) {
     EXPECT_EQ(sent(QStringLiteral("[END,1]")), 1);
     EXPECT_FALSE(first->StartStatus());
     EXPECT_FALSE(first->PrimeStatus());
-    collect(*vti, 2000);
+    // Channel 1's last records are on the line before the records channel 2 sends after the
+    // stop: once the run holds one of those, nothing of channel 1 is still on its way.
+    const int64_t sentAfterStop = recordsSent(3, 2) + 1;
+    ASSERT_TRUE(collectUntil(*vti, [&] { return second->RecordsArrived() >= sentAfterStop; }))
+        << second->RecordsArrived() << " of " << sentAfterStop;
     const int64_t stoppedAt = first->history().highest();
     const int64_t secondAt = second->history().highest();
-    collect(*vti, 3000);
+    EXPECT_TRUE(collectUntil(*vti, [&] { return second->history().highest() > secondAt + 2; }));
     EXPECT_EQ(first->history().highest(), stoppedAt) << "no records after the stop";
     EXPECT_GT(second->history().highest(), secondAt);
 
@@ -626,12 +678,7 @@ TEST_F(AccessSimulator, ChannelsStopAndStartOneAtATime) {
     const int startsBefore = starts();
     EXPECT_TRUE(vti->StartChannel(1, 100));
     EXPECT_EQ(starts(), startsBefore + 2) << "configure, then start";
-    EXPECT_TRUE(orvex::waitUntil(
-        [&] {
-            vti->GetResult();
-            return first->history().highest() > 1;
-        },
-        20000));
+    EXPECT_TRUE(collectUntil(*vti, [&] { return first->history().highest() > 1; }));
 
     // An error stop ends channel 2 for good and names it; channel 1 is then the only one running.
     EXPECT_FALSE(vti->StopErrorChannel(2));
@@ -648,7 +695,9 @@ TEST_F(AccessSimulator, ChannelsStopAndStartOneAtATime) {
     EXPECT_EQ(sent(QStringLiteral("[END,1]")), 2);
     EXPECT_TRUE(first->EndTest());
     EXPECT_TRUE(vti->StopAllChannels());
-    EXPECT_TRUE(orvex::waitUntil([&] { return sent(QStringLiteral("[BYE]")) == byesBefore + 1; }, 10000));
+    // The simulator may read the "[BYE]" after the close has returned.
+    EXPECT_TRUE(orvex::waitUntilReal([&] { return sent(QStringLiteral("[BYE]")) == byesBefore + 1; },
+                                     kPatienceRealMs));
     vti->DestroyVTI(false);
     // The error stop left no hold on the port: the run's last stop released it.
     for (const auto& port : OrvexQueloLink::GGlobals::QueloArray()) {
@@ -673,8 +722,7 @@ TEST_F(AccessSimulator, StopConditionOfOneChannelLeavesTheOthersRunning) {
     EXPECT_FALSE(vti->StopAllChannels());
     const auto first = vti->Channel(QStringLiteral("1"), true);
     const int64_t before = first->history().highest();
-    collect(*vti, 3000);
-    EXPECT_GT(first->history().highest(), before);
+    EXPECT_TRUE(collectUntil(*vti, [&] { return first->history().highest() > before; }));
     bool bye = false, endThree = false;
     for (const auto& r : sim->received(4)) {
         bye = bye || r.line == QStringLiteral("[BYE]");
@@ -727,12 +775,9 @@ TEST_F(AccessSimulator, RetestOfAChannelWhosePortTheStopClosedRunsOnItsOwnAnalyz
     EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=running"));
     const int64_t restartedAt = alone->history().highest();
     const int64_t otherBefore = other->history().highest();
-    EXPECT_TRUE(orvex::waitUntil(
-        [&] {
-            vti->GetResult();
-            return alone->history().highest() > restartedAt + 2;
-        },
-        20000));
+    EXPECT_TRUE(collectUntil(*vti, [&] {
+        return alone->history().highest() > restartedAt + 2 && other->history().highest() > otherBefore;
+    }));
     EXPECT_GT(other->history().highest(), otherBefore);
     vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
     vti->DestroyVTI(false);
@@ -763,8 +808,7 @@ TEST_F(AccessSimulator, RetestWhosePortWillNotOpenAgainAnswersFalseAndSendsNothi
     for (const auto& r : sim->received(4))
         EXPECT_EQ(r.line, QStringLiteral("[STATUS]")) << "only the run's own polls reach the other analyzer";
     const int64_t otherBefore = other->history().highest();
-    collect(*vti, 3000);
-    EXPECT_GT(other->history().highest(), otherBefore);
+    EXPECT_TRUE(collectUntil(*vti, [&] { return other->history().highest() > otherBefore; }));
     EXPECT_FALSE(other->EndTest());
     ASSERT_FALSE(sim->reappear(3).isEmpty());
     vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
@@ -959,6 +1003,14 @@ TEST_F(AccessSimulator, LostAnalyzerEndsOnlyItsOwnChannels) {
             orvex::waitFor(1000);
             vti->GetResult();
         }
+        // The other analyzer's channels deliver on, however many passes that takes.
+        EXPECT_TRUE(collectUntil(*vti, [&] {
+            for (int n = 5; n <= 8; ++n)
+                if (vti->Channel(QString::number(n), true)->history().highest() <=
+                    before[static_cast<size_t>(n - 5)])
+                    return false;
+            return true;
+        }));
         const int32_t expected = vanish ? ecsErrorReadingPort : ecsTimedOut;
         for (int n = 1; n <= 4; ++n) {
             const auto c = vti->Channel(QString::number(n), true);
@@ -999,12 +1051,7 @@ TEST_F(AccessSimulator, LostChannelIsTakenUpAgainByItsRestartOnceItsPortIsBack) 
     const auto other = vti->Channel(QStringLiteral("2"), true);
     ASSERT_TRUE(lost && other);
     ASSERT_TRUE(sim->vanish(3));
-    ASSERT_TRUE(orvex::waitUntil(
-        [&] {
-            vti->GetResult();
-            return lost->CommStatus() != 0;
-        },
-        20000));
+    ASSERT_TRUE(collectUntil(*vti, [&] { return lost->CommStatus() != 0; }));
     EXPECT_EQ(lost->CommStatus(), ecsErrorReadingPort);
 
     // The test ends the channel with its error and tries it again while the port is still gone.
@@ -1021,14 +1068,9 @@ TEST_F(AccessSimulator, LostChannelIsTakenUpAgainByItsRestartOnceItsPortIsBack) 
     EXPECT_EQ(lost->CommStatus(), 0) << lost->CommError().toStdString();
     EXPECT_FALSE(lost->EndTest());
     EXPECT_EQ(sim->channelInfo(3, 2).section(u' ', 0, 0), QStringLiteral("state=running"));
-    EXPECT_TRUE(orvex::waitUntil(
-        [&] {
-            vti->GetResult();
-            return lost->history().highest() > 3;
-        },
-        20000));
+    EXPECT_TRUE(collectUntil(*vti, [&] { return lost->history().highest() > 3; }));
     const int64_t otherBefore = other->history().highest();
-    collect(*vti, 3000);
+    EXPECT_TRUE(collectUntil(*vti, [&] { return other->history().highest() > otherBefore; }));
     EXPECT_EQ(lost->CommStatus(), 0) << lost->CommError().toStdString();
     EXPECT_GT(other->history().highest(), otherBefore);
     EXPECT_NEAR(lastRecord(*lost).split(u'|').value(1).toDouble(), 360, 8) << lastRecord(*lost).toStdString();
@@ -1266,6 +1308,9 @@ TEST_F(AccessSimulator, GarbageBetweenRecordsLosesNothing) {
     }
     const auto c = vti->Channel(QStringLiteral("1"), true);
     const auto& h = c->history();
+    // The records around the last garbage are in, however many passes they took.
+    const int64_t atLastGarbage = h.highest();
+    EXPECT_TRUE(collectUntil(*vti, [&] { return h.highest() > std::max<int64_t>(8, atLastGarbage + 1); }));
     ASSERT_GT(h.highest(), 8);
     for (int64_t k = 2; k <= h.highest(); ++k)
         EXPECT_EQ(h.time(k) - h.time(k - 1), 256) << "record " << k;
@@ -1335,7 +1380,9 @@ TEST(StartPollStop, StopDuringTheStartPollSendsNothingMore) {
     EXPECT_TRUE(vti.LastErrorText().isEmpty())
         << "a stop is no failure: " << vti.LastErrorText().toStdString();
     EXPECT_EQ(sim.statusLetters(3).left(1), QStringLiteral(" ")) << "the stop ended the configuring channel";
-    ASSERT_TRUE(orvex::waitUntil([&] { return lines().contains(QStringLiteral("[BYE]")); }, 10000));
+    // The simulator may read the "[BYE]" after the stop has returned.
+    ASSERT_TRUE(
+        orvex::waitUntilReal([&] { return lines().contains(QStringLiteral("[BYE]")); }, kPatienceRealMs));
     const QStringList sent = lines();
     EXPECT_EQ(sent.filter(QStringLiteral("[C1F,")).size(), 1) << sent.join(u' ').toStdString();
     const qsizetype end = sent.indexOf(QStringLiteral("[END,1]"));
