@@ -13,12 +13,15 @@ namespace orvex::app {
 namespace {
 const QString kRecord = QStringLiteral("Analyzer");
 const QString kProperty = QStringLiteral("Property");
+const QString kLostChannel = QStringLiteral("LostChannel");
+const QString kTestChannel = QStringLiteral("TestChannel");
 } // namespace
 
-std::shared_ptr<IXmlElement> AnalyzerRecords::save(const IMtiList& records, IXmlDocument& doc) {
-    if (records.Count() == 0) return nullptr;
+std::shared_ptr<IXmlElement> AnalyzerRecords::save(const IMtiList* records, const LostChannels& lost,
+                                                   IXmlDocument& doc) {
+    if ((!records || records->Count() == 0) && lost.empty()) return nullptr;
     auto list = doc.CreateElement(QLatin1String(kTag));
-    for (const auto& record : records.Items()) {
+    for (const auto& record : records ? records->Items() : std::vector<std::shared_ptr<IMti>>{}) {
         if (!record) continue;
         auto e = doc.CreateElement(kRecord);
         e->SetAttribute(QStringLiteral("Owner"), record->Owner());
@@ -35,10 +38,17 @@ std::shared_ptr<IXmlElement> AnalyzerRecords::save(const IMtiList& records, IXml
             }
         list->AppendChild(e);
     }
+    for (const auto& [testChannel, why] : lost) {
+        auto e = doc.CreateElement(kLostChannel);
+        e->SetAttribute(kTestChannel, QString::number(testChannel));
+        e->SetText(why);
+        list->AppendChild(e);
+    }
     return list;
 }
 
-bool AnalyzerRecords::load(const IXmlElement& element, IMtiList& records, QString& error) {
+bool AnalyzerRecords::load(const IXmlElement& element, IMtiList& records, LostChannels& lost,
+                           QString& error) {
     if (element.TagName() != QLatin1String(kTag)) {
         error = QStringLiteral("\"%1\" holds no analyzer records").arg(element.TagName());
         return false;
@@ -46,6 +56,13 @@ bool AnalyzerRecords::load(const IXmlElement& element, IMtiList& records, QStrin
     const auto children = element.ChildNodes();
     for (int i = 0; children && i < children->Count(); ++i) {
         const auto e = children->Item(i);
+        if (e && e->TagName() == kLostChannel) {
+            bool ok = false;
+            const int testChannel = e->GetAttribute(kTestChannel).toInt(&ok);
+            // A note without its channel tells nothing a line could be given.
+            if (ok && testChannel > 0) lost[testChannel] = e->Text();
+            continue;
+        }
         if (!e || e->TagName() != kRecord) continue;
         bool ok = false;
         const long id = e->GetAttribute(QStringLiteral("ID")).toLong(&ok);

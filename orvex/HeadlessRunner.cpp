@@ -342,12 +342,20 @@ int HeadlessRunner::runAndWrite() {
         // The plug-in's start clears the element's result before it knows whether the channels
         // start: an element that could not start is put back as it was, earlier results included.
         const QString stored = m_document.elementPart(i);
+        const auto lostBefore = m_document.lostNotesOf(element);
         const Outcome outcome = runElement(i);
         anyStarted = anyStarted || outcome.started;
         if (outcome.started && !m_measuring) noteBeforeTheSave(true);
         if (QString why; !outcome.started && !m_document.restoreElement(i, stored, why))
             m_err << "orvex: element " << (i + 1) << " (" << title
                   << "): its earlier result could not be put back: " << why << Qt::endl;
+        // The channels the earlier result lost, with why and when, go back with it.
+        if (!outcome.started) {
+            const auto restored = m_document.elements().at(static_cast<size_t>(i));
+            m_document.forgetLostChannels(restored);
+            for (const auto& [testChannel, why] : lostBefore)
+                m_document.noteLostChannel(restored, testChannel, why);
+        }
         QString judgement = outcome.started ? TestDocument::statusText(outcome.status)
                                             : QStringLiteral("Not run (it could not start)");
         if (outcome.started && outcome.status == rs::kAborted && !outcome.aborted.isEmpty())

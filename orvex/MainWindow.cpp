@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -76,6 +77,11 @@ MainWindow::MainWindow(std::shared_ptr<IPlugIn> plugIn, TestDocument& document, 
     newButton->setText(tr("New test"));
     newButton->setMenu(m_newMenu);
     newButton->setPopupMode(QToolButton::InstantPopup);
+    // The style draws the arrow of a button that opens its menu at a click in the button's right
+    // end but leaves no room for it: it touched the text's last letter.
+    newButton->setMinimumWidth(
+        newButton->sizeHint().width() +
+        newButton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, newButton));
     bar->addWidget(newButton);
     bar->addAction(tr("Remove"), this, &MainWindow::removeTest)->setObjectName(QStringLiteral("remove"));
     bar->addSeparator();

@@ -229,6 +229,11 @@ bool TestDocument::restoreElement(int index, const QString& part, QString& error
         m_analyzers.erase(it);
         m_analyzers[element.get()] = records;
     }
+    if (const auto it = m_lostNotes.find(old); it != m_lostNotes.end()) {
+        auto notes = it->second;
+        m_lostNotes.erase(it);
+        m_lostNotes[element] = notes;
+    }
     old->Terminate();
     return true;
 }
@@ -242,6 +247,7 @@ void TestDocument::remove(int index) {
     auto element = m_elements.at(static_cast<size_t>(index));
     m_elements.erase(m_elements.begin() + index);
     m_analyzers.erase(element.get());
+    m_lostNotes.erase(element);
     element->Terminate();
 }
 
@@ -249,6 +255,7 @@ void TestDocument::clear() {
     auto elements = std::move(m_elements);
     m_elements.clear();
     m_analyzers.clear();
+    m_lostNotes.clear();
     for (const auto& e : elements)
         e->Terminate();
 }
@@ -342,6 +349,7 @@ bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
     auto log = std::make_shared<ProgressLog>();
     std::vector<std::shared_ptr<ITestElement>> loaded;
     std::map<const ITestElement*, RunRecords> analyzers;
+    std::map<const ITestElement*, AnalyzerRecords::LostChannels> lost;
     auto drop = [&] {
         for (const auto& e : loaded)
             e->Terminate();
@@ -352,12 +360,13 @@ bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
         if (child->TagName() == QLatin1String(AnalyzerRecords::kTag) && !loaded.empty()) {
             auto records = std::make_shared<MtiList>();
             QString why;
-            if (!AnalyzerRecords::load(*child, *records, why)) {
+            if (!AnalyzerRecords::load(*child, *records, lost[loaded.back().get()], why)) {
                 error = QStringLiteral("element %1: %2").arg(i + 1).arg(why);
                 drop();
                 return false;
             }
-            analyzers[loaded.back().get()].last = records;
+            // Lost channels alone: the element has no records, as before they were kept.
+            if (records->Count() > 0) analyzers[loaded.back().get()].last = records;
             continue;
         }
         const QString plugInId = child->GetAttribute(QStringLiteral("PlugInID"));
@@ -414,6 +423,9 @@ bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
     clear();
     m_elements = std::move(loaded);
     m_analyzers = std::move(analyzers);
+    for (const auto& element : m_elements)
+        if (const auto it = lost.find(element.get()); it != lost.end() && !it->second.empty())
+            m_lostNotes[element] = it->second;
     m_log = log;
     return true;
 }
@@ -435,8 +447,8 @@ std::shared_ptr<XmlDocument> TestDocument::build() const {
     doc->setDocumentElement(root);
     for (const auto& element : m_elements) {
         if (auto e = element->Save(doc, 0)) root->AppendChild(e);
-        if (const auto records = analyzersOf(element))
-            if (auto e = AnalyzerRecords::save(*records, *doc)) root->AppendChild(e);
+        if (auto e = AnalyzerRecords::save(analyzersOf(element).get(), lostNotesOf(element), *doc))
+            root->AppendChild(e);
     }
     return doc;
 }
@@ -659,6 +671,11 @@ QStringList TestDocument::lostChannels(const std::shared_ptr<ITestElement>& elem
 void TestDocument::noteLostChannel(const std::shared_ptr<ITestElement>& element, int testChannel,
                                    const QString& why) {
     if (element) m_lostNotes[element][testChannel] = why;
+}
+
+std::map<int, QString> TestDocument::lostNotesOf(const std::shared_ptr<ITestElement>& element) const {
+    const auto it = m_lostNotes.find(element);
+    return it == m_lostNotes.end() ? std::map<int, QString>{} : it->second;
 }
 
 void TestDocument::forgetLostChannels(const std::shared_ptr<ITestElement>& element) {

@@ -139,10 +139,13 @@ public:
     // "<channel caption> (<why>)", the why as noteLostChannel() was told it, when it was.
     QStringList lostChannels(const std::shared_ptr<ITestElement>& element) const;
     // What the run of the element said of its lost test channel: the reason and when
-    // ("COM4: no answer, 00:01:12 into the run"), for lostChannels(). Kept until the element
-    // runs again (noteRun with a new start clears nothing: a run notes its own losses).
+    // ("COM4: no answer, 00:01:12 into the run"), for lostChannels(). Kept with the document
+    // beside the element's analyzer records, and until the element runs again (noteRun with a
+    // new start clears nothing: a run notes its own losses).
     void noteLostChannel(const std::shared_ptr<ITestElement>& element, int testChannel, const QString& why);
     void forgetLostChannels(const std::shared_ptr<ITestElement>& element);
+    // What noteLostChannel() was told of the element, by test channel.
+    std::map<int, QString> lostNotesOf(const std::shared_ptr<ITestElement>& element) const;
     // The lines under the judgement of an element that ran and did not pass, as the output of
     // a headless run and the report's head give them: each lost channel ("lost: ..."), then
     // each failed measurement ("failed: ..."), or "no measurement failed its limits". None for

@@ -203,7 +203,7 @@ private:
     // "COM<port>: " and the port's error text.
     void reportPortError(int32_t port, int32_t status);
     void unregisterClient(const char* where);
-    void abandonRun(const std::vector<bool>& opened);
+    void abandonRun();
     // Gives the port the run's record of its analyzer (its channels' lists and pressure unit).
     void giveRunRecord(const PortPtr& port, int32_t number);
     // Opens the COM port of a channel's analyzer again for its run position, after the stops

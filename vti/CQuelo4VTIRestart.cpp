@@ -61,8 +61,10 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
         // The stop closed the port when the channel was the last one running on it: the re-test
         // opens it again as a start would. Without it nothing reaches the channel, the start
         // poll waits out its limit, and the priming that never sees the channel primed winds
-        // the run down on the other analyzers.
-        if (k == 0 && c->CommStatus() == 0) {
+        // the run down on the other analyzers. A port that another user kept open is still in
+        // the run's slot, but the stop gave the run's use of it back: it is taken again, so that
+        // the next stop has a use to give back and the port stays open while the channel runs.
+        if ((k == 0 || !m_ports.holds(m_ports[k])) && c->CommStatus() == 0) {
             started = false;
             k = reopenChannelPort(c->ConnectedPort());
             if (k == 0) {

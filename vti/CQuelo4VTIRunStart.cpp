@@ -151,6 +151,10 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                             stops += c->StopCommand();
                             starts += c->ShortCommand();
                         }
+                        // A port whose use the user's stop gave back is no longer the run's: its
+                        // channels were stopped there, and whoever still uses it (another run of
+                        // this process, to which the link server would still answer) is left alone.
+                        if (!m_ports.holds(port)) return;
                         // The configured channels are started and then stopped, so that each
                         // ends stopped whatever its priming left, also after the user's stop
                         // (whose flag only cuts the waits short). The start commands start the
@@ -168,8 +172,10 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                         RequestMTI(starts, port);
                         wait(2000);
                         RequestMTI(stops, port);
-                        port->ClosePort();
-                        m_ports.forgetNumbers();
+                        // Given back once: a nested stop in the waits may have given it back
+                        // already, and on a port another run of this process shares a second close
+                        // would end that run's channels.
+                        m_ports.giveBack(port);
                     });
                 }
             };
@@ -183,7 +189,7 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
         QStringLiteral("False"));
 }
 
-void CQuelo4VTI::abandonRun(const std::vector<bool>& opened) {
+void CQuelo4VTI::abandonRun() {
     // Channels already configured are stopped; every port this run opened or shared is
     // released once, so that the link server keeps no user for it.
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
@@ -197,11 +203,10 @@ void CQuelo4VTI::abandonRun(const std::vector<bool>& opened) {
         c->setTestStopStatus(true);
         c->setEndTest(true);
     }
-    for (int32_t j = 1; j < m_ports.size() && j < static_cast<int32_t>(opened.size()); ++j) {
-        if (!opened[static_cast<size_t>(j)] || !m_ports[j]) continue;
+    for (int32_t j = 1; j < m_ports.size(); ++j) {
+        if (!m_ports.holds(m_ports[j])) continue;
         orvex::step(VTI_WHERE("StartTest"), [&] {
-            m_ports[j]->ClosePort();
-            m_ports.forgetNumbers();
+            m_ports.giveBack(m_ports[j]);
             if (m_ports[j]->RefCount() <= 0) m_ports[j].reset();
         });
     }
@@ -258,7 +263,6 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
 
             if (GGlobals::ArrayCount() <= m_portCount) GGlobals::ArrayCount(m_portCount);
             std::vector<bool> shared(static_cast<size_t>(m_portCount) + 1, false);
-            std::vector<bool> opened(static_cast<size_t>(m_portCount) + 1, false);
             const QString storePorts = m_info->StorePorts();
             // The run's port objects by the run's port positions: the object of the server's
             // array that serves the port's COM number, else one that serves none.
@@ -302,11 +306,10 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     const int32_t failed = m_ports.take(j, wanted, isShared);
                     if (failed != 0) {
                         reportPortError(wanted, failed);
-                        abandonRun(opened);
+                        abandonRun();
                         return false;
                     }
                     shared[static_cast<size_t>(j)] = isShared;
-                    opened[static_cast<size_t>(j)] = true;
                     port = m_ports[j];
                     const int32_t portNumber = port->Port();
                     m_runPorts += u'|' + QString::number(portNumber) + QStringLiteral("|,");
@@ -333,7 +336,7 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
             if (m_abort) return false;
             if (!started) {
                 reportError(CVTIError::textOf(ecsTimedOut));
-                abandonRun(opened);
+                abandonRun();
                 return false;
             }
             if (testId == 100 || testId == 300 || testId == 400) {

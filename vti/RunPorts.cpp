@@ -16,6 +16,7 @@ namespace vti {
 
 void RunPorts::assign(int32_t count) {
     m_ports.assign(static_cast<size_t>(count) + 1, nullptr);
+    m_uses.clear();
     forgetNumbers();
 }
 
@@ -76,6 +77,7 @@ int32_t RunPorts::take(int32_t j, int32_t wanted, bool& isShared) {
             forgetNumbers();
             if (port->Port() == wanted) {
                 // The only user after all (its last user left meanwhile): this run is its opener.
+                ++m_uses[port];
                 isShared = port->RefCount() > 1;
                 if (isShared) port->AssignEventComm();
                 return 0;
@@ -87,6 +89,7 @@ int32_t RunPorts::take(int32_t j, int32_t wanted, bool& isShared) {
             forgetNumbers();
             if (port->Port() == wanted) {
                 // Another client opened it at the same moment: this use shares it.
+                ++m_uses[port];
                 isShared = port->RefCount() > 1;
                 if (isShared) port->AssignEventComm();
                 return 0;
@@ -110,12 +113,28 @@ void RunPorts::release(int32_t j, const QString& traceText) {
     const PortPtr port = (*this)[j];
     if (!port) return;
     mTrace::Trace(traceText + QString::number(port->RefCount()));
-    port->ClosePort();
-    forgetNumbers();
+    giveBack(port);
     if (port->RefCount() <= 0) {
         port->StopTestFlag(true);
         (*this)[j].reset();
     }
+}
+
+bool RunPorts::holds(const PortPtr& port) const {
+    const auto use = m_uses.find(port);
+    return port && use != m_uses.end() && use->second > 0;
+}
+
+bool RunPorts::giveBack(const PortPtr& port) {
+    if (!holds(port)) {
+        // Already given back (the user's stop came first): the port's other users keep theirs.
+        if (port) mTrace::Trace(QStringLiteral("Close Port skipped, the run holds no use"));
+        return false;
+    }
+    if (--m_uses[port] <= 0) m_uses.erase(port);
+    port->ClosePort();
+    forgetNumbers();
+    return true;
 }
 
 int32_t RunPorts::openNumber(const PortPtr& port) {

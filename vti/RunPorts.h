@@ -45,6 +45,12 @@ public:
     // Closes the run's use of the port at position j; the position is emptied when no user is
     // left. The trace text comes before the use count.
     void release(int32_t j, const QString& traceText);
+    // Whether the run holds a use of the port object (taken and not yet given back).
+    bool holds(const PortPtr& port) const;
+    // Gives back the run's use of the port object, once: false, and nothing is closed, when the
+    // run holds none. The link server counts uses per client, and two runs of one process are
+    // one client to it: a second close would take away the other run's use.
+    bool giveBack(const PortPtr& port);
 
     // The COM number of a port the run holds open, asked once.
     int32_t openNumber(const PortPtr& port);
@@ -56,6 +62,8 @@ public:
 private:
     std::vector<PortPtr> m_ports;
     std::map<PortPtr, int32_t> m_numbers;
+    // The uses of each port object this run has taken and not given back.
+    std::map<PortPtr, int32_t> m_uses;
 };
 
 } // namespace vti

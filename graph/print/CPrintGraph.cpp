@@ -239,12 +239,16 @@ void CPrintGraph::DrawLegend(const std::vector<LegendEntry>& legend) {
             y = GraphRect.Top - 560 + 60 + h / 2;
             step = std::max(h, (GraphRect.Top - 40 - h / 2 - y) / (shown - 1));
         }
+        // A text's box: its height with a little room, never more than an entry's step.
+        const long box = std::min(step, h + 60);
         for (const LegendEntry& e : legend) {
             if (e.text.isEmpty()) continue;
             Canvas->SetLineStyle(e.lineStyle);
             Canvas->Line(x, y, x + 400, y);
-            Canvas->TextBox(e.text, x + 500, orvex::rt::toLong(double(y) - double(h) / 2), W, step, true, false,
-                            true);
+            // The text stands in the middle of its box, and the box's middle is the sample line:
+            // the line meets the middle of the text. (A box that started half a text height
+            // above the line and reached a whole step down set the text below its line.)
+            Canvas->TextBox(e.text, x + 500, y - box / 2, W, box, true, false, true);
             y += step;
         }
         m_report->SetTextAlign(1);

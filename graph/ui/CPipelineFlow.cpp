@@ -13,11 +13,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-// The room below 0 of an automatic Y range that starts at 0, as a share of the range above it.
-constexpr float kZeroMargin = 0.05f;
-} // namespace
-
 void CPipelineFlow::Initialize(XGraph* xgrGraph) {
     m_initialising = true;
     bindPanel(xgrGraph);
@@ -141,11 +136,9 @@ void CPipelineFlow::fitY() {
         span = (high - low) * 1.2f;
         low = low - span * 0.1f;
     } else {
+        // From 0 itself: a curve at 0 lies on the plot's bottom edge, where the plot draws it
+        // over the axis line.
         span = high * 1.1f;
-        // 0 stands a little above the plot's bottom edge: a curve at 0 (a pump that stands
-        // still) lay on the edge, under the axis line, and a pause showed as nothing at all.
-        low = -span * kZeroMargin;
-        span -= low;
     }
     if (span == 0) {
         span = 2;

@@ -1,6 +1,7 @@
 #include "platform/grid/GridControl.h"
 
 #include "platform/grid/ElidingDelegate.h"
+#include "platform/grid/GridHeader.h"
 
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
@@ -95,6 +96,10 @@ Qt::Alignment headerAlignmentOf(int code) {
 GridControl::GridControl(QWidget* parent)
     : QTableWidget(parent), m_backColor(ole::SysWindowBackground), m_foreColor(ole::SysWindowText),
       m_highlightBack(0x8000000D), m_noFocusHighlightBack(0x8000000F), m_highlightFore(0x8000000E) {
+    // In place of the table's own header, set up as the table sets up its own.
+    auto* columnHeader = new GridHeader(this);
+    columnHeader->setSectionsClickable(true);
+    setHorizontalHeader(columnHeader);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -508,6 +513,9 @@ void GridControl::setHeaderDragReorder(bool on) {
 }
 void GridControl::setHeaderHotTrack(bool on) {
     horizontalHeader()->setAttribute(Qt::WA_Hover, on);
+}
+void GridControl::setHeaderSpans(bool on) {
+    static_cast<GridHeader*>(horizontalHeader())->setSpans(on);
 }
 void GridControl::setEditable(bool on) {
     if (!on) endEdit();

@@ -121,6 +121,8 @@ public:
     void setHeaderButtons(bool on); // headers act as buttons
     void setHeaderDragReorder(bool on);
     void setHeaderHotTrack(bool on);
+    // Adjacent columns with the same header caption share one header section (GridHeader).
+    void setHeaderSpans(bool on);
     void setEditable(bool on);       // requestEdit is raised at all
     void setFocusRectangle(bool on); // the current cell shows a focus frame
     void setScrollBars(bool on);

@@ -26,6 +26,27 @@ protected:
         QCustomPlot::resizeEvent(event);
     }
 };
+
+// A data channel whose pen reaches the plot area's edge rows. The value axis maps its range onto
+// the rows from just above the plot area's top row down to its bottom row, and the time axis onto
+// the columns from its left column to just right of its right one; the plot clips a layer's
+// drawing to the area moved up by one row. A curve at the lower end of the range (a pump
+// standing still at 0) lay on the bottom row and was clipped away whole. The clip here holds the
+// whole of that mapping, and half the pen's width (or a marker's) beyond it. The curves' layer
+// lies above the axis lines, so a curve on the bottom row shows over the axis line.
+class EdgeGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    QRect clipRect() const override {
+        // A pen of one pixel on a row's middle stays in its row; wider pens and markers reach out.
+        const double width = std::max(pen().widthF(), scatterStyle().isNone() ? 0.0 : scatterStyle().size());
+        const int half = int(width / 2);
+        // The layer moves the clip up one row: one more row below gives the bottom row back.
+        return QCPGraph::clipRect().adjusted(-half, -half, 1 + half, 1 + half);
+    }
+};
 } // namespace
 
 PlotControl::PlotControl(QWidget* parent) : QWidget(parent), m_plot(new SizedPlot(this)) {
@@ -63,7 +84,7 @@ PlotControl::PlotControl(QWidget* parent) : QWidget(parent), m_plot(new SizedPlo
     m_plot->yAxis->setTicker(QSharedPointer<PlotTicker>::create(*this, *m_yAxis, false));
 
     for (int i = 0; i < 2; ++i)
-        m_channels.emplace_back(*this, m_plot->addGraph(m_plot->xAxis, m_plot->yAxis));
+        m_channels.emplace_back(*this, new EdgeGraph(m_plot->xAxis, m_plot->yAxis)); // owned by the plot
 
     connect(m_plot, &QCustomPlot::mousePress, this, &PlotControl::onMousePress);
     connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,

@@ -132,14 +132,15 @@ const std::vector<XFullscreenView::GraphRow>& XFullscreenView::graphRows(long te
 }
 
 QRect XFullscreenView::gridPlace(int pane, int w, int h) {
-    // The grid fills its pane below the pane's lists, 450 twips down in pane 0 and 500 in the
-    // others, on any screen: a box of a fixed size would be cut at the screen's edge or reach
-    // into the next pane on a small one, and leave a large one's pane half empty while it scrolls.
+    // The grid fills its pane below the pane's lists, 500 twips down in every pane (the lists
+    // stand alike in each), on any screen: a box of a fixed size would be cut at the screen's
+    // edge or reach into the next pane on a small one, and leave a large one's pane half empty
+    // while it scrolls.
     const int hw = half(w);
     const int hh = half(h);
     const bool right = pane == 1 || pane == 3;
     const bool lower = pane >= 2;
-    const int top = (lower ? hh : 0) + (pane == 0 ? 450 : 500);
+    const int top = (lower ? hh : 0) + 500;
     const int bottom = lower ? h : hh;
     const int left = right ? hw : 0;
     return {left, top, std::max(0, (right ? w : hw) - left), std::max(0, bottom - top)};
@@ -411,7 +412,9 @@ void XFullscreenView::UserControl_Resize() {
         // Each pane's two lists stand 3500 twips in, on its top edge, each as wide as its longest
         // entry needs; in a pane too narrow for that they move left so as to stay inside it (the
         // first pane keeps room for the exit button at its right end), and the pane's title gets
-        // the room left of them, elided with its whole text as tooltip where that is less.
+        // the room left of them, elided with its whole text as tooltip where that is less. The
+        // panes keep one layout: the lists stand as far in in every pane as in the one with the
+        // least room, so that lists, titles and plots line up across the panes.
         const auto widen = [](QComboBox* list) {
             list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             const QRect was = orvex::twips::geometryOf(list);
@@ -419,19 +422,24 @@ void XFullscreenView::UserControl_Resize() {
             orvex::twips::place(list, QRect(was.x(), was.y(), std::max(2055, needed), was.height()));
         };
         const int exitWidth = orvex::twips::geometryOf(m_exit).width();
+        int indent = 3500;
+        for (int pane = 0; pane < 4; ++pane) {
+            XGraphChannel* graph = xGraphChannel(pane);
+            widen(cmbChannels(pane));
+            widen(cmbGraphType(pane));
+            const int reserve = pane == 0 ? exitWidth + 60 : 0;
+            const int lists = orvex::twips::geometryOf(cmbChannels(pane)).width() + 60 +
+                              orvex::twips::geometryOf(cmbGraphType(pane)).width();
+            indent = std::min(indent, rightOf(graph) - leftOf(graph) - lists - reserve - 30);
+        }
+        indent = std::max(0, indent);
         for (int pane = 0; pane < 4; ++pane) {
             XGraphChannel* graph = xGraphChannel(pane);
             QComboBox* channels = cmbChannels(pane);
-            QComboBox* type = cmbGraphType(pane);
-            widen(channels);
-            widen(type);
             const int top = pane < 2 ? 0 : topOf(xGraphChannel(3));
-            const int reserve = pane == 0 ? exitWidth + 60 : 0;
-            const int lists = orvex::twips::geometryOf(channels).width() + 60 + orvex::twips::geometryOf(type).width();
-            const int room = rightOf(graph) - leftOf(graph) - lists - reserve - 30;
-            const int left = leftOf(graph) + std::max(0, std::min(3500, room));
+            const int left = leftOf(graph) + indent;
             moveTo(channels, left, top);
-            moveTo(type, rightOf(channels) + 60, top);
+            moveTo(cmbGraphType(pane), rightOf(channels) + 60, top);
             graph->setTitleRoom(left - leftOf(graph) - 60);
         }
         // A grid on show fills its pane at the new size too.

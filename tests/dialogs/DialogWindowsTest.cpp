@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,9 +26,28 @@ using orvex::GridControl;
 
 namespace {
 
-// Saves what the window shows, for review, under the build tree.
+// Saves what the window shows, for review, under the build tree. Where the "Channels" band lies
+// over the grid's header, the header row above it shows as one section: no divider of the
+// channel columns' sections, nor any other fragment of them, between the grid's top and the band.
 void screenshot(QWidget* window, const QString& name) {
     orvex::test::screenshot(*window, "", name);
+    const auto* band = window->findChild<QWidget*>(QStringLiteral("picChannel"));
+    const auto* grid = window->findChild<GridControl*>();
+    if (!band || !grid || !band->isVisible()) return;
+    const QImage shot = window->grab().toImage();
+    const QWidget* header = grid->horizontalHeader();
+    const int headerTop = header->mapTo(window, QPoint(0, 0)).y();
+    const QRect over = band->geometry();
+    ASSERT_GT(over.top(), headerTop) << name.toStdString();
+    for (int y = headerTop; y < over.top(); ++y) {
+        const QRgb first = shot.pixel(over.left(), y);
+        for (int x = over.left(); x <= over.right(); ++x)
+            if (shot.pixel(x, y) != first) {
+                ADD_FAILURE() << name.toStdString() << ": the header shows above the band at (" << x << ", "
+                              << y << ")";
+                return;
+            }
+    }
 }
 
 // Runs `then` inside the next modal loop: answers the message box shown there and records its

@@ -186,7 +186,7 @@ TEST_F(RunDocument, RowsThatNeverEndAreRefused) {
          "Total volume[ml] \"0\" (no volume stop), and Stop at time \"0\" (no stop time)"},
         {100, "0#20#0#00:00:00", "Flow rate[ml/h] \"0\" never delivers Total volume[ml] \"20\""},
         {100, "120#20#1#00:00:00",
-         "Stop at time \"1\" with time reached[hh:mm] \"00:00:00\" stops the channel at once"},
+         "Stop at time \"1\" with time reached[hh:mm:ss] \"00:00:00\" stops the channel at once"},
         {200, "0", "Flow rate[ml/h] \"0\" builds up no pressure"},
         {300, "20#0#5#2#0#00:00:00", "Sec. Flow[ml/h] \"0\" never delivers Sec. Vol.[ml] \"2\""},
         {400, "1#0#01:00#6#5#0#0#00:00:00",

@@ -10,6 +10,9 @@
 #include "host/ICustomControl.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
+#include "host/TgStatusPanel.h"
+#include "host/XTgToolbar.h"
+#include "orvex/Program.h"
 #include "orvex/TestDocument.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
@@ -37,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -845,6 +850,105 @@ TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
             .hasMatch())
         << all;
     expectLostChannelsKept(doc, {1, 2, 3, 4}, 4);
+}
+
+namespace {
+
+// What the test guide window's status panel says as the window goes, for a run in this process.
+class GuideStatusWatch : public QObject {
+public:
+    GuideStatusWatch() { qApp->installEventFilter(this); }
+    ~GuideStatusWatch() override { qApp->removeEventFilter(this); }
+    QStringList statuses;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Hide) return false;
+        auto* window = qobject_cast<QWidget*>(object);
+        if (!window || !window->isWindow()) return false;
+        if (auto* toolbar = window->findChild<orvex::XTgToolbar*>())
+            statuses << toolbar->StatusPanel()->Text();
+        return false;
+    }
+};
+
+// The lines a report gives for the lost channels, "lost: <channel caption> (<why>, at <time>
+// into the run)" (or the caption alone), one to a line and one blank between words.
+std::string lostLines(const QString& text) {
+    QStringList lines;
+    static const QRegularExpression line(QStringLiteral("lost: Channel #\\d+ SN #\\S+( \\([^()]*\\))?"));
+    for (auto it = line.globalMatch(text.simplified()); it.hasNext();)
+        lines << it.next().captured(0);
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+// One analyzer of two vanishes in a run in this process, with both its channels: the window's
+// status names every lost channel as the output does ("channels 3 and 4 lost"), not the first
+// alone; and the report printed later from the stored document gives each lost channel with
+// why and when as the run's own report and output did.
+TEST_F(RunStop, AVanishedAnalyzersChannelsAreNamedInTheWindowAndInTheStoredReport) {
+    // 120 mL/h until 10 mL: five simulated minutes for the channels that stay.
+    const QString doc = newDocument("vanished.xml", 100, 4, "120#10#0#00:00:00");
+    // The report writer keeps its layout beside the PDF, for the text-fit check.
+    qputenv(orvex::test::kReportLayoutSetting, "1");
+    const auto unset = qScopeGuard([] { qunsetenv(orvex::test::kReportLayoutSetting); });
+    GuideStatusWatch watch;
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    // Once the fourth channel has run a clock minute, its analyzer goes.
+    bool vanished = false;
+    QTimer vanish;
+    vanish.setInterval(50);
+    QObject::connect(&vanish, &QTimer::timeout, [&] {
+        if (vanished || !out.contains(measuring(4))) return;
+        vanished = true;
+        EXPECT_TRUE(simulator().vanish(ports[1]));
+    });
+    vanish.start();
+    const int status = orvex::app::Program::run(
+        runArguments(doc, QStringLiteral("%1:1=1,%1:2=2,%2:1=3,%2:2=4").arg(ports[0]).arg(ports[1])), o, e);
+    vanish.stop();
+    o.flush();
+    e.flush();
+    const std::string all = (out + err).toStdString();
+    ASSERT_TRUE(vanished) << all;
+    EXPECT_EQ(status, 3) << all;
+    EXPECT_TRUE(QRegularExpression("Element 1 \\(Flow test\\): Aborted \\(broken off at [^)]*: channels 3 "
+                                   "and 4 lost\\)\n")
+                    .match(out)
+                    .hasMatch())
+        << all;
+    ASSERT_FALSE(watch.statuses.isEmpty()) << "the test guide window was not seen going";
+    const QString shown = watch.statuses.last();
+    EXPECT_TRUE(shown.contains(QRegularExpression("^Broken off at .*: channels 3 and 4 lost$")))
+        << shown.toStdString();
+
+    // The output's lines of the lost channels, each with why and when.
+    QStringList printed;
+    for (const QString& l : out.split(QLatin1Char('\n')))
+        if (l.startsWith(QLatin1String("  lost: "))) printed << l.trimmed();
+    ASSERT_EQ(printed.size(), 2) << all;
+    for (const QString& l : printed)
+        EXPECT_TRUE(l.contains(QRegularExpression(
+            QStringLiteral("^lost: Channel #[34] SN #\\d+ \\(COM%1: .+, at \\d\\d:\\d\\d:\\d\\d into the "
+                           "run\\)$")
+                .arg(ports[1]))))
+            << l.toStdString();
+    // The run's own report and the one printed later from the stored document say the same.
+    const std::string expected = printed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lostLines(pdfText(doc.chopped(4) + ".pdf")), expected);
+    const auto reopened = open(doc);
+    const QString later = dir.filePath("later.pdf");
+    QString error;
+    ASSERT_TRUE(reopened->printReport(later, error)) << error.toStdString();
+    EXPECT_EQ(lostLines(pdfText(later)), expected);
+    orvex::test::expectPdfFits(later, "runstop-vanished-later");
+    EXPECT_EQ(
+        reopened->verdictNotes(reopened->elements().front()).mid(0, 2).join(QLatin1Char('\n')).toStdString(),
+        expected);
+    expectLostChannelsKept(doc, {3, 4}, 4);
 }
 
 // A silent analyzer (no replies, no records) beside a working one: the silent one's channels are

@@ -20,6 +20,7 @@
 #include "orvex/RunProgress.h"
 #include "orvex/TestDocument.h"
 #include "platform/automation/ClassFactory.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetAppEnvironment.h"
 
@@ -31,8 +32,12 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -497,6 +502,70 @@ TEST(HostAppDocument, AnalyzerRecordsOfTheLastRunAreKeptWithTheDocument) {
     EXPECT_EQ(reopened.analyzersOf(reopened.elements().at(0))->Count(), 1);
 }
 
+// What a run said of each channel it lost (the reason and when) stays with the element, as its
+// analyzer records do: saved with the document, with or without records beside it, and opened
+// again, for a report printed from the stored document. A document written before has none
+// and opens as it did.
+TEST(HostAppDocument, LostChannelsOfTheLastRunAreKeptWithTheDocument) {
+    QTemporaryDir dir;
+    TestDocument doc(fakePlugIn());
+    QString error;
+    const auto first = doc.addTest(100, 4, QString(), error);
+    const auto second = doc.addTest(100, 4, QString(), error);
+    const auto third = doc.addTest(200, 1, QString(), error);
+    ASSERT_TRUE(first && second && third) << error.toStdString();
+    const std::map<int, QString> lost{{3, "COM4: Unable to read from port, at 00:01:02 into the run"},
+                                      {4, "COM4: Unable to read from port, at 00:01:02 into the run"}};
+    for (const auto& [channel, why] : lost)
+        doc.noteLostChannel(first, channel, why);
+    // The second element's run registered its analyzer and lost a channel on it.
+    auto record = std::make_shared<MtiRecord>();
+    record->SetIdentity(QStringLiteral("Quelo-4 Plus #1"), QStringLiteral("12345"), QStringLiteral("1.23"));
+    record->SetOwner(QStringLiteral("Quelo4"), 1);
+    doc.newRunSetup(second)->Mtis()->Add(record);
+    doc.noteLostChannel(second, 1,
+                        QStringLiteral("COM3: the link server cannot be reached, at 00:00:40 into the run"));
+
+    const QString a = dir.filePath("a.xml"), b = dir.filePath("b.xml");
+    ASSERT_TRUE(doc.save(a, error)) << error.toStdString();
+    const QByteArray saved = readFile(a);
+    EXPECT_TRUE(saved.contains("<LostChannel TestChannel=\"3\">COM4: Unable to read from port, at 00:01:02 "
+                               "into the run</LostChannel>"))
+        << saved.toStdString();
+    TestDocument reopened(fakePlugIn());
+    ASSERT_TRUE(reopened.load(a, error)) << error.toStdString();
+    ASSERT_EQ(reopened.elements().size(), 3u);
+    EXPECT_EQ(reopened.lostNotesOf(reopened.elements().at(0)), lost);
+    // Lost channels alone give the element no analyzer records.
+    EXPECT_FALSE(reopened.analyzersOf(reopened.elements().at(0)));
+    EXPECT_EQ(
+        reopened.lostNotesOf(reopened.elements().at(1)),
+        (std::map<int, QString>{{1, "COM3: the link server cannot be reached, at 00:00:40 into the run"}}));
+    ASSERT_TRUE(reopened.analyzersOf(reopened.elements().at(1)));
+    EXPECT_EQ(reopened.analyzersOf(reopened.elements().at(1))->Count(), 1);
+    EXPECT_TRUE(reopened.lostNotesOf(reopened.elements().at(2)).empty());
+    // Read and written again, the same document.
+    ASSERT_TRUE(reopened.save(b, error));
+    EXPECT_EQ(readFile(a), readFile(b));
+
+    // Written before lost channels were kept: the same document without them opens as it did.
+    QString older = QString::fromUtf8(saved);
+    older.remove(QRegularExpression("<Analyzers>\\s*(<LostChannel[^<]*</LostChannel>\\s*)+</Analyzers>\\s*"));
+    older.remove(QRegularExpression("<LostChannel[^<]*</LostChannel>\\s*"));
+    ASSERT_FALSE(older.contains("LostChannel"));
+    TestDocument fromOlder(fakePlugIn());
+    ASSERT_TRUE(fromOlder.loadText(older, error)) << error.toStdString() << older.toStdString();
+    ASSERT_EQ(fromOlder.elements().size(), 3u);
+    for (const auto& element : fromOlder.elements())
+        EXPECT_TRUE(fromOlder.lostNotesOf(element).empty());
+    EXPECT_EQ(fromOlder.analyzersOf(fromOlder.elements().at(1))->Count(), 1);
+
+    // A removed element takes its notes along; a run of the element anew forgets them.
+    reopened.forgetLostChannels(reopened.elements().at(1));
+    reopened.remove(0);
+    EXPECT_FALSE(reopened.xml().contains("LostChannel")) << reopened.xml().toStdString();
+}
+
 // ------------------------------------------------------------------ headless runs
 
 struct RunFixture {
@@ -689,6 +758,9 @@ TEST(HostAppHeadlessRun, AnElementThatCannotStartKeepsItsEarlierResult) {
     text.replace("<Behaviour>fail</Behaviour>", "<Behaviour>nostart</Behaviour>");
     QString error;
     ASSERT_TRUE(f.doc.loadText(text, error)) << error.toStdString();
+    // Its earlier run lost a channel: why and when stay with its result.
+    const QString why = QStringLiteral("COM3: Unable to read from port, at 00:00:40 into the run");
+    f.doc.noteLostChannel(f.doc.elements().at(1), 2, why);
     ASSERT_TRUE(f.doc.save(f.document(), error)) << error.toStdString();
     f.output.clear();
     f.errors.clear();
@@ -698,6 +770,9 @@ TEST(HostAppHeadlessRun, AnElementThatCannotStartKeepsItsEarlierResult) {
     const QByteArray saved = readFile(f.document());
     EXPECT_TRUE(saved.contains("<ResultItem Status=\"1\" Ticks=\"5\"")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("<ResultItem Status=\"2\" Ticks=\"5\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<LostChannel TestChannel=\"2\">" + why.toUtf8() + "</LostChannel>"))
+        << saved.toStdString();
+    EXPECT_EQ(f.doc.lostNotesOf(f.doc.elements().at(1)), (std::map<int, QString>{{2, why}}));
 }
 
 // SIGTERM during a run (the handler installed by the runner, the signal taken in the run's event
@@ -1121,6 +1196,68 @@ TEST(HostAppProgram, RefusesClearlyWithoutThePlugInOrWithBadArguments) {
 }
 
 // ------------------------------------------------------------------ the window
+
+// The toolbar's "New test" button opens its menu at a click; the arrow that says so stands apart
+// from its text (it touched the text's last letter).
+TEST(HostAppWindow, TheNewTestButtonsArrowStandsApartFromItsText) {
+    TestDocument doc(fakePlugIn());
+    MainWindow window(fakePlugIn(), doc);
+    window.resize(800, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QToolButton* button = nullptr;
+    for (auto* b : window.findChildren<QToolButton*>())
+        if (b->text() == "New test") button = b;
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->menu());
+    orvex::test::screenshot(*window.findChild<QToolBar*>(), "host", "toolbar");
+    const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(orvex::test::screenshotDir("host") + "/new-test-button.png");
+    // The dark pixels in groups that touch (the letters, the arrow): the arrow is the rightmost
+    // group, no wider than the style's arrow, and two columns at least stand between it and the
+    // text.
+    const int w = shot.width(), h = shot.height();
+    std::vector<int> group(static_cast<size_t>(w * h), -1);
+    const auto dark = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 150; };
+    struct Extent {
+        int left, right;
+    };
+    std::vector<Extent> groups;
+    for (int y0 = 0; y0 < h; ++y0)
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (!dark(x0, y0) || group[static_cast<size_t>(y0 * w + x0)] >= 0) continue;
+            const int id = static_cast<int>(groups.size());
+            groups.push_back({x0, x0});
+            std::vector<QPoint> todo{{x0, y0}};
+            group[static_cast<size_t>(y0 * w + x0)] = id;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                groups.back().left = std::min(groups.back().left, p.x());
+                groups.back().right = std::max(groups.back().right, p.x());
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int x = p.x() + dx, y = p.y() + dy;
+                        if (x < 0 || y < 0 || x >= w || y >= h || !dark(x, y)) continue;
+                        int& g = group[static_cast<size_t>(y * w + x)];
+                        if (g >= 0) continue;
+                        g = id;
+                        todo.push_back({x, y});
+                    }
+            }
+        }
+    ASSERT_GE(groups.size(), 2u);
+    const auto arrow = std::max_element(groups.begin(), groups.end(),
+                                        [](const Extent& a, const Extent& b) { return a.right < b.right; });
+    int textRight = -1;
+    for (auto g = groups.begin(); g != groups.end(); ++g)
+        if (g != arrow) textRight = std::max(textRight, g->right);
+    const int indicator = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button);
+    EXPECT_LE(arrow->right - arrow->left + 1, indicator) << "the arrow and the text's last letter touch";
+    EXPECT_GE(arrow->left - textRight - 1, 2)
+        << "text ends at " << textRight << ", arrow starts at " << arrow->left;
+    EXPECT_LT(arrow->right, w - 1);
+}
 
 TEST(HostAppWindow, ListsTheDocumentAndRunsTheChosenElement) {
     QTemporaryDir dir;

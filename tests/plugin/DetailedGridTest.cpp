@@ -488,6 +488,14 @@ TEST_F(DetailedGrid, TheFourPaneViewShowsItsGridsWholeOnSmallAndLargeScreens) {
             EXPECT_NEAR(gridRect.right(), paneRect.right(), 1);
             EXPECT_NEAR(gridRect.bottom(), paneRect.bottom(), 1);
             EXPECT_LE(gridRect.top() - paneRect.top(), 34) << "just below the pane's lists";
+            // Every pane laid out as the first: its grid as far down, its list as far in (the
+            // first pane's grid stood 3 pixels higher, its list 85 pixels further left).
+            const QRect firstPane = view.xGraphChannel(0)->geometry();
+            EXPECT_EQ(gridRect.translated(-paneRect.topLeft()),
+                      view.xDetailedAllResults(0)->geometry().translated(-firstPane.topLeft()));
+            EXPECT_EQ(view.cmbChannels(pane)->geometry().translated(-paneRect.topLeft()),
+                      view.cmbChannels(0)->geometry().translated(-firstPane.topLeft()));
+            EXPECT_EQ(table->columnWidth(0), view.xDetailedAllResults(0)->vbalGrid0()->columnWidth(0));
             EXPECT_TRUE(view.rect().contains(gridRect));
             EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
             EXPECT_FALSE(table->verticalScrollBar()->isVisible());

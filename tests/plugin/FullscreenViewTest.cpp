@@ -169,21 +169,38 @@ TEST_F(FullscreenView, EveryPaneThatNamesAChannelDrawsItsDataOverTheRun) {
 }
 
 // On a small screen (800 x 800 pixels) each pane's title has less room beside its two lists than
-// it needs: it is read whole on a line of its own below them, and the plot starts below it.
+// it needs: it is read whole on a line of its own below them, and the plot starts below it. The
+// panes are laid out alike: the first pane's exit button leaves its lists less room, and the
+// other panes' lists stand as far in as its own, so that lists, titles and plots line up (they
+// stood 85 pixels further in, and a title beside them could push one plot down alone).
 TEST_F(FullscreenView, TitlesShowWholeOnASmallScreen) {
     XFullscreenView& v = open(100, 4);
     orvex::twips::place(view.get(), QRect(0, 0, 12000, 12000));
     initialize(3);
     QApplication::processEvents();
     screenshot(v, "fullscreen_small_screen");
+    // A control's place in its pane, in pixels.
+    const auto inPane = [&](int pane, const QWidget* w) {
+        return QRect(w->mapTo(view.get(), QPoint(0, 0)) - v.xGraphChannel(pane)->geometry().topLeft(),
+                     w->size());
+    };
     for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(inPane(i, v.cmbChannels(i)), inPane(0, v.cmbChannels(0)));
+        // Three channels: the fourth pane shows the detailed grid.
         if (!v.xGraphChannel(i)->isVisible()) continue;
         const QLabel* title = v.xGraphChannel(i)->TitleLabel();
-        EXPECT_EQ(title->text(), "Instant flow vs Time") << i;
+        EXPECT_EQ(title->text(), "Instant flow vs Time");
         const QRect lists = v.cmbChannels(i)->geometry().united(v.cmbGraphType(i)->geometry());
         const QRect titleOnView(title->mapTo(view.get(), QPoint(0, 0)), title->size());
-        EXPECT_FALSE(titleOnView.intersects(lists)) << i;
+        EXPECT_FALSE(titleOnView.intersects(lists));
+        EXPECT_TRUE(v.xGraphChannel(i)->geometry().contains(lists));
+        EXPECT_EQ(inPane(i, v.cmbGraphType(i)), inPane(0, v.cmbGraphType(0)));
+        EXPECT_EQ(inPane(i, title), inPane(0, v.xGraphChannel(0)->TitleLabel()));
+        EXPECT_EQ(inPane(i, v.xGraphChannel(i)->Plot()), inPane(0, v.xGraphChannel(0)->Plot()));
     }
+    EXPECT_FALSE(v.CmdExit1()->geometry().intersects(v.cmbGraphType(0)->geometry()));
+    EXPECT_TRUE(v.xGraphChannel(0)->geometry().contains(v.CmdExit1()->geometry()));
 }
 
 TEST_F(FullscreenView, ExitButtonKeepsThePaneChoicesForTheNextOpening) {
@@ -291,10 +308,9 @@ TEST_F(FullscreenView, LayoutInTwipsAndTheGridPlaceOfEachPane) {
     for (const Case& c : cases)
         EXPECT_EQ(orvex::twips::geometryOf(c.control), c.place) << c.control->objectName().toStdString();
 
-    // Each grid fills its pane below the pane's lists (450 twips down in pane 0, 500 in the
-    // others).
+    // Each grid fills its pane below the pane's lists, 500 twips down in every pane.
     const QRect grids[] = {
-        {0, 450, 9600, 4950}, {9600, 500, 9600, 4900}, {0, 5900, 9600, 4900}, {9600, 5900, 9600, 4900}};
+        {0, 500, 9600, 4900}, {9600, 500, 9600, 4900}, {0, 5900, 9600, 4900}, {9600, 5900, 9600, 4900}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         pick(v.cmbChannels(i), 3);

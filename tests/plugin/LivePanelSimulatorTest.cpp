@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -161,9 +162,27 @@ TEST_F(LivePanelsOnSimulator, PcaPanelCountsATriggeredBolus) {
     EXPECT_EQ(panel.lblBolusVolume()->text(), "5 mL");
     tick(run, panel, 3);
     EXPECT_EQ(panel.lblBolusCount()->text(), "0");
+    const auto channel = run.vti()->Channel("1", true);
+    ASSERT_TRUE(channel);
     run.vti()->StartPCATrigger(1);
-    for (int i = 0; i < 120 && panel.lblBolusCount()->text() != "1"; ++i)
+    // The bolus runs its course on the analyzer (5 mL at 300 mL/h, then its lockout) in the
+    // simulator's time, and its records reach the run however late a loaded machine passes them
+    // on: the panel is judged once the run holds the records up to the basal flow after the
+    // lockout, as many as the analyzer had sent when it was back on basal flow, and two more.
+    // The real-time bound only ends a run whose analyzer never gets there.
+    auto& sim = analyzers->simulator();
+    const int com = channel->ConnectedPort();
+    const int key = channel->Key().toInt();
+    const QString backOnBasal = "pca=basal boluses=1";
+    const QDeadlineTimer deadline(180000);
+    QString info;
+    while (!(info = sim.channelInfo(com, key)).contains(backOnBasal) && !deadline.hasExpired())
         tick(run, panel);
+    ASSERT_TRUE(info.contains(backOnBasal)) << info.toStdString();
+    const int64_t sent = info.section("records=", 1).section(u' ', 0, 0).toLongLong();
+    while (channel->history().highest() < sent + 2 && !deadline.hasExpired())
+        tick(run, panel);
+    ASSERT_GE(channel->history().highest(), sent + 2) << info.toStdString();
     EXPECT_EQ(panel.lblBolusCount()->text(), "1");
     saveShot(panel, "e2e_pca_bolus");
     run.stop();

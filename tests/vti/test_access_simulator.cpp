@@ -98,6 +98,23 @@ protected:
         return records.isEmpty() ? QString() : records.last();
     }
 
+    // The lines the analyzer on the COM port received, in order.
+    static QStringList sentTo(int com) {
+        QStringList sent;
+        for (const auto& line : sim->received(com))
+            sent << line.line;
+        return sent;
+    }
+    // A Flow run of channel 3:1 whose start the user stops while priming is shown; its start
+    // answers False.
+    std::shared_ptr<CQuelo4VTI> runStoppedWhilePriming();
+    // Ends a run as the test guide does when the test ends: every channel stopped, the ports given
+    // back.
+    static void end(CQuelo4VTI& vti) {
+        vti.setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
+        vti.DestroyVTI(false);
+    }
+
     static inline orvex::test::SimulatorFixture* sim = nullptr;
     static inline PrivateLinkServer* link = nullptr;
     std::shared_ptr<HandedInAnswers> answers;
@@ -764,9 +781,7 @@ public:
     }
 };
 
-// The stop ends the run before any channel runs: StartTest answers False, the channel's stop goes
-// out and nothing starts it after its last stop; the analyzer's channel ends idle.
-TEST_F(AccessSimulator, StopWhilePrimingLeavesTheChannelStopped) {
+std::shared_ptr<CQuelo4VTI> AccessSimulator::runStoppedWhilePriming() {
     HandedInAnswers::Settings s;
     s.scanPorts = {3, 4};
     s.channels = {{3, 1, 1}};
@@ -774,17 +789,21 @@ TEST_F(AccessSimulator, StopWhilePrimingLeavesTheChannelStopped) {
     CTestParams params;
     params.SetFlowTestParams(100, grid);
     EXPECT_FALSE(vti->StartTest(params));
-    QStringList sent;
-    for (const auto& line : sim->received(3))
-        sent << line.line;
+    return vti;
+}
+
+// The stop ends the run before any channel runs: StartTest answers False, the channel's stop goes
+// out and nothing starts it after its last stop; the analyzer's channel ends idle.
+TEST_F(AccessSimulator, StopWhilePrimingLeavesTheChannelStopped) {
+    auto vti = runStoppedWhilePriming();
+    const QStringList sent = sentTo(3);
     EXPECT_EQ(sent.filter(QStringLiteral("[C1F,")).size(), 1) << sent.join(u' ').toStdString();
     const qsizetype lastStop = sent.lastIndexOf(QStringLiteral("[END,1]"));
     ASSERT_GE(lastStop, 0) << sent.join(u' ').toStdString();
     EXPECT_EQ(sent.indexOf(QStringLiteral("[C1F]"), lastStop), -1) << sent.join(u' ').toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("[BYE]"))) << sent.join(u' ').toStdString();
     EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=idle"));
-    vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
-    vti->DestroyVTI(false);
+    end(*vti);
 }
 
 // A port that cannot be opened at the start ends it with the port's own error text.
@@ -1100,18 +1119,8 @@ TEST_F(ProbeRunner, StopWhilePrimingOnASharedPortLeavesTheOtherClientRunning) {
            QStringLiteral("3"), QStringLiteral("--channels"), QStringLiteral("3:2=1")});
     ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
     sim->clearReceived(3);
-    HandedInAnswers::Settings s;
-    s.scanPorts = {3, 4};
-    s.channels = {{3, 1, 1}};
-    auto vti = choose(std::make_shared<StopWhilePriming>(s), {QStringLiteral("100#20#0#00:00:00")});
-    CTestParams params;
-    params.SetFlowTestParams(100, grid);
-    EXPECT_FALSE(vti->StartTest(params));
-    vti->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
-    vti->DestroyVTI(false);
-    QStringList sent;
-    for (const auto& line : sim->received(3))
-        sent << line.line;
+    end(*runStoppedWhilePriming());
+    QStringList sent = sentTo(3);
     const std::string shown = sent.join(u' ').toStdString();
     const qsizetype configured = sent.indexOf(QRegularExpression(QStringLiteral("\\[C1F,.*")));
     ASSERT_GE(configured, 0) << shown;
@@ -1128,14 +1137,120 @@ TEST_F(ProbeRunner, StopWhilePrimingOnASharedPortLeavesTheOtherClientRunning) {
     ::kill(static_cast<pid_t>(probe.processId()), SIGINT);
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-    sent.clear();
-    for (const auto& line : sim->received(3))
-        sent << line.line;
+    sent = sentTo(3);
     EXPECT_TRUE(sent.contains(QStringLiteral("[END,2]")) && sent.endsWith(QStringLiteral("[BYE]")))
         << sent.join(u' ').toStdString();
 }
 
-// Garbage from the analyzer is a line of its own that the link server's record filter drops:
+// Two runs of one process on one analyzer's port: the link server counts uses per client, and
+// both runs are one client to it, so only the runs themselves can keep each to its own use.
+class TwoRunsOnOnePort : public AccessSimulator {
+protected:
+    static std::shared_ptr<OrvexQueloLink::CQuelo4Channel> portOn(int com) {
+        for (const auto& port : OrvexQueloLink::GGlobals::QueloArray())
+            if (port && port->Port() == com) return port;
+        return nullptr;
+    }
+    // A Flow run of channel 3:2 as test channel 1, started and delivering.
+    std::shared_ptr<CQuelo4VTI> startOther() {
+        auto vti = choose({{3, 2, 1}}, {QStringLiteral("100#20#0#00:00:00")});
+        CTestParams params;
+        params.SetFlowTestParams(100, grid);
+        EXPECT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+        EXPECT_TRUE(keepsDelivering(*vti));
+        return vti;
+    }
+    // The run's channel 1 runs on and brings new records.
+    bool keepsDelivering(CQuelo4VTI& vti) {
+        const auto c = vti.Channel(QStringLiteral("1"), true);
+        if (!c) return false;
+        const int64_t before = c->history().highest();
+        // A real-time bound for a run that has stopped delivering, however slow the machine.
+        const bool more = orvex::waitUntilReal(
+            [&] {
+                vti.GetResult();
+                return c->history().highest() > before + 2;
+            },
+            60000);
+        return more && !c->EndTest() && c->CommStatus() == 0;
+    }
+    // After both runs have ended: the last run's own stop of its channel went out, and then the
+    // port's one "[BYE]", which closed it.
+    static void expectOneByeAfter(const QString& lastStop) {
+        // The simulator may read the "[BYE]" after the close has returned.
+        orvex::waitUntilReal([] { return sentTo(3).contains(QStringLiteral("[BYE]")); }, 20000);
+        const QStringList sent = sentTo(3);
+        const std::string shown = sent.join(u' ').toStdString();
+        const qsizetype stop = sent.lastIndexOf(lastStop);
+        ASSERT_GE(stop, 0) << shown;
+        EXPECT_EQ(sent.count(QStringLiteral("[BYE]")), 1) << shown;
+        EXPECT_GT(sent.indexOf(QStringLiteral("[BYE]")), stop) << shown;
+        EXPECT_FALSE(portOn(3)) << "the port's last user closed it";
+    }
+};
+
+// The stop while priming of the previous test with the port's other user a run of this same
+// process, which the link server cannot tell from the stopped run: the user's stop ends the
+// stopped run's channel and gives its use of the port back, and its wind-down sends nothing more
+// to that port and closes no use there a second time. The other run keeps its use, its port stays
+// open and its channel measures on, never told "[END,2]" or "[BYE]" until its own stop.
+TEST_F(TwoRunsOnOnePort, StopWhilePrimingLeavesTheOtherRunOfTheProcessRunning) {
+    const auto other = startOther();
+    ASSERT_FALSE(HasFailure());
+    sim->clearReceived(3);
+    end(*runStoppedWhilePriming());
+    const QStringList sent = sentTo(3);
+    const std::string shown = sent.join(u' ').toStdString();
+    const qsizetype configured = sent.indexOf(QRegularExpression(QStringLiteral("\\[C1F,.*")));
+    ASSERT_GE(configured, 0) << shown;
+    const qsizetype userStop = sent.indexOf(QStringLiteral("[END,1]"));
+    ASSERT_GT(userStop, configured) << shown;
+    // Nothing of channel 1 after the user's stop: no start, no second stop.
+    EXPECT_EQ(sent.count(QStringLiteral("[END,1]")), 1) << shown;
+    EXPECT_FALSE(sent.contains(QStringLiteral("[C1F]"))) << shown;
+    EXPECT_FALSE(sent.contains(QStringLiteral("[END,2]"))) << shown;
+    EXPECT_FALSE(sent.contains(QStringLiteral("[BYE]"))) << shown;
+    const auto port = portOn(3);
+    ASSERT_TRUE(port) << "the other run's port stays open";
+    EXPECT_EQ(port->RefCount(), 1);
+    EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=idle"));
+    EXPECT_EQ(sim->channelInfo(3, 2).section(u' ', 0, 0), QStringLiteral("state=running"));
+    EXPECT_TRUE(keepsDelivering(*other));
+    end(*other);
+    expectOneByeAfter(QStringLiteral("[END,2]"));
+}
+
+// A channel that the user's stop ended alone, and that is tested again while the other run keeps
+// its port open: the stop gave the run's use of the port back, so the restart takes one again.
+// The other run's end then leaves the port open for the restarted channel, which measures on
+// until its own run ends.
+TEST_F(TwoRunsOnOnePort, RestartOnAPortKeptOpenByTheOtherRunTakesAUseAgain) {
+    const auto other = startOther();
+    ASSERT_FALSE(HasFailure());
+    HandedInAnswers::Settings s;
+    s.scanPorts = {3, 4};
+    s.channels = {{3, 1, 1}, {4, 1, 2}};
+    auto vti = choose(std::make_shared<StopChoice>(s, std::vector<int>{1}),
+                      {QStringLiteral("100#20#0#00:00:00"), QStringLiteral("100#20#0#00:00:00")});
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    ASSERT_TRUE(portOn(3));
+    EXPECT_EQ(portOn(3)->RefCount(), 2);
+    EXPECT_FALSE(vti->StopTest(false)) << "channel 2 runs on";
+    ASSERT_TRUE(portOn(3));
+    EXPECT_EQ(portOn(3)->RefCount(), 1) << "the stop gave the run's use back";
+    EXPECT_TRUE(vti->StartChannel(1, 100));
+    ASSERT_TRUE(portOn(3));
+    EXPECT_EQ(portOn(3)->RefCount(), 2) << "the restart took a use again";
+    sim->clearReceived(3);
+    end(*other);
+    EXPECT_FALSE(sentTo(3).contains(QStringLiteral("[BYE]"))) << sentTo(3).join(u' ').toStdString();
+    EXPECT_EQ(sim->channelInfo(3, 1).section(u' ', 0, 0), QStringLiteral("state=running"));
+    EXPECT_TRUE(keepsDelivering(*vti));
+    end(*vti);
+    expectOneByeAfter(QStringLiteral("[END,1]"));
+}
 
 // Garbage from the analyzer is a line of its own that the link server's record filter drops:
 // the run goes on and no record is lost or corrupted.

@@ -1,7 +1,9 @@
 // Two command-line runs at once under one link server: each on its own analyzer, and both on one
 // analyzer. Each run must find its port object by the COM number it asked for, never by its place
-// in the server's array, and deliver its own channels' data.
+// in the server's array, and deliver its own channels' data. Also the command line's help and
+// refusals, which need no analyzer.
 #include "common/Clock.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/PrivateLinkServer.h"
 #include "tests/support/SimulatorFixture.h"
@@ -46,6 +48,9 @@ protected:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(kProbeScale));
         probe->setProcessEnvironment(env);
+        // The test stops a run with SIGINT, which a test started from a background job would
+        // otherwise hand down ignored.
+        orvex::test::endWithThisProcess(*probe);
         probe->start(qEnvironmentVariable("ORVEX_BUILD_DIR") + QStringLiteral("/bin/quelo4-probe"), args);
         EXPECT_TRUE(probe->waitForStarted());
         return probe;
@@ -200,6 +205,46 @@ TEST_F(ProbeClients, RunsSharingOneAnalyzerBothDeliver) {
     EXPECT_EQ(configuresFor(3, 1), 1);
     EXPECT_EQ(configuresFor(3, 2), 1);
     EXPECT_TRUE(sim->received(4).isEmpty());
+}
+
+// The command line alone, without an analyzer: the help goes to the standard output with status
+// 0 wherever it stands; a line it does not understand is refused on the error output with status 2,
+// the reason first and the usage after it.
+TEST(ProbeCommandLine, HelpAndRefusals) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        bool onOutput; // the text on the standard output, else on the error output
+        const char* text;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, true, "usage:\n  quelo4-probe --help\n"},
+        {{QStringLiteral("-h")}, 0, true, "usage:\n  quelo4-probe --help\n"},
+        {{QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("100"), QStringLiteral("--help")},
+         0,
+         true,
+         "quelo4-probe run --type 100|200|300|400"},
+        {{}, 2, false, "error: no command given\nusage:"},
+        {{QStringLiteral("bogus")}, 2, false, "error: unknown command \"bogus\"\nusage:"},
+        {{QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("5")},
+         2,
+         false,
+         "error: --type must be 100, 200, 300 or 400\nusage:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcess probe;
+        orvex::test::endWithThisProcess(probe);
+        probe.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + QStringLiteral("/bin/quelo4-probe"), c.args);
+        ASSERT_TRUE(probe.waitForFinished(60000));
+        const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+        const QString err = QString::fromUtf8(probe.readAllStandardError());
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.exitCode(), c.exitCode) << out.toStdString() << err.toStdString();
+        EXPECT_TRUE((c.onOutput ? out : err).contains(QString::fromUtf8(c.text)))
+            << out.toStdString() << err.toStdString();
+        EXPECT_TRUE((c.onOutput ? err : out).isEmpty()) << out.toStdString() << err.toStdString();
+    }
 }
 
 } // namespace

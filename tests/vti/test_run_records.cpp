@@ -201,6 +201,7 @@ TEST(SettingsRows, OnlyRowsTheEditorsCouldWriteCanBeRun) {
         } else {
             EXPECT_TRUE(problem.contains(QString::fromLatin1(named))) << row << ": " << problem.toStdString();
         }
+        EXPECT_FALSE(problem.contains("[hh:mm]")) << row << ": " << problem.toStdString();
     }
 }
 
@@ -218,7 +219,7 @@ TEST(SettingsRows, EndlessRowsNameTheirField) {
         {100, "0#0#1#00:05:00", {}, nullptr},
         {100, "120#0#0#00:00:00", {}, "Total volume[ml] \"0\" (no volume stop), and Stop at time \"0\""},
         {100, "0#20#0#00:10:00", {}, "Flow rate[ml/h] \"0\" never delivers Total volume[ml] \"20\""},
-        {100, "120#20#1#00:00:00", {}, "Stop at time \"1\" with time reached[hh:mm] \"00:00:00\" stops the channel at once"},
+        {100, "120#20#1#00:00:00", {}, "Stop at time \"1\" with time reached[hh:mm:ss] \"00:00:00\" stops the channel at once"},
         {100, "garbage", {}, nullptr}, // a row that cannot be run is problem()'s
         {200, "100", {}, nullptr},
         {200, "0", {}, "Flow rate[ml/h] \"0\" builds up no pressure"},
@@ -254,6 +255,8 @@ TEST(SettingsRows, EndlessRowsNameTheirField) {
         } else {
             EXPECT_TRUE(why.contains(QString::fromLatin1(c.named))) << c.row << ": " << why.toStdString();
         }
+        // A stop time is named with the format the row takes, seconds and all.
+        EXPECT_FALSE(why.contains("[hh:mm]")) << c.row << ": " << why.toStdString();
     }
 }
 

@@ -26,7 +26,9 @@ constexpr const char* kUpTo50 = "29529::Please enter a number between 0 to 50";
 constexpr const char* kUpTo300 = "29533::Please enter a number between 0 to 300";
 
 const Field kCheck{Kind::Check, "00000::Stop at time"};
-const Field kTime{Kind::Time, "29560::time reached[hh:mm]"};
+// The column's caption asks for hh:mm (a cell shows no seconds where they are 0), but a row's
+// stop time is hh:mm:ss, seconds and all: a message names the format the row takes.
+const Field kTime{Kind::Time, "29560::time reached[hh:mm]", 0, nullptr, 0, "time reached[hh:mm:ss]"};
 
 const std::vector<Field> kFlow{
     {Kind::Number, "20417::Flow rate[ml/h]", 2001, kRate2000, 2000},
@@ -127,6 +129,10 @@ QString SettingsRowRule::defaultText(const char* resource) {
     return at < 0 ? text : text.mid(at + 2);
 }
 
+QString SettingsRowRule::labelOf(const Field& field) {
+    return field.label ? QString::fromLatin1(field.label) : defaultText(field.caption);
+}
+
 QString SettingsRowRule::problem(int32_t testId, const QString& row) {
     const std::vector<Field>& fields = fieldsOf(testId);
     if (fields.empty()) return QStringLiteral("test type %1 has no settings rows").arg(testId);
@@ -180,9 +186,7 @@ QString SettingsRowRule::endless(int32_t testId, const QString& row, const std::
     const auto rule = [&](F f) -> const Field& {
         return fields.at(static_cast<size_t>(orvex::SettingsRow::position(testId, f)));
     };
-    const auto named = [&](F f) {
-        return QStringLiteral("%1 \"%2\"").arg(defaultText(rule(f).caption), r.field(f));
-    };
+    const auto named = [&](F f) { return QStringLiteral("%1 \"%2\"").arg(labelOf(rule(f)), r.field(f)); };
     const auto value = [&](F f) { return *number(r.field(f), rule(f)); };
     const bool hasTimeStop = r.has(F::StopAtTime);
     if (hasTimeStop && r.field(F::StopAtTime) == QLatin1String("1")) {

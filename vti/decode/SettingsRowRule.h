@@ -28,6 +28,9 @@ public:
         double bound = 0;              // numbers: the first value that is too large
         const char* message = nullptr; // numbers: what the editor says to a value out of range
         int replacement = 0;           // numbers: what the editor puts in instead
+        // How a message names the field, where the caption names another format than the row
+        // takes; nullptr: the caption's default text.
+        const char* label = nullptr;
     };
 
     // The fields of a row of the test type (100, 200, 300, 400); none for another type.
@@ -54,6 +57,9 @@ public:
 
     // The default text of a resource text ("20417::Flow rate[ml/h]" gives "Flow rate[ml/h]").
     static QString defaultText(const char* resource);
+    // The field as endless() names it beside its value: its label, else its caption's default
+    // text. (problem() names a stop time without a format and says the format after the value.)
+    static QString labelOf(const Field& field);
 };
 
 } // namespace vti

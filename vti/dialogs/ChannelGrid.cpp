@@ -50,6 +50,9 @@ void ChannelGrid::initHeaders(GridControl& grid, Dialog dialog, QWidget* band, Q
     grid.setRowMode(false);
     grid.setMultiSelect(false);
     grid.setHeaderButtons(false);
+    // The four "Channels" captions are one section, which the band covers: no dividers of
+    // their own show above it.
+    grid.setHeaderSpans(true);
     grid.setEditable(true);
     grid.setFocusRectangle(false);
     // The selection highlight looks like the grid, so a chosen cell keeps its own look.

@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
         err << "error: " << error << '\n' << ProbeOptions::usage();
         return 2;
     }
+    if (options->command == ProbeOptions::Command::Help) {
+        out << ProbeOptions::usage();
+        return 0;
+    }
     if (options->command == ProbeOptions::Command::Ports) return ProbeRun::ports(out);
 
     ProbeRun probe(*options, out, err);

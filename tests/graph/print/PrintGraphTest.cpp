@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -239,6 +240,30 @@ TEST(PrintFlow, SetRateLineAndLegend) {
     EXPECT_FALSE(quiet->hasText("Set flow rate"));
 }
 
+// A value range set by hand from 0 to the highest reading: the level at 0 lies on the time axis
+// and the level at the top on the plot area's top edge; both print, after the axes, so over them.
+TEST(PrintFlow, LevelsAtTheEndsOfAHandSetRangePrintOverTheAxes) {
+    auto b = bufferOf({0, 0, 0, 110, 110, 110});
+    if (!b->GraphSettings()) b->CreateGraphSettings();
+    CGraphScale& scale = b->GraphSettings()->FlowScale();
+    scale.AutoScaleY = false;
+    scale.Ymin = 0;
+    scale.Ymax = 110;
+    auto report = std::make_shared<RecordingReport>();
+    printFlow(*b, report);
+    const TPrintRect area = plotArea(2000);
+    const CPrinterCoordinates c = coordsFor(area, scale);
+    const RecordingReport::Drawn timeAxis{area.Left, area.Bottom, area.Right, area.Bottom, 0};
+    const RecordingReport::Drawn atZero = mappedLine(c, 0, 0, 2, 0);
+    const RecordingReport::Drawn atTop = mappedLine(c, 3, 110, 5, 110);
+    ASSERT_TRUE(report->hasLine(timeAxis));
+    EXPECT_EQ(atZero.y1, area.Bottom);
+    EXPECT_EQ(atTop.y1, area.Top);
+    ASSERT_TRUE(report->hasLine(atZero)) << "the level at 0 is left out";
+    ASSERT_TRUE(report->hasLine(atTop)) << "the level at the top is left out";
+    EXPECT_LT(report->lines.indexOf(timeAxis), report->lines.indexOf(atZero));
+}
+
 TEST(PrintFlow, FewerThanTwoSamplesPrintNoData) {
     for (const auto& samples : {std::vector<float>{}, std::vector<float>{5}}) {
         auto b = bufferOf(samples);
@@ -441,7 +466,8 @@ TEST(PrintTrumpet, OverallErrorLineOnlyWhenVisible) {
 }
 
 // Every series a printed graph draws has its legend entry: the text with a sample line of the
-// series' own style just left of it, the pair above the plot area, inside the graph box.
+// series' own style just left of it, the pair above the plot area, inside the graph box. The line
+// meets the text's middle: the text stands centred in its box, and the box's middle is the line.
 void expectLegendEntry(const RecordingReport& report, const QString& name, long style) {
     SCOPED_TRACE(name.toStdString());
     const TPrintRect area = plotArea(2000);
@@ -454,7 +480,15 @@ void expectLegendEntry(const RecordingReport& report, const QString& name, long 
         return l.style == style && l.y1 == l.y2 && l.x2 - l.x1 >= 400 && l.x2 < text->x && text->x - l.x2 <= 200 &&
                l.y1 >= text->y && l.y1 <= text->y + report.TextHeight(name);
     });
-    EXPECT_TRUE(sample) << "no sample line beside the entry";
+    ASSERT_TRUE(sample) << "no sample line beside the entry";
+    EXPECT_TRUE(text->centre);
+    EXPECT_GE(text->height, report.TextHeight(name)) << "the box cuts the text";
+    const double middle = double(text->y) + double(text->height) / 2;
+    double off = 1e9;
+    for (const RecordingReport::Drawn& l : report.lines)
+        if (l.style == style && l.y1 == l.y2 && l.x2 < text->x && text->x - l.x2 <= 200)
+            off = std::min(off, std::fabs(double(l.y1) - middle));
+    EXPECT_LE(off, 1.0) << "the sample line lies " << off << " from the middle of the text";
 }
 
 TEST(PrintLegend, NamesEverySeriesWithItsSampleLine) {
@@ -589,6 +623,64 @@ TEST(PrintPdf, APumpThatPausesPrintsItsPauseLevel) {
     }
     if (tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler tools not installed";
     EXPECT_TRUE(saveForReview(pdf, "printed-pump-that-pauses", 100));
+}
+
+// On a printed page, a legend's solid sample line stands at the middle of its label's letters
+// (their inked rows), not above them. Rendered at 300 dpi, where the thin line is two rows.
+TEST(PrintPdf, LegendLinesMeetTheMiddleOfTheirLabels) {
+    if (tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler tools not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("legend.pdf");
+    auto steady = bufferOf(std::vector<float>(600, 100), 100);
+    {
+        auto report = std::make_shared<orvex::Report>(pdf);
+        steady->PrintReport(report, nullptr, options(false, "", false, false, false, false, "Ch 1", 0));
+        ASSERT_TRUE(report->finish());
+    }
+    QProcess png;
+    png.start(tool("pdftoppm"), {"-png", "-r", "300", "-f", "1", "-l", "1", pdf, dir.filePath("page")});
+    png.waitForFinished(30000);
+    QImage page(dir.filePath("page-1.png"));
+    if (page.isNull()) page.load(dir.filePath("page-01.png"));
+    ASSERT_FALSE(page.isNull());
+    page = page.convertToFormat(QImage::Format_Grayscale8);
+    const auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 128; };
+    // The solid sample line: the first row holding a dark run as long as the line (400 twips,
+    // 83 pixels), and the rows under it that the line's middle column still inks.
+    int lineTop = -1, lineStart = -1, lineEnd = -1;
+    for (int y = 0; y < page.height() && lineTop < 0; ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            if (!dark(x, y)) continue;
+            int end = x;
+            while (end + 1 < page.width() && dark(end + 1, y))
+                ++end;
+            if (end - x + 1 >= 78 && end - x + 1 <= 90) {
+                lineTop = y;
+                lineStart = x;
+                lineEnd = end;
+                break;
+            }
+            x = end;
+        }
+    ASSERT_GE(lineTop, 0) << "no solid sample line on the page";
+    int lineBottom = lineTop;
+    while (lineBottom + 1 < page.height() && dark((lineStart + lineEnd) / 2, lineBottom + 1))
+        ++lineBottom;
+    // The label's inked rows, right of the line, within about a text height either side of it
+    // (the entry above stands 58 rows higher).
+    const double lineMiddle = (lineTop + lineBottom) / 2.0;
+    int inkTop = -1, inkBottom = -1;
+    for (int y = std::max(0, lineTop - 28); y <= std::min(page.height() - 1, lineBottom + 28); ++y)
+        for (int x = lineEnd + 10; x < std::min(page.width(), lineEnd + 200); ++x)
+            if (dark(x, y)) {
+                if (inkTop < 0) inkTop = y;
+                inkBottom = y;
+                break;
+            }
+    ASSERT_GE(inkTop, 0) << "no label beside the sample line";
+    const double inkMiddle = (inkTop + inkBottom) / 2.0;
+    EXPECT_LE(std::fabs(inkMiddle - lineMiddle), 3.0) << "the line's rows " << lineTop << ".." << lineBottom
+                                                      << ", its label's " << inkTop << ".." << inkBottom;
 }
 
 // The printed graphs on a real report page, rendered for review.

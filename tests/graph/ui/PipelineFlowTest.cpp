@@ -47,12 +47,15 @@ TEST_P(FitYAxis, RangeFromDataRateAndShownLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FitYAxis,
-                         // A range from 0 leaves a twentieth of itself below 0, where a curve at
-                         // 0 shows clear of the bottom edge.
-                         ::testing::Values(FitCase{{10, 55, 100}, 50, false, 0, -5.5, 115.5},
+                         // A range from 0 starts at 0 itself and reaches a tenth above the
+                         // highest of data, set rate and shown limits; one below 0 leaves a
+                         // tenth of its span below the lowest.
+                         ::testing::Values(FitCase{{10, 55, 100}, 50, false, 0, 0, 110},
                                            FitCase{{-5, 40, 100}, 50, false, 0, -17.6, 126},
                                            FitCase{{}, 0, false, 0, -1, 2},
-                                           FitCase{{0, 60, 100}, 100, true, 150, -8.25, 173.25}));
+                                           FitCase{{0, 60, 100}, 100, true, 150, 0, 165},
+                                           FitCase{{0, 60, 100}, 100, false, 150, 0, 110},
+                                           FitCase{{20, 30}, 120, false, 0, 0, 132}));
 
 TEST_F(FlowPipeline, FlowDrawsOnlyChangesPressureDrawsEverySample) {
     auto flow = makeBuffer(0);

@@ -3,6 +3,7 @@
 #include "graph/ui/XGraph.h"
 #include "graph/ui/XGraphLegend.h"
 #include "graph/ui/XGraphSettings.h"
+#include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 
 #include "host/DetailsPane.h"
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 namespace twips = orvex::twips;
 
@@ -104,8 +107,22 @@ TEST(Screenshots, FlowPanelOfAPumpThatPauses) {
     EXPECT_EQ(pointsOf(flow.Plot()->Channel(0)),
               (QList<QPair<double, double>>{
                   {0, 10}, {59, 10}, {60, 300}, {119, 300}, {120, 0}, {419, 0}, {420, 10}, {599, 10}}));
-    EXPECT_LT(flow.Plot()->YAxis(0).Min(), 0) << "the level at 0 lies clear of the bottom edge";
+    EXPECT_EQ(flow.Plot()->YAxis(0).Min(), 0) << "the range starts at 0 itself";
     flow.Plot()->Replot();
+    // The pause lies on the plot area's bottom row, over the axis line, in the curve's colour.
+    const QImage shown = flow.Plot()->grab().toImage();
+    const QCustomPlot& cp = *flow.Plot()->customPlot();
+    const int row = cp.axisRect()->rect().bottom();
+    const int from = int(std::ceil(cp.xAxis->coordToPixel(121)));
+    const int to = int(std::floor(cp.xAxis->coordToPixel(418)));
+    const QColor curve = orvex::ole::toColor(flow.Plot()->Channel(0).Color());
+    int shownColumns = 0;
+    for (int x = from; x <= to; ++x) {
+        const QColor c = shown.pixelColor(x, row);
+        shownColumns += std::abs(c.red() - curve.red()) <= 40 && std::abs(c.green() - curve.green()) <= 40 &&
+                        std::abs(c.blue() - curve.blue()) <= 40;
+    }
+    EXPECT_EQ(shownColumns, to - from + 1) << "the pause at 0 is hidden on the bottom row " << row;
     EXPECT_TRUE(QFile::exists(save(flow, "flow-panel-pump-that-pauses")));
 }
 

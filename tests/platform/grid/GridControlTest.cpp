@@ -1,6 +1,7 @@
 #include "platform/grid/GridControl.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
+#include "platform/grid/GridHeader.h"
 #include "platform/grid/Twips.h"
 #include "tests/support/TextFit.h"
 
@@ -263,6 +264,36 @@ TEST_F(Grid, ARefusedColumnResizeKeepsTheWidth) {
     // A press in the middle of a header is no resize.
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 60, header->height() / 2));
     EXPECT_EQ(asked.size(), 1u);
+}
+
+// With spans on, the four "Channels" columns share one header section: drawn across them with
+// no divider between them, each column still its own section. Off (the default), and for a
+// caption of its own, each section stands alone; a hidden column leaves the span whole.
+TEST_F(Grid, HeaderSpansJoinAdjacentColumnsOfOneCaption) {
+    auto* header = static_cast<GridHeader*>(grid->horizontalHeader());
+    EXPECT_EQ(header->spanOf(2), std::make_pair(2, 2));
+    grid->setHeaderSpans(true);
+    EXPECT_EQ(header->spanOf(0), std::make_pair(0, 0));
+    for (int section = 1; section <= 4; ++section)
+        EXPECT_EQ(header->spanOf(section), std::make_pair(1, 4)) << section;
+    grid->setColumnHidden(2, true);
+    EXPECT_EQ(header->spanOf(3), std::make_pair(1, 4));
+    grid->setColumnHidden(2, false);
+    // No divider inside the span: one row of the header, from the second column's left to the
+    // fourth's right, is one colour.
+    QApplication::processEvents();
+    const QImage shot = header->grab().toImage();
+    const int left = header->sectionViewportPosition(1) + 2;
+    const int right = header->sectionViewportPosition(4) + header->sectionSize(4) - 3;
+    // A row above the caption.
+    const int y = 2;
+    for (int x = left; x <= right; ++x)
+        ASSERT_EQ(shot.pixel(x, y), shot.pixel(left, y)) << x;
+    // The first column's own divider stays.
+    bool divider = false;
+    for (int x = header->sectionViewportPosition(1) - 2; x <= header->sectionViewportPosition(1) + 1; ++x)
+        divider = divider || shot.pixel(x, y) != shot.pixel(left, y);
+    EXPECT_TRUE(divider);
 }
 
 TEST_F(Grid, ColumnsAreFoundByKey) {

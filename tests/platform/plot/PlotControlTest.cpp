@@ -3,8 +3,10 @@
 #include "platform/automation/RuntimeError.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <qcustomplot.h>
@@ -151,6 +153,60 @@ TEST_F(PlotControlTest, TheCornerLabelsDoNotOverlap) {
     const QRect start(area.left() - w / 2, xTop, w, xFont.height());
     EXPECT_FALSE(zero.intersects(start))
         << "0 at " << zero.top() << ".." << zero.bottom() << ", 00:00:00 from " << start.top();
+}
+
+// How many columns of a picture's row, from left to right, show the colour (each channel
+// within 40 of it).
+int columnsOfColour(const QImage& image, int row, int left, int right, const QColor& colour) {
+    int count = 0;
+    for (int x = left; x <= right; ++x) {
+        const QColor c = image.pixelColor(x, row);
+        if (std::abs(c.red() - colour.red()) <= 40 && std::abs(c.green() - colour.green()) <= 40 &&
+            std::abs(c.blue() - colour.blue()) <= 40)
+            ++count;
+    }
+    return count;
+}
+
+// A curve at either end of the value range shows on the plot's edge row, over the axis line:
+// the lower end on the bottom row of the plot area (a pump standing still at 0), the upper end
+// on the row the plot maps it to, just above the area's top row. Smooth or not.
+TEST_F(PlotControlTest, CurvesAtTheEndsOfTheRangeShowOnTheEdgeRows) {
+    const QColor red(255, 0, 0), green(0, 255, 0);
+    for (const bool smooth : {true, false}) {
+        SCOPED_TRACE(smooth ? "antialiased" : "aliased");
+        plot.setAntialiased(smooth);
+        plot.XAxis(0).setMin(0);
+        plot.XAxis(0).setSpan(100);
+        plot.YAxis(0).setMin(0);
+        plot.YAxis(0).setSpan(110);
+        PlotChannel& low = plot.Channel(0);
+        PlotChannel& high = plot.Channel(1);
+        low.Clear();
+        high.Clear();
+        low.setColor(0x0000ff); // red, as the host's colours are written (blue, green, red)
+        high.setColor(0x00ff00);
+        low.setVisible(true);
+        high.setVisible(true);
+        low.AddXY(0, 0);
+        low.AddXY(100, 0);
+        high.AddXY(0, 110);
+        high.AddXY(100, 110);
+        plot.Replot();
+        const QImage image = plot.grab().toImage();
+        QCustomPlot& cp = *plot.customPlot();
+        const QRect area = cp.axisRect()->rect();
+        // Inside the corners, where the value axis's line and ticks do not reach.
+        const int left = area.left() + 3, right = area.right() - 3;
+        const int bottomRow = int(std::lround(cp.yAxis->coordToPixel(0)));
+        const int topRow = int(std::floor(cp.yAxis->coordToPixel(110)));
+        ASSERT_EQ(bottomRow, area.bottom()) << "0 is mapped onto the plot area's bottom row";
+        EXPECT_EQ(columnsOfColour(image, bottomRow, left, right, red), right - left + 1)
+            << "the curve at 0 is hidden on the bottom row";
+        EXPECT_GE(topRow, area.top() - 1);
+        EXPECT_EQ(columnsOfColour(image, topRow, left, right, green), right - left + 1)
+            << "the curve at the top of the range is hidden on row " << topRow;
+    }
 }
 
 TEST_F(PlotControlTest, BadIndexesRaise) {
