@@ -36,6 +36,7 @@ void CChannelRun::ResetForTest(int32_t lTestID) {
     m_bolusStartCnt = 0;
     m_lockOutTimeDifference = 0;
     m_fallingEdgeSeconds = -1;
+    m_earlierFallingEdges.clear();
     m_bolusFallingEdgeDetected = false;
     m_bolusRaisingEdgeDetected = false;
     AddDumyData(lTestID);

@@ -112,6 +112,14 @@ public:
     // pending. The result takes the edge in at that record, not at the first one of its batch.
     double FallingEdgeSeconds() const { return m_fallingEdgeSeconds; }
     void setFallingEdgeSeconds(double v) { m_fallingEdgeSeconds = v; }
+    // Falling edges reported before the pending one and not yet taken in, oldest first: when a
+    // batch of records holds two whole boluses, the second's end would otherwise replace the
+    // first's, and the first bolus's lockout would never be judged against the second's start.
+    struct FallingEdge {
+        double seconds = -1;               // the analyzer's time of the record that reported it
+        int32_t lockOutTimeDifference = 0; // as LockOutTimeDifference() at that record
+    };
+    QList<FallingEdge>& EarlierFallingEdges() { return m_earlierFallingEdges; }
 
     // Puts the zero record of the test type into StoreData; other ids change nothing.
     void AddDumyData(int32_t lTestID);
@@ -160,6 +168,7 @@ private:
     bool m_bolusFallingEdgeDetected = false;
     int32_t m_lockOutTimeDifference = 0;
     double m_fallingEdgeSeconds = -1;
+    QList<FallingEdge> m_earlierFallingEdges;
 
     vti::ChannelHistory m_history;
     int32_t m_commStatus = 0;

@@ -82,11 +82,19 @@ int32_t CTestPCA::currentChannel() const {
 void CTestPCA::startLockouts() {
     const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
     bool started = false;
+    std::shared_ptr<CConfigPCA> config;
+    orvex::step(w.constData(), [&] { config = pcaConfig(); });
+    const auto rows = config ? config->GridDetails() : nullptr;
     orvex::step(w.constData(), [&] {
         const int32_t n = need(mcResult)->ChnMeasurementCount();
-        for (int32_t i = 1; i <= n; ++i)
-            if (const auto store = mcResult->ChannelStoreData(i); store && Rules::startLockout(*store))
-                started = true;
+        for (int32_t i = 1; i <= n; ++i) {
+            const auto store = mcResult->ChannelStoreData(i);
+            if (!store) continue;
+            // A lockout the pass replaced with a later bolus end is judged now, before the stop
+            // rules of this tick: the lockout timer sees only the newest.
+            Rules::bolusBeganInReplacedLockout(*store, Rules::lockoutSeconds(rows, store->OrgChnNumber()));
+            if (Rules::startLockout(*store)) started = true;
+        }
     });
     if (started) orvex::step(w.constData(), [&] { need(mfrmTestGuide)->tmrLockoutTime()->StartTimer(1000); });
 }

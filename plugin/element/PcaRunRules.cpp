@@ -49,6 +49,15 @@ bool bolusBeganInLockout(const CChannelStore& store) {
     return store.BolusFallingData() != store.BolusData() && parts.value(1) != parts.value(0);
 }
 
+bool bolusBeganInReplacedLockout(CChannelStore& store, std::optional<int32_t> lengthSeconds) {
+    const double gap = store.ReplacedLockoutGap();
+    if (gap < 0) return false;
+    store.setReplacedLockoutGap(-1);
+    if (!lengthSeconds || *lengthSeconds <= 0 || gap >= *lengthSeconds) return false;
+    store.setBolusDetectedInLockout(true);
+    return true;
+}
+
 bool startLockout(CChannelStore& store) {
     if (!store.BolusFallingEdgeDetected()) return false;
     store.setBolusFallingEdgeDetected(false);
@@ -82,6 +91,12 @@ bool bolusBeganWithin(const CChannelStore& store, int32_t lengthSeconds) {
 
 LockoutSecond countLockoutSecond(CChannelStore& store, std::optional<int32_t> lengthSeconds) {
     LockoutSecond s;
+    // A lockout replaced before this second is judged first: its bolus came before this one's.
+    if (bolusBeganInReplacedLockout(store, lengthSeconds)) {
+        endLockout(store);
+        s.bolus = true;
+        return s;
+    }
     if (!lockoutCounting(store)) return s;
     s.counted = true;
     s.value = store.LockOutTime() + 1;

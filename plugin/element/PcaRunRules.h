@@ -45,6 +45,11 @@ bool bolusBeganInLockout(const CChannelStore& store);
 // analyzer's times kept in the store; true while either time is unknown.
 bool bolusBeganWithin(const CChannelStore& store, int32_t lengthSeconds);
 
+// Whether a bolus began within a lockout that a later bolus end replaced (the store's
+// `ReplacedLockoutGap`) shorter than `lengthSeconds`: then BolusDetectedInLockout is set. The gap
+// is judged once and cleared; a length of 0 (or none) fails no bolus.
+bool bolusBeganInReplacedLockout(CChannelStore& store, std::optional<int32_t> lengthSeconds);
+
 // When the result has handed over a bolus end, the store's lockout starts counting from the
 // handed-over seconds; true when it started.
 bool startLockout(CChannelStore& store);

@@ -117,6 +117,12 @@ public:
     void setLockoutFromSeconds(double v) { m_lockoutFromSeconds = v; }
     double BolusStartSeconds() const { return m_bolusStartSeconds; }
     void setBolusStartSeconds(double v) { m_bolusStartSeconds = v; }
+    // The shortest time (s, -1 none) from a lockout's start to the bolus start after it, of the
+    // lockouts a later bolus end replaced (with two whole boluses in one batch of records, before
+    // the test element could judge them). The element judges it against the lockout's length
+    // and clears it.
+    double ReplacedLockoutGap() const { return m_replacedLockoutGap; }
+    void setReplacedLockoutGap(double v) { m_replacedLockoutGap = v; }
     // The bolus the channel was delivering at its newest record, "number@volume@duration@rate"
     // of what it had delivered; empty when none was under way.
     const QString& BolusUnderWay() const { return m_bolusUnderWay; }
@@ -152,5 +158,6 @@ private:
     QString m_bolusFallingData;
     double m_lockoutFromSeconds = -1;
     double m_bolusStartSeconds = -1;
+    double m_replacedLockoutGap = -1;
     QString m_bolusUnderWay;
 };

@@ -169,15 +169,33 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QLi
     // A falling edge is taken in at the record that reported it: a batch of records is decoded
     // before the tick reads it, and taken in at the batch's first record it moved the lockout's
     // start before the end of the bolus (and the counts kept with it were those of that record).
-    const double edgeAt = run.FallingEdgeSeconds();
-    if (run.BolusFallingEdgeDetected() && (edgeAt < 0 || seconds + 1e-6 >= edgeAt)) {
-        const double at = edgeAt < 0 ? seconds : edgeAt;
+    // A batch can hold several ends, each taken in at its own record. An end replaces the lockout
+    // before it, which the test element may not have judged yet (two whole boluses in one
+    // batch): that lockout's distance to the bolus start after it is kept for the element, so a
+    // bolus inside it is not lost with it.
+    auto takeEndIn = [&](double at, int32_t difference) {
+        const double from = store.LockoutFromSeconds();
+        const double start = store.BolusStartSeconds();
+        if (from >= 0 && start > from) {
+            const double gap = start - from;
+            const double kept = store.ReplacedLockoutGap();
+            if (kept < 0 || gap < kept) store.setReplacedLockoutGap(gap);
+        }
         store.setBolusFallingEdgeDetected(true);
         store.setBolusFallingData(counter);
         // The lockout counts from the record before the one that reported the end.
-        store.setLockoutFromSeconds(at - run.LockOutTimeDifference());
+        store.setLockoutFromSeconds(at - difference);
+        store.setLockOutTimeDifference(difference);
+    };
+    auto& earlier = run.EarlierFallingEdges();
+    while (!earlier.isEmpty() && seconds + 1e-6 >= earlier.first().seconds) {
+        const CChannelRun::FallingEdge edge = earlier.takeFirst();
+        takeEndIn(edge.seconds, edge.lockOutTimeDifference);
+    }
+    const double edgeAt = run.FallingEdgeSeconds();
+    if (run.BolusFallingEdgeDetected() && earlier.isEmpty() && (edgeAt < 0 || seconds + 1e-6 >= edgeAt)) {
+        takeEndIn(edgeAt < 0 ? seconds : edgeAt, run.LockOutTimeDifference());
         run.setFallingEdgeSeconds(-1);
-        store.setLockOutTimeDifference(run.LockOutTimeDifference());
         run.setLockOutTimeDifference(0);
         run.setBolusFallingEdgeDetected(false);
         run.setBolusRaisingEdgeDetected(false);
@@ -218,8 +236,8 @@ void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, cons
 const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStringView text,
                                                    const BolusList* prefix, bool steppable) const {
     std::shared_ptr<BolusList>& known = m_bolusLists[suffix];
-    const bool extends =
-        known && ((prefix && prefix == known.get()) || known->text.isEmpty() || startsWith(text, known->text));
+    const bool extends = known && ((prefix && prefix == known.get()) || known->text.isEmpty() ||
+                                   startsWith(text, known->text));
     if (extends && text.size() == known->text.size()) return *known;
     auto list = std::make_shared<BolusList>();
     list->text = text.toString();
@@ -263,12 +281,14 @@ const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStrin
     return *known;
 }
 
-void CResultPCA::storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data) {
+void CResultPCA::storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                            const QString& data) {
     const QByteArray w = where("StoreValues");
     for (qsizetype from = 0;;) {
         const std::shared_ptr<BolusList> known = m_bolusLists.value(suffix);
         const bool steppable = known && known->steppable;
-        const BatchRecord record = readRecord(data, from, steppable ? QStringView(known->text) : QStringView());
+        const BatchRecord record =
+            readRecord(data, from, steppable ? QStringView(known->text) : QStringView());
         // The text after the last ";" is no record yet, unless the batch has no ";" at all.
         if (record.next < 0 && from > 0) return;
         orvex::step(w.constData(), [&] {
@@ -464,6 +484,7 @@ void CResultPCA::afterReset(CChannelStore& store) {
     store.setBolusUnderWay(QString());
     store.setLockoutFromSeconds(-1);
     store.setBolusStartSeconds(-1);
+    store.setReplacedLockoutGap(-1);
     store.setLockOutTimeFinished(false);
     store.setLockOutTime(0);
     store.setLockOutTimeDifference(0);

@@ -165,6 +165,9 @@ void RecordDecoder::fallingEdgeCheck(CChannelRun& run) {
     const LiveRecord& before = s.record(n - 1);
     if (std::tolower(static_cast<unsigned char>(last.letter)) == 't' || last.volume == before.volume) {
         const double seconds = static_cast<double>(last.time) / 256 - static_cast<double>(before.time) / 256;
+        // An end not yet taken in is kept, not replaced: its lockout is judged too.
+        if (run.BolusFallingEdgeDetected() && run.FallingEdgeSeconds() >= 0)
+            run.EarlierFallingEdges().append({run.FallingEdgeSeconds(), run.LockOutTimeDifference()});
         run.setLockOutTimeDifference(rt::toLong(rt::roundHalfEven(seconds)));
         run.setBolusFallingEdgeDetected(true);
         // Reported once, with the record it was found at: the result takes it in there.

@@ -381,8 +381,8 @@ TEST_F(PcaElementTest, ABolusUnderWayAtTheStopIsListed) {
     perform([&](FTestGuide& w) {
         start(w);
         ScriptedAccess::deliver(run1, QStringLiteral("0|10|3.1|m|00:06:36|^^1^^0^^1@2@24@300|300|1;"));
-        ScriptedAccess::deliver(run2,
-                                QStringLiteral("0|10|10.5|m|00:13:12|1@5@60@300##^^2^^1^^2@3.4@41@300|300|1;"));
+        ScriptedAccess::deliver(
+            run2, QStringLiteral("0|10|10.5|m|00:13:12|1@5@60@300##^^2^^1^^2@3.4@41@300|300|1;"));
         access->queuePass(QStringLiteral("1,2,"));
         emit w.ResultTimerTick();
         EXPECT_TRUE(access->calls.contains(QStringLiteral("StopTestOnCondition(2,2)")));
@@ -599,6 +599,48 @@ TEST_F(PcaElementTest, BolusInTheLockoutStopsAndFailsTheChannel) {
             access->queuePass(QStringLiteral("2,"));
             emit w.ResultTimerTick();
             EXPECT_EQ(element->pca()->Status(), 2);
+        });
+        TearDown();
+    }
+}
+
+// One late tick takes in two whole boluses, the second starting 3 s after the first one's
+// lockout began: the same tick stops the channel when that is inside the row's lockout, with no
+// second of the lockout timer between; a lockout of 00:00 fails no bolus.
+TEST_F(PcaElementTest, TwoWholeBolusesInOneTickAreJudgedAgainstEachOther) {
+    struct Case {
+        const char* lockout;
+        bool stops;
+    };
+    // The stopping row last: the boxes recorded stay over the rows.
+    for (const Case& c : {Case{"00:03", false}, Case{"00:00", false}, Case{"01:00", true}}) {
+        SetUp();
+        rows({row(QString::fromLatin1(c.lockout))});
+        auto run1 = access->addRun(1, 1);
+        perform([&](FTestGuide& w) {
+            start(w);
+            w.setCurrentChannel(1);
+            // The library reported both ends: the first at 3 s, the second at 6 s, each one second
+            // after the record before it.
+            run1->EarlierFallingEdges().append({3, 1});
+            run1->setBolusFallingEdgeDetected(true);
+            run1->setFallingEdgeSeconds(6);
+            run1->setLockOutTimeDifference(1);
+            ScriptedAccess::deliver(
+                run1, record("1", "00:00:02", 1, 0) +
+                          record("1", "00:00:03", 1, 1, QStringLiteral("1@0.5@1@600##")) +
+                          record("1", "00:00:05", 2, 1, QStringLiteral("1@0.5@1@600##")) +
+                          record("1", "00:00:06", 2, 2, QStringLiteral("1@0.5@1@600##2@0.5@1@600##")));
+            access->queuePass(QStringLiteral("1,"));
+            emit w.ResultTimerTick();
+            const QString message =
+                QStringLiteral("Bolus detected in the Lockout time of Channel #1, so the test is stopped.");
+            EXPECT_EQ(boxTexts(boxes).contains(message), c.stops) << c.lockout;
+            EXPECT_EQ(access->calls.contains(QStringLiteral("StopTestOnCondition(1,1)")), c.stops)
+                << c.lockout;
+            EXPECT_EQ(store(1)->MeasurementData(QStringLiteral("BolusLock1"), false) != nullptr, c.stops)
+                << c.lockout;
+            EXPECT_EQ(store(1)->LockoutFromSeconds(), 5) << c.lockout;
         });
         TearDown();
     }

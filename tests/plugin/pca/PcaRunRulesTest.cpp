@@ -192,6 +192,36 @@ TEST(PcaRunRules, LockoutJudgedOnTheAnalyzersTimes) {
     }
 }
 
+// A lockout that a later bolus end replaced before it was judged (two whole boluses in one batch
+// of records) is judged once on its distance to the bolus start after it, by the tick's rule and
+// by the timer's second alike; a length of 0 or none fails no bolus.
+TEST(PcaRunRules, ReplacedLockoutJudgedOnce) {
+    struct Case {
+        const char* name;
+        std::optional<int32_t> length;
+        double gap; // -1: no lockout was replaced
+        bool fails;
+    } cases[] = {
+        {"StartInsideIt", 5, 4, true},       {"StartAtItsEnd", 5, 5, false},
+        {"StartAfterIt", 5, 6, false},       {"NoneReplaced", 5, -1, false},
+        {"LockoutOfNothing", 0, 0.5, false}, {"LengthUnknown", std::nullopt, 0.5, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool byTimer : {false, true}) {
+            CChannelStore s;
+            s.setReplacedLockoutGap(c.gap);
+            const bool judged = byTimer ? R::countLockoutSecond(s, c.length).bolus
+                                        : R::bolusBeganInReplacedLockout(s, c.length);
+            EXPECT_EQ(judged, c.fails) << c.name << (byTimer ? " by the timer" : " by the tick");
+            EXPECT_EQ(s.BolusDetectedInLockout(), c.fails) << c.name;
+            EXPECT_EQ(s.ReplacedLockoutGap(), -1) << c.name;
+            // Judged once: the next look finds nothing.
+            s.setBolusDetectedInLockout(false);
+            EXPECT_FALSE(R::bolusBeganInReplacedLockout(s, c.length)) << c.name;
+        }
+    }
+}
+
 TEST(PcaRunRules, RemainingTimeNeverBelowZero) {
     EXPECT_EQ(R::remainingSeconds(600, 100), 500);
     EXPECT_EQ(R::remainingSeconds(600, 700), 0);

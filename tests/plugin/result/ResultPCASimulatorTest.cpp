@@ -30,10 +30,10 @@ struct PcaCase {
     // What the result says.
     double basal;
     double basalTolerance;
-    std::vector<double> boluses; // listed bolus volumes, in order
-    bool lastCutShort;           // the last listed bolus was under way at the stop
-    bool passes;                 // the basal rate within its limits
-    const char* counts;          // bolus starts "|" ends at the end
+    std::vector<double> boluses;   // listed bolus volumes, in order
+    bool lastCutShort;             // the last listed bolus was under way at the stop
+    bool passes;                   // the basal rate within its limits
+    const char* counts;            // bolus starts "|" ends at the end
     std::vector<double> durations; // listed bolus durations (s), in order; empty: not looked at
 };
 
@@ -55,7 +55,7 @@ orvex::sim::SimOptions pump(double basal, double bolusVolume = 5, double loading
     return o;
 }
 
-class PcaAgainstTheSimulator : public ::testing::TestWithParam<PcaCase> {
+class SimulatedPcaRun : public ::testing::Test {
 protected:
     void SetUp() override {
         OrvexQuelo4::MUtils::resetRunStateForTest();
@@ -68,6 +68,8 @@ protected:
     }
     RecordingGuide guide;
 };
+
+class PcaAgainstTheSimulator : public SimulatedPcaRun, public ::testing::WithParamInterface<PcaCase> {};
 
 TEST_P(PcaAgainstTheSimulator, BasalRateBolusesAndVerdict) {
     const PcaCase& c = GetParam();
@@ -235,6 +237,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// One channel of the simulated pump with boluses of 0.1 ml (two seconds of the analyzer) and a
+// pause of 1 s under a PCA row: its records decoded as the collection pass decodes them, each as
+// it comes, and taken in by the result's tick, however many a tick finds.
+class SmallBolusRun {
+public:
+    explicit SmallBolusRun(const QString& settings)
+        : config(configWith<CConfigPCA>({settings})), result(std::make_shared<CResultPCA>()),
+          runs(useRuns({{1, "A"}})),
+          run(runs[0]), context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings), 0,
+                                vti::BolusDetector::bolusVolume(testId, settings)} {
+        result->Initialize(0, config);
+        result->ClearNAddInitailMeasurements(config);
+        store = result->ChannelStoreData(1);
+    }
+    // The analyzer starts the channel's run; false when it refuses.
+    bool start() {
+        return analyzer.handleCommand("[C1PCA,240512,Brenk,0]", 0) == "[OK]\r\n" &&
+               analyzer.handleCommand("[C1PCA]", 0) == "[OK]\r\n";
+    }
+    void demand(int second) { analyzer.handleCommand("[PCATRIG,1]", int64_t(second) * 1000); }
+    // The collection pass of one simulated second.
+    void collect(int second) {
+        for (const QByteArray& line : analyzer.records(int64_t(second + 1) * 1000).split('\n')) {
+            const auto record = vti::LiveRecord::parse(QString::fromLatin1(line).trimmed());
+            if (!record || !vti::RecordDecoder::applyEventLetter(*run, record->letter, testId)) continue;
+            records += vti::RecordDecoder::decode(*run, *record, context);
+            vti::RecordDecoder::fallingEdgeCheck(*run);
+        }
+    }
+    // The result's tick takes in the records collected since the last one.
+    void takeIn() {
+        deliver(run, records);
+        records.clear();
+        result->StoreValues(tick(), true);
+    }
+    int listedBoluses() const {
+        int listed = 0;
+        while (row(store, "MEBV1A" + QString::number(listed + 1)))
+            ++listed;
+        return listed;
+    }
+
+    std::shared_ptr<CConfigPCA> config;
+    std::shared_ptr<CResultPCA> result;
+    std::shared_ptr<CChannelStore> store;
+
+private:
+    const QString testId = QStringLiteral("400");
+    QString unit = QStringLiteral("m");
+    std::vector<std::shared_ptr<CChannelRun>> runs;
+    std::shared_ptr<CChannelRun> run;
+    vti::RecordDecoder::Context context;
+    const orvex::sim::SimOptions options = pump(1, 0.1, 0, 1); // the model keeps a reference
+    orvex::sim::AnalyzerModel analyzer{3, 0, options};
+    QString records;
+};
+
 // Demands every 10 s to a pump with boluses of 0.1 ml (two seconds of the analyzer) and a pause
 // of 1 s, against a lockout of 00:05: every bolus starts some 7 s after the end of the one
 // before, outside the lockout. The records come in batches of several seconds, as they queue up
@@ -252,55 +311,84 @@ TEST_F(PcaAgainstTheSimulator, LateTicksFailNoBolusOutsideTheLockout) {
         int nextTickAt = batch > 0 ? batch : 1;
         OrvexQuelo4::MUtils::resetRunStateForTest();
         OrvexQuelo4::MUtils::setGlobalTGObj(&guide);
-        const QString settings = QStringLiteral("0#1#00:05#0#0.1#0#1#00:20:00");
-        auto config = configWith<CConfigPCA>({settings});
-        auto result = std::make_shared<CResultPCA>();
-        result->Initialize(0, config);
-        const auto runs = useRuns({{1, "A"}});
-        const auto run = runs[0];
-        result->ClearNAddInitailMeasurements(config);
-        const auto store = result->ChannelStoreData(1);
-        const orvex::sim::SimOptions options = pump(1, 0.1, 0, 1); // the model keeps a reference
-        orvex::sim::AnalyzerModel analyzer(3, 0, options);
-        ASSERT_EQ(analyzer.handleCommand("[C1PCA,240512,Brenk,0]", 0), "[OK]\r\n");
-        ASSERT_EQ(analyzer.handleCommand("[C1PCA]", 0), "[OK]\r\n");
-        const QString testId = QStringLiteral("400");
-        QString unit = QStringLiteral("m");
-        vti::RecordDecoder::Context context{testId, &unit,
-                                            vti::BolusDetector::referenceRate(testId, settings), 0,
-                                            vti::BolusDetector::bolusVolume(testId, settings)};
+        SmallBolusRun pca(QStringLiteral("0#1#00:05#0#0.1#0#1#00:20:00"));
+        ASSERT_TRUE(pca.start());
         int demands = 0;
-        QString records;
         for (int second = 0; second < 1200; ++second) {
             if (second % 10 == 0 && second > 0 && second < 1190) {
-                analyzer.handleCommand("[PCATRIG,1]", int64_t(second) * 1000);
+                pca.demand(second);
                 ++demands;
             }
-            // The collection pass decodes each record as it comes.
-            for (const QByteArray& line : analyzer.records(int64_t(second + 1) * 1000).split('\n')) {
-                const auto record = vti::LiveRecord::parse(QString::fromLatin1(line).trimmed());
-                if (!record || !vti::RecordDecoder::applyEventLetter(*run, record->letter, testId)) continue;
-                records += vti::RecordDecoder::decode(*run, *record, context);
-                vti::RecordDecoder::fallingEdgeCheck(*run);
-            }
+            pca.collect(second);
             if (second + 1 < nextTickAt) continue;
             nextTickAt += batch > 0 ? batch : 1 + static_cast<int>(random() % 15);
             // The tick takes the batch in, starts the lockouts it reported, and the timer counts.
-            deliver(run, records);
-            records.clear();
-            result->StoreValues(tick(), true);
-            R::startLockout(*store);
+            pca.takeIn();
+            R::startLockout(*pca.store);
             const int counts = batch > 0 ? 1 : static_cast<int>(random() % 4);
             for (int k = 0; k < counts; ++k)
-                R::countLockoutSecond(*store, 5);
-            ASSERT_FALSE(store->BolusDetectedInLockout())
+                R::countLockoutSecond(*pca.store, 5);
+            ASSERT_FALSE(pca.store->BolusDetectedInLockout())
                 << "batches of " << batch << " s, at " << second << " s";
         }
-        int listed = 0;
-        while (row(store, "MEBV1A" + QString::number(listed + 1)))
-            ++listed;
-        EXPECT_EQ(listed, demands) << "batches of " << batch << " s";
+        EXPECT_EQ(pca.listedBoluses(), demands) << "batches of " << batch << " s";
     }
 }
+
+// Boluses of 0.1 ml (the lockout counts from the bolus's one record, 2 s after its demand, so a
+// bolus starts as long after the lockout's start as its demand comes after the one before) against a lockout,
+// the records taken in by ticks of 1 s and by ticks late enough that one batch holds every bolus of the run,
+// start and end. Each bolus start is judged against the end of the bolus before it, however many boluses a
+// batch holds: with two whole boluses in one batch the second's end replaced the first's before the tick, and
+// a bolus inside the first one's lockout passed unseen.
+struct LockoutCase {
+    const char* name;
+    const char* lockout;      // the row's lockout, "mm:ss"
+    std::vector<int> demands; // simulated seconds
+    bool fails;               // a bolus began inside the lockout of the one before
+};
+
+void PrintTo(const LockoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PcaLockoutInOneBatch : public SimulatedPcaRun, public ::testing::WithParamInterface<LockoutCase> {};
+
+TEST_P(PcaLockoutInOneBatch, EveryStartIsJudgedAgainstTheEndBeforeIt) {
+    namespace R = OrvexQuelo4::PcaRunRules;
+    const LockoutCase& c = GetParam();
+    for (const int batch : {1, 60}) {
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        OrvexQuelo4::MUtils::setGlobalTGObj(&guide);
+        SmallBolusRun pca(QStringLiteral("0#1#%1#0#0.1#0#1#00:20:00").arg(QLatin1String(c.lockout)));
+        ASSERT_TRUE(pca.start());
+        const std::optional<int32_t> length = R::lockoutSeconds(pca.config->GridDetails(), 1);
+        bool failed = false;
+        for (int second = 0; second < 60 && !failed; ++second) {
+            for (int demand : c.demands)
+                if (demand == second) pca.demand(second);
+            pca.collect(second);
+            if ((second + 1) % batch != 0) continue;
+            pca.takeIn();
+            R::startLockout(*pca.store);
+            R::countLockoutSecond(*pca.store, length);
+            failed = pca.store->BolusDetectedInLockout();
+        }
+        EXPECT_EQ(failed, c.fails) << "ticks of " << batch << " s";
+        if (!c.fails) {
+            EXPECT_EQ(pca.listedBoluses(), static_cast<int>(c.demands.size()))
+                << "ticks of " << batch << " s";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PcaLockoutInOneBatch,
+    ::testing::Values(LockoutCase{"SecondInsideTheFirstOnesLockout", "00:05", {10, 14}, true},
+                      LockoutCase{"SecondJustAfterTheFirstOnesLockout", "00:05", {10, 16}, false},
+                      LockoutCase{"ThirdInsideTheSecondOnesLockout", "00:05", {10, 20, 24}, true},
+                      LockoutCase{"ThreeOutsideEachOthersLockout", "00:05", {10, 20, 30}, false},
+                      LockoutCase{"NoLockoutFailsNoBolus", "00:00", {10, 14, 18}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
