@@ -320,6 +320,10 @@ int HeadlessRunner::runAndWrite() {
     // one request. A second request, a second or more after the first, ends at once: it leaves
     // no half-written file and says what was not written.
     m_signals = std::make_unique<TerminationSignals>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
+    // The output piped into a reader that has gone (`| head`, a pager the user quit) must not end
+    // the run unwritten: the run goes on to its end and writes its document and report; only the
+    // progress lines nobody reads any more are dropped.
+    ::signal(SIGPIPE, SIG_IGN);
     m_signals->setSecondEndsProcess(true);
     TerminationSignals::setAtSecondSignal(&removeUnfinishedFiles);
     noteBeforeTheSave(false);

@@ -365,4 +365,33 @@ TEST(OrvexSession, CtrlCToTheSessionsCommandKeepsTheSimulatedAnalyzers) {
     EXPECT_TRUE(output.contains("second run: 0") || output.contains("second run: 1")) << output.toStdString();
 }
 
+
+// A run's output piped into a program that reads only its first lines (`| head`, a pager the
+// user quits): the pipe closes while the run goes on. The run keeps going to its end and writes
+// its document and report; only the progress lines nobody reads any more are dropped.
+TEST(OrvexSession, ARunWhoseOutputPipeClosesStillWritesWhatItMeasured) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile script(dir.filePath("steps.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    // 120 mL/h until 2 mL: a minute of the analyzer's clock, a few rounds of progress lines.
+    script.write("orvex new --type 100 --row '120#2#0#00:00:00' -o \"$1/piped.xml\" > /dev/null\n"
+                 "orvex run \"$1/piped.xml\" --ports 3 --channels 3:1=1 --out \"$1/out\" | head -n 2\n"
+                 "echo \"run: ${PIPESTATUS[0]}\"\n"
+                 "grep -c '<Record' \"$1/out/piped.xml\" || true\n"
+                 "test -f \"$1/out/piped.pdf\" && echo 'report written'\n");
+    script.close();
+
+    QProcess session;
+    orvex::test::startLabSession(session, {"--sim", "1", "bash", script.fileName(), dir.path()});
+    ASSERT_TRUE(session.waitForStarted(10000));
+    ASSERT_TRUE(session.waitForFinished(240000));
+    const QString output = QString::fromUtf8(session.readAll());
+    EXPECT_EQ(session.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("run: 0")) << output.toStdString();
+    EXPECT_TRUE(output.contains("report written")) << output.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("out/piped.xml")).size() > 0) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/.piped.xml.lock"))) << output.toStdString();
+}
+
 } // namespace
