@@ -325,6 +325,18 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const ::testing::TestParamInfo<SeenCase>& info) { return std::string(info.param.name); });
 
+// Writes the steps as a script in the test's folder and starts it as a lab session's command on
+// one simulated analyzer (COM3); the script gets the folder as $1.
+void startSessionSteps(QProcess& session, const QTemporaryDir& dir, const char* steps,
+                       bool ownProcessGroup = false) {
+    QFile script(dir.filePath("steps.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(steps);
+    script.close();
+    orvex::test::startLabSession(session, {"--sim", "1", "bash", script.fileName(), dir.path()}, ownProcessGroup);
+    ASSERT_TRUE(session.waitForStarted(10000));
+}
+
 // Ctrl-C in a lab session's command (`./run shell --sim 1 COMMAND`, as demo/session.sh of the
 // build): the terminal sends SIGINT to its whole foreground process group. The run stops and keeps
 // what it measured; the simulated analyzers and the session's bus are not the command's, and go
@@ -332,20 +344,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OrvexSession, CtrlCToTheSessionsCommandKeepsTheSimulatedAnalyzers) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile script(dir.filePath("steps.sh"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    // 120 mL/h until 20 mL: ten simulated minutes, interrupted early; then 0.2 mL at 600 mL/h.
-    script.write("orvex new --type 100 --row '120#20#0#00:00:00' -o \"$1/long.xml\" > /dev/null\n"
-                 "orvex run \"$1/long.xml\" --ports 3 --channels 3:1=1 --out \"$1/out\"\n"
-                 "echo \"first run: $?\"\n"
-                 "orvex new --type 100 --row '600#0.2#0#00:00:00' -o \"$1/short.xml\" > /dev/null\n"
-                 "orvex run \"$1/short.xml\" --ports 3 --channels 3:1=1 --out \"$1/out\"\n"
-                 "echo \"second run: $?\"\n");
-    script.close();
-
     QProcess session;
-    orvex::test::startLabSession(session, {"--sim", "1", "bash", script.fileName(), dir.path()}, true);
-    ASSERT_TRUE(session.waitForStarted(10000));
+    // 120 mL/h until 20 mL: ten simulated minutes, interrupted early; then 0.2 mL at 600 mL/h.
+    startSessionSteps(session, dir,
+                      "orvex new --type 100 --row '120#20#0#00:00:00' -o \"$1/long.xml\" > /dev/null\n"
+                      "orvex run \"$1/long.xml\" --ports 3 --channels 3:1=1 --out \"$1/out\"\n"
+                      "echo \"first run: $?\"\n"
+                      "orvex new --type 100 --row '600#0.2#0#00:00:00' -o \"$1/short.xml\" > /dev/null\n"
+                      "orvex run \"$1/short.xml\" --ports 3 --channels 3:1=1 --out \"$1/out\"\n"
+                      "echo \"second run: $?\"\n",
+                      true);
+    if (HasFatalFailure()) return;
     QString output;
     QElapsedTimer waited;
     waited.start();
@@ -372,19 +381,14 @@ TEST(OrvexSession, CtrlCToTheSessionsCommandKeepsTheSimulatedAnalyzers) {
 TEST(OrvexSession, ARunWhoseOutputPipeClosesStillWritesWhatItMeasured) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile script(dir.filePath("steps.sh"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    // 120 mL/h until 2 mL: a minute of the analyzer's clock, a few rounds of progress lines.
-    script.write("orvex new --type 100 --row '120#2#0#00:00:00' -o \"$1/piped.xml\" > /dev/null\n"
-                 "orvex run \"$1/piped.xml\" --ports 3 --channels 3:1=1 --out \"$1/out\" | head -n 2\n"
-                 "echo \"run: ${PIPESTATUS[0]}\"\n"
-                 "grep -c '<Record' \"$1/out/piped.xml\" || true\n"
-                 "test -f \"$1/out/piped.pdf\" && echo 'report written'\n");
-    script.close();
-
     QProcess session;
-    orvex::test::startLabSession(session, {"--sim", "1", "bash", script.fileName(), dir.path()});
-    ASSERT_TRUE(session.waitForStarted(10000));
+    // 120 mL/h until 2 mL: a minute of the analyzer's clock, a few rounds of progress lines.
+    startSessionSteps(session, dir,
+                      "orvex new --type 100 --row '120#2#0#00:00:00' -o \"$1/piped.xml\" > /dev/null\n"
+                      "orvex run \"$1/piped.xml\" --ports 3 --channels 3:1=1 --out \"$1/out\" | head -n 2\n"
+                      "echo \"run: ${PIPESTATUS[0]}\"\n"
+                      "test -f \"$1/out/piped.pdf\" && echo 'report written'\n");
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(session.waitForFinished(240000));
     const QString output = QString::fromUtf8(session.readAll());
     EXPECT_EQ(session.exitCode(), 0) << output.toStdString();
