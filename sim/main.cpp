@@ -1,6 +1,7 @@
 // quelo4-sim: simulated analyzers on pseudo-terminals.
 
 #include "common/TerminationSignals.h"
+#include "common/program/StandardOptions.h"
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
 
@@ -15,10 +16,9 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
 
     const QStringList args = app.arguments().mid(1);
-    if (args.contains("--help") || args.contains("-h")) {
-        out << orvex::sim::SimOptions::usage();
-        return 0;
-    }
+    if (const auto status =
+            orvex::StandardOptions::answer(QStringLiteral("quelo4-sim"), args, orvex::sim::SimOptions::usage(), out))
+        return *status;
     QString error;
     const auto options = orvex::sim::SimOptions::parse(args, &error);
     if (!options) {

@@ -1,4 +1,5 @@
 // tracewin: shows the trace lines that the system's programs send while it runs.
+#include "common/program/StandardOptions.h"
 #include "platform/trace/TraceTransport.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,17 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    orvex::TraceListener listener;
     const QString path = orvex::TraceTransport::socketPath();
+    const QString usage = QStringLiteral(
+                              "usage: tracewin [--help | --version]\n"
+                              "Shows, one a line with the time it came, what the system's programs trace "
+                              "while they run\n(the link server, the instrument library, the plug-in, "
+                              "orvex), until Ctrl+C. It listens at\n  %1\n")
+                              .arg(path);
+    if (const auto status = orvex::StandardOptions::answerWithoutArguments(
+            QStringLiteral("tracewin"), app.arguments().mid(1), usage, out, err))
+        return *status;
+    orvex::TraceListener listener;
     if (!listener.listen(path)) {
         err << "tracewin: cannot listen at " << path << "\n";
         return 1;

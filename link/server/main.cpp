@@ -2,6 +2,7 @@
 // client processes over the session bus. Started by bus activation on first use; ends when its
 // last client has gone.
 #include "common/TerminationSignals.h"
+#include "common/program/StandardOptions.h"
 #include "link/client/LinkBus.h"
 #include "link/server/GGlobals.h"
 #include "link/server/LinkFactory.h"
@@ -11,12 +12,26 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QTextStream>
 #include <QTimer>
 #include <csignal>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        const QString usage = QStringLiteral(
+            "usage: OrvexQueloLink [--help | --version]\n"
+            "The link server: it owns the analyzers' serial ports and shares them between the programs\n"
+            "of a run (orvex, quelo4-probe) over the D-Bus session bus. The bus starts it when a program\n"
+            "first asks for it, and it ends when its last client has gone; started by hand it ends at\n"
+            "once. For runs against the simulator, ./run shell --sim opens a session whose bus starts it.\n");
+        if (const auto status = orvex::StandardOptions::answerWithoutArguments(
+                QStringLiteral("OrvexQueloLink"), app.arguments().mid(1), usage, out, err))
+            return *status;
+    }
     auto& module = linkserver::MModuleMain::instance();
     module.Main();
 

@@ -1147,7 +1147,7 @@ TEST_F(ProbeRunner, VanishedPortEndsTheRunWithAnErrorMessage) {
     ASSERT_TRUE(probe.waitForFinished(120000));
     EXPECT_EQ(probe.exitCode(), 1);
     const QString err = QString::fromUtf8(probe.readAllStandardError());
-    EXPECT_TRUE(err.startsWith(QStringLiteral("error: "))) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("quelo4-probe: "))) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("COM3"))) << err.toStdString();
     ASSERT_FALSE(sim->reappear(3).isEmpty());
 }

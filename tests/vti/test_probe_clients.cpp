@@ -218,18 +218,18 @@ TEST(ProbeCommandLine, HelpAndRefusals) {
         const char* text;
     };
     const Case cases[] = {
-        {{QStringLiteral("--help")}, 0, true, "usage:\n  quelo4-probe --help\n"},
-        {{QStringLiteral("-h")}, 0, true, "usage:\n  quelo4-probe --help\n"},
+        {{QStringLiteral("--help")}, 0, true, "usage:\n  quelo4-probe --help | -h | help\n"},
+        {{QStringLiteral("-h")}, 0, true, "usage:\n  quelo4-probe --help | -h | help\n"},
         {{QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("100"), QStringLiteral("--help")},
          0,
          true,
          "quelo4-probe run --type 100|200|300|400"},
-        {{}, 2, false, "error: no command given\nusage:"},
-        {{QStringLiteral("bogus")}, 2, false, "error: unknown command \"bogus\"\nusage:"},
+        {{}, 2, false, "quelo4-probe: no command given\nusage:"},
+        {{QStringLiteral("bogus")}, 2, false, "quelo4-probe: unknown command \"bogus\"\nusage:"},
         {{QStringLiteral("run"), QStringLiteral("--type"), QStringLiteral("5")},
          2,
          false,
-         "error: --type must be 100, 200, 300 or 400\nusage:"},
+         "quelo4-probe: --type must be 100, 200, 300 or 400\nusage:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

@@ -38,7 +38,8 @@ bool takeEachMatch(const QString& list, const QRegularExpression& pattern, const
 QString ProbeOptions::usage() {
     return QStringLiteral(
         "usage:\n"
-        "  quelo4-probe --help\n"
+        "  quelo4-probe --help | -h | help\n"
+        "  quelo4-probe --version | version\n"
         "  quelo4-probe ports\n"
         "  quelo4-probe identify <COM numbers, e.g. 3,4>\n"
         "  quelo4-probe run --type 100|200|300|400 --ports <COM numbers> --channels <COM:key=channel,...>\n"
@@ -56,11 +57,6 @@ QString ProbeOptions::defaultRow(int testType) {
 
 std::optional<ProbeOptions> ProbeOptions::parse(const QStringList& arguments, QString& error) {
     ProbeOptions o;
-    // The help wherever it stands, before the rest of the line is judged.
-    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
-        o.command = Command::Help;
-        return o;
-    }
     if (arguments.isEmpty()) {
         error = QStringLiteral("no command given");
         return std::nullopt;

@@ -8,13 +8,14 @@
 #include <vector>
 
 // The command line of quelo4-probe.
-//   quelo4-probe --help (or -h, anywhere on the line)
+//   quelo4-probe --help (or -h, anywhere on the line, or help), --version (or version): the
+//   program answers them before the line is parsed here
 //   quelo4-probe ports
 //   quelo4-probe identify <COM numbers>
 //   quelo4-probe run --type 100|200|300|400 --ports <COM numbers> --channels <COM:key=test channel,...>
 //                    [--rows <row,row,...>] [--autostart] [--seconds N] [--trigger <channel>@<second>,...]
 struct ProbeOptions {
-    enum class Command { Help, Ports, Identify, Run };
+    enum class Command { Ports, Identify, Run };
     struct Trigger {
         int testChannel = 0;
         int second = 0;

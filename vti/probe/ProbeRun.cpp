@@ -30,7 +30,7 @@ int ProbeRun::ports(QTextStream& out) {
 }
 
 int ProbeRun::fail(const QString& text) {
-    m_err << "error: " << text << '\n';
+    m_err << "quelo4-probe: " << text << '\n';
     m_err.flush();
     return 1;
 }

@@ -1,5 +1,6 @@
 // quelo4-probe: drives the instrument access library from the command line.
 #include "common/TerminationSignals.h"
+#include "common/program/StandardOptions.h"
 #include "vti/probe/ProbeOptions.h"
 #include "vti/probe/ProbeRun.h"
 
@@ -11,15 +12,19 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    QStringList arguments = app.arguments().mid(1);
+    // The commands `help` and `version` are the options, as the host program takes them.
+    if (!arguments.isEmpty() && (arguments.first() == QLatin1String("help") ||
+                                 arguments.first() == QLatin1String("version")))
+        arguments.first().prepend(QStringLiteral("--"));
+    if (const auto status =
+            orvex::StandardOptions::answer(QStringLiteral("quelo4-probe"), arguments, ProbeOptions::usage(), out))
+        return *status;
     QString error;
-    const auto options = ProbeOptions::parse(app.arguments().mid(1), error);
+    const auto options = ProbeOptions::parse(arguments, error);
     if (!options) {
-        err << "error: " << error << '\n' << ProbeOptions::usage();
+        err << "quelo4-probe: " << error << '\n' << ProbeOptions::usage();
         return 2;
-    }
-    if (options->command == ProbeOptions::Command::Help) {
-        out << ProbeOptions::usage();
-        return 0;
     }
     if (options->command == ProbeOptions::Command::Ports) return ProbeRun::ports(out);
 

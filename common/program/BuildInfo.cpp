@@ -1,8 +1,8 @@
-#include "orvex/BuildInfo.h"
+#include "common/program/BuildInfo.h"
 
-#include "orvex/BuildCommit.h"
+#include "common/BuildCommit.h"
 
-namespace orvex::app {
+namespace orvex {
 
 QString BuildInfo::version() {
     return QStringLiteral(ORVEX_VERSION);
@@ -16,11 +16,11 @@ bool BuildInfo::changed() {
     return ORVEX_BUILD_CHANGED != 0;
 }
 
-QString BuildInfo::versionLine() {
-    const QString line = QStringLiteral("orvex ") + version();
+QString BuildInfo::versionLine(const QString& program) {
+    const QString line = program + u' ' + version();
     if (commit().isEmpty()) return line + QStringLiteral(" (commit unknown: not built from a git checkout)");
     return line + QStringLiteral(" (commit ") + commit() +
            (changed() ? QStringLiteral(", with uncommitted changes)") : QStringLiteral(")"));
 }
 
-} // namespace orvex::app
+} // namespace orvex

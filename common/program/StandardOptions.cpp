@@ -1,0 +1,31 @@
+#include "common/program/StandardOptions.h"
+
+#include "common/program/BuildInfo.h"
+
+namespace orvex {
+
+std::optional<int> StandardOptions::answer(const QString& program, const QStringList& arguments,
+                                           const QString& usage, QTextStream& out) {
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        out << usage << Qt::flush;
+        return 0;
+    }
+    if (arguments.contains(QLatin1String("--version"))) {
+        out << BuildInfo::versionLine(program) << Qt::endl;
+        return 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> StandardOptions::answerWithoutArguments(const QString& program, const QStringList& arguments,
+                                                           const QString& usage, QTextStream& out,
+                                                           QTextStream& err) {
+    if (const auto status = answer(program, arguments, usage, out)) return status;
+    if (arguments.isEmpty()) return std::nullopt;
+    err << program << ": unknown argument \"" << arguments.first() << "\": " << program
+        << " takes no arguments\n"
+        << usage << Qt::flush;
+    return 2;
+}
+
+} // namespace orvex
