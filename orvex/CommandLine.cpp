@@ -43,6 +43,8 @@ TypedOption typedOption(const QString& argument) {
         const qsizetype equals = argument.indexOf(u'=');
         if (equals > 2) return {argument.left(equals), argument.mid(equals + 1)};
     }
+    // The one short option with a value takes it joined by "=" as the long ones do.
+    if (argument.startsWith(QLatin1String("-o="))) return {QStringLiteral("-o"), argument.mid(3)};
     return {argument, std::nullopt};
 }
 
@@ -145,7 +147,8 @@ bool newRowsFit(CommandLine& c, QString& error) {
 QString CommandLine::topicOf(const QStringList& arguments) {
     if (arguments.isEmpty()) return QStringLiteral("window");
     const QString& first = arguments.first();
-    if (commands().contains(first) || first == QLatin1String("help")) return first;
+    if (commands().contains(first) || first == QLatin1String("help") || first == QLatin1String("version"))
+        return first;
     // Words the window cannot take are no command this program knows: every usage.
     QStringList rest = arguments;
     if (first == QLatin1String("--gui")) rest.removeFirst();
@@ -176,6 +179,11 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
     }
     if (first == QLatin1String("version") || first == QLatin1String("--version")) {
         c.command = Command::Version;
+        if (arguments.size() == 2 && isHelpOption(arguments.at(1))) {
+            c.command = Command::Help;
+            c.helpTopic = QStringLiteral("version");
+            return c;
+        }
         if (arguments.size() > 1) {
             error = QStringLiteral("%1 takes nothing after it (\"%2\")").arg(first, arguments.at(1));
             return std::nullopt;
@@ -362,6 +370,15 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             }
             c.triggers = *seconds;
             std::sort(c.triggers.begin(), c.triggers.end());
+            // Two demands at one second are one press: the second would be taken without a word.
+            if (const auto twice = std::adjacent_find(c.triggers.begin(), c.triggers.end());
+                twice != c.triggers.end()) {
+                error = QStringLiteral(
+                            "--trigger \"%1\": the demand at %2 s is given twice: give each second once")
+                            .arg(v)
+                            .arg(*twice);
+                return std::nullopt;
+            }
         }
     }
     if (c.command == Command::New && !newRowsFit(c, error)) return std::nullopt;

@@ -13,16 +13,19 @@
 #include "host/ResultStatus.h"
 #include "host/SafeFile.h"
 #include "host/TestSetup.h"
-#include "platform/registry/RegistryStore.h"
+#include "orvex/BolusDemands.h"
 #include "orvex/DocumentLock.h"
 #include "orvex/ErrorText.h"
 #include "orvex/GuideDriver.h"
 #include "orvex/HostSetup.h"
+#include "orvex/MadeFolders.h"
 #include "orvex/PlugInLoader.h"
 #include "orvex/Program.h"
 #include "orvex/RunAnswers.h"
 #include "orvex/RunProgress.h"
+#include "orvex/RunScale.h"
 #include "orvex/TestDocument.h"
+#include "platform/registry/RegistryStore.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -109,6 +112,8 @@ QString howItLeadsThere(const QString& output) {
 void removeUnfinishedFiles() {
     SafeFile::removeUnfinished();
     DocumentLock::removeHeld();
+    // The lock gone, an --out folder the run made holds nothing: a lost run does not leave it behind.
+    MadeFolders::removeEmpty();
 }
 
 // What a second signal says it left undone; an empty text: nothing.
@@ -144,28 +149,6 @@ HeadlessRunner::HeadlessRunner(TestDocument& document, const CommandLine& option
 
 HeadlessRunner::~HeadlessRunner() = default;
 
-QString HeadlessRunner::withWhatToCheck(const QString& problem, const QString& timeScale) {
-    // Against the simulator the usual cause of both is a time scale that differs between the
-    // programs of the run, which neither text suggests.
-    const QString noAnswer = InstrumentLink::noAnswerInTimeText();
-    const QString scale = timeScale.trimmed().isEmpty()
-                              ? QStringLiteral("real time, ORVEX_TIME_SCALE unset")
-                              : QStringLiteral("ORVEX_TIME_SCALE=\"%1\"").arg(timeScale);
-    const QString oneScale =
-        QStringLiteral("the simulator, the link server and orvex run at one time scale (orvex runs at %1; a "
-                       "session of ./run shell sets one for all three)")
-            .arg(scale);
-    if (problem.contains(noAnswer))
-        return problem +
-               QStringLiteral(" The analyzer (MTI) did not answer in time: check that it is switched on "
-                              "and its cable in, that the COM port map names its serial device, and, "
-                              "against the simulator, that ") +
-               oneScale;
-    if (problem.contains(QLatin1String("did not report primed in time")))
-        return problem + QStringLiteral(" (against the simulator, check that ") + oneScale + u')';
-    return problem;
-}
-
 QString HeadlessRunner::outputFolder() const {
     if (!m_options.outDir.isEmpty()) return QDir(m_options.outDir).absolutePath();
     return QFileInfo(m_options.document).absolutePath();
@@ -184,31 +167,9 @@ QString HeadlessRunner::reportOutput() const {
     return QDir(outputFolder()).filePath(reportFileOf(m_options.document));
 }
 
-bool HeadlessRunner::makeFolder(const QString& path) {
-    QStringList missing;
-    for (QString folder = QDir::cleanPath(QDir(path).absolutePath()); !QFileInfo::exists(folder);) {
-        missing.prepend(folder);
-        const QString above = QFileInfo(folder).absolutePath();
-        if (above == folder) break;
-        folder = above;
-    }
-    const bool made = QDir().mkpath(path);
-    for (const QString& folder : missing)
-        if (QFileInfo(folder).isDir()) m_madeFolders << folder;
-    return made;
-}
-
-void HeadlessRunner::removeFoldersLeftEmpty() {
-    // rmdir removes only an empty folder: one that holds an output, or the user's own file put
-    // there meanwhile, stays.
-    for (auto it = m_madeFolders.crbegin(); it != m_madeFolders.crend(); ++it)
-        QDir().rmdir(*it);
-    m_madeFolders.clear();
-}
-
 bool HeadlessRunner::checkOutputs() {
     errno = 0;
-    if (!makeFolder(outputFolder())) {
+    if (!MadeFolders::make(outputFolder())) {
         m_err << "orvex: the folder " << outputFolder() << " cannot be made"
               << (errno ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) : QString())
               << "; no test was run" << Qt::endl;
@@ -296,7 +257,7 @@ int HeadlessRunner::refuseReplacingResults() {
 int HeadlessRunner::run() {
     const int status = runAndWrite();
     // Only now: the document's lock file, beside the result document, has gone with the run.
-    removeFoldersLeftEmpty();
+    MadeFolders::removeEmpty();
     return status;
 }
 
@@ -439,6 +400,11 @@ int HeadlessRunner::refuseWhatCannotRun() {
         for (size_t run = 0; run < runs.size(); ++run) {
             for (const auto& c : runs[run]) {
                 const bool demanded = run == 0 && c.testChannel == lowest;
+                if (triggered && demanded && c.testChannel <= rowCount)
+                    if (const QString late = BolusDemands::afterStopTime(present->at(c.testChannel - 1),
+                                                                         m_options.triggers, c.testChannel);
+                        !late.isEmpty())
+                        m_err << "orvex: warning: " << late << Qt::endl;
                 // Nobody is there to press Stop: a row whose channel never stops by itself would
                 // run for ever, and one that stops at once measures nothing.
                 const QString endless = TestDocument::endlessRow(
@@ -863,7 +829,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     }
     problems.removeDuplicates();
     for (QString& problem : problems)
-        problem = withWhatToCheck(problem, qEnvironmentVariable("ORVEX_TIME_SCALE"));
+        problem = RunScale::withWhatToCheckAfter(problem);
     outcome.problem = problems.join(QStringLiteral("; "));
 
     // The result says how its run ended when it did not end by itself: why and when, each
@@ -892,7 +858,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
 
     if (m_options.screenshots) {
         const QDir shots(QDir(outputFolder()).filePath(QStringLiteral("screenshots")));
-        makeFolder(shots.path());
+        MadeFolders::make(shots.path());
         const QString stem =
             QFileInfo(m_options.document).completeBaseName() + QStringLiteral("-%1-").arg(index + 1);
         if (!driver.guideScreenshot().isNull())

@@ -77,11 +77,6 @@ public:
     // last suffix ("flow.xml" gives "flow.pdf").
     static QString reportFileOf(const QString& document);
 
-    // A reason a run could not start, with what to check after it where the text alone does not
-    // say: the analyzer's "no answer in time" and the priming that never came both follow a time
-    // scale that differs between orvex (`timeScale`, its ORVEX_TIME_SCALE) and the analyzers.
-    static QString withWhatToCheck(const QString& problem, const QString& timeScale);
-
     // Where an output that cannot be written where it goes is kept instead, in this order: the
     // document's own folder (when the outputs go elsewhere), the user's home folder, the
     // temporary folder; the output folder itself is left out.
@@ -113,12 +108,6 @@ private:
     };
     // The run, then the folders it made and left empty are removed.
     int runAndWrite();
-    // Makes the folder and those above it that are missing, noting each it made; false when it
-    // cannot be made.
-    bool makeFolder(const QString& path);
-    // Removes the folders makeFolder() made that hold nothing (a run that wrote nothing leaves
-    // no empty --out folder behind), the deepest first.
-    void removeFoldersLeftEmpty();
     Outcome runElement(int index);
     // The refusals before any run: exit status and messages, 0 when every run can go.
     int refuseWhatCannotRun();
@@ -191,8 +180,6 @@ private:
     qsizetype m_notesTaken = 0;
     // Whether a channel of the run has measured: a second signal before the save loses it.
     bool m_measuring = false;
-    // The folders makeFolder() made, in the order it made them.
-    QStringList m_madeFolders;
     // The first termination signal, 0 while none came.
     int m_signal = 0;
     std::unique_ptr<TerminationSignals> m_signals;

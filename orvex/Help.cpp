@@ -58,7 +58,9 @@ const QString kTimeScale = QStringLiteral(
     "  second, for runs against the simulator (quelo4-sim). Every program of a run reads it, so\n"
     "  set it before the simulator and the session bus start. Leave it unset (1) against real\n"
     "  analyzers. N is a number from 0.001 to 100000; any other value (not a number, 0, a\n"
-    "  negative one) is refused before a test starts, with exit status 2.\n");
+    "  negative one) is refused before a test starts, with exit status 2. A run at another\n"
+    "  scale than the link server's (the session's) is refused before any channel starts,\n"
+    "  both scales named (exit status 3).\n");
 
 // Where an existing file stands at -o: what new and save do with it.
 const QString kReplace = QStringLiteral(
@@ -270,7 +272,9 @@ QString runHelp() {
         "        window's \"PCA Trigger\") is given. As with the button, a demand reaches one\n"
         "        channel, the one the window shows: in a run without a window that is the\n"
         "        lowest test channel of the run; the other channels (and those of a run of the\n"
-        "        remaining channels) get no bolus. Refused for a document without a PCA test.\n"
+        "        remaining channels) get no bolus. Refused for a document without a PCA test,\n"
+        "        and a second given twice. A demand at or after the row's stop time is named\n"
+        "        before the run: its channel has stopped by then, and it is not given.\n"
         "        The test counts LOCKOUT from the end of each bolus, and a bolus within it fails\n"
         "        the test; the pump ignores a demand during a bolus (the guide's \"PCA: demands\n"
         "        and the lockout\")\n"
@@ -285,14 +289,27 @@ QString runHelp() {
 QString helpHelp() {
     return commandHelp(
         kUsageHelp,
-        QStringLiteral("The program's help, or the help of a command (tests, new, save, run, window).\n"), {});
+        QStringLiteral("The program's help, or the help of a command (tests, new, save, run, window,\n"
+                       "version).\n"),
+        {});
+}
+
+QString versionHelp() {
+    return commandHelp(
+        kUsageVersion,
+        QStringLiteral("Names the program's version and the commit it was built from, with \", with\n"
+                       "uncommitted changes\" when the sources differed from it (also: orvex "
+                       "version).\nThe other programs (OrvexQueloLink, quelo4-sim, quelo4-probe, "
+                       "tracewin) answer\n--version so too.\n"),
+        {});
 }
 
 } // namespace
 
 const QStringList& Help::topics() {
-    static const QStringList t{QStringLiteral("tests"), QStringLiteral("new"),    QStringLiteral("save"),
-                               QStringLiteral("run"),   QStringLiteral("window"), QStringLiteral("help")};
+    static const QStringList t{QStringLiteral("tests"),  QStringLiteral("new"),    QStringLiteral("save"),
+                               QStringLiteral("run"),    QStringLiteral("window"), QStringLiteral("help"),
+                               QStringLiteral("version")};
     return t;
 }
 
@@ -304,6 +321,7 @@ std::optional<QString> Help::text(const QString& topic) {
     if (topic == QLatin1String("save")) return saveHelp();
     if (topic == QLatin1String("run")) return runHelp();
     if (topic == QLatin1String("help")) return helpHelp();
+    if (topic == QLatin1String("version")) return versionHelp();
     return std::nullopt;
 }
 
@@ -315,7 +333,7 @@ QString Help::usage(const QString& topic) {
     if (topic.isEmpty() || topic == QLatin1String("save")) text += usageLine(kUsageSave);
     if (topic.isEmpty() || topic == QLatin1String("run")) text += usageLine(kUsageRun);
     if (topic.isEmpty() || topic == QLatin1String("help")) text += usageLine(kUsageHelp);
-    if (topic.isEmpty()) text += usageLine(kUsageVersion);
+    if (topic.isEmpty() || topic == QLatin1String("version")) text += usageLine(kUsageVersion);
     text += topic.isEmpty() || topic == QLatin1String("window")
                 ? QStringLiteral("More: orvex help\n")
                 : QStringLiteral("More: orvex help %1\n").arg(topic);

@@ -8,6 +8,7 @@
 #include "vti/CVTIError.h"
 #include "vti/HandedInAnswers.h"
 #include "vti/LinkLossStop.h"
+#include "vti/LinkScale.h"
 #include "vti/VtiGlobals.h"
 
 #include <QPointer>
@@ -71,6 +72,7 @@ HandedInAnswers::Settings handedIn(const RunAnswers::Settings& settings) {
     s.channels = handedIn(settings.channels);
     s.primeAnswer = primeAnswerOf(settings.primeAnswer);
     s.cancelStop = settings.cancelStop;
+    s.matchLinkServerScale = true;
     return s;
 }
 
@@ -287,6 +289,14 @@ InstrumentLink::StopOutcome InstrumentLink::stopChannelsOfLostLinkServer(const s
     return {outcome.serverGone,          outcome.busGone,
             stopsOf(outcome.stopped),    stopsOf(outcome.alreadyStopped),
             stopsOf(outcome.notStopped), outcome.reasons};
+}
+
+std::optional<double> InstrumentLink::linkServerTimeScale(int timeoutMs) {
+    return LinkScale::ofLinkServer(timeoutMs);
+}
+
+bool InstrumentLink::timeScalesApart(double own, double linkServer) {
+    return LinkScale::apart(own, linkServer);
 }
 
 QString InstrumentLink::noAnswerInTimeText() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace orvex::app {
@@ -43,6 +44,12 @@ public:
     // The instrument library's text for an analyzer that did not answer a request in time,
     // without its number ("MTI fails to respond to a request within a specified time.").
     static QString noAnswerInTimeText();
+
+    // The scale of the link server's clock, the bus starting the server when none runs; nothing
+    // when no server answers within `timeoutMs` (nor one that does not tell it). A run's channel choice is
+    // refused when the scales are apart.
+    static std::optional<double> linkServerTimeScale(int timeoutMs);
+    static bool timeScalesApart(double own, double linkServer);
 
     // What a run of the window tells of its analyzers: while a watch lives, every new access
     // object answers as the answers installed before it do (the channel dialogs, or what a test

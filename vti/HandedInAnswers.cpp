@@ -8,10 +8,12 @@
 #include "link/client/CChannelInfo.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
+#include "link/client/LinkConnection.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/registry/ComPortMap.h"
 #include "vti/CQuelo4VTI.h"
+#include "vti/LinkScale.h"
 #include "vti/VtiGlobals.h"
 #include "vti/dialogs/ChannelGrid.h"
 #include "vti/dialogs/DialogTexts.h"
@@ -51,6 +53,12 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
             return false;
         }
     }
+    // Nothing is asked of the analyzers for a run whose clock would not keep their time.
+    if (m_settings.matchLinkServerScale)
+        m_scaleRefusal =
+            LinkScale::refusal(orvex::Clock::scale(), qEnvironmentVariable("ORVEX_TIME_SCALE"),
+                               LinkScale::ofLinkServer(OrvexQueloLink::LinkConnection::kStartTimeoutMs));
+    if (!m_scaleRefusal.isEmpty()) return false;
     orvex::guarded(kAnswersWhere, [&] {
         const auto info = vti.ChannelsInfo();
         info->ResetStoredData();
@@ -98,6 +106,7 @@ bool HandedInAnswers::refuse(CQuelo4VTI& vti, const QString& text) {
 }
 
 bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
+    if (!m_scaleRefusal.isEmpty()) return refuse(vti, m_scaleRefusal);
     // A choice handed in once cannot be given again after a refusal.
     if (!firstShow)
         return refuse(vti, m_error.isEmpty() ? QStringLiteral("The channel choice was refused") : m_error);
@@ -225,7 +234,8 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
 IChannelAnswers::PrimeAnswer HandedInAnswers::primeChannels(CQuelo4VTI& vti, bool enableCancel) {
     ++m_primeRequests;
     if (m_settings.primeAnswer == PrimeAnswer::Cancel && enableCancel) return PrimeAnswer::Cancel;
-    const int64_t deadline = orvex::Clock::elapsedMs() + m_settings.primeTimeoutMs;
+    const int64_t began = orvex::Clock::elapsedMs();
+    const int64_t deadline = began + m_settings.primeTimeoutMs;
     while (orvex::Clock::elapsedMs() < deadline) {
         if (m_interrupted) {
             // The wind-down that follows need not wait for channels nobody will run.
@@ -241,8 +251,30 @@ IChannelAnswers::PrimeAnswer HandedInAnswers::primeChannels(CQuelo4VTI& vti, boo
         if (vti.mbPrimeCancel()) return PrimeAnswer::Closed;
         orvex::waitFor(500);
     }
-    m_error = QStringLiteral("The channels did not report primed in time");
+    m_error = notPrimedText(vti, orvex::Clock::elapsedMs() - began);
     return PrimeAnswer::Closed;
+}
+
+QString HandedInAnswers::notPrimedText(const CQuelo4VTI& vti, int64_t seenMs) const {
+    // The wait and how long the channels were seen priming tell a pump that primes longer than
+    // the wait from one that never reports: what the wait alone did not say.
+    QStringList still;
+    for (int32_t i = 1; i <= vti.ChnMeasurementCount(); ++i)
+        if (const auto c = vti.ChannelData(i); c && !c->PrimeStatus())
+            still << QStringLiteral("%1 (COM%2 channel %3)")
+                         .arg(c->OrgChnNumber())
+                         .arg(c->ConnectedPort())
+                         .arg(c->Key());
+    const QString which = still.isEmpty() ? QStringLiteral("the channels")
+                          : still.size() == 1
+                              ? QStringLiteral("test channel ") + still.first()
+                              : QStringLiteral("test channels ") + still.join(QStringLiteral(", "));
+    return QStringLiteral(
+               "The channels did not report primed in time: orvex waits %1 s for every channel to report "
+               "primed, and %2 had not after %3 s of priming")
+        .arg(m_settings.primeTimeoutMs / 1000)
+        .arg(which)
+        .arg(seenMs / 1000);
 }
 
 bool HandedInAnswers::chooseChannelsToStop(CQuelo4VTI& vti) {

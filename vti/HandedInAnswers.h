@@ -26,6 +26,10 @@ public:
         int primeTimeoutMs = 120000;
         // A stop choice stops every running channel, or is cancelled.
         bool cancelStop = false;
+        // The choice is refused when this process's clock runs at another scale than the link
+        // server's: for a program of its own, whose whole process runs at ORVEX_TIME_SCALE (a
+        // test that sets the clocks of its libraries apart leaves it off).
+        bool matchLinkServerScale = false;
     };
 
     explicit HandedInAnswers(Settings settings);
@@ -58,10 +62,16 @@ protected:
     void setChoice(std::vector<Choice> channels) { m_settings.channels = std::move(channels); }
 
 private:
+    // Why the priming wait ended without every channel primed: the wait, the channels still
+    // priming and how long they were seen priming (clock milliseconds).
+    QString notPrimedText(const CQuelo4VTI& vti, int64_t seenMs) const;
+
     bool refuse(CQuelo4VTI& vti, const QString& text);
 
     Settings m_settings;
     QString m_error;
+    // Why the run cannot go on at this process's time scale; empty while it can.
+    QString m_scaleRefusal;
     std::vector<int> m_found;
     int m_primeRequests = 0;
     bool m_interrupted = false;

@@ -1,5 +1,6 @@
 #include "link/server/LinkFactory.h"
 
+#include "common/Clock.h"
 #include "common/Guard.h"
 #include "link/server/CChannelInfo.h"
 #include "link/server/CQuelo4Channel.h"
@@ -44,6 +45,10 @@ QDBusObjectPath LinkFactory::CreateCChannelInfo() {
 void LinkFactory::Release(const QDBusObjectPath& object) {
     const QString peer = caller();
     ObjectDirectory::instance().release(peer, object.path());
+}
+
+double LinkFactory::TimeScale() {
+    return orvex::Clock::scale();
 }
 
 } // namespace linkserver

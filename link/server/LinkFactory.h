@@ -22,6 +22,10 @@ public slots:
     QDBusObjectPath CreateCQuelo4Channel();
     QDBusObjectPath CreateCChannelInfo();
     void Release(const QDBusObjectPath& object);
+    // The scale of the server's clock (ORVEX_TIME_SCALE as the bus handed it on when it started
+    // the server, which a lab session sets for its simulated analyzers too): a client at another
+    // scale would judge the analyzers' times wrongly, and refuses its run.
+    double TimeScale();
 
 private:
     QString caller() const;

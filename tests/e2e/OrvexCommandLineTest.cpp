@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -276,6 +277,24 @@ INSTANTIATE_TEST_SUITE_P(
         // refused with both values named, never the last one taken silently.
         SeenCase{"AnOptionsValueAfterAnEqualsSign", {"new", "--type=100", "--channels=2", "-o", "{dir}/eq.xml"}, {}, {},
                  0, Where::Out, "Test document: {dir}/eq.xml", nullptr, false},
+        SeenCase{"TheOutputAfterAnEqualsSign", {"new", "--type=100", "-o={dir}/eq.xml"}, {}, {}, 0, Where::Out,
+                 "Test document: {dir}/eq.xml", nullptr, false},
+        SeenCase{"ADemandTimeGivenTwice",
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--trigger", "30,60,30"}, {}, {}, 2,
+                 Where::Err, "orvex: --trigger \"30,60,30\": the demand at 30 s is given twice: give each second once",
+                 "): starting", false},
+        // Outside a session: no session bus, or one that has no link server. What to do is said.
+        SeenCase{"NoSessionBus",
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"},
+                 QStringList(kNoDisplay) << "DBUS_SESSION_BUS_ADDRESS", {}, 3, Where::Err,
+                 "orvex run talks to the analyzers through the link server on a session bus: run it in a lab "
+                 "session, ./run shell --sim N against simulated analyzers, or ./run shell against analyzers on "
+                 "serial ports",
+                 nullptr, false},
+        SeenCase{"ABusWithoutALinkServerSaysWhatToDo",
+                 {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {},
+                 {"ORVEX_LINK_BUS_NAME=com.brenk.OrvexQueloLink.absent"}, 3, Where::Err,
+                 "run it in a lab session, ./run shell --sim N against simulated analyzers", nullptr, false},
         SeenCase{"AnOptionGivenTwice", {"new", "--type", "100", "--type", "200", "-o", "{dir}/twice.xml"}, {}, {}, 2,
                  Where::Err, "orvex: --type is given twice (\"100\", then \"200\"): give it once", "Test document",
                  false},
@@ -325,17 +344,169 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const ::testing::TestParamInfo<SeenCase>& info) { return std::string(info.param.name); });
 
+// Every program the README names, asked what it is as a new user asks: its usage or its build on
+// the output with exit status 0 (never its work started: the trace viewer listened and the run
+// hung), a request it does not know refused with its name first and status 2. (What they answered
+// already, orvex's --help and --version, the simulator's and the probe's --help, is left out.)
+struct AskedCase {
+    const char* program;
+    QStringList arguments;
+    int status;
+    bool onOutput;       // the text on the output, else on the error output
+    const char* message; // it holds it
+};
+
+void PrintTo(const AskedCase& c, std::ostream* os) {
+    *os << c.program << ' ' << c.arguments.join(' ').toStdString();
+}
+
+class Asked : public ::testing::TestWithParam<AskedCase> {};
+
+TEST_P(Asked, AnswersWithItsUsageOrItsVersion) {
+    const AskedCase& c = GetParam();
+    QProcess p;
+    p.setProcessEnvironment([] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
+            env.remove(name);
+        return env;
+    }());
+    p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/" + c.program, c.arguments);
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const bool ended = p.waitForFinished(30000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const std::string shown = std::string(c.program) + ' ' + c.arguments.join(' ').toStdString() +
+                              "\n--- output:\n" + out.toStdString() + "--- error output:\n" +
+                              err.toStdString();
+    ASSERT_TRUE(ended) << "it did not end: " << shown;
+    EXPECT_EQ(p.exitCode(), c.status) << shown;
+    EXPECT_TRUE((c.onOutput ? out : err).contains(QString::fromUtf8(c.message))) << shown;
+    if (c.onOutput) {
+        EXPECT_TRUE(err.isEmpty()) << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryProgram, Asked,
+    ::testing::Values(
+        AskedCase{"orvex", {"help", "version"}, 0, true, "the commit it was built from"},
+        AskedCase{"OrvexQueloLink", {"--help"}, 0, true, "usage: OrvexQueloLink"},
+        AskedCase{"OrvexQueloLink", {"-h"}, 0, true, "usage: OrvexQueloLink"},
+        AskedCase{"OrvexQueloLink", {"--version"}, 0, true, "OrvexQueloLink 1."},
+        AskedCase{
+            "OrvexQueloLink", {"--verbose"}, 2, false, "OrvexQueloLink: unknown argument \"--verbose\""},
+        AskedCase{"quelo4-sim", {"--version"}, 0, true, "quelo4-sim 1."},
+        AskedCase{"quelo4-probe", {"help"}, 0, true, "quelo4-probe ports"},
+        AskedCase{"quelo4-probe", {"--version"}, 0, true, "quelo4-probe 1."},
+        AskedCase{"quelo4-probe", {"version"}, 0, true, "quelo4-probe 1."},
+        AskedCase{"quelo4-probe", {"bogus"}, 2, false, "quelo4-probe: unknown command \"bogus\""},
+        AskedCase{"tracewin", {"--help"}, 0, true, "usage: tracewin"},
+        AskedCase{"tracewin", {"-h"}, 0, true, "usage: tracewin"},
+        AskedCase{"tracewin", {"--version"}, 0, true, "tracewin 1."},
+        AskedCase{"tracewin", {"--follow"}, 2, false, "tracewin: unknown argument \"--follow\""}),
+    [](const ::testing::TestParamInfo<AskedCase>& info) {
+        QString name = QString::fromLatin1(info.param.program) + '_' + info.param.arguments.join('_');
+        name.remove(QRegularExpression("[^A-Za-z0-9_]"));
+        return name.toStdString() + '_' + std::to_string(info.index);
+    });
+
 // Writes the steps as a script in the test's folder and starts it as a lab session's command on
-// one simulated analyzer (COM3); the script gets the folder as $1.
+// one simulated analyzer (COM3), with the simulator's options given; the script gets the folder
+// as $1.
 void startSessionSteps(QProcess& session, const QTemporaryDir& dir, const char* steps,
-                       bool ownProcessGroup = false) {
+                       bool ownProcessGroup = false, const QStringList& simulatorOptions = {}) {
     QFile script(dir.filePath("steps.sh"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(steps);
     script.close();
-    orvex::test::startLabSession(session, {"--sim", "1", "bash", script.fileName(), dir.path()}, ownProcessGroup);
+    QStringList arguments{"--sim", "1"};
+    if (!simulatorOptions.isEmpty()) arguments << "--" << simulatorOptions << "--";
+    orvex::test::startLabSession(session, arguments << "bash" << script.fileName() << dir.path(),
+                                 ownProcessGroup);
     ASSERT_TRUE(session.waitForStarted(10000));
 }
+
+// What a user meets in a lab session of one simulated analyzer (COM3, the session's scale 60),
+// each case a script ("$1" its folder) that ends with the status of its run: the message, and
+// what it must not say.
+struct SessionCase {
+    const char* name;
+    QStringList simulatorOptions;
+    const char* steps;
+    const char* message;
+    const char* absent;
+};
+
+void PrintTo(const SessionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InASession : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(InASession, TheRunSaysWhatHappened) {
+    const SessionCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess session;
+    startSessionSteps(session, dir, c.steps, false, c.simulatorOptions);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(session.waitForFinished(240000));
+    const QString output = QString::fromUtf8(session.readAll());
+    EXPECT_TRUE(output.contains(QString::fromUtf8(c.message))) << output.toStdString();
+    if (c.absent) {
+        EXPECT_FALSE(output.contains(QString::fromUtf8(c.absent))) << output.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OrvexSession, InASession,
+    ::testing::Values(
+        // A run at another scale than the session's analyzers and link server: refused before any
+        // channel starts, both scales named (it ran to Passed on a volume far over its row's).
+        SessionCase{
+            "ARunAtAnotherScaleThanTheSessionsIsRefused",
+            {},
+            "orvex new --type 100 --row '120#2#0#00:00:00' -o \"$1/f.xml\" > /dev/null\n"
+            "ORVEX_TIME_SCALE=1 orvex run \"$1/f.xml\" --ports 3 --channels 3:1=1 --out \"$1/out\"\n"
+            "echo \"status: $?\"\n",
+            "orvex: element 1 (Flow test) could not start: This run's clock runs at time scale 1 "
+            "(ORVEX_TIME_SCALE=\"1\"), and the link server's, with the analyzers of its session, at time "
+            "scale 60: the run would judge the analyzers' times wrongly",
+            "Result document:"},
+        SessionCase{"ARunAtAnotherScaleWritesNothing",
+                    {},
+                    "orvex new --type 100 --row '120#2#0#00:00:00' -o \"$1/f.xml\" > /dev/null\n"
+                    "ORVEX_TIME_SCALE=20 orvex run \"$1/f.xml\" --ports 3 --channels 3:1=1\n"
+                    "echo \"status: $?\"\n",
+                    "no test started, so nothing was written",
+                    "  channel  1  "},
+        // Channels that prime longer than orvex waits, all programs at one scale: the wait and the
+        // priming seen named, the scale not blamed.
+        SessionCase{
+            "APrimingLongerThanTheWaitNamesTheWaitAndThePrimingSeen",
+            {"--prime-time", "400"},
+            "orvex new --type 100 --row '120#2#0#00:00:00' -o \"$1/f.xml\" > /dev/null\n"
+            "orvex run \"$1/f.xml\" --ports 3 --channels 3:1=1\n"
+            "echo \"status: $?\"\n",
+            "The channels did not report primed in time: orvex waits 120 s for every channel to report "
+            "primed, and test channel 1 (COM3 channel 1) had not after 1",
+            "against the simulator, check that"},
+        // A bolus demand after the row's stop time: named before the run.
+        SessionCase{
+            "ADemandAfterTheStopTimeIsNamedBeforeTheRun",
+            {},
+            "orvex new --type 400 --row '0#10#01:00#40#5#0#1#00:03:00' -o \"$1/p.xml\" > /dev/null\n"
+            "orvex run \"$1/p.xml\" --ports 3 --channels 3:1=1 --trigger 20,200 --out \"$1/out\"\n"
+            "echo \"status: $?\"\n",
+            "orvex: warning: --trigger: the bolus demand at 200 s comes after test channel 1 has stopped "
+            "(its row stops it at 00:03:00, 180 s): it is not given\nElement 1 (PCA test): starting",
+            "demand at 20 s"}),
+    [](const ::testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
 
 // Ctrl-C in a lab session's command (`./run shell --sim 1 COMMAND`, as demo/session.sh of the
 // build): the terminal sends SIGINT to its whole foreground process group. The run stops and keeps

@@ -711,32 +711,48 @@ TEST_F(RunStop, AClosedTerminalKeepsWhatTheRunMeasured) {
 
 // A second Ctrl-C does not wait for the first one's work: here the link server is held still, so
 // the stop the first asked for cannot go on, and the user asks again two seconds later. That is a
-// request of its own: it ends the program at once and says what was not written.
+// request of its own: it ends the program at once and says what was not written. The document
+// stays as it was; with --out, the folder the run made for it is not left behind empty.
 TEST_F(RunStop, ASecondCtrlCTwoSecondsLaterEndsAtOnce) {
     const QString doc = newDocument("twice.xml", 100, 1, "120#200#0#00:00:00");
     const QByteArray before = fileBytes(doc);
-    Orvex run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])));
-    ASSERT_TRUE(run.waitForOutput(measuring(1), 120000)) << run.output().toStdString();
-    const qint64 server = analyzers->linkServerPid();
-    ASSERT_GT(server, 0);
-    ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGSTOP), 0);
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
-    run.signal(SIGINT);
-    ASSERT_TRUE(run.waitForErrorOutput("SIGINT: the run is stopped", 200000));
-    // Two seconds after the first at the least, however soon it was answered.
-    if (const qint64 left = 2000 - sinceFirst.elapsed(); left > 0)
-        QThread::msleep(static_cast<unsigned long>(left));
-    run.signal(SIGINT);
-    const Finished f = run.finish(kEndMs);
-    ::kill(static_cast<pid_t>(server), SIGCONT);
-    EXPECT_EQ(f.status, 130) << f.out.toStdString() << f.err.toStdString();
-    EXPECT_TRUE(f.err.contains("orvex: a second signal ended the program at once: nothing was written: what "
-                               "the run measured is lost; " +
-                               doc + " is as it was"))
-        << f.err.toStdString();
-    EXPECT_FALSE(f.out.contains("Result document:")) << f.out.toStdString();
-    EXPECT_EQ(fileBytes(doc), before);
+    const QString out = dir.filePath("lost/out");
+    const struct {
+        QStringList more;
+        QString written; // what the note says of the document the run would write
+    } cases[] = {
+        {{}, doc + " is as it was"},
+        {{"--out", out}, "no " + out + "/twice.xml was made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.more.join(' ').toStdString());
+        Orvex run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])) + c.more);
+        ASSERT_TRUE(run.waitForOutput(measuring(1), 120000)) << run.output().toStdString();
+        const qint64 server = analyzers->linkServerPid();
+        ASSERT_GT(server, 0);
+        ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGSTOP), 0);
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        run.signal(SIGINT);
+        ASSERT_TRUE(run.waitForErrorOutput("SIGINT: the run is stopped", 200000));
+        // Two seconds after the first at the least, however soon it was answered.
+        if (const qint64 left = 2000 - sinceFirst.elapsed(); left > 0)
+            QThread::msleep(static_cast<unsigned long>(left));
+        run.signal(SIGINT);
+        const Finished f = run.finish(kEndMs);
+        ::kill(static_cast<pid_t>(server), SIGCONT);
+        EXPECT_EQ(f.status, 130) << f.out.toStdString() << f.err.toStdString();
+        EXPECT_TRUE(
+            f.err.contains("orvex: a second signal ended the program at once: nothing was written: what "
+                           "the run measured is lost; " +
+                           c.written))
+            << f.err.toStdString();
+        EXPECT_FALSE(f.out.contains("Result document:")) << f.out.toStdString();
+        EXPECT_EQ(fileBytes(doc), before);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("lost"))) << f.err.toStdString();
+        // The analyzer's channel, stopped by the link server once it goes on, is free for the next.
+        EXPECT_TRUE(waitStopped(ports[0], {1})) << simulator().statusLetters(ports[0]).toStdString();
+    }
 }
 
 // ------------------------------------------------------------------ the link server

@@ -1,8 +1,10 @@
 // The lab user's guide (docs/USAGE.md) against the program. Its examples, the ```sh blocks, run
-// in order in one folder of a session with two simulated analyzers (demo/session.sh, as
+// in order in one shell of a session with two simulated analyzers (demo/session.sh, as
 // `./run shell --sim` opens it; an example's own `./run shell` is such a session too) without a
-// display, and each ends as the guide says: exit status 0,
-// or the status and the text of the comment line "# exit status N: TEXT" after it. The help of
+// display, starting in a fresh folder that is its home folder (the guide's own folder of
+// documents is made there), and each ends as the guide says: exit status 0,
+// or the status and the text of the comment line "# exit status N: TEXT" after it. A document a
+// command of the guide runs, in any of its blocks, is made by an example before it. The help of
 // the program and of each command agrees with the guide: its examples are the guide's (so they
 // run too), its options and its exit statuses are in the guide.
 #include "orvex/ExitStatus.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,16 +75,19 @@ struct Session {
 // Runs the guide's examples in a session of the build: each command's output and exit status
 // into `logs` (N and N.status), the commands working in `work`.
 Session runExamples(const QList<Example>& list, const QString& work, const QString& logs) {
-    QString script = QStringLiteral("cd \"$1\" || exit 1\n");
-    // `./run shell` opens a session of the demo's build, which it builds first: here a session of
-    // the test's build, as `./run shell` opens it once built.
-    static const QRegularExpression shell(QStringLiteral("^\\./run shell\\b"));
+    // A fresh home: the guide's ~ and its folder of documents.
+    QString script = QStringLiteral("export HOME=\"$1\"\ncd \"$1\" || exit 1\n");
+    // `./run shell` (or the guide's ~/quelo4/run shell) opens a session of the demo's build, which
+    // it builds first: here a session of the test's build, as `./run shell` opens it once built.
+    static const QRegularExpression shell(QStringLiteral("^(\\./|~/quelo4/)run shell\\b"));
     for (int i = 0; i < list.size(); ++i) {
         QString command = list.at(i).command;
         command.replace(shell,
                         QStringLiteral("bash \"$ORVEX_SOURCE_DIR/demo/session.sh\" \"$ORVEX_BUILD_DIR\""));
-        script +=
-            QStringLiteral("{ %1\n} > \"$2/%2\" 2>&1; echo $? > \"$2/%2.status\"\n").arg(command).arg(i);
+        // Nothing to read: a session without a command (an interactive shell) ends at once.
+        script += QStringLiteral("{ %1\n} < /dev/null > \"$2/%2\" 2>&1; echo $? > \"$2/%2.status\"\n")
+                      .arg(command)
+                      .arg(i);
     }
     QFile file(logs + "/examples.sh");
     if (!file.open(QIODevice::WriteOnly)) return {};
@@ -131,12 +137,48 @@ TEST(UsageGuide, EveryExampleRunsAgainstTheSimulatorAndEndsAsTheGuideSays) {
         for (const char* noise : kNoise)
             EXPECT_FALSE(output.contains(noise)) << shown;
     }
-    // What the examples say they wrote is there.
+    // What the examples say they wrote is there, in the guide's folder of documents.
     for (const char* written :
-         {"flow.xml", "results/flow.xml", "results/flow.pdf", "results/occlusion.pdf",
+         {"first.xml", "eq.xml", "flow.xml", "results/flow.xml", "results/flow.pdf", "results/occlusion.pdf",
           "results/screenshots/occlusion-1-guide.png", "results/screenshots/occlusion-1-result.png",
           "results/dualflow.pdf", "results/pca.pdf", "results/dualflow-own.pdf", "flow-copy.xml"})
-        EXPECT_TRUE(QFile::exists(work.filePath(written))) << written;
+        EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("pump-tests/") + written))) << written;
+}
+
+// The guide read from top to bottom: a document that a command of it runs, in a block that is
+// run or in one only shown, is made (-o, touch) by a command before it, unless the guide shows
+// the run failing on a missing document (exit status 6).
+TEST(UsageGuide, EveryDocumentACommandRunsIsMadeBeforeIt) {
+    const QString guide = guideText();
+    ASSERT_FALSE(guide.isEmpty());
+    static const QRegularExpression made(QStringLiteral("(?:-o[ =]|\\btouch )(\\S+)"));
+    static const QRegularExpression run(QStringLiteral("\\borvex run (\\S+)"));
+    static const QRegularExpression missing(QStringLiteral("^# exit status 6\\b"));
+    QSet<QString> documents;
+    const QStringList lines = guide.split('\n');
+    bool inBlock = false;
+    bool ofCommands = false; // a block of commands (```sh, or ``` shown only), not of a file's text
+    int runs = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString t = lines.at(i).trimmed();
+        if (t.startsWith(QLatin1String("```"))) {
+            inBlock = !inBlock;
+            ofCommands = inBlock && (t == QLatin1String("```") || t == QLatin1String("```sh"));
+            continue;
+        }
+        if (!ofCommands || t.startsWith('#')) continue;
+        if (const auto m = run.match(t); m.hasMatch()) {
+            ++runs;
+            const bool meantMissing =
+                i + 1 < lines.size() && missing.match(lines.at(i + 1).trimmed()).hasMatch();
+            EXPECT_TRUE(meantMissing || documents.contains(m.captured(1)))
+                << "docs/USAGE.md:" << i + 1 << ": " << t.toStdString() << "\nruns "
+                << m.captured(1).toStdString() << ", which no command before it makes";
+        }
+        for (auto it = made.globalMatch(t); it.hasNext();)
+            documents.insert(it.next().captured(1));
+    }
+    EXPECT_GE(runs, 10) << "the guide runs too few documents to be the guide";
 }
 
 // The help as the program prints it without a display: the program's (no topic) or a command's.
@@ -169,7 +211,7 @@ TEST(UsageGuide, TheHelpOfTheProgramAndOfEachCommandAgreesWithTheGuide) {
         commands << e.command;
     static const QRegularExpression option("(?<![\\w-])(--[a-z][a-z-]*)");
     static const QRegularExpression numbered("^ +(\\d+)  (.+)$");
-    for (const QString topic : {"", "tests", "new", "save", "run", "window", "help"}) {
+    for (const QString topic : {"", "tests", "new", "save", "run", "window", "help", "version"}) {
         const QString text = help(topic);
         ASSERT_FALSE(text.isEmpty()) << "orvex help " << topic.toStdString();
         const std::string where = "orvex help " + topic.toStdString();

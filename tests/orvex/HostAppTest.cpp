@@ -18,11 +18,13 @@
 #include "orvex/Program.h"
 #include "orvex/RunAnswers.h"
 #include "orvex/RunProgress.h"
+#include "orvex/RunScale.h"
 #include "orvex/TestDocument.h"
 #include "platform/automation/ClassFactory.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetAppEnvironment.h"
+#include "vti/LinkScale.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -179,6 +181,8 @@ TEST(HostAppCommandLine, HelpIsAskedForInEveryUsualWay) {
         {{"help"}, ""},
         {{"help", "run"}, "run"},
         {{"help", "window"}, "window"},
+        {{"help", "version"}, "version"},
+        {{"version", "--help"}, "version"},
         {{"new", "--help"}, "new"},
         {{"tests", "-h"}, "tests"},
         {{"run", "--help"}, "run"},
@@ -263,32 +267,97 @@ TEST(HostAppHeadlessRun, AnAnsweredQuestionSaysWhatWasDecided) {
             << c.request.text.toStdString();
 }
 
-// The reasons a run could not start that a time scale apart from the analyzers' gives are
-// followed by what to check, orvex's scale named; the analyzer's own text stays as it was.
-TEST(HostAppHeadlessRun, AnAnalyzerThatDidNotAnswerInTimeSaysWhatToCheck) {
+// The reasons a run could not start or broke off are followed by what to do or to check where the
+// text alone does not say; the time scale is named only where the scales of orvex and the link
+// server are not known to be one (the link server's scale is not known: nothing), the analyzer's
+// own text stays as it was.
+TEST(HostAppHeadlessRun, AReasonSaysWhatToCheckAndTheScalesOnlyWhenTheyDiffer) {
     const QString noAnswer = "MTI fails to respond to a request within a specified time.";
+    const QString primed = "The channels did not report primed in time: orvex waited 120 s";
+    const QString unreached =
+        "The link server cannot be reached: The remote server machine does not exist or is "
+        "unavailable (org.freedesktop.DBus.Error.Disconnected)";
     const struct {
         QString problem;
-        QString scale;
+        double own;
+        QString setting;
+        std::optional<double> server;
         QStringList holds;
+        QStringList lacks;
     } cases[] = {
-        {noAnswer, "100000",
-         {noAnswer + " The analyzer (MTI) did not answer in time: check that it is switched on and its cable in, "
-                     "that the COM port map names its serial device",
-          "orvex runs at ORVEX_TIME_SCALE=\"100000\""}},
-        {noAnswer, "", {noAnswer + " The analyzer (MTI)", "orvex runs at real time, ORVEX_TIME_SCALE unset"}},
-        {"The channels did not report primed in time", "20",
-         {"The channels did not report primed in time (against the simulator, check that the simulator, the link "
-          "server and orvex run at one time scale (orvex runs at ORVEX_TIME_SCALE=\"20\""}},
+        {noAnswer,
+         100000,
+         "100000",
+         std::nullopt,
+         {noAnswer +
+              " The analyzer (MTI) did not answer in time: check that it is switched on and its cable in, "
+              "that the COM port map names its serial device",
+          "orvex runs at ORVEX_TIME_SCALE=\"100000\""},
+         {}},
+        {noAnswer,
+         1,
+         "",
+         std::nullopt,
+         {noAnswer + " The analyzer (MTI)", "orvex runs at real time, ORVEX_TIME_SCALE unset"},
+         {}},
+        {noAnswer, 20, "20", 20.0, {noAnswer + " The analyzer (MTI)", "names its serial device."}, {"scale"}},
+        {noAnswer, 1, "1", 20.0, {"the scales match: orvex runs at time scale 1, the link server at 20"}, {}},
+        // Channels that took longer to prime than orvex waits, all at one scale: not the scale.
+        {primed, 20, "20", 20.0, {primed}, {"scale"}},
+        {primed,
+         20,
+         "20",
+         std::nullopt,
+         {"(against the simulator, check that", "ORVEX_TIME_SCALE=\"20\""},
+         {}},
+        // Outside a session: what to do.
+        {unreached,
+         1,
+         "",
+         std::nullopt,
+         {unreached + ". orvex run talks to the analyzers through the link server on a session bus",
+          "./run shell --sim N", "./run shell against analyzers on serial ports"},
+         {"scale"}},
     };
     for (const auto& c : cases) {
-        const QString text = HeadlessRunner::withWhatToCheck(c.problem, c.scale);
+        const QString text = RunScale(c.own, c.setting, c.server).withWhatToCheck(c.problem);
         for (const QString& part : c.holds)
             EXPECT_TRUE(text.contains(part)) << text.toStdString() << "\n--- lacks:\n" << part.toStdString();
+        for (const QString& part : c.lacks)
+            EXPECT_FALSE(text.contains(part)) << text.toStdString() << "\n--- holds:\n" << part.toStdString();
     }
     // Another reason is left as it is.
     const QString other = "No analyzer was found on COM45 (/dev/ttyS44: no such device)";
-    EXPECT_EQ(HeadlessRunner::withWhatToCheck(other, "20"), other);
+    EXPECT_EQ(RunScale(20, "20", std::nullopt).withWhatToCheck(other), other);
+}
+
+// A run at another scale than the link server's is refused, both named; one at the same scale, or
+// against a link server whose scale is not known, is not.
+TEST(HostAppHeadlessRun, ARunAtAnotherScaleThanTheLinkServersIsRefused) {
+    const struct {
+        double own;
+        QString setting;
+        std::optional<double> server;
+        const char* refusal; // nullptr: none
+    } cases[] = {
+        {1, "1", 20.0,
+         "This run's clock runs at time scale 1 (ORVEX_TIME_SCALE=\"1\"), and the link server's, with "
+         "the analyzers of its session, at time scale 20"},
+        {60, "60", 20.0, "at time scale 20: the run would judge the analyzers' times wrongly"},
+        {1, "", 20.0, "This run's clock runs at real time (1: ORVEX_TIME_SCALE unset)"},
+        {20, "20", 1.0, "ORVEX_TIME_SCALE=20 ./run shell --sim"},
+        {20, "20", 20.0, nullptr},
+        {0.5, "0.50", 0.5, nullptr},
+        {20, "20", std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString refusal = LinkScale::refusal(c.own, c.setting, c.server);
+        if (!c.refusal) {
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(refusal.contains(c.refusal)) << refusal.toStdString() << "\n--- lacks:\n" << c.refusal;
+    }
 }
 
 // ------------------------------------------------------------------ loading the plug-in

@@ -159,6 +159,7 @@ int ProbeRun::run() {
     settings.channels = m_options.channels;
     settings.primeAnswer =
         m_options.autoStart ? IChannelAnswers::PrimeAnswer::AutoStart : IChannelAnswers::PrimeAnswer::Start;
+    settings.matchLinkServerScale = true;
     m_answers = std::make_shared<HandedInAnswers>(settings);
     m_vti = std::make_shared<CQuelo4VTI>();
     m_vti->setAnswers(m_answers);
