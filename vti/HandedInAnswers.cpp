@@ -270,7 +270,7 @@ QString HandedInAnswers::notPrimedText(const CQuelo4VTI& vti, int64_t seenMs) co
                               ? QStringLiteral("test channel ") + still.first()
                               : QStringLiteral("test channels ") + still.join(QStringLiteral(", "));
     return QStringLiteral(
-               "The channels did not report primed in time: orvex waits %1 s for every channel to report "
+               "The channels did not report primed in time: the run waits %1 s for every channel to report "
                "primed, and %2 had not after %3 s of priming")
         .arg(m_settings.primeTimeoutMs / 1000)
         .arg(which)

@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
             "orvex new --type 100 --row '120#2#0#00:00:00' -o \"$1/f.xml\" > /dev/null\n"
             "orvex run \"$1/f.xml\" --ports 3 --channels 3:1=1\n"
             "echo \"status: $?\"\n",
-            "The channels did not report primed in time: orvex waits 120 s for every channel to report "
+            "The channels did not report primed in time: the run waits 120 s for every channel to report "
             "primed, and test channel 1 (COM3 channel 1) had not after 1",
             "against the simulator, check that"},
         // A bolus demand after the row's stop time: named before the run.

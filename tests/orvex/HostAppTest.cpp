@@ -273,7 +273,7 @@ TEST(HostAppHeadlessRun, AnAnsweredQuestionSaysWhatWasDecided) {
 // own text stays as it was.
 TEST(HostAppHeadlessRun, AReasonSaysWhatToCheckAndTheScalesOnlyWhenTheyDiffer) {
     const QString noAnswer = "MTI fails to respond to a request within a specified time.";
-    const QString primed = "The channels did not report primed in time: orvex waited 120 s";
+    const QString primed = "The channels did not report primed in time: the run waits 120 s";
     const QString unreached =
         "The link server cannot be reached: The remote server machine does not exist or is "
         "unavailable (org.freedesktop.DBus.Error.Disconnected)";
