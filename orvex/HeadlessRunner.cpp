@@ -107,6 +107,11 @@ QString howItLeadsThere(const QString& output) {
     return QStringLiteral(" (%1 is another name of it)").arg(output);
 }
 
+std::vector<ProgramInput> programInputs() {
+    return {{RegistryStore::filePath(), "the settings file with the COM port map (ORVEX_REGISTRY)"},
+            {PlugInLoader::defaultLibraryPath(), "the plug-in library"}};
+}
+
 namespace {
 
 // What a second signal, which ends the program at once, removes: the half-written new file of an
@@ -267,13 +272,7 @@ int HeadlessRunner::refuseOutputsOverInputs() {
         return Program::kUsage;
     }
     // The run's other inputs: the settings file with the COM port map, and the plug-in.
-    const struct {
-        QString path;
-        const char* what;
-    } inputs[] = {
-        {RegistryStore::filePath(), "the settings file with the COM port map (ORVEX_REGISTRY)"},
-        {PlugInLoader::defaultLibraryPath(), "the plug-in library"},
-    };
+    const std::vector<ProgramInput> inputs = programInputs();
     const struct {
         QString path;
         const char* what;
@@ -927,7 +926,9 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
             const QString channels = channelReport(m_stopAsked && !driver.closedByForce(), element->TestID());
             // A sentence of its own, begun with a capital.
             if (!channels.isEmpty()) note += QStringLiteral(". ") + channels.left(1).toUpper() + channels.mid(1);
-            note += QStringLiteral(". What was measured until then is kept in the test document");
+            // After a loss the others measured on to their own end.
+            note += m_abortedByLoss ? QStringLiteral(". What each channel measured is kept in the test document")
+                                    : QStringLiteral(". What was measured until then is kept in the test document");
             if (outcome.status == rs::kAborted)
                 note += QStringLiteral(" (the report prints no tables of an aborted result)");
             comment << note + QLatin1Char('.');

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 namespace orvex::app {
 
@@ -17,5 +18,13 @@ bool replaces(const QString& output, const QString& input);
 // How an output's name comes to lead to another file: " (... is a symbolic link to FILE)", or
 // " (... is another name of it)".
 QString howItLeadsThere(const QString& output);
+
+// The files the program reads besides a document: the settings file with the COM port map and
+// the plug-in library, each with what it is ("the plug-in library").
+struct ProgramInput {
+    QString path;
+    const char* what;
+};
+std::vector<ProgramInput> programInputs();
 
 } // namespace orvex::app

@@ -4,9 +4,7 @@
 #include "orvex/ExitStatus.h"
 #include "orvex/HeadlessRunner.h"
 #include "orvex/OutputClash.h"
-#include "orvex/PlugInLoader.h"
 #include "orvex/TestDocument.h"
-#include "platform/registry/RegistryStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,14 +28,7 @@ QString PrintCommand::refusal() const {
         return QStringLiteral("the report %1 would be written over the test document %2%3: give -o another "
                               "name")
             .arg(pdf, document, QDir::cleanPath(pdf) == QDir::cleanPath(document) ? QString() : howItLeadsThere(pdf));
-    const struct {
-        QString path;
-        const char* what;
-    } inputs[] = {
-        {RegistryStore::filePath(), "the settings file with the COM port map (ORVEX_REGISTRY)"},
-        {PlugInLoader::defaultLibraryPath(), "the plug-in library"},
-    };
-    for (const auto& input : inputs)
+    for (const ProgramInput& input : programInputs())
         if (replaces(pdf, input.path))
             return QStringLiteral("the report %1 would be written over %2 %3: give -o another name")
                 .arg(pdf, QString::fromLatin1(input.what), input.path);

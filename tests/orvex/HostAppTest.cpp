@@ -1070,17 +1070,27 @@ TEST(HostAppProgram, NewSaveAndTestsThroughTheCommandLine) {
     EXPECT_EQ(readFile(dir.filePath("d.xml")), readFile(dir.filePath("e.xml")));
 }
 
+// The fixture's run.xml after a run of two tests, one failed, and a new document without results
+// beside it (plain.xml), whose path comes back; empty when either could not be made.
+QString measuredAndPlain(RunFixture& f) {
+    f.make({"ok", "fail"});
+    const QString plain = f.dir.filePath("plain.xml");
+    if (f.run() != exitstatus::kTestFailed) {
+        ADD_FAILURE() << f.errors.toStdString();
+        return {};
+    }
+    return runProgram({"new", "--type", "100", "-o", plain}).status == 0 ? plain : QString();
+}
+
 // `print` writes the report of a stored document, beside it or where -o says, as the window's
 // Print report does; never over what it reads (the document, by its name or a link, the plug-in)
 // nor over a document with results, each refused with status 2, named, and left as it was.
 TEST(HostAppProgram, PrintWritesTheReportAndNeverOverWhatItReadsOrResults) {
     RunFixture f;
-    f.make({"ok", "fail"});
-    ASSERT_EQ(f.run(), exitstatus::kTestFailed) << f.errors.toStdString();
+    const QString plain = measuredAndPlain(f);
+    ASSERT_FALSE(plain.isEmpty());
     const QString measured = f.document();
     const QByteArray results = readFile(measured);
-    const QString plain = f.dir.filePath("plain.xml");
-    ASSERT_EQ(runProgram({"new", "--type", "100", "-o", plain}).status, 0);
     const QString link = f.dir.filePath("link.pdf");
     ASSERT_TRUE(QFile::link(measured, link));
     const QString plugIn = f.dir.filePath("libOrvexQuelo4.so");
@@ -1154,13 +1164,11 @@ TEST(HostAppProgram, ARunRefusesATimeScaleItCannotTake) {
 // replaced as before.
 TEST(HostAppProgram, NewAndSaveReplaceResultsOnlyWhenForced) {
     RunFixture f;
-    f.make({"ok", "fail"});
-    ASSERT_EQ(f.run(), exitstatus::kTestFailed) << f.errors.toStdString();
+    const QString plain = measuredAndPlain(f);
+    ASSERT_FALSE(plain.isEmpty());
     const QString measured = f.document();
     const QByteArray results = readFile(measured);
     ASSERT_EQ(results.count("<ResultItem "), 2) << results.toStdString();
-    const QString plain = f.dir.filePath("plain.xml");
-    ASSERT_EQ(runProgram({"new", "--type", "100", "-o", plain}).status, 0);
     const QString notes = f.dir.filePath("notes.txt");
     {
         QFile file(notes);

@@ -493,8 +493,8 @@ TEST_F(ReportRows, ALoadedMeasurementGivesTheRowsItGaveBeforeItsSave) {
         const QString before = rows(original);
         auto loaded = std::make_shared<CMeasurement>();
         loaded->Load(element, nullptr);
-        EXPECT_EQ(loaded->DescriptionText(), "         Average flow") << "the views' indent stays";
-        EXPECT_EQ(rows(loaded), before) << (withLimits ? "with limits" : "plain");
+        EXPECT_EQ(loaded->DescriptionText().toStdString(), "         Average flow") << "the views' indent stays";
+        EXPECT_EQ(rows(loaded).toStdString(), before.toStdString()) << (withLimits ? "with limits" : "plain");
     }
 }
 
