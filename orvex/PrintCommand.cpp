@@ -17,7 +17,9 @@ PrintCommand::PrintCommand(const TestDocument& document, const CommandLine& opti
 
 QString PrintCommand::output() const {
     if (!m_options.output.isEmpty()) return QFileInfo(m_options.output).absoluteFilePath();
-    return QFileInfo(m_options.document).absoluteDir().filePath(HeadlessRunner::reportFileOf(m_options.document));
+    return QFileInfo(m_options.document)
+        .absoluteDir()
+        .filePath(HeadlessRunner::reportFileOf(m_options.document));
 }
 
 QString PrintCommand::refusal() const {
@@ -27,7 +29,8 @@ QString PrintCommand::refusal() const {
     if (replaces(pdf, document))
         return QStringLiteral("the report %1 would be written over the test document %2%3: give -o another "
                               "name")
-            .arg(pdf, document, QDir::cleanPath(pdf) == QDir::cleanPath(document) ? QString() : howItLeadsThere(pdf));
+            .arg(pdf, document,
+                 QDir::cleanPath(pdf) == QDir::cleanPath(document) ? QString() : howItLeadsThere(pdf));
     for (const ProgramInput& input : programInputs())
         if (replaces(pdf, input.path))
             return QStringLiteral("the report %1 would be written over %2 %3: give -o another name")
@@ -35,7 +38,8 @@ QString PrintCommand::refusal() const {
     // Another test document's results would go with a typing slip in -o.
     const QString loses = TestDocument::whatSavingOverLoses(pdf);
     if (loses.startsWith(QLatin1String("holds ")))
-        return QStringLiteral("%1 %2; print would replace it with the report: give -o another name").arg(pdf, loses);
+        return QStringLiteral("%1 %2; print would replace it with the report: give -o another name")
+            .arg(pdf, loses);
     return QString();
 }
 

@@ -15,7 +15,8 @@ struct CommandLine;
 // results.
 class PrintCommand {
 public:
-    PrintCommand(const TestDocument& document, const CommandLine& options, QTextStream& out, QTextStream& err);
+    PrintCommand(const TestDocument& document, const CommandLine& options, QTextStream& out,
+                 QTextStream& err);
 
     // Writes the report; the program's exit status.
     int run();

@@ -1070,27 +1070,31 @@ TEST(HostAppProgram, NewSaveAndTestsThroughTheCommandLine) {
     EXPECT_EQ(readFile(dir.filePath("d.xml")), readFile(dir.filePath("e.xml")));
 }
 
-// The fixture's run.xml after a run of two tests, one failed, and a new document without results
-// beside it (plain.xml), whose path comes back; empty when either could not be made.
-QString measuredAndPlain(RunFixture& f) {
-    f.make({"ok", "fail"});
-    const QString plain = f.dir.filePath("plain.xml");
-    if (f.run() != exitstatus::kTestFailed) {
-        ADD_FAILURE() << f.errors.toStdString();
-        return {};
+// The fixture's run.xml after a run of two tests, one failed, with its bytes then, and a new
+// document without results beside it (plain.xml).
+struct MeasuredDocument : RunFixture {
+    QString measured = document();
+    QByteArray results;
+    QString plain = dir.filePath("plain.xml");
+    // False, with a failure, when either could not be made.
+    bool prepare() {
+        make({"ok", "fail"});
+        if (run() != exitstatus::kTestFailed) {
+            ADD_FAILURE() << errors.toStdString();
+            return false;
+        }
+        results = readFile(measured);
+        return runProgram({"new", "--type", "100", "-o", plain}).status == 0;
     }
-    return runProgram({"new", "--type", "100", "-o", plain}).status == 0 ? plain : QString();
-}
+};
 
 // `print` writes the report of a stored document, beside it or where -o says, as the window's
 // Print report does; never over what it reads (the document, by its name or a link, the plug-in)
 // nor over a document with results, each refused with status 2, named, and left as it was.
 TEST(HostAppProgram, PrintWritesTheReportAndNeverOverWhatItReadsOrResults) {
-    RunFixture f;
-    const QString plain = measuredAndPlain(f);
-    ASSERT_FALSE(plain.isEmpty());
-    const QString measured = f.document();
-    const QByteArray results = readFile(measured);
+    MeasuredDocument f;
+    ASSERT_TRUE(f.prepare());
+    const QString &plain = f.plain, &measured = f.measured;
     const QString link = f.dir.filePath("link.pdf");
     ASSERT_TRUE(QFile::link(measured, link));
     const QString plugIn = f.dir.filePath("libOrvexQuelo4.so");
@@ -1122,7 +1126,7 @@ TEST(HostAppProgram, PrintWritesTheReportAndNeverOverWhatItReadsOrResults) {
         EXPECT_TRUE(r.err.contains("orvex: ") && r.err.contains(c.said)) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("; nothing was printed")) << r.err.toStdString();
     }
-    EXPECT_EQ(readFile(measured), results);
+    EXPECT_EQ(readFile(measured), f.results);
     EXPECT_EQ(readFile(plugIn), plugInBytes);
     EXPECT_EQ(runProgram({"print", f.dir.filePath("none.xml")}, plugIn).status, exitstatus::kDocument);
 }
@@ -1163,11 +1167,10 @@ TEST(HostAppProgram, ARunRefusesATimeScaleItCannotTake) {
 // as it was. A document without results, an empty file and a document saved over itself are
 // replaced as before.
 TEST(HostAppProgram, NewAndSaveReplaceResultsOnlyWhenForced) {
-    RunFixture f;
-    const QString plain = measuredAndPlain(f);
-    ASSERT_FALSE(plain.isEmpty());
-    const QString measured = f.document();
-    const QByteArray results = readFile(measured);
+    MeasuredDocument f;
+    ASSERT_TRUE(f.prepare());
+    const QString &plain = f.plain, &measured = f.measured;
+    const QByteArray& results = f.results;
     ASSERT_EQ(results.count("<ResultItem "), 2) << results.toStdString();
     const QString notes = f.dir.filePath("notes.txt");
     {

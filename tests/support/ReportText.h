@@ -14,17 +14,23 @@
 
 namespace orvex::test {
 
-// The text of a PDF (pdftotext -raw); empty, with a failure, without the tool.
-inline QString pdfText(const QString& pdf) {
+// What pdftotext writes of a PDF with `option` (-raw, -bbox); empty, with a failure, without the
+// tool.
+inline QString pdftotextOutput(const QString& pdf, const char* option) {
     const QString tool = QStandardPaths::findExecutable("pdftotext");
     if (tool.isEmpty()) {
         ADD_FAILURE() << "pdftotext is not installed";
         return {};
     }
     QProcess text;
-    text.start(tool, {"-raw", pdf, "-"});
+    text.start(tool, {QString::fromLatin1(option), pdf, "-"});
     text.waitForFinished(60000);
     return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The text of a PDF (pdftotext -raw); empty, with a failure, without the tool.
+inline QString pdfText(const QString& pdf) {
+    return pdftotextOutput(pdf, "-raw");
 }
 
 // The text of each page of a PDF (pdftotext -raw, which ends every page with a form feed), the
@@ -40,15 +46,7 @@ inline QStringList pdfPageTexts(const QString& pdf) {
 // first; empty, with a failure, without the tool. Two reports read alike, word for word and
 // place for place, when their lists are equal.
 inline QStringList pdfWordBoxes(const QString& pdf) {
-    const QString tool = QStandardPaths::findExecutable("pdftotext");
-    if (tool.isEmpty()) {
-        ADD_FAILURE() << "pdftotext is not installed";
-        return {};
-    }
-    QProcess text;
-    text.start(tool, {"-bbox", pdf, "-"});
-    text.waitForFinished(60000);
-    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    const QString html = pdftotextOutput(pdf, "-bbox");
     static const QRegularExpression item(
         R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     QStringList words;
