@@ -486,13 +486,17 @@ void Report::layOutRow(PreparedTable& t, size_t r) {
         // A text wider than its cell is set on one line a little smaller; else it wraps inside
         // the cell, which grows: at its blanks, then also before the units of its long words,
         // and only then smaller, down to kMinTableFontPoints; a word too long even then is
-        // broken anywhere. A cell is set in lines here only where its height needs it; else when
-        // it is drawn (a page count sets none of them).
+        // broken anywhere. Words in a left-aligned cell (a row's caption) wrap rather than
+        // shrink: a row set smaller stood out of its column, its indent narrower than its
+        // neighbours'. A cell is set in lines here only where its height needs it; else when it
+        // is drawn (a page count sets none of them).
         bool wrapped = false;
         if (const double natural = ReportCellLayout::naturalWidth(cell.runs, measure, kTableFontPoints);
             natural > inner) {
             const double oneLine = std::floor(kTableFontPoints * inner / natural * 4) / 4;
-            if (oneLine >= kMinOneLineFontPoints) {
+            const bool words = col.align == ReportTableFormat::Align::Left && !col.plain &&
+                               ReportRichText::plain(t.rows[r].at(c)).trimmed().contains(QLatin1Char(' '));
+            if (oneLine >= kMinOneLineFontPoints && !words) {
                 cell.points = oneLine;
             } else {
                 const QString plainText = ReportRichText::plain(t.rows[r].at(c));

@@ -104,7 +104,7 @@ bool isHelpOption(const QString& argument) {
 
 const QStringList& commands() {
     static const QStringList c{QStringLiteral("tests"), QStringLiteral("new"), QStringLiteral("save"),
-                               QStringLiteral("run")};
+                               QStringLiteral("run"), QStringLiteral("print")};
     return c;
 }
 
@@ -203,8 +203,10 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         c.command = Command::Tests;
     } else if (first == QLatin1String("new")) {
         c.command = Command::New;
-    } else if (first == QLatin1String("save") || first == QLatin1String("run")) {
-        c.command = first == QLatin1String("save") ? Command::Save : Command::Run;
+    } else if (first == QLatin1String("save") || first == QLatin1String("run") || first == QLatin1String("print")) {
+        c.command = first == QLatin1String("save")  ? Command::Save
+                    : first == QLatin1String("run") ? Command::Run
+                                                    : Command::Print;
         if (arguments.size() < 2 || arguments.at(1).startsWith(QLatin1String("--"))) {
             error = QStringLiteral("%1 needs a document").arg(first);
             return std::nullopt;
@@ -282,7 +284,7 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         const bool forRun = c.command == Command::Run;
         const bool forNewOrSave = forNew || c.command == Command::Save;
         const bool known =
-            (forNewOrSave && arg == QLatin1String("-o")) ||
+            ((forNewOrSave || c.command == Command::Print) && arg == QLatin1String("-o")) ||
             ((forNewOrSave || forRun) && arg == QLatin1String("--force")) ||
             (forNew && (arg == QLatin1String("--type") || arg == QLatin1String("--channels") ||
                         arg == QLatin1String("--row"))) ||

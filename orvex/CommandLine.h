@@ -17,19 +17,20 @@ namespace orvex::app {
 //   orvex run DOCUMENT --ports 3,4 --channels <COM:key=test channel,...> [--out DIR]
 //             [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]
 //             [--trigger SECONDS,...] [--force]
+//   orvex print DOCUMENT [-o PDF]            prints the document's report again (PrintCommand)
 //   orvex help [COMMAND], orvex --help, orvex -h, orvex COMMAND --help|-h   the help (Help)
 //   orvex version, orvex --version          the program's version and the commit it was built from
 // An option with a value is written "--option value" or "--option=value"; an option given twice
 // is refused, except --row, each of which gives the next channel row.
 struct CommandLine {
-    enum class Command { Window, Tests, New, Save, Run, Help, Version };
+    enum class Command { Window, Tests, New, Save, Run, Print, Help, Version };
 
     Command command = Command::Window;
     // help: the command whose help is asked for ("window" for the program without a command);
     // empty for the program's.
     QString helpTopic;
     QString document;
-    QString output; // -o for new and save
+    QString output; // -o for new, save and print
     // new and save: -o may replace a file that holds results, or that is no test document; run:
     // so may the result document in --out.
     bool force = false;

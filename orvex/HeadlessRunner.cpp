@@ -19,6 +19,7 @@
 #include "orvex/GuideDriver.h"
 #include "orvex/HostSetup.h"
 #include "orvex/MadeFolders.h"
+#include "orvex/OutputClash.h"
 #include "orvex/PlugInLoader.h"
 #include "orvex/Program.h"
 #include "orvex/RunAnswers.h"
@@ -79,6 +80,8 @@ QString folderEntry(const QString& path) {
                            info.fileName());
 }
 
+} // namespace
+
 // The folder entry a write to `path` replaces: a write follows a link standing at the name to the
 // file at the end of its chain of links, and renames its new file over that file's name.
 QString writtenEntry(const QString& path) {
@@ -107,6 +110,13 @@ QString howItLeadsThere(const QString& output) {
     return QStringLiteral(" (%1 is another name of it)").arg(output);
 }
 
+std::vector<ProgramInput> programInputs() {
+    return {{RegistryStore::filePath(), "the settings file with the COM port map (ORVEX_REGISTRY)"},
+            {PlugInLoader::defaultLibraryPath(), "the plug-in library"}};
+}
+
+namespace {
+
 // What a second signal, which ends the program at once, removes: the half-written new file of an
 // output (never the output itself) and the document's lock.
 void removeUnfinishedFiles() {
@@ -132,13 +142,25 @@ QString leftAsItWas(const QString& path) {
                                    : QStringLiteral("no %1 was made").arg(path);
 }
 
-// "channel 2 lost", "channels 1 and 3 lost", "channels 1, 2 and 4 lost".
-QString lostChannelsText(const QList<int>& numbers) {
+// "channel 2", "channels 1 and 3", "channels 1, 2 and 4".
+QString channelsText(const QList<int>& numbers) {
     QStringList texts;
     for (int n : numbers)
         texts << QString::number(n);
-    return QStringLiteral("%1 %2 lost")
-        .arg(texts.size() == 1 ? QStringLiteral("channel") : QStringLiteral("channels"), listed(texts));
+    return QStringLiteral("%1 %2").arg(texts.size() == 1 ? QStringLiteral("channel") : QStringLiteral("channels"),
+                                       listed(texts));
+}
+
+// "channel 2 lost", "channels 1 and 3 lost", "channels 1, 2 and 4 lost".
+QString lostChannelsText(const QList<int>& numbers) {
+    return channelsText(numbers) + QStringLiteral(" lost");
+}
+
+// A message that ends in a full stop, to stand inside a sentence.
+QString withoutFullStop(QString text) {
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text;
 }
 
 } // namespace
@@ -211,13 +233,7 @@ int HeadlessRunner::refuseOutputsOverInputs() {
         return Program::kUsage;
     }
     // The run's other inputs: the settings file with the COM port map, and the plug-in.
-    const struct {
-        QString path;
-        const char* what;
-    } inputs[] = {
-        {RegistryStore::filePath(), "the settings file with the COM port map (ORVEX_REGISTRY)"},
-        {PlugInLoader::defaultLibraryPath(), "the plug-in library"},
-    };
+    const std::vector<ProgramInput> inputs = programInputs();
     const struct {
         QString path;
         const char* what;
@@ -536,11 +552,11 @@ void HeadlessRunner::watchChannels(const RunAnswers& answers, bool mayBreakOff) 
         if (c.lost && !state.lost && mayBreakOff) {
             state.lost = true;
             // The access object's message ends in a full stop; here it stands inside a sentence.
-            state.lostText = c.lostText.trimmed();
-            while (state.lostText.endsWith(QLatin1Char('.'))) state.lostText.chop(1);
+            state.lostText = withoutFullStop(c.lostText);
             const qint64 into =
                 m_driver && m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
             state.lostAt = SecondsToTimeString(std::max<qint64>(0, into) / 1000);
+            state.lostWhen = QDateTime::currentDateTime();
             if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel})))
                 m_abortedByLoss = true;
             else
@@ -611,6 +627,9 @@ void HeadlessRunner::stopChannelsOfLostLinkServer() {
 }
 
 QString HeadlessRunner::channelReport(bool stopTookEffect, long testId) const {
+    // A lost analyzer stops none of the other channels: they go on to their own end, which may
+    // come long after the loss.
+    const QString ended = m_abortedByLoss ? QStringLiteral("ended by its rule") : QStringLiteral("had ended");
     QStringList parts;
     for (const auto& [number, state] : m_channels) {
         // A channel of a run of the remaining channels measured from that run's start: said so,
@@ -627,9 +646,9 @@ QString HeadlessRunner::channelReport(bool stopTookEffect, long testId) const {
         if (state.lost)
             parts << QStringLiteral("channel %1 lost (%2, %3)").arg(number).arg(state.lostText, measured);
         else if (state.ended && !state.endedBy.isEmpty())
-            parts << QStringLiteral("channel %1 had ended: %2 (%3)").arg(number).arg(state.endedBy, measured);
+            parts << QStringLiteral("channel %1 %2: %3 (%4)").arg(number).arg(ended, state.endedBy, measured);
         else if (state.ended)
-            parts << QStringLiteral("channel %1 had ended (%2)").arg(number).arg(measured);
+            parts << QStringLiteral("channel %1 %2 (%3)").arg(number).arg(ended, measured);
         else
             parts << QStringLiteral("channel %1 %2 (%3)")
                          .arg(number)
@@ -637,6 +656,27 @@ QString HeadlessRunner::channelReport(bool stopTookEffect, long testId) const {
                               measured);
     }
     return parts.join(QStringLiteral(", "));
+}
+
+QString HeadlessRunner::lostChannelsLead() const {
+    // Channels lost at one moment for one reason (an analyzer's) are named together.
+    std::vector<std::pair<QString, QList<int>>> groups;
+    for (const auto& [number, state] : m_channels) {
+        if (!state.lost) continue;
+        const QString when =
+            QStringLiteral("at %1, %2 into the run")
+                .arg(state.lostWhen.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), state.lostAt) +
+            (state.lostText.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(state.lostText));
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == when; });
+        if (group == groups.end())
+            groups.push_back({when, {number}});
+        else
+            group->second << number;
+    }
+    QStringList leads;
+    for (const auto& [when, numbers] : groups)
+        leads << QStringLiteral("%1 broken off %2").arg(channelsText(numbers), when);
+    return leads.join(QStringLiteral("; "));
 }
 
 HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
@@ -817,7 +857,9 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     } else {
         // Every lost channel, not only the last one the access object reported.
         problems << lost;
-        if (!vtiError.isEmpty()) problems << vtiError;
+        // The access object's last error is one of the losses again, with its full stop.
+        const auto sameLoss = [&](const QString& line) { return withoutFullStop(vtiError) == line; };
+        if (!vtiError.isEmpty() && std::none_of(lost.begin(), lost.end(), sameLoss)) problems << vtiError;
         if (stalled) problems << QStringLiteral("no new data from the analyzers");
         if (driver.closedByForce())
             problems << QStringLiteral("the stop had no effect; the test guide window was closed");
@@ -841,13 +883,18 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         comment.removeIf([](const QString& line) { return line.startsWith(kNoteLead); });
         if (comment == QStringList{QString()}) comment.clear();
         if (!m_abortedWhy.isEmpty()) {
-            QString note = kNoteLead + m_abortedWhy;
+            // A loss breaks off its own channels only: the note says which, when and why, and the
+            // run's end below says how the others ended.
+            const QString lead = m_abortedByLoss ? lostChannelsLead() : QString();
+            QString note = kNoteLead + (lead.isEmpty() ? m_abortedWhy : lead);
             // No ";": the report takes it for the end of a row.
             if (outcome.status == rs::kAborted) note += QStringLiteral(". The result is aborted");
             const QString channels = channelReport(m_stopAsked && !driver.closedByForce(), element->TestID());
             // A sentence of its own, begun with a capital.
             if (!channels.isEmpty()) note += QStringLiteral(". ") + channels.left(1).toUpper() + channels.mid(1);
-            note += QStringLiteral(". What was measured until then is kept in the test document");
+            // After a loss the others measured on to their own end.
+            note += m_abortedByLoss ? QStringLiteral(". What each channel measured is kept in the test document")
+                                    : QStringLiteral(". What was measured until then is kept in the test document");
             if (outcome.status == rs::kAborted)
                 note += QStringLiteral(" (the report prints no tables of an aborted result)");
             comment << note + QLatin1Char('.');

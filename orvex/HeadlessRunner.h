@@ -4,6 +4,7 @@
 #include "orvex/CommandLine.h"
 #include "orvex/InstrumentLink.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -102,6 +103,7 @@ private:
         bool lost = false;  // the access object found its analyzer or link gone
         QString lostText;   // "COM4: ..." for a lost channel
         QString lostAt;     // "00:01:10": when it was found lost, into the run
+        QDateTime lostWhen; // and by the wall clock
         QString data;       // its last live data string that held records
         // Its analyzer channel and the stop command its run built.
         InstrumentLink::Stop onAnalyzer;
@@ -140,7 +142,13 @@ private:
     void stopChannelsOfLostLinkServer();
     // "channel 1 stopped (00:05:10, volume 10.35 ml), channel 2 lost (COM4: ..., 00:01:10,
     // volume 2.33 ml)" for the result's comment: each channel's state and what it measured.
+    // After a lost analyzer, a channel that ended did so by its own rule, before or after the
+    // loss: "channel 1 ended by its rule: volume reached (...)".
     QString channelReport(bool stopTookEffect, long testId) const;
+    // The lead of the result's note of a run that lost channels: which were broken off, when and
+    // why ("channels 3 and 4 broken off at 2026-12-14 10:40:12, 00:01:29 into the run (COM4:
+    // ...)"); the others ran on.
+    QString lostChannelsLead() const;
     // What a second signal says before the save: that nothing was written and, once a channel
     // has measured (`measuring`), that what the run measured is lost.
     void noteBeforeTheSave(bool measuring);

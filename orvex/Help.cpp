@@ -15,6 +15,7 @@ const char* const kUsageRun =
     "orvex run DOCUMENT --channels COM:KEY=CHANNEL,... [--ports COM,...] [--out DIR]\n"
     "            [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]\n"
     "            [--trigger SECONDS,...] [--force]";
+const char* const kUsagePrint = "orvex print DOCUMENT [-o PDF]";
 const char* const kUsageHelp = "orvex help [COMMAND]";
 const char* const kUsageVersion = "orvex --version";
 
@@ -96,6 +97,7 @@ QString programHelp() {
     text += QStringLiteral("  %1\n      opens a test document and saves it again\n").arg(kUsageSave);
     text += QStringLiteral("  %1\n      runs the document's tests against the analyzers, without a window\n")
                 .arg(kUsageRun);
+    text += QStringLiteral("  %1\n      prints the report of a test document again (PDF)\n").arg(kUsagePrint);
     text += QStringLiteral("  %1\n      this help, or a command's (also: orvex COMMAND --help)\n").arg(kUsageHelp);
     text += QStringLiteral("  %1\n      the program's version and the commit it was built from (also: orvex "
                            "version)\n")
@@ -107,8 +109,8 @@ QString programHelp() {
     text += QStringLiteral("\nTest types (orvex new --type CODE):\n") + typeCodes();
     text += QStringLiteral(
         "\n"
-        "Without a display the commands tests, new, save and run work as they are; only the\n"
-        "window needs one.\n"
+        "Without a display the commands tests, new, save, run and print work as they are; only\n"
+        "the window needs one.\n"
         "\n"
         "Environment:\n"
         "  ORVEX_TIME_SCALE  simulated seconds per real second (against the simulator only)\n"
@@ -129,7 +131,7 @@ QString windowHelp() {
                            "writes the document's report (PDF).\n"
                            "\n"
                            "The window needs a display (X11 or Wayland); without one it ends at once with exit\n"
-                           "status 2. The commands tests, new, save and run need none.\n"),
+                           "status 2. The commands tests, new, save, run and print need none.\n"),
                        {});
 }
 
@@ -286,11 +288,29 @@ QString runHelp() {
                       QStringLiteral("orvex run pca.xml --ports 3 --channels 3:1=1 --trigger 60 --out results")});
 }
 
+QString printHelp() {
+    return commandHelp(kUsagePrint,
+                       QStringLiteral(
+                           "Prints the report of a test document again, as the window's \"Print report...\"\n"
+                           "prints it: the same pages as the report its run wrote (the head with the run and\n"
+                           "its analyzers, each test's configuration, limits, result and graphs). For a report\n"
+                           "that was lost, or to print a copy.\n"
+                           "\n"
+                           "Options:\n"
+                           "  -o PDF         the report to write (default: the document's name with \".pdf\",\n"
+                           "                 beside it, where orvex run puts it: flow.xml gives flow.pdf)\n"
+                           "\n"
+                           "The report never replaces what the command reads (the document, the settings file\n"
+                           "with the COM port map, the plug-in), nor a test document that holds results: the\n"
+                           "command ends with exit status 2 and names it. A report already there is replaced.\n"),
+                       {QStringLiteral("orvex print results/flow.xml -o flow-copy.pdf")});
+}
+
 QString helpHelp() {
     return commandHelp(
         kUsageHelp,
-        QStringLiteral("The program's help, or the help of a command (tests, new, save, run, window,\n"
-                       "version).\n"),
+        QStringLiteral("The program's help, or the help of a command (tests, new, save, run, print,\n"
+                       "window, version).\n"),
         {});
 }
 
@@ -307,9 +327,9 @@ QString versionHelp() {
 } // namespace
 
 const QStringList& Help::topics() {
-    static const QStringList t{QStringLiteral("tests"),  QStringLiteral("new"),    QStringLiteral("save"),
-                               QStringLiteral("run"),    QStringLiteral("window"), QStringLiteral("help"),
-                               QStringLiteral("version")};
+    static const QStringList t{QStringLiteral("tests"), QStringLiteral("new"),    QStringLiteral("save"),
+                               QStringLiteral("run"),   QStringLiteral("print"),  QStringLiteral("window"),
+                               QStringLiteral("help"),  QStringLiteral("version")};
     return t;
 }
 
@@ -320,6 +340,7 @@ std::optional<QString> Help::text(const QString& topic) {
     if (topic == QLatin1String("new")) return newHelp();
     if (topic == QLatin1String("save")) return saveHelp();
     if (topic == QLatin1String("run")) return runHelp();
+    if (topic == QLatin1String("print")) return printHelp();
     if (topic == QLatin1String("help")) return helpHelp();
     if (topic == QLatin1String("version")) return versionHelp();
     return std::nullopt;
@@ -332,6 +353,7 @@ QString Help::usage(const QString& topic) {
     if (topic.isEmpty() || topic == QLatin1String("new")) text += usageLine(kUsageNew);
     if (topic.isEmpty() || topic == QLatin1String("save")) text += usageLine(kUsageSave);
     if (topic.isEmpty() || topic == QLatin1String("run")) text += usageLine(kUsageRun);
+    if (topic.isEmpty() || topic == QLatin1String("print")) text += usageLine(kUsagePrint);
     if (topic.isEmpty() || topic == QLatin1String("help")) text += usageLine(kUsageHelp);
     if (topic.isEmpty() || topic == QLatin1String("version")) text += usageLine(kUsageVersion);
     text += topic.isEmpty() || topic == QLatin1String("window")

@@ -13,6 +13,7 @@
 #include "orvex/HostSetup.h"
 #include "orvex/MainWindow.h"
 #include "orvex/PlugInLoader.h"
+#include "orvex/PrintCommand.h"
 #include "orvex/TestDocument.h"
 
 #include <QApplication>
@@ -163,6 +164,7 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
             break;
         }
         case CommandLine::Command::Save:
+        case CommandLine::Command::Print:
         case CommandLine::Command::Run: {
             if (!document.load(options->document, error)) {
                 err << "orvex: " << error << Qt::endl;
@@ -180,6 +182,10 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
                     err << "orvex: " << error << Qt::endl;
                     status = exitstatus::kOutputFailed;
                 }
+                break;
+            }
+            if (options->command == CommandLine::Command::Print) {
+                status = PrintCommand(document, *options, out, err).run();
                 break;
             }
             HeadlessRunner runner(document, *options, services, out, err);

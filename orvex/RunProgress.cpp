@@ -31,6 +31,10 @@ Reading lastReading(const QString& storeData, long testId) {
     auto field = [&](F name) { return f.field(name).trimmed(); };
     QString elapsed = field(F::Elapsed);
     if (elapsed.isEmpty()) elapsed = QStringLiteral("00:00:00");
+    // A channel whose run has just started (the first look at a run of the remaining channels)
+    // has no reading yet: said so, rather than empty values.
+    if (records.isEmpty() || (testId != 200 && field(F::Volume).isEmpty()))
+        return {elapsed, QStringLiteral("no reading yet"), QString()};
     switch (testId) {
     case 200:
         return {elapsed, QStringLiteral("pressure %1 mmHg").arg(pressureText(field(F::Pressure))), QString()};

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     } else if (!platformGiven && qEnvironmentVariableIsEmpty("DISPLAY") &&
                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         err << "orvex: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; "
-               "the commands tests, new, save and run work without one"
+               "the commands tests, new, save, run and print work without one"
             << Qt::endl;
         return Program::kUsage;
     }
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     if (needs == Program::Needs::Desktop)
         failure = "orvex: the window needs a display, and none could be opened (DISPLAY=\"" +
                   qgetenv("DISPLAY") + "\", WAYLAND_DISPLAY=\"" + qgetenv("WAYLAND_DISPLAY") +
-                  "\"); the commands tests, new, save and run work without one\n";
+                  "\"); the commands tests, new, save, run and print work without one\n";
     else
         failure = "orvex: the platform QT_QPA_PLATFORM=\"" + qgetenv("QT_QPA_PLATFORM") +
                   "\" cannot be started; leave QT_QPA_PLATFORM unset, the command needs no display\n";

@@ -48,7 +48,14 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
         // run's curve is most of the printout's work.
         if (Canvas->Draws() && !drawn) DrawNoData();
         if (Canvas->Draws() && drawn) {
-            ApplyAutoScale(scale);
+            // The value axis reaches the set rates it shows, as the screen's does: a pump far off
+            // its rate still shows the line its legend names.
+            std::vector<float> references;
+            if (setRate) {
+                references.push_back(buffer.SetRate());
+                if (buffer.RateChangedAt() >= 0) references.push_back(buffer.InitialSetRate());
+            }
+            ApplyAutoScale(scale, references);
             const CPrinterCoordinates coords = DrawAxes(scale);
             // The set rate first: the measured curve is drawn over it, never hidden under it.
             if (setRate) {
@@ -73,7 +80,7 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
     }
 }
 
-void CPrintFlow::ApplyAutoScale(CGraphScale& scale) {
+void CPrintFlow::ApplyAutoScale(CGraphScale& scale, const std::vector<float>& references) {
     if (Samples.empty()) return;
     if (scale.Xmin == scale.Xmax || scale.AutoScaleX) {
         scale.Xmin = 0;
@@ -83,6 +90,10 @@ void CPrintFlow::ApplyAutoScale(CGraphScale& scale) {
         const auto [lo, hi] = std::minmax_element(Samples.begin(), Samples.end());
         float ymin = *lo;
         float ymax = *hi;
+        for (float value : references) {
+            ymin = std::min(ymin, value);
+            ymax = std::max(ymax, value);
+        }
         if (ymin > 0) ymin = 0;
         if (ymax < 0) ymax = 0;
         const float m = (ymax - ymin) * 0.1f;

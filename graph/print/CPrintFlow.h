@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 class CDynamicArray;
 class CGraphScale;
@@ -20,7 +21,8 @@ public:
                const QString& sChannelName, int32_t lCurveType);
 
 private:
-    void ApplyAutoScale(CGraphScale& scale);
+    // The value range of the samples and of `references` (the set rates drawn), 0 included.
+    void ApplyAutoScale(CGraphScale& scale, const std::vector<float>& references);
     void DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType);
     // The set rate from time `from` to time `to` (seconds), clipped to the plot area.
     bool DrawSetRateLine(const CPrinterCoordinates& coords, float rate, long lineStyle, float from, float to);

@@ -134,6 +134,11 @@ void CMeasurement::setDescriptionText(const QString& text) {
     changed();
 }
 
+QString CMeasurement::unindentedDescription() const {
+    const bool indented = m_loadIndented && m_description.startsWith(kSixBlanks);
+    return indented ? m_description.mid(kSixBlanks.size()) : m_description;
+}
+
 QString CMeasurement::NormalizeNumberText(const QString& text) {
     if (text.isEmpty() || text.contains(QLatin1Char(':'))) return text;
     QString t = text;
@@ -388,9 +393,7 @@ std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orv
     orvex::step(where, [&] {
         needElement(element);
         // The indent Load put in front is the views'; the file keeps the text as it was loaded.
-        const bool indented = m_loadIndented && m_description.startsWith(kSixBlanks);
-        element->AddTextChild(QStringLiteral("Description"),
-                              indented ? m_description.mid(kSixBlanks.size()) : m_description);
+        element->AddTextChild(QStringLiteral("Description"), unindentedDescription());
     });
     if (m_hasPresetValue)
         orvex::step(where, [&] {
@@ -462,7 +465,9 @@ QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& re
             QString value;
             const QString unit = m_unit;
             orvex::step(where, [&] {
-                description = kSixBlanks + report->Translate(OrvexQuelo4::MUtils::moduleKey(), m_description);
+                // The row indents the text itself: a loaded result's rows stand where the run's did.
+                description =
+                    kSixBlanks + report->Translate(OrvexQuelo4::MUtils::moduleKey(), unindentedDescription());
             });
             orvex::step(where, [&] { preset = ValToString(orvex::Variant(m_presetValue)); });
             orvex::step(where, [&] { value = ValToString(m_value); });

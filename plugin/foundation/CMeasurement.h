@@ -148,6 +148,8 @@ public:
     QString CreateReportBody(const std::shared_ptr<orvex::IReport>& report);
 
 private:
+    // The description without the indent Load put in front of it: the text as the run had it.
+    QString unindentedDescription() const;
     // 2 when the measurement's value lies outside the limit, else 0. A value equal to a limit
     // passes.
     long CheckLimVal(const orvex::ILimit& limit) const;

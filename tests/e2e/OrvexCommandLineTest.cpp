@@ -225,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A misspelt command is no document the window could open, with a display or without:
         // the word named, the commands listed, exit status 2.
         SeenCase{"AMisspeltCommandWithoutADisplay", {"tset"}, kNoDisplay, {}, 2, Where::Err,
-                 "orvex: unknown command \"tset\", and no file of that name: the commands are tests, new, save, "
-                 "run and help", "needs a display", false},
+                 "orvex: unknown command \"tset\", and no file of that name: the commands are tests, new, save, run, "
+                 "print and help", "needs a display", false},
         SeenCase{"AMisspeltCommandWithADisplay", {"helpp"}, {}, {"QT_QPA_PLATFORM=offscreen"}, 2, Where::Err,
                  "orvex: unknown command \"helpp\"", "does not exist", false},
         // What a run prints: no test hook's counts; the rate named for what it is; a channel that

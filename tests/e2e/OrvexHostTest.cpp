@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -80,6 +81,24 @@ protected:
 
     // The plug-in, loaded into this process.
     static std::shared_ptr<orvex::IPlugIn> plugIn() { return orvex::test::loadedPlugIn(); }
+
+    // The report printed again from the stored document (`orvex print`) is the run's own: every
+    // word at its place on its page. A later print read the loaded rows indented twice over.
+    void expectReprintIsTheRunsReport(const QString& document, const QString& runsReport) {
+        const QString again = dir.filePath(QFileInfo(runsReport).completeBaseName() + "-printed-again.pdf");
+        const Finished printed = orvex({"print", document, "-o", again});
+        ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+        EXPECT_TRUE(printed.out.contains("Report: " + again)) << printed.out.toStdString();
+        const QStringList run = orvex::test::pdfWordBoxes(runsReport);
+        const QStringList later = orvex::test::pdfWordBoxes(again);
+        ASSERT_FALSE(run.isEmpty()) << runsReport.toStdString();
+        qsizetype at = 0;
+        while (at < run.size() && at < later.size() && run.at(at) == later.at(at)) ++at;
+        EXPECT_EQ(at, std::max(run.size(), later.size()))
+            << "from word " << at << " on, the run's report reads\n"
+            << run.mid(at, 6).join('\n').toStdString() << "\nand the one printed again\n"
+            << later.mid(at, 6).join('\n').toStdString();
+    }
 
     static inline QString notLoaded;
 };
@@ -160,6 +179,8 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
         EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
     EXPECT_GE(text.count("Trumpet Curve"), 8) << text.toStdString();
 
+    expectReprintIsTheRunsReport(out + "/flow.xml", out + "/flow.pdf");
+
     // Opened and saved again by the program: the same bytes, the same judgement.
     const Finished saved = orvex({"save", out + "/flow.xml", "-o", dir.filePath("again.xml")});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
@@ -200,6 +221,7 @@ TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
         << f.out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("occlusion.pdf")));
     orvex::test::expectPdfFits(dir.filePath("occlusion.pdf"), "occlusion-report");
+    expectReprintIsTheRunsReport(doc, dir.filePath("occlusion.pdf"));
 
     const auto reopened = open(doc);
     ASSERT_EQ(reopened->elements().size(), 1u);
@@ -290,6 +312,7 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
     pdfPagesAsPng(review + "/dual.pdf", review + "/dual");
     orvex::test::expectPdfFits(dir.filePath("dual.pdf"), "dualflow-report");
     expectRowsUnderTheirHeading(dir.filePath("dual.pdf"), *result);
+    expectReprintIsTheRunsReport(doc, dir.filePath("dual.pdf"));
     const QString text = pdfText(dir.filePath("dual.pdf"));
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     for (int n = 1; n <= 2; ++n)
@@ -343,6 +366,7 @@ TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
     EXPECT_TRUE(lockJudged);
     orvex::test::expectPdfFits(dir.filePath("pca.pdf"), "pca-report");
     EXPECT_TRUE(pdfText(dir.filePath("pca.pdf")).contains("Bolus detected in Lockout"));
+    expectReprintIsTheRunsReport(doc, dir.filePath("pca.pdf"));
 
     const Finished saved = orvex({"save", doc, "-o", dir.filePath("again.xml")});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
@@ -430,6 +454,12 @@ TEST_F(OrvexHost, ALostChannelIsNamedOnceAndItsValuesWithinTheirLimitsAreNotList
                     .contains(QRegularExpression(
                         "Title: +lostflow\\.xml, run \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\n")));
     orvex::test::expectPdfFits(dir.filePath("lost/lostflow.pdf"), "lost-channels-report");
+    // Printed again later, it says the same of the lost channels, why and when included.
+    expectReprintIsTheRunsReport(dir.filePath("lost/lostflow.xml"), dir.filePath("lost/lostflow.pdf"));
+    // Each loss is named once in what the run says went wrong: the access object's own message
+    // of the last loss is the same loss again.
+    for (int n : {2, 3})
+        EXPECT_EQ(f.err.count(QStringLiteral("Channel %1 lost").arg(n)), 1) << n << f.err.toStdString();
 
     // The document keeps the lost channels' values as failed.
     orvex::app::TestDocument reopened(plugIn());
@@ -450,6 +480,14 @@ TEST_F(OrvexHost, ALostChannelIsNamedOnceAndItsValuesWithinTheirLimitsAreNotList
     // doubled punctuation where the access object's message ends in a full stop.
     const QString comment = result->Comment();
     EXPECT_TRUE(comment.contains("The result is aborted. Channel 1 ")) << comment.toStdString();
+    // It says which channels were broken off, when and why, and how the one that ran on ended:
+    // not the whole run "broken off" beside a channel that "had ended" long after.
+    EXPECT_TRUE(comment.contains(QRegularExpression(
+        QStringLiteral("^Headless run: channels 2 and 3 broken off at \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d, "
+                       "\\d\\d:\\d\\d:\\d\\d into the run \\(COM%1: [^)]+\\)\\. The result is aborted\\.")
+            .arg(ports[1]))))
+        << comment.toStdString();
+    EXPECT_FALSE(comment.contains("had ended")) << comment.toStdString();
     EXPECT_FALSE(comment.contains(QRegularExpression("\\.[,.]"))) << comment.toStdString();
     EXPECT_FALSE(comment.contains(QRegularExpression("\\. [a-z]"))) << comment.toStdString();
 }

@@ -274,8 +274,9 @@ protected:
         const auto result = resultOf(*reopened);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->Status(), 3);
-        EXPECT_TRUE(result->Comment().contains("Headless run: broken off"))
-            << result->Comment().toStdString();
+        // The note names the channels broken off, not the whole run.
+        static const QRegularExpression lead("Headless run: channels? [0-9, and]+ broken off at ");
+        EXPECT_TRUE(result->Comment().contains(lead)) << result->Comment().toStdString();
         for (int n = 1; n <= allChannels; ++n) {
             const QString c = caption(*result, n);
             EXPECT_EQ(c.endsWith(" (lost)"), lostChannels.contains(n)) << n << ": " << c.toStdString();
@@ -293,7 +294,7 @@ protected:
         // as lost; an aborted result prints no tables.
         const QString text = pdfText(pdf).simplified();
         EXPECT_TRUE(text.contains("Element 1 (Flow test): Aborted")) << text.toStdString();
-        EXPECT_TRUE(text.contains("Headless run: broken off")) << text.toStdString();
+        EXPECT_TRUE(text.contains(lead)) << text.toStdString();
         for (int n = 1; n <= allChannels; ++n)
             // The first channel named begins the note's sentence.
             EXPECT_TRUE(text.contains(

@@ -211,7 +211,7 @@ TEST(UsageGuide, TheHelpOfTheProgramAndOfEachCommandAgreesWithTheGuide) {
         commands << e.command;
     static const QRegularExpression option("(?<![\\w-])(--[a-z][a-z-]*)");
     static const QRegularExpression numbered("^ +(\\d+)  (.+)$");
-    for (const QString topic : {"", "tests", "new", "save", "run", "window", "help", "version"}) {
+    for (const QString topic : {"", "tests", "new", "save", "run", "print", "window", "help", "version"}) {
         const QString text = help(topic);
         ASSERT_FALSE(text.isEmpty()) << "orvex help " << topic.toStdString();
         const std::string where = "orvex help " + topic.toStdString();

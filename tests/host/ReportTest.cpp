@@ -662,3 +662,42 @@ TEST(Report, AWrappedCellKeepsItsIndentOnEveryLine) {
     for (auto it = lineStarts.begin(); it != lineStarts.end(); ++it)
         EXPECT_NEAR(it.value(), first, 0.6) << "the line at y " << it.key() << " starts at " << it.value();
 }
+
+// A row's caption a little too wide for its column (the PCA result's "Bolus detected in Lockout
+// time" among the other rows) wraps at the size of its neighbours and starts where they do: set
+// smaller on one line, it stood out of the column, its indent narrower than theirs.
+TEST(Report, ACaptionTooWideForItsColumnWrapsAtItsNeighboursSizeAndIndent) {
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("caption.pdf");
+    {
+        Report report(pdf, 2, 0);
+        const ResultTable t = resultTable(report);
+        report.AddTable(t.format, t.header,
+                        "|      Average flow|120.00|119.97|ml/h;"
+                        "|      Bolus detected in Lockout time||1.00||||Default limits;"
+                        "|      Overall percentage error|0.00|0.03|%;");
+        ASSERT_TRUE(report.finish());
+    }
+    QFile::remove(reviewDir() + "/caption-wraps.pdf");
+    QFile::copy(pdf, reviewDir() + "/caption-wraps.pdf");
+    const QString html = run(tool("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
+    struct Box {
+        double x = -1, height = 0;
+    };
+    QMap<QString, Box> first;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (!first.contains(m.captured(4)))
+            first[m.captured(4)] = {m.captured(1).toDouble(), m.captured(3).toDouble() - m.captured(2).toDouble()};
+    }
+    for (const char* w : {"Average", "Bolus", "Lockout", "Overall"})
+        ASSERT_TRUE(first.contains(w)) << w << "\n" << html.toStdString();
+    for (const char* w : {"Bolus", "Overall"}) {
+        EXPECT_NEAR(first[w].x, first["Average"].x, 0.3) << w << " starts off its column";
+        EXPECT_NEAR(first[w].height, first["Average"].height, 0.1) << w << " is set at another size";
+    }
+    EXPECT_NEAR(first["Lockout"].height, first["Average"].height, 0.1);
+}

@@ -167,6 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--out", "--screenshots"}, false,
                     "--out needs a value, and \"--screenshots\" that follows it is an option"},
         // The version, either way; nothing may follow it.
+        // print: a document, and -o alone.
+        CommandCase{{"print", "d.xml"}, true, ""}, CommandCase{{"print", "d.xml", "-o", "r.pdf"}, true, ""},
+        CommandCase{{"print"}, false, "print needs a document"},
+        CommandCase{{"print", "d.xml", "--force"}, false, "unknown option \"--force\""},
         CommandCase{{"--version"}, true, ""}, CommandCase{{"version"}, true, ""},
         CommandCase{{"--version", "run"}, false, "--version takes nothing after it (\"run\")"}));
 
@@ -187,6 +191,7 @@ TEST(HostAppCommandLine, HelpIsAskedForInEveryUsualWay) {
         {{"tests", "-h"}, "tests"},
         {{"run", "--help"}, "run"},
         {{"save", "--help"}, "save"},
+        {{"print", "d.xml", "--help"}, "print"},
         // The command's help wherever its --help stands, before the rest is checked.
         {{"run", "d.xml", "--ports", "x", "--help"}, "run"},
         {{kExisting, "--help"}, "window"},
@@ -1080,7 +1085,9 @@ TEST(HostAppHeadlessRun, ProgressLinesShowEachChannelsLastRecord) {
         {200, "0|00:00:00|15-||00:01:02;", true, "channel  3  00:01:02  pressure -15 mmHg  stopped"},
         {300, "0|50|2|m|00:02:00|10|5|30|7.5|False|50;", false,
          "00:02:00  volume 7.5 ml, instant rate 50 ml/h  running"},
-        {400, "", false, "channel  3  00:00:00  volume  ml, average rate  ml/h  running"},
+        // No record yet (the first look at a run of the remaining channels): no empty values.
+        {400, "", false, "channel  3  00:00:00  no reading yet  running"},
+        {300, ";", false, "channel  3  00:00:00  no reading yet  running"},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(RunProgress::line(3, QString::fromLatin1(c.data), c.testId, c.stopped)
@@ -1132,6 +1139,67 @@ TEST(HostAppProgram, NewSaveAndTestsThroughTheCommandLine) {
     EXPECT_EQ(readFile(dir.filePath("d.xml")), readFile(dir.filePath("e.xml")));
 }
 
+// The fixture's run.xml after a run of two tests, one failed, with its bytes then, and a new
+// document without results beside it (plain.xml).
+struct MeasuredDocument : RunFixture {
+    QString measured = document();
+    QByteArray results;
+    QString plain = dir.filePath("plain.xml");
+    // False, with a failure, when either could not be made.
+    bool prepare() {
+        make({"ok", "fail"});
+        if (run() != exitstatus::kTestFailed) {
+            ADD_FAILURE() << errors.toStdString();
+            return false;
+        }
+        results = readFile(measured);
+        return runProgram({"new", "--type", "100", "-o", plain}).status == 0;
+    }
+};
+
+// `print` writes the report of a stored document, beside it or where -o says, as the window's
+// Print report does; never over what it reads (the document, by its name or a link, the plug-in)
+// nor over a document with results, each refused with status 2, named, and left as it was.
+TEST(HostAppProgram, PrintWritesTheReportAndNeverOverWhatItReadsOrResults) {
+    MeasuredDocument f;
+    ASSERT_TRUE(f.prepare());
+    const QString &plain = f.plain, &measured = f.measured;
+    const QString link = f.dir.filePath("link.pdf");
+    ASSERT_TRUE(QFile::link(measured, link));
+    const QString plugIn = f.dir.filePath("libOrvexQuelo4.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVEX_FAKE_PLUGIN), plugIn));
+    const QByteArray plugInBytes = readFile(plugIn);
+
+    const auto printed = runProgram({"print", measured}, plugIn);
+    ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+    EXPECT_EQ(printed.out, "Report: " + f.dir.filePath("run.pdf") + "\n");
+    EXPECT_TRUE(readFile(f.dir.filePath("run.pdf")).startsWith("%PDF"));
+    const auto elsewhere = runProgram({"print", measured, "-o", f.dir.filePath("copy.pdf")}, plugIn);
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.err.toStdString();
+    EXPECT_TRUE(readFile(f.dir.filePath("copy.pdf")).startsWith("%PDF"));
+
+    const struct {
+        QStringList arguments;
+        QString said;
+    } refused[] = {
+        {{"print", measured, "-o", measured}, "the report " + measured + " would be written over the test document "},
+        {{"print", measured, "-o", link}, "would be written over the test document " + measured + " (" + link +
+                                              " is a symbolic link to " + measured + ")"},
+        {{"print", plain, "-o", measured}, measured + " holds the results of 2 tests (elements 1 and 2); print would "
+                                                      "replace it with the report"},
+        {{"print", measured, "-o", plugIn}, "would be written over the plug-in library " + plugIn},
+    };
+    for (const auto& c : refused) {
+        const auto r = runProgram(c.arguments, plugIn);
+        EXPECT_EQ(r.status, exitstatus::kUsage) << c.arguments.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("orvex: ") && r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("; nothing was printed")) << r.err.toStdString();
+    }
+    EXPECT_EQ(readFile(measured), f.results);
+    EXPECT_EQ(readFile(plugIn), plugInBytes);
+    EXPECT_EQ(runProgram({"print", f.dir.filePath("none.xml")}, plugIn).status, exitstatus::kDocument);
+}
+
 // A time scale the clock cannot take would run the test at real time while the user expects it
 // scaled: `run` refuses it before anything (the document is not even opened), naming it and the
 // range; one it can take goes on (here to the missing document). Commands that run no test do
@@ -1168,14 +1236,11 @@ TEST(HostAppProgram, ARunRefusesATimeScaleItCannotTake) {
 // as it was. A document without results, an empty file and a document saved over itself are
 // replaced as before.
 TEST(HostAppProgram, NewAndSaveReplaceResultsOnlyWhenForced) {
-    RunFixture f;
-    f.make({"ok", "fail"});
-    ASSERT_EQ(f.run(), exitstatus::kTestFailed) << f.errors.toStdString();
-    const QString measured = f.document();
-    const QByteArray results = readFile(measured);
+    MeasuredDocument f;
+    ASSERT_TRUE(f.prepare());
+    const QString &plain = f.plain, &measured = f.measured;
+    const QByteArray& results = f.results;
     ASSERT_EQ(results.count("<ResultItem "), 2) << results.toStdString();
-    const QString plain = f.dir.filePath("plain.xml");
-    ASSERT_EQ(runProgram({"new", "--type", "100", "-o", plain}).status, 0);
     const QString notes = f.dir.filePath("notes.txt");
     {
         QFile file(notes);

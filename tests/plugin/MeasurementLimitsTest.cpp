@@ -479,6 +479,25 @@ TEST_F(ReportRows, PlainRowWithoutLimitColumns) {
     EXPECT_EQ(rows(header, 0), "|      Pump A|0|Pump A|;");
 }
 
+// A measurement loaded from a stored result gives the rows it gave before its save, with limits
+// and without: its loaded indent is the views', the rows indent it themselves. Printed later
+// from the stored document, a report stood six blanks further in than the run's own.
+TEST_F(ReportRows, ALoadedMeasurementGivesTheRowsItGaveBeforeItsSave) {
+    auto document = orvex::XmlDocument::create();
+    for (bool withLimits : {false, true}) {
+        if (withLimits) useStandards({iso});
+        auto original = averageFlow();
+        original->setDescriptionText(QStringLiteral("   Average flow"));
+        auto element = original->Save(document);
+        ASSERT_TRUE(element);
+        const QString before = rows(original);
+        auto loaded = std::make_shared<CMeasurement>();
+        loaded->Load(element, nullptr);
+        EXPECT_EQ(loaded->DescriptionText().toStdString(), "         Average flow") << "the views' indent stays";
+        EXPECT_EQ(rows(loaded).toStdString(), before.toStdString()) << (withLimits ? "with limits" : "plain");
+    }
+}
+
 TEST_F(ReportRows, RowsWithOneAndTwoStandards) {
     useStandards({iso});
     EXPECT_EQ(rows(averageFlow()), "|      Average flow|500.00|499.87|ml/h|625.00|375.00|ISO;");

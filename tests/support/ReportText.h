@@ -5,6 +5,7 @@
 // than passing over the report.
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -13,17 +14,23 @@
 
 namespace orvex::test {
 
-// The text of a PDF (pdftotext -raw); empty, with a failure, without the tool.
-inline QString pdfText(const QString& pdf) {
+// What pdftotext writes of a PDF with `option` (-raw, -bbox); empty, with a failure, without the
+// tool.
+inline QString pdftotextOutput(const QString& pdf, const char* option) {
     const QString tool = QStandardPaths::findExecutable("pdftotext");
     if (tool.isEmpty()) {
         ADD_FAILURE() << "pdftotext is not installed";
         return {};
     }
     QProcess text;
-    text.start(tool, {"-raw", pdf, "-"});
+    text.start(tool, {QString::fromLatin1(option), pdf, "-"});
     text.waitForFinished(60000);
     return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The text of a PDF (pdftotext -raw); empty, with a failure, without the tool.
+inline QString pdfText(const QString& pdf) {
+    return pdftotextOutput(pdf, "-raw");
 }
 
 // The text of each page of a PDF (pdftotext -raw, which ends every page with a form feed), the
@@ -32,6 +39,30 @@ inline QStringList pdfPageTexts(const QString& pdf) {
     QStringList pages = pdfText(pdf).split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     return pages;
+}
+
+// The words of a PDF where poppler places them (pdftotext -bbox): one line for each word,
+// "page <n>: <xMin> <yMin> <xMax> <yMax> <word>", in points to two decimals, the first page's
+// first; empty, with a failure, without the tool. Two reports read alike, word for word and
+// place for place, when their lists are equal.
+inline QStringList pdfWordBoxes(const QString& pdf) {
+    const QString html = pdftotextOutput(pdf, "-bbox");
+    static const QRegularExpression item(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    QStringList words;
+    int page = 0;
+    for (auto it = item.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0) == QLatin1String("<page ")) {
+            ++page;
+            continue;
+        }
+        QString line = QStringLiteral("page %1:").arg(page);
+        for (int i = 1; i <= 4; ++i)
+            line += QStringLiteral(" %1").arg(m.captured(i).toDouble(), 0, 'f', 2);
+        words << line + QLatin1Char(' ') + m.captured(5);
+    }
+    return words;
 }
 
 // Where a printed result table reads wrongly: one line for each result row (a line that starts

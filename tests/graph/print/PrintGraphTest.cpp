@@ -240,6 +240,51 @@ TEST(PrintFlow, SetRateLineAndLegend) {
     EXPECT_FALSE(quiet->hasText("Set flow rate"));
 }
 
+// A pump far below its set rate (PCA basal 30 mL/h against a pump giving 10): the value axis
+// reaches the set rate, as the screen's does, so the line the legend names is drawn; without the
+// line shown the range follows the readings alone.
+TEST(PrintFlow, TheValueAxisReachesTheSetRatesItShows) {
+    struct Case {
+        const char* name;
+        float rate;
+        float firstRate; // 0: no change of rate
+        bool shown;
+        float top; // the highest value the range must hold
+    };
+    const Case cases[] = {
+        {"rate above the readings", 30, 0, true, 30},
+        {"rate below the readings", 5, 0, true, 10},
+        {"first phase's rate above", 12, 40, true, 40},
+        {"line not shown", 30, 0, false, 10},
+    };
+    for (const Case& k : cases) {
+        auto b = bufferOf(std::vector<float>(10, 10), k.firstRate > 0 ? k.firstRate : k.rate);
+        if (k.firstRate > 0) {
+            b->ChangeSetRate(k.rate, 10);
+            for (int32_t i = 10; i < 20; ++i)
+                b->Add(10, i);
+        }
+        // The buffer's graph settings come with its first printout.
+        printFlow(*b, std::make_shared<RecordingReport>());
+        b->GraphSettings()->ShowRate = k.shown;
+        auto report = std::make_shared<RecordingReport>();
+        printFlow(*b, report);
+        const CGraphScale& scale = b->GraphSettings()->FlowScale();
+        EXPECT_GE(scale.Ymax, k.top) << k.name;
+        EXPECT_LT(scale.Ymax, k.top * 1.2f) << k.name << ": the range is not wider than it needs";
+        EXPECT_LE(scale.Ymin, std::min(0.0f, k.rate)) << k.name;
+        const TPrintRect area = plotArea(2000);
+        const CPrinterCoordinates c = coordsFor(area, scale);
+        const float highest = std::max(k.rate, k.firstRate);
+        if (k.shown && k.firstRate == 0) {
+            EXPECT_TRUE(report->hasLine({area.Left, c.MapY(k.rate), area.Right, c.MapY(k.rate), 2})) << k.name;
+        }
+        if (k.shown && k.firstRate > 0) {
+            EXPECT_TRUE(report->hasLine({area.Left, c.MapY(highest), c.MapX(10), c.MapY(highest), 2})) << k.name;
+        }
+    }
+}
+
 // A value range set by hand from 0 to the highest reading: the level at 0 lies on the time axis
 // and the level at the top on the plot area's top edge; both print, after the axes, so over them.
 TEST(PrintFlow, LevelsAtTheEndsOfAHandSetRangePrintOverTheAxes) {
