@@ -139,11 +139,11 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
         text += endedEntry(st, s) + QStringLiteral("##");
     }
     const int edge = BolusStartEnds(s, i, r);
-    // A bolus starts above 20 ml/h. The walk's rate spreads a sample's flow back over the seconds
-    // without flow before it (since the last fall, or the start of the run), so after a pause
-    // the first second of a bolus read a fraction of its rate and started nothing; the second's
-    // own rate is what rose.
-    const double risingRate = std::max(st.rate, inst(s, i, 0));
+    // A bolus starts above 20 ml/h of the sample's own second. The walk's rate spreads a
+    // sample's flow back over the seconds without flow before it: after a pause the first second
+    // of a bolus read a fraction of its rate and started nothing, while the basal flow that
+    // resumed after a bolus's pause, spread back to the bolus's last second, read as a start.
+    const double risingRate = inst(s, i, 0);
     if (risingRate > 2000 && st.state == 0 && edge > 0) {
         begin(st, s, i);
     } else if (st.riseIndex == i - 1 && st.state > 0 && edge > 0) {

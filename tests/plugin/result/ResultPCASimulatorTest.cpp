@@ -258,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The same on 50 ml/h, the pump's pause after each: the basal flow was taken off two
         // seconds, one of them the pause, and ate up the bolus (none listed).
         PcaCase{"SmallBolusesOnBasal50", "0#50#00:05#20#0.05#0#0#00:00:00", pump(50, 0.05), {20, 50, 80, 110}, 150,
-                50 * 130.0 / 146, 0.01, {0.05, 0.05, 0.05, 0.05}, false, true, "4|4", {1, 1, 1, 1}},
+                50 * 134.0 / 146, 0.01, {0.05, 0.05, 0.05, 0.05}, false, true, "4|4", {1, 1, 1, 1}},
         PcaCase{"SmallBolusesOnAPumpThirtyPercentSlow", "0#50#00:05#20#0.05#0#0#00:00:00", pump(35, 0.05), {20, 50, 80, 110},
-                150, 35 * 130.0 / 146, 0.01, {0.05, 0.05, 0.05, 0.05}, false, false, "4|4", {1, 1, 1, 1}}),
+                150, 35 * 134.0 / 146, 0.01, {0.05, 0.05, 0.05, 0.05}, false, false, "4|4", {1, 1, 1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
