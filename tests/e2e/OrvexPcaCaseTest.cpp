@@ -328,3 +328,63 @@ INSTANTIATE_TEST_SUITE_P(Pumps, DemandsAnswered,
                          ::testing::Values(DemandCase{"300", 0, "30 s, 120 s and 200 s"},
                                            DemandCase{"450", 3, ""}),
                          [](const auto& info) { return std::string("BolusesAt") + info.param.bolusRate; });
+
+// Whole runs of `orvex run` whose boluses come after seconds without flow, or late in the lockout
+// of the bolus before: read from the stored document as a lab reads them. Each case on a pump of
+// its own; a correct pump and a wrong one for each rule.
+struct IssueRun {
+    const char* name;
+    QStringList pump; // the simulator's options
+    const char* row;
+    QStringList demands;
+    int listed;          // boluses listed
+    double basal;        // the basal rate read
+    double tolerance;
+    bool lockoutFailed;  // "Bolus detected in Lockout time"
+};
+
+void PrintTo(const IssueRun& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PcaRuns : public PcaPump, public ::testing::WithParamInterface<IssueRun> {
+protected:
+    static void SetUpTestSuite() {}
+};
+
+TEST_P(PcaRuns, BolusesAndLockoutAsDelivered) {
+    const IssueRun& c = GetParam();
+    startPump(c.pump + QStringList{"--noise", "0"});
+    const auto ran = run(c.row, c.demands);
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+    int listed = 0;
+    while (findRow(rows, "MEB-V", 1, listed + 1))
+        ++listed;
+    EXPECT_EQ(listed, c.listed) << shown;
+    if (!c.lockoutFailed) {
+        EXPECT_NEAR(value("MEBFR"), c.basal, c.tolerance) << shown;
+    }
+    EXPECT_EQ(rows.contains("BolusLock1"), c.lockoutFailed) << shown;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Pumps, PcaRuns,
+    ::testing::Values(
+        // No basal flow, 2 ml at 400 ml/h: listed none, and read 80.00 ml/h.
+        IssueRun{"NoBasalFlow", {"--pca-basal-rate", "0", "--pca-bolus-volume", "2", "--pca-bolus-rate", "400"},
+                 "0#0#01:00#50#2#0#1#00:03:00", {"20", "100"}, 2, 0, 0.001, false},
+        IssueRun{"BasalFlowOnANoBasalRow", {"--pca-basal-rate", "2", "--pca-bolus-volume", "2", "--pca-bolus-rate", "400"},
+                 "0#0#01:00#50#2#0#1#00:03:00", {"20", "100"}, 2, 2 * 138.0 / 144, 0.05, false},
+        // 0.05 ml on no basal flow: none found, 4.00 ml/h.
+        IssueRun{"SmallBolusesWithoutBasalFlow", {"--pca-basal-rate", "0", "--pca-bolus-volume", "0.05"},
+                 "0#0#00:05#20#0.05#0#1#00:02:30", {"20", "50", "80", "110"}, 4, 0, 0.001, false},
+        // 2 ml at 300 ml/h on 10 ml/h, pausing 3 s: the second demanded 28 s after the first
+        // ended passed a lockout of 00:30. It stops the channel, and is listed as under way.
+        IssueRun{"StartInsideTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 2, 10, 1, true},
+        IssueRun{"StartAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "76"}, 2, 10 * 96.0 / 102, 0.1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
