@@ -148,8 +148,6 @@ void CResultPCA::setRunStoreFields(CChannelStore& store, const orvex::SettingsRo
         store, row, [&] { return PercentTextToDouble(field(row, orvex::RowField::TotalVolume)); }, kPcaStore);
 }
 
-// The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the
-// edge flags the PCA test element and the instrument access read.
 void CResultPCA::keepLockoutGap(CChannelStore& store) {
     const double from = store.LockoutFromSeconds();
     const double start = store.BolusStartSeconds();
@@ -160,6 +158,8 @@ void CResultPCA::keepLockoutGap(CChannelStore& store) {
     if (kept < 0 || gap < kept) store.setReplacedLockoutGap(gap);
 }
 
+// The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the
+// edge flags the PCA test element and the instrument access read.
 void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts,
                                double seconds, double startSeconds) const {
     // Without its three parts the text gives no counters: the store keeps the ones it has.
