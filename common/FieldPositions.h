@@ -55,6 +55,8 @@ enum class RecordField : std::uint8_t {
     PrimaryPhase,       // Dual Flow: "True" while the primary phase runs, "False" after it
     ExactVolume,        // PCA: the volume since the start (mL) as the analyzer counts it, not
                         // rounded: the basal rate is worked out from it
+    BolusStartSeconds,  // PCA: the analyzer's time (s) at which the newest bolus began, the
+                        // start of its first flowing second; empty before the first bolus
     Count
 };
 
@@ -67,7 +69,7 @@ using PerType = std::array<std::int8_t, testtype::kIds.size()>;
 
 // How many fields a row and a record of each type hold (Flow, Occlusion, Dual Flow, PCA).
 inline constexpr PerType kRowCounts{4, 1, 6, 8};
-inline constexpr PerType kRecordCounts{6, 5, 11, 9};
+inline constexpr PerType kRecordCounts{6, 5, 11, 10};
 
 // Each row field's position in the row of Flow, Occlusion, Dual Flow, PCA; kNone where the type
 // has no such field. Flow: RATE#VOLUME#STOP#TIME; Occlusion: RATE; Dual Flow: PRIMARY RATE#
@@ -99,7 +101,7 @@ inline constexpr std::array<PerType, kRowNames> kRow{{
 //              "0", and 1, 7 and 10 all hold the instant rate. The placeholder record of a
 //              channel without data may lack field 10.
 //   PCA:       pressure|average rate|volume|unit|elapsed|bolus text|instant rate|last sample (s)|
-//              volume unrounded (mL)
+//              volume unrounded (mL)|start of the newest bolus (s)
 inline constexpr std::array<PerType, kRecordNames> kRecord{{
     /* Pressure           */ {0, 2, 0, 0},
     /* AverageRate        */ {1, kNone, kNone, 1},
@@ -118,6 +120,7 @@ inline constexpr std::array<PerType, kRecordNames> kRecord{{
     /* PhaseRate          */ {kNone, kNone, 7, kNone},
     /* PrimaryPhase       */ {kNone, kNone, 9, kNone},
     /* ExactVolume        */ {kNone, kNone, kNone, 8},
+    /* BolusStartSeconds  */ {kNone, kNone, kNone, 9},
 }};
 
 // The position of a field in the row or record of the test type at `type` (its place in

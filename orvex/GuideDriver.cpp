@@ -197,6 +197,7 @@ void GuideDriver::look() {
                 if (m_refused) m_refused(demand);
                 return;
             }
+            if (m_given) m_given(demand);
             click(toolbar, kPcaTriggerButton);
         }
         return;

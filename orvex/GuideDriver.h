@@ -48,6 +48,8 @@ public:
     // Called with a demand's clock second when the "PCA Trigger" button is off at that time (a
     // bolus under way, its lockout time): the demand is not given, and the caller says so.
     void setDemandRefusedHook(std::function<void(int clockSecond)> hook) { m_refused = std::move(hook); }
+    // Called with a demand's clock second when the button is clicked: the demand is given.
+    void setDemandGivenHook(std::function<void(int clockSecond)> hook) { m_given = std::move(hook); }
 
     // Watches for the next test guide window until stop().
     void start();
@@ -110,6 +112,7 @@ private:
     std::vector<int> m_triggers;
     std::function<void()> m_hook;
     std::function<void(int)> m_refused;
+    std::function<void(int)> m_given;
     QPointer<QWidget> m_window;
     QPointer<XTgToolbar> m_toolbar;
     bool m_screenshot = false;

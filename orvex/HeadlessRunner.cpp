@@ -14,6 +14,7 @@
 #include "host/SafeFile.h"
 #include "host/TestSetup.h"
 #include "orvex/BolusDemands.h"
+#include "orvex/DemandWatch.h"
 #include "orvex/DocumentLock.h"
 #include "orvex/ErrorText.h"
 #include "orvex/GuideDriver.h"
@@ -69,6 +70,18 @@ QString demandsNotGivenText(const QList<int>& seconds) {
     return QStringLiteral("the bolus %1 at %2 %3 not given: %4")
         .arg(at.size() == 1 ? QStringLiteral("demand") : QStringLiteral("demands"), listed(at),
              at.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"), QString::fromLatin1(kDemandNotGivenWhy));
+}
+
+// "no bolus was found after the bolus demands at 30 s and 120 s, ..." for the output and the
+// result's note.
+QString demandsUnansweredText(const QList<int>& seconds) {
+    QStringList at;
+    for (int second : seconds) at << QStringLiteral("%1 s").arg(second);
+    return QStringLiteral(
+               "no bolus was found after the bolus %1 at %2, which %3 given: a bolus at no more than "
+               "twice the basal rate is not told from the basal flow, and its volume counts as basal flow")
+        .arg(at.size() == 1 ? QStringLiteral("demand") : QStringLiteral("demands"), listed(at),
+             at.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"));
 }
 
 // The folder entry a write to `path` replaces: a write renames its new file over the name in the
@@ -738,9 +751,16 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
         demandsNotGiven << second;
         m_out << "Note: the bolus demand at " << second << " s was not given: " << kDemandNotGivenWhy << Qt::endl;
     });
+    // Demands the pump was given that no bolus answered: said once the run has ended.
+    DemandWatch demands;
+    driver.setDemandGivenHook([&](int second) {
+        if (RunAnswers* a = current()) demands.seen(a->channels());
+        demands.given(second);
+    });
     driver.setPollHook([&] {
         RunAnswers* a = current();
         if (!a) return;
+        demands.seen(a->channels());
         if (const QString e = a->lastVtiError(); !e.isEmpty()) vtiError = e;
         // An analyzer taken without its serial or firmware is named once, as the run goes on.
         const QStringList notes = a->identificationNotes();
@@ -803,7 +823,12 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
     m_driver = nullptr;
     m_runSetup.reset();
     // A run broken off by a lost channel names every channel lost by its end, not only the first.
-    if (RunAnswers* a = current()) watchChannels(*a);
+    if (RunAnswers* a = current()) {
+        watchChannels(*a);
+        demands.seen(a->channels());
+    }
+    const QList<int> unanswered = demands.unanswered();
+    if (!unanswered.isEmpty()) m_out << "Note: " << demandsUnansweredText(unanswered) << '.' << Qt::endl;
     takeStopNotes();
     nameEveryLostChannel();
     outcome.aborted = m_abortedWhy;
@@ -900,6 +925,7 @@ HeadlessRunner::Outcome HeadlessRunner::runElement(int index) {
             comment << note + QLatin1Char('.');
         }
         if (!demandsNotGiven.isEmpty()) comment << kNoteLead + demandsNotGivenText(demandsNotGiven) + QLatin1Char('.');
+        if (!unanswered.isEmpty()) comment << kNoteLead + demandsUnansweredText(unanswered) + QLatin1Char('.');
         result->SetComment(comment.join(QLatin1Char('\n')));
     }
 

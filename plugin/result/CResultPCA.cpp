@@ -103,6 +103,12 @@ double recordSeconds(const orvex::LiveRecordFields& f) {
     const double last = rt::parseNumber(text);
     return std::abs(last - elapsed) <= 0.5 ? last : elapsed;
 }
+// Where a record says the newest bolus began on the analyzer's clock (s); -1 when it does not.
+double bolusStartSeconds(const orvex::LiveRecordFields& f) {
+    using F = orvex::RecordField;
+    if (!f.has(F::BolusStartSeconds) || !rt::isNumeric(f[F::BolusStartSeconds])) return -1;
+    return rt::parseNumber(f[F::BolusStartSeconds]);
+}
 double underWaySeconds(const CChannelStore& store) {
     if (store.BolusUnderWay().isEmpty()) return 0;
     return rt::parseNumber(store.BolusUnderWay().section(QLatin1Char('@'), 2, 2));
@@ -142,10 +148,20 @@ void CResultPCA::setRunStoreFields(CChannelStore& store, const orvex::SettingsRo
         store, row, [&] { return PercentTextToDouble(field(row, orvex::RowField::TotalVolume)); }, kPcaStore);
 }
 
+void CResultPCA::keepLockoutGap(CChannelStore& store) {
+    const double from = store.LockoutFromSeconds();
+    const double start = store.BolusStartSeconds();
+    // A bolus may begin in the second its lockout begins (no pause after the bolus before).
+    if (from < 0 || start < from) return;
+    const double gap = start - from;
+    const double kept = store.ReplacedLockoutGap();
+    if (kept < 0 || gap < kept) store.setReplacedLockoutGap(gap);
+}
+
 // The counters of the bolus text ("list^^starts^^ends") into the store's counter text and the
 // edge flags the PCA test element and the instrument access read.
 void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts,
-                               double seconds) const {
+                               double seconds, double startSeconds) const {
     // Without its three parts the text gives no counters: the store keeps the ones it has.
     if (parts.size() < 3) return;
     const QString starts = parts[1].toString();
@@ -157,8 +173,14 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QLi
         store.setBolusRaisingEdgeDetected(false);
         run.setBolusRaisingEdgeDetected(false);
     }
-    // The analyzer's time of a new start, for the lockout's judgement.
-    if (starts != before) store.setBolusStartSeconds(seconds);
+    // The analyzer's time of a new start, for the lockout's judgement: where the bolus began
+    // (its first flowing second), which the record gives; the record that counted it comes a
+    // second or more after that, and judged from there a bolus late in the lockout passed.
+    if (starts != before) store.setBolusStartSeconds(startSeconds >= 0 ? startSeconds : seconds);
+    // A start is judged against the end before it even when the lockout's count has ended by
+    // then: it is counted a record or two after it began, and the count can reach the lockout's
+    // length in between. The gap is kept for the test element, as that of a replaced lockout is.
+    if (!before.isEmpty() && rt::leadingNumber(starts) > rt::leadingNumber(before)) keepLockoutGap(store);
     QString counter = starts + QLatin1Char('|') + ends;
     if (store.LockOutTime() != 0 && starts != store.BolusData().section(QLatin1Char('|'), 0, 0))
         counter = starts + QLatin1Char('|') + QString::number(rt::toLong(rt::parseNumber(ends)) - 1);
@@ -174,13 +196,7 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QLi
     // batch): that lockout's distance to the bolus start after it is kept for the element, so a
     // bolus inside it is not lost with it.
     auto takeEndIn = [&](double at, int32_t difference) {
-        const double from = store.LockoutFromSeconds();
-        const double start = store.BolusStartSeconds();
-        if (from >= 0 && start > from) {
-            const double gap = start - from;
-            const double kept = store.ReplacedLockoutGap();
-            if (kept < 0 || gap < kept) store.setReplacedLockoutGap(gap);
-        }
+        keepLockoutGap(store);
         store.setBolusFallingEdgeDetected(true);
         store.setBolusFallingData(counter);
         // The lockout counts from the record before the one that reported the end.
@@ -325,7 +341,8 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     const qsizetype known = prefix ? prefix->text.size() : 0;
     QList<QStringView> bolusParts = splitAtCarets(bolusText.sliced(known));
     bolusParts[0] = bolusText.first(known + bolusParts[0].size());
-    orvex::step(kPcaStore, [&] { bolusCounters(run, store, bolusParts, recordSeconds(f)); });
+    orvex::step(kPcaStore,
+                [&] { bolusCounters(run, store, bolusParts, recordSeconds(f), bolusStartSeconds(f)); });
     // A text without its counters is no bolus text: its list adds no block either.
     const QStringView list = bolusParts.size() < 3 ? QStringView() : bolusParts[0];
     orvex::step(kPcaStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });

@@ -27,7 +27,8 @@ public:
 protected:
     void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;
     // Reads the batch record by record without a search through a bolus list read before.
-    void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data) override;
+    void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                    const QString& data) override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
                      orvex::LiveRecordFields& fields) override;
     // Removes the bolus rows (and a final "BolusLock" row) and clears the bolus bookkeeping.
@@ -63,9 +64,13 @@ private:
                      const orvex::LiveRecordFields& f, QStringView bolusText, const BolusList* prefix,
                      bool steppable);
 
-    // From the bolus text split at "^^"; `seconds` is the record's time on the analyzer's clock.
+    // From the bolus text split at "^^"; `seconds` is the record's time on the analyzer's clock,
+    // `startSeconds` where the newest bolus began on it (-1: the record does not say).
     void bolusCounters(CChannelRun& run, CChannelStore& store, const QList<QStringView>& parts,
-                       double seconds) const;
+                       double seconds, double startSeconds) const;
+    // Keeps the distance from the store's lockout start to the newest bolus start for the test
+    // element's judgement (the shortest such distance not yet judged).
+    static void keepLockoutGap(CChannelStore& store);
     // `mark` follows the block's header text (a bolus under way at the stop says so).
     void addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
                        const QString& anchorKey, const QString& mark = QString()) const;

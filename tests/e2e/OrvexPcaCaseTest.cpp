@@ -189,7 +189,10 @@ protected:
         QString error;
         EXPECT_TRUE(reopened.load(dir.filePath("out/pca.xml"), error)) << error.toStdString();
         if (!reopened.elements().empty())
-            if (const auto result = reopened.elements().front()->Result()) rows = rowsOf(*result);
+            if (const auto result = reopened.elements().front()->Result()) {
+                rows = rowsOf(*result);
+                comment = result->Comment();
+            }
         return ran;
     }
     double value(const char* code, int bolus = 0) const {
@@ -198,6 +201,7 @@ protected:
     }
     QTemporaryDir dir;
     QMap<QString, std::shared_ptr<orvex::IMeasurement>> rows;
+    QString comment; // the result's note
 };
 
 class SteadyPump : public PcaPump {
@@ -279,3 +283,108 @@ TEST_F(SmallBolusPump, ListsEveryBolusOfOneSecond) {
     // 10 ml/h outside the boluses, less a little for the pause of 3 s after each.
     EXPECT_NEAR(value("MEBFR"), 10 * 168.0 / 177, 0.1) << shown;
 }
+
+// Boluses of 2 ml on 150 ml/h, each demanded at 30, 120 and 200 s of a run of 4 minutes. At
+// 300 ml/h, exactly twice the basal rate, the bolus walk cannot tell them from the basal flow,
+// which their volume then makes: the run says so, in its output and in the result's note, naming
+// each demand that no bolus answered, instead of failing the basal rate without a word. At
+// 450 ml/h every bolus is found and nothing is said.
+struct DemandCase {
+    const char* bolusRate;
+    int listed;             // boluses listed
+    const char* unanswered; // the demands named as unanswered; empty: no note
+};
+
+class DemandsAnswered : public PcaPump, public ::testing::WithParamInterface<DemandCase> {
+protected:
+    static void SetUpTestSuite() {}
+};
+
+TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsNamed) {
+    const DemandCase& c = GetParam();
+    startPump({"--pca-basal-rate", "150", "--pca-bolus-volume", "2", "--pca-bolus-rate", c.bolusRate,
+               "--noise", "0"});
+    const auto ran = run("1#150#01:00#40#2#0#1#00:04:00", {"30", "120", "200"});
+    const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n--- note:\n" +
+                              comment.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+    int listed = 0;
+    while (findRow(rows, "MEB-V", 1, listed + 1))
+        ++listed;
+    EXPECT_EQ(listed, c.listed) << shown;
+    const QString said =
+        QStringLiteral("no bolus was found after the bolus demands at %1, which were given: a "
+                       "bolus at no more than twice the basal rate is not told from the basal flow")
+            .arg(QLatin1String(c.unanswered));
+    if (*c.unanswered) {
+        EXPECT_TRUE(ran.out.contains("Note: " + said)) << shown;
+        EXPECT_TRUE(comment.contains("Headless run: " + said)) << shown;
+    } else {
+        EXPECT_FALSE(ran.out.contains("no bolus was found")) << shown;
+        EXPECT_FALSE(comment.contains("no bolus was found")) << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pumps, DemandsAnswered,
+                         ::testing::Values(DemandCase{"300", 0, "30 s, 120 s and 200 s"},
+                                           DemandCase{"450", 3, ""}),
+                         [](const auto& info) { return std::string("BolusesAt") + info.param.bolusRate; });
+
+// Whole runs of `orvex run` whose boluses come after seconds without flow, or late in the lockout
+// of the bolus before: read from the stored document as a lab reads them. Each case on a pump of
+// its own; a correct pump and a wrong one for each rule.
+struct IssueRun {
+    const char* name;
+    QStringList pump; // the simulator's options
+    const char* row;
+    QStringList demands;
+    int listed;          // boluses listed
+    double basal;        // the basal rate read
+    double tolerance;
+    bool lockoutFailed;  // "Bolus detected in Lockout time"
+};
+
+void PrintTo(const IssueRun& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PcaRuns : public PcaPump, public ::testing::WithParamInterface<IssueRun> {
+protected:
+    static void SetUpTestSuite() {}
+};
+
+TEST_P(PcaRuns, BolusesAndLockoutAsDelivered) {
+    const IssueRun& c = GetParam();
+    startPump(c.pump + QStringList{"--noise", "0"});
+    const auto ran = run(c.row, c.demands);
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+    int listed = 0;
+    while (findRow(rows, "MEB-V", 1, listed + 1))
+        ++listed;
+    EXPECT_EQ(listed, c.listed) << shown;
+    if (!c.lockoutFailed) {
+        EXPECT_NEAR(value("MEBFR"), c.basal, c.tolerance) << shown;
+    }
+    EXPECT_EQ(rows.contains("BolusLock1"), c.lockoutFailed) << shown;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Pumps, PcaRuns,
+    ::testing::Values(
+        // No basal flow, 2 ml at 400 ml/h: listed none, and read 80.00 ml/h.
+        IssueRun{"NoBasalFlow", {"--pca-basal-rate", "0", "--pca-bolus-volume", "2", "--pca-bolus-rate", "400"},
+                 "0#0#01:00#50#2#0#1#00:03:00", {"20", "100"}, 2, 0, 0.001, false},
+        IssueRun{"BasalFlowOnANoBasalRow", {"--pca-basal-rate", "2", "--pca-bolus-volume", "2", "--pca-bolus-rate", "400"},
+                 "0#0#01:00#50#2#0#1#00:03:00", {"20", "100"}, 2, 2 * 138.0 / 144, 0.05, false},
+        // 0.05 ml on no basal flow: none found, 4.00 ml/h.
+        IssueRun{"SmallBolusesWithoutBasalFlow", {"--pca-basal-rate", "0", "--pca-bolus-volume", "0.05"},
+                 "0#0#00:05#20#0.05#0#1#00:02:30", {"20", "50", "80", "110"}, 4, 0, 0.001, false},
+        // 2 ml at 300 ml/h on 10 ml/h, pausing 3 s: the second demanded 28 s after the first
+        // ended passed a lockout of 00:30. It stops the channel, and is listed as under way.
+        IssueRun{"StartInsideTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 2, 10, 1, true},
+        IssueRun{"StartAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "76"}, 2, 10 * 96.0 / 102, 0.1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on

@@ -401,8 +401,11 @@ TEST_F(AccessSimulator, PcaTriggerGivesOneBolusEntry) {
     ASSERT_TRUE(collectUntil(*vti, [&] { return c->history().highest() >= sent + 2; }))
         << c->history().highest() << " of " << sent;
     const QStringList f = lastRecord(*c).split(u'|');
-    // The eight fields and the unrounded volume.
-    ASSERT_EQ(f.size(), 9) << c->StoreData().toStdString();
+    // The eight fields, the unrounded volume and where the bolus began: a few seconds after the
+    // records collected before the demand, and before the last one.
+    ASSERT_EQ(f.size(), 10) << c->StoreData().toStdString();
+    EXPECT_GT(f[9].toDouble(), 3) << f[9].toStdString();
+    EXPECT_LT(f[9].toDouble(), f[7].toDouble() - 60) << f[9].toStdString();
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^1@[^@#]+@[^@#]+@[^@#]+##\\^\\^1\\^\\^1$")).match(f[5]).hasMatch())
         << f[5].toStdString();

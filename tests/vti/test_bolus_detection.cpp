@@ -92,8 +92,8 @@ TEST(BolusText, BolusUnderWayAtTheLastSample) {
 
 // What a bolus is: a flow that rose from a lower flow the run measured. The flow a channel shows
 // from its first sample on is its pump's steady flow until it falls back; a rise that follows a
-// stretch without flow is found a sample late, and the bolus counts from that stretch's last
-// sample. (Samples 36 s apart: a rate of 10000 delivers 1 mL a sample.)
+// stretch without flow is found at its first sample, judged on that sample's own rate, and the
+// bolus counts from that stretch's last sample. (Samples 36 s apart: a rate of 10000 delivers 1 mL a sample.)
 TEST(BolusText, FlowsFromTheStartAndBolusesAfterStillness) {
     std::vector<uint32_t> afterStillness(20, 0);
     afterStillness.insert(afterStillness.end(), {30000, 30100, 30000, 30000, 0, 0, 0});
@@ -115,9 +115,10 @@ TEST(BolusText, FlowsFromTheStartAndBolusesAfterStillness) {
          10,
          {3000, 3000, 3000, 30000, 30000, 30000, 0, 0, 3000, 3000},
          "1@9@108@300##^^1^^1"},
-        // Found at its second sample (the first one's rate spreads over the stillness): the
-        // bolus still holds all four samples, 12.01 mL.
-        {"BolusAfterStillness", 0, afterStillness, "1@12.01@144@300.25##^^1^^1"},
+        // Found at its first sample, judged on its own rate (spread over the stillness it read
+        // too little): the bolus holds all four samples, 12.01 mL. Its rate is read from its last
+        // rising edge, the second sample (30100 against 30000 and a stillness two back).
+        {"BolusAfterStillness", 0, afterStillness, "1@12.01@144@300.333333333333##^^1^^1"},
     };
     for (const auto& c : cases) {
         BolusDetector d;
@@ -256,6 +257,101 @@ TEST(BolusText, BolusOfOneSecondIsKeptWhenItDeliversTheRowsBolus) {
             EXPECT_GE(starts, startsBefore) << c.name << " at " << text.toStdString();
             startsBefore = starts;
         }
+    }
+}
+
+// Boluses of the simulated pump, a second at a time, with what each record of the walk finds:
+// every bolus, and where each began (the start of its first flowing second, on the analyzer's
+// clock), whichever record first counts it. After a second without flow the first bolus second
+// was averaged back over the stillness and started nothing, and the second bolus second rose
+// from a 0 that the edge test no longer saw: boluses after a pause were missed, and a bolus was
+// taken to start at the record that counted it, two seconds or more late.
+TEST(BolusText, EveryBolusIsFoundAndStartsAtItsFirstFlowingSecond) {
+    // `n` seconds that each add `step` (1/10000 ml).
+    auto seconds = [](int n, uint32_t step) { return std::vector<uint32_t>(static_cast<size_t>(n), step); };
+    auto joined = [](std::initializer_list<std::vector<uint32_t>> parts) {
+        std::vector<uint32_t> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        double referenceRate;
+        double bolusVolume; // the row's, ml
+        std::vector<uint32_t> steps;
+        int completed;                // boluses listed at the end
+        std::vector<double> startsAt; // where each bolus began (s)
+    } cases[] = {
+        // No basal flow, 2 ml boluses at 360 ml/h (20 s) with 10 s without flow between them.
+        {"NoBasalFlow",
+         0,
+         2,
+         joined({seconds(2, 0), seconds(20, 1000), seconds(10, 0), seconds(20, 1000), seconds(5, 0)}),
+         2,
+         {2, 32}},
+        // 0.1 ml/h: the analyzer counts a step of 1/10000 ml every few seconds.
+        {"TinyBasalFlow",
+         0.1,
+         2,
+         joined({seconds(3, 0),
+                 {1},
+                 seconds(20, 1000),
+                 seconds(3, 0),
+                 {0, 1, 0, 0, 0, 1, 0},
+                 seconds(20, 1000),
+                 seconds(3, 0),
+                 {1}}),
+         2,
+         {4, 34}},
+        // 0.05 ml inside one second, no basal flow.
+        {"SmallBolusesWithoutBasalFlow",
+         0,
+         0.05,
+         joined({seconds(3, 0), {500}, seconds(6, 0), {500}, seconds(6, 0), {500}, seconds(4, 0)}),
+         3,
+         {3, 10, 17}},
+        // 0.05 ml inside one second on 50 ml/h, each followed by the pump's pause: the basal flow
+        // is taken off only the seconds that delivered it.
+        {"SmallBolusesOnBasalFlow",
+         50,
+         0.05,
+         joined(
+             {seconds(4, 139), {500}, seconds(3, 0), seconds(6, 139), {500}, seconds(3, 0), seconds(4, 139)}),
+         2,
+         {4, 14}},
+        // A 2 ml bolus at 300 ml/h on 10 ml/h: it begins where its first second does.
+        {"BolusOnBasalFlow",
+         10,
+         2,
+         joined({seconds(20, 28), seconds(24, 833), seconds(3, 0), seconds(10, 28)}),
+         1,
+         {20}},
+        // A swing of the basal flow is still no bolus.
+        {"SwingOfTheBasalFlowAfterStillness",
+         10,
+         2,
+         joined({seconds(5, 28), seconds(3, 0), {70}, seconds(5, 28)}),
+         0,
+         {}},
+    };
+    for (const auto& c : cases) {
+        BolusDetector d;
+        std::vector<double> starts;
+        int64_t counted = 0;
+        QString text;
+        for (size_t k = 1; k <= c.steps.size(); ++k) {
+            text =
+                d.text(historyOfSeconds({c.steps.begin(), c.steps.begin() + static_cast<std::ptrdiff_t>(k)}),
+                       c.referenceRate, c.bolusVolume);
+            const int64_t now = text.section(QStringLiteral("^^"), 1, 1).toLongLong();
+            if (now > counted) starts.push_back(static_cast<double>(d.lastStartTicks()) / 256);
+            counted = now;
+        }
+        EXPECT_EQ(text.section(QStringLiteral("^^"), 1, 2),
+                  QStringLiteral("%1^^%2").arg(c.startsAt.size()).arg(c.completed))
+            << c.name << ": " << text.toStdString();
+        EXPECT_EQ(starts, c.startsAt) << c.name << ": " << text.toStdString();
     }
 }
 

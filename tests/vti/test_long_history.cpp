@@ -227,10 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReaderCase{"Flow", "100", 10, false, false, "3ec2756ae76697c5ff8c5608928c0162c9cadca6"},
         ReaderCase{"DualFlow", "300", 10, false, true, "b3ade8d62dc7252e30d36ca063be656eb413571e"},
-        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "455f411d9a156080705b69de9d1a80478190025a"},
+        // Its records changed when they began to carry where the newest bolus began (nothing
+        // else did).
+        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "0b85a8a8afddc9845934ab3deb35fc0f7de60f7f"},
         // Its falling-edge markers changed when the library began to mark a bolus's rising edge
-        // itself, at the record whose counts show it (the records and readers did not).
-        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "9d2b066b7f4a07d09816e7287a06f4c07203d8be"}),
+        // itself, at the record whose counts show it (the records and readers did not); its
+        // records when each bolus after the first was found at its first second instead of a
+        // second or two into it, and when they began to carry where it began.
+        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "ab410e3e2d405a46465ff5682cd443deeb82e29c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

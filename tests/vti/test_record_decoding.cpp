@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OneRecordCase{"DualFlowPrimary", "300", recordText(0, 'D', 0x100, 0x2710, 5),
                                     "5|||m|00:00:01|3600.000|1.00|3600.000|1.00|True|3600;"},
                       OneRecordCase{"Pca", "400", recordText(0, 'P', 0x100, 0x2710, 5),
-                                    "5|3600.000|1.00|m|00:00:01|^^0^^0|3600|1|1;"},
+                                    "5|3600.000|1.00|m|00:00:01|^^0^^0|3600|1|1|;"},
                       OneRecordCase{"UnknownType", "500", recordText(0, 'F', 0x100, 0x2710, 5), ""},
                       OneRecordCase{"NegativePressure", "100", recordText(0, 'F', 0x100, 0x2710, 0xFFFE),
                                     "-2|3600.000|1.00|m|00:00:01|3600;"},

@@ -91,7 +91,8 @@ const RecordCase kRecords[] = {
       {RecordField::BolusText, "^^0^^0"},
       {RecordField::InstantRate, "3600"},
       {RecordField::LastSampleSeconds, "1"},
-      {RecordField::ExactVolume, "1"}}},
+      {RecordField::ExactVolume, "1"},
+      {RecordField::BolusStartSeconds, ""}}},
 };
 
 class DecodedRecord : public ::testing::TestWithParam<RecordCase> {};

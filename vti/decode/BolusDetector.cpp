@@ -99,12 +99,18 @@ bool BolusDetector::singleSampleIsBolus(const State& st, const ChannelHistory& s
     // and it counts here as it does once it is no longer the last: the same sample is never a
     // bolus on one record and dropped on the next.
     const int64_t from = st.startIndex;
+    // The basal flow is taken off each second at most as far as that second delivered: a pump
+    // gives no basal flow in the seconds it stands still (its pause after the bolus, or no basal
+    // rate at all), and taken off them it ate up the bolus (0.05 ml on 50 ml/h was dropped).
     const double before = inst(s, from, 0); // 1/100 ml/h
-    const double ticks = static_cast<double>(s.time(i) - s.time(from));
-    // 1/100 ml/h over 1/256 s in 1/10000 ml: rate * ticks / (100 * 3600 * 256) * 10000.
-    const double basal = before * ticks / 9216;
-    const double delivered = static_cast<double>(s.volume(i) - s.volume(from));
-    return delivered - basal >= limits.singleSampleVolume;
+    double aboveBasal = 0;
+    for (int64_t k = from + 1; k <= i; ++k) {
+        const double delivered = static_cast<double>(s.volume(k) - s.volume(k - 1));
+        // 1/100 ml/h over 1/256 s in 1/10000 ml: rate * ticks / (100 * 3600 * 256) * 10000.
+        const double basal = before * static_cast<double>(s.time(k) - s.time(k - 1)) / 9216;
+        aboveBasal += delivered - std::min(std::max(delivered, 0.0), basal);
+    }
+    return aboveBasal >= limits.singleSampleVolume;
 }
 
 void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int64_t n, const Limits& limits,
@@ -122,12 +128,27 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
             st.endIndex = i;
         }
     }
+    // The bolus before is complete where the flow after it resumes, and the sample that resumes
+    // it may be the next bolus's rise: without basal flow nothing else comes between two
+    // boluses, and completed after the edges were judged, a bolus inside one second that came
+    // after the one before could never start.
+    if (st.state == -2 && (s.volume(i) != s.volume(i - 1) || i == n)) {
+        ++st.completed;
+        st.state = 0;
+        ++st.bolusNumber;
+        text += endedEntry(st, s) + QStringLiteral("##");
+    }
     const int edge = BolusStartEnds(s, i, r);
-    if (st.rate > 2000 && st.state == 0 && edge > 0) {
+    // A bolus starts above 20 ml/h of the sample's own second. The walk's rate spreads a
+    // sample's flow back over the seconds without flow before it: after a pause the first second
+    // of a bolus read a fraction of its rate and started nothing, while the basal flow that
+    // resumed after a bolus's pause, spread back to the bolus's last second, read as a start.
+    const double risingRate = inst(s, i, 0);
+    if (risingRate > 2000 && st.state == 0 && edge > 0) {
         begin(st, s, i);
     } else if (st.riseIndex == i - 1 && st.state > 0 && edge > 0) {
         st.riseIndex = i;
-    } else if (st.fromStart && st.state > 0 && edge > 0 && st.rate > 2000) {
+    } else if (st.fromStart && st.state > 0 && edge > 0 && risingRate > 2000) {
         // A rise on top of the flow the channel has shown since the start: that flow was the
         // pump's basal flow, and the bolus begins here (counted once: the start was counted).
         --st.started;
@@ -162,12 +183,6 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
             ++st.state;
         }
     }
-    if (st.state == -2 && (s.volume(i) != s.volume(i - 1) || i == n)) {
-        ++st.completed;
-        st.state = 0;
-        ++st.bolusNumber;
-        text += endedEntry(st, s) + QStringLiteral("##");
-    }
 }
 
 void BolusDetector::begin(State& st, const ChannelHistory& s, int64_t i) {
@@ -183,6 +198,7 @@ void BolusDetector::begin(State& st, const ChannelHistory& s, int64_t i) {
         --j;
     if (j < i - 1) st.riseIndex = j + 1;
     st.startIndex = j;
+    st.startTicks = s.time(j);
     // A flow that has been there since the run's first sample did not rise from a lower flow
     // the run measured: it is the pump's steady flow unless it falls back. It is counted as
     // started all the same, so that a bolus demanded before the first record has its edges (and
@@ -262,6 +278,7 @@ BolusDetector::Parts BolusDetector::textParts(const ChannelHistory& s, double re
     }
     m_lastBolusNumber = last.bolusNumber;
     m_startsAhead = last.started != last.completed;
+    m_lastStartTicks = last.started > 0 ? last.startTicks : -1;
     QString counts = QStringLiteral("^^") % QString::number(last.started) % QStringLiteral("^^") %
                      QString::number(last.completed);
     if (n >= 1) {
@@ -281,6 +298,7 @@ void BolusDetector::reset() {
     m_committedUpTo = 0;
     m_lastBolusNumber = 0;
     m_startsAhead = false;
+    m_lastStartTicks = -1;
 }
 
 } // namespace vti

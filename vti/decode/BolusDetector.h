@@ -49,6 +49,11 @@ public:
     int64_t lastBolusNumber() const { return m_lastBolusNumber; }
     // Whether the last text counts more bolus starts than ends (a bolus under way).
     bool startsAhead() const { return m_startsAhead; }
+    // Where the newest counted bolus of the last text began on the analyzer's clock (1/256 s):
+    // the start of its first flowing second, the sample its volume counts from; -1 before the
+    // first. A bolus is found a record or two after it began (its rise is judged once a later
+    // sample is there), and its lockout is judged from here, not from the record that found it.
+    int64_t lastStartTicks() const { return m_lastStartTicks; }
 
 private:
     struct State {
@@ -61,6 +66,7 @@ private:
         int64_t lastRateIndex = 0;
         int64_t riseIndex = -1;
         int64_t startIndex = -1;
+        int64_t startTicks = -1; // the time of the start index of the newest bolus begun
         int64_t fallIndex = -1;
         int64_t endIndex = -1;
         // The flow under way has been there since the run's first sample: it is the pump's
@@ -93,6 +99,7 @@ private:
     int64_t m_committedUpTo = 0; // samples 1..m_committedUpTo are committed
     int64_t m_lastBolusNumber = 0;
     bool m_startsAhead = false;
+    int64_t m_lastStartTicks = -1;
 };
 
 } // namespace vti

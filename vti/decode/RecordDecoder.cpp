@@ -149,9 +149,12 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
         // and end came in one batch had its end found at the next bolus's, and the lockout was
         // counted from there.
         if (run.bolus().startsAhead()) run.setBolusRaisingEdgeDetected(true);
+        const int64_t startTicks = run.bolus().lastStartTicks();
+        const QString bolusStart =
+            startTicks < 0 ? QString() : rt::doubleText(static_cast<double>(startTicks) / 256);
         return pressure % bar % averageRate % bar % volumeText % bar % *ctx.pressureUnit % bar % elapsed %
                bar % bolus.committed % bolus.last % bolus.counts % bar % instant % bar % lastSampleSeconds() %
-               bar % rt::doubleText(static_cast<double>(record.volume) / 10000) % u';';
+               bar % rt::doubleText(static_cast<double>(record.volume) / 10000) % bar % bolusStart % u';';
     }
     return QString();
 }

@@ -233,7 +233,34 @@ INSTANTIATE_TEST_SUITE_P(
                 2 * 138.0 / 147, 0.01, {0.2, 0.2, 0.2}, false, true, "3|3", {1, 1, 1}},
         // At 1 ml/h basal and 1,000 ml/h: 0.05 ml in 0.18 s.
         PcaCase{"SmallFastBolusesOnALowBasalRate", "0#1#00:05#20#0.05#0#0#00:00:00", pump(1, 0.05, 0, 3, 1000), {30, 60}, 200,
-                1 * 192.0 / 198, 0.01, {0.05, 0.05}, false, true, "2|2", {1, 1}}),
+                1 * 192.0 / 198, 0.01, {0.05, 0.05}, false, true, "2|2", {1, 1}},
+        // Boluses after seconds without flow, each with a correct pump and a wrong one. The first
+        // second of such a bolus was read spread over the stillness before it and started
+        // nothing, and its second second rose from a 0 the edge test no longer saw: after the
+        // first, no bolus was found, and their volume made the basal rate.
+        // No basal flow, 2 ml at 400 ml/h (18 s): 80.00 ml/h and no bolus listed, failed.
+        PcaCase{"NoBasalBolusesAfterStillness", "0#0#01:00#50#2#0#1#00:03:00", pump(0, 2, 0, 3, 400), {20, 100}, 180,
+                0, 0, {2, 2}, false, true, "2|2", {18, 18}},
+        // The same row with a pump that gives 2 ml/h of basal flow it should not.
+        PcaCase{"BasalFlowOnANoBasalRow", "0#0#01:00#50#2#0#1#00:03:00", pump(2, 2, 0, 3, 400), {20, 100}, 180,
+                2 * 138.0 / 144, 0.01, {2, 2}, false, false, "2|2", {18, 18}},
+        // 0.1 ml/h, whose steps of 1/10000 ml come seconds apart: the second bolus was missed
+        // (21.52 ml/h).
+        PcaCase{"TinyBasalBolusesAfterStillness", "0#0.1#01:00#50#2#0#0#00:00:00", pump(0.1, 2), {30, 150}, 240,
+                0.1, 0.01, {2, 2}, false, true, "2|2", {24, 24}},
+        PcaCase{"TinyBasalPumpFiveTimesFast", "0#0.1#01:00#50#2#0#0#00:00:00", pump(0.5, 2), {30, 150}, 240,
+                0.5 * 186.0 / 192, 0.01, {2, 2}, false, false, "2|2", {24, 24}},
+        // 0.05 ml inside one second without basal flow: none found (4.00 ml/h, failed).
+        PcaCase{"SmallBolusesWithoutBasalFlow", "0#0#00:05#20#0.05#0#0#00:00:00", pump(0, 0.05), {20, 50, 80, 110}, 150,
+                0, 0, {0.05, 0.05, 0.05, 0.05}, false, true, "4|4", {1, 1, 1, 1}},
+        PcaCase{"SmallBolusesOnAPumpWithBasalFlow", "0#0#00:05#20#0.05#0#0#00:00:00", pump(1, 0.05), {20, 50, 80, 110}, 150,
+                1 * 134.0 / 146, 0.01, {0.05, 0.05, 0.05, 0.05}, false, false, "4|4", {1, 1, 1, 1}},
+        // The same on 50 ml/h, the pump's pause after each: the basal flow was taken off two
+        // seconds, one of them the pause, and ate up the bolus (none listed).
+        PcaCase{"SmallBolusesOnBasal50", "0#50#00:05#20#0.05#0#0#00:00:00", pump(50, 0.05), {20, 50, 80, 110}, 150,
+                50 * 134.0 / 146, 0.01, {0.05, 0.05, 0.05, 0.05}, false, true, "4|4", {1, 1, 1, 1}},
+        PcaCase{"SmallBolusesOnAPumpThirtyPercentSlow", "0#50#00:05#20#0.05#0#0#00:00:00", pump(35, 0.05), {20, 50, 80, 110},
+                150, 35 * 134.0 / 146, 0.01, {0.05, 0.05, 0.05, 0.05}, false, false, "4|4", {1, 1, 1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -242,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
 // it comes, and taken in by the result's tick, however many a tick finds.
 class SmallBolusRun {
 public:
-    explicit SmallBolusRun(const QString& settings)
-        : config(configWith<CConfigPCA>({settings})), result(std::make_shared<CResultPCA>()),
+    explicit SmallBolusRun(const QString& settings, const orvex::sim::SimOptions& pumpOptions = pump(1, 0.1, 0, 1))
+        : config(configWith<CConfigPCA>({settings})), result(std::make_shared<CResultPCA>()), options(pumpOptions),
           runs(useRuns({{1, "A"}})),
           run(runs[0]), context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings), 0,
                                 vti::BolusDetector::bolusVolume(testId, settings)} {
@@ -284,12 +311,12 @@ public:
     std::shared_ptr<CChannelStore> store;
 
 private:
+    const orvex::sim::SimOptions options; // the model keeps a reference
     const QString testId = QStringLiteral("400");
     QString unit = QStringLiteral("m");
     std::vector<std::shared_ptr<CChannelRun>> runs;
     std::shared_ptr<CChannelRun> run;
     vti::RecordDecoder::Context context;
-    const orvex::sim::SimOptions options = pump(1, 0.1, 0, 1); // the model keeps a reference
     orvex::sim::AnalyzerModel analyzer{3, 0, options};
     QString records;
 };
@@ -335,16 +362,20 @@ TEST_F(PcaAgainstTheSimulator, LateTicksFailNoBolusOutsideTheLockout) {
     }
 }
 
-// Boluses of 0.1 ml (the lockout counts from the bolus's one record, 2 s after its demand, so a
-// bolus starts as long after the lockout's start as its demand comes after the one before) against a lockout,
-// the records taken in by ticks of 1 s and by ticks late enough that one batch holds every bolus of the run,
-// start and end. Each bolus start is judged against the end of the bolus before it, however many boluses a
-// batch holds: with two whole boluses in one batch the second's end replaced the first's before the tick, and
-// a bolus inside the first one's lockout passed unseen.
+// Boluses against a lockout, the records taken in by ticks of 1 s and by ticks late enough that
+// one batch holds every bolus of the run, start and end. A bolus begins at its first flowing
+// second and its lockout at the last flowing second of the bolus before: each start is judged
+// against the end before it by the analyzer's clock, however many boluses a batch holds (with two
+// whole boluses in one batch the second's end replaced the first's before the tick, and a bolus
+// inside the first one's lockout passed unseen), and however late the record that counts it
+// comes (taken at that record, about 3 s after it began, a bolus in the last seconds of the
+// lockout passed, and no lockout of 00:06 or less could fail).
 struct LockoutCase {
     const char* name;
-    const char* lockout;      // the row's lockout, "mm:ss"
+    const char* row;
+    orvex::sim::SimOptions pump;
     std::vector<int> demands; // simulated seconds
+    int seconds;              // the run's length
     bool fails;               // a bolus began inside the lockout of the one before
 };
 
@@ -357,14 +388,14 @@ class PcaLockoutInOneBatch : public SimulatedPcaRun, public ::testing::WithParam
 TEST_P(PcaLockoutInOneBatch, EveryStartIsJudgedAgainstTheEndBeforeIt) {
     namespace R = OrvexQuelo4::PcaRunRules;
     const LockoutCase& c = GetParam();
-    for (const int batch : {1, 60}) {
+    for (const int batch : {1, c.seconds}) {
         OrvexQuelo4::MUtils::resetRunStateForTest();
         OrvexQuelo4::MUtils::setGlobalTGObj(&guide);
-        SmallBolusRun pca(QStringLiteral("0#1#%1#0#0.1#0#1#00:20:00").arg(QLatin1String(c.lockout)));
+        SmallBolusRun pca(QString::fromLatin1(c.row), c.pump);
         ASSERT_TRUE(pca.start());
         const std::optional<int32_t> length = R::lockoutSeconds(pca.config->GridDetails(), 1);
         bool failed = false;
-        for (int second = 0; second < 60 && !failed; ++second) {
+        for (int second = 0; second < c.seconds && !failed; ++second) {
             for (int demand : c.demands)
                 if (demand == second) pca.demand(second);
             pca.collect(second);
@@ -382,13 +413,42 @@ TEST_P(PcaLockoutInOneBatch, EveryStartIsJudgedAgainstTheEndBeforeIt) {
     }
 }
 
+// Boluses of 0.1 ml on 1 ml/h (0.0833 and 0.0167 ml in two seconds) with a pause of 1 s: a
+// bolus demanded at 10 s ends at 12 s.
+constexpr const char* kSmallBolusRow = "0#1#00:05#0#0.1#0#1#00:20:00";
+// Boluses of 2 ml at 300 ml/h (24 s) on 10 ml/h with a pause of 3 s: one demanded at 20 s ends
+// at 44 s.
+orvex::sim::SimOptions largeBolusPump() {
+    return pump(10, 2);
+}
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rows, PcaLockoutInOneBatch,
-    ::testing::Values(LockoutCase{"SecondInsideTheFirstOnesLockout", "00:05", {10, 14}, true},
-                      LockoutCase{"SecondJustAfterTheFirstOnesLockout", "00:05", {10, 16}, false},
-                      LockoutCase{"ThirdInsideTheSecondOnesLockout", "00:05", {10, 20, 24}, true},
-                      LockoutCase{"ThreeOutsideEachOthersLockout", "00:05", {10, 20, 30}, false},
-                      LockoutCase{"NoLockoutFailsNoBolus", "00:00", {10, 14, 18}, false}),
+    ::testing::Values(
+        LockoutCase{"SecondInsideTheFirstOnesLockout", kSmallBolusRow, pump(1, 0.1, 0, 1), {10, 14}, 60, true},
+        LockoutCase{"SecondInTheLastSecondOfTheLockout", kSmallBolusRow, pump(1, 0.1, 0, 1), {10, 16}, 60, true},
+        LockoutCase{"SecondJustAfterTheFirstOnesLockout", kSmallBolusRow, pump(1, 0.1, 0, 1), {10, 17}, 60, false},
+        LockoutCase{"ThirdInsideTheSecondOnesLockout", kSmallBolusRow, pump(1, 0.1, 0, 1), {10, 20, 24}, 60, true},
+        LockoutCase{"ThreeOutsideEachOthersLockout", kSmallBolusRow, pump(1, 0.1, 0, 1), {10, 20, 30}, 60, false},
+        LockoutCase{"NoLockoutFailsNoBolus", "0#1#00:00#0#0.1#0#1#00:20:00", pump(1, 0.1, 0, 1), {10, 14, 18}, 60,
+                    false},
+        // Lockout 00:30: a start 28 s after the end passed, 26 s failed.
+        LockoutCase{"StartTwoSecondsBeforeTheEndOfHalfAMinute", "0#10#00:30#0#2#0#1#00:20:00", largeBolusPump(),
+                    {20, 72}, 120, true},
+        LockoutCase{"StartAtTheEndOfHalfAMinute", "0#10#00:30#0#2#0#1#00:20:00", largeBolusPump(), {20, 74}, 120,
+                    false},
+        // Lockout 01:00: a start 57 s after the end passed.
+        LockoutCase{"StartThreeSecondsBeforeTheEndOfAMinute", "0#10#01:00#0#2#0#1#00:20:00", largeBolusPump(),
+                    {20, 101}, 150, true},
+        LockoutCase{"StartAtTheEndOfAMinute", "0#10#01:00#0#2#0#1#00:20:00", largeBolusPump(), {20, 104}, 150,
+                    false},
+        // Lockout 00:06: the pump's pause is 3 s, so no bolus could start inside it as counted.
+        LockoutCase{"StartInsideAShortLockout", "0#10#00:06#0#2#0#1#00:20:00", largeBolusPump(), {20, 48}, 90,
+                    true},
+        LockoutCase{"StartAfterAShortLockout", "0#10#00:06#0#2#0#1#00:20:00", largeBolusPump(), {20, 50}, 90,
+                    false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
