@@ -50,6 +50,9 @@ public:
     // --- live data ---
     const QString& StoreData() const { return m_storeData; }
     void setStoreData(const QString& v) { m_storeData = v; }
+    // A record added to the batch in place: copied whole for each record, a batch that grew
+    // while the ticks lagged cost the square of its records.
+    void appendStoreData(const QString& v) { m_storeData += v; }
     // The raw records (library): element 0 the start marker, one empty element before any record.
     QStringList StoreRAWData() const { return m_history.toTexts(); }
     void setStoreRAWData(const QStringList& v);

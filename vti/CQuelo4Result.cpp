@@ -153,7 +153,7 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                         run->setStoreData(text);
                         firstDone[digit] = true;
                     } else {
-                        run->setStoreData(run->StoreData() + text);
+                        run->appendStoreData(text);
                     }
                     run->setDataUpdated(true);
                 });

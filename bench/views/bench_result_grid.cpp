@@ -3,10 +3,15 @@
 //  - BM_ShowUnchanged: ShowTestResult with nothing new;
 //  - BM_ShowWithNewBolusGroup: ShowTestResult after a new bolus group on one channel, whose four
 //    rows go inside that channel's block (each iteration one more group);
-//  - BM_PcaTick: what a live tick does once the records are stored: every channel's totals
-//    written (six rows each), the result judged against three standards (CheckLimits) and shown.
-// A tick should cost what it brought, the same at 100 boluses as at 1,000. Run under the
-// offscreen platform: QT_QPA_PLATFORM=offscreen.
+//  - BM_PcaTick: a live tick at which one channel's bolus ends, on a result built record by
+//    record as a run builds it (100 to 3,000 boluses a channel): a record of every channel
+//    stored (StoreValues: the new bolus block and the earlier volumes, every channel's totals),
+//    the result judged against three standards (CheckLimits) and shown.
+// A tick should cost what it brought, the same at 100 boluses as at 3,000. Run under the
+// offscreen platform and a session bus (the instrument access object opens the link's record):
+//   QT_QPA_PLATFORM=offscreen dbus-run-session --config-file=build-dir/dbus-session.conf --
+//       build-dir/bin/bench_result_grid   (one line)
+#include "bench/support/BenchChannels.h"
 #include "bench/support/BenchSupport.h"
 #include "host/BaseTestElement.h"
 #include "host/IStandards.h"
@@ -14,9 +19,14 @@
 #include "platform/listview/ListView.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CLimitData.h"
+#include "plugin/config/CConfigPCA.h"
 #include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MUtils.h"
 #include "plugin/result/CResultPCA.h"
 #include "plugin/views/XResultPCA.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4Result.h"
+#include "vti/CQuelo4VTI.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -88,6 +98,65 @@ struct Limits {
     std::shared_ptr<orvex::IStandards> standards;
 };
 
+// A PCA run of twelve channels made as a live run makes it: the result initialised on the
+// configuration's rows, its stores made at the start, and the channels' records stored through
+// StoreValues, every record carrying the list of all its channel's boluses so far.
+struct LivePcaRun {
+    explicit LivePcaRun(int boluses) {
+        QStringList rows;
+        for (int c = 1; c <= Channels; ++c)
+            rows << QStringLiteral("1#%1#00:02#0#0.1#0#0#00:00:00").arg(c);
+        config->setChannelSelect(Channels);
+        config->setTestTime(359999);
+        config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf(rows));
+        result->Initialize(0, config);
+        runs = orvex::bench::freshChannelRuns(Channels, [](int) { return QStringLiteral("Pump"); });
+        OrvexQuelo4::MUtils::setGlobalVTIObj(orvex::bench::accessObject());
+        result->ClearNAddInitailMeasurements(config);
+        snapshot->setRunningChannels(QStringLiteral("1,"));
+        // One record per channel at each bolus end, so that every block follows the one before.
+        for (int b = 1; b <= boluses; ++b) {
+            for (int c = 0; c < Channels; ++c)
+                endBolus(c);
+            tick();
+        }
+    }
+    // The next bolus of channel c (0-based) has ended by the next tick.
+    void endBolus(int c) {
+        Channel& channel = channels[size_t(c)];
+        ++channel.boluses;
+        channel.list += QStringLiteral("%1@0.1%2@2@180##").arg(channel.boluses).arg(channel.boluses % 7);
+    }
+    // Ten seconds later: one record of every channel, stored. The records are made untimed:
+    // the instrument access object makes them, not the tick.
+    void tick(benchmark::State* state = nullptr) {
+        if (state) state->PauseTiming();
+        second += 10;
+        for (int c = 0; c < Channels; ++c) {
+            const Channel& channel = channels[size_t(c)];
+            runs[size_t(c)]->setStoreData(QStringLiteral("0|1.2|%1|m|%2|%3^^%4^^%4|1.1|%5;")
+                                              .arg(second / 3600.0 + channel.boluses * 0.1, 0, 'f', 3)
+                                              .arg(OrvexQuelo4::MUtils::SecondsToTimeString(second), channel.list)
+                                              .arg(channel.boluses)
+                                              .arg(second));
+            runs[size_t(c)]->setDataUpdated(true);
+        }
+        if (state) state->ResumeTiming();
+        result->StoreValues(snapshot, true);
+    }
+
+    struct Channel {
+        QString list;
+        int boluses = 0;
+    };
+    std::shared_ptr<CConfigPCA> config = std::make_shared<CConfigPCA>();
+    std::shared_ptr<CResultPCA> result = std::make_shared<CResultPCA>();
+    std::vector<std::shared_ptr<CChannelRun>> runs;
+    std::shared_ptr<CQuelo4Result> snapshot = std::make_shared<CQuelo4Result>();
+    std::vector<Channel> channels = std::vector<Channel>(Channels);
+    int second = 0;
+};
+
 struct Grid {
     explicit Grid(int boluses) : boluses(boluses), result(std::make_shared<BenchResult>(boluses)) {
         grid.ShowTestResult(result);
@@ -133,24 +202,21 @@ void BM_ShowWithNewBolusGroup(benchmark::State& state) {
 }
 
 void BM_PcaTick(benchmark::State& state) {
-    Grid& g = grid("tick", static_cast<int>(state.range(0)));
     static Limits limits;
+    LivePcaRun run(static_cast<int>(state.range(0)));
+    OrvexQuelo4::XResultPCA grid;
     // The run's ticks so far: every verdict given, the grid showing it.
-    g.result->CheckLimits(limits.limits, limits.standards);
-    g.grid.ShowTestResult(g.result);
+    run.result->CheckLimits(limits.limits, limits.standards);
+    grid.ShowTestResult(run.result);
     int tick = 0;
     for (auto _ : state) {
-        ++tick;
-        for (int c = 1; c <= Channels; ++c) {
-            const QString suffix = QString::number(c) + "Pump";
-            auto& rows = g.result->store(c)->MeasurementColl();
-            for (const char* code : kTotals)
-                rows.Item(code + suffix)->setValue(orvex::Variant(10.0f + float((tick + c) % 5)));
-        }
-        g.result->CheckLimits(limits.limits, limits.standards);
-        g.grid.ShowTestResult(g.result);
+        // A demand reaches one channel: its bolus ends at this tick, the others' lists go on.
+        run.endBolus(tick++ % Channels);
+        run.tick(&state);
+        run.result->CheckLimits(limits.limits, limits.standards);
+        grid.ShowTestResult(run.result);
     }
-    state.counters["rows"] = g.grid.lvwResult()->rowCount();
+    state.counters["rows"] = grid.lvwResult()->rowCount();
 }
 
 } // namespace
@@ -163,7 +229,7 @@ void boluses(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ShowUnchanged)->Apply(boluses)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ShowWithNewBolusGroup)->Apply(boluses)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_PcaTick)->Apply(boluses)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PcaTick)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

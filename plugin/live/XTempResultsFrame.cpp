@@ -207,12 +207,14 @@ bool XTempResultsFrame::isOne(const orvex::SettingsRow& row, orvex::RowField f) 
 }
 
 orvex::LiveRecordFields XTempResultsFrame::lastRecordFields(int32_t testType, const QString& sValue) {
-    const QStringList records = sValue.split(u';');
-    if (records.size() < 2) return orvex::LiveRecordFields(testType, QStringList());
+    // The record before the last ";", found from the end: the batch is not split, since a long
+    // PCA run's every record carries the list of all its boluses.
+    const qsizetype end = sValue.lastIndexOf(u';');
+    if (end < 0) return orvex::LiveRecordFields(testType, QStringList());
+    const qsizetype start = end == 0 ? 0 : sValue.lastIndexOf(u';', end - 1) + 1;
     // An empty record has no fields at all, not one empty field.
-    const QString& record = records.at(records.size() - 2);
-    return record.isEmpty() ? orvex::LiveRecordFields(testType, QStringList())
-                            : orvex::LiveRecordFields(testType, record);
+    if (start == end) return orvex::LiveRecordFields(testType, QStringList());
+    return orvex::LiveRecordFields(testType, sValue.sliced(start, end - start));
 }
 
 std::optional<double> XTempResultsFrame::convertPressure(const QString& fieldText, const QString& unit) {

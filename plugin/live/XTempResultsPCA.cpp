@@ -1,12 +1,8 @@
 #include "plugin/live/XTempResultsPCA.h"
 
-#include "platform/automation/Runtime.h"
-
 #include <QLabel>
 
 namespace OrvexQuelo4 {
-
-namespace rt = orvex::rt;
 
 namespace {
 
@@ -44,13 +40,15 @@ XTempResultsPCA::XTempResultsPCA(QWidget* parent) : XTempResultsFrame(kPcaDesign
 }
 
 int32_t XTempResultsPCA::bolusCount(const orvex::LiveRecordFields& fields) {
+    // The entries before the first "^^", each ended by "##", counted where they stand: a long
+    // run's every record lists all its boluses, and the panel shows record after record.
     const QString bolusText = fields.field(orvex::RecordField::BolusText);
-    if (bolusText.isEmpty()) return 0;
-    const QString entries = bolusText.section(QStringLiteral("^^"), 0, 0);
-    if (entries.isEmpty()) return 0;
-    const QStringList pieces = rt::split(entries, QStringLiteral("##"));
-    if (rt::isArrayEmpty(pieces)) return 0;
-    return static_cast<int32_t>(pieces.size()) - 1;
+    QStringView entries(bolusText);
+    if (const qsizetype counters = entries.indexOf(u"^^"); counters >= 0) entries.truncate(counters);
+    int32_t count = 0;
+    for (qsizetype end = entries.indexOf(u"##"); end >= 0; end = entries.indexOf(u"##", end + 2))
+        ++count;
+    return count;
 }
 
 void XTempResultsPCA::showSettingsOnChoice() {

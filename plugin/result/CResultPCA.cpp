@@ -9,6 +9,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "vti/CChannelRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -227,7 +228,6 @@ void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, cons
     if (after == 0) orvex::raise(orvex::err::InvalidProcedureCall);
     const QString n = entry.value(0);
     struct BlockRow {
-        const char* collectionCode;
         const char* code;
         QString description;
         const char* unit;
@@ -235,17 +235,47 @@ void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, cons
         QString value;
     };
     const BlockRow block[] = {
-        {"MEBN", "MEBN", translated("20810::Bolus #") + QStringLiteral("  ") + n + mark, "", "", QString()},
-        {"MEBD", "MEB-D", translated("20811::----->Duration"), "sec", "# ##0", entry.value(2)},
-        {"MEBAVFR", "MEB-AVFR", translated("20816::----->Flow rate"), "ml/h", "# ##0.00", entry.value(3)},
-        {"MEBV", "MEB-V", translated("20812::----->Volume"), "ml", "# ##0.00", entry.value(1)}};
+        {"MEBN", translated("20810::Bolus #") + QStringLiteral("  ") + n + mark, "", "", QString()},
+        {"MEB-D", translated("20811::----->Duration"), "sec", "# ##0", entry.value(2)},
+        {"MEB-AVFR", translated("20816::----->Flow rate"), "ml/h", "# ##0.00", entry.value(3)},
+        {"MEB-V", translated("20812::----->Volume"), "ml", "# ##0.00", entry.value(1)}};
     for (const BlockRow& r : block) {
         auto m = std::make_shared<CMeasurement>();
         m->Initialize(QLatin1String(r.code) + suffix + n, r.description, QString::fromLatin1(r.unit), 1);
         m->setValueFormat(QString::fromLatin1(r.format));
-        rows.Add(m, QLatin1String(r.collectionCode) + suffix + n, 0, after);
+        // Under its own key, as a stored result's rows are read back and as a tick looks a
+        // changed row up: under another, every bolus end sent the tick through the whole result.
+        rows.Add(m, m->Key(), 0, after);
         m->setValue(orvex::Variant(r.value));
         ++after;
+    }
+}
+
+void CResultPCA::refreshEarlierVolumes(CChannelStore& store, const QString& suffix, QStringView list) const {
+    auto& rows = store.MeasurementColl();
+    // The rows hold the values of the list their last block came from: the entries that list
+    // shares whole with this one are read no more. Read again at every bolus end, a long run's
+    // list made each end cost as much as all the boluses before it.
+    const QString listed = m_listedLists.value(suffix);
+    qsizetype same = 0;
+    if (startsWith(list, listed)) {
+        same = listed.size();
+    } else {
+        const qsizetype shorter = std::min(list.size(), listed.size());
+        while (same < shorter && list.at(same) == listed.at(same))
+            ++same;
+    }
+    const qsizetype lastEnd = list.first(same).lastIndexOf(u"##");
+    qsizetype from = lastEnd < 0 ? 0 : lastEnd + 2;
+    // Each entry ended by "##" but the newest, which gets its own block.
+    for (qsizetype end = list.indexOf(u"##", from); end >= 0;) {
+        const qsizetype next = list.indexOf(u"##", end + 2);
+        if (next < 0) return;
+        const QStringList earlier = list.sliced(from, end - from).toString().split(QLatin1Char('@'));
+        const QString key = QStringLiteral("MEB-V") + suffix + earlier.value(0);
+        if (earlier.size() >= 2 && rows.Contains(key)) rows.Item(key)->setValue(orvex::Variant(earlier[1]));
+        from = end + 2;
+        end = next;
     }
 }
 
@@ -363,17 +393,12 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
         if (newest.size() < 4) orvex::raise(orvex::err::InvalidProcedureCall);
         if (count == 1) {
             addBolusBlock(store, suffix, newest, QStringLiteral("MEBV") + suffix);
-            return;
+        } else {
+            refreshEarlierVolumes(store, suffix, list);
+            const auto m = static_cast<int64_t>(rt::leadingNumber(newest[0]));
+            addBolusBlock(store, suffix, newest, QStringLiteral("MEB-V") + suffix + QString::number(m - 1));
         }
-        const QStringList entries = list.toString().split(QStringLiteral("##"));
-        for (qsizetype e = 0; e + 1 < count; ++e) {
-            const QStringList earlier = entries[e].split(QLatin1Char('@'));
-            const QString key = QStringLiteral("MEBV") + suffix + earlier.value(0);
-            if (earlier.size() >= 2 && rows.Contains(key))
-                rows.Item(key)->setValue(orvex::Variant(earlier[1]));
-        }
-        const auto m = static_cast<int64_t>(rt::leadingNumber(newest[0]));
-        addBolusBlock(store, suffix, newest, QStringLiteral("MEBV") + suffix + QString::number(m - 1));
+        m_listedLists[suffix] = boluses.text;
     });
 
     orvex::step(kPcaStore, [&] {
@@ -464,7 +489,7 @@ bool CResultPCA::CloseBolusUnderWay(const StorePtr& store) {
     orvex::step(kPcaStore, [&] {
         // After the block of the bolus before it, or after the totals when it is the first.
         const QString before =
-            QStringLiteral("MEBV") + suffix + QString::number(static_cast<int64_t>(rt::leadingNumber(n)) - 1);
+            QStringLiteral("MEB-V") + suffix + QString::number(static_cast<int64_t>(rt::leadingNumber(n)) - 1);
         // Marked: the averages are those of the completed boluses (0 sec while none has
         // completed), and beside them an unmarked bolus of 50 sec would read as a contradiction.
         addBolusBlock(*store, suffix, entry, rows.Contains(before) ? before : QStringLiteral("MEBV") + suffix,
@@ -493,6 +518,7 @@ void CResultPCA::afterReset(CChannelStore& store) {
         if (guide) guide->RemoveResultItem(rows.Item(rows.Count())->Key());
         rows.Remove(rows.Count());
     }
+    m_listedLists.remove(store.ChannelKey().mid(6));
     store.setBolusData(QString());
     store.setBolusDetectedInLockout(false);
     store.setBolusRaisingEdgeDetected(false);

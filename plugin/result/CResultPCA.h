@@ -71,10 +71,15 @@ private:
     // Keeps the distance from the store's lockout start to the newest bolus start for the test
     // element's judgement (the shortest such distance not yet judged).
     static void keepLockoutGap(CChannelStore& store);
+    // Sets each earlier bolus's volume row (all but the newest entry of `list`) to the list's
+    // volume, from the first entry that differs from the list the rows were last written from.
+    void refreshEarlierVolumes(CChannelStore& store, const QString& suffix, QStringView list) const;
     // `mark` follows the block's header text (a bolus under way at the stop says so).
     void addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
                        const QString& anchorKey, const QString& mark = QString()) const;
 
     // The latest list read per channel suffix.
     mutable QHash<QString, std::shared_ptr<BolusList>> m_bolusLists;
+    // Per channel suffix, the list whose values the channel's bolus rows were last written from.
+    mutable QHash<QString, QString> m_listedLists;
 };

@@ -296,10 +296,10 @@ TEST_F(LongResultRun, PcaWithThreeBoluses) {
     // The simulator's boluses: 5 ml at 300 ml/h, a minute each.
     for (int b = 1; b <= 3; ++b) {
         const QString n = QString::number(b);
-        EXPECT_NEAR(store->MeasurementData("MEBV1" + store->Name() + n, false)->StoredValue().toDouble(), 5,
+        EXPECT_NEAR(store->MeasurementData("MEB-V1" + store->Name() + n, false)->StoredValue().toDouble(), 5,
                     0.3)
             << b;
-        EXPECT_NEAR(store->MeasurementData("MEBD1" + store->Name() + n, false)->StoredValue().toDouble(), 60,
+        EXPECT_NEAR(store->MeasurementData("MEB-D1" + store->Name() + n, false)->StoredValue().toDouble(), 60,
                     6)
             << b;
     }
@@ -311,8 +311,8 @@ TEST_F(LongResultRun, PcaWithThreeBoluses) {
     double bolusSeconds = 0;
     for (int b = 1; b <= 3; ++b) {
         const QString n = QString::number(b);
-        bolusVolume += store->MeasurementData("MEBV1" + store->Name() + n, false)->StoredValue().toDouble();
-        bolusSeconds += store->MeasurementData("MEBD1" + store->Name() + n, false)->StoredValue().toDouble();
+        bolusVolume += store->MeasurementData("MEB-V1" + store->Name() + n, false)->StoredValue().toDouble();
+        bolusSeconds += store->MeasurementData("MEB-D1" + store->Name() + n, false)->StoredValue().toDouble();
     }
     const double elapsed = store->WaveData()->Count() - 1;
     EXPECT_NEAR(valueOf(store, "MEBFR"),

@@ -128,8 +128,8 @@ TEST_P(PcaAgainstTheSimulator, BasalRateBolusesAndVerdict) {
     EXPECT_NEAR(basal->StoredValue().toDouble(), c.basal, c.basalTolerance);
     EXPECT_EQ(basal->Status(), c.passes ? 1 : 2) << "basal " << basal->StoredValue().toDouble();
     std::vector<double> listed;
-    for (int n = 1; row(store, "MEBV1A" + QString::number(n)); ++n)
-        listed.push_back(row(store, "MEBV1A" + QString::number(n))->StoredValue().toDouble());
+    for (int n = 1; row(store, "MEB-V1A" + QString::number(n)); ++n)
+        listed.push_back(row(store, "MEB-V1A" + QString::number(n))->StoredValue().toDouble());
     ASSERT_EQ(listed.size(), c.boluses.size()) << keysOf(store).join(' ').toStdString();
     for (size_t i = 0; i < listed.size(); ++i)
         EXPECT_NEAR(listed[i], c.boluses[i], 0.01) << "bolus " << i + 1;
@@ -143,7 +143,7 @@ TEST_P(PcaAgainstTheSimulator, BasalRateBolusesAndVerdict) {
     if (!c.durations.empty()) {
         ASSERT_EQ(c.durations.size(), listed.size());
         for (size_t i = 0; i < listed.size(); ++i)
-            EXPECT_NEAR(row(store, "MEBD1A" + QString::number(i + 1))->StoredValue().toDouble(),
+            EXPECT_NEAR(row(store, "MEB-D1A" + QString::number(i + 1))->StoredValue().toDouble(),
                         c.durations[i], 0.01)
                 << "bolus " << i + 1;
     }
@@ -301,7 +301,7 @@ public:
     }
     int listedBoluses() const {
         int listed = 0;
-        while (row(store, "MEBV1A" + QString::number(listed + 1)))
+        while (row(store, "MEB-V1A" + QString::number(listed + 1)))
             ++listed;
         return listed;
     }

@@ -5,8 +5,10 @@
 #include "graph/data/CDynamicArray.h"
 #include "host/HostTranslator.h"
 #include "host/XmlDocument.h"
+#include "plugin/foundation/MeasurementChanges.h"
 #include "plugin/result/CResultPCA.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace resulttest;
@@ -91,8 +93,8 @@ TEST_F(PcaResult, BolusBlocksFollowEachOtherAfterTheTotals) {
     EXPECT_TRUE(runs[0]->BolusRaisingEdgeDetected());
     feed(pcaRecord(130, "2.5", "1@1.25@30@150##^^1^^1") + pcaRecord(131, "2.6", "1@1.25@30@150##^^1^^1"));
     EXPECT_EQ(keysOf(store).mid(7), QStringList({"MEBN1A1", "MEB-D1A1", "MEB-AVFR1A1", "MEB-V1A1"}));
-    EXPECT_EQ(text(row(store, "MEBD1A1")), "30");
-    EXPECT_EQ(text(row(store, "MEBV1A1")), "1.25");
+    EXPECT_EQ(text(row(store, "MEB-D1A1")), "30");
+    EXPECT_EQ(text(row(store, "MEB-V1A1")), "1.25");
     EXPECT_EQ(row(store, "MEBN1A1")->DescriptionText(), "Bolus #  1");
     EXPECT_EQ(text(row(store, "MEBN1A")), "");
 
@@ -100,7 +102,7 @@ TEST_F(PcaResult, BolusBlocksFollowEachOtherAfterTheTotals) {
     EXPECT_EQ(keysOf(store).mid(7), QStringList({"MEBN1A1", "MEB-D1A1", "MEB-AVFR1A1", "MEB-V1A1", "MEBN1A2",
                                                  "MEB-D1A2", "MEB-AVFR1A2", "MEB-V1A2"}));
     // The earlier bolus's volume is refreshed.
-    EXPECT_EQ(text(row(store, "MEBV1A1")), "1.5");
+    EXPECT_EQ(text(row(store, "MEB-V1A1")), "1.5");
     EXPECT_FLOAT_EQ(row(store, "MEBD1A")->StoredValue().toSingle(), 20);
     EXPECT_FLOAT_EQ(row(store, "MEBAVFR1A")->StoredValue().toSingle(), 165);
     EXPECT_FLOAT_EQ(row(store, "MEBV1A")->StoredValue().toSingle(), 1);
@@ -108,6 +110,51 @@ TEST_F(PcaResult, BolusBlocksFollowEachOtherAfterTheTotals) {
     EXPECT_NEAR(row(store, "MEBFR1A")->StoredValue().toDouble(), 2.5 / 660 * 3600, 1e-9);
     // The other channel is untouched.
     EXPECT_EQ(keysOf(result->ChannelStoreData(2)).size(), 7);
+}
+
+// A tick goes on from the rows that changed since the tick before, found by their keys: each
+// bolus end must be found as the rows it added and the earlier volumes the list changed, and no
+// more (a bolus row under a key of its own is found; one that a key misses sends the tick through
+// the whole result). Rows the list left as they were are not written again.
+TEST_F(PcaResult, EachBolusEndIsFollowedAsTheRowsItChanged) {
+    const QRegularExpression bolusRow(QStringLiteral("^MEB(N|-[A-Z]+)1A[0-9]+$"));
+    const struct Step {
+        const char* list;
+        QStringList volumes;
+        QStringList changed;
+    } steps[] = {
+        {"1@1.25@30@150##", {"1.25"}, {"MEBN1A1", "MEB-D1A1", "MEB-AVFR1A1", "MEB-V1A1"}},
+        // The first entry changed: the list does not go on from the one before.
+        {"1@1.5@30@150##2@0.5@10@180##",
+         {"1.5", "0.5"},
+         {"MEB-V1A1", "MEBN1A2", "MEB-D1A2", "MEB-AVFR1A2", "MEB-V1A2"}},
+        // An entry in the middle changed.
+        {"1@1.5@30@150##2@0.75@10@180##3@0.5@10@180##",
+         {"1.5", "0.75", "0.5"},
+         {"MEB-V1A2", "MEBN1A3", "MEB-D1A3", "MEB-AVFR1A3", "MEB-V1A3"}},
+        // The list goes on: only the new block.
+        {"1@1.5@30@150##2@0.75@10@180##3@0.5@10@180##4@0.25@10@180##",
+         {"1.5", "0.75", "0.5", "0.25"},
+         {"MEBN1A4", "MEB-D1A4", "MEB-AVFR1A4", "MEB-V1A4"}},
+    };
+    int second = 100;
+    for (const Step& st : steps) {
+        const uint64_t since = MeasurementChanges::Now();
+        const auto shape = result->CurrentShape();
+        const auto n = QString::number(st.volumes.size());
+        feed(pcaRecord(second += 60, "4.5", QString(st.list) + "^^" + n + "^^" + n));
+        OrvexQuelo4::IResultChanges::Changed changed;
+        ASSERT_TRUE(result->ChangesSince(since, shape, changed)) << st.list;
+        QStringList keys;
+        for (const auto& [index, m] : changed)
+            if (bolusRow.match(m->Key()).hasMatch()) keys << m->Key();
+        EXPECT_EQ(keys, st.changed) << st.list;
+        for (qsizetype b = 0; b < st.volumes.size(); ++b)
+            EXPECT_EQ(text(row(store, "MEB-V1A" + QString::number(b + 1))), st.volumes[b]) << st.list << b;
+    }
+    // Every row is kept under its own key, as a stored result reads it back.
+    for (const auto& m : store->MeasurementColl())
+        EXPECT_EQ(store->MeasurementData(m->Key(), false), m) << m->Key().toStdString();
 }
 
 // The mark of a bolus under way at the stop is a resource text: the language's table gives it.
@@ -168,10 +215,10 @@ TEST_F(PcaResult, ABolusCutShortByTheStopIsABolus) {
     EXPECT_TRUE(result->CloseBolusUnderWay(store));
     EXPECT_EQ(keysOf(store).mid(7), QStringList({"MEBN1A1", "MEB-D1A1", "MEB-AVFR1A1", "MEB-V1A1", "MEBN1A2",
                                                  "MEB-D1A2", "MEB-AVFR1A2", "MEB-V1A2"}));
-    EXPECT_EQ(text(row(store, "MEBV1A1")), "5");
-    EXPECT_EQ(text(row(store, "MEBV1A2")), "2.5");
-    EXPECT_EQ(text(row(store, "MEBD1A2")), "30");
-    EXPECT_EQ(text(row(store, "MEBAVFR1A2")), "300");
+    EXPECT_EQ(text(row(store, "MEB-V1A1")), "5");
+    EXPECT_EQ(text(row(store, "MEB-V1A2")), "2.5");
+    EXPECT_EQ(text(row(store, "MEB-D1A2")), "30");
+    EXPECT_EQ(text(row(store, "MEB-AVFR1A2")), "300");
     EXPECT_EQ(row(store, "MEBN1A2")->DescriptionText(), "Bolus #  2 (under way at the stop)");
     // The averages are those of the whole boluses; the basal rate stays the pump's.
     EXPECT_FLOAT_EQ(row(store, "MEBV1A")->StoredValue().toSingle(), 5);
@@ -397,5 +444,5 @@ TEST_F(PcaResult, LongBolusListsGiveTheMeansOfTheWholeList) {
     }
     EXPECT_TRUE(row(store, "MEBN1A20"));
     EXPECT_FALSE(row(store, "MEBN1A21"));
-    EXPECT_EQ(text(row(store, "MEBV1A1")), QString(entry(1, 0.001)).section('@', 1, 1));
+    EXPECT_EQ(text(row(store, "MEB-V1A1")), QString(entry(1, 0.001)).section('@', 1, 1));
 }
