@@ -3,7 +3,13 @@
 #include "vti/IChannelAnswers.h"
 
 #include <QString>
+#include <memory>
+#include <set>
 #include <vector>
+
+namespace OrvexQueloLink {
+class CChannelInfo;
+}
 
 // Answers handed in before a run, for runs without windows (the command-line driver, the host
 // program's headless mode, tests): which analyzer channels take part under which test channel
@@ -58,11 +64,26 @@ protected:
     void setChoice(std::vector<Choice> channels) { m_settings.channels = std::move(channels); }
 
 private:
+    // A port the link server cannot open (another run, or another program, has it open) is
+    // waited for this long (real time: the other run goes at its own pace), asked this often.
+    static constexpr int kInUseWaitRealMs = 20000;
+    static constexpr int kInUseLookRealMs = 250;
+    // Identifies the analyzer on `port`; true when found. m_lastQueryBusy says whether the port
+    // could not be opened.
+    bool queryPort(CQuelo4VTI& vti, int port);
+    // The record a run that holds `port` on the link server gave it; none while nobody does.
+    static std::shared_ptr<OrvexQueloLink::CChannelInfo> runRecordOf(int port);
+    // Identifies the analyzer on `port`, waiting while the port is in use, or takes it as
+    // another run that holds the port recorded it; true when one was found.
+    bool identify(CQuelo4VTI& vti, int port);
     bool refuse(CQuelo4VTI& vti, const QString& text);
 
     Settings m_settings;
     QString m_error;
     std::vector<int> m_found;
+    // The ports that stayed in use by another run while this one waited to identify them.
+    std::set<int> m_inUse;
+    bool m_lastQueryBusy = false;
     int m_primeRequests = 0;
     bool m_interrupted = false;
     int m_stopRequests = 0;
