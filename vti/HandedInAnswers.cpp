@@ -18,8 +18,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <algorithm>
 #include <set>
+#include <unistd.h>
 
 using OrvexQueloLink::CChannelInfo;
 using OrvexQueloLink::GGlobals;
@@ -121,7 +123,10 @@ bool HandedInAnswers::queryPort(CQuelo4VTI& vti, int port) {
     const auto info = vti.ChannelsInfo();
     const QString busyBefore = info ? info->PortBusyData() : QString();
     const bool found = vti.QueryPort(static_cast<int16_t>(port), emtQuelo4, true) == 1;
-    m_lastQueryBusy = !found && info && info->PortBusyData().size() > busyBefore.size();
+    // A device this user may not open is refused as busy as well: that is no port in use.
+    const QByteArray device = QFile::encodeName(orvex::ComPortMap::devicePath(port));
+    m_lastQueryBusy = !found && info && info->PortBusyData().size() > busyBefore.size() &&
+                      ::access(device.constData(), R_OK | W_OK) == 0;
     return found;
 }
 
