@@ -295,8 +295,8 @@ bool SafeFile::commit() {
     leaveUnfinished(m_slot);
     m_slot = -1;
     // The rename itself is made lasting by syncing the folder that holds it.
-    const int folder = ::open(QFile::encodeName(folderOf(m_target)).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(QFile::encodeName(folderOf(m_target)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);
@@ -326,7 +326,8 @@ bool SafeFile::canWrite(const QString& target, QString& reason) {
 
 QString SafeFile::newFileStem(const QString& target) {
     // Beside the target as spelt: a folder path is never shortened as text.
-    return folderOf(target) + QStringLiteral("/.") + QFileInfo(target).fileName().left(200) + QLatin1Char('.');
+    return folderOf(target) + QStringLiteral("/.") + QFileInfo(target).fileName().left(200) +
+           QLatin1Char('.');
 }
 
 int SafeFile::removeLeftovers(const QString& target) {

@@ -344,7 +344,8 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                     if (AnalyzerReplies::confirmsModel(ask(QStringLiteral("[GETPARAMS]")))) result = 1;
                 });
                 // Nothing of the model answered: not this analyzer, or none.
-                if (!missed || !(modelSeen || result == 1) || attempt >= kIdentifyAttempts || m_givenUp) break;
+                if (!missed || !(modelSeen || result == 1) || attempt >= kIdentifyAttempts || m_givenUp)
+                    break;
                 orvex::step(VTI_WHERE("QueryPort"), [&] { letLateAnswersGo(); });
             }
             if (result == 1 && m_info) {

@@ -179,10 +179,11 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                 for (int i = 0; i < temp.size(); ++i)
                     if (static_cast<int>(rt::leadingNumber(temp.at(i))) == c.comPort) analyzer = i;
                 if (analyzer < 0 && m_inUse.count(c.comPort))
-                    return refuse(vti, QStringLiteral("COM%1 is in use: another run or program kept it "
-                                                      "open for %2 s, so its analyzer could not be identified")
-                                           .arg(c.comPort)
-                                           .arg(kInUseWaitRealMs / 1000));
+                    return refuse(vti,
+                                  QStringLiteral("COM%1 is in use: another run or program kept it "
+                                                 "open for %2 s, so its analyzer could not be identified")
+                                      .arg(c.comPort)
+                                      .arg(kInUseWaitRealMs / 1000));
                 if (analyzer < 0)
                     return refuse(vti, QStringLiteral("No analyzer was found on COM%1 (%2)")
                                            .arg(c.comPort)

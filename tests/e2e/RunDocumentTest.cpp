@@ -738,10 +738,12 @@ TEST_F(RunDocument, ASignalWhileTheOutputsAreCheckedIsTheRuns) {
         // Caught in the save at the end instead: not the instant this test is about.
         if (probe.isEmpty() || f.out.contains("): starting")) continue;
         ++caught;
-        const std::string shown = probe.join(' ').toStdString() + "\n" + f.out.toStdString() + f.err.toStdString();
+        const std::string shown =
+            probe.join(' ').toStdString() + "\n" + f.out.toStdString() + f.err.toStdString();
         EXPECT_EQ(f.status, 130) << shown;
         EXPECT_TRUE(f.err.contains("orvex: SIGINT: the run is stopped")) << shown;
-        EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty()) << shown << hiddenFiles(dir.path()).join(' ').toStdString();
+        EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty())
+            << shown << hiddenFiles(dir.path()).join(' ').toStdString();
         EXPECT_EQ(fileBytes(doc), before) << shown;
     }
     EXPECT_GT(caught, 0) << "the probe file was never seen";
