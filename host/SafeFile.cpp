@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -55,22 +56,96 @@ void leaveUnfinished(int slot) {
 
 } // namespace
 
+namespace {
+
+// Links followed in one path before it is taken as it stands (the system's own limit).
+constexpr int kMostLinks = 40;
+
+QString linkText(const QString& path) {
+    std::error_code error;
+    const auto read = std::filesystem::read_symlink(QFile::encodeName(path).toStdString(), error);
+    return error ? QString() : QFile::decodeName(QByteArray::fromStdString(read.string()));
+}
+
+bool isLink(const QString& path) {
+    struct stat seen {};
+    return ::lstat(QFile::encodeName(path).constData(), &seen) == 0 && S_ISLNK(seen.st_mode);
+}
+
+// `path` (absolute) resolved as the system resolves a folder: each name is looked up in the real
+// folder reached so far, a link there is followed (its text read from the folder it stands in),
+// and ".." leaves the real folder, never the name as spelt ("alias/.." is the folder above the
+// one alias leads to). The names after one that does not exist are kept as spelt, so that a
+// write there fails as the system makes it fail.
+QString resolvedFolder(const QString& path, int& linksLeft) {
+    QStringList pending = path.split(QLatin1Char('/'));
+    QString real; // "" stands for "/"
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeFirst();
+        if (name.isEmpty() || name == QLatin1String(".")) continue;
+        if (name == QLatin1String("..")) {
+            real.truncate(std::max<qsizetype>(real.lastIndexOf(QLatin1Char('/')), 0));
+            continue;
+        }
+        const QString next = real + QLatin1Char('/') + name;
+        const QString linked = linksLeft > 0 && isLink(next) ? linkText(next) : QString();
+        if (!linked.isEmpty()) {
+            --linksLeft;
+            pending = linked.split(QLatin1Char('/')) + pending;
+            if (linked.startsWith(QLatin1Char('/'))) real.clear();
+            continue;
+        }
+        if (!QFileInfo::exists(next)) {
+            pending.prepend(name);
+            return real + QLatin1Char('/') + pending.join(QLatin1Char('/'));
+        }
+        real = next;
+    }
+    return real.isEmpty() ? QStringLiteral("/") : real;
+}
+
+// The folder entry `path` names, its folder resolved with resolvedFolder(); a path that names a
+// folder itself ("x/..", "x/.") is resolved whole.
+QString entryIn(const QString& path, int& linksLeft) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return resolvedFolder(path, linksLeft);
+    const QString folder = resolvedFolder(path.left(slash), linksLeft);
+    return (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QString SafeFile::folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString SafeFile::absolute(const QString& path) {
+    return QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+}
+
+QString SafeFile::entryOf(const QString& path) {
+    int linksLeft = kMostLinks;
+    return entryIn(absolute(path), linksLeft);
+}
+
 QString SafeFile::targetOf(const QString& path) {
     // A chain of links is followed to its end: the new file replaces the file the last link
-    // names, never a link along the way. A loop (or an absurdly long chain) stops at the link
-    // where it was noticed; the write then fails there as it would without the check.
-    constexpr int kMostLinks = 40;
-    QString current = QFileInfo(path).absoluteFilePath();
-    for (int i = 0; i < kMostLinks; ++i) {
-        const QFileInfo info(current);
-        if (!info.isSymLink()) break;
-        std::error_code error;
-        const auto read = std::filesystem::read_symlink(QFile::encodeName(current).toStdString(), error);
-        const QString linked =
-            error ? QString() : QFile::decodeName(QByteArray::fromStdString(read.string()));
+    // names, never a link along the way. Each link's text is read from the real folder the link
+    // stands in. A loop (or an absurdly long chain) stops at the link where it was noticed; the
+    // write then fails there as it would without the check.
+    int linksLeft = kMostLinks;
+    QString current = entryIn(absolute(path), linksLeft);
+    while (linksLeft > 0 && isLink(current)) {
+        const QString linked = linkText(current);
         if (linked.isEmpty()) break;
-        current = QDir::cleanPath(
-            QDir::isAbsolutePath(linked) ? linked : info.absolutePath() + QLatin1Char('/') + linked);
+        --linksLeft;
+        current = entryIn(QDir::isAbsolutePath(linked)
+                              ? linked
+                              : current.left(current.lastIndexOf(QLatin1Char('/')) + 1) + linked,
+                          linksLeft);
     }
     return current;
 }
@@ -220,8 +295,8 @@ bool SafeFile::commit() {
     leaveUnfinished(m_slot);
     m_slot = -1;
     // The rename itself is made lasting by syncing the folder that holds it.
-    const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(QFile::encodeName(folderOf(m_target)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);
@@ -250,15 +325,15 @@ bool SafeFile::canWrite(const QString& target, QString& reason) {
 }
 
 QString SafeFile::newFileStem(const QString& target) {
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName().left(200) + QLatin1Char('.');
+    // Beside the target as spelt: a folder path is never shortened as text.
+    return folderOf(target) + QStringLiteral("/.") + QFileInfo(target).fileName().left(200) +
+           QLatin1Char('.');
 }
 
 int SafeFile::removeLeftovers(const QString& target) {
     const QString stem = newFileStem(targetOf(target));
-    const QFileInfo stemInfo(stem);
-    const QString prefix = stemInfo.fileName();
-    const QDir folder(stemInfo.absolutePath());
+    const QString prefix = stem.mid(stem.lastIndexOf(QLatin1Char('/')) + 1);
+    const QDir folder(folderOf(stem));
     static const QRegularExpression marks(QStringLiteral("^[A-Za-z0-9]{%1}$").arg(kNewFileMarks));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;

@@ -39,9 +39,16 @@ public:
 
     // The path the bytes will take: the target, or what the link at the target points to.
     const QString& target() const { return m_target; }
-    // The file a write to `path` replaces: the path itself (made absolute), or, where a symbolic
-    // link stands at it, the file at the end of its chain of links.
+    // The file a write to `path` replaces: the path itself, or, where a symbolic link stands at
+    // it, the file at the end of its chain of links; resolved as the system resolves it, in the
+    // real folders (a ".." after a link to a folder leaves the folder the link leads to).
     static QString targetOf(const QString& path);
+    // The folder entry `path` names: its folder resolved as the system resolves it (every link
+    // followed, ".." taken in the real folder), its last name as it stands, a link or not.
+    static QString entryOf(const QString& path);
+    // `path` made absolute against the working folder, spelt as given: nothing is removed as
+    // text, since "link/.." need not be the folder the text suggests.
+    static QString absolute(const QString& path);
     // The system's reason for the first failure; empty while there was none.
     const QString& reason() const { return m_reason; }
 
@@ -72,6 +79,8 @@ private:
     // A new file's name: the stem, and this many letters and digits.
     static constexpr int kNewFileMarks = 6;
     static QString newFileStem(const QString& target);
+    // The folder part of an absolute path, as spelt.
+    static QString folderOf(const QString& path);
     bool createTemporary();
     bool flushBuffer();
     bool fail(int error);

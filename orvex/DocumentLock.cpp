@@ -1,5 +1,7 @@
 #include "orvex/DocumentLock.h"
 
+#include "host/SafeFile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -25,8 +27,6 @@ namespace {
 char g_heldPath[PATH_MAX];
 std::atomic<bool> g_held{false};
 
-// Links followed before a path is taken as it stands (the system's own limit for a chain).
-constexpr int kMaxLinks = 40;
 // A lock file whose holder is still writing its name, or that changes under the run, is looked
 // at again this often, this far apart.
 constexpr int kAttempts = 50;
@@ -88,24 +88,14 @@ QString since(const QString& path) {
 } // namespace
 
 DocumentLock::DocumentLock(const QString& document)
-    : m_named(QFileInfo(document).absoluteFilePath()), m_document(realPath(document)) {}
+    : m_named(SafeFile::absolute(document)), m_document(realPath(document)) {}
 
 DocumentLock::~DocumentLock() {
     release();
 }
 
 QString DocumentLock::realPath(const QString& path) {
-    QString p = QFileInfo(path).absoluteFilePath();
-    for (int i = 0; i < kMaxLinks; ++i) {
-        const QFileInfo info(p);
-        if (!info.isSymLink()) break;
-        const QString target = info.symLinkTarget();
-        if (target.isEmpty()) break;
-        p = target;
-    }
-    const QFileInfo info(p);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? QDir::cleanPath(p) : QDir(folder).filePath(info.fileName());
+    return SafeFile::targetOf(path);
 }
 
 QString DocumentLock::lockPath() const {

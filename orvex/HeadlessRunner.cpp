@@ -84,21 +84,13 @@ QString demandsUnansweredText(const QList<int>& seconds) {
              at.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"));
 }
 
-// The folder entry a write to `path` replaces: a write renames its new file over the name in the
-// folder, so two paths clash when they name one entry of one folder, however they are spelt.
-QString folderEntry(const QString& path) {
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
-                           info.fileName());
-}
-
 } // namespace
 
 // The folder entry a write to `path` replaces: a write follows a link standing at the name to the
-// file at the end of its chain of links, and renames its new file over that file's name.
+// file at the end of its chain of links, and renames its new file over that file's name; two
+// paths clash when they lead to one entry of one folder, however they are spelt.
 QString writtenEntry(const QString& path) {
-    return folderEntry(SafeFile::targetOf(path));
+    return SafeFile::targetOf(path);
 }
 
 // Whether a write to `output` would replace the file `input`: the two lead to one folder entry,
@@ -118,7 +110,7 @@ bool replaces(const QString& output, const QString& input) {
 // name of it)"; empty when the names themselves are one entry.
 QString howItLeadsThere(const QString& output) {
     const QString target = SafeFile::targetOf(output);
-    if (target != QFileInfo(output).absoluteFilePath())
+    if (target != SafeFile::entryOf(output))
         return QStringLiteral(" (%1 is a symbolic link to %2)").arg(output, target);
     return QStringLiteral(" (%1 is another name of it)").arg(output);
 }
@@ -185,13 +177,16 @@ HeadlessRunner::HeadlessRunner(TestDocument& document, const CommandLine& option
 HeadlessRunner::~HeadlessRunner() = default;
 
 QString HeadlessRunner::outputFolder() const {
-    if (!m_options.outDir.isEmpty()) return QDir(m_options.outDir).absolutePath();
-    return QFileInfo(m_options.document).absolutePath();
+    // As the user spelt them: the writes resolve every link and ".." as the system does, where
+    // removing ".." as text could lead another way.
+    if (!m_options.outDir.isEmpty()) return SafeFile::absolute(m_options.outDir);
+    const QString document = SafeFile::absolute(m_options.document);
+    return document.left(document.lastIndexOf(QLatin1Char('/')));
 }
 
 QString HeadlessRunner::documentOutput() const {
-    if (m_options.outDir.isEmpty()) return QFileInfo(m_options.document).absoluteFilePath();
-    return QDir(outputFolder()).filePath(QFileInfo(m_options.document).fileName());
+    if (m_options.outDir.isEmpty()) return SafeFile::absolute(m_options.document);
+    return outputFolder() + QLatin1Char('/') + QFileInfo(m_options.document).fileName();
 }
 
 QString HeadlessRunner::reportFileOf(const QString& document) {
@@ -199,7 +194,7 @@ QString HeadlessRunner::reportFileOf(const QString& document) {
 }
 
 QString HeadlessRunner::reportOutput() const {
-    return QDir(outputFolder()).filePath(reportFileOf(m_options.document));
+    return outputFolder() + QLatin1Char('/') + reportFileOf(m_options.document);
 }
 
 bool HeadlessRunner::checkOutputs() {
@@ -223,7 +218,7 @@ bool HeadlessRunner::checkOutputs() {
 }
 
 int HeadlessRunner::refuseOutputsOverInputs() {
-    const QString document = QFileInfo(m_options.document).absoluteFilePath();
+    const QString document = SafeFile::absolute(m_options.document);
     const QFileInfo info(document);
     // The report takes the document's name with ".pdf": a document named so would be replaced by
     // it, the measurements with it (with --out, the result document as soon as it was written).
@@ -254,13 +249,31 @@ int HeadlessRunner::refuseOutputsOverInputs() {
     for (const auto& output : outputs)
         for (const auto& input : inputs) {
             if (!replaces(output.path, input.path)) continue;
-            const bool named = folderEntry(output.path) == folderEntry(input.path);
+            const bool named = SafeFile::entryOf(output.path) == SafeFile::entryOf(input.path);
             m_err << "orvex: the " << output.what << " " << output.path << " would be written over "
                   << input.what << " " << input.path << (named ? QString() : howItLeadsThere(output.path))
                   << ": give --out another folder, or the document another name; no test was run" << Qt::endl;
             return Program::kUsage;
         }
     return 0;
+}
+
+void HeadlessRunner::installSignals() {
+    // Ctrl-C, SIGTERM and SIGHUP stop the run under way and keep what it measured; the handler
+    // only hands the signal to the event loop, which every run's waits keep turning. Signals of
+    // one action (timeout's to the program and its group, a closed terminal's two hang-ups) are
+    // one request. A second request, a second or more after the first, ends at once: it leaves
+    // no half-written file and says what was not written.
+    m_signals = std::make_unique<TerminationSignals>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
+    // The output piped into a reader that has gone (`| head`, a pager the user quit) must not end
+    // the run unwritten: the run goes on to its end and writes its document and report; only the
+    // progress lines nobody reads any more are dropped.
+    ::signal(SIGPIPE, SIG_IGN);
+    m_signals->setSecondEndsProcess(true);
+    TerminationSignals::setAtSecondSignal(&removeUnfinishedFiles);
+    noteBeforeTheSave(false);
+    QObject::connect(m_signals.get(), &TerminationSignals::received, m_signals.get(),
+                     [this](int signalNumber) { interrupt(signalNumber); });
 }
 
 void HeadlessRunner::noteBeforeTheSave(bool measuring) {
@@ -291,6 +304,9 @@ int HeadlessRunner::run() {
 }
 
 int HeadlessRunner::runAndWrite() {
+    // Before the first file is touched: a signal while the output check's probe file exists, or
+    // the lock is taken, is handed to the run like any other, which then removes what it made.
+    installSignals();
     if (const int refused = refuseOutputsOverInputs(); refused != 0) return refused;
     if (const int refused = refuseReplacingResults(); refused != 0) return refused;
     if (const int refused = refuseTriggerWithoutPca(); refused != 0) return refused;
@@ -304,21 +320,9 @@ int HeadlessRunner::runAndWrite() {
         return kOutputFailed;
     }
     if (!lock.takenOver().isEmpty()) m_err << "orvex: note: " << lock.takenOver() << Qt::endl;
-    // Ctrl-C, SIGTERM and SIGHUP stop the run under way and keep what it measured; the handler
-    // only hands the signal to the event loop, which every run's waits keep turning. Signals of
-    // one action (timeout's to the program and its group, a closed terminal's two hang-ups) are
-    // one request. A second request, a second or more after the first, ends at once: it leaves
-    // no half-written file and says what was not written.
-    m_signals = std::make_unique<TerminationSignals>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
-    // The output piped into a reader that has gone (`| head`, a pager the user quit) must not end
-    // the run unwritten: the run goes on to its end and writes its document and report; only the
-    // progress lines nobody reads any more are dropped.
-    ::signal(SIGPIPE, SIG_IGN);
-    m_signals->setSecondEndsProcess(true);
-    TerminationSignals::setAtSecondSignal(&removeUnfinishedFiles);
-    noteBeforeTheSave(false);
-    QObject::connect(m_signals.get(), &TerminationSignals::received, m_signals.get(),
-                     [this](int signalNumber) { interrupt(signalNumber); });
+    // A signal that came while the outputs were checked and the lock taken is seen before the
+    // first element starts: nothing then starts.
+    QCoreApplication::processEvents();
 
     bool allRan = true;
     bool anyFailed = false;

@@ -151,6 +151,8 @@ private:
     QString lostChannelsLead() const;
     // What a second signal says before the save: that nothing was written and, once a channel
     // has measured (`measuring`), that what the run measured is lost.
+    // Ctrl-C, SIGTERM and SIGHUP handed to the run, from its first step on.
+    void installSignals();
     void noteBeforeTheSave(bool measuring);
     // Makes the output folder and checks that the document and report can be written there; false
     // with the message written.

@@ -140,7 +140,12 @@ public:
         return m_lastPrime;
     }
 
-    void interrupt() override { HandedInAnswers::interrupt(); }
+    // Every wait of the start ends: the identification, the configuration and the waits between
+    // them, not only the priming wait.
+    void interrupt() override {
+        HandedInAnswers::interrupt();
+        if (m_vti) m_vti->giveUpRun();
+    }
     QString errorText() const override { return readable(HandedInAnswers::errorText()); }
     int primeRequests() const override { return HandedInAnswers::primeRequests(); }
     bool channelsChosen() const override { return m_chosen; }

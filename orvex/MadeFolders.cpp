@@ -1,5 +1,7 @@
 #include "orvex/MadeFolders.h"
 
+#include "host/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,14 +37,16 @@ void note(const QString& folder) {
 } // namespace
 
 bool MadeFolders::make(const QString& path) {
+    // The folder a link or ".." in the path leads to, as the system resolves it.
+    const QString real = SafeFile::entryOf(path);
     QStringList missing;
-    for (QString folder = QDir::cleanPath(QDir(path).absolutePath()); !QFileInfo::exists(folder);) {
+    for (QString folder = real; !QFileInfo::exists(folder);) {
         missing.prepend(folder);
         const QString above = QFileInfo(folder).absolutePath();
         if (above == folder) break;
         folder = above;
     }
-    const bool made = QDir().mkpath(path);
+    const bool made = QDir().mkpath(real);
     for (const QString& folder : missing)
         if (QFileInfo(folder).isDir()) note(folder);
     return made;

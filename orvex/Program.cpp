@@ -5,6 +5,7 @@
 #include "host/ITestCollection.h"
 #include "host/ITestElement.h"
 #include "host/ProgressLog.h"
+#include "host/SafeFile.h"
 #include "orvex/BuildInfo.h"
 #include "orvex/CommandLine.h"
 #include "orvex/ErrorText.h"
@@ -45,7 +46,7 @@ bool mayReplace(const CommandLine& options, QTextStream& err) {
     const QString loses = TestDocument::whatSavingOverLoses(options.output);
     if (loses.isEmpty()) return true;
     const char* const command = options.command == CommandLine::Command::New ? "new" : "save";
-    err << "orvex: " << target.absoluteFilePath() << " " << loses << "; " << command
+    err << "orvex: " << SafeFile::absolute(options.output) << " " << loses << "; " << command
         << " would replace it: give -o another name, or add --force to replace it" << Qt::endl;
     return false;
 }
@@ -160,7 +161,7 @@ int Program::run(const QStringList& arguments, QTextStream& out, QTextStream& er
                 status = exitstatus::kOutputFailed;
                 break;
             }
-            out << "Test document: " << QFileInfo(options->output).absoluteFilePath() << Qt::endl;
+            out << "Test document: " << SafeFile::absolute(options->output) << Qt::endl;
             break;
         }
         case CommandLine::Command::Save:

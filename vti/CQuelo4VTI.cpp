@@ -246,6 +246,7 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
         VTI_WHERE("QueryPort"),
         [&]() -> int32_t {
             int32_t result = 3;
+            if (m_givenUp) return result;
             // The record lives in the link server. Making it fails when the server of an earlier
             // client was ending just as this access object was made (its last client gone, a new
             // server not yet started): then it is made now, so that what is read has its place.
@@ -273,7 +274,10 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
             bool missed = false;
             // The serial's answer did not come after its tries: it may still come.
             bool serialLate = false;
+            // A run given up meanwhile asks nothing more: the identification ends without an
+            // analyzer.
             auto ask = [&](const QString& request) {
+                if (m_givenUp) return QString();
                 const QString reply = RequestMTI(request);
                 if (reply.isEmpty()) missed = true;
                 return reply;
@@ -309,7 +313,7 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 // asked again after its own answer did not come in time.
                 QString serialReply;
                 bool drain = missed;
-                for (int i = 1; i <= kIdentifyAttempts && serialReply.isEmpty(); ++i) {
+                for (int i = 1; i <= kIdentifyAttempts && serialReply.isEmpty() && !m_givenUp; ++i) {
                     if (drain) letLateAnswersGo();
                     serialReply = RequestMTI(QStringLiteral("[GETSN]"));
                     drain = true;
@@ -340,7 +344,8 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                     if (AnalyzerReplies::confirmsModel(ask(QStringLiteral("[GETPARAMS]")))) result = 1;
                 });
                 // Nothing of the model answered: not this analyzer, or none.
-                if (!missed || !(modelSeen || result == 1) || attempt >= kIdentifyAttempts) break;
+                if (!missed || !(modelSeen || result == 1) || attempt >= kIdentifyAttempts || m_givenUp)
+                    break;
                 orvex::step(VTI_WHERE("QueryPort"), [&] { letLateAnswersGo(); });
             }
             if (result == 1 && m_info) {
@@ -387,7 +392,7 @@ void CQuelo4VTI::noteUnreadIdentity(int port, const QString& serial, const QStri
 }
 
 void CQuelo4VTI::letLateAnswersGo() {
-    if (!m_ownPort || m_ownPort->Port() == 0) return;
+    if (!m_ownPort || m_ownPort->Port() == 0 || m_givenUp) return;
     // A wait without a request ends at its time-out only: whatever comes meanwhile is read and
     // dropped, until a whole wait brings nothing.
     for (int i = 0; i < kIdentifyAttempts + 2; ++i)

@@ -58,6 +58,10 @@ public:
     static constexpr int kChannelSilenceMs = 5000;
     static constexpr int kChannelSilenceFloorRealMs = 3000;
     static constexpr int kStatusTries = 5;
+    // A port the link server cannot open at the run start (another run's identification has it)
+    // is asked again this often, for this long (real time).
+    static constexpr int kPortBusyWaitRealMs = 20000;
+    static constexpr int kPortBusyLookRealMs = 250;
 
     explicit CQuelo4VTI(QObject* parent = nullptr);
     ~CQuelo4VTI() override;
@@ -115,8 +119,12 @@ public:
     virtual std::shared_ptr<CQuelo4Result> GetResult();
     bool StopTest(bool bFrmShow = false);
     // The run is being given up (its program was interrupted while it started): the waits of the
-    // start and of its wind-down end at once, as after a stop; the commands still go out.
-    void giveUpRun() { m_abort = true; }
+    // start and of its wind-down end at once, as after a stop; the commands still go out. Given
+    // before the start, the identification asks nothing more and the start sends nothing.
+    void giveUpRun() {
+        m_givenUp = true;
+        m_abort = true;
+    }
     virtual bool StopTestOnCondition(const QString& mChannels, int32_t lChannelValue = 0,
                                      int32_t mQuelo4loopStop = 0);
     bool StopChannel(int32_t lChannelValue);
@@ -238,6 +246,8 @@ private:
     std::shared_ptr<orvex::IMti> m_mtiData;
     TMTIInfo m_mtiInfo;
     bool m_abort = false;
+    // giveUpRun() was called: the run never starts (a start resets m_abort, never this).
+    bool m_givenUp = false;
     int16_t m_channelSelected = 0;
     bool m_autoStart = false;
     int32_t m_getChannel = elcFirst;

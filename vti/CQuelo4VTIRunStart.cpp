@@ -12,6 +12,7 @@
 #include "vti/decode/AnalyzerCommands.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <vector>
 
 // The access object's run start: the run's ports taken, the channels configured, their start
@@ -242,7 +243,10 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
     return orvex::guarded(
         VTI_WHERE("StartTest"),
         [&]() -> bool {
-            m_abort = false;
+            // A run given up while its analyzers were identified or its channels chosen starts
+            // nothing.
+            m_abort = m_givenUp;
+            if (m_givenUp) return false;
             m_portUBound = 0;
             m_lastError.clear();
             const int32_t testId = ctp.testId();
@@ -303,7 +307,14 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                 if (port) {
                     const int32_t wanted = portNumberAt(storePorts, j - 1);
                     bool isShared = false;
-                    const int32_t failed = m_ports.take(j, wanted, isShared);
+                    int32_t failed = m_ports.take(j, wanted, isShared);
+                    // Another run started with this one may hold the port open a moment longer
+                    // for its identification: waited for, as long as a stop does not come.
+                    for (QDeadlineTimer busy(kPortBusyWaitRealMs);
+                         failed == OrvexQueloLink::ecsPortBusy && !m_abort && !busy.hasExpired();) {
+                        orvex::waitUntilReal([this] { return m_abort; }, kPortBusyLookRealMs);
+                        failed = m_ports.take(j, wanted, isShared);
+                    }
                     if (failed != 0) {
                         reportPortError(wanted, failed);
                         abandonRun();

@@ -19,8 +19,11 @@
 #include "vti/dialogs/DialogTexts.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <algorithm>
 #include <set>
+#include <unistd.h>
 
 using OrvexQueloLink::CChannelInfo;
 using OrvexQueloLink::GGlobals;
@@ -42,6 +45,8 @@ HandedInAnswers::HandedInAnswers(Settings settings) : m_settings(std::move(setti
 
 bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
     m_found.clear();
+    // Interrupted before its run's access object was known: nothing is identified.
+    if (m_interrupted) vti.giveUpRun();
     // The record lives in the link server: without one nothing can be identified, and the
     // choice is refused with the reason.
     if (!vti.ChannelsInfo()) {
@@ -88,7 +93,7 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
                 if (MConstants::CommPortExists(p)) candidates.push_back(p);
         for (int port : candidates) {
             if (held.count(port)) continue;
-            if (vti.QueryPort(static_cast<int16_t>(port), emtQuelo4, true) == 1) {
+            if (identify(vti, port)) {
                 ports += QString::number(port) + u',';
                 m_found.push_back(port);
             }
@@ -97,6 +102,53 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
         vti.setPortCount(static_cast<int32_t>(m_found.size()));
     });
     return false;
+}
+
+bool HandedInAnswers::identify(CQuelo4VTI& vti, int port) {
+    m_inUse.erase(port);
+    if (queryPort(vti, port)) return true;
+    // The port may be open on the link server for another run started with this one, which is
+    // identifying the analyzer or taking it for its channels: this run waits for that, then
+    // takes the analyzer as that run recorded it, or identifies it once the port is free.
+    const QDeadlineTimer deadline(kInUseWaitRealMs);
+    bool busy = m_lastQueryBusy;
+    while (busy && !m_interrupted && !deadline.hasExpired()) {
+        if (const auto record = runRecordOf(port)) {
+            vti.takeHeldAnalyzer(port, record);
+            return true;
+        }
+        orvex::waitUntilReal([this] { return m_interrupted; }, kInUseLookRealMs);
+        if (m_interrupted) break;
+        if (queryPort(vti, port)) return true;
+        busy = m_lastQueryBusy;
+    }
+    if (busy) m_inUse.insert(port);
+    return false;
+}
+
+bool HandedInAnswers::queryPort(CQuelo4VTI& vti, int port) {
+    // The access object notes a port the link server could not open as busy.
+    const auto info = vti.ChannelsInfo();
+    const QString busyBefore = info ? info->PortBusyData() : QString();
+    const bool found = vti.QueryPort(static_cast<int16_t>(port), emtQuelo4, true) == 1;
+    // A device this user may not open is refused as busy as well: that is no port in use.
+    const QByteArray device = QFile::encodeName(orvex::ComPortMap::devicePath(port));
+    m_lastQueryBusy = !found && info && info->PortBusyData().size() > busyBefore.size() &&
+                      ::access(device.constData(), R_OK | W_OK) == 0;
+    return found;
+}
+
+std::shared_ptr<OrvexQueloLink::CChannelInfo> HandedInAnswers::runRecordOf(int port) {
+    std::shared_ptr<CChannelInfo> found;
+    orvex::step(kAnswersWhere, [&] {
+        for (const auto& object : GGlobals::QueloArray()) {
+            if (!object || object->Port() != port) continue;
+            // A run's record names the analyzer; a port being opened has none yet.
+            const auto record = object->ChannelInfo();
+            if (record && !record->Quelo4SerNo().isEmpty()) found = record;
+        }
+    });
+    return found;
 }
 
 bool HandedInAnswers::refuse(CQuelo4VTI& vti, const QString& text) {
@@ -135,6 +187,12 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                 int analyzer = -1;
                 for (int i = 0; i < temp.size(); ++i)
                     if (static_cast<int>(rt::leadingNumber(temp.at(i))) == c.comPort) analyzer = i;
+                if (analyzer < 0 && m_inUse.count(c.comPort))
+                    return refuse(vti,
+                                  QStringLiteral("COM%1 is in use: another run or program kept it "
+                                                 "open for %2 s, so its analyzer could not be identified")
+                                      .arg(c.comPort)
+                                      .arg(kInUseWaitRealMs / 1000));
                 if (analyzer < 0)
                     return refuse(vti, QStringLiteral("No analyzer was found on COM%1 (%2)")
                                            .arg(c.comPort)

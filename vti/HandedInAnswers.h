@@ -3,7 +3,13 @@
 #include "vti/IChannelAnswers.h"
 
 #include <QString>
+#include <memory>
+#include <set>
 #include <vector>
+
+namespace OrvexQueloLink {
+class CChannelInfo;
+}
 
 // Answers handed in before a run, for runs without windows (the command-line driver, the host
 // program's headless mode, tests): which analyzer channels take part under which test channel
@@ -66,6 +72,18 @@ private:
     // priming and how long they were seen priming (clock milliseconds).
     QString notPrimedText(const CQuelo4VTI& vti, int64_t seenMs) const;
 
+    // A port the link server cannot open (another run, or another program, has it open) is
+    // waited for this long (real time: the other run goes at its own pace), asked this often.
+    static constexpr int kInUseWaitRealMs = 20000;
+    static constexpr int kInUseLookRealMs = 250;
+    // Identifies the analyzer on `port`; true when found. m_lastQueryBusy says whether the port
+    // could not be opened.
+    bool queryPort(CQuelo4VTI& vti, int port);
+    // The record a run that holds `port` on the link server gave it; none while nobody does.
+    static std::shared_ptr<OrvexQueloLink::CChannelInfo> runRecordOf(int port);
+    // Identifies the analyzer on `port`, waiting while the port is in use, or takes it as
+    // another run that holds the port recorded it; true when one was found.
+    bool identify(CQuelo4VTI& vti, int port);
     bool refuse(CQuelo4VTI& vti, const QString& text);
 
     Settings m_settings;
@@ -73,6 +91,9 @@ private:
     // Why the run cannot go on at this process's time scale; empty while it can.
     QString m_scaleRefusal;
     std::vector<int> m_found;
+    // The ports that stayed in use by another run while this one waited to identify them.
+    std::set<int> m_inUse;
+    bool m_lastQueryBusy = false;
     int m_primeRequests = 0;
     bool m_interrupted = false;
     int m_stopRequests = 0;

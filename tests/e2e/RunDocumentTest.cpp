@@ -642,6 +642,134 @@ TEST_F(RunDocument, AnOutputNeverReplacesAFileOfTheRun) {
     }
 }
 
+// A link whose text climbs out of a linked folder ("..") leads where the system takes it: in the
+// real folder the link leads to, not by removing a name from the text. Each output of each form
+// lands on the file the system reaches, and the file the spelling suggests (another test's
+// document with its result) stays as it was: the document run through such a link, a report
+// whose name is such a link, --out given so, and `orvex new -o` / `orvex save -o` through such a
+// link. The lock of these forms is the document lock's own test.
+TEST_F(RunDocument, OutputsThroughLinksWithDotDotGoWhereTheSystemLeads) {
+    // 600 mL/h until 1 mL: six simulated seconds.
+    const QString row = "600#1#0#00:00:00";
+    const QString d = QFileInfo(dir.path()).canonicalFilePath();
+    const auto at = [&](const QString& name) { return d + "/" + name; };
+    const auto link = [&](const QString& text, const QString& name) {
+        return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at(name)).constData()) == 0;
+    };
+    ASSERT_TRUE(QDir().mkpath(at("real/sub")));
+    ASSERT_TRUE(QDir().mkpath(at("x/y")));
+    ASSERT_TRUE(link("real/sub", "alias"));
+    ASSERT_TRUE(link("x/y", "deep"));
+    ASSERT_TRUE(link("../doc.xml", "real/sub/cur.xml"));
+    ASSERT_TRUE(link("deep/../r.pdf", "u.pdf"));
+    // Another test's document with its result, where the spelling of each form points.
+    const QString other = newDocument("doc.xml", 100, 1, row);
+    const Finished ran = Orvex(runArguments(other, com(0) + ":1=1")).finish(kEndMs);
+    ASSERT_EQ(ran.status, 0) << ran.out.toStdString() << ran.err.toStdString();
+    const QByteArray otherBytes = fileBytes(other);
+    const QByteArray fresh = fileBytes(newDocument("u.xml", 100, 1, row));
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString written; // the file the system reaches
+        QStringList notMade;
+    } cases[] = {
+        {"the document through a link in a linked folder",
+         runArguments("alias/cur.xml", com(0) + ":1=1"),
+         at("real/doc.xml"),
+         {at("cur.pdf")}},
+        {"the report a link through a linked folder",
+         runArguments(at("u.xml"), com(0) + ":1=1"),
+         at("x/r.pdf"),
+         {at("r.pdf")}},
+        {"--out through a linked folder",
+         runArguments(at("u.xml"), com(0) + ":1=1") + QStringList{"--out", "alias/../out"},
+         at("real/out/u.xml"),
+         {at("out")}},
+        {"new -o through a link in a linked folder",
+         {"new", "--type", "100", "--row", "20#1#0#00:00:00", "-o", "alias/cur.xml"},
+         at("real/doc.xml"),
+         {}},
+        {"save -o with .. after a linked folder",
+         {"save", at("doc.xml"), "-o", "alias/../doc.xml"},
+         at("real/doc.xml"),
+         {}},
+    };
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(d));
+    for (const auto& c : cases) {
+        ASSERT_TRUE(orvex::test::writeFileBytes(at("real/doc.xml"), fresh)) << c.name;
+        ASSERT_TRUE(orvex::test::writeFileBytes(at("u.xml"), fresh)) << c.name;
+        const QByteArray writtenBefore = QFileInfo::exists(c.written) ? fileBytes(c.written) : QByteArray();
+        const Finished f = Orvex(c.arguments).finish(kEndMs);
+        const std::string shown = std::string(c.name) + "\n" + f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, 0) << shown;
+        EXPECT_EQ(fileBytes(other), otherBytes) << shown;
+        EXPECT_TRUE(QFileInfo::exists(c.written)) << shown;
+        EXPECT_NE(fileBytes(c.written), writtenBefore) << shown;
+        for (const QString& path : c.notMade)
+            EXPECT_FALSE(QFileInfo::exists(path)) << shown << " " << path.toStdString();
+        EXPECT_TRUE(hiddenFiles(d).isEmpty() && hiddenFiles(at("real")).isEmpty()) << shown;
+    }
+    QDir::setCurrent(before);
+    // The document run through the link holds the result, and its report is beside the link.
+    EXPECT_TRUE(QFileInfo::exists(at("real/sub/cur.pdf")));
+}
+
+// A signal in the first instant of a run, while the output check's probe file stands beside the
+// document, is the run's like any later one: the program says so, ends with the signal's status
+// and leaves no hidden file behind. The program is held still (SIGSTOP) the moment the probe
+// file appears, signalled, and let go.
+TEST_F(RunDocument, ASignalWhileTheOutputsAreCheckedIsTheRuns) {
+    const QString doc = newDocument("early.xml", 100, 1, "600#1#0#00:00:00");
+    int caught = 0;
+    for (int attempt = 0; attempt < 20 && caught < 2; ++attempt) {
+        // A run not caught in time runs to its end and writes the document.
+        const QByteArray before = fileBytes(doc);
+        Orvex run(runArguments(doc, com(0) + ":1=1"));
+        const auto pid = static_cast<pid_t>(run.pid());
+        const QStringList probe = holdInTheSave(pid, dir.path());
+        if (!probe.isEmpty()) {
+            ::kill(pid, SIGINT);
+            ::kill(pid, SIGCONT);
+        }
+        const Finished f = run.finish(kEndMs);
+        // Caught in the save at the end instead: not the instant this test is about.
+        if (probe.isEmpty() || f.out.contains("): starting")) continue;
+        ++caught;
+        const std::string shown =
+            probe.join(' ').toStdString() + "\n" + f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, 130) << shown;
+        EXPECT_TRUE(f.err.contains("orvex: SIGINT: the run is stopped")) << shown;
+        EXPECT_TRUE(hiddenFiles(dir.path()).isEmpty())
+            << shown << hiddenFiles(dir.path()).join(' ').toStdString();
+        EXPECT_EQ(fileBytes(doc), before) << shown;
+    }
+    EXPECT_GT(caught, 0) << "the probe file was never seen";
+}
+
+// Two runs started at one moment on one analyzer, each on a channel of its own: neither is told
+// that no analyzer answered (the analyzer answers, the other run has its port open); the second
+// to reach the port waits for the first's identification, and both run to their end.
+TEST_F(RunDocument, TwoRunsStartedTogetherOnOneAnalyzerBothRun) {
+    const QString docA = newDocument("A.xml", 100, 1, "600#1#0#00:00:00");
+    const QString docB = newDocument("B.xml", 100, 1, "600#1#0#00:00:00");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Orvex a(runArguments(docA, com(0) + ":1=1"));
+        Orvex b(runArguments(docB, com(0) + ":2=1"));
+        const Finished fa = a.finish(kEndMs);
+        const Finished fb = b.finish(kEndMs);
+        for (const Finished* f : {&fa, &fb}) {
+            const std::string shown = f->out.toStdString() + f->err.toStdString();
+            EXPECT_EQ(f->status, 0) << shown;
+            EXPECT_FALSE(f->err.contains("No analyzer was found")) << shown;
+            EXPECT_FALSE(f->err.contains("no analyzer answered")) << shown;
+        }
+    }
+}
+
 // What the note of a stopped run says of each channel is true: a channel that ended by its own
 // rule before the Ctrl-C (its "volume reached" note printed) "had ended" by it, with the reading
 // it ended on, in a plain run

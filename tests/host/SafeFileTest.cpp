@@ -220,6 +220,68 @@ TEST(SafeFile, WritesThroughAChainOfLinksToItsEnd) {
     EXPECT_TRUE(QFileInfo(dir.filePath("first.xml")).isSymLink());
 }
 
+// A link's ".." is taken as the system takes it: in the real folder the link leads to, never by
+// removing a name from the text. Each form writes the file the system reaches through it and
+// leaves the file the spelling suggests as it was.
+TEST(SafeFile, ResolvesEachStepOfALinkInTheRealFolder) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString d = QFileInfo(tmp.path()).canonicalFilePath();
+    const auto at = [&](const QString& name) { return d + QLatin1Char('/') + name; };
+    const auto link = [&](const QString& text, const QString& name) {
+        ASSERT_EQ(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at(name)).constData()), 0)
+            << name.toStdString();
+    };
+    ASSERT_TRUE(QDir().mkpath(at("real/sub")));
+    ASSERT_TRUE(QDir().mkpath(at("x/y")));
+    link("real/sub", "alias");
+    link("x/y", "deep");
+    link("../doc.xml", "real/sub/cur.xml");
+    link("deep/../r.pdf", "u.pdf");
+    link(at("alias/../doc.xml"), "absolute.xml");
+    link("alias/cur.xml", "chain.xml");
+    const struct {
+        const char* path;
+        QString written; // empty: the write fails as the system's open does
+    } cases[] = {
+        {"alias/cur.xml", at("real/doc.xml")},
+        {"u.pdf", at("x/r.pdf")},
+        {"alias/../doc.xml", at("real/doc.xml")},
+        {"absolute.xml", at("real/doc.xml")},
+        {"chain.xml", at("real/doc.xml")},
+        {"alias/../sub/../../doc.xml", at("doc.xml")},
+        {"alias/./../sub/cur.xml", at("real/doc.xml")},
+        {"deep/../../r.pdf", at("r.pdf")},
+        {"nowhere/../doc.xml", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const char* name : {"doc.xml", "real/doc.xml", "r.pdf", "x/r.pdf"}) {
+            QFile::remove(at(name));
+            writeFile(at(name), "old");
+        }
+        SafeFile file(at(c.path));
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(file.target(), at(c.path));
+            EXPECT_FALSE(file.open());
+            continue;
+        }
+        EXPECT_EQ(file.target(), c.written);
+        ASSERT_TRUE(file.open()) << file.reason().toStdString();
+        ASSERT_EQ(file.write("new"), 3);
+        ASSERT_TRUE(file.commit()) << file.reason().toStdString();
+        for (const char* name : {"doc.xml", "real/doc.xml", "r.pdf", "x/r.pdf"})
+            EXPECT_EQ(readFile(at(name)), at(name) == c.written ? "new" : "old") << name;
+    }
+    // Relative to the working folder, spelt the same way.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(d));
+    EXPECT_EQ(SafeFile::targetOf("alias/cur.xml"), at("real/doc.xml"));
+    EXPECT_EQ(SafeFile::entryOf("alias/../u.pdf"), at("real/u.pdf"));
+    EXPECT_EQ(SafeFile::absolute("alias/../u.pdf"), at("alias/../u.pdf"));
+    QDir::setCurrent(before);
+}
+
 // The new files of writers killed as they wrote (kill -9 in the save) stay beside the document
 // for good unless someone removes them: the next write of the document does, and only those.
 // A live writer's file (held), a file made a moment ago, and every other name stay.

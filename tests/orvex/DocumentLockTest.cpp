@@ -85,6 +85,29 @@ TEST_F(DocumentLockTest, LinksToTheDocumentMeetAtTheLockOfTheRealFile) {
     EXPECT_TRUE(again.takenOver().isEmpty()) << again.takenOver().toStdString();
 }
 
+// A link whose text climbs out of a linked folder ("..") leads where the system takes it, and the
+// lock is taken there: beside the file a run through the link writes, so that a run in place on
+// that file is refused, and nothing is made beside the file the spelling suggests.
+TEST_F(DocumentLockTest, ALinkThroughALinkedFolderIsLockedWhereTheSystemLeads) {
+    const QString d = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir().mkpath(d + "/real/sub"));
+    ASSERT_TRUE(writeText(d + "/real/L.xml", "<document/>"));
+    ASSERT_EQ(::symlink("real/sub", QFile::encodeName(d + "/alias").constData()), 0);
+    ASSERT_EQ(::symlink("../L.xml", QFile::encodeName(d + "/real/sub/cur.xml").constData()), 0);
+    for (const char* name : {"alias/cur.xml", "alias/../L.xml"}) {
+        SCOPED_TRACE(name);
+        DocumentLock through(d + "/" + name);
+        EXPECT_EQ(through.document(), d + "/real/L.xml");
+        EXPECT_EQ(through.lockPath(), d + "/real/.L.xml.lock");
+        QString error;
+        ASSERT_TRUE(through.acquire(error)) << error.toStdString();
+        DocumentLock inPlace(d + "/real/L.xml");
+        EXPECT_FALSE(inPlace.acquire(error));
+        EXPECT_TRUE(error.contains("is held by another run")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(lockOfReal()));
+    }
+}
+
 // Lock files that no live process holds: left by a run that was killed, left empty by one killed
 // as it made it, or written by something else. The run takes each over and says so, and says
 // "has ended" only of a holder whose process is gone.
