@@ -1,5 +1,6 @@
 #include "plugin/element/FlowRunFrame.h"
 
+#include "common/FPeriodicTimer.h"
 #include "common/Guard.h"
 #include "common/LiveRecordFields.h"
 #include "host/BaseTestElement.h"
@@ -301,6 +302,18 @@ bool FlowRunFrame::nestedStopPass(const std::function<void()>& pass) {
 
 void FlowRunFrame::tellNotices(const char* at, const Notices& own) {
     BusyFlag open(m_noticeOpen);
+    // The result timer does not tick again while its own tick waits in a box: a timer of the
+    // wait's own ticks at its pace meanwhile, so that the channels are judged while a person
+    // reads. It stops with the run's timer (a stop, or the window left).
+    FPeriodicTimer ticks;
+    const auto runTimer = [this]() -> FPeriodicTimer* {
+        return mfrmTestGuide && mfrmTestGuide->tmrResultTimer()->isRunning() ? mfrmTestGuide->tmrResultTimer()
+                                                                             : nullptr;
+    };
+    connect(&ticks, &FPeriodicTimer::Timer, this, [this, runTimer] {
+        if (runTimer()) emit mfrmTestGuide->ResultTimerTick();
+    });
+    if (const FPeriodicTimer* timer = runTimer()) ticks.StartTimer(timer->interval());
     for (const auto& notice : own)
         orvex::step(at, notice);
     while (!m_queuedNotices.empty()) {

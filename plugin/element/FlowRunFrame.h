@@ -84,10 +84,10 @@ protected:
     // an error channel when other channels of the run still run) and its stop data are set when
     // given; then its notices are told, so that a box that says a channel stopped is true while
     // it waits, and after the last channel the run stops.
-    // A person answers a box seconds or minutes later, and the result timer ticks meanwhile: a
-    // tick nested in a waiting notice applies the stop rules too (nestedStopPass), stops its
-    // channels at once and queues their notices behind the waiting one; the pass that waits tells
-    // them in turn and stops the run after the last channel.
+    // A person answers a box seconds or minutes later, and the window's tick comes meanwhile (the
+    // wait's own timer raises it): a tick nested in a waiting notice applies the stop rules too
+    // (nestedStopPass), stops its channels at once and queues their notices behind the waiting
+    // one; the pass that waits tells them in turn and stops the run after the last channel.
     enum class ChannelStop { RunGoesOn, RunStopped, NewRun };
     // NewRun: the stop of the run began a new run (the run on the remaining channels) inside
     // it, and the caller's pass does nothing more.
@@ -108,7 +108,7 @@ private:
     // remaining channels): the tick then does nothing more.
     bool stopPass(const QStringList& entries, QString& alert);
     // The channel's own notices, then those that nested passes queued meanwhile, in the order
-    // their channels stopped.
+    // their channels stopped; the window's tick comes at its pace while they wait.
     void tellNotices(const char* at, const Notices& own);
 
     RunTraits m_run;
