@@ -325,8 +325,8 @@ void FlowRunFrame::tellNotices(const char* at, const Notices& own) {
 }
 
 FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QString& n, int32_t c, bool alarm,
-                                                     const std::shared_ptr<CChannelStore>& stopData,
-                                                     Notices notices) {
+                                                    const std::shared_ptr<CChannelStore>& stopData,
+                                                    Notices notices) {
     // An earlier notice let other events run: the run may have ended meanwhile.
     const auto vti = mcIVTI;
     if (!vti) return ChannelStop::RunGoesOn;

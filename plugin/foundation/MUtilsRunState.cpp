@@ -159,9 +159,9 @@ int32_t StoreMtiData(const std::shared_ptr<orvex::ITestSetup>& setup,
             bool numbered = false;
             const int number = numbers.value(i).trimmed().toInt(&numbered);
             orvex::step(where, [&] {
-                fresh->SetIdentity(
-                    QStringLiteral("Quelo-4 Plus #") + QString::number(numbered && number > 0 ? number : i + 1),
-                    serial, firmwares.value(i).trimmed());
+                fresh->SetIdentity(QStringLiteral("Quelo-4 Plus #") +
+                                       QString::number(numbered && number > 0 ? number : i + 1),
+                                   serial, firmwares.value(i).trimmed());
             });
             if (i < works.size())
                 orvex::step(where, [&] { fresh->SetProperty(QStringLiteral("WORKCHA"), works[i]); });

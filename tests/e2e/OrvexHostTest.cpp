@@ -519,9 +519,8 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     QTest::qWait(0);
     orvex::test::screenshot(window, "e2e", "host-window");
 
-    EXPECT_TRUE(runThroughTheWindow(window, [](QWidget& guide) {
-        orvex::test::screenshot(guide, "e2e", "test-guide");
-    }));
+    EXPECT_TRUE(runThroughTheWindow(
+        window, [](QWidget& guide) { orvex::test::screenshot(guide, "e2e", "test-guide"); }));
     IChannelAnswers::setDefaultFactory({});
 
     ASSERT_EQ(window.currentPage(), orvex::app::MainWindow::Page::Result);

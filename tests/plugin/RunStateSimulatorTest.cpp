@@ -148,7 +148,8 @@ TEST_F(RunStateSimulator, ARunOnTheSecondOfTwoFoundAnalyzersRegistersThatOneOnly
     EXPECT_EQ(setup->Mtis()->Items()[0]->SerialNumber(), "10002");
     const auto channel = run.vti()->Channel("1", true);
     ASSERT_TRUE(channel);
-    EXPECT_TRUE(channel->TestGuideCaption().startsWith("Quelo-4 Plus #2 (")) << channel->TestGuideCaption().toStdString();
+    EXPECT_TRUE(channel->TestGuideCaption().startsWith("Quelo-4 Plus #2 ("))
+        << channel->TestGuideCaption().toStdString();
     EXPECT_EQ(MUtils::ReturnInstrumentNo(setup, channelKey("CHNAME", 1, channel->Name())), 2);
     run.stop();
 }
