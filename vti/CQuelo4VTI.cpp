@@ -451,6 +451,12 @@ void CQuelo4VTI::storeMTIData() {
             }
             return kept;
         };
+        // Each analyzer of the run keeps the number it has in the search (its place among the
+        // found ports), as the channel choice and the window's caption call it.
+        QString searchNumbers;
+        for (qsizetype a = 1; a <= found.size(); ++a)
+            searchNumbers += QString::number(a) + u',';
+        searchNumbers = ofTheRun(searchNumbers, 1);
         QString firmware = ofTheRun(m_info->StoreFWVersion(), 1);
         firmware.remove(QStringLiteral("FW:V"));
         QString serials = ofTheRun(m_info->Quelo4SerNo(), 1);
@@ -465,6 +471,7 @@ void CQuelo4VTI::storeMTIData() {
         record->SetProperty(QStringLiteral("n"), channels);
         record->SetProperty(QStringLiteral("WORKCHA"), channels);
         record->SetProperty(QStringLiteral("RUNCHA"), serials);
+        record->SetProperty(QString::fromLatin1(kAnalyzerNumbers), searchNumbers);
     });
 }
 

@@ -71,7 +71,11 @@ public:
     void setMbPrimeCancel(bool v) { m_primeCancel = v; }
     int32_t mlTestID() const { return m_testId; }
     void setMlTestID(int32_t v) { m_testId = v; }
+    // The run's analyzer record: serials, firmware and channel serials of the analyzers the run's
+    // channels are on, and (property kAnalyzerNumbers) the number each has in the search, each
+    // followed by ",".
     std::shared_ptr<orvex::IMti> MTIData() const { return m_mtiData; }
+    static constexpr const char* kAnalyzerNumbers = "ANALYZERNO";
     TMTIInfo MTIInfo() const { return m_mtiInfo; }
     virtual orvex::Variant SetAutoStart(bool mbAuto);
     int16_t SetChannelSelected(int16_t iChannelSelected);

@@ -494,7 +494,7 @@ CDynamicArray::saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner, co
 
         element->AddTextChildUtf8(QStringLiteral("Values"), valuesText(another));
 
-        if (m_graphSettings) {
+        if (m_graphSettings && m_graphSettings->Kept) {
             if (std::shared_ptr<orvex::IXmlElement> settings = m_graphSettings->Save(owner))
                 element->AppendChild(settings);
         }

@@ -44,6 +44,7 @@ void CGraphSettings::Load(const std::shared_ptr<orvex::IXmlElement>& ixeIn) {
     ShowRate = true;
     ShowLimits = true;
     ShowError = true;
+    Kept = true;
     m_flowScale = CGraphScale();
     m_trumpetScale = CGraphScale();
     if (!ixeIn || ixeIn->TagName() != QLatin1String("GraphSettings"))

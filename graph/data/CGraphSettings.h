@@ -12,6 +12,10 @@ public:
     bool ShowRate = true;   // set-rate line and its legend key (flow graph)
     bool ShowLimits = true; // limit band (flow graph)
     bool ShowError = true;  // overall percentage error line (trumpet curve)
+    // The settings are the user's (an axis or a legend key changed on a graph) or a document's:
+    // they are saved with their waveform. Those made for a graph only looked at, or for a
+    // printout, are not: a result opened and looked at is unchanged.
+    bool Kept = false;
 
     CGraphScale& FlowScale() { return m_flowScale; }
     const CGraphScale& FlowScale() const { return m_flowScale; }

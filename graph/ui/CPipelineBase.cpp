@@ -1,6 +1,7 @@
 #include "graph/ui/CPipelineBase.h"
 
 #include "graph/data/CGraphScale.h"
+#include "graph/data/CGraphSettings.h"
 #include "graph/data/MUtils.h"
 #include "graph/ui/SkipStep.h"
 #include "graph/ui/XGraph.h"
@@ -47,6 +48,10 @@ void CPipelineBase::extendScrollRange(int32_t iInterval, int32_t iLength) {
         const double length = double(iInterval) * double(iLength);
         if (length > m_x->ScrollMax()) m_x->setScrollMax(length);
     });
+}
+
+void CPipelineBase::keepSettings() {
+    if (m_settings && !m_initialising) m_settings->Kept = true;
 }
 
 void CPipelineBase::ApplyScaleX(bool fromZero) {
@@ -118,6 +123,7 @@ void CPipelineBase::SetXScale(int32_t iMin, int32_t iSpan, bool fAutoScale) {
         if (min != m_x->Min()) m_x->setMin(min);
         m_x->setLabelStep(xLabelStep(span));
         if (m_settings) {
+            keepSettings();
             CGraphScale& scale = ownScale();
             scale.AutoScaleX = m_autoX;
             scale.Xmin = float(m_x->Min());
@@ -137,6 +143,7 @@ void CPipelineBase::SetYScale(double rMin, double rSpan, bool fAutoScale) {
             m_y->setSpan(rSpan);
         }
         if (m_settings) {
+            keepSettings();
             CGraphScale& scale = ownScale();
             scale.AutoScaleY = fAutoScale;
             scale.Ymin = float(m_y->Min());

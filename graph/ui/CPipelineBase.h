@@ -63,8 +63,12 @@ protected:
     int32_t m_interval = 0;
     bool m_autoX = false;
     bool m_autoY = false;
-    // Set while the pipeline sets up: the axes it moves then are not the user's choice.
+    // Set while the pipeline sets up: the axes it moves and the legend keys it sets then are not
+    // the user's choice.
     bool m_initialising = false;
+    // The user's change of the settings: kept with the waveform's document. None while the
+    // pipeline sets up.
+    void keepSettings();
 
 private:
     // The user's change of an axis: none while the pipeline sets up, while the same axis is

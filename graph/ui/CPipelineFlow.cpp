@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 void CPipelineFlow::Initialize(XGraph* xgrGraph) {
     m_initialising = true;
@@ -274,7 +275,10 @@ void CPipelineFlow::SetLimit(const std::shared_ptr<orvex::ILimit>& ilm, float rS
     }
     skipStep([&] {
         m_panel->ShowLegend(1, m_hasHigh || m_hasLow);
+        // The key follows the graph: no choice of the user's.
+        const bool initialising = std::exchange(m_initialising, true);
         m_panel->Legend(1)->setValue(m_limitsShown ? 1 : 0);
+        m_initialising = initialising;
     });
     m_plot->EndUpdate();
 }
@@ -287,12 +291,14 @@ void CPipelineFlow::LegendChange(int iLegendIdx, bool fValue) {
     if (iLegendIdx == 0) {
         skipStep([&] {
             if (m_settings) m_settings->ShowRate = fValue;
+            keepSettings();
         });
         skipStep([&] { m_plot->Limit(kRateLine).setVisible(fValue); });
         skipStep([&] { m_plot->Limit(kFirstRateLine).setVisible(fValue && m_rateChangeAt >= 0); });
     } else if (iLegendIdx == 1 && (m_hasHigh || m_hasLow)) {
         skipStep([&] {
             if (m_settings) m_settings->ShowLimits = fValue;
+            keepSettings();
         });
         m_limitsShown = fValue;
         skipStep([&] { m_plot->Limit(kLimitBand).setVisible(fValue); });
@@ -309,5 +315,7 @@ void CPipelineFlow::HideControls() {
     if (!bound() || m_waveformType == 0) return;
     // A pressure graph has no set rate: hide its key and handle it as unticked.
     m_panel->ShowLegend(0, false);
+    const bool initialising = std::exchange(m_initialising, true);
     m_panel->AnnotationRemove(0);
+    m_initialising = initialising;
 }

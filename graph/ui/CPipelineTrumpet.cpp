@@ -197,6 +197,7 @@ void CPipelineTrumpet::LegendChange(int iLegendIdx, bool fValue) {
     if (iLegendIdx != 2 || !bound()) return;
     skipStep([&] {
         if (m_settings) m_settings->ShowError = fValue;
+        keepSettings();
         m_plot->BeginUpdate();
         skipStep([&] { m_plot->Limit(kErrorLine).setVisible(fValue); });
         m_plot->EndUpdate();

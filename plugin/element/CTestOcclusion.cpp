@@ -91,10 +91,17 @@ void CTestOcclusion::onResultTimerTick() {
     onCaptionChange();
     HandleResult(data);
 
-    // A poll nested in an earlier poll's over-pressure message or analyzer waits stores and shows,
-    // but applies no rule: it would report the same channel a second time.
-    if (fTickBusy) return;
+    // A poll nested in an earlier poll's over-pressure message stops the channels that report an
+    // over pressure now, and their messages follow the open one; nested in the analyzer waits it
+    // only stores and shows (it would report the same channel a second time).
+    if (nestedStopPass([&] { overPressurePass(entries); })) return;
     BusyFlag busy(fTickBusy);
+    overPressurePass(entries);
+}
+
+void CTestOcclusion::overPressurePass(const QStringList& entries) {
+    const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
+    const char* at = w.constData();
     for (const QString& n : entries) {
         if (!mcIVTI) break;
         bool newRun = false;
@@ -115,28 +122,29 @@ bool CTestOcclusion::overPressure(CChannelRun& run, const QString& n) {
     const int32_t c = run.OrgChnNumber();
     const QString cText = QString::number(c);
     orvex::step(at, [&] { offerRetest(run, cText); });
-    orvex::step(at, [&] { orvex::Beep(3000, 400); });
     const auto store =
         mcResult ? mcResult->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + cText) : nullptr;
     orvex::step(at, [&] {
         need(std::dynamic_pointer_cast<CResultOcclusion>(mcResult))
             ->MarkChannelAlarm(store, cText + run.Name());
     });
+    run.setOverPressureDetected(false);
     orvex::step(at, [&] {
+        need(store)->setChannelInformation(QString::number(run.ConnectedPort()) + QLatin1Char('|') + cText);
+    });
+
+    // An over pressure is an alarm: the channel stops as an error channel while others still run.
+    // The beep and the message come once it has stopped.
+    Notices notices;
+    notices.push_back([] { orvex::Beep(3000, 400); });
+    notices.push_back([cText] {
         notice(
             OrvexQuelo4::MUtils::translated(
                 QStringLiteral("21021::Test Termination Notice: Over pressure detected (Channel #%%1). %%2."),
                 {cText, tr4(QStringLiteral("21023::Please restart the test"))}),
             stopNote(cText, "over pressure detected"));
     });
-    run.setOverPressureDetected(false);
-    orvex::step(at, [&] {
-        need(store)->setChannelInformation(QString::number(run.ConnectedPort()) + QLatin1Char('|') + cText);
-    });
-
-    // An over pressure is an alarm: a channel whose analyzer no longer runs stops as an error
-    // channel.
-    return stopChannel(at, n, c, true, nullptr) == ChannelStop::NewRun;
+    return stopChannel(at, n, c, true, nullptr, std::move(notices)) == ChannelStop::NewRun;
 }
 
 // ------------------------------------------------------------------ reset

@@ -27,6 +27,8 @@ protected:
     void onReset() override;
 
 private:
+    // The over-pressure rule over the poll's entries.
+    void overPressurePass(const QStringList& entries);
     // Stops one channel on over pressure; true when the stop of the last channel began a new run.
     bool overPressure(CChannelRun& run, const QString& n);
 };

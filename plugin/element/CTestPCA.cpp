@@ -170,10 +170,10 @@ void CTestPCA::onResultTimerTick() {
     showRemainingTimes(at, vti, *window, parts);
 
     // The stop rules run once at a time: a tick that arrives while a notice of this pass is open
-    // has stored its data and ends here.
-    if (fTickBusy) return;
-    BusyFlag busy(fTickBusy);
+    // stops the channels that reached their rule and queues their notices behind the open one.
     QString alerts;
+    if (nestedStopPass([&] { applyStopRules(parts, visits, alerts); })) return;
+    BusyFlag busy(fTickBusy);
     if (!applyStopRules(parts, visits, alerts)) return;
     if (!window) return;
     if (!alerts.isEmpty()) orvex::step(at, [&] { orvex::Beep(2000, 500); });
@@ -203,7 +203,7 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
                 run->setDataUpdated(false);
             }
         });
-        if (run->InvalidFlag()) {
+        if (run->InvalidFlag() && !inNestedPass()) {
             alerts += QString::number(key) + QLatin1Char(',');
             run->setInvalidFlag(false);
         }
@@ -218,43 +218,37 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
         if (!rules.stops()) continue;
 
         const QString keyText = QString::number(key);
-        if (rules.volumeMessage) orvex::step(at, [&] { volumeNotice(keyText); });
+        // The channel's messages come once it has stopped on its analyzer.
+        Notices notices;
+        if (rules.volumeMessage) notices.push_back([keyText] { volumeNotice(keyText); });
         if (rules.time && !rules.volumeMessage && !rules.alarm() && !rules.bolusInLockout)
-            orvex::step(at, [&] { timeNote(keyText); });
+            notices.push_back([keyText] { timeNote(keyText); });
         if (rules.alarm()) {
-            orvex::step(at, [&] { orvex::Beep(3000, 400); });
             orvex::step(
                 at, [&] { need(mcResult)->MarkChannelAlarm(store, keyText + run->Name(), bubble, airLock); });
             // A channel already offered for a re-test stays offered once (the add is refused).
             orvex::step(at, [&] { offerRetest(*run, keyText); });
-            orvex::step(at, [&] { alarmNotice(bubble, airLock, keyText); });
+            notices.push_back([] { orvex::Beep(3000, 400); });
+            notices.push_back([=] { alarmNotice(bubble, airLock, keyText); });
         }
         if (rules.bolusInLockout) {
+            orvex::step(at, [&] { addBolusInLockout(*store); });
             orvex::step(at, [&] {
-                auto m = std::make_shared<CMeasurement>();
-                const QString mKey = QStringLiteral("BolusLock") + QString::number(store->OrgChnNumber());
-                m->Initialize(mKey, tr4(QStringLiteral("21037::Bolus detected in Lockout time")), QString(),
-                              5);
-                m->setValueFormat(QStringLiteral("# ##0.00"));
-                store->MeasurementColl().Add(m, mKey);
-                m->setStatus(orvex::resultstatus::kFailed);
+                need(mcResult)->setStatus(orvex::resultstatus::kFailed);
+                if (window) window->DisplayResults(need(miteBase)->Result());
             });
-            orvex::step(at, [&] {
+            notices.push_back([keyText] {
                 notice(OrvexQuelo4::MUtils::translated(
                     QStringLiteral(
                         "21038::Bolus detected in the Lockout time of Channel #%%1, so the test is stopped."),
                     {keyText}));
-            });
-            orvex::step(at, [&] {
-                need(mcResult)->setStatus(orvex::resultstatus::kFailed);
-                if (window) window->DisplayResults(need(miteBase)->Result());
             });
         }
         store->setBolusDetectedInLockout(false);
         run->setBubbleDetected(false);
         run->setAirLock(false);
 
-        switch (stopChannel(at, n, key, rules.alarm(), store)) {
+        switch (stopChannel(at, n, key, rules.alarm(), store, std::move(notices))) {
         case ChannelStop::NewRun:
             // Yes to testing the remaining channels started a new run inside the stop: the
             // window's flags and the channel-info collection are that run's now.
@@ -267,6 +261,15 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
         }
     }
     return true;
+}
+
+void CTestPCA::addBolusInLockout(CChannelStore& store) {
+    auto m = std::make_shared<CMeasurement>();
+    const QString mKey = QStringLiteral("BolusLock") + QString::number(store.OrgChnNumber());
+    m->Initialize(mKey, tr4(QStringLiteral("21037::Bolus detected in Lockout time")), QString(), 5);
+    m->setValueFormat(QStringLiteral("# ##0.00"));
+    store.MeasurementColl().Add(m, mKey);
+    m->setStatus(orvex::resultstatus::kFailed);
 }
 
 // ------------------------------------------------------------------ lockout and trigger

@@ -53,6 +53,8 @@ private:
     // The stop-rule pass of one tick over the running list; false when the run ended or was
     // replaced inside it (the caller does nothing more).
     bool applyStopRules(const QStringList& running, int visits, QString& alerts);
+    // The failed "Bolus detected in Lockout time" row of a channel whose bolus came in its lockout.
+    void addBolusInLockout(CChannelStore& store);
     // Lists the bolus each stopped channel was delivering as it stopped (every channel of the
     // result when `all`, else those whose run has ended) and shows the result again.
     void listBolusesCutShort(const std::shared_ptr<CQuelo4VTI>& vti, bool all);

@@ -1,5 +1,6 @@
 #include "plugin/element/FlowRunFrame.h"
 
+#include "common/FPeriodicTimer.h"
 #include "common/Guard.h"
 #include "common/LiveRecordFields.h"
 #include "host/BaseTestElement.h"
@@ -190,11 +191,11 @@ void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
     if (!vti || !mfrmTestGuide) return;
     showRemainingTimes(at, vti, *mfrmTestGuide, entries);
 
-    // A tick nested in an earlier tick's stop pass (its message box, its analyzer waits) stores
-    // and shows, but applies no rule.
-    if (fTickBusy) return;
-    BusyFlag busy(fTickBusy);
+    // A tick nested in an earlier tick's stop pass stores and shows; while that pass waits in a
+    // box, the channels that reached their rule stop now.
     QString alert;
+    if (nestedStopPass([&] { stopPass(entries, alert); })) return;
+    BusyFlag busy(fTickBusy);
     if (stopPass(entries, alert)) return;
     orvex::step(at, [&] {
         if (!alert.isEmpty()) orvex::Beep(2000, 500);
@@ -222,7 +223,7 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
                 run->AddDumyData(m_family.testType);
                 run->setDataUpdated(false);
             }
-            if (run->InvalidFlag()) {
+            if (run->InvalidFlag() && !inNestedPass()) {
                 alert += cText + QLatin1Char(',');
                 run->setInvalidFlag(false);
             }
@@ -238,21 +239,22 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
                 run->BubbleDetected() || run->AirLock() || (volumeOver && !store->VolumeReached()) || timeUp;
             if (!stops) return;
 
-            if (volumeOver) orvex::step(at, [&] { volumeNotice(cText); });
             const bool bubble = run->BubbleDetected();
             const bool airLock = run->AirLock();
             const bool alarm = bubble || airLock;
-            if (timeUp && !volumeOver && !alarm) orvex::step(at, [&] { timeNote(cText); });
+            Notices notices;
+            if (volumeOver) notices.push_back([cText] { volumeNotice(cText); });
+            if (timeUp && !volumeOver && !alarm) notices.push_back([cText] { timeNote(cText); });
             if (alarm) {
-                orvex::step(at, [&] { orvex::Beep(3000, 400); });
                 orvex::step(at, [&] { offerRetest(*run, cText); });
                 orvex::step(at,
                             [&] { mcResult->MarkChannelAlarm(store, cText + run->Name(), bubble, airLock); });
-                orvex::step(at, [&] { alarmNotice(bubble, airLock, cText); });
+                notices.push_back([] { orvex::Beep(3000, 400); });
+                notices.push_back([=] { alarmNotice(bubble, airLock, cText); });
             }
             run->setBubbleDetected(false);
             run->setAirLock(false);
-            switch (stopChannel(at, n, c, alarm, store)) {
+            switch (stopChannel(at, n, c, alarm, store, std::move(notices))) {
             case ChannelStop::NewRun:
                 newRun = true;
                 break;
@@ -288,9 +290,44 @@ void FlowRunFrame::showRemainingTimes(const char* at, const std::shared_ptr<CQue
     }
 }
 
+bool FlowRunFrame::nestedStopPass(const std::function<void()>& pass) {
+    if (!fTickBusy) return false;
+    if (m_noticeOpen) {
+        BusyFlag waitsOnTheAnalyzers(m_noticeOpen, false);
+        BusyFlag nested(m_nestedPass);
+        pass();
+    }
+    return true;
+}
+
+void FlowRunFrame::tellNotices(const char* at, const Notices& own) {
+    BusyFlag open(m_noticeOpen);
+    // The result timer does not tick again while its own tick waits in a box: a timer of the
+    // wait's own ticks at its pace meanwhile, so that the channels are judged while a person
+    // reads. It stops with the run's timer (a stop, or the window left).
+    FPeriodicTimer ticks;
+    const auto runTimer = [this]() -> FPeriodicTimer* {
+        return mfrmTestGuide && mfrmTestGuide->tmrResultTimer()->isRunning() ? mfrmTestGuide->tmrResultTimer()
+                                                                             : nullptr;
+    };
+    connect(&ticks, &FPeriodicTimer::Timer, this, [this, runTimer] {
+        if (runTimer()) emit mfrmTestGuide->ResultTimerTick();
+    });
+    if (const FPeriodicTimer* timer = runTimer()) ticks.StartTimer(timer->interval());
+    for (const auto& notice : own)
+        orvex::step(at, notice);
+    while (!m_queuedNotices.empty()) {
+        const auto notice = std::move(m_queuedNotices.front());
+        m_queuedNotices.pop_front();
+        // A user who left the window meanwhile is not stopped by the boxes of a run left behind.
+        if (mfrmTestGuide && mfrmTestGuide->isVisible()) orvex::step(at, notice);
+    }
+}
+
 FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QString& n, int32_t c, bool alarm,
-                                                     const std::shared_ptr<CChannelStore>& stopData) {
-    // The notices let other events run: the run may have ended meanwhile.
+                                                    const std::shared_ptr<CChannelStore>& stopData,
+                                                    Notices notices) {
+    // An earlier notice let other events run: the run may have ended meanwhile.
     const auto vti = mcIVTI;
     if (!vti) return ChannelStop::RunGoesOn;
     orvex::step(at, [&] {
@@ -305,6 +342,13 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
         stopData->setVolumeReached(true);
     }
     orvex::step(at, [&] { need(mfrmTestGuide)->ComboSelected(); });
+    if (m_nestedPass) {
+        for (auto& notice : notices)
+            m_queuedNotices.push_back(std::move(notice));
+        return ChannelStop::RunGoesOn;
+    }
+    // The notices let other events run: the run may end meanwhile.
+    tellNotices(at, notices);
     if (mcIVTI != vti) return ChannelStop::RunGoesOn;
     if (!vti->StopAllChannels()) {
         orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });

@@ -4,6 +4,9 @@
 #include "vti/VtiGlobals.h"
 
 #include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
 
 namespace OrvexQuelo4 {
 
@@ -75,22 +78,45 @@ protected:
     void showRemainingTimes(const char* at, const std::shared_ptr<CQuelo4VTI>& vti, FTestGuide& window,
                             const QStringList& entries);
 
-    // After a channel's stop rule fired (the notices shown): the channel stops (on an alarm, as
-    // an error channel when its analyzer no longer runs), its stop data are set when given, and
-    // after the last channel the run stops.
+    // The messages of one channel's stop (its beeps, boxes and notes), in the order they are told.
+    using Notices = std::vector<std::function<void()>>;
+    // After a channel's stop rule fired: the channel stops on its analyzer first (on an alarm, as
+    // an error channel when other channels of the run still run) and its stop data are set when
+    // given; then its notices are told, so that a box that says a channel stopped is true while
+    // it waits, and after the last channel the run stops.
+    // A person answers a box seconds or minutes later, and the window's tick comes meanwhile (the
+    // wait's own timer raises it): a tick nested in a waiting notice applies the stop rules too
+    // (nestedStopPass), stops its channels at once and queues their notices behind the waiting
+    // one; the pass that waits tells them in turn and stops the run after the last channel.
     enum class ChannelStop { RunGoesOn, RunStopped, NewRun };
     // NewRun: the stop of the run began a new run (the run on the remaining channels) inside
     // it, and the caller's pass does nothing more.
     ChannelStop stopChannel(const char* at, const QString& n, int32_t c, bool alarm,
-                            const std::shared_ptr<CChannelStore>& stopData);
+                            const std::shared_ptr<CChannelStore>& stopData, Notices notices);
+    // The stop pass of a tick that comes while an earlier tick's stop pass runs: while that pass
+    // waits in a notice, `pass` runs now as a nested pass (its channels stop, their notices
+    // queue); while it waits on the analyzers, nothing. False when no stop pass runs: the tick
+    // runs its own.
+    bool nestedStopPass(const std::function<void()>& pass);
+    // True inside a nested stop pass: it leaves what the waiting pass shows (the flow-rate alert)
+    // to that pass's tick or a later one.
+    bool inNestedPass() const { return m_nestedPass; }
 
 private:
     // The per-channel stop rules over the tick's entries; the channels with invalid data are
     // added to `alert`. True when the stop of the last channel began a new run (the run on the
     // remaining channels): the tick then does nothing more.
     bool stopPass(const QStringList& entries, QString& alert);
+    // The channel's own notices, then those that nested passes queued meanwhile, in the order
+    // their channels stopped; the window's tick comes at its pace while they wait.
+    void tellNotices(const char* at, const Notices& own);
 
     RunTraits m_run;
+    // While a stop pass waits in one of its notices; cleared while a nested pass runs, so that a
+    // tick in the nested pass's analyzer waits applies no rule.
+    bool m_noticeOpen = false;
+    bool m_nestedPass = false;
+    std::deque<std::function<void()>> m_queuedNotices;
 };
 
 } // namespace OrvexQuelo4

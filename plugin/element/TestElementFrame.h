@@ -239,17 +239,19 @@ protected:
     // whether a new run (the run on the remaining channels) began inside that call.
     void beginRun() { ++m_runGeneration; }
     int runGeneration() const { return m_runGeneration; }
-    // True while a tick's stop pass runs: a nested tick skips the stop rules. RAII: the flag is
-    // cleared however the pass ends.
+    // A run flag set for a scope (true while a tick's stop pass runs: a nested tick skips the
+    // stop rules). RAII: the flag gets back the value it had however the scope ends, so a scope
+    // nested in another scope of the same flag leaves it as the outer scope set it.
     class BusyFlag {
     public:
-        explicit BusyFlag(bool& flag) : m_flag(flag) { m_flag = true; }
-        ~BusyFlag() { m_flag = false; }
+        explicit BusyFlag(bool& flag, bool value = true) : m_flag(flag), m_before(flag) { m_flag = value; }
+        ~BusyFlag() { m_flag = m_before; }
         BusyFlag(const BusyFlag&) = delete;
         BusyFlag& operator=(const BusyFlag&) = delete;
 
     private:
         bool& m_flag;
+        bool m_before;
     };
 
     // The trace name of a procedure of the type: "OrvexQuelo4.<class>.<procedure>".

@@ -113,13 +113,16 @@ extern TextCollectionPtr mcolSelectedSNs;
 // is there already is replaced and moves to the end. Nothing happens without an access object.
 void UpdateTheCollection(TextCollectionPtr& data, FlagCollectionPtr& stop, bool keepStop);
 
-// Registers one record per analyzer of the run ("Quelo-4 Plus #n") in the test setup's list,
+// Registers one record per analyzer of the run ("Quelo-4 Plus #n", n its number in the channel
+// choice's search as the access object's record gives it, else its place in the run) in the test
+// setup's list,
 // merging into an existing record of the same serial; returns the id of the last record stored
 // or merged, 0 without list or record, 1 when the record lists no serial.
 int32_t StoreMtiData(const std::shared_ptr<orvex::ITestSetup>& setup,
                      const std::shared_ptr<orvex::IMti>& record);
 
-// The analyzer (from 1) of the test setup's records whose channel serial the key holds, or 0.
+// The number of the analyzer of the test setup's records whose channel serial the key holds, as
+// its record's name gives it (else its place among the records, from 1), or 0.
 int32_t ReturnInstrumentNo(const std::shared_ptr<orvex::ITestSetup>& setup, const QString& key);
 
 // Everything above back to its state at load, for tests.

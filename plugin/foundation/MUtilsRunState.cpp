@@ -16,6 +16,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace OrvexQuelo4::MUtils {
 
@@ -52,6 +55,15 @@ QString propertyValue(const std::shared_ptr<orvex::IMti>& record, const QString&
     const auto property = properties->Item(name);
     if (!property) orvex::raise(orvex::err::InvalidProcedureCall);
     return property->Value();
+}
+
+// The number of a record named "Quelo-4 Plus #<n>"; 0 for any other name.
+int32_t numberInName(const QString& name) {
+    static const QString prefix = QStringLiteral("Quelo-4 Plus #");
+    if (!name.startsWith(prefix)) return 0;
+    bool ok = false;
+    const int32_t n = name.mid(prefix.size()).toInt(&ok);
+    return ok && n > 0 ? n : 0;
 }
 
 } // namespace
@@ -125,9 +137,13 @@ int32_t StoreMtiData(const std::shared_ptr<orvex::ITestSetup>& setup,
         if (!list || !record) return;
         QStringList serials = record->SerialNumber().split(QLatin1Char(','));
         const QStringList firmwares = record->Firmware().split(QLatin1Char(','));
-        QStringList runs, works;
+        QStringList runs, works, numbers;
         orvex::step(where,
                     [&] { runs = propertyValue(record, QStringLiteral("RUNCHA")).split(QLatin1Char(';')); });
+        // Records made before analyzers kept their search number have none: nothing to trace.
+        if (const auto properties = record->Properties())
+            if (const auto p = properties->Item(QString::fromLatin1(CQuelo4VTI::kAnalyzerNumbers)))
+                numbers = p->Value().split(QLatin1Char(','));
         orvex::step(
             where, [&] { works = propertyValue(record, QStringLiteral("WORKCHA")).split(QLatin1Char(';')); });
         // The list may or may not end with a "," (the instrument library hands it without):
@@ -138,9 +154,14 @@ int32_t StoreMtiData(const std::shared_ptr<orvex::ITestSetup>& setup,
         for (qsizetype i = 0; i < serials.size(); ++i) {
             const QString serial = serials[i].trimmed();
             auto fresh = std::make_shared<orvex::MtiRecord>();
+            // The analyzer is named by its number in the search, as the window's caption names it;
+            // a record that does not give it names it by its place in the run.
+            bool numbered = false;
+            const int number = numbers.value(i).trimmed().toInt(&numbered);
             orvex::step(where, [&] {
-                fresh->SetIdentity(QStringLiteral("Quelo-4 Plus #") + QString::number(i + 1), serial,
-                                   firmwares.value(i).trimmed());
+                fresh->SetIdentity(QStringLiteral("Quelo-4 Plus #") +
+                                       QString::number(numbered && number > 0 ? number : i + 1),
+                                   serial, firmwares.value(i).trimmed());
             });
             if (i < works.size())
                 orvex::step(where, [&] { fresh->SetProperty(QStringLiteral("WORKCHA"), works[i]); });
@@ -191,19 +212,32 @@ int32_t ReturnInstrumentNo(const std::shared_ptr<orvex::ITestSetup>& setup, cons
         [&]() -> int32_t {
             const auto list = setup ? setup->Mtis() : nullptr;
             if (!list) orvex::raise(orvex::err::ObjectRequired);
+            const std::vector<std::shared_ptr<orvex::IMti>> records = list->Items();
             QString works;
-            for (const auto& record : list->Items()) {
+            // Where each record's entries begin, and the record.
+            std::vector<std::pair<qsizetype, size_t>> starts;
+            for (size_t r = 0; r < records.size(); ++r) {
+                const auto& record = records[r];
                 if (!record || !record->Properties()) continue;
                 orvex::step(where, [&] {
                     const QString value = propertyValue(record, QStringLiteral("WORKCHA"));
+                    starts.emplace_back(works.count(QLatin1Char(',')), r);
                     works += value + QLatin1Char(',');
                 });
             }
             const QStringList pieces = works.split(QLatin1Char(','));
             for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
                 const QString& p = pieces[i];
-                if (!p.isEmpty() && key.contains(p, Qt::CaseSensitive))
-                    return static_cast<int32_t>(i / 4 + 1);
+                if (p.isEmpty() || !key.contains(p, Qt::CaseSensitive)) continue;
+                // The first record of a run holds the channels of all its analyzers, four each;
+                // the run's further records follow it, one an analyzer, each named by the
+                // analyzer's number in the search, as the window's caption numbers it.
+                const auto holder = std::find_if(starts.rbegin(), starts.rend(),
+                                                 [&](const auto& start) { return start.first <= i; });
+                const size_t analyzer = holder->second + static_cast<size_t>((i - holder->first) / 4);
+                if (analyzer < records.size() && records[analyzer])
+                    if (const int32_t named = numberInName(records[analyzer]->Name())) return named;
+                return static_cast<int32_t>(i / 4 + 1);
             }
             return 0;
         },

@@ -4,6 +4,7 @@
 // automatic advance. The analyzers' side is checked on the wire (what the simulator received).
 #include "tests/e2e/ElementRunFixture.h"
 
+#include "common/Clock.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/ILimitData.h"
 #include "host/IResultData.h"
@@ -21,9 +22,11 @@
 #include "vti/CQuelo4VTI.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <utility>
@@ -67,6 +70,18 @@ protected:
     }
     static std::shared_ptr<CChannelRun> runOf(const CTestFlow& e, int testChannel) {
         return e.vti() ? e.vti()->Channel(QString::number(testChannel), true) : nullptr;
+    }
+};
+
+// Channels 1 to n at 60 ml/h, channel k stopped at k ml (a simulated minute apart), the first four
+// on the first analyzer and the rest on the second.
+class FlowRunWithALateAnswer : public FlowRun, public ::testing::WithParamInterface<int> {
+protected:
+    static constexpr int kRate = 60;
+    // How long the person at the bench may take at most: the time the last channel needs to reach
+    // its rule, and 20 real seconds more.
+    static int holdBoundMs(int channels) {
+        return static_cast<int>(channels * 3600.0 / kRate * 1000 / orvex::Clock::scale()) + 20000;
     }
 };
 
@@ -369,3 +384,58 @@ TEST_F(FlowRun, PassedRunAdvancesByItself) {
     EXPECT_EQ(MDeclares::mlAutoStartStage, 1);
     EXPECT_TRUE(MDeclares::mfRunAutoAdvance);
 }
+
+// A person answers the first box late: every channel that reaches its rule while the box waits
+// stops at its rule, on its analyzer, then and there; the boxes follow one another in the order
+// the channels stopped, and after the last the run ends by itself. A channel that ran through the
+// wait would deliver at least 20 real seconds more (6.7 ml at the simulator's pace).
+TEST_P(FlowRunWithALateAnswer, EveryChannelStopsAtItsRuleWhileABoxWaits) {
+    const int n = GetParam();
+    std::vector<Choice> chosen;
+    QStringList rows;
+    for (int k = 1; k <= n; ++k) {
+        chosen.push_back(choice((k - 1) / 4, (k - 1) % 4 + 1, k));
+        rows << QStringLiteral("%1#%2#0#00:00:00").arg(kRate).arg(k);
+    }
+    handChannels(chosen);
+    auto e = flowElement(rows);
+    auto setup = std::make_shared<orvex::TestSetup>();
+    int stoppedInTheWait = -1;
+    qint64 heldMs = 0;
+    answerBox = [&](const orvex::msgbox::Request& r) {
+        if (stoppedInTheWait < 0 && r.text == volumeText(1)) {
+            const auto stopped = [&] {
+                int ended = 0;
+                for (int k = 1; k <= n; ++k)
+                    if (const auto run = runOf(*e, k); run && run->EndTest()) ++ended;
+                return ended;
+            };
+            QElapsedTimer held;
+            held.start();
+            while (stopped() < n && held.elapsed() < holdBoundMs(n))
+                QTest::qWait(50);
+            heldMs = held.elapsed();
+            stoppedInTheWait = stopped();
+        }
+        return r.defaultAnswer();
+    };
+    script.start().nextWhen("stopped", runOver, holdBoundMs(n) / 1000 + 120);
+    perform(e, setup);
+
+    EXPECT_EQ(stoppedInTheWait, n) << "held for " << heldMs << " ms";
+    QStringList inOrder;
+    for (int k = 1; k <= n; ++k)
+        inOrder << volumeText(k);
+    EXPECT_EQ(boxTexts(), inOrder);
+    // Two real seconds of the simulator's pace: the tick that sees the rule and the stop's way to
+    // the analyzer, on a loaded machine.
+    const double late = kRate * 2.0 * orvex::Clock::scale() / 3600;
+    for (int k = 1; k <= n; ++k) {
+        EXPECT_GE(value(*e, k, "VOL"), k - 0.05) << "channel " << k;
+        EXPECT_LE(value(*e, k, "VOL"), k + late) << "channel " << k;
+    }
+    ASSERT_EQ(setup->committed().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoAndEightChannels, FlowRunWithALateAnswer, ::testing::Values(2, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Channels"; });

@@ -78,6 +78,17 @@ std::shared_ptr<orvex::IPlugIn> plugIn() {
     return orvex::test::loadedPlugIn();
 }
 
+// Where two texts first part: the line of each.
+QString firstDifference(const QByteArray& a, const QByteArray& b) {
+    const QList<QByteArray> x = a.split('\n'), y = b.split('\n');
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i)
+        if (x.value(i) != y.value(i))
+            return QStringLiteral("line %1:\n- %2\n+ %3")
+                .arg(i + 1)
+                .arg(QString::fromUtf8(x.value(i).left(300)), QString::fromUtf8(y.value(i).left(300)));
+    return QStringLiteral("(the same)");
+}
+
 QStringList rowsOf(const std::shared_ptr<orvex::ITestElement>& element) {
     const auto cfg = std::dynamic_pointer_cast<OrvexQuelo4::ConfigFrame>(element->Configuration());
     return cfg ? OrvexQuelo4::ConfigFrame::textsOf(cfg->GridDetails()) : QStringList();
@@ -606,6 +617,14 @@ TEST_P(ResultPage, AStoredResultOpensOnItsDetailedResultPage) {
     EXPECT_GE(page->lvwMenu()->rowCount(), c.channels);
     EXPECT_EQ(page->frontControl(), static_cast<QWidget*>(page->xgrGraph()));
     orvex::test::screenshot(window, "e2e", QStringLiteral("pages-result-%1").arg(c.name));
+    // Only looked at: nothing to save, and a save would write the file as it was.
+    if (window.isModified()) {
+        const QString looked = dir.filePath("looked.xml");
+        EXPECT_TRUE(window.saveDocument(looked));
+        ADD_FAILURE() << "looking at the result changed the document:\n"
+                      << firstDifference(readFile(path), readFile(looked)).toStdString();
+    }
+    EXPECT_FALSE(window.windowTitle().contains('*')) << window.windowTitle().toStdString();
 
     // The first graph taken out of the report with the space bar: kept with the document.
     orvex::ListRow* first = page->lvwMenu()->rowAt(1);

@@ -250,14 +250,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
                  Where::Report, "Analyzer COM{com1}: serial ", nullptr, false},
         // Both analyzers found, the channel on the second: the report's caption and the document's
-        // records know the run's one analyzer only, as its first.
+        // records know the run's one analyzer only, by its number in the search as the channel
+        // choice and the window call it.
         SeenCase{"TheReportNumbersOnlyTheAnalyzersTheRunUsed",
                  {"run", "{flow}", "--ports", "{com1},{com2}", "--channels", "{com2}:1=1", "--out", "{dir}/out"}, {},
-                 {}, 0, Where::Report, "Quelo4 Plus #1", "Quelo4 Plus #2", false},
+                 {}, 0, Where::Report, "Quelo4 Plus #2", "Quelo4 Plus #1", false},
         SeenCase{"TheDocumentKeepsOnlyTheAnalyzersTheRunUsed",
                  {"run", "{flow}", "--ports", "{com1},{com2}", "--channels", "{com2}:1=1", "--out", "{dir}/out"}, {},
                  {}, 0, Where::Document,
                  "SerialNumber=\"10002\"", "SerialNumber=\"10001\"", false},
+        SeenCase{"TheDocumentNumbersTheAnalyzerAsTheSearchDid",
+                 {"run", "{flow}", "--ports", "{com1},{com2}", "--channels", "{com2}:1=1", "--out", "{dir}/out"}, {},
+                 {}, 0, Where::Document, "Name=\"Quelo-4 Plus #2\"", "Quelo-4 Plus #1", false},
         SeenCase{"TheReportsPagesAreNumbered",
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 0,
                  Where::Report, "\u2013 page 1 of ", nullptr, false},

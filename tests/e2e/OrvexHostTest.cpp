@@ -47,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using orvex::test::HeadlessRun;
 using orvex::test::pdfPagesAsPng;
@@ -117,6 +118,36 @@ void expectRowsUnderTheirHeading(const QString& pdf, orvex::IResultData& result)
     const QStringList problems =
         orvex::test::rowsWithoutTheirHeading(pdf, measurements, channels, "Default limits");
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+}
+
+// The lab user's click on Run in the host window, then inside the modal test guide window Start
+// once it is up and Next once the run has ended; `atTheEnd` sees the test guide window before
+// Next. False when the run did not get that far.
+bool runThroughTheWindow(orvex::app::MainWindow& window, const std::function<void(QWidget&)>& atTheEnd) {
+    bool started = false, ended = false;
+    QTimer guide;
+    guide.setInterval(100);
+    QObject::connect(&guide, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* bar = top->isVisible() ? top->findChild<orvex::XTgToolbar*>() : nullptr;
+            if (!bar) continue;
+            if (!started && bar->Item(orvex::XTgToolbar::Start)->isEnabled()) {
+                started = true;
+                QTest::mouseClick(bar->Item(orvex::XTgToolbar::Start), Qt::LeftButton);
+            } else if (started && !ended && bar->RunState() == 2) {
+                ended = true;
+                atTheEnd(*top);
+                QTest::mouseClick(bar->Item(orvex::XTgToolbar::Next), Qt::LeftButton);
+            }
+        }
+    });
+    guide.start();
+    auto* bar = window.findChild<QToolBar*>("hostToolbar");
+    QAction* run = window.findChild<QAction*>("run");
+    if (!bar || !run) return false;
+    QTest::mouseClick(bar->widgetForAction(run), Qt::LeftButton);
+    guide.stop();
+    return started && ended;
 }
 
 } // namespace
@@ -526,33 +557,9 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
     QTest::qWait(0);
     orvex::test::screenshot(window, "e2e", "host-window");
 
-    // Inside the modal test guide window: Start once it is up, Next once the run has ended.
-    bool started = false, ended = false;
-    QTimer guide;
-    guide.setInterval(100);
-    QObject::connect(&guide, &QTimer::timeout, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* bar = top->isVisible() ? top->findChild<orvex::XTgToolbar*>() : nullptr;
-            if (!bar) continue;
-            if (!started && bar->Item(orvex::XTgToolbar::Start)->isEnabled()) {
-                started = true;
-                QTest::mouseClick(bar->Item(orvex::XTgToolbar::Start), Qt::LeftButton);
-            } else if (started && !ended && bar->RunState() == 2) {
-                ended = true;
-                orvex::test::screenshot(*top, "e2e", "test-guide");
-                QTest::mouseClick(bar->Item(orvex::XTgToolbar::Next), Qt::LeftButton);
-            }
-        }
-    });
-    guide.start();
-    auto* bar = window.findChild<QToolBar*>("hostToolbar");
-    ASSERT_TRUE(bar);
-    QAction* run = window.findChild<QAction*>("run");
-    ASSERT_TRUE(run);
-    QTest::mouseClick(bar->widgetForAction(run), Qt::LeftButton);
-    guide.stop();
+    EXPECT_TRUE(runThroughTheWindow(
+        window, [](QWidget& guide) { orvex::test::screenshot(guide, "e2e", "test-guide"); }));
     IChannelAnswers::setDefaultFactory({});
-    EXPECT_TRUE(started && ended);
 
     ASSERT_EQ(window.currentPage(), orvex::app::MainWindow::Page::Result);
     EXPECT_NE(doc.elements().front()->Result()->Status(), 0);
@@ -570,4 +577,43 @@ TEST_F(OrvexHost, AFlowRunThroughTheHostWindow) {
         << head.toStdString();
     EXPECT_FALSE(head.contains("Analyzer Quelo-4 Plus")) << head.toStdString();
     EXPECT_FALSE(head.contains(QStringLiteral("Analyzer COM%1").arg(ports.at(1)))) << head.toStdString();
+}
+
+// A run through the window on the second of the two analyzers the search found: the test guide
+// window's caption, the printed report (also of the document opened again) and the stored record
+// call it by one number, its place in the search, and the document keeps that analyzer alone.
+TEST_F(OrvexHost, AnAnalyzerHasOneNumberInTheCaptionTheReportAndTheDocument) {
+    const QList<int> ports = analyzers->comPorts();
+    HandedInAnswers::Settings settings;
+    settings.scanPorts.assign(ports.begin(), ports.end());
+    settings.channels = {{ports.at(1), 1, 1}};
+    IChannelAnswers::setDefaultFactory([settings] { return std::make_shared<HandedInAnswers>(settings); });
+    orvex::msgbox::MessageBoxRecorder boxes;
+    orvex::BeepRecorder beeps;
+
+    orvex::app::TestDocument doc(plugIn());
+    QString error;
+    ASSERT_TRUE(doc.addTest(100, 1, "600#1#0#00:00:00", error)) << error.toStdString();
+    orvex::app::MainWindow window(plugIn(), doc);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.selectElement(0);
+    QString caption;
+    EXPECT_TRUE(runThroughTheWindow(window, [&](QWidget& guide) { caption = guide.windowTitle(); }));
+    IChannelAnswers::setDefaultFactory({});
+    EXPECT_TRUE(caption.contains("[Quelo-4 Plus #2 (")) << caption.toStdString();
+
+    const QString path = dir.filePath("second.xml");
+    ASSERT_TRUE(window.saveDocument(path));
+    const QString xml = QString::fromUtf8(fileBytes(path));
+    EXPECT_EQ(xml.count("<Analyzer "), 1) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("Name=\"Quelo-4 Plus #2\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("SerialNumber=\"10002\"")) << xml.toStdString();
+    for (const QString& pdf : {dir.filePath("second.pdf"), dir.filePath("reopened.pdf")}) {
+        if (pdf.endsWith("reopened.pdf")) ASSERT_TRUE(window.openDocument(path));
+        ASSERT_TRUE(window.printReport(pdf));
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains("Quelo4 Plus #2")) << pdf.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains("Quelo4 Plus #1")) << pdf.toStdString() << "\n" << text.toStdString();
+    }
 }

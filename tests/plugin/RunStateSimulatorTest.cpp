@@ -116,7 +116,8 @@ TEST_F(RunStateSimulator, OneAnalyzerRunRegistersOneRecord) {
 }
 
 // Both analyzers found, the channels on the second only: the run's record names that analyzer
-// alone, its serial and its four channel serials, and its channels are on analyzer 1 of the run.
+// alone, its serial and its four channel serials; it keeps its number in the search, 2, as the
+// window's caption calls it, and so do its channels in the report.
 TEST_F(RunStateSimulator, ARunOnTheSecondOfTwoFoundAnalyzersRegistersThatOneOnly) {
     const QList<int> ports = analyzers->comPorts();
     ASSERT_EQ(ports.size(), 2);
@@ -143,10 +144,12 @@ TEST_F(RunStateSimulator, ARunOnTheSecondOfTwoFoundAnalyzersRegistersThatOneOnly
     auto setup = std::make_shared<orvex::TestSetup>();
     EXPECT_EQ(MUtils::StoreMtiData(setup, data), 1);
     ASSERT_EQ(setup->Mtis()->Count(), 1);
-    EXPECT_EQ(setup->Mtis()->Items()[0]->Name(), "Quelo-4 Plus #1");
+    EXPECT_EQ(setup->Mtis()->Items()[0]->Name(), "Quelo-4 Plus #2");
     EXPECT_EQ(setup->Mtis()->Items()[0]->SerialNumber(), "10002");
     const auto channel = run.vti()->Channel("1", true);
     ASSERT_TRUE(channel);
-    EXPECT_EQ(MUtils::ReturnInstrumentNo(setup, channelKey("CHNAME", 1, channel->Name())), 1);
+    EXPECT_TRUE(channel->TestGuideCaption().startsWith("Quelo-4 Plus #2 ("))
+        << channel->TestGuideCaption().toStdString();
+    EXPECT_EQ(MUtils::ReturnInstrumentNo(setup, channelKey("CHNAME", 1, channel->Name())), 2);
     run.stop();
 }

@@ -142,6 +142,38 @@ TEST_F(RunState, ReturnInstrumentNoCountsFourChannelsAnAnalyzer) {
     EXPECT_EQ(MUtils::ReturnInstrumentNo(later, "CHNAME6SN #00022"), 3);
 }
 
+// The access object's record gives each analyzer of the run its number in the search (the run
+// used some of the analyzers found): the records are named by it, and the report's number of a
+// channel is its analyzer's, as the window's caption gives it.
+TEST_F(RunState, AnalyzersKeepTheirNumberInTheSearch) {
+    const QString works = "SN #00021,SN #00022,SN #00023,SN #00024,SN #00041,SN #00042,SN #00043,SN #00044,";
+    const struct {
+        const char* serials;
+        const char* numbers;
+        QStringList names;
+        int32_t first, sixth; // the analyzer of channel serials 1 and 6
+    } cases[] = {
+        {"10002,10004", "2,4,", {"Quelo-4 Plus #2", "Quelo-4 Plus #4"}, 2, 4},
+        {"10002", "2,", {"Quelo-4 Plus #2"}, 2, 0},
+        // Numbers that cannot be read: the place in the run.
+        {"10002,10004", "x,,", {"Quelo-4 Plus #1", "Quelo-4 Plus #2"}, 1, 2},
+    };
+    for (const auto& c : cases) {
+        auto run = std::make_shared<orvex::TestSetup>();
+        const auto record = runRecord(c.serials, "2.10,2.10", QString(works).left(c.names.size() * 40));
+        record->SetProperty("ANALYZERNO", c.numbers);
+        MUtils::StoreMtiData(run, record);
+        QStringList names;
+        for (const auto& r : run->Mtis()->Items())
+            names << r->Name();
+        EXPECT_EQ(names, c.names) << c.numbers;
+        EXPECT_EQ(MUtils::ReturnInstrumentNo(run, "CHNAME1SN #00021"), c.first) << c.numbers;
+        EXPECT_EQ(MUtils::ReturnInstrumentNo(run, "CHNAME6SN #00042"), c.sixth) << c.numbers;
+        // The number is the record's name's: the stored record keeps no list of numbers.
+        EXPECT_EQ(property(run->Mtis()->Items()[0], "ANALYZERNO"), "<none>");
+    }
+}
+
 TEST_F(RunState, CollectionsStayAsTheyAreWithoutAccessObject) {
     MUtils::TextCollectionPtr data;
     MUtils::FlagCollectionPtr stop;

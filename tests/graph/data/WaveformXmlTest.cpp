@@ -96,6 +96,7 @@ TEST_F(WaveformXml, SavesEverythingItHolds) {
     buffer->setFlowCurveOnReport(false);
     ASSERT_EQ(buffer->TrumpetCurve()->Range()->Parse(etu_Minutes, "5-10"), epsSuccess);
     buffer->CreateGraphSettings();
+    buffer->GraphSettings()->Kept = true;
     auto document = orvex::XmlDocument::create();
     const QString text = xmlText(buffer->Save(document));
     EXPECT_TRUE(text.contains("<IncludeInReport Flow=\"False\" Trumpet=\"True\" />")) << text.toStdString();
@@ -107,6 +108,26 @@ TEST_F(WaveformXml, SavesEverythingItHolds) {
     EXPECT_TRUE(another.contains("<Values>0.100000001490116|100000000</Values>")) << another.toStdString();
 }
 
+// Graph settings made for a graph only looked at or for a printout are the defaults and are not
+// saved, so a result looked at saves as it was; those the user changed or a document held are.
+TEST_F(WaveformXml, GraphSettingsAreSavedOnlyWhenChosen) {
+    auto buffer = initializedBuffer();
+    buffer->Add(1, 0);
+    buffer->CreateGraphSettings();
+    auto document = orvex::XmlDocument::create();
+    const QString looked = xmlText(buffer->Save(document));
+    EXPECT_FALSE(looked.contains("GraphSettings")) << looked.toStdString();
+    buffer->GraphSettings()->Kept = true;
+    const QString chosen = xmlText(buffer->Save(document));
+    ASSERT_TRUE(chosen.contains("<GraphSettings>")) << chosen.toStdString();
+    auto reloaded = initializedBuffer();
+    reloaded->Load(parseElement(chosen), nullptr);
+    ASSERT_NE(reloaded->GraphSettings(), nullptr);
+    EXPECT_TRUE(reloaded->GraphSettings()->Kept);
+    EXPECT_EQ(xmlText(reloaded->Save(document)), chosen);
+    EXPECT_TRUE(codes.empty());
+}
+
 TEST_F(WaveformXml, LoadsBack) {
     auto source = initializedBuffer();
     source->Add(0, 0);
@@ -116,6 +137,7 @@ TEST_F(WaveformXml, LoadsBack) {
     ASSERT_EQ(source->TrumpetCurve()->Range()->Parse(etu_HHMM, "00:01-00:02"), epsSuccess);
     source->CreateGraphSettings();
     source->GraphSettings()->ShowError = false;
+    source->GraphSettings()->Kept = true;
     auto document = orvex::XmlDocument::create();
 
     const std::shared_ptr<orvex::IXmlElement> saved[] = {source->Save(document),

@@ -224,8 +224,10 @@ TEST_F(FlowPipeline, LegendKeysOnlyActOnWhatTheGraphHas) {
     EXPECT_TRUE(settings->ShowLimits) << "no limit band to hide";
     pipeline->LegendChange(2, false);
     EXPECT_TRUE(settings->ShowError);
+    EXPECT_FALSE(settings->Kept) << "nothing changed: nothing to keep with the document";
     pipeline->LegendChange(0, false);
     EXPECT_FALSE(settings->ShowRate);
+    EXPECT_TRUE(settings->Kept) << "the user's choice is kept with the document";
     EXPECT_FALSE(plot().Limit(0).Visible());
 
     pipeline->SetLimit(std::make_shared<FakeLimit>(true, 60, true, 40), 50);

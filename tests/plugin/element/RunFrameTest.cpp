@@ -304,6 +304,49 @@ TYPED_TEST(RunFrame, WindowLeftDuringAStopNoticeKeepsTheUsersChoice) {
     EXPECT_EQ(OrvexQuelo4::MDeclares::mlAutoStartStage, 0);
 }
 
+// A box a person answers late: the channel stops on its analyzer before its box shows, so that
+// the box is true while it waits; a channel that reaches its rule while the box waits stops in
+// that tick, and its box follows once the first is answered. Then the run ends.
+TYPED_TEST(RunFrame, AChannelThatReachesItsRuleWhileABoxWaitsStopsInThatTick) {
+    auto run1 = this->access->addRun(1, 1);
+    auto run2 = this->access->addRun(2, 2);
+    FTestGuide* window = nullptr;
+    const auto stops = [&] { return this->access->calls.filter(QStringLiteral("Stop")).join(' '); };
+    QStringList texts;
+    QStringList stopsAsABoxShows;
+    QString stopsAfterTheTickInTheWait;
+    orvex::msgbox::setHandler([&](const orvex::msgbox::Request& q) {
+        texts << q.text;
+        stopsAsABoxShows << stops();
+        if (texts.size() == 1) {
+            // Channel 2 reaches its rule, and the result timer ticks while the box waits.
+            stopRuleFires<TypeParam>(run2);
+            this->access->queuePass(QStringLiteral("2,"));
+            emit window->ResultTimerTick();
+            stopsAfterTheTickInTheWait = stops();
+            EXPECT_EQ(texts.size(), 1) << "a second box over the waiting one";
+        }
+        return int(orvex::msgbox::Ok);
+    });
+    this->perform([&](FTestGuide& w) {
+        window = &w;
+        this->start(w);
+        this->access->calls.clear();
+        stopRuleFires<TypeParam>(run1);
+        this->access->queuePass(QStringLiteral("1,"));
+        emit w.ResultTimerTick();
+        EXPECT_EQ(this->element->vti(), nullptr) << "the run goes on after its last channel stopped";
+        EXPECT_FALSE(this->element->tickBusy());
+    });
+    ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Channel #1"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("Channel #2"))) << texts[1].toStdString();
+    const QString stop1 = this->testType() == 200 ? QStringLiteral("StopErrorChannel(1)")
+                                                  : QStringLiteral("StopTestOnCondition(1,1)");
+    EXPECT_EQ(stopsAsABoxShows.value(0), stop1);
+    EXPECT_EQ(stopsAfterTheTickInTheWait, stop1 + QStringLiteral(" StopTestOnCondition(2,2)"));
+}
+
 // The window left (Abort) during the automatic advance's wait after a passed run: the user's
 // choice stands, the advance does not record 0 over it.
 TYPED_TEST(RunFrame, WindowLeftDuringTheAdvanceKeepsTheUsersChoice) {

@@ -453,23 +453,26 @@ TEST_F(PcaElementTest, RunningListVisitsEachNamedChannelOnce) {
     });
 }
 
-TEST_F(PcaElementTest, ATickDuringAnOpenNoticeAppliesNoStopRule) {
+// A tick while the first notice is open stops the channel whose bubble came meanwhile at once
+// (channel 3 still runs: it stops alone); its notice follows the open one.
+TEST_F(PcaElementTest, ATickDuringAnOpenNoticeStopsItsChannelAndItsNoticeFollows) {
     rows({row("01:00"), row("01:00"), row("01:00")});
     auto run1 = access->addRun(1, 1);
     auto run2 = access->addRun(2, 2);
     access->addRun(3, 3);
     perform([&](FTestGuide& w) {
         start(w);
-        int nested = 0;
-        orvex::msgbox::setHandler([&](const orvex::msgbox::Request&) {
-            // While the first notice is open the result timer ticks again: channel 2's bubble
-            // waits for the next stop-rule pass.
-            if (nested++ == 0) {
+        QStringList notices;
+        orvex::msgbox::setHandler([&](const orvex::msgbox::Request& q) {
+            notices << q.text;
+            if (notices.size() == 1) {
+                EXPECT_TRUE(access->calls.contains(QStringLiteral("StopErrorChannel(1)")));
                 run2->setBubbleDetected(true);
                 ScriptedAccess::deliver(run2, record("1", "00:00:06"));
                 access->queuePass(QStringLiteral("2,"));
                 emit w.ResultTimerTick();
-                EXPECT_FALSE(access->calls.contains(QStringLiteral("StopErrorChannel(2)")));
+                EXPECT_TRUE(access->calls.contains(QStringLiteral("StopErrorChannel(2)")));
+                EXPECT_EQ(notices.size(), 1);
             }
             return int(orvex::msgbox::Ok);
         });
@@ -477,14 +480,11 @@ TEST_F(PcaElementTest, ATickDuringAnOpenNoticeAppliesNoStopRule) {
         ScriptedAccess::deliver(run1, record("1", "00:00:05"));
         access->queuePass(QStringLiteral("1,"));
         emit w.ResultTimerTick();
-        EXPECT_EQ(nested, 1);
-        EXPECT_TRUE(access->calls.contains(QStringLiteral("StopErrorChannel(1)")));
-        EXPECT_FALSE(access->calls.contains(QStringLiteral("StopErrorChannel(2)")));
-        // The next pass applies it.
-        ScriptedAccess::deliver(run2, record("1", "00:00:07"));
-        access->queuePass(QStringLiteral("2,"));
-        emit w.ResultTimerTick();
-        EXPECT_TRUE(access->calls.contains(QStringLiteral("StopErrorChannel(2)")));
+        ASSERT_EQ(notices.size(), 2);
+        EXPECT_TRUE(notices[0].contains(QStringLiteral("(Channel #1)"))) << notices[0].toStdString();
+        EXPECT_TRUE(notices[1].contains(QStringLiteral("(Channel #2)"))) << notices[1].toStdString();
+        EXPECT_EQ(access->calls.filter(QStringLiteral("StopErrorChannel(2)")).size(), 1);
+        EXPECT_TRUE(w.tmrResultTimer()->isRunning()) << "channel 3 runs on";
         orvex::msgbox::setHandler(nullptr);
     });
 }
