@@ -45,6 +45,10 @@ void CTestDualFlow::setTestParams(CTestParams& ctp, const ConfigFrame& config,
 }
 
 double CTestDualFlow::recordVolume(const QString& rec) const {
+    return volumeOfRecord(rec);
+}
+
+double CTestDualFlow::volumeOfRecord(const QString& rec) {
     using F = orvex::RecordField;
     // The analyzer's unrounded volume where the record carries it: a channel stopped on the
     // two-decimal text stopped early (0.1951 ml reads "0.20" and ended a 0.2 ml channel).

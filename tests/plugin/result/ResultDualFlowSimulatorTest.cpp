@@ -7,6 +7,7 @@
 #include "ResultFixture.h"
 
 #include "host/BaseTestElement.h"
+#include "plugin/element/CTestDualFlow.h"
 #include "plugin/foundation/CLimitData.h"
 #include "plugin/result/CResultDualFlow.h"
 #include "sim/AnalyzerModel.h"
@@ -102,20 +103,26 @@ TEST_P(DualFlowAgainstTheSimulator, PhasesAndVerdict) {
                                         0,
                                         vti::RecordDecoder::primaryVolume(testId, settings)};
 
-    // One collection pass and one result tick a simulated second, judged as the run judges.
+    // One collection pass and one result tick a simulated second, judged as the run judges,
+    // until the test element's volume rule stops the channel.
     double delivered = 0; // ml, as the analyzer counts it
-    for (int second = 0; second < 20000 && delivered < primaryVolume + secondaryVolume; ++second) {
+    for (int second = 0; second < 20000; ++second) {
         QString records;
+        QString last;
         for (const QByteArray& line : analyzer.records(int64_t(second + 1) * 1000).split('\n')) {
             const auto record = vti::LiveRecord::parse(QString::fromLatin1(line).trimmed());
             if (!record || !vti::RecordDecoder::applyEventLetter(*run, record->letter, testId)) continue;
-            records += vti::RecordDecoder::decode(*run, *record, context);
+            last = vti::RecordDecoder::decode(*run, *record, context);
+            records += last;
             delivered = record->volume / 10000.0;
         }
         deliver(run, records);
         result->StoreValues(tick(), true);
         result->CheckLimits(limits, limits->Standards());
+        if (!last.isEmpty() && static_cast<float>(CTestDualFlow::volumeOfRecord(last.chopped(1))) >= store->Volume())
+            break;
     }
+    EXPECT_GE(delivered, primaryVolume + secondaryVolume - 1e-6) << "stopped before its volume";
     // The channel stops at its volume; the run ends.
     result->UpdatePrimaryFlow();
     result->UpdateResult(element, limits->Standards(), false, false);
