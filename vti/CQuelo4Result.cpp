@@ -149,7 +149,7 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                     if (!run) return;
                     run->noteRecordArrived();
                     if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID)) return;
-                    vti::RecordDecoder::Context ctx{g.gsTestID,         &g.gsPressureUnit,
+                    vti::RecordDecoder::Context ctx{g.gsTestID,          &g.gsPressureUnit,
                                                     referenceRate(*run), secondaryRate(*run),
                                                     bolusVolume(*run),   primaryVolume(*run)};
                     const QString text = vti::RecordDecoder::decode(*run, *record, ctx);

@@ -115,8 +115,8 @@ void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const 
                     rt::doubleText(PercentTextToDouble(f[F::Volume]) - PercentTextToDouble(firstText)));
             }
             secondary->setValue(orvex::Variant(volume));
-            const QString seconds = !exactSeconds.isEmpty() ? exactSeconds
-                                                            : QString::number(TimeStringToSeconds(f[F::Elapsed]));
+            const QString seconds =
+                !exactSeconds.isEmpty() ? exactSeconds : QString::number(TimeStringToSeconds(f[F::Elapsed]));
             store.setPrimaryVolumeTimeEnd(rt::doubleText(volume) + QLatin1Char('$') + seconds);
         });
         orvex::step(kStore, [&] {

@@ -14,7 +14,9 @@ namespace vti {
 namespace {
 
 // The one-second rate of sample a, mL/h.
-double rateOf(const ChannelHistory& s, int64_t a) { return FlowArithmetic::instFlowRate(s, a, 0, false) / 100; }
+double rateOf(const ChannelHistory& s, int64_t a) {
+    return FlowArithmetic::instFlowRate(s, a, 0, false) / 100;
+}
 
 // The primary phase's spread is taken over this many samples before the candidate at most, and
 // told from no fewer; the first second (a pump starting up) is left out.
@@ -71,7 +73,8 @@ std::optional<int64_t> PhaseChange::find(const ChannelHistory& s, int64_t& searc
     for (int64_t a = searched + 1; a <= n; ++a) {
         if (steep) {
             // The last sample is judged again as the last with the next record.
-            if (a >= 3 && guarded(a, [&](int64_t k) { return BolusDetector::BolusStartEnds(s, k, r.primary) == 1; }))
+            if (a >= 3 &&
+                guarded(a, [&](int64_t k) { return BolusDetector::BolusStartEnds(s, k, r.primary) == 1; }))
                 return a;
             if (a < n) searched = a;
             continue;

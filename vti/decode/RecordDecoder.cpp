@@ -57,7 +57,7 @@ double RecordDecoder::primaryVolume(const QString& testId, const QString& row) {
 }
 
 void RecordDecoder::searchPrimaryEnd(CChannelRun& run, double primaryRate, std::optional<double> secondary,
-                                   double primaryVolume) {
+                                     double primaryVolume) {
     if (!run.Vol2Flag()) return;
     const ChannelHistory& s = run.history();
     // Without a secondary rate only the rising-edge test looks for a change.
@@ -70,7 +70,8 @@ void RecordDecoder::searchPrimaryEnd(CChannelRun& run, double primaryRate, std::
     if (!secondary) {
         // Only a Dual Flow result reads the marker; the others keep the edge sample's.
         const float ml = rt::toSingle(static_cast<double>(s.volume(*found)) / 10000);
-        run.setPrimaryVolumeTime(rt::singleText(ml) + u'$' + rt::doubleText(static_cast<double>(s.time(*found)) / 256));
+        run.setPrimaryVolumeTime(rt::singleText(ml) + u'$' +
+                                 rt::doubleText(static_cast<double>(s.time(*found)) / 256));
         return;
     }
     const PhaseChange::Boundary end = PhaseChange::boundary(s, *found, rates.primaryVolume);

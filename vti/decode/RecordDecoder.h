@@ -15,11 +15,11 @@ struct LiveRecord;
 class RecordDecoder {
 public:
     struct Context {
-        QString testId;        // "100", "200", "300" or "400"
-        QString* pressureUnit; // the unit letter written into records; the occlusion record empties it
-        double referenceRate;  // field 0 of the channel's settings row (mL/h)
-        double secondaryRate;  // Dual Flow: the rate after the primary phase (row field 1, mL/h)
-        double bolusVolume;    // PCA: the bolus volume of the channel's row (mL; 0 for the other types)
+        QString testId;           // "100", "200", "300" or "400"
+        QString* pressureUnit;    // the unit letter written into records; the occlusion record empties it
+        double referenceRate;     // field 0 of the channel's settings row (mL/h)
+        double secondaryRate;     // Dual Flow: the rate after the primary phase (row field 1, mL/h)
+        double bolusVolume;       // PCA: the bolus volume of the channel's row (mL; 0 for the other types)
         double primaryVolume = 0; // Dual Flow: the primary volume of the channel's row (mL)
     };
 

@@ -25,10 +25,10 @@ namespace {
 
 struct DualCase {
     const char* name;
-    const char* row;      // primary rate # secondary rate # primary volume # secondary volume # ...
-    double pumpPrimary;   // the pump's rates (ml/h)
+    const char* row;    // primary rate # secondary rate # primary volume # secondary volume # ...
+    double pumpPrimary; // the pump's rates (ml/h)
     double pumpSecondary;
-    double noise;         // the spread of each second's flow (%)
+    double noise; // the spread of each second's flow (%)
     quint32 seed;
     double rateTolerance; // how far (%) each phase's rate may read from the pump's
     bool passes;          // both rates within ±5 % of the row's
@@ -38,19 +38,7 @@ void PrintTo(const DualCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DualFlowAgainstTheSimulator : public ::testing::TestWithParam<DualCase> {
-protected:
-    void SetUp() override {
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-        OrvexQuelo4::MUtils::setGlobalTGObj(&guide);
-    }
-    void TearDown() override {
-        OrvexQuelo4::MUtils::setGlobalTGObj(nullptr);
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-        OrvexQuelo4::MUtils::maStandards.clear();
-    }
-    RecordingGuide guide;
-};
+class DualFlowAgainstTheSimulator : public SimulatedRun, public ::testing::WithParamInterface<DualCase> {};
 
 double number(const std::shared_ptr<CChannelStore>& store, const QString& key) {
     const auto m = row(store, key);
@@ -81,7 +69,8 @@ TEST_P(DualFlowAgainstTheSimulator, PhasesAndVerdict) {
     limits->Initialize(element);
     limits->CreateStandard(QStringLiteral("Five"), QStringLiteral("Five"));
     for (const char* key : {"DPFR", "DSFR"})
-        limits->Standards()->Items()[0]->AddLimit(makeLimit(QString::fromLatin1(key), 5.0f, -5.0f, "X+(X*Y%)"));
+        limits->Standards()->Items()[0]->AddLimit(
+            makeLimit(QString::fromLatin1(key), 5.0f, -5.0f, "X+(X*Y%)"));
 
     orvex::sim::SimOptions pump;
     pump.configureSeconds = 0;
@@ -119,7 +108,8 @@ TEST_P(DualFlowAgainstTheSimulator, PhasesAndVerdict) {
         deliver(run, records);
         result->StoreValues(tick(), true);
         result->CheckLimits(limits, limits->Standards());
-        if (!last.isEmpty() && static_cast<float>(CTestDualFlow::volumeOfRecord(last.chopped(1))) >= store->Volume())
+        if (!last.isEmpty() &&
+            static_cast<float>(CTestDualFlow::volumeOfRecord(last.chopped(1))) >= store->Volume())
             break;
     }
     EXPECT_GE(delivered, primaryVolume + secondaryVolume - 1e-6) << "stopped before its volume";
