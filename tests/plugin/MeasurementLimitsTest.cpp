@@ -129,9 +129,10 @@ TEST(MeasurementLimits, AValueIsJudgedAsItPrints) {
         m->setValueFormat(QString::fromLatin1(c.format));
         m->setPresetValue(8);
         EXPECT_EQ(m->ValidateLimits(standard), c.expected) << c.printed << " " << c.format;
-        if (*c.format)
+        if (*c.format) {
             EXPECT_EQ(OrvexQuelo4::MUtils::ValToOS_DOT(c.value, QString::fromLatin1(c.format)),
                       QString::fromLatin1(c.printed));
+        }
     }
 }
 
