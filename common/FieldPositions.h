@@ -42,7 +42,7 @@ enum class RecordField : std::uint8_t {
     Elapsed,            // the time since the start, "hh:mm:ss"
     InstantRate,        // the rate over the last samples (mL/h)
     BolusText,          // PCA: "list^^starts^^ends", the list of completed boluses "n@vol@dur@rate##"
-    LastSampleSeconds,  // PCA: the time of the newest sample (s)
+    LastSampleSeconds,  // PCA: the time of the newest sample (s); Dual Flow: the record's time (s)
     PeakPressure,       // Occlusion: "0" as decoded; the result keeps the peak pressure there
     PeakTime,           // Occlusion: "00:00:00" as decoded; the result keeps the peak's time there
     RateAfterPrimary,   // Dual Flow: the instant rate after the primary phase, empty while it runs
@@ -53,8 +53,9 @@ enum class RecordField : std::uint8_t {
     PhaseRate,          // Dual Flow: the rate of the phase that runs: the average while the
                         // primary runs, the instant rate after it
     PrimaryPhase,       // Dual Flow: "True" while the primary phase runs, "False" after it
-    ExactVolume,        // PCA: the volume since the start (mL) as the analyzer counts it, not
-                        // rounded: the basal rate is worked out from it
+    ExactVolume,        // PCA, Dual Flow: the volume since the start (mL) as the analyzer counts
+                        // it, not rounded: the basal rate, the phase figures and the Dual Flow
+                        // volume stop are worked out from it
     BolusStartSeconds,  // PCA: the analyzer's time (s) at which the newest bolus began, the
                         // start of its first flowing second; empty before the first bolus
     Count
@@ -69,7 +70,7 @@ using PerType = std::array<std::int8_t, testtype::kIds.size()>;
 
 // How many fields a row and a record of each type hold (Flow, Occlusion, Dual Flow, PCA).
 inline constexpr PerType kRowCounts{4, 1, 6, 8};
-inline constexpr PerType kRecordCounts{6, 5, 11, 10};
+inline constexpr PerType kRecordCounts{6, 5, 13, 10};
 
 // Each row field's position in the row of Flow, Occlusion, Dual Flow, PCA; kNone where the type
 // has no such field. Flow: RATE#VOLUME#STOP#TIME; Occlusion: RATE; Dual Flow: PRIMARY RATE#
@@ -98,8 +99,9 @@ inline constexpr std::array<PerType, kRowNames> kRow{{
 //              rate|primary volume|phase rate|volume|primary flag|instant rate. While the
 //              primary phase runs (flag "True") fields 1 and 2 are empty and fields 5 and 7 both
 //              hold the average rate, 6 and 8 both the volume; after it ("False") 5 and 6 are
-//              "0", and 1, 7 and 10 all hold the instant rate. The placeholder record of a
-//              channel without data may lack field 10.
+//              "0", and 1, 7 and 10 all hold the instant rate. Fields 11 and 12: the volume
+//              unrounded (mL) and the record's time (s). The placeholder record of a channel
+//              without data may lack fields 10 to 12.
 //   PCA:       pressure|average rate|volume|unit|elapsed|bolus text|instant rate|last sample (s)|
 //              volume unrounded (mL)|start of the newest bolus (s)
 inline constexpr std::array<PerType, kRecordNames> kRecord{{
@@ -110,7 +112,7 @@ inline constexpr std::array<PerType, kRecordNames> kRecord{{
     /* Elapsed            */ {4, 4, 4, 4},
     /* InstantRate        */ {5, kNone, 10, 6},
     /* BolusText          */ {kNone, kNone, kNone, 5},
-    /* LastSampleSeconds  */ {kNone, kNone, kNone, 7},
+    /* LastSampleSeconds  */ {kNone, kNone, 12, 7},
     /* PeakPressure       */ {kNone, 0, kNone, kNone},
     /* PeakTime           */ {kNone, 1, kNone, kNone},
     /* RateAfterPrimary   */ {kNone, kNone, 1, kNone},
@@ -119,7 +121,7 @@ inline constexpr std::array<PerType, kRecordNames> kRecord{{
     /* PrimaryVolume      */ {kNone, kNone, 6, kNone},
     /* PhaseRate          */ {kNone, kNone, 7, kNone},
     /* PrimaryPhase       */ {kNone, kNone, 9, kNone},
-    /* ExactVolume        */ {kNone, kNone, kNone, 8},
+    /* ExactVolume        */ {kNone, kNone, 11, 8},
     /* BolusStartSeconds  */ {kNone, kNone, kNone, 9},
 }};
 

@@ -29,25 +29,31 @@ const vti::ChannelHistory& currentSamples() {
 }
 } // namespace
 
-double CQuelo4Result::referenceRate(const CChannelRun& run) const {
+QString CQuelo4Result::settingsRow(const CChannelRun& run) const {
     const auto& rows = globals().gcolGridDetails;
     const int32_t position = run.OrgChnNumber();
-    if (!rows || position < 1 || position > rows->Count()) return 0;
-    return vti::BolusDetector::referenceRate(globals().gsTestID, rows->Item(position));
+    if (!rows || position < 1 || position > rows->Count()) return QString();
+    return rows->Item(position);
+}
+
+double CQuelo4Result::referenceRate(const CChannelRun& run) const {
+    const QString row = settingsRow(run);
+    return row.isNull() ? 0 : vti::BolusDetector::referenceRate(globals().gsTestID, row);
 }
 
 double CQuelo4Result::bolusVolume(const CChannelRun& run) const {
-    const auto& rows = globals().gcolGridDetails;
-    const int32_t position = run.OrgChnNumber();
-    if (!rows || position < 1 || position > rows->Count()) return 0;
-    return vti::BolusDetector::bolusVolume(globals().gsTestID, rows->Item(position));
+    const QString row = settingsRow(run);
+    return row.isNull() ? 0 : vti::BolusDetector::bolusVolume(globals().gsTestID, row);
 }
 
 double CQuelo4Result::secondaryRate(const CChannelRun& run) const {
-    const auto& rows = globals().gcolGridDetails;
-    const int32_t position = run.OrgChnNumber();
-    if (!rows || position < 1 || position > rows->Count()) return 0;
-    return vti::RecordDecoder::secondaryRate(globals().gsTestID, rows->Item(position));
+    const QString row = settingsRow(run);
+    return row.isNull() ? 0 : vti::RecordDecoder::secondaryRate(globals().gsTestID, row);
+}
+
+double CQuelo4Result::primaryVolume(const CChannelRun& run) const {
+    const QString row = settingsRow(run);
+    return row.isNull() ? 0 : vti::RecordDecoder::primaryVolume(globals().gsTestID, row);
 }
 
 orvex::Variant CQuelo4Result::ExecuteLoop(int32_t iloop, bool fArrLength) {
@@ -143,8 +149,9 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                     if (!run) return;
                     run->noteRecordArrived();
                     if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID)) return;
-                    vti::RecordDecoder::Context ctx{g.gsTestID, &g.gsPressureUnit, referenceRate(*run),
-                                                    secondaryRate(*run), bolusVolume(*run)};
+                    vti::RecordDecoder::Context ctx{g.gsTestID,          &g.gsPressureUnit,
+                                                    referenceRate(*run), secondaryRate(*run),
+                                                    bolusVolume(*run),   primaryVolume(*run)};
                     const QString text = vti::RecordDecoder::decode(*run, *record, ctx);
                     g.currentChannel = run;
                     if (text.isEmpty()) return;

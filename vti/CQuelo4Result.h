@@ -49,8 +49,11 @@ public:
 private:
     double referenceRate(const CChannelRun& run) const;
     double bolusVolume(const CChannelRun& run) const;
-    // Dual Flow: the secondary rate of the run's settings row.
+    // Dual Flow: the secondary rate and the primary volume of the run's settings row.
     double secondaryRate(const CChannelRun& run) const;
+    double primaryVolume(const CChannelRun& run) const;
+    // The run's settings row; a null text when it has none.
+    QString settingsRow(const CChannelRun& run) const;
 
     ChannelLookup m_lookup;
     QString m_selectedChannels;

@@ -45,9 +45,17 @@ void CTestDualFlow::setTestParams(CTestParams& ctp, const ConfigFrame& config,
 }
 
 double CTestDualFlow::recordVolume(const QString& rec) const {
-    // The primary plus the secondary volume: whichever phase runs, the other field is empty or 0.
-    // The sum goes once through its number text, as the volume rule has always compared it.
+    return volumeOfRecord(rec);
+}
+
+double CTestDualFlow::volumeOfRecord(const QString& rec) {
     using F = orvex::RecordField;
+    // The analyzer's unrounded volume where the record carries it: a channel stopped on the
+    // two-decimal text stopped early (0.1951 ml reads "0.20" and ended a 0.2 ml channel).
+    const QString exact = orvex::LiveRecordFields::fieldOf(300, rec, F::ExactVolume);
+    if (!exact.isEmpty()) return MUtils::PercentTextToDouble(exact);
+    // Else the primary plus the secondary volume: whichever phase runs, the other field is empty
+    // or 0. The sum goes once through its number text, as the volume rule has always compared it.
     const double sum =
         MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldOf(300, rec, F::PrimaryVolume)) +
         MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldOf(300, rec, F::VolumeAfterPrimary));

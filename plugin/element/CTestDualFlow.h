@@ -10,6 +10,8 @@ class CTestDualFlow : public OrvexQuelo4::FlowRunFrame {
     Q_OBJECT
 public:
     CTestDualFlow();
+    // The volume a Dual Flow record has delivered, as the volume rule compares it (ml).
+    static double volumeOfRecord(const QString& rec);
 
 protected:
     void setTestParams(CTestParams& ctp, const OrvexQuelo4::ConfigFrame& config,

@@ -222,11 +222,25 @@ long CMeasurement::CheckLimVal(const orvex::ILimit& limit) const {
     return orvex::guarded(
         MEASUREMENT_WHERE("CheckLimVal"),
         [&]() -> long {
-            if (limit.HasValue(orvex::elvHigh) && high < number) return 2;
-            if (limit.HasValue(orvex::elvLow) && low > number) return 2;
+            const double value = PrintedNumber(number);
+            if (limit.HasValue(orvex::elvHigh) && PrintedNumber(high) < value) return 2;
+            if (limit.HasValue(orvex::elvLow) && PrintedNumber(low) > value) return 2;
             return 0;
         },
         0L);
+}
+
+double CMeasurement::PrintedNumber(float number) const {
+    // The value and its limits are judged at the digits the row prints them with: judged on
+    // digits nobody sees, a failed value printed equal to its limit ("10.00 ml/h (limits 6.00
+    // to 10.00 ml/h)"). Time texts and the bolus duration (limits printed unformatted) are
+    // judged as they are.
+    if (m_valueFormat.isEmpty() || m_valueFormat.contains(QLatin1Char(':')) ||
+        m_key.contains(QLatin1String("MEBD"), Qt::CaseSensitive))
+        return number;
+    QString text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(number), m_valueFormat);
+    text.remove(QLatin1Char(' '));
+    return orvex::rt::isNumeric(text) ? orvex::rt::parseNumber(text) : number;
 }
 
 long CMeasurement::ValidateLimits(const std::shared_ptr<orvex::IStandard>& standard) {

@@ -151,8 +151,11 @@ private:
     // The description without the indent Load put in front of it: the text as the run had it.
     QString unindentedDescription() const;
     // 2 when the measurement's value lies outside the limit, else 0. A value equal to a limit
-    // passes.
+    // passes. Value and limit are compared as the row prints them (see PrintedNumber).
     long CheckLimVal(const orvex::ILimit& limit) const;
+    // The number as the row's value format prints it, read back; the number itself for time
+    // formats, the bolus duration and rows without a format.
+    double PrintedNumber(float number) const;
     // The strictest value of that side among the standard's limits that apply: the smallest high
     // or the largest low; `found` tells whether any took part.
     void FindStrictestLimit(int side, const orvex::IStandard& standard, bool calculate, bool& found,

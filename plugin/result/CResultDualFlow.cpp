@@ -76,8 +76,9 @@ void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const 
     auto row = [&](const char* code) { return store.MeasurementData(QLatin1String(code) + suffix, false); };
     if (!primary) {
         orvex::step(kStore, [&] {
-            if (store.PrimaryVolumeTimeStart().isEmpty())
-                store.setPrimaryVolumeTimeStart(run.PrimaryVolumeTime());
+            if (!store.PrimaryVolumeTimeStart().isEmpty() || run.PrimaryVolumeTime().isEmpty()) return;
+            store.setPrimaryVolumeTimeStart(run.PrimaryVolumeTime());
+            primaryPhaseEnded(store, suffix);
         });
         orvex::step(kStore, [&] {
             store.setPrimaryFlowValues(f[F::PhaseRate] + QLatin1Char('|'));
@@ -97,14 +98,26 @@ void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const 
     } else {
         orvex::step(kStore, [&] {
             const auto secondary = row("DSVOL");
-            const auto first = row("DPVOL");
             if (!secondary) return;
-            const QString firstText = first ? first->StoredValue().toString() : QString();
-            const double volume = PercentTextToDouble(
-                rt::doubleText(PercentTextToDouble(f[F::Volume]) - PercentTextToDouble(firstText)));
+            // From the end of the primary phase, volume and time of the same point, to the
+            // record's own unrounded volume and time where it carries them.
+            const QString start = store.PrimaryVolumeTimeStart();
+            const int mark = start.indexOf(QLatin1Char('$'));
+            const QString exactVolume = f.field(F::ExactVolume);
+            const QString exactSeconds = f.field(F::LastSampleSeconds);
+            double volume = 0;
+            if (mark > 0 && !exactVolume.isEmpty()) {
+                volume = PercentTextToDouble(exactVolume) - PercentTextToDouble(start.left(mark));
+            } else {
+                const auto first = row("DPVOL");
+                const QString firstText = first ? first->StoredValue().toString() : QString();
+                volume = PercentTextToDouble(
+                    rt::doubleText(PercentTextToDouble(f[F::Volume]) - PercentTextToDouble(firstText)));
+            }
             secondary->setValue(orvex::Variant(volume));
-            store.setPrimaryVolumeTimeEnd(rt::doubleText(volume) + QLatin1Char('$') +
-                                          QString::number(TimeStringToSeconds(f[F::Elapsed])));
+            const QString seconds =
+                !exactSeconds.isEmpty() ? exactSeconds : QString::number(TimeStringToSeconds(f[F::Elapsed]));
+            store.setPrimaryVolumeTimeEnd(rt::doubleText(volume) + QLatin1Char('$') + seconds);
         });
         orvex::step(kStore, [&] {
             if (const auto m = row("DSFR"))
@@ -155,9 +168,29 @@ void CResultDualFlow::UpdatePrimaryFlow() {
                 if (!m->Key().contains(QLatin1String("DSFR"), Qt::CaseSensitive)) continue;
                 m->setValue(rt::format(rate, QStringLiteral("###0.000")));
                 pushCaption(*m);
+                // The overall error is the phase's, from its mean rate, not the last second's.
+                const QString oerr = QStringLiteral("OERR") + m->Key().mid(4);
+                if (const auto error = store->MeasurementData(oerr, false))
+                    error->setValue(orvex::Variant(m->ErrorPct()));
+                if (const auto& wave = store->WaveData()) wave->UpdateOverallError(rate);
             }
         });
     }
+}
+
+void CResultDualFlow::primaryPhaseEnded(CChannelStore& store, const QString& suffix) {
+    // The primary phase's figures from its end, volume and time of the same point: the records
+    // between the change and the one that told it may still have counted as primary.
+    const QString end = store.PrimaryVolumeTimeStart();
+    const int mark = end.indexOf(QLatin1Char('$'));
+    if (mark <= 0) return;
+    const double volume = PercentTextToDouble(end.left(mark));
+    const double seconds = PercentTextToDouble(end.mid(mark + 1));
+    if (const auto m = store.MeasurementData(QStringLiteral("DPVOL") + suffix, false))
+        m->setValue(orvex::Variant(volume));
+    if (seconds > 0)
+        if (const auto m = store.MeasurementData(QStringLiteral("DPFR") + suffix, false))
+            m->setValue(rt::format(volume / (seconds / 3600), QStringLiteral("###0.000")));
 }
 
 void CResultDualFlow::ResetChannelResult(const StorePtr& store) {

@@ -14,7 +14,8 @@ public:
 
     void Initialize(float rPresetFlowRate, const std::shared_ptr<CConfigDualFlow>& ccdf);
     // The mean rate of the phase after the change, from the volume and the seconds since the
-    // change, into "DSFR" ("###0.000"). A store whose phase texts give no duration is left as it is.
+    // change, into "DSFR" ("###0.000"), and the overall error from it into "OERR" and the
+    // waveform. A store whose phase texts give no duration is left as it is.
     void UpdatePrimaryFlow();
     // The sum of the entries, each followed by "|". A non-number raises.
     static float SumValueList(const QString& values);
@@ -22,6 +23,8 @@ public:
     void ResetChannelResult(const StorePtr& store) override;
 
 protected:
+    // At the first record after the change: the primary phase's volume and mean rate from its end.
+    void primaryPhaseEnded(CChannelStore& store, const QString& suffix);
     void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
                      orvex::LiveRecordFields& fields) override;

@@ -471,7 +471,9 @@ bool ResultFrame::judgeOne(const MeasurementPtr& m, const std::shared_ptr<orvex:
         if ((limits && limits->FindFailedStandards(m, standards)) || bolusLock) {
             m->setStatus(rs::kFailed);
             failed = true;
-        } else if (how == Judgement::Check || !limits) {
+        } else {
+            // Also at the run's end: a row that kept a tick's verdict on a one-second reading
+            // was stored failed with its final value inside its limits, in a passed result.
             m->setStatus(rs::kPassed);
         }
     });

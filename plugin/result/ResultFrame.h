@@ -216,7 +216,8 @@ protected:
         // measurement is a failing step; a measurement that no standard fails is passed.
         Check,
         // Without limit data only the lockout bolus rows fail, every other measurement passes;
-        // with it a measurement that no standard fails keeps its status.
+        // with it a measurement that no standard fails is passed: the final values are judged
+        // once, whatever a tick said of an earlier one.
         Update,
     };
     // The verdict on every store that is not archived, and on the result, lost channels failed

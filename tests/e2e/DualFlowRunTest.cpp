@@ -123,3 +123,41 @@ TEST_F(DualFlowSmallChange, BothPhasesUpToTheVolumeStop) {
     EXPECT_TRUE(store(*e, 1)->VolumeReached());
     ASSERT_EQ(setup->committed().size(), 1u);
 }
+
+namespace {
+
+// A pump that goes from 100 to 95 ml/h after 1 ml with 2 % noise on each second's flow: single
+// seconds of the primary phase read below the midpoint of the two rates long before the change.
+class DualFlowNoisyCloseRates : public DualFlowRun {
+protected:
+    static void SetUpTestSuite() {
+        simulatorArguments = {"--dual-secondary-rate", "95", "--dual-primary-volume", "1", "--noise", "2"};
+        ElementRunFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        ElementRunFixture::TearDownTestSuite();
+        simulatorArguments.clear();
+    }
+};
+
+} // namespace
+
+// Row "100#95#1#1#0#00:00:00" through the link server: the change is found where the pump
+// delivered its primary volume (it was found after 3 to 9 s: Primary Volume 0.06 to 0.22), and
+// the secondary phase's figures are its own.
+TEST_F(DualFlowNoisyCloseRates, PhasesWhereThePumpChanged) {
+    handChannels({choice(0, 1, 1)});
+    auto e = dualElement({"100#95#1#1#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    script.start()
+        .waitFor("running", [](FTestGuide& w) { return running(w); })
+        .nextWhen("stopped on its volume", idle, 90);
+    perform(e, setup);
+
+    EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});
+    EXPECT_NEAR(value(*e, 1, "DPVOL"), 1, 0.005);
+    EXPECT_NEAR(value(*e, 1, "DSVOL"), 1, 0.05);
+    EXPECT_NEAR(value(*e, 1, "DPFR"), 100, 1.5);
+    EXPECT_NEAR(value(*e, 1, "DSFR"), 95, 1.5);
+    EXPECT_NEAR(value(*e, 1, "OERR"), (value(*e, 1, "DSFR") - 95) / 95 * 100, 0.01);
+}

@@ -101,6 +101,41 @@ TEST(MeasurementLimits, CheckOfOneLimit) {
     }
 }
 
+// A value is judged at the digits its row prints it with: one judged outside its limits never
+// prints equal to or inside them. The PCA basal row of 8 ml/h (limits 6.00 to 10.00 ml/h)
+// against a pump of 10 ml/h read 10.004: failed, printed "10.00 ml/h (limits 6.00 to 10.00)".
+TEST(MeasurementLimits, AValueIsJudgedAsItPrints) {
+    struct Case {
+        Variant value;
+        const char* format;
+        long expected;
+        const char* printed;
+    } cases[] = {
+        {10.004f, "# ##0.00", 0, "10.00"},
+        {10.006f, "# ##0.00", 2, "10.01"},
+        {5.996f, "# ##0.00", 0, "6.00"},
+        {5.994f, "# ##0.00", 2, "5.99"},
+        {"10.004", "# ##0.00", 0, "10.00"},
+        {10.04f, "# ##0.0", 0, "10.0"},
+        {10.06f, "# ##0.0", 2, "10.1"},
+        // Without a format the number itself is judged.
+        {10.004f, "", 2, "10.004"},
+    };
+    const QString percent = QStringLiteral("X+(X*Y%)");
+    auto standard =
+        makeStandard(QStringLiteral("S"), {makeLimit(QStringLiteral("MEBFR"), 25.0f, -25.0f, percent)});
+    for (const auto& c : cases) {
+        auto m = makeMeasurement(QStringLiteral("MEBFR1A"), c.value);
+        m->setValueFormat(QString::fromLatin1(c.format));
+        m->setPresetValue(8);
+        EXPECT_EQ(m->ValidateLimits(standard), c.expected) << c.printed << " " << c.format;
+        if (*c.format) {
+            EXPECT_EQ(OrvexQuelo4::MUtils::ValToOS_DOT(c.value, QString::fromLatin1(c.format)),
+                      QString::fromLatin1(c.printed));
+        }
+    }
+}
+
 TEST(MeasurementLimits, CalculatedLimitsTakeThePresetOrZero) {
     const QString percent = QStringLiteral("X+(X*Y%)");
     auto standard =

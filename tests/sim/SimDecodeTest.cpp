@@ -31,7 +31,8 @@ struct DecodedRun {
         ASSERT_EQ(model->handleCommand(command, now), "[OK]\r\n") << command.constData();
     }
     // Runs the clock and decodes every record of key 1 as the link server would deliver it.
-    void runFor(int seconds, const QString& testId, double referenceRate, double secondaryRate = 0) {
+    void runFor(int seconds, const QString& testId, double referenceRate, double secondaryRate = 0,
+                double primaryVolume = 0) {
         now += seconds * 1000LL;
         const QByteArray bytes = model->records(now);
         for (const QByteArray& line : bytes.split('\n')) {
@@ -40,7 +41,7 @@ struct DecodedRun {
             const auto record = vti::LiveRecord::parse(text);
             ASSERT_TRUE(record.has_value()) << text.toStdString();
             if (!vti::RecordDecoder::applyEventLetter(channel, record->letter, testId)) continue;
-            vti::RecordDecoder::Context ctx{testId, &unit, referenceRate, secondaryRate, 0};
+            vti::RecordDecoder::Context ctx{testId, &unit, referenceRate, secondaryRate, 0, primaryVolume};
             lastRecord = vti::RecordDecoder::decode(channel, *record, ctx);
         }
     }
@@ -83,9 +84,9 @@ TEST(SimulatorAgainstDecoder, DualFlowChangeIsFoundAtThePrimaryVolume) {
 }
 
 // The change from the primary to the secondary rate, rising or falling, by any ratio: each pump
-// delivers its primary volume in 18 s and runs its secondary rate from second 19 on. The change
-// is found at second 19, with the volume up to it; a rate that did not more than double was
-// never found (100 to 150, 50 to 20 and 20 to 0 ml/h stayed in the primary phase).
+// delivers its primary volume in 18 s and runs its secondary rate from second 19 on. The primary
+// phase ends at 18 s with its volume; a rate that did not more than double was never found (100
+// to 150, 50 to 20 and 20 to 0 ml/h stayed in the primary phase).
 struct DualFlowChange {
     const char* name;
     double primary, secondary, primaryVolume; // ml/h, ml/h, ml
@@ -106,14 +107,16 @@ TEST_P(DualFlowChangeFound, WhereThePumpGoesToTheSecondaryRate) {
     const double reference = vti::BolusDetector::referenceRate("300", row);
     const double secondary = vti::RecordDecoder::secondaryRate("300", row);
     EXPECT_EQ(secondary, c.secondary);
-    run.runFor(17, "300", reference, secondary);
+    const double volume = vti::RecordDecoder::primaryVolume("300", row);
+    EXPECT_EQ(volume, c.primaryVolume);
+    run.runFor(17, "300", reference, secondary, volume);
     EXPECT_TRUE(run.channel.Vol2Flag()) << "changed inside the primary phase";
-    run.runFor(13, "300", reference, secondary);
+    run.runFor(13, "300", reference, secondary, volume);
     ASSERT_FALSE(run.channel.Vol2Flag()) << "the change to the secondary rate was not found";
     const QStringList marker = run.channel.PrimaryVolumeTime().split('$');
     ASSERT_EQ(marker.size(), 2);
-    EXPECT_NEAR(marker[0].toDouble(), c.primaryVolume + c.secondary / 3600, 0.0002);
-    EXPECT_EQ(marker[1].toDouble(), 19);
+    EXPECT_NEAR(marker[0].toDouble(), c.primaryVolume, 0.0001);
+    EXPECT_NEAR(marker[1].toDouble(), 18, 0.01);
     EXPECT_EQ(run.fields().value(9), "False");
     EXPECT_NEAR(run.fields().value(1).toDouble(), c.secondary, 0.5);
 }

@@ -226,7 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
     EightHours, LongHistoryReaders,
     ::testing::Values(
         ReaderCase{"Flow", "100", 10, false, false, "3ec2756ae76697c5ff8c5608928c0162c9cadca6"},
-        ReaderCase{"DualFlow", "300", 10, false, true, "b3ade8d62dc7252e30d36ca063be656eb413571e"},
+        // Its records gained the unrounded volume and time, and its primary end is the end of
+        // the primary phase (the sample before the change) instead of the change's sample; the
+        // change is found where it was.
+        ReaderCase{"DualFlow", "300", 10, false, true, "007e8087801bf242bb088a354c2e244af9082f96"},
         // Its records changed when they began to carry where the newest bolus began (nothing
         // else did).
         ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "0b85a8a8afddc9845934ab3deb35fc0f7de60f7f"},

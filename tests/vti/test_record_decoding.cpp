@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OneRecordCase{"Occlusion", "200", recordText(0, 'O', 0x100, 0x2710, 300),
                                     "0|00:00:00|300||00:00:01;"},
                       OneRecordCase{"DualFlowPrimary", "300", recordText(0, 'D', 0x100, 0x2710, 5),
-                                    "5|||m|00:00:01|3600.000|1.00|3600.000|1.00|True|3600;"},
+                                    "5|||m|00:00:01|3600.000|1.00|3600.000|1.00|True|3600|1|1;"},
                       OneRecordCase{"Pca", "400", recordText(0, 'P', 0x100, 0x2710, 5),
                                     "5|3600.000|1.00|m|00:00:01|^^0^^0|3600|1|1|;"},
                       OneRecordCase{"UnknownType", "500", recordText(0, 'F', 0x100, 0x2710, 5), ""},
@@ -116,9 +116,11 @@ TEST(RecordDecoding, DualFlowPrimaryEndsAtTheRiseToTheSecondaryRate) {
     // The rise at sample 5 is judged once a later sample exists: the record of sample 6 is the
     // first one after the primary phase.
     EXPECT_TRUE(texts.at(4).contains(QStringLiteral("|True|"))) << texts.at(4).toStdString();
-    EXPECT_EQ(texts.at(5), QStringLiteral("0|50|1.40|m|00:03:36|0|0|50|1.40|False|50;"));
+    EXPECT_EQ(texts.at(5), QStringLiteral("0|50|1.40|m|00:03:36|0|0|50|1.40|False|50|1.4|216;"));
     EXPECT_FALSE(run.Vol2Flag());
-    EXPECT_EQ(run.PrimaryVolumeTime(), QStringLiteral("0.9$180"));
+    // The primary phase ended at sample 4: its volume and its time (0.9 ml at 180 s counted the
+    // first second of the secondary rate into the primary volume, but not into its time).
+    EXPECT_EQ(run.PrimaryVolumeTime(), QStringLiteral("0.4$144"));
 }
 
 TEST(RecordDecoding, FlowChannelsAlsoPassThePrimaryEndSearchOnce) {

@@ -7,9 +7,12 @@
 #include "vti/CChannelRun.h"
 #include "vti/decode/FlowArithmetic.h"
 #include "vti/decode/LiveRecord.h"
+#include "vti/decode/PhaseChange.h"
 
 #include <QStringBuilder>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vti {
 
@@ -38,58 +41,41 @@ bool RecordDecoder::applyEventLetter(CChannelRun& run, char letter, const QStrin
     return !(run.BubbleDetected() || run.OverPressureDetected() || run.AirLock());
 }
 
-double RecordDecoder::secondaryRate(const QString& testId, const QString& row) {
+namespace {
+double dualRowNumber(const QString& testId, const QString& row, orvex::RowField f) {
     if (testId != QLatin1String("300")) return 0;
-    return rt::leadingNumber(orvex::SettingsRow(300, row).field(orvex::RowField::SecondaryRate));
+    return rt::leadingNumber(orvex::SettingsRow(300, row).field(f));
+}
+} // namespace
+
+double RecordDecoder::secondaryRate(const QString& testId, const QString& row) {
+    return dualRowNumber(testId, row, orvex::RowField::SecondaryRate);
 }
 
-void RecordDecoder::searchPrimaryEnd(CChannelRun& run, double primaryRate, std::optional<double> secondary) {
+double RecordDecoder::primaryVolume(const QString& testId, const QString& row) {
+    return std::max(0.0, dualRowNumber(testId, row, orvex::RowField::PrimaryVolume));
+}
+
+void RecordDecoder::searchPrimaryEnd(CChannelRun& run, double primaryRate, std::optional<double> secondary,
+                                     double primaryVolume) {
     if (!run.Vol2Flag()) return;
     const ChannelHistory& s = run.history();
-    const int64_t n = s.highest();
-    int64_t& searched = run.primarySearchedUpTo();
-    int64_t found = -1;
-    // The rising-edge test finds only a rate that more than doubles: a pump going from 100 to
-    // 150 ml/h, from 50 to 20 or from 20 to 0 never left its primary phase and failed with a
-    // secondary flow of 0. A change of that kind is where the rate of one sample crosses the
-    // midpoint of the two set rates while the sample before it was on the primary side (so a
-    // slow first second of the run is no change). A secondary rate more than twice the primary
-    // keeps the edge test, which finds it where it always has.
-    const double secondaryRate = secondary.value_or(0);
-    const bool steep = !secondary || secondaryRate > 2 * primaryRate;
-    const double midpoint = (primaryRate + secondaryRate) / 2 * 100; // 1/100 ml/h
-    auto crosses = [&](int64_t a) {
-        if (a < 2 || secondaryRate == primaryRate) return false;
-        const double before = FlowArithmetic::instFlowRate(s, a - 1, 0, false);
-        const double rate = FlowArithmetic::instFlowRate(s, a, 0, false);
-        return secondaryRate > primaryRate ? before < midpoint && rate >= midpoint
-                                           : before > midpoint && rate <= midpoint;
-    };
-    // An edge test whose arithmetic fails (a corrupt record near the sample) finds no edge there;
-    // the search goes on with the next sample rather than failing every later record.
-    auto isRise = [&](int64_t a) {
-        try {
-            return steep ? BolusDetector::BolusStartEnds(s, a, primaryRate) == 1 : crosses(a);
-        } catch (...) {
-            mTrace::Trace(QStringLiteral("Primary end search skipped sample :: ") + QString::number(a));
-            return false;
-        }
-    };
-    // Samples before the last keep their verdict; the last one is judged as the last each time.
-    for (int64_t a = searched + 1; a < n; ++a) {
-        searched = a;
-        if (isRise(a)) {
-            found = a;
-            break;
-        }
-    }
-    if (found < 0 && n >= 3 && isRise(n)) found = n;
-    if (found < 0) return;
+    // Without a secondary rate only the rising-edge test looks for a change.
+    const PhaseChange::Rates rates{primaryRate, secondary.value_or(std::numeric_limits<double>::infinity()),
+                                   secondary ? primaryVolume : 0};
+    const auto found = PhaseChange::find(s, run.primarySearchedUpTo(), rates);
+    if (!found) return;
     mTrace::Trace(QStringLiteral("------------------------- Bolus start end  --------------------"));
     run.setVol2Flag(false);
-    const float ml = rt::toSingle(static_cast<double>(s.volume(found)) / 10000);
-    run.setPrimaryVolumeTime(rt::singleText(ml) + u'$' +
-                             rt::doubleText(static_cast<double>(s.time(found)) / 256));
+    if (!secondary) {
+        // Only a Dual Flow result reads the marker; the others keep the edge sample's.
+        const float ml = rt::toSingle(static_cast<double>(s.volume(*found)) / 10000);
+        run.setPrimaryVolumeTime(rt::singleText(ml) + u'$' +
+                                 rt::doubleText(static_cast<double>(s.time(*found)) / 256));
+        return;
+    }
+    const PhaseChange::Boundary end = PhaseChange::boundary(s, *found, rates.primaryVolume);
+    run.setPrimaryVolumeTime(rt::doubleText(end.volume) + u'$' + rt::doubleText(end.seconds));
 }
 
 QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Context& ctx) {
@@ -106,7 +92,8 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
     const QString volumeText = rt::format(static_cast<double>(volume), QStringLiteral("##0.00"));
 
     searchPrimaryEnd(run, ctx.referenceRate,
-                     ctx.testId == QLatin1String("300") ? std::optional(ctx.secondaryRate) : std::nullopt);
+                     ctx.testId == QLatin1String("300") ? std::optional(ctx.secondaryRate) : std::nullopt,
+                     ctx.primaryVolume);
     const QString pressure = record.pressureText();
 
     const ChannelHistory& s = run.history();
@@ -134,11 +121,15 @@ QString RecordDecoder::decode(CChannelRun& run, const LiveRecord& record, Contex
         const QString instant = instantRate();
         const QString head = pressure % bar;
         const QString unitElapsed = *ctx.pressureUnit % bar % elapsed % bar;
+        // The analyzer's own volume and time of the record, unrounded: the phase figures and the
+        // volume stop are worked out from them.
+        const QString exact = bar % rt::doubleText(static_cast<double>(record.volume) / 10000) % bar %
+                              rt::doubleText(elapsedSeconds);
         if (run.Vol2Flag())
             return head % bar % bar % unitElapsed % averageRate % bar % volumeText % bar % averageRate % bar %
-                   volumeText % QStringLiteral("|True|") % instant % u';';
+                   volumeText % QStringLiteral("|True|") % instant % exact % u';';
         return head % instant % bar % volumeText % bar % unitElapsed % QStringLiteral("0|0|") % instant %
-               bar % volumeText % QStringLiteral("|False|") % instant % u';';
+               bar % volumeText % QStringLiteral("|False|") % instant % exact % u';';
     }
     if (ctx.testId == QLatin1String("400")) {
         const QString instant = instantRate();

@@ -15,15 +15,18 @@ struct LiveRecord;
 class RecordDecoder {
 public:
     struct Context {
-        QString testId;        // "100", "200", "300" or "400"
-        QString* pressureUnit; // the unit letter written into records; the occlusion record empties it
-        double referenceRate;  // field 0 of the channel's settings row (mL/h)
-        double secondaryRate;  // Dual Flow: the rate after the primary phase (row field 1, mL/h)
-        double bolusVolume;    // PCA: the bolus volume of the channel's row (mL; 0 for the other types)
+        QString testId;           // "100", "200", "300" or "400"
+        QString* pressureUnit;    // the unit letter written into records; the occlusion record empties it
+        double referenceRate;     // field 0 of the channel's settings row (mL/h)
+        double secondaryRate;     // Dual Flow: the rate after the primary phase (row field 1, mL/h)
+        double bolusVolume;       // PCA: the bolus volume of the channel's row (mL; 0 for the other types)
+        double primaryVolume = 0; // Dual Flow: the primary volume of the channel's row (mL)
     };
 
     // The secondary rate of a Dual Flow row (mL/h); 0 for the other types.
     static double secondaryRate(const QString& testId, const QString& row);
+    // The primary volume of a Dual Flow row (mL); 0 for the other types.
+    static double primaryVolume(const QString& testId, const QString& row);
 
     // Sets the channel's event flag for the record's letter. Returns false when the record is not
     // to be decoded: the channel carries a stop flag (bubble, air lock, over pressure), except
@@ -40,11 +43,11 @@ public:
     static void fallingEdgeCheck(CChannelRun& run);
 
     // The dual-flow primary end, searched incrementally: where the pump goes from the primary
-    // rate to the secondary one. A secondary rate more than twice the primary is found by the
-    // rising-edge test from sample 3 on; any other change, rising or falling, where the rate
-    // crosses the midpoint of the two set rates from the primary side. Without a secondary rate
+    // rate to the secondary one (see PhaseChange). The marker holds the end of the primary
+    // phase, "volume$seconds", both unrounded and of the same point. Without a secondary rate
     // (the other test types) the rising-edge test looks for it.
-    static void searchPrimaryEnd(CChannelRun& run, double primaryRate, std::optional<double> secondaryRate);
+    static void searchPrimaryEnd(CChannelRun& run, double primaryRate, std::optional<double> secondaryRate,
+                                 double primaryVolume = 0);
 };
 
 } // namespace vti

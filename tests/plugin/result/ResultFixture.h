@@ -20,6 +20,7 @@
 #include "vti/CQuelo4VTI.h"
 
 #include <QApplication>
+#include <gtest/gtest.h>
 
 #include <QSet>
 #include <QWidget>
@@ -86,6 +87,22 @@ public:
     std::vector<std::pair<QString, QString>> updates;
     QStringList removed;
     std::shared_ptr<orvex::IStandard> standard;
+};
+
+// A result's run against the simulated pump: the run state cleared and a recording guide window
+// around each test, the report's standards forgotten after it.
+class SimulatedRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        OrvexQuelo4::MUtils::setGlobalTGObj(&guide);
+    }
+    void TearDown() override {
+        OrvexQuelo4::MUtils::setGlobalTGObj(nullptr);
+        OrvexQuelo4::MUtils::resetRunStateForTest();
+        OrvexQuelo4::MUtils::maStandards.clear();
+    }
+    RecordingGuide guide;
 };
 
 // Limit data whose standards a row fails when its key is in `failing`.

@@ -337,8 +337,9 @@ TEST_F(ResultFrame, JudgementPassesOverArchivedStores) {
     limits->failing = {"MAFR1"};
     result->UpdateResult(element, standards, false, false);
     EXPECT_EQ(result->Status(), 2);
-    // UpdateResult keeps what passes as it was.
-    EXPECT_EQ(row(result->ChannelStoreData(2), "VOL2")->Status(), 2);
+    // The end-of-run judgement passes what no standard fails, whatever a check said before.
+    EXPECT_EQ(row(result->ChannelStoreData(2), "VOL2")->Status(), 1);
+    EXPECT_EQ(row(result->ChannelStoreData(1), "MAFR1")->Status(), 2);
     result->UpdateResult(nullptr, standards, true, false);
     EXPECT_EQ(result->Status(), 2);
 }

@@ -55,19 +55,7 @@ orvex::sim::SimOptions pump(double basal, double bolusVolume = 5, double loading
     return o;
 }
 
-class SimulatedPcaRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-        OrvexQuelo4::MUtils::setGlobalTGObj(&guide);
-    }
-    void TearDown() override {
-        OrvexQuelo4::MUtils::setGlobalTGObj(nullptr);
-        OrvexQuelo4::MUtils::resetRunStateForTest();
-        OrvexQuelo4::MUtils::maStandards.clear();
-    }
-    RecordingGuide guide;
-};
+using SimulatedPcaRun = SimulatedRun;
 
 class PcaAgainstTheSimulator : public SimulatedPcaRun, public ::testing::WithParamInterface<PcaCase> {};
 

@@ -404,9 +404,12 @@ TEST_F(Storage, DualFlowCurvesFollowTheSecondaryPhaseAndAreStoredSo) {
         ASSERT_TRUE(d && d->WaveData()) << when;
         const auto& wave = d->WaveData();
         EXPECT_FLOAT_EQ(wave->SetRate(), 50) << when;
-        // The last record's 49 ml/h against 50 ml/h, as the table's overall error.
+        // The secondary phase's mean rate against 50 ml/h, as the table's overall error (not
+        // the last record's 49 ml/h, -2 %).
         const float tableError = row(d, "OERR1D")->StoredValue().toSingle();
-        EXPECT_NEAR(tableError, -2.0, 0.001) << when;
+        const double mean = row(d, "DSFR1D")->StoredValue().toString().toDouble();
+        EXPECT_NEAR(tableError, (mean - 50) / 50 * 100, 0.01) << when;
+        EXPECT_NEAR(tableError, 0, 0.5) << when;
         EXPECT_NEAR(wave->OverallPctError(), tableError, 0.001) << when;
         // Every window that the secondary phase fills: the mean of 49 and 51 is 50, within the
         // one sample that an odd window holds more of the one than of the other.
