@@ -1,14 +1,17 @@
 // Runs and identifications against an analyzer that is not our simulator (PlainPeer): back to
-// back, with the peer slow with its first answer of an identification and every core of the
-// machine kept busy meanwhile, each succeeding on its first open of the port; with a peer whose
-// answers come late; and with a peer whose serial-number answers have a layout of their own.
+// back, with the peer slow with its first answer of an identification and every core this
+// process may use kept busy meanwhile, each succeeding on its first open of the port; with a peer
+// whose answers come late; and with a peer whose serial-number answers have a layout of their
+// own.
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/PlainPeer.h"
 
 #include <QByteArray>
 #include <QProcess>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -22,11 +25,21 @@ constexpr int kSlowAnswerMs = 400;
 using orvex::test::PlainPeer;
 using orvex::test::PlainPeerLab;
 
-// Every core kept busy while it lives.
+// The cores this process may run on (its affinity, as `taskset` or a CI runner's cgroup set
+// it), not every core of the machine: spinners beyond them only crowd the programs under test.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Every core this process may use kept busy while it lives: one spinner each, which inherits
+// the creating thread's affinity.
 class MachineLoad {
 public:
     MachineLoad() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned cores = usableCores();
         for (unsigned i = 0; i < cores; ++i)
             m_threads.emplace_back([this] {
                 volatile uint64_t spin = 0;
@@ -39,6 +52,7 @@ public:
         for (auto& t : m_threads)
             t.join();
     }
+    std::size_t spinners() const { return m_threads.size(); }
 
 private:
     std::atomic<bool> m_stop{false};
@@ -65,6 +79,29 @@ const QStringList kRun = {
     QStringLiteral("--ports"), QString::number(kCom),       QStringLiteral("--channels"),
     QStringLiteral("201:1=1"), QStringLiteral("--seconds"), QStringLiteral("10")};
 const QStringList kIdentify = {QStringLiteral("identify"), QString::number(kCom)};
+
+// On a machine whose process may use fewer cores than it has (pinned, a CI runner's share), the
+// load is one spinner for each core it may use: a spinner for every core of the machine would
+// crowd the link server and the peer off the few cores they share with it, past their times.
+TEST(MachineLoad, SpinsOnTheCoresTheProcessMayUseOnly) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    {
+        MachineLoad load;
+        EXPECT_EQ(load.spinners(), 1u);
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+    MachineLoad all;
+    EXPECT_EQ(all.spinners(), static_cast<std::size_t>(CPU_COUNT(&before)));
+}
 
 TEST(PlainPeer, RunIdentifyRunBackToBackUnderLoad) {
     PlainPeer::Options options;
