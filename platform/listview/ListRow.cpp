@@ -100,8 +100,8 @@ ListView* ListRow::view() const {
 }
 
 int ListRow::index() const {
-    auto* tree = treeWidget();
-    return tree ? tree->indexOfTopLevelItem(const_cast<ListRow*>(this)) + 1 : 0;
+    auto* list = view();
+    return list ? list->positionOf(this) : 0;
 }
 
 void ListRow::setText(const QString& text) {
@@ -129,14 +129,22 @@ void ListRow::setChecked(bool checked) {
 
 ListCell ListRow::addCell(const QString& key, const QString& text) {
     if (!key.isEmpty() && m_cellKeys.contains(key)) orvex::raise(err::ListKeyNotUnique);
+    if (auto* list = view()) {
+        appendCell(*list, key, text);
+    } else {
+        m_cellKeys.append(key);
+        QTreeWidgetItem::setText(cellCount(), text);
+    }
+    return ListCell(this, cellCount());
+}
+
+void ListRow::appendCell(const ListView& list, const QString& key, const QString& text) {
+    if (!key.isEmpty() && m_cellKeys.contains(key)) orvex::raise(err::ListKeyNotUnique);
     m_cellKeys.append(key);
     const int column = cellCount();
-    if (auto* list = view()) {
-        setTextAlignment(column, list->m_columnAlign.value(column, Qt::AlignLeft) | Qt::AlignVCenter);
-        setForeColorOf(this, column, foreColor());
-    }
+    setTextAlignment(column, list.m_columnAlign.value(column, Qt::AlignLeft) | Qt::AlignVCenter);
+    setForeColorOf(this, column, foreColor());
     QTreeWidgetItem::setText(column, text);
-    return ListCell(this, column);
 }
 
 ListCell ListRow::cell(const QString& key) {
@@ -148,6 +156,15 @@ ListCell ListRow::cell(const QString& key) {
 ListCell ListRow::cellAt(int n) {
     if (n < 1 || n > cellCount()) orvex::raise(err::ListIndexOutOfBounds);
     return ListCell(this, n);
+}
+
+void ListRow::setData(int column, int role, const QVariant& value) {
+    ListView* list = view();
+    if (!list || role == Qt::CheckStateRole) {
+        QTreeWidgetItem::setData(column, role, value);
+        return;
+    }
+    list->writeCell(this, column, role, [&] { QTreeWidgetItem::setData(column, role, value); });
 }
 
 bool ListRow::operator<(const QTreeWidgetItem& other) const {

@@ -74,12 +74,17 @@ public:
     int cellCount() const { return static_cast<int>(m_cellKeys.size()); }
 
     bool operator<(const QTreeWidgetItem& other) const override;
+    // Every write of a cell's data: in a list, the view hears of it at the row's position as the
+    // list knows it (see ListView::writeCell).
+    void setData(int column, int role, const QVariant& value) override;
 
 private:
     friend class ListView;
     friend class ListCell;
     ListRow(ListView* view, const QString& key);
     ListView* view() const;
+    // Appends a cell aligned and coloured as `list` shows that column (the row may not be in it yet).
+    void appendCell(const ListView& list, const QString& key, const QString& text);
     void changeCell(int column, const std::function<void()>& change);
     void setCellText(int column, const QString& text);
     void setCellBold(int column, bool bold);
@@ -95,6 +100,10 @@ private:
     bool m_checked = false;
     std::vector<int> m_cellHeights;
     int m_heightsRound = -1;
+    // The row's 1-based position when the list last found it, and how many of the list's
+    // insertions and removals it had seen then.
+    int m_position = 0;
+    uint64_t m_positionSeen = 0;
 };
 
 } // namespace orvex

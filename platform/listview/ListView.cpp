@@ -1,15 +1,16 @@
 #include "platform/listview/ListView.h"
-#include "platform/listview/VirtualKey.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/color/OleColor.h"
-#include "platform/grid/Twips.h"
 #include "platform/grid/ElidingDelegate.h"
+#include "platform/grid/Twips.h"
+#include "platform/listview/VirtualKey.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <algorithm>
+#include <memory>
 
 namespace orvex {
 namespace {
@@ -94,16 +95,26 @@ void ListView::clearColumns() {
 }
 
 ListRow* ListView::addRow(const QString& key, const QString& text, int position) {
+    return addRow(key, text, position, {});
+}
+
+ListRow* ListView::addRow(const QString& key, const QString& text, int position,
+                          const QList<std::pair<QString, QString>>& cells) {
     if (!key.isEmpty() && m_rows.contains(key)) orvex::raise(err::ListKeyNotUnique);
     if (position < 0 || position > rowCount() + 1) orvex::raise(err::ListIndexOutOfBounds);
-    auto* row = new ListRow(this, key);
+    std::unique_ptr<ListRow> made(new ListRow(this, key)); // the list's once it is in
+    ListRow* row = made.get();
     row->setText(text);
     row->setTextAlignment(0, m_columnAlign.value(0, Qt::AlignLeft) | Qt::AlignVCenter);
+    for (const auto& [cellKey, cellText] : cells)
+        row->appendCell(*this, cellKey, cellText);
     if (position == 0) position = rowCount() + 1;
     {
         const QSignalBlocker quiet(this); // a new row is no change of a tick
-        insertTopLevelItem(position - 1, row);
+        insertTopLevelItem(position - 1, made.release());
     }
+    m_shifts.push_back({position, +1});
+    notePosition(row, position);
     if (!key.isEmpty()) m_rows.insert(key, row);
     if (m_sorted) sortNow();
     return row;
@@ -127,18 +138,22 @@ ListRow* ListView::rowAt(int position) const {
 void ListView::removeRow(const QString& key) {
     ListRow* found = row(key);
     m_rows.remove(key);
+    const int position = positionOf(found);
     delete found;
+    m_shifts.push_back({position + 1, -1});
 }
 
 void ListView::removeRowAt(int position) {
     ListRow* found = rowAt(position);
     if (!found->key().isEmpty()) m_rows.remove(found->key());
     delete found;
+    m_shifts.push_back({position + 1, -1});
 }
 
 void ListView::clearRows() {
     m_rows.clear();
     clear();
+    forgetPositions();
 }
 
 ListRow* ListView::selectedRow() const {
@@ -199,6 +214,7 @@ void ListView::sortNow() {
         std::stable_sort(rows.begin(), rows.end(),
                          [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return *a < *b; });
         addTopLevelItems(rows);
+        forgetPositions();
         if (current) setCurrentItem(current);
         if (selected) selected->setSelected(true);
     }
@@ -209,6 +225,61 @@ QList<QTreeWidgetItem*> ListView::takeTopLevelItems() {
     while (topLevelItemCount() > 0)
         rows.append(takeTopLevelItem(0));
     return rows;
+}
+
+int ListView::positionOf(const ListRow* row) const {
+    if (row->m_position > 0 && row->m_positionSeen >= m_shiftsBase) {
+        int position = row->m_position;
+        for (size_t i = row->m_positionSeen - m_shiftsBase; i < m_shifts.size(); ++i)
+            if (position >= m_shifts[i].from) position += m_shifts[i].by;
+        // Rows moved some other way (a caller of the tree's own functions) are searched for.
+        if (position >= 1 && position <= rowCount() && topLevelItem(position - 1) == row) {
+            notePosition(row, position);
+            return position;
+        }
+    }
+    const int position = indexOfTopLevelItem(const_cast<ListRow*>(row)) + 1;
+    if (position > 0) notePosition(row, position);
+    return position;
+}
+
+void ListView::notePosition(const ListRow* row, int position) const {
+    // Some thousand rows going in or out are remembered, about 250 ticks of a growing result.
+    constexpr size_t kKept = 1024;
+    if (m_shifts.size() > 2 * kKept) {
+        const size_t dropped = m_shifts.size() - kKept;
+        m_shifts.erase(m_shifts.begin(), m_shifts.begin() + static_cast<std::ptrdiff_t>(dropped));
+        m_shiftsBase += dropped;
+    }
+    auto* noted = const_cast<ListRow*>(row);
+    noted->m_position = position;
+    noted->m_positionSeen = m_shiftsBase + m_shifts.size();
+}
+
+void ListView::forgetPositions() {
+    m_shiftsBase += m_shifts.size() + 1;
+    m_shifts.clear();
+}
+
+QModelIndex ListView::cellIndex(const ListRow* row, int column) const {
+    const int position = positionOf(row);
+    return position > 0 ? model()->index(position - 1, column) : QModelIndex();
+}
+
+void ListView::writeCell(ListRow* row, int column, int role, const std::function<void()>& write) {
+    // As the tree notices a change: only a value that changed, text as both display and edit.
+    const QVariant before = row->QTreeWidgetItem::data(column, role);
+    {
+        const QSignalBlocker quiet(model());
+        write();
+    }
+    if (row->QTreeWidgetItem::data(column, role) == before) return;
+    const QModelIndex at = cellIndex(row, column);
+    if (!at.isValid()) return;
+    const QList<int> roles = role == Qt::DisplayRole || role == Qt::EditRole
+                                 ? QList<int>{Qt::DisplayRole, Qt::EditRole}
+                                 : QList<int>{role};
+    emit model()->dataChanged(at, at, roles);
 }
 
 void ListView::refresh() {
@@ -287,7 +358,7 @@ void ListView::changeCell(ListRow* row, int column, const std::function<void()>&
         change();
         return;
     }
-    m_changingCell = indexFromItem(row, column);
+    m_changingCell = cellIndex(row, column);
     if (!m_changingCell.isValid()) {
         change();
         return;

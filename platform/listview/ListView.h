@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace orvex {
 
@@ -38,6 +40,11 @@ public:
     // Adds a row before the row at the 1-based `position`, or at the end for 0 (or count + 1).
     // An empty key is allowed; a key in use fails with 35602, a position past the end with 35600.
     ListRow* addRow(const QString& key, const QString& text = QString(), int position = 0);
+    // The same with the row's cells (key and text each, in column order) made before the row
+    // joins the list: the view then takes the row in once, where a cell added to a row in the
+    // list has the view look the row up (a search through the rows after a row went in above).
+    ListRow* addRow(const QString& key, const QString& text, int position,
+                    const QList<std::pair<QString, QString>>& cells);
     // 35601 when no row has the key.
     ListRow* row(const QString& key) const;
     // Null when no row has the key.
@@ -108,10 +115,32 @@ private:
     void onItemClicked(QTreeWidgetItem* item, int column);
     void sortNow();
     QList<QTreeWidgetItem*> takeTopLevelItems();
+    // The row's 1-based position: where the row was last found, moved by the insertions and
+    // removals since (a few at a time on a growing list), so a row amid a long list is not
+    // searched for; a row not found so is searched once and remembered.
+    int positionOf(const ListRow* row) const;
+    void notePosition(const ListRow* row, int position) const;
+    // The list's order changed otherwise than by one row going in or out: positions found
+    // before are searched again.
+    void forgetPositions();
+    // Writes a cell's data with the model quiet, then tells the view of the change at the
+    // position the list knows: the tree's own notice finds the row by searching from the end
+    // whenever rows went in above it, which on a long list that grows in its middle is most rows.
+    void writeCell(ListRow* row, int column, int role, const std::function<void()>& write);
+    QModelIndex cellIndex(const ListRow* row, int column) const;
 
     QStringList m_columnKeys;
     QList<Qt::Alignment> m_columnAlign;
     QHash<QString, ListRow*> m_rows;
+    // The insertions (+1) and removals (-1) of single rows, as the position from which the rows
+    // moved; the first is the list's m_shiftsBase-th. Kept short: older ones are dropped, and a
+    // row last found before them is searched for.
+    struct Shift {
+        int from;
+        int by;
+    };
+    mutable std::vector<Shift> m_shifts;
+    mutable uint64_t m_shiftsBase = 1;
     uint32_t m_foreColor;
     bool m_checkBoxes = false;
     bool m_sorted = false;

@@ -242,10 +242,11 @@ orvex::ListRow* XResultGrid::AddRow(const std::shared_ptr<orvex::IMeasurement>& 
     const char* w = wName.constData();
     const QString key = measurement->Key();
     spaceChannelHeader(key, w);
-    orvex::ListRow* row = nullptr;
-    orvex::step(w, [&] { row = m_list->addRow(key, measurement->Description(), position); });
-    if (!row) return nullptr;
-    row->setTag(measurement);
+    // A key in use is refused before anything is read of the measurement.
+    if (!key.isEmpty() && m_list->findRow(key)) {
+        orvex::step(w, [&] { orvex::raise(orvex::err::ListKeyNotUnique); });
+        return nullptr;
+    }
     QString preset = kBlank;
     orvex::step(w, [&] {
         const auto own = std::dynamic_pointer_cast<CMeasurement>(measurement);
@@ -254,10 +255,18 @@ orvex::ListRow* XResultGrid::AddRow(const std::shared_ptr<orvex::IMeasurement>& 
             preset = MUtils::ValToOS_DOT(orvex::Variant(own->StoredPresetValue()), own->ValueFormat()) +
                      kBlank + own->Unit();
     });
-    orvex::step(w, [&] { row->addCell(QStringLiteral("pre"), preset); });
-    orvex::step(w, [&] { row->addCell(QStringLiteral("val"), kBlank); });
-    orvex::step(w, [&] { row->addCell(QStringLiteral("hi"), kBlank); });
-    orvex::step(w, [&] { row->addCell(QStringLiteral("lo"), kBlank); });
+    // The row goes into the list whole: a late row lands amid the others, and each cell added
+    // afterwards would have the view look for it among all the rows below it.
+    orvex::ListRow* row = nullptr;
+    orvex::step(w, [&] {
+        row = m_list->addRow(key, measurement->Description(), position,
+                             {{QStringLiteral("pre"), preset},
+                              {QStringLiteral("val"), kBlank},
+                              {QStringLiteral("hi"), kBlank},
+                              {QStringLiteral("lo"), kBlank}});
+    });
+    if (!row) return nullptr;
+    row->setTag(measurement);
     return row;
 }
 

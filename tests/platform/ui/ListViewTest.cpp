@@ -141,6 +141,58 @@ TEST_F(ReportView, CellsCarryTextColourBoldAndTooltip) {
     EXPECT_TRUE(row->textAlignment(2) & Qt::AlignRight);
 }
 
+TEST_F(ReportView, ARowMadeWithItsCellsIsTheRowMadeCellByCell) {
+    list.setForeColor(ole::Blue);
+    ListRow* byCell = addMeasurement("H1");
+    ListRow* whole = list.addRow("H2", "H2 text", 1, {{"pre", " "}, {"val", " "}, {"hi", " "}, {"lo", " "}});
+    EXPECT_EQ(keysInOrder(list), (QStringList{"H2", "H1"}));
+    ASSERT_EQ(whole->cellCount(), byCell->cellCount());
+    for (int column = 0; column <= byCell->cellCount(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(whole->QTreeWidgetItem::text(column),
+                  byCell->QTreeWidgetItem::text(column).replace("H1", "H2"));
+        EXPECT_EQ(whole->textAlignment(column), byCell->textAlignment(column));
+        EXPECT_EQ(whole->foreground(column).color(), ole::toColor(ole::Blue));
+        EXPECT_EQ(whole->data(column, Qt::UserRole + 1), byCell->data(column, Qt::UserRole + 1));
+    }
+    EXPECT_EQ(whole->cell("hi").key(), "hi");
+    // A cell key twice is refused, and so is the row: the list stays as it was.
+    EXPECT_EQ(runtimeErrorOf([&] {
+                  list.addRow("H3", "", 0, {{"val", " "}, {"val", " "}});
+              }),
+              err::ListKeyNotUnique);
+    EXPECT_EQ(list.rowCount(), 2);
+}
+
+TEST_F(ReportView, ARowKnowsItsPositionAsRowsGoInAndOutAboveIt) {
+    // Positions as a growing result changes them: rows inserted and removed above rows whose
+    // positions were read before.
+    for (const char* key : {"H1", "A1", "H2", "A2", "H3", "A3"})
+        addMeasurement(key);
+    EXPECT_EQ(list.row("A3")->index(), 6);
+    struct Step {
+        std::function<void()> change;
+        QStringList keys;
+    };
+    const Step steps[] = {
+        {[&] { addMeasurement("B1", 3); }, {"H1", "A1", "B1", "H2", "A2", "H3", "A3"}},
+        {[&] {
+             list.addRow("C1", "", 4, {{"val", " "}});
+         },
+         {"H1", "A1", "B1", "C1", "H2", "A2", "H3", "A3"}},
+        {[&] { list.removeRow("A1"); }, {"H1", "B1", "C1", "H2", "A2", "H3", "A3"}},
+        {[&] { list.removeRowAt(1); }, {"B1", "C1", "H2", "A2", "H3", "A3"}},
+        {[&] { addMeasurement("Z9"); }, {"B1", "C1", "H2", "A2", "H3", "A3", "Z9"}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        ASSERT_EQ(keysInOrder(list), step.keys);
+        for (int position = step.keys.size(); position >= 1; --position)
+            EXPECT_EQ(list.row(step.keys.at(position - 1))->index(), position)
+                << step.keys.at(position - 1).toStdString();
+    }
+}
+
 TEST_F(ReportView, TheTagHoldsTheCallersObjectAndAnEmptyTagReadsAsZero) {
     ListRow* row = addMeasurement("flc1");
     EXPECT_FALSE(row->tag().has_value());
