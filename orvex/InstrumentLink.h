@@ -43,6 +43,9 @@ public:
     // The instrument library's text for an analyzer that did not answer a request in time,
     // without its number ("MTI fails to respond to a request within a specified time.").
     static QString noAnswerInTimeText();
+    // How long a stop command waits for an analyzer's reply (real time): what each analyzer
+    // that does not answer adds to a stop.
+    static int replyWaitRealMs();
 
     // What a run of the window tells of its analyzers: while a watch lives, every new access
     // object answers as the answers installed before it do (the channel dialogs, or what a test
