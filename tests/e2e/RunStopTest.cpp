@@ -75,6 +75,16 @@ QRegularExpression measuring(int testChannel) {
 
 using Orvex = orvex::test::ScaledHostProgram;
 
+// Ctrl-C to a run: how it ended, and in `tookMs` how long after the signal (real time).
+template <class Program> Finished interruptAndFinish(Program& run, qint64* tookMs) {
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    run.signal(SIGINT);
+    Finished f = run.finish(kEndMs);
+    *tookMs = sinceSignal.elapsed();
+    return f;
+}
+
 bool runningLetter(QChar c) {
     return QStringLiteral("fdOpvF").contains(c);
 }
@@ -496,11 +506,8 @@ TEST_F(RunStop, ACtrlCDuringPrimingDoesNotWaitOutTheWindDown) {
         QThread::msleep(100);
     ASSERT_GE(wire(ports[0]).size(), 3) << run.output().toStdString();
 
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
-    run.signal(SIGINT);
-    const Finished f = run.finish(kEndMs);
-    const qint64 took = sinceSignal.elapsed();
+    qint64 took = 0;
+    const Finished f = interruptAndFinish(run, &took);
     const std::string shown = f.out.toStdString() + f.err.toStdString();
     EXPECT_EQ(f.status, 130) << shown;
     EXPECT_TRUE(f.err.contains("Priming was interrupted")) << shown;
@@ -986,11 +993,8 @@ TEST_F(RunStop, ACtrlCWithASilentAnalyzerEndsWithinTheTimeSaidAndNamesItsChannel
         ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString();
         ASSERT_TRUE(simulator().setSilent(ports[1], true));
         QThread::msleep(static_cast<unsigned long>(afterSilenceMs[round]));
-        QElapsedTimer sinceSignal;
-        sinceSignal.start();
-        run.signal(SIGINT);
-        const Finished f = run.finish(kEndMs);
-        const qint64 took = sinceSignal.elapsed();
+        qint64 took = 0;
+        const Finished f = interruptAndFinish(run, &took);
         const std::string shown = f.out.toStdString() + f.err.toStdString();
         EXPECT_EQ(f.status, 130) << shown;
         const auto bound = said.match(f.err);
