@@ -19,6 +19,7 @@
 #include "orvex/ErrorText.h"
 #include "orvex/GuideDriver.h"
 #include "orvex/HostSetup.h"
+#include "orvex/InstrumentLink.h"
 #include "orvex/MadeFolders.h"
 #include "orvex/OutputClash.h"
 #include "orvex/PlugInLoader.h"
@@ -505,11 +506,9 @@ void HeadlessRunner::interrupt(int signalNumber) {
     if (m_driver) {
         // Said at once: the stop goes through the analyzers, and one that does not answer holds
         // it until the run is given up.
-        const qint64 givenUpMs =
-            std::max<qint64>(Clock::toRealMs(kStallClockMs), kStallFloorRealMs) + kStopAgainRealMs;
         m_err << "orvex: stopping the channels on the analyzers, then writing what was measured: a few "
-              << "seconds, or about " << (givenUpMs + 999) / 1000 << " s should an analyzer not answer"
-              << Qt::endl;
+              << "seconds, or about " << (stopBoundRealMs() + 999) / 1000
+              << " s should an analyzer not answer" << Qt::endl;
     }
     abortRun(QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(signalNumber)));
     // A priming wait under way ends at once; an access object made later is told as it is made.
@@ -521,6 +520,20 @@ void HeadlessRunner::interrupt(int signalNumber) {
         m_stopAsked = true;
         m_driver->requestStop();
     }
+}
+
+qint64 HeadlessRunner::stopBoundRealMs() const {
+    // The driver gives a stop without effect up once the give-up time has passed, but it looks
+    // only between its Stop clicks, and a click waits out the reply time of each analyzer that
+    // does not answer (which is then lost, and not asked again by a later click).
+    std::set<int> analyzers;
+    for (const auto& [number, state] : m_channels)
+        if (state.onAnalyzer.port > 0) analyzers.insert(state.onAnalyzer.port);
+    const qint64 givenUp =
+        std::max<qint64>(Clock::toRealMs(kStallClockMs), kStallFloorRealMs) + kStopAgainRealMs;
+    const qint64 replies =
+        static_cast<qint64>(std::max<size_t>(analyzers.size(), 1)) * InstrumentLink::replyWaitRealMs();
+    return givenUp + replies;
 }
 
 bool HeadlessRunner::abortRun(const QString& reason, const QString& detail) {

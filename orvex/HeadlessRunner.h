@@ -122,6 +122,9 @@ private:
     // replaced only with --force, as new and save replace one: exit status and message, else 0.
     int refuseReplacingResults();
     void interrupt(int signalNumber);
+    // The longest a stop may take when an analyzer does not answer it (real time): the give-up
+    // time of a stop without effect, and the reply wait of each analyzer of the run.
+    qint64 stopBoundRealMs() const;
     // Breaks the run under way off (once, and only while it has not ended by itself): its
     // result is handed over aborted, and `reason` with the time becomes the note's and the
     // output's "why". `detail` follows the time. True when it broke the run off now.

@@ -308,4 +308,8 @@ QString InstrumentLink::noAnswerInTimeText() {
     return CVTIError::textOf(ecsTimedOut).section(QStringLiteral("::"), 1);
 }
 
+int InstrumentLink::replyWaitRealMs() {
+    return CQuelo4VTI::kReplyWaitRealMs;
+}
+
 } // namespace orvex::app

@@ -44,6 +44,9 @@ public:
     // The instrument library's text for an analyzer that did not answer a request in time,
     // without its number ("MTI fails to respond to a request within a specified time.").
     static QString noAnswerInTimeText();
+    // How long a stop command waits for an analyzer's reply (real time): what each analyzer
+    // that does not answer adds to a stop.
+    static int replyWaitRealMs();
 
     // The scale of the link server's clock, the bus starting the server when none runs; nothing
     // when no server answers within `timeoutMs` (nor one that does not tell it). A run's channel choice is

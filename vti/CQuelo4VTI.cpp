@@ -234,7 +234,7 @@ QString CQuelo4VTI::RequestMTI(const QString& sTx, const PortPtr& cqcChannel) {
         [&]() -> QString {
             const PortPtr port = cqcChannel ? cqcChannel : m_ownPort;
             if (!port || port->Port() == 0) return QString();
-            const int timeout = cqcChannel ? 6000 : 1000;
+            const int timeout = cqcChannel ? kReplyWaitRealMs : 1000;
             const QString text = sTx.endsWith(kCrLf) ? sTx : sTx + kCrLf;
             return port->Transmit(text, timeout, false);
         },

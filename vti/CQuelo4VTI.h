@@ -58,6 +58,8 @@ public:
     static constexpr int kChannelSilenceMs = 5000;
     static constexpr int kChannelSilenceFloorRealMs = 3000;
     static constexpr int kStatusTries = 5;
+    // How long a command to an analyzer waits for its reply (real time).
+    static constexpr int kReplyWaitRealMs = 6000;
     // A port the link server cannot open at the run start (another run's identification has it)
     // is asked again this often, for this long (real time).
     static constexpr int kPortBusyWaitRealMs = 20000;
@@ -228,6 +230,12 @@ private:
     // found it gone; `unreachable`: its link server itself is gone, by port number), and the
     // channels that sent nothing for too long, get their communication status and message.
     void checkLostAnalyzers(const std::vector<int32_t>& gone, const std::vector<int32_t>& unreachable);
+    // The channel has lost its analyzer: its communication status and message ("COM<port>: "
+    // and the reason, or the status's text).
+    void markLost(CChannelRun& channel, int32_t status, const QString& reason = QString());
+    // Sends a channel's stop command; an analyzer that does not answer it in the whole reply
+    // time has lost every channel of the run it still ran, which are then not asked again.
+    void sendStop(const CChannelRun& channel, const PortPtr& port);
     // A channel started again takes its place in the run back: its mark in the port's record
     // and its selection tag, which the stops gave up.
     void takeChannelAgain(const PortPtr& port, const CChannelRun& channel);

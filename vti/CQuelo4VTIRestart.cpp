@@ -146,11 +146,14 @@ void CQuelo4VTI::checkLostAnalyzers(const std::vector<int32_t>& gone, const std:
             } else if (silent) {
                 status = ecsTimedOut;
             }
-            if (status == 0) continue;
-            const QString text = QStringLiteral("COM%1: ").arg(c->ConnectedPort()) +
-                                 (reason.isEmpty() ? CVTIError::textOf(status) : reason);
-            c->setCommStatus(status, text);
-            reportError(QStringLiteral("Channel %1 lost, ").arg(c->OrgChnNumber()) + text);
+            if (status != 0) markLost(*c, status, reason);
         }
     });
+}
+
+void CQuelo4VTI::markLost(CChannelRun& channel, int32_t status, const QString& reason) {
+    const QString text = QStringLiteral("COM%1: ").arg(channel.ConnectedPort()) +
+                         (reason.isEmpty() ? CVTIError::textOf(status) : reason);
+    channel.setCommStatus(status, text);
+    reportError(QStringLiteral("Channel %1 lost, ").arg(channel.OrgChnNumber()) + text);
 }

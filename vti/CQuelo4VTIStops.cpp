@@ -8,6 +8,7 @@
 #include "vti/AccessCommon.h"
 #include "vti/VtiGlobals.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <vector>
 
@@ -46,13 +47,24 @@ void CQuelo4VTI::stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const P
         orvex::step(where, [&] {
             if (c->AutoStart()) startWaitingChannel(channelIndex, portIndex);
         });
-    orvex::step(where, [&] {
-        // A lost analyzer answers nothing: its channels are only wound down here.
-        if (c->CommStatus() == 0) RequestMTI(c->StopCommand(), port);
-    });
+    orvex::step(where, [&] { sendStop(*c, port); });
     updateChannelStatus(port, *c, true);
     orvex::step(where, [&] { port->RemoveFIFoData(keyOf(*c)); });
     c->setEndTest(true);
+}
+
+void CQuelo4VTI::sendStop(const CChannelRun& channel, const PortPtr& port) {
+    // A lost analyzer answers nothing: its channels are only wound down.
+    if (channel.CommStatus() != 0) return;
+    QElapsedTimer waited;
+    waited.start();
+    if (!RequestMTI(channel.StopCommand(), port).isEmpty() || waited.elapsed() < kReplyWaitRealMs) return;
+    // Silent for the whole reply time (a failed call ends at once): the analyzer is lost, as the
+    // silence watch would find once the stop has ended its channels and no longer watches them.
+    for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
+        if (const auto c = channelAt(i);
+            c && !c->EndTest() && c->CommStatus() == 0 && c->ConnectedPort() == channel.ConnectedPort())
+            markLost(*c, ecsTimedOut);
 }
 
 void CQuelo4VTI::startWaitingChannel(int32_t channelIndex, int32_t portIndex) {
@@ -243,9 +255,7 @@ bool CQuelo4VTI::StopChannel(int32_t lChannelValue) {
         if (!c) orvex::raise(orvex::err::ObjectRequired);
         const int32_t k = m_ports.indexOf(c->ConnectedPort());
         const PortPtr port = k != 0 ? m_ports[k] : nullptr;
-        // A lost analyzer answers nothing: its channel is only wound down.
-        if (port && c->CommStatus() == 0)
-            orvex::step(VTI_WHERE("StopChannel"), [&] { RequestMTI(c->StopCommand(), port); });
+        if (port) orvex::step(VTI_WHERE("StopChannel"), [&] { sendStop(*c, port); });
         if (port) orvex::step(VTI_WHERE("StopChannel"), [&] { port->RemoveFIFoData(keyOf(*c)); });
         c->setStartStatus(false);
         c->setPrimeStatus(false);
@@ -263,8 +273,7 @@ bool CQuelo4VTI::StopErrorChannel(int32_t lChannelValue) {
                 orvex::step(VTI_WHERE("StopErrorChannel"), [&] { port->RemoveFIFoData(keyOf(*c)); });
         };
         if (c) {
-            if (port && c->CommStatus() == 0)
-                orvex::step(VTI_WHERE("StopErrorChannel"), [&] { RequestMTI(c->StopCommand(), port); });
+            if (port) orvex::step(VTI_WHERE("StopErrorChannel"), [&] { sendStop(*c, port); });
             // The ended channel no longer holds its analyzer channel, so that the stop of the last
             // running channel can release the port.
             if (port) updateChannelStatus(port, *c, true);

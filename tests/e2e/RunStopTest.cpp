@@ -48,6 +48,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -73,6 +74,16 @@ QRegularExpression measuring(int testChannel) {
 }
 
 using Orvex = orvex::test::ScaledHostProgram;
+
+// Ctrl-C to a run: how it ended, and in `tookMs` how long after the signal (real time).
+template <class Program> Finished interruptAndFinish(Program& run, qint64* tookMs) {
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    run.signal(SIGINT);
+    Finished f = run.finish(kEndMs);
+    *tookMs = sinceSignal.elapsed();
+    return f;
+}
 
 bool runningLetter(QChar c) {
     return QStringLiteral("fdOpvF").contains(c);
@@ -496,11 +507,8 @@ TEST_F(RunStop, ACtrlCDuringPrimingDoesNotWaitOutTheWindDown) {
         QThread::msleep(100);
     ASSERT_GE(wire(ports[0]).size(), 3) << run.output().toStdString();
 
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
-    run.signal(SIGINT);
-    const Finished f = run.finish(kEndMs);
-    const qint64 took = sinceSignal.elapsed();
+    qint64 took = 0;
+    const Finished f = interruptAndFinish(run, &took);
     const std::string shown = f.out.toStdString() + f.err.toStdString();
     EXPECT_EQ(f.status, 130) << shown;
     EXPECT_TRUE(f.err.contains("Priming was interrupted")) << shown;
@@ -981,6 +989,45 @@ TEST_F(RunStop, ASilentAnalyzerEndsTheRunWithItsChannelsLost) {
     EXPECT_TRUE(f.err.contains("Channel 2 lost")) << f.err.toStdString();
     EXPECT_FALSE(f.err.contains("Channel 1 lost")) << f.err.toStdString();
     expectLostChannelsKept(doc, {2}, 2);
+}
+
+// A Ctrl-C as an analyzer falls silent, at moments before and after the run's watch for silent
+// channels (three seconds at least) finds it: the program ends within the time it said the stop
+// would take should an analyzer not answer, and the result's note names the silent analyzer's
+// channel lost with the reason, every time. Each round runs on its own channel of the silent
+// analyzer, whose channels of the rounds before were never stopped.
+TEST_F(RunStop, ACtrlCWithASilentAnalyzerEndsWithinTheTimeSaidAndNamesItsChannelLost) {
+    const QString doc = newDocument("silentstop.xml", 100, 2, "120#200#0#00:00:00");
+    const QRegularExpression said("or about (\\d+) s should an analyzer not answer\n");
+    const int afterSilenceMs[] = {0, 1500, 2500, 4000};
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(afterSilenceMs[round]);
+        ASSERT_TRUE(simulator().setSilent(ports[1], false));
+        const QString out = dir.filePath(QStringLiteral("silent-%1").arg(round));
+        Orvex run(
+            runArguments(doc, QStringLiteral("%1:1=1,%2:%3=2").arg(ports[0]).arg(ports[1]).arg(round + 1)) +
+            QStringList{"--out", out});
+        ASSERT_TRUE(run.waitForOutput(measuring(2), 120000)) << run.output().toStdString();
+        ASSERT_TRUE(simulator().setSilent(ports[1], true));
+        QThread::msleep(static_cast<unsigned long>(afterSilenceMs[round]));
+        qint64 took = 0;
+        const Finished f = interruptAndFinish(run, &took);
+        const std::string shown = f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, 130) << shown;
+        const auto bound = said.match(f.err);
+        ASSERT_TRUE(bound.hasMatch()) << shown;
+        EXPECT_LE(took, bound.captured(1).toLongLong() * 1000) << shown;
+        std::cout << "round " << round << ": the stop took " << took << " ms, said about "
+                  << bound.captured(1).toStdString() << " s\n";
+        EXPECT_TRUE(f.out.contains(QRegularExpression("lost: Channel #2 [^\\n]*COM\\d+: "))) << shown;
+        const auto reopened = open(out + "/silentstop.xml");
+        const auto result = resultOf(*reopened);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->Comment().contains(QRegularExpression("hannel 2 lost \\(COM\\d+: ")))
+            << result->Comment().toStdString();
+        EXPECT_TRUE(caption(*result, 2).endsWith(" (lost)")) << caption(*result, 2).toStdString();
+        EXPECT_FALSE(caption(*result, 1).endsWith(" (lost)")) << caption(*result, 1).toStdString();
+    }
 }
 
 // ------------------------------------------------------------------ runs back to back
