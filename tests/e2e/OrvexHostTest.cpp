@@ -610,7 +610,9 @@ TEST_F(OrvexHost, AnAnalyzerHasOneNumberInTheCaptionTheReportAndTheDocument) {
     EXPECT_TRUE(xml.contains("Name=\"Quelo-4 Plus #2\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("SerialNumber=\"10002\"")) << xml.toStdString();
     for (const QString& pdf : {dir.filePath("second.pdf"), dir.filePath("reopened.pdf")}) {
-        if (pdf.endsWith("reopened.pdf")) ASSERT_TRUE(window.openDocument(path));
+        if (pdf.endsWith("reopened.pdf")) {
+            ASSERT_TRUE(window.openDocument(path));
+        }
         ASSERT_TRUE(window.printReport(pdf));
         const QString text = pdfText(pdf);
         EXPECT_TRUE(text.contains("Quelo4 Plus #2")) << pdf.toStdString() << "\n" << text.toStdString();
