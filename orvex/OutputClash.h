@@ -6,8 +6,7 @@
 namespace orvex::app {
 
 // Whether a write to an output would land on a file a command reads: the checks `run` makes on
-// its result document and report, which `print` makes on its report. Defined beside the run's
-// own checks (HeadlessRunner.cpp).
+// its result document and report, which `print` makes on its report.
 
 // The folder entry a write to `path` replaces: a write follows a link standing at the name to the
 // file at the end of its chain of links, and renames its new file over that file's name.

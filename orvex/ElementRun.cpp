@@ -1,0 +1,270 @@
+#include "orvex/ElementRun.h"
+
+#include "common/TerminationSignals.h"
+#include "host/IResultData.h"
+#include "host/ITestElement.h"
+#include "host/ResultStatus.h"
+#include "host/TestSetup.h"
+#include "orvex/CommandLine.h"
+#include "orvex/ErrorText.h"
+#include "orvex/HostSetup.h"
+#include "orvex/InstrumentLink.h"
+#include "orvex/RunOutputs.h"
+#include "orvex/RunScale.h"
+#include "orvex/RunTexts.h"
+#include "orvex/RunWatch.h"
+#include "orvex/TestDocument.h"
+
+#include <algorithm>
+
+namespace orvex::app {
+
+namespace rs = orvex::resultstatus;
+
+namespace {
+
+// The runner's note in a result's comment begins so; a later run replaces it.
+const QString kNoteLead = QStringLiteral("Headless run: ");
+const char* const kDemandNotGivenWhy = "the PCA Trigger button was off (a bolus under way or its lockout time)";
+
+// "demand at 45 s was", "demands at 45 s and 90 s were": `between` stands before the verb.
+QString demandsAt(const QList<int>& seconds, const QString& between) {
+    QStringList at;
+    for (int second : seconds) at << QStringLiteral("%1 s").arg(second);
+    const bool one = at.size() == 1;
+    return (one ? QStringLiteral("demand at ") : QStringLiteral("demands at ")) + listed(at) + between +
+           (one ? QStringLiteral("was") : QStringLiteral("were"));
+}
+
+// "the bolus demands at 45 s and 90 s were not given: ..." for the result's note.
+QString demandsNotGivenText(const QList<int>& seconds) {
+    return QStringLiteral("the bolus ") + demandsAt(seconds, QStringLiteral(" ")) + QStringLiteral(" not given: ") +
+           QString::fromLatin1(kDemandNotGivenWhy);
+}
+
+// "no bolus was found after the bolus demands at 30 s and 120 s, ..." for the output and the
+// result's note.
+QString demandsUnansweredText(const QList<int>& seconds) {
+    return QStringLiteral("no bolus was found after the bolus ") + demandsAt(seconds, QStringLiteral(", which ")) +
+           QStringLiteral(" given: a bolus at no more than twice the basal rate is not told from the basal "
+                          "flow, and its volume counts as basal flow");
+}
+
+} // namespace
+
+ElementRun::ElementRun(const Parts& parts, int index)
+    : m_document(parts.document), m_options(parts.options), m_setup(parts.setup), m_out(parts.out),
+      m_err(parts.err), m_watch(parts.watch), m_outputs(parts.outputs), m_signal(parts.signal), m_index(index),
+      m_element(parts.document.elements().at(static_cast<size_t>(index))) {}
+
+RunAnswers* ElementRun::current() const {
+    return m_made->empty() ? nullptr : m_made->back().get();
+}
+
+ElementRun::Outcome ElementRun::run() {
+    installAnswers();
+    m_document.forgetLostChannels(m_element);
+    hookDriver();
+    perform();
+    takeTheEnd();
+
+    Outcome outcome;
+    outcome.aborted = m_watch.abortedWhy();
+    outcome.started = m_driver.sawRunning();
+    outcome.ended = m_driver.runEnded();
+    const auto result = m_element->Result();
+    outcome.status = result ? result->Status() : rs::kNotJudged;
+    const auto& committed = m_runSetup->committed();
+    outcome.kept = result && (std::find(committed.begin(), committed.end(), m_element) != committed.end() ||
+                              result->MeasurementCount() > 0);
+    outcome.problem = problemsOf(outcome);
+    // The result says how its run ended when it did not end by itself: why and when, each
+    // channel's state and what it measured, and where that is kept. A note of an earlier run is
+    // replaced.
+    if (result && outcome.started) noteOnResult(outcome, *result);
+    if (m_options.screenshots) m_outputs.saveScreenshots(m_index, m_driver.guideScreenshot());
+    return outcome;
+}
+
+void ElementRun::installAnswers() {
+    RunAnswers::Settings settings;
+    settings.scanPorts = m_options.ports;
+    settings.channels = m_options.channelChoice;
+    settings.primeAnswer = m_options.prime;
+    settings.cancelStop = m_options.cancelStop;
+    auto made = std::make_shared<std::vector<std::shared_ptr<RunAnswers>>>();
+    auto interrupted = std::make_shared<bool>(m_signal != 0);
+    InstrumentLink::installAnswers(settings, [made, interrupted](const std::shared_ptr<RunAnswers>& a) {
+        if (*interrupted) a->interrupt();
+        made->push_back(a);
+    });
+    m_made = made;
+    m_watch.begin(made, interrupted);
+}
+
+void ElementRun::hookDriver() {
+    m_driver.setTriggers(m_options.triggers);
+    m_driver.setTakeScreenshot(m_options.screenshots);
+    m_driver.setStopFollowUp(RunWatch::kStopAgainRealMs, RunWatch::kStallClockMs, RunWatch::kStallFloorRealMs);
+    m_driver.setDemandRefusedHook([this](int second) {
+        m_demandsNotGiven << second;
+        m_out << "Note: the bolus demand at " << second << " s was not given: " << kDemandNotGivenWhy << Qt::endl;
+    });
+    m_driver.setDemandGivenHook([this](int second) {
+        if (RunAnswers* a = current()) m_demands.seen(a->channels());
+        m_demands.given(second);
+    });
+    m_driver.setPollHook([this] { look(); });
+}
+
+void ElementRun::look() {
+    RunAnswers* a = current();
+    if (!a) return;
+    m_demands.seen(a->channels());
+    if (const QString e = a->lastVtiError(); !e.isEmpty()) m_vtiError = e;
+    showIdentificationNotes(*a);
+    m_watch.watchChannels(*a);
+    m_watch.takeStopNotes();
+    if (!a->hasRun() || !m_driver.sawRunning() || m_driver.runEnded()) return;
+    m_outputs.noteMeasuring();
+    if (m_comOfSerial.empty()) m_comOfSerial = a->analyzerPorts();
+    m_watch.watchForStall(*a);
+    m_watch.showProgress(*a, m_element->TestID());
+}
+
+void ElementRun::showIdentificationNotes(const RunAnswers& answers) {
+    const QStringList notes = answers.identificationNotes();
+    for (qsizetype i = m_notesShown; i < notes.size(); ++i)
+        m_err << "orvex: " << notes.at(i) << Qt::endl;
+    m_notesShown = std::max(m_notesShown, notes.size());
+}
+
+void ElementRun::perform() {
+    m_boxesBefore = static_cast<int>(m_setup.messageBoxes().size());
+    m_runSetup = m_document.newRunSetup(m_element);
+    m_watch.attach(m_driver, m_runSetup);
+    m_started = QDateTime::currentDateTime();
+    m_driver.start();
+    try {
+        m_element->Perform(m_runSetup);
+    } catch (...) {
+        m_thrown = describe(std::current_exception());
+    }
+    m_driver.stop();
+    m_watch.detach();
+}
+
+void ElementRun::takeTheEnd() {
+    // A run broken off by a lost channel names every channel lost by its end, not only the first.
+    if (RunAnswers* a = current()) {
+        m_watch.watchChannels(*a);
+        m_demands.seen(a->channels());
+    }
+    m_unanswered = m_demands.unanswered();
+    if (!m_unanswered.isEmpty()) m_out << "Note: " << demandsUnansweredText(m_unanswered) << '.' << Qt::endl;
+    m_watch.takeStopNotes();
+    m_watch.nameEveryLostChannel();
+    noteChannelsInDocument();
+    m_watch.stopChannelsOfLostLinkServer();
+    for (const auto& a : *m_made)
+        if (const QString e = a->lastVtiError(); !e.isEmpty()) m_vtiError = e;
+}
+
+void ElementRun::noteChannelsInDocument() {
+    // The result marks a lost channel; why and when it was lost the run alone knows.
+    for (const auto& [number, state] : m_watch.channels())
+        if (state.lost)
+            m_document.noteLostChannel(m_element, number,
+                                       (state.lostText.isEmpty() ? QString() : state.lostText + QStringLiteral(", ")) +
+                                           QStringLiteral("at %1 into the run").arg(state.lostAt));
+    // The analyzers of this run are those its channels were on; another run's on the same link
+    // server is not named with it.
+    m_document.noteRun(m_element, m_started, QDateTime::currentDateTime(), m_comOfSerial, m_watch.analyzerPorts());
+}
+
+QString ElementRun::problemsOf(const Outcome& outcome) const {
+    QStringList problems;
+    if (!m_thrown.isEmpty()) problems << m_thrown;
+    // A signal that came once the run had ended by itself is no problem of this run.
+    if (m_signal && (!m_driver.sawRunning() || !m_watch.abortedWhy().isEmpty()))
+        problems << QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(m_signal));
+    if (!outcome.started) {
+        problems << notStartedProblems();
+        if (problems.isEmpty()) problems << QStringLiteral("the channels did not start");
+    } else {
+        problems << brokenOffProblems(outcome);
+        if (outcome.status == rs::kAborted && problems.isEmpty()) problems << QStringLiteral("the test was aborted");
+        if (!outcome.kept) problems << QStringLiteral("no result was kept");
+    }
+    problems.removeDuplicates();
+    for (QString& problem : problems)
+        problem = RunScale::withWhatToCheckAfter(problem);
+    return problems.join(QStringLiteral("; "));
+}
+
+QStringList ElementRun::notStartedProblems() const {
+    QStringList problems;
+    for (const auto& a : *m_made)
+        if (!a->errorText().isEmpty()) problems << a->errorText();
+    if (!m_made->empty() && current()->channelsChosen() &&
+        (current()->lastPrimeAnswer() == RunAnswers::Prime::Cancel ||
+         current()->lastPrimeAnswer() == RunAnswers::Prime::Closed) &&
+        current()->primeRequests() > 0)
+        problems << QStringLiteral("priming was not answered with Start");
+    if (!m_vtiError.isEmpty()) problems << m_vtiError;
+    const auto& boxes = m_setup.messageBoxes();
+    for (int b = m_boxesBefore; b < boxes.size(); ++b)
+        if (boxes.at(b).icon() == msgbox::Critical || boxes.at(b).icon() == msgbox::Exclamation)
+            problems << boxes.at(b).text.simplified();
+    return problems;
+}
+
+QStringList ElementRun::brokenOffProblems(const Outcome& outcome) const {
+    QStringList lost;
+    for (const auto& [number, state] : m_watch.channels())
+        if (state.lost) lost << QStringLiteral("Channel %1 lost, %2").arg(number).arg(state.lostText);
+    // Every lost channel, not only the last one the access object reported.
+    QStringList problems = lost;
+    // The access object's last error is one of the losses again, with its full stop.
+    const auto sameLoss = [&](const QString& line) { return withoutFullStop(m_vtiError) == line; };
+    if (!m_vtiError.isEmpty() && std::none_of(lost.begin(), lost.end(), sameLoss)) problems << m_vtiError;
+    if (m_watch.stalled()) problems << QStringLiteral("no new data from the analyzers");
+    if (m_driver.closedByForce())
+        problems << QStringLiteral("the stop had no effect; the test guide window was closed");
+    else if (!outcome.ended)
+        problems << QStringLiteral("the test guide window closed while the test ran");
+    return problems;
+}
+
+void ElementRun::noteOnResult(const Outcome& outcome, IResultData& result) const {
+    // The user's comment stays as written, blank lines included.
+    QStringList comment = result.Comment().split(QLatin1Char('\n'));
+    comment.removeIf([](const QString& line) { return line.startsWith(kNoteLead); });
+    if (comment == QStringList{QString()}) comment.clear();
+    if (!m_watch.abortedWhy().isEmpty()) comment << brokenOffNote(outcome);
+    if (!m_demandsNotGiven.isEmpty())
+        comment << kNoteLead + demandsNotGivenText(m_demandsNotGiven) + QLatin1Char('.');
+    if (!m_unanswered.isEmpty()) comment << kNoteLead + demandsUnansweredText(m_unanswered) + QLatin1Char('.');
+    result.SetComment(comment.join(QLatin1Char('\n')));
+}
+
+QString ElementRun::brokenOffNote(const Outcome& outcome) const {
+    // A loss breaks off its own channels only: the note says which, when and why, and the run's
+    // end below says how the others ended.
+    const bool byLoss = m_watch.abortedByLoss();
+    const QString lead = byLoss ? m_watch.lostChannelsLead() : QString();
+    QString note = kNoteLead + (lead.isEmpty() ? m_watch.abortedWhy() : lead);
+    // No ";": the report takes it for the end of a row.
+    if (outcome.status == rs::kAborted) note += QStringLiteral(". The result is aborted");
+    const QString channels =
+        m_watch.channelReport(m_watch.stopAsked() && !m_driver.closedByForce(), m_element->TestID());
+    // A sentence of its own, begun with a capital.
+    if (!channels.isEmpty()) note += QStringLiteral(". ") + channels.left(1).toUpper() + channels.mid(1);
+    // After a loss the others measured on to their own end.
+    note += byLoss ? QStringLiteral(". What each channel measured is kept in the test document")
+                   : QStringLiteral(". What was measured until then is kept in the test document");
+    if (outcome.status == rs::kAborted) note += QStringLiteral(" (the report prints no tables of an aborted result)");
+    return note + QLatin1Char('.');
+}
+
+} // namespace orvex::app

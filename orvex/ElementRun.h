@@ -1,0 +1,117 @@
+#pragma once
+
+#include "host/ResultStatus.h"
+#include "orvex/DemandWatch.h"
+#include "orvex/GuideDriver.h"
+#include "orvex/RunAnswers.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace orvex {
+class ITestElement;
+class IResultData;
+class TestSetup;
+} // namespace orvex
+
+namespace orvex::app {
+
+struct CommandLine;
+class HostSetup;
+class RunOutputs;
+class RunWatch;
+class TestDocument;
+
+// One element's run in a headless run: the handed-in answers stand in for the user at the
+// channel dialogs, the test guide window is driven through the run (the bolus demands of
+// --trigger included) while the watch looks at its channels, and then what became of it is
+// taken: the lost channels and the analyzers go to the document, the run's problems to the
+// outcome, the runner's note to the result's comment, and the screenshots, when asked for, to
+// the output folder.
+class ElementRun {
+public:
+    struct Outcome {
+        bool started = false;
+        bool ended = false;
+        bool kept = false;
+        long status = resultstatus::kNotJudged;
+        QString problem;
+        // Why and when the runner broke the run off ("interrupted by SIGINT at ..."), else empty.
+        QString aborted;
+    };
+    // What the run works with: the runner's, which outlive it.
+    struct Parts {
+        TestDocument& document;
+        const CommandLine& options;
+        HostSetup& setup;
+        QTextStream& out;
+        QTextStream& err;
+        RunWatch& watch;
+        RunOutputs& outputs;
+        // The first termination signal, 0 while none came.
+        const int& signal;
+    };
+
+    // The element `index` (from 0) of the document.
+    ElementRun(const Parts& parts, int index);
+    ElementRun(const ElementRun&) = delete;
+    ElementRun& operator=(const ElementRun&) = delete;
+
+    Outcome run();
+
+private:
+    RunAnswers* current() const;
+    // Every access object the element makes for this run gets the handed-in answers; they stay
+    // until the next element's run replaces them.
+    void installAnswers();
+    void hookDriver();
+    // A look of the driver at the window: the channels, the notes, the stall and the progress.
+    void look();
+    // An analyzer taken without its serial or firmware is named once, as the run goes on.
+    void showIdentificationNotes(const RunAnswers& answers);
+    void perform();
+    // After the run: the last look at its channels, the demands no bolus answered, the lost
+    // channels and the analyzers noted in the document, the channels of a lost link server.
+    void takeTheEnd();
+    void noteChannelsInDocument();
+    QString problemsOf(const Outcome& outcome) const;
+    QStringList notStartedProblems() const;
+    QStringList brokenOffProblems(const Outcome& outcome) const;
+    // The runner's note in the result's comment, in place of an earlier run's.
+    void noteOnResult(const Outcome& outcome, IResultData& result) const;
+    QString brokenOffNote(const Outcome& outcome) const;
+
+    TestDocument& m_document;
+    const CommandLine& m_options;
+    HostSetup& m_setup;
+    QTextStream& m_out;
+    QTextStream& m_err;
+    RunWatch& m_watch;
+    RunOutputs& m_outputs;
+    const int& m_signal;
+
+    const int m_index;
+    const std::shared_ptr<ITestElement> m_element;
+    std::shared_ptr<std::vector<std::shared_ptr<RunAnswers>>> m_made;
+    GuideDriver m_driver;
+    std::shared_ptr<TestSetup> m_runSetup;
+    QDateTime m_started;
+    int m_boxesBefore = 0;
+    QString m_thrown;
+    QString m_vtiError;
+    std::map<QString, int> m_comOfSerial;
+    qsizetype m_notesShown = 0;
+    // Demands the pump was not given: said as they happen, and kept in the result's note.
+    QList<int> m_demandsNotGiven;
+    // Demands the pump was given that no bolus answered: said once the run has ended.
+    DemandWatch m_demands;
+    QList<int> m_unanswered;
+};
+
+} // namespace orvex::app

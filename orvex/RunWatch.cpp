@@ -1,0 +1,319 @@
+#include "orvex/RunWatch.h"
+
+#include "common/Clock.h"
+#include "common/TimeTexts.h"
+#include "host/TestSetup.h"
+#include "orvex/GuideDriver.h"
+#include "orvex/HostSetup.h"
+#include "orvex/RunProgress.h"
+#include "orvex/RunTexts.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace orvex::app {
+
+namespace {
+
+// "channel 2", "channels 1 and 3", "channels 1, 2 and 4".
+QString channelsText(const QList<int>& numbers) {
+    QStringList texts;
+    for (int n : numbers)
+        texts << QString::number(n);
+    return QStringLiteral("%1 %2").arg(texts.size() == 1 ? QStringLiteral("channel") : QStringLiteral("channels"),
+                                       listed(texts));
+}
+
+// "channel 2 lost", "channels 1 and 3 lost", "channels 1, 2 and 4 lost".
+QString lostChannelsText(const QList<int>& numbers) {
+    return channelsText(numbers) + QStringLiteral(" lost");
+}
+
+// "COM3 channel 1, COM4 channel 2".
+QString analyzerChannelsText(const std::vector<InstrumentLink::Stop>& channels) {
+    QStringList list;
+    for (const auto& c : channels)
+        list << QStringLiteral("COM%1 channel %2").arg(c.port).arg(c.key);
+    return list.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+RunWatch::RunWatch(HostSetup& setup, QTextStream& out, QTextStream& err) : m_setup(setup), m_out(out), m_err(err) {}
+
+void RunWatch::begin(std::shared_ptr<Answers> made, std::shared_ptr<bool> interrupted) {
+    m_made = made;
+    m_interrupted = std::move(interrupted);
+    m_sinceProgress.start();
+    m_lastData.clear();
+    m_lastChangeClock = Clock::elapsedMs();
+    m_lastChangeReal.start();
+    m_stalled = false;
+    m_channels.clear();
+    m_abortedWhy.clear();
+    m_abortedByLoss = false;
+    m_stopAsked = false;
+    m_pass = 0;
+    m_passAnswers = nullptr;
+    m_notesTaken = m_setup.notes().size();
+    // A channel's note that it stopped by its own rule comes with the record that stopped it:
+    // its reading then is its last, which the next look may no longer find (the access object of
+    // a run of several is gone by then).
+    m_setup.setNoteListener([this, made](const QString&) {
+        if (!made->empty()) watchChannels(*made->back(), false);
+        takeStopNotes();
+    });
+    m_setup.setDecliningQuestions(false);
+    m_printTicks = qEnvironmentVariableIntValue("ORVEX_PRINT_RESULT_TICKS") != 0;
+}
+
+void RunWatch::attach(GuideDriver& driver, std::shared_ptr<TestSetup> runSetup) {
+    m_runSetup = std::move(runSetup);
+    m_driver = &driver;
+}
+
+void RunWatch::detach() {
+    m_setup.setNoteListener({});
+    m_driver = nullptr;
+    m_runSetup.reset();
+}
+
+void RunWatch::watchChannels(const RunAnswers& answers, bool mayBreakOff) {
+    const auto channels = answers.channels();
+    if (&answers != m_passAnswers && !channels.empty()) {
+        // The next run starts once every channel of the run before has ended.
+        for (auto& [number, state] : m_channels)
+            if (!state.lost) state.ended = true;
+        ++m_pass;
+        m_passAnswers = &answers;
+    }
+    bool moreLost = false;
+    for (const RunAnswers::Channel& c : channels) {
+        if (c.testChannel < 1) continue;
+        ChannelState& state = m_channels[c.testChannel];
+        state.pass = std::max(m_pass, 1);
+        if (!c.data.isEmpty()) state.data = c.data;
+        if (c.lost && !state.lost && mayBreakOff) {
+            state.lost = true;
+            // The access object's message ends in a full stop; here it stands inside a sentence.
+            state.lostText = withoutFullStop(c.lostText);
+            const qint64 into =
+                m_driver && m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
+            state.lostAt = SecondsToTimeString(std::max<qint64>(0, into) / 1000);
+            state.lostWhen = QDateTime::currentDateTime();
+            if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel})))
+                m_abortedByLoss = true;
+            else
+                moreLost = true;
+        }
+        // Ended before anyone asked for a stop: by its own stop rule.
+        if (!m_stopAsked && c.ended) state.ended = true;
+        state.onAnalyzer = {c.port, c.key, c.stopCommand};
+    }
+    // The window's status names every channel lost by now, not only the first.
+    if (moreLost) nameEveryLostChannel();
+}
+
+void RunWatch::takeStopNotes() {
+    static const QRegularExpression stopNote(QStringLiteral("^channel (\\d+) stopped: (.+)$"));
+    const QStringList& notes = m_setup.notes();
+    for (; m_notesTaken < notes.size(); ++m_notesTaken) {
+        const auto match = stopNote.match(notes.at(m_notesTaken));
+        if (!match.hasMatch()) continue;
+        ChannelState& state = m_channels[match.captured(1).toInt()];
+        if (state.lost) continue;
+        state.ended = true;
+        state.endedBy = match.captured(2);
+    }
+}
+
+void RunWatch::lookBeforeTheStop() {
+    if (m_made && !m_made->empty()) watchChannels(*m_made->back());
+    takeStopNotes();
+}
+
+void RunWatch::watchForStall(const RunAnswers& answers) {
+    // Only channels that still run are expected to deliver: once every channel has ended by its
+    // own stop rule, the element's own ending may take a while on a loaded machine, and that is
+    // no stall.
+    QString data;
+    bool expecting = false;
+    for (const RunAnswers::Channel& c : answers.channels()) {
+        data += c.data;
+        if (!c.ended) expecting = true;
+    }
+    if (data != m_lastData || !expecting) {
+        m_lastData = data;
+        m_lastChangeClock = Clock::elapsedMs();
+        m_lastChangeReal.restart();
+    } else if (!m_stalled && Clock::elapsedMs() - m_lastChangeClock > kStallClockMs &&
+               m_lastChangeReal.elapsed() > kStallFloorRealMs) {
+        m_stalled = true;
+        m_err << "orvex: no new data from the analyzers for " << kStallClockMs / 1000 << " s; the run is stopped"
+              << Qt::endl;
+        m_stopAsked = true;
+        abortRun(QStringLiteral("broken off"), QStringLiteral("no new data from the analyzers"));
+        if (m_driver) m_driver->requestStop();
+    }
+}
+
+void RunWatch::showProgress(const RunAnswers& answers, long testId) {
+    // The looks follow the result ticks: a round due a little after this look comes now rather
+    // than a whole tick late.
+    if (m_sinceProgress.elapsed() + GuideDriver::kPollMs < kProgressMs) return;
+    m_sinceProgress.restart();
+    // One write for the round, not one for each line.
+    for (const QString& line : RunProgress::lines(answers.channels(), testId))
+        m_out << line << '\n';
+    if (m_printTicks && m_driver) m_out << "  result ticks " << m_driver->resultTicks() << '\n';
+    m_out << Qt::flush;
+}
+
+bool RunWatch::abortRun(const QString& reason, const QString& detail) {
+    // A run being stopped does not go on with the run of its remaining channels.
+    m_setup.setDecliningQuestions(true);
+    // A run that ended by itself keeps its judgement, whatever comes after its end.
+    if (!m_abortedWhy.isEmpty() || !m_driver || !m_runSetup || m_driver->runEnded()) return false;
+    const qint64 into = m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
+    m_abortedWhy =
+        QStringLiteral("%1 at %2, %3 into the run")
+            .arg(reason, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 SecondsToTimeString(std::max<qint64>(0, into) / 1000));
+    if (!detail.isEmpty()) m_abortedWhy += QStringLiteral(": ") + detail;
+    // Whichever way the window is left now, or closed when the stop has no effect, the element
+    // closes its result as aborted and keeps what was measured.
+    m_runSetup->setHandOverAborted(true);
+    m_driver->showAborted(m_abortedWhy.left(1).toUpper() + m_abortedWhy.mid(1));
+    return true;
+}
+
+void RunWatch::nameEveryLostChannel() {
+    if (!m_abortedByLoss) return;
+    QList<int> lostNumbers;
+    for (const auto& [number, state] : m_channels)
+        if (state.lost) lostNumbers << number;
+    m_abortedWhy = m_abortedWhy.left(m_abortedWhy.lastIndexOf(QStringLiteral(": "))) + QStringLiteral(": ") +
+                   lostChannelsText(lostNumbers);
+    if (m_driver) m_driver->showAborted(m_abortedWhy.left(1).toUpper() + m_abortedWhy.mid(1));
+}
+
+void RunWatch::interruptAnswers() {
+    // A priming wait under way ends at once; an access object made later is told as it is made.
+    if (m_interrupted) *m_interrupted = true;
+    if (m_made)
+        for (const auto& a : *m_made)
+            a->interrupt();
+}
+
+void RunWatch::requestStop() {
+    if (!m_driver) return;
+    m_stopAsked = true;
+    m_driver->requestStop();
+}
+
+void RunWatch::stopChannelsOfLostLinkServer() {
+    std::vector<InstrumentLink::Stop> started;
+    for (const auto& [number, state] : m_channels)
+        if (state.lost || !state.ended) started.push_back(state.onAnalyzer);
+    if (started.empty()) return;
+    const InstrumentLink::StopOutcome outcome = InstrumentLink::stopChannelsOfLostLinkServer(started);
+    if (!outcome.serverGone) return;
+    if (!outcome.stopped.empty())
+        m_err << "orvex: the link server has gone; a new one stopped the run's channels on the analyzers: "
+              << analyzerChannelsText(outcome.stopped) << Qt::endl;
+    if (!outcome.alreadyStopped.empty())
+        m_err << "orvex: the link server has gone; the run's channels on the analyzers had stopped already: "
+              << analyzerChannelsText(outcome.alreadyStopped) << " (the analyzer reports them idle)" << Qt::endl;
+    if (outcome.notStopped.empty()) return;
+    QStringList ports;
+    for (const auto& c : outcome.notStopped)
+        if (!ports.contains(QStringLiteral("COM%1").arg(c.port)))
+            ports << QStringLiteral("COM%1").arg(c.port);
+    const QString howToFree =
+        QStringLiteral("switch ") +
+        (ports.size() > 1 ? QStringLiteral("the analyzers on ") : QStringLiteral("the analyzer on ")) +
+        ports.join(QStringLiteral(", ")) + QStringLiteral(" off and on");
+    if (outcome.busGone) {
+        // Nothing can be asked for without a bus; the server that lost it stops them as it ends.
+        m_err << "orvex: the session bus has gone; its link server stops the run's channels on the analyzers ("
+              << analyzerChannelsText(outcome.notStopped) << ") as it ends. Should they still be measuring (a "
+              << "test on them is refused as running in another test), " << howToFree << Qt::endl;
+        return;
+    }
+    m_err << "orvex: the link server has gone, and these channels on the analyzers could not be stopped: "
+          << analyzerChannelsText(outcome.notStopped) << " ("
+          << QStringList(outcome.reasons.begin(), outcome.reasons.end()).join(QStringLiteral("; "))
+          << "); they may still be measuring, and a test on them is refused until they stop: " << howToFree
+          << Qt::endl;
+}
+
+std::set<int> RunWatch::analyzerPorts() const {
+    std::set<int> ports;
+    for (const auto& [number, state] : m_channels)
+        if (state.onAnalyzer.port > 0) ports.insert(state.onAnalyzer.port);
+    return ports;
+}
+
+qint64 RunWatch::stopBoundRealMs() const {
+    // The driver gives a stop without effect up once the give-up time has passed, but it looks
+    // only between its Stop clicks, and a click waits out the reply time of each analyzer that
+    // does not answer (which is then lost, and not asked again by a later click).
+    const qint64 givenUp =
+        std::max<qint64>(Clock::toRealMs(kStallClockMs), kStallFloorRealMs) + kStopAgainRealMs;
+    const qint64 replies =
+        static_cast<qint64>(std::max<size_t>(analyzerPorts().size(), 1)) * InstrumentLink::replyWaitRealMs();
+    return givenUp + replies;
+}
+
+QString RunWatch::channelReport(bool stopTookEffect, long testId) const {
+    // A lost analyzer stops none of the other channels: they go on to their own end, which may
+    // come long after the loss.
+    const QString ended = m_abortedByLoss ? QStringLiteral("ended by its rule") : QStringLiteral("had ended");
+    QStringList parts;
+    for (const auto& [number, state] : m_channels) {
+        // A channel of a run of the remaining channels measured from that run's start: said so,
+        // beside the element's time in the why.
+        QString measured = RunProgress::measured(state.data, testId);
+        if (state.pass > 1) {
+            const int comma = measured.indexOf(QStringLiteral(", "));
+            measured.insert(comma < 0 ? measured.size() : comma,
+                            state.pass == 2
+                                ? QStringLiteral(" into the run of the remaining channels")
+                                : QStringLiteral(" into run %1 of the remaining channels").arg(state.pass - 1));
+        }
+        if (state.lost)
+            parts << QStringLiteral("channel %1 lost (%2, %3)").arg(number).arg(state.lostText, measured);
+        else if (state.ended && !state.endedBy.isEmpty())
+            parts << QStringLiteral("channel %1 %2: %3 (%4)").arg(number).arg(ended, state.endedBy, measured);
+        else if (state.ended)
+            parts << QStringLiteral("channel %1 %2 (%3)").arg(number).arg(ended, measured);
+        else
+            parts << QStringLiteral("channel %1 %2 (%3)")
+                         .arg(number)
+                         .arg(stopTookEffect ? QStringLiteral("stopped") : QStringLiteral("not stopped"), measured);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString RunWatch::lostChannelsLead() const {
+    // Channels lost at one moment for one reason (an analyzer's) are named together.
+    std::vector<std::pair<QString, QList<int>>> groups;
+    for (const auto& [number, state] : m_channels) {
+        if (!state.lost) continue;
+        const QString when =
+            QStringLiteral("at %1, %2 into the run")
+                .arg(state.lostWhen.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), state.lostAt) +
+            (state.lostText.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(state.lostText));
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == when; });
+        if (group == groups.end())
+            groups.push_back({when, {number}});
+        else
+            group->second << number;
+    }
+    QStringList leads;
+    for (const auto& [when, numbers] : groups)
+        leads << QStringLiteral("%1 broken off %2").arg(channelsText(numbers), when);
+    return leads.join(QStringLiteral("; "));
+}
+
+} // namespace orvex::app
