@@ -25,12 +25,14 @@ namespace {
 
 // The runner's note in a result's comment begins so; a later run replaces it.
 const QString kNoteLead = QStringLiteral("Headless run: ");
-const char* const kDemandNotGivenWhy = "the PCA Trigger button was off (a bolus under way or its lockout time)";
+const char* const kDemandNotGivenWhy =
+    "the PCA Trigger button was off (a bolus under way or its lockout time)";
 
 // "demand at 45 s was", "demands at 45 s and 90 s were": `between` stands before the verb.
 QString demandsAt(const QList<int>& seconds, const QString& between) {
     QStringList at;
-    for (int second : seconds) at << QStringLiteral("%1 s").arg(second);
+    for (int second : seconds)
+        at << QStringLiteral("%1 s").arg(second);
     const bool one = at.size() == 1;
     return (one ? QStringLiteral("demand at ") : QStringLiteral("demands at ")) + listed(at) + between +
            (one ? QStringLiteral("was") : QStringLiteral("were"));
@@ -38,14 +40,15 @@ QString demandsAt(const QList<int>& seconds, const QString& between) {
 
 // "the bolus demands at 45 s and 90 s were not given: ..." for the result's note.
 QString demandsNotGivenText(const QList<int>& seconds) {
-    return QStringLiteral("the bolus ") + demandsAt(seconds, QStringLiteral(" ")) + QStringLiteral(" not given: ") +
-           QString::fromLatin1(kDemandNotGivenWhy);
+    return QStringLiteral("the bolus ") + demandsAt(seconds, QStringLiteral(" ")) +
+           QStringLiteral(" not given: ") + QString::fromLatin1(kDemandNotGivenWhy);
 }
 
 // "no bolus was found after the bolus demands at 30 s and 120 s, ..." for the output and the
 // result's note.
 QString demandsUnansweredText(const QList<int>& seconds) {
-    return QStringLiteral("no bolus was found after the bolus ") + demandsAt(seconds, QStringLiteral(", which ")) +
+    return QStringLiteral("no bolus was found after the bolus ") +
+           demandsAt(seconds, QStringLiteral(", which ")) +
            QStringLiteral(" given: a bolus at no more than twice the basal rate is not told from the basal "
                           "flow, and its volume counts as basal flow");
 }
@@ -54,8 +57,8 @@ QString demandsUnansweredText(const QList<int>& seconds) {
 
 ElementRun::ElementRun(const Parts& parts, int index)
     : m_document(parts.document), m_options(parts.options), m_setup(parts.setup), m_out(parts.out),
-      m_err(parts.err), m_watch(parts.watch), m_outputs(parts.outputs), m_signal(parts.signal), m_index(index),
-      m_element(parts.document.elements().at(static_cast<size_t>(index))) {}
+      m_err(parts.err), m_watch(parts.watch), m_outputs(parts.outputs), m_signal(parts.signal),
+      m_index(index), m_element(parts.document.elements().at(static_cast<size_t>(index))) {}
 
 RunAnswers* ElementRun::current() const {
     return m_made->empty() ? nullptr : m_made->back().get();
@@ -105,10 +108,12 @@ void ElementRun::installAnswers() {
 void ElementRun::hookDriver() {
     m_driver.setTriggers(m_options.triggers);
     m_driver.setTakeScreenshot(m_options.screenshots);
-    m_driver.setStopFollowUp(RunWatch::kStopAgainRealMs, RunWatch::kStallClockMs, RunWatch::kStallFloorRealMs);
+    m_driver.setStopFollowUp(RunWatch::kStopAgainRealMs, RunWatch::kStallClockMs,
+                             RunWatch::kStallFloorRealMs);
     m_driver.setDemandRefusedHook([this](int second) {
         m_demandsNotGiven << second;
-        m_out << "Note: the bolus demand at " << second << " s was not given: " << kDemandNotGivenWhy << Qt::endl;
+        m_out << "Note: the bolus demand at " << second << " s was not given: " << kDemandNotGivenWhy
+              << Qt::endl;
     });
     m_driver.setDemandGivenHook([this](int second) {
         if (RunAnswers* a = current()) m_demands.seen(a->channels());
@@ -174,12 +179,14 @@ void ElementRun::noteChannelsInDocument() {
     // The result marks a lost channel; why and when it was lost the run alone knows.
     for (const auto& [number, state] : m_watch.channels())
         if (state.lost)
-            m_document.noteLostChannel(m_element, number,
-                                       (state.lostText.isEmpty() ? QString() : state.lostText + QStringLiteral(", ")) +
-                                           QStringLiteral("at %1 into the run").arg(state.lostAt));
+            m_document.noteLostChannel(
+                m_element, number,
+                (state.lostText.isEmpty() ? QString() : state.lostText + QStringLiteral(", ")) +
+                    QStringLiteral("at %1 into the run").arg(state.lostAt));
     // The analyzers of this run are those its channels were on; another run's on the same link
     // server is not named with it.
-    m_document.noteRun(m_element, m_started, QDateTime::currentDateTime(), m_comOfSerial, m_watch.analyzerPorts());
+    m_document.noteRun(m_element, m_started, QDateTime::currentDateTime(), m_comOfSerial,
+                       m_watch.analyzerPorts());
 }
 
 QString ElementRun::problemsOf(const Outcome& outcome) const {
@@ -193,7 +200,8 @@ QString ElementRun::problemsOf(const Outcome& outcome) const {
         if (problems.isEmpty()) problems << QStringLiteral("the channels did not start");
     } else {
         problems << brokenOffProblems(outcome);
-        if (outcome.status == rs::kAborted && problems.isEmpty()) problems << QStringLiteral("the test was aborted");
+        if (outcome.status == rs::kAborted && problems.isEmpty())
+            problems << QStringLiteral("the test was aborted");
         if (!outcome.kept) problems << QStringLiteral("no result was kept");
     }
     problems.removeDuplicates();
@@ -244,7 +252,8 @@ void ElementRun::noteOnResult(const Outcome& outcome, IResultData& result) const
     if (!m_watch.abortedWhy().isEmpty()) comment << brokenOffNote(outcome);
     if (!m_demandsNotGiven.isEmpty())
         comment << kNoteLead + demandsNotGivenText(m_demandsNotGiven) + QLatin1Char('.');
-    if (!m_unanswered.isEmpty()) comment << kNoteLead + demandsUnansweredText(m_unanswered) + QLatin1Char('.');
+    if (!m_unanswered.isEmpty())
+        comment << kNoteLead + demandsUnansweredText(m_unanswered) + QLatin1Char('.');
     result.SetComment(comment.join(QLatin1Char('\n')));
 }
 
@@ -263,7 +272,8 @@ QString ElementRun::brokenOffNote(const Outcome& outcome) const {
     // After a loss the others measured on to their own end.
     note += byLoss ? QStringLiteral(". What each channel measured is kept in the test document")
                    : QStringLiteral(". What was measured until then is kept in the test document");
-    if (outcome.status == rs::kAborted) note += QStringLiteral(" (the report prints no tables of an aborted result)");
+    if (outcome.status == rs::kAborted)
+        note += QStringLiteral(" (the report prints no tables of an aborted result)");
     return note + QLatin1Char('.');
 }
 

@@ -80,8 +80,13 @@ private:
     // channels and the analyzers noted in the document, the channels of a lost link server.
     void takeTheEnd();
     void noteChannelsInDocument();
+    // Why the run could not start or broke off, each reason with what to check after it where
+    // its text alone does not say, "; "-joined; empty when it ran to its end.
     QString problemsOf(const Outcome& outcome) const;
+    // Why the channels did not start: the access objects' errors, an unanswered priming, the
+    // messages the plug-in showed.
     QStringList notStartedProblems() const;
+    // What broke a started run off: lost channels, the stall, a window that closed.
     QStringList brokenOffProblems(const Outcome& outcome) const;
     // The runner's note in the result's comment, in place of an earlier run's.
     void noteOnResult(const Outcome& outcome, IResultData& result) const;

@@ -87,8 +87,8 @@ int HeadlessRunner::runAndWrite() {
     // A run that measured nothing writes nothing: the document keeps the results it holds,
     // byte for byte, and no report of a run that did not happen replaces the one beside it.
     if (!tally.anyStarted) {
-        m_err << "orvex: no test started, so nothing was written; " << RunOutputs::leftAsItWas(documentOutput())
-              << Qt::endl;
+        m_err << "orvex: no test started, so nothing was written; "
+              << RunOutputs::leftAsItWas(documentOutput()) << Qt::endl;
         QCoreApplication::processEvents();
         m_signals.reset();
         return m_signal ? TerminationSignals::exitStatusOf(m_signal) : kRunFailed;
@@ -152,8 +152,8 @@ void HeadlessRunner::putBackUnstarted(int index, const QString& title, const QSt
         m_document.noteLostChannel(restored, testChannel, why);
 }
 
-void HeadlessRunner::reportElement(int index, const std::shared_ptr<ITestElement>& element, const QString& title,
-                                   const ElementRun::Outcome& outcome, Tally& tally) {
+void HeadlessRunner::reportElement(int index, const std::shared_ptr<ITestElement>& element,
+                                   const QString& title, const ElementRun::Outcome& outcome, Tally& tally) {
     QString judgement = outcome.started ? TestDocument::statusText(outcome.status)
                                         : QStringLiteral("Not run (it could not start)");
     if (outcome.started && outcome.status == rs::kAborted && !outcome.aborted.isEmpty())
@@ -177,7 +177,8 @@ int HeadlessRunner::refuseWhatCannotRun() {
     const auto& elements = m_document.elements();
     for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
         const auto element = elements.at(static_cast<size_t>(i));
-        const QString which = QStringLiteral("element %1 (%2)").arg(i + 1).arg(TestDocument::titleOf(element));
+        const QString which =
+            QStringLiteral("element %1 (%2)").arg(i + 1).arg(TestDocument::titleOf(element));
         // A row the configuration's editor could not have written never reaches the analyzers:
         // no configure command would go out, and the run would wait for channels that never start.
         for (const QString& problem : TestDocument::rowProblems(element))
@@ -212,7 +213,8 @@ QStringList HeadlessRunner::missingTestChannels(const QString& which, int rowCou
     return channels;
 }
 
-QStringList HeadlessRunner::endlessChannels(const QString& which, const std::shared_ptr<ITestElement>& element,
+QStringList HeadlessRunner::endlessChannels(const QString& which,
+                                            const std::shared_ptr<ITestElement>& element,
                                             const QStringList& rows) {
     const int rowCount = static_cast<int>(rows.size());
     // Every channel the test will run: those handed in, and with fewer of them than rows where
@@ -231,14 +233,14 @@ QStringList HeadlessRunner::endlessChannels(const QString& which, const std::sha
         for (const auto& c : runs[run]) {
             const bool demanded = run == 0 && c.testChannel == lowest;
             if (triggered && demanded && c.testChannel <= rowCount)
-                if (const QString late =
-                        BolusDemands::afterStopTime(rows.at(c.testChannel - 1), m_options.triggers, c.testChannel);
+                if (const QString late = BolusDemands::afterStopTime(rows.at(c.testChannel - 1),
+                                                                     m_options.triggers, c.testChannel);
                     !late.isEmpty())
                     m_err << "orvex: warning: " << late << Qt::endl;
             // Nobody is there to press Stop: a row whose channel never stops by itself would run
             // for ever, and one that stops at once measures nothing.
-            const QString endless = TestDocument::endlessRow(element, c.testChannel,
-                                                             demanded ? m_options.triggers : std::vector<int>{});
+            const QString endless = TestDocument::endlessRow(
+                element, c.testChannel, demanded ? m_options.triggers : std::vector<int>{});
             if (endless.isEmpty()) continue;
             QString channel = QStringLiteral("test channel %1").arg(c.testChannel);
             if (run > 0)
@@ -253,7 +255,8 @@ QStringList HeadlessRunner::endlessChannels(const QString& which, const std::sha
                 note = QStringLiteral(" (the bolus demands of --trigger reach only test channel %1, the "
                                       "lowest of the first run)")
                            .arg(lowest);
-            channels << QStringLiteral("%1 cannot be run without a window: %2: %3%4").arg(which, channel, endless, note);
+            channels << QStringLiteral("%1 cannot be run without a window: %2: %3%4")
+                            .arg(which, channel, endless, note);
         }
         for (const auto& c : runs[run])
             before << QString::number(c.testChannel);
@@ -277,8 +280,8 @@ int HeadlessRunner::refuseTriggerWithoutPca() {
                       .arg(TestDocument::testTypeName(element->TestID()));
     }
     m_err << "orvex: --trigger gives the bolus demands of a PCA test (type " << kPcaTestId
-          << "), and no test of the document is one: " << others.join(QStringLiteral("; ")) << "; no test was run"
-          << Qt::endl;
+          << "), and no test of the document is one: " << others.join(QStringLiteral("; "))
+          << "; no test was run" << Qt::endl;
     return Program::kUsage;
 }
 

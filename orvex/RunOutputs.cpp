@@ -222,7 +222,8 @@ QString RunOutputs::writeElsewhere(const QString& output, const QString& stamp, 
 void RunOutputs::saveScreenshots(int index, const QImage& guide) {
     const QDir shots(QDir(folder()).filePath(QStringLiteral("screenshots")));
     MadeFolders::make(shots.path());
-    const QString stem = QFileInfo(m_options.document).completeBaseName() + QStringLiteral("-%1-").arg(index + 1);
+    const QString stem =
+        QFileInfo(m_options.document).completeBaseName() + QStringLiteral("-%1-").arg(index + 1);
     if (!guide.isNull()) guide.save(shots.filePath(stem + QStringLiteral("guide.png")));
     saveResultPage(index, shots.filePath(stem + QStringLiteral("result.png")));
 }

@@ -16,7 +16,8 @@ inline QString listed(QStringList texts) {
 // A message that ends in a full stop, to stand inside a sentence.
 inline QString withoutFullStop(QString text) {
     text = text.trimmed();
-    while (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
     return text;
 }
 

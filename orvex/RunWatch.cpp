@@ -20,8 +20,8 @@ QString channelsText(const QList<int>& numbers) {
     QStringList texts;
     for (int n : numbers)
         texts << QString::number(n);
-    return QStringLiteral("%1 %2").arg(texts.size() == 1 ? QStringLiteral("channel") : QStringLiteral("channels"),
-                                       listed(texts));
+    return QStringLiteral("%1 %2").arg(
+        texts.size() == 1 ? QStringLiteral("channel") : QStringLiteral("channels"), listed(texts));
 }
 
 // "channel 2 lost", "channels 1 and 3 lost", "channels 1, 2 and 4 lost".
@@ -39,7 +39,8 @@ QString analyzerChannelsText(const std::vector<InstrumentLink::Stop>& channels) 
 
 } // namespace
 
-RunWatch::RunWatch(HostSetup& setup, QTextStream& out, QTextStream& err) : m_setup(setup), m_out(out), m_err(err) {}
+RunWatch::RunWatch(HostSetup& setup, QTextStream& out, QTextStream& err)
+    : m_setup(setup), m_out(out), m_err(err) {}
 
 void RunWatch::begin(std::shared_ptr<Answers> made, std::shared_ptr<bool> interrupted) {
     m_made = made;
@@ -149,8 +150,8 @@ void RunWatch::watchForStall(const RunAnswers& answers) {
     } else if (!m_stalled && Clock::elapsedMs() - m_lastChangeClock > kStallClockMs &&
                m_lastChangeReal.elapsed() > kStallFloorRealMs) {
         m_stalled = true;
-        m_err << "orvex: no new data from the analyzers for " << kStallClockMs / 1000 << " s; the run is stopped"
-              << Qt::endl;
+        m_err << "orvex: no new data from the analyzers for " << kStallClockMs / 1000
+              << " s; the run is stopped" << Qt::endl;
         m_stopAsked = true;
         abortRun(QStringLiteral("broken off"), QStringLiteral("no new data from the analyzers"));
         if (m_driver) m_driver->requestStop();
@@ -223,7 +224,8 @@ void RunWatch::stopChannelsOfLostLinkServer() {
               << analyzerChannelsText(outcome.stopped) << Qt::endl;
     if (!outcome.alreadyStopped.empty())
         m_err << "orvex: the link server has gone; the run's channels on the analyzers had stopped already: "
-              << analyzerChannelsText(outcome.alreadyStopped) << " (the analyzer reports them idle)" << Qt::endl;
+              << analyzerChannelsText(outcome.alreadyStopped) << " (the analyzer reports them idle)"
+              << Qt::endl;
     if (outcome.notStopped.empty()) return;
     QStringList ports;
     for (const auto& c : outcome.notStopped)
@@ -235,9 +237,10 @@ void RunWatch::stopChannelsOfLostLinkServer() {
         ports.join(QStringLiteral(", ")) + QStringLiteral(" off and on");
     if (outcome.busGone) {
         // Nothing can be asked for without a bus; the server that lost it stops them as it ends.
-        m_err << "orvex: the session bus has gone; its link server stops the run's channels on the analyzers ("
-              << analyzerChannelsText(outcome.notStopped) << ") as it ends. Should they still be measuring (a "
-              << "test on them is refused as running in another test), " << howToFree << Qt::endl;
+        m_err
+            << "orvex: the session bus has gone; its link server stops the run's channels on the analyzers ("
+            << analyzerChannelsText(outcome.notStopped) << ") as it ends. Should they still be measuring (a "
+            << "test on them is refused as running in another test), " << howToFree << Qt::endl;
         return;
     }
     m_err << "orvex: the link server has gone, and these channels on the analyzers could not be stopped: "
@@ -276,10 +279,11 @@ QString RunWatch::channelReport(bool stopTookEffect, long testId) const {
         QString measured = RunProgress::measured(state.data, testId);
         if (state.pass > 1) {
             const int comma = measured.indexOf(QStringLiteral(", "));
-            measured.insert(comma < 0 ? measured.size() : comma,
-                            state.pass == 2
-                                ? QStringLiteral(" into the run of the remaining channels")
-                                : QStringLiteral(" into run %1 of the remaining channels").arg(state.pass - 1));
+            measured.insert(
+                comma < 0 ? measured.size() : comma,
+                state.pass == 2
+                    ? QStringLiteral(" into the run of the remaining channels")
+                    : QStringLiteral(" into run %1 of the remaining channels").arg(state.pass - 1));
         }
         if (state.lost)
             parts << QStringLiteral("channel %1 lost (%2, %3)").arg(number).arg(state.lostText, measured);
@@ -290,7 +294,8 @@ QString RunWatch::channelReport(bool stopTookEffect, long testId) const {
         else
             parts << QStringLiteral("channel %1 %2 (%3)")
                          .arg(number)
-                         .arg(stopTookEffect ? QStringLiteral("stopped") : QStringLiteral("not stopped"), measured);
+                         .arg(stopTookEffect ? QStringLiteral("stopped") : QStringLiteral("not stopped"),
+                              measured);
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -304,7 +309,8 @@ QString RunWatch::lostChannelsLead() const {
             QStringLiteral("at %1, %2 into the run")
                 .arg(state.lostWhen.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), state.lostAt) +
             (state.lostText.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(state.lostText));
-        const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == when; });
+        const auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == when; });
         if (group == groups.end())
             groups.push_back({when, {number}});
         else
