@@ -284,6 +284,7 @@ bool TestDocument::loadText(const QString& xml, QString& error) {
     }
     return loadFrom(*doc, error);
 }
+
 bool TestDocument::loadFrom(XmlDocument& doc, QString& error) {
     auto root = doc.documentElement();
     if (!root || root->TagName() != QLatin1String(kRootTag)) {
