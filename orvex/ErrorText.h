@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/HostError.h"
+#include "host/HostErrorCodes.h"
 #include "platform/automation/RuntimeError.h"
 
 #include <QString>
@@ -19,6 +21,20 @@ inline QString describe(const std::exception_ptr& error) {
     } catch (...) {
         return QStringLiteral("unknown error");
     }
+}
+
+// Why a file could not be written: the system's reason that the file services give after the
+// path, else the error's description.
+inline QString fileFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HostError& e) {
+        if ((e.code() == hosterr::XmlFileError || e.code() == hosterr::ReportFileError) &&
+            e.parameters().size() >= 2 && !e.parameters().at(1).isEmpty())
+            return e.parameters().at(1);
+    } catch (...) {
+    }
+    return describe(error);
 }
 
 } // namespace orvex::app

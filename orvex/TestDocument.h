@@ -1,5 +1,8 @@
 #pragma once
 
+#include "orvex/ElementChecks.h"
+#include "orvex/ElementRunRecords.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -17,7 +20,7 @@ class ITestElement;
 class ProgressLog;
 class MtiList;
 class TestSetup;
-class Report;
+class IXmlElement;
 } // namespace orvex
 
 namespace orvex::app {
@@ -104,12 +107,12 @@ public:
     // run whose ports are not, keeps its notes as before.
     void noteRun(const std::shared_ptr<ITestElement>& element, const QDateTime& start, const QDateTime& end,
                  const std::map<QString, int>& comOfSerial, const std::set<int>& runPorts = {});
-    static constexpr const char* kRunStart = "HostRunStart";
-    static constexpr const char* kRunEnd = "HostRunEnd";
-    static constexpr const char* kCom = "HostCom";
+    static constexpr const char* kRunStart = ElementRunRecords::kRunStart;
+    static constexpr const char* kRunEnd = ElementRunRecords::kRunEnd;
+    static constexpr const char* kCom = ElementRunRecords::kCom;
     // The clock's scale of a run that did not run at real time (ORVEX_TIME_SCALE): the head of its
     // report says so beside its wall-clock start and end.
-    static constexpr const char* kTimeScale = "HostTimeScale";
+    static constexpr const char* kTimeScale = ElementRunRecords::kTimeScale;
 
     // The report content bits that ask the results for the limits of their measurements and for
     // their graphs.
@@ -166,48 +169,29 @@ public:
     // run" without a result.
     static QString judgementLine(int index, const std::shared_ptr<ITestElement>& element);
 
-    // The settings rows of an element's configuration, one per test channel, when its
-    // configuration has rows (none otherwise).
-    static std::optional<QStringList> channelRows(const std::shared_ptr<ITestElement>& element);
-    // The rows of the element that cannot be run: "channel N: <field> ..." each, from the
-    // configuration's own judgement.
-    static QStringList rowProblems(const std::shared_ptr<ITestElement>& element);
-    // The limits of the element that every measurement would fail: "the limit ... of the standard
-    // ... has High -25 below Low 25 (...)", one line each, for a limit whose high side comes out
-    // below its low side (for a positive preset, as every preset of the tests is).
-    static QStringList limitProblems(const std::shared_ptr<ITestElement>& element);
-    // Why the row of the test channel (1 for the first row) would never end by itself, or would
-    // end at once, naming the fields; empty when it ends, or when the element has no such row
-    // or no rule for its rows. `bolusDemands`: the clock seconds after the start at which the
-    // channel is given a bolus demand.
-    static QString endlessRow(const std::shared_ptr<ITestElement>& element, int testChannel,
-                              const std::vector<int>& bolusDemands);
-    // Whether the element's configuration lets a run take fewer channels than it has rows.
-    static bool allowsFewerChannels(const std::shared_ptr<ITestElement>& element);
+    // The checks of an element's rows and limits before a run, as ElementChecks makes them.
+    static constexpr auto channelRows = &ElementChecks::channelRows;
+    static constexpr auto rowProblems = &ElementChecks::rowProblems;
+    static constexpr auto limitProblems = &ElementChecks::limitProblems;
+    static constexpr auto endlessRow = &ElementChecks::endlessRow;
+    static constexpr auto allowsFewerChannels = &ElementChecks::allowsFewerChannels;
 
 private:
-    // The report's head: the document's name, the runs' start and end, each analyzer, the
-    // elements' judgements.
-    void printHead(Report& report) const;
-    // The report's content, head and elements, into the writer.
-    void printContent(const std::shared_ptr<Report>& report) const;
-    // The earliest start and the latest end of the elements' last runs, as their analyzer
-    // records note them; invalid when none is noted.
-    std::pair<QDateTime, QDateTime> runSpan() const;
     bool loadFrom(XmlDocument& doc, QString& error);
+    // Re-creates the stored test element `child` (at `index` of the document's elements) and
+    // appends it to `loaded`; false, with `error`, when it cannot be read (an element that broke
+    // off while loading is appended all the same, to be ended with the others).
+    bool readElement(const std::shared_ptr<IXmlElement>& child, int index,
+                     const std::shared_ptr<ProgressLog>& log,
+                     std::vector<std::shared_ptr<ITestElement>>& loaded, QString& error) const;
     std::shared_ptr<XmlDocument> build() const;
+    // The plug-in whose texts the elements' results are translated by.
+    QString module() const;
 
     std::shared_ptr<IPlugIn> m_plugIn;
     std::vector<std::shared_ptr<ITestElement>> m_elements;
-    // noteLostChannel(): by element, the test channel and what its run said of the loss.
-    std::map<std::weak_ptr<ITestElement>, std::map<int, QString>, std::owner_less<>> m_lostNotes;
-    // Per element: the records of its last run that registered analyzers, and those of the run
-    // under way, which take their place once that run registers its own.
-    struct RunRecords {
-        std::shared_ptr<MtiList> last;
-        std::shared_ptr<MtiList> current;
-    };
-    std::map<const ITestElement*, RunRecords> m_analyzers;
+    // The analyzer records and lost channels of each element's runs.
+    ElementRunRecords m_runs;
     std::shared_ptr<ProgressLog> m_log;
     QString m_path;
 };

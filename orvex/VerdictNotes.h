@@ -1,0 +1,35 @@
+#pragma once
+
+#include "orvex/AnalyzerRecords.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace orvex {
+class ITestElement;
+} // namespace orvex
+
+namespace orvex::app {
+
+// What a run that did not pass failed on, read from the element's result: its lost channels and
+// its measurements outside their limits. `module` is the plug-in whose texts the result's
+// descriptions are translated by. TestDocument::verdictNotes and its neighbours say what each
+// line holds.
+class VerdictNotes {
+public:
+    // "lost: ..." for each lost channel, then "failed: ..." for each failed measurement, or "no
+    // measurement failed its limits"; none for an element that passed or has no result.
+    static QStringList of(const std::shared_ptr<ITestElement>& element, const QString& module,
+                          const AnalyzerRecords::LostChannels& lostNotes);
+    // "<channel caption>, <measurement> <value> <unit> (limits <low> to <high> <unit>, <standard>)"
+    // for each measurement judged as failed, in the result's order.
+    static QStringList failedMeasurements(const std::shared_ptr<ITestElement>& element,
+                                          const QString& module);
+    // "<channel caption> (<why>)" for each channel marked lost, the why from `lostNotes` by test
+    // channel, when it is there.
+    static QStringList lostChannels(const std::shared_ptr<ITestElement>& element, const QString& module,
+                                    const AnalyzerRecords::LostChannels& lostNotes);
+};
+
+} // namespace orvex::app
