@@ -2,18 +2,10 @@
 
 #include "common/Guard.h"
 #include "graph/data/CDynamicArray.h"
-#include "host/HostError.h"
 #include "host/HostErrorCodes.h"
-#include "host/HostErrorService.h"
 #include "host/HostTranslator.h"
-#include "host/HostXmlValues.h"
-#include "host/ILimitData.h"
-#include "host/IProgressLog.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
-#include "host/IXmlDocument.h"
-#include "host/IXmlElement.h"
-#include "host/IXmlNodeList.h"
 #include "host/ResultStatus.h"
 #include "platform/automation/Runtime.h"
 #include "plugin/config/ConfigFrame.h"
@@ -22,7 +14,6 @@
 #include "plugin/foundation/FDialogWrapper.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
-#include "plugin/foundation/MeasurementChanges.h"
 #include "plugin/result/ChannelMarks.h"
 #include "plugin/result/ResultReport.h"
 #include "plugin/result/ResultStorage.h"
@@ -30,8 +21,6 @@
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
-
-#include <algorithm>
 
 namespace OrvexQuelo4 {
 

@@ -39,8 +39,9 @@ class ConfigFrame;
 // archive and comment flags, the configuration they were built from and one channel store per
 // channel (element 0 of the array stays empty). Each test type's class gives its measurement
 // set, its per-record intake and its waveform rules; the frame does the rest: the host's result
-// interface, the store look-ups, the walk over the live records of a tick, the judgement, the
-// stored "ResultItem" element and the printed tables.
+// interface, the store look-ups, the walk over the live records of a tick, the judgement
+// (ResultJudge), the stored "ResultItem" element (ResultStorage) and the printed tables
+// (ResultReport).
 class ResultFrame : public virtual orvex::IResultData,
                     public IGuideResult,
                     public IResultChanges,
