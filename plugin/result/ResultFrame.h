@@ -7,6 +7,7 @@
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/interfaces/GuideServices.h"
 #include "plugin/interfaces/IResultChanges.h"
+#include "plugin/result/ResultJudge.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,8 +39,9 @@ class ConfigFrame;
 // archive and comment flags, the configuration they were built from and one channel store per
 // channel (element 0 of the array stays empty). Each test type's class gives its measurement
 // set, its per-record intake and its waveform rules; the frame does the rest: the host's result
-// interface, the store look-ups, the walk over the live records of a tick, the judgement, the
-// stored "ResultItem" element and the printed tables.
+// interface, the store look-ups, the walk over the live records of a tick, the judgement
+// (ResultJudge), the stored "ResultItem" element (ResultStorage) and the printed tables
+// (ResultReport).
 class ResultFrame : public virtual orvex::IResultData,
                     public IGuideResult,
                     public IResultChanges,
@@ -152,7 +154,9 @@ public:
     enum class WaveformCurve { Flow, Pressure, Basal };
 
 protected:
+    friend class ResultJudge;
     friend class ResultReport;
+    friend class ResultStorage;
 
     // One measurement of a test type's set, in the order of the set.
     struct Row {
@@ -210,31 +214,20 @@ protected:
     // Every measurement of a lost channel judged failed, and the result with it; whether there
     // was any.
     bool failLostChannels();
-    // How the verdict is reached: by CheckLimits during a run, or by UpdateResult at its end.
-    enum class Judgement {
-        // Without standards only the lockout bolus rows are judged; without limit data every
-        // measurement is a failing step; a measurement that no standard fails is passed.
-        Check,
-        // Without limit data only the lockout bolus rows fail, every other measurement passes;
-        // with it a measurement that no standard fails is passed: the final values are judged
-        // once, whatever a tick said of an earlier one.
-        Update,
-    };
-    // The verdict on every store that is not archived, and on the result, lost channels failed
-    // (`at` names a failing step in the trace). A check against the same limits and standards
-    // as the one before judges again only what changed since (the verdict on a measurement
-    // depends on nothing else); anything else judges the whole result.
-    void judge(const std::shared_ptr<orvex::ILimitData>& limits,
-               const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at);
-    // The verdict on one measurement; whether it failed.
-    bool judgeOne(const MeasurementPtr& m, const std::shared_ptr<orvex::ILimitData>& limits,
-                  const std::shared_ptr<orvex::IStandards>& standards, Judgement how, bool lockoutOnly,
-                  const char* at);
-    // The measurements of the stores that are not archived that changed or were made after
-    // `since`, with their indexes in the result, in its order; false when the result did more
-    // than gain measurements since it had `shape`.
-    bool changedMeasurements(uint64_t since, const Shape& shape,
-                             std::vector<std::pair<long, MeasurementPtr>>& changed) const;
+    // A row of the set under the channel's suffix (its number, in a run followed by its name),
+    // before its preset and value.
+    MeasurementPtr rowMeasurement(const Row& row, const QString& suffix) const;
+    // The settings row `row` of `rows` (1-based); an empty one when there is none or it cannot
+    // be read (`where` names the step in the trace).
+    orvex::SettingsRow settingsRow(const std::shared_ptr<const orvex::Collection<QString>>& rows, int32_t row,
+                                   const char* where) const;
+    // Where the run's stores go: after the archived stores, which stay; when none is archived
+    // every store goes. The index after which the run's stores are put.
+    int32_t runStoresStart();
+    // The run's store of the channel run at `at`: its rows under the suffix, its preset values
+    // and stop rules from its settings row `row`, its buffers restarted.
+    void addRunStore(int32_t at, const CChannelRun& run, const QString& suffix,
+                     const std::shared_ptr<const orvex::Collection<QString>>& rows, int32_t row, const char* where);
     // A new store under the key with the test type's buffers; a measured one (of a run or of a
     // stored result) holds pressures in the Occlusion test, a new element's stores keep the
     // buffer's default type.
@@ -250,8 +243,6 @@ protected:
     float setRateOfStore(const CChannelStore& store) const;
     float setRateOfRow(int32_t row) const;
     void initBuffers(CChannelStore& store, float setRate) const;
-    // After a load: each waveform's overall error from its channel's "OERR" row.
-    void restoreOverallErrors(const char* at);
     static bool containsNoCase(const QString& text, const QString& what) {
         return text.contains(what, Qt::CaseInsensitive);
     }
@@ -268,19 +259,8 @@ protected:
     QStringList m_selectedChSNs;
 
 private:
-    // What the last check left to go on from: the round of judging its verdicts carry (0: none
-    // to go on from), how and against what it judged, the change stamp and the stores it saw,
-    // and how many of its verdicts failed.
-    struct Judged {
-        uint64_t round = 0;
-        bool lockoutOnly = false;
-        std::weak_ptr<orvex::ILimitData> limits;
-        std::weak_ptr<orvex::IStandards> standards;
-        uint64_t stamp = 0;
-        Shape shape;
-        long failed = 0;
-    };
-    Judged m_judged;
+    // What the last check judged, to go on from.
+    ResultJudge m_judge;
     // The trace name of IResultData_Measurement, made once: a view asks for every measurement.
     QByteArray m_whereMeasurement;
 };

@@ -1,0 +1,113 @@
+#include "plugin/result/ResultJudge.h"
+
+#include "common/Guard.h"
+#include "host/HostErrorCodes.h"
+#include "host/ILimitData.h"
+#include "host/IStandards.h"
+#include "host/ResultStatus.h"
+#include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MeasurementChanges.h"
+#include "plugin/result/ResultFrame.h"
+#include "plugin/result/StoreChanges.h"
+
+namespace OrvexQuelo4 {
+
+namespace rs = orvex::resultstatus;
+
+namespace {
+// Rounds of judging, process-wide: a measurement's verdict is known to belong to its result's
+// last round.
+uint64_t gJudgingRound = 0;
+} // namespace
+
+bool ResultJudge::judgeOne(const ResultFrame& result, const MeasurementPtr& m,
+                           const std::shared_ptr<orvex::ILimitData>& limits,
+                           const std::shared_ptr<orvex::IStandards>& standards, Judgement how,
+                           bool lockoutOnly, const char* at) {
+    // A bolus given in the lockout time fails the channel whatever the standards say, with limit
+    // data or without.
+    const bool bolusLock =
+        result.m_family.bolusLockFails && ResultFrame::containsNoCase(m->Key(), QStringLiteral("BolusLock"));
+    if (lockoutOnly) {
+        if (bolusLock) m->setStatus(rs::kFailed);
+        return bolusLock;
+    }
+    bool failed = false;
+    orvex::step(at, [&] {
+        if (!limits && how == Judgement::Check) orvex::raise(orvex::err::ObjectRequired);
+        if ((limits && limits->FindFailedStandards(m, standards)) || bolusLock) {
+            m->setStatus(rs::kFailed);
+            failed = true;
+        } else {
+            // Also at the run's end: a row that kept a tick's verdict on a one-second reading
+            // was stored failed with its final value inside its limits, in a passed result.
+            m->setStatus(rs::kPassed);
+        }
+    });
+    return failed;
+}
+
+void ResultJudge::judge(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,
+                        const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at) {
+    // Without standards a check judges nothing against limits, but a bolus given in the lockout
+    // fails the PCA result at every judgement: a run without a chosen standard must not show it
+    // as passed.
+    const bool lockoutOnly = how == Judgement::Check && !standards;
+    // A check that traces every measurement (no limit data) or an end-of-run update judges all.
+    const bool goesOn = how == Judgement::Check && (lockoutOnly || limits);
+    if (goesOn && judgeChanged(result, limits, standards, lockoutOnly, at)) return;
+    judgeAll(result, limits, standards, how, lockoutOnly, goesOn, at);
+}
+
+bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,
+                               const std::shared_ptr<orvex::IStandards>& standards, bool lockoutOnly,
+                               const char* at) {
+    if (m_last.round == 0 || m_last.lockoutOnly != lockoutOnly || m_last.limits.lock() != limits ||
+        m_last.standards.lock() != standards)
+        return false;
+    StoreChanges::Found changed;
+    if (!StoreChanges(result.m_stores).since(m_last.stamp, m_last.shape, changed)) return false;
+    for (const auto& [index, m] : changed) {
+        (void)index;
+        if (m->JudgedRound() == m_last.round && m->JudgedFailed()) --m_last.failed;
+        const bool failed = judgeOne(result, m, limits, standards, Judgement::Check, lockoutOnly, at);
+        m->setJudged(m_last.round, failed);
+        if (failed) ++m_last.failed;
+    }
+    result.m_status = m_last.failed > 0 ? rs::kFailed : rs::kPassed;
+    result.failLostChannels();
+    m_last.stamp = MeasurementChanges::Now();
+    m_last.shape = result.CurrentShape();
+    return true;
+}
+
+void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,
+                           const std::shared_ptr<orvex::IStandards>& standards, Judgement how,
+                           bool lockoutOnly, bool goesOn, const char* at) {
+    result.m_status = rs::kPassed;
+    const uint64_t round = ++gJudgingRound;
+    long failedCount = 0;
+    for (const ResultFrame::StorePtr& store : result.m_stores) {
+        if (!store || store->ArchivedData()) continue;
+        for (const MeasurementPtr& m : store->MeasurementColl()) {
+            const bool failed = judgeOne(result, m, limits, standards, how, lockoutOnly, at);
+            m->setJudged(round, failed);
+            if (failed) {
+                ++failedCount;
+                result.m_status = rs::kFailed;
+            }
+        }
+    }
+    result.failLostChannels();
+    m_last = Judged{};
+    if (!goesOn) return;
+    m_last.round = round;
+    m_last.lockoutOnly = lockoutOnly;
+    m_last.limits = limits;
+    m_last.standards = standards;
+    m_last.stamp = MeasurementChanges::Now();
+    m_last.shape = result.CurrentShape();
+    m_last.failed = failedCount;
+}
+
+} // namespace OrvexQuelo4

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "plugin/interfaces/IResultChanges.h"
+
+#include <cstdint>
+#include <memory>
+
+class CMeasurement;
+
+namespace orvex {
+class ILimitData;
+class IStandards;
+} // namespace orvex
+
+namespace OrvexQuelo4 {
+
+class ResultFrame;
+
+// The verdict on a result: on every measurement of its stores that are not archived, and on the
+// result, lost channels failed. It keeps what its last check judged, so that the next check
+// against the same limits and standards judges again only what changed since (the verdict on a
+// measurement depends on nothing else); anything else judges the whole result.
+class ResultJudge {
+public:
+    // How the verdict is reached: by CheckLimits during a run, or by UpdateResult at its end.
+    enum class Judgement {
+        // Without standards only the lockout bolus rows are judged; without limit data every
+        // measurement is a failing step; a measurement that no standard fails is passed.
+        Check,
+        // Without limit data only the lockout bolus rows fail, every other measurement passes;
+        // with it a measurement that no standard fails is passed: the final values are judged
+        // once, whatever a tick said of an earlier one.
+        Update,
+    };
+
+    // Judges the result (`at` names a failing step in the trace).
+    void judge(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,
+               const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at);
+
+private:
+    using MeasurementPtr = std::shared_ptr<CMeasurement>;
+
+    // What the last check left to go on from: the round of judging its verdicts carry (0: none
+    // to go on from), how and against what it judged, the change stamp and the stores it saw,
+    // and how many of its verdicts failed.
+    struct Judged {
+        uint64_t round = 0;
+        bool lockoutOnly = false;
+        std::weak_ptr<orvex::ILimitData> limits;
+        std::weak_ptr<orvex::IStandards> standards;
+        uint64_t stamp = 0;
+        IResultChanges::Shape shape;
+        long failed = 0;
+    };
+
+    // Judges again what changed since the last check, when it judged the same way against the
+    // same limits and standards and the result only gained measurements since; whether it did.
+    bool judgeChanged(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,
+                      const std::shared_ptr<orvex::IStandards>& standards, bool lockoutOnly, const char* at);
+    // Judges every measurement in a new round; a check that can be gone on from is kept.
+    void judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,
+                  const std::shared_ptr<orvex::IStandards>& standards, Judgement how, bool lockoutOnly,
+                  bool goesOn, const char* at);
+    // The verdict on one measurement; whether it failed.
+    static bool judgeOne(const ResultFrame& result, const MeasurementPtr& m,
+                         const std::shared_ptr<orvex::ILimitData>& limits,
+                         const std::shared_ptr<orvex::IStandards>& standards, Judgement how, bool lockoutOnly,
+                         const char* at);
+
+    Judged m_last;
+};
+
+} // namespace OrvexQuelo4
