@@ -58,8 +58,7 @@ void ListView::setWrapsText(bool on) {
     setUniformRowHeights(!on);
     // A row's height follows its column's width.
     if (on && !m_wrapConnection)
-        m_wrapConnection =
-            connect(header(), &QHeaderView::sectionResized, this, [this] { layOutLater(); });
+        m_wrapConnection = connect(header(), &QHeaderView::sectionResized, this, [this] { layOutLater(); });
 }
 
 void ListView::addColumn(const QString& key, const QString& caption, int widthTwips, Qt::Alignment align) {
