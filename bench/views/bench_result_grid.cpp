@@ -7,6 +7,8 @@
 //    record as a run builds it (100 to 3,000 boluses a channel): a record of every channel
 //    stored (StoreValues: the new bolus block and the earlier volumes, every channel's totals),
 //    the result judged against three standards (CheckLimits) and shown.
+//  - BM_PcaTickShown: the same with the grid on screen and the tick's events handled (the
+//    view's layout and painting).
 // A tick should cost what it brought, the same at 100 boluses as at 3,000. Run under the
 // offscreen platform and a session bus (the instrument access object opens the link's record):
 //   QT_QPA_PLATFORM=offscreen dbus-run-session --config-file=build-dir/dbus-session.conf --
@@ -201,13 +203,17 @@ void BM_ShowWithNewBolusGroup(benchmark::State& state) {
     state.counters["rows"] = g.grid.lvwResult()->rowCount();
 }
 
-void BM_PcaTick(benchmark::State& state) {
+// `shown`: the grid on screen, the events of each tick handled as the run's loop handles them
+// (the view lays its rows out again after rows went in, and paints).
+void pcaTick(benchmark::State& state, bool shown) {
     static Limits limits;
     LivePcaRun run(static_cast<int>(state.range(0)));
     OrvexQuelo4::XResultPCA grid;
+    if (shown) grid.show();
     // The run's ticks so far: every verdict given, the grid showing it.
     run.result->CheckLimits(limits.limits, limits.standards);
     grid.ShowTestResult(run.result);
+    if (shown) QCoreApplication::processEvents();
     int tick = 0;
     for (auto _ : state) {
         // A demand reaches one channel: its bolus ends at this tick, the others' lists go on.
@@ -215,8 +221,17 @@ void BM_PcaTick(benchmark::State& state) {
         run.tick(&state);
         run.result->CheckLimits(limits.limits, limits.standards);
         grid.ShowTestResult(run.result);
+        if (shown) QCoreApplication::processEvents();
     }
     state.counters["rows"] = grid.lvwResult()->rowCount();
+}
+
+void BM_PcaTick(benchmark::State& state) {
+    pcaTick(state, false);
+}
+
+void BM_PcaTickShown(benchmark::State& state) {
+    pcaTick(state, true);
 }
 
 } // namespace
@@ -230,6 +245,7 @@ void boluses(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ShowUnchanged)->Apply(boluses)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ShowWithNewBolusGroup)->Apply(boluses)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_PcaTick)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_PcaTickShown)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -88,6 +88,9 @@ void ListCell::setToolTip(const QString& text) {
 }
 
 ListRow::ListRow(ListView* view, const QString& key) : m_key(key) {
+    // A row of a list has no rows under it: the tree, which lays every row out again after a
+    // row went in, then asks no row for children or whether it is expanded.
+    setFlags(flags() | Qt::ItemNeverHasChildren);
     setForeColorOf(this, 0, view->foreColor());
     if (view->checkBoxes()) {
         setFlags(flags() | Qt::ItemIsUserCheckable);

@@ -58,8 +58,7 @@ void ListView::setWrapsText(bool on) {
     setUniformRowHeights(!on);
     // A row's height follows its column's width.
     if (on && !m_wrapConnection)
-        m_wrapConnection =
-            connect(header(), &QHeaderView::sectionResized, this, [this] { scheduleDelayedItemsLayout(); });
+        m_wrapConnection = connect(header(), &QHeaderView::sectionResized, this, [this] { layOutLater(); });
 }
 
 void ListView::addColumn(const QString& key, const QString& caption, int widthTwips, Qt::Alignment align) {
@@ -315,15 +314,20 @@ void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
         QTreeWidget::dataChanged(topLeft, bottomRight, roles);
         return;
     }
+    // The tree finds where to paint a changed cell by adding up the heights of the rows from the
+    // top of the screen down to it, measuring each row it has not measured since its last
+    // layout (after every row that went in): a change far below the screen cost a text layout
+    // for every cell in between. A row off the screen is not painted.
+    const bool offScreen = isVisible() && topLeft.row() == bottomRight.row() && !rowOnScreen(topLeft.row());
     if (!roles.isEmpty() && std::all_of(roles.begin(), roles.end(), keepsSize)) {
-        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        if (!offScreen) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
     if (!isVisible()) {
         // A hidden list (a page behind another) measures nothing: its rows are laid out afresh
         // when it is shown, or when its geometry is asked for before.
         ++m_measureRound;
-        scheduleDelayedItemsLayout();
+        layOutLater();
         QTreeWidget::dataChanged(topLeft, bottomRight, roles);
         return;
     }
@@ -333,7 +337,7 @@ void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
         if (auto* row = static_cast<ListRow*>(itemFromIndex(topLeft)))
             row->noteCellHeight(topLeft.column(), m_measureRound, height);
         if (height == m_heightBefore) {
-            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+            if (!offScreen) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
             return;
         }
     } else {
@@ -342,7 +346,42 @@ void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
             if (auto* row = static_cast<ListRow*>(itemFromIndex(topLeft.siblingAtRow(r))))
                 row->forgetCellHeights();
     }
+    if (offScreen) {
+        // The row's height may have changed: the rows are laid out again before they are next
+        // painted, which measures only the rows then on the screen.
+        layOutLater();
+        return;
+    }
     QTreeWidget::dataChanged(topLeft, bottomRight, roles);
+}
+
+bool ListView::rowOnScreen(int row) const {
+    // With a layout to come, the tree neither measures nor paints a change before it (and
+    // asking where the rows stand would lay them out now, once for every row that went in).
+    if (m_layoutPending || verticalScrollMode() != QAbstractItemView::ScrollPerItem) return true;
+    // The top row is the scroll bar's value; the rows down to the bottom of the screen are
+    // measured for painting anyway. A point outside every column says nothing: the row counts
+    // as shown.
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    if (!top.isValid() || row < top.row()) return !top.isValid();
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    return !bottom.isValid() || row <= bottom.row();
+}
+
+void ListView::layOutLater() {
+    m_layoutPending = true;
+    scheduleDelayedItemsLayout();
+}
+
+void ListView::rowsInserted(const QModelIndex& parent, int start, int end) {
+    // The tree lays every row out again after an insertion or a removal.
+    m_layoutPending = true;
+    QTreeWidget::rowsInserted(parent, start, end);
+}
+
+void ListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    m_layoutPending = true;
+    QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void ListView::doItemsLayout() {
@@ -350,6 +389,7 @@ void ListView::doItemsLayout() {
     // with a new layout, which measures every row afresh: the cell heights noted before it are
     // not used again.
     ++m_measureRound;
+    m_layoutPending = false;
     QTreeWidget::doItemsLayout();
 }
 

@@ -99,6 +99,8 @@ signals:
     void itemCheck(orvex::ListRow* row);
 
 protected:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -109,6 +111,10 @@ private:
     // cell's height before (as noted when the cell last changed, else measured) and after the
     // change are compared, and the row is measured only when the cell's height changed.
     void changeCell(ListRow* row, int column, const std::function<void()>& change);
+    // Whether the row (0-based) stands on the screen; true when that is not known cheaply.
+    bool rowOnScreen(int row) const;
+    // Has the rows laid out before they are next painted or asked for.
+    void layOutLater();
     // The cell's height as the view measures a row's cells.
     int cellHeight(const QModelIndex& index) const;
     void onItemChanged(QTreeWidgetItem* item, int column);
@@ -152,6 +158,8 @@ private:
     int m_heightBefore = -1;
     // Counts the view's layouts: a cell height noted in an earlier one is not used.
     int m_measureRound = 0;
+    // A layout of the rows is to come (rows went in or out, or a row's height changed unseen).
+    bool m_layoutPending = false;
 };
 
 } // namespace orvex

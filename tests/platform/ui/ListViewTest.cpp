@@ -313,6 +313,58 @@ TEST_F(ReportView, AWrappingListMeasuresARowOnlyWhenACellsHeightChanged) {
     EXPECT_GT(heightOf(other), oneLine);
 }
 
+// A long wrapping list (a long run's result grid) changes cells far below the screen at every
+// tick, after rows went in and the rows were laid out again: such a change measures no row
+// between the screen and the changed one, and the changed row shows at its height when it is
+// scrolled to.
+TEST_F(ReportView, AChangeBelowTheScreenMeasuresNoRowAboveIt) {
+    auto* delegate = new CountingDelegate(&list);
+    ElidingDelegate::install(&list, delegate);
+    list.setWrapsText(true);
+    for (int i = 1; i <= 2000; ++i)
+        addMeasurement("M" + QString::number(i));
+    QCoreApplication::processEvents(); // laid out and painted
+    ListRow* far = list.rowAt(1900);
+    const int oneLine = list.visualItemRect(list.rowAt(1)).height();
+    const QString wrapped = "a text far too long for its column, which it takes several lines to show";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool tall;
+    };
+    const Step steps[] = {
+        {"a new value", [&] { far->cell("val").setText("0.07 ml"); }, false},
+        {"a colour", [&] { far->setForeColor(ole::Red); }, false},
+        {"a value that wraps", [&] { far->cell("val").setText(wrapped); }, true},
+        {"a short value again", [&] { far->cell("val").setText("0.13 ml"); }, false},
+    };
+    for (const Step& s : steps) {
+        list.scrollToTop();
+        QCoreApplication::processEvents();
+        delegate->measured = 0;
+        s.change();
+        // The cells of the changed row and of the rows on the screen at most, not the 1,900 rows
+        // down to it.
+        EXPECT_LT(delegate->measured, 100) << s.what;
+        list.scrollToItem(far);
+        QCoreApplication::processEvents();
+        if (s.tall)
+            EXPECT_GT(list.visualItemRect(far).height(), oneLine) << s.what;
+        else
+            EXPECT_EQ(list.visualItemRect(far).height(), oneLine) << s.what;
+    }
+    // Rows going in above it, laid out again: the same.
+    addMeasurement("NEW", 10);
+    QCoreApplication::processEvents();
+    list.scrollToTop();
+    QCoreApplication::processEvents();
+    delegate->measured = 0;
+    far->cell("hi").setText("2.00 ml");
+    EXPECT_LT(delegate->measured, 100);
+    EXPECT_EQ(far->cell("hi").text(), "2.00 ml");
+}
+
 TEST_F(ReportView, KeysReachTheCallerWithTheOriginalKeyCodes) {
     addMeasurement("H1");
     QSignalSpy keys(&list, &ListView::keyDown);
