@@ -144,19 +144,36 @@ protected:
 
 // Row "100#95#1#1#0#00:00:00" through the link server: the change is found where the pump
 // delivered its primary volume (it was found after 3 to 9 s: Primary Volume 0.06 to 0.22), and
-// the secondary phase's figures are its own.
+// the secondary phase's figures are its own: from that point to the record that stopped the
+// channel. How far past 1 ml that record lies depends on how soon the stop lands; at this
+// test's pace a loaded machine's tenth of a second is several analyzer seconds, so the secondary
+// volume is judged against the records, not against a stop on time.
 TEST_F(DualFlowNoisyCloseRates, PhasesWhereThePumpChanged) {
     handChannels({choice(0, 1, 1)});
     auto e = dualElement({"100#95#1#1#0#00:00:00"});
     auto setup = std::make_shared<orvex::TestSetup>();
+    QString lastRecord;
     script.start()
         .waitFor("running", [](FTestGuide& w) { return running(w); })
-        .nextWhen("stopped on its volume", idle, 90);
+        .nextWhen(
+            "stopped on its volume",
+            [&](FTestGuide& w) {
+                if (e->vti())
+                    if (const auto run = e->vti()->Channel("1", true))
+                        lastRecord = TestElementFrame::lastRecord(run->StoreData());
+                return idle(w);
+            },
+            90);
     perform(e, setup);
 
     EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});
     EXPECT_NEAR(value(*e, 1, "DPVOL"), 1, 0.005);
-    EXPECT_NEAR(value(*e, 1, "DSVOL"), 1, 0.05);
+    ASSERT_FALSE(lastRecord.isEmpty());
+    const double delivered = CTestDualFlow::volumeOfRecord(lastRecord);
+    EXPECT_GE(delivered, 2.0) << lastRecord.toStdString();
+    // The primary volume is shown to two decimals; the secondary one is counted from the
+    // unrounded end of the primary phase.
+    EXPECT_NEAR(value(*e, 1, "DSVOL"), delivered - value(*e, 1, "DPVOL"), 0.006) << lastRecord.toStdString();
     EXPECT_NEAR(value(*e, 1, "DPFR"), 100, 1.5);
     EXPECT_NEAR(value(*e, 1, "DSFR"), 95, 1.5);
     EXPECT_NEAR(value(*e, 1, "OERR"), (value(*e, 1, "DSFR") - 95) / 95 * 100, 0.01);
