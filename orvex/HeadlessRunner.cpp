@@ -12,6 +12,7 @@
 #include "orvex/MadeFolders.h"
 #include "orvex/Program.h"
 #include "orvex/RunAnswers.h"
+#include "orvex/ElementChecks.h"
 #include "orvex/TestDocument.h"
 
 #include <QCoreApplication>
@@ -181,13 +182,13 @@ int HeadlessRunner::refuseWhatCannotRun() {
             QStringLiteral("element %1 (%2)").arg(i + 1).arg(TestDocument::titleOf(element));
         // A row the configuration's editor could not have written never reaches the analyzers:
         // no configure command would go out, and the run would wait for channels that never start.
-        for (const QString& problem : TestDocument::rowProblems(element))
+        for (const QString& problem : ElementChecks::rowProblems(element))
             rows << QStringLiteral("%1 cannot be run: %2").arg(which, problem);
         // Nor is a limit whose High is below its Low: the run would only fail every channel.
-        for (const QString& problem : TestDocument::limitProblems(element))
+        for (const QString& problem : ElementChecks::limitProblems(element))
             rows << QStringLiteral("%1 cannot be run: %2").arg(which, problem);
         // A test channel takes the settings row of its number.
-        const auto present = TestDocument::channelRows(element);
+        const auto present = ElementChecks::channelRows(element);
         if (!present) continue;
         channels << missingTestChannels(which, static_cast<int>(present->size()));
         channels << endlessChannels(which, element, *present);
@@ -220,7 +221,7 @@ QStringList HeadlessRunner::endlessChannels(const QString& which,
     // Every channel the test will run: those handed in, and with fewer of them than rows where
     // the test allows fewer, its remaining channels in the runs after.
     const auto runs =
-        RunAnswers::runsOf(m_options.channelChoice, rowCount, TestDocument::allowsFewerChannels(element));
+        RunAnswers::runsOf(m_options.channelChoice, rowCount, ElementChecks::allowsFewerChannels(element));
     // A bolus demand reaches the channel the test window shows, which without a window is the
     // lowest test channel of the first run.
     int lowest = 0;
@@ -239,7 +240,7 @@ QStringList HeadlessRunner::endlessChannels(const QString& which,
                     m_err << "orvex: warning: " << late << Qt::endl;
             // Nobody is there to press Stop: a row whose channel never stops by itself would run
             // for ever, and one that stops at once measures nothing.
-            const QString endless = TestDocument::endlessRow(
+            const QString endless = ElementChecks::endlessRow(
                 element, c.testChannel, demanded ? m_options.triggers : std::vector<int>{});
             if (endless.isEmpty()) continue;
             QString channel = QStringLiteral("test channel %1").arg(c.testChannel);

@@ -15,6 +15,7 @@
 #include "orvex/MainWindow.h"
 #include "orvex/PlugInLoader.h"
 #include "orvex/PrintCommand.h"
+#include "orvex/ElementChecks.h"
 #include "orvex/TestDocument.h"
 
 #include <QApplication>
@@ -56,7 +57,7 @@ bool mayReplace(const CommandLine& options, QTextStream& err) {
 // number of --row options (each of several is named by its place).
 void warnOfEndlessRows(const std::shared_ptr<ITestElement>& element, int given, QTextStream& err) {
     for (int row = 1; row <= std::max(given, 1); ++row) {
-        const QString endless = TestDocument::endlessRow(element, row, {});
+        const QString endless = ElementChecks::endlessRow(element, row, {});
         if (endless.isEmpty()) continue;
         err << "orvex: warning: --row" << (given > 1 ? QStringLiteral(" %1").arg(row) : QString()) << ": "
             << endless << "; orvex run refuses such a row, and in the window only Stop ends its run"

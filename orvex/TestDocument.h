@@ -1,6 +1,5 @@
 #pragma once
 
-#include "orvex/ElementChecks.h"
 #include "orvex/ElementRunRecords.h"
 
 #include <QDateTime>
@@ -168,13 +167,6 @@ public:
     // "Element 2 (Flow test): Failed" for the element at `index` (from 0): its judgement, or "Not
     // run" without a result.
     static QString judgementLine(int index, const std::shared_ptr<ITestElement>& element);
-
-    // The checks of an element's rows and limits before a run, as ElementChecks makes them.
-    static constexpr auto channelRows = &ElementChecks::channelRows;
-    static constexpr auto rowProblems = &ElementChecks::rowProblems;
-    static constexpr auto limitProblems = &ElementChecks::limitProblems;
-    static constexpr auto endlessRow = &ElementChecks::endlessRow;
-    static constexpr auto allowsFewerChannels = &ElementChecks::allowsFewerChannels;
 
 private:
     bool loadFrom(XmlDocument& doc, QString& error);
