@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -192,15 +193,24 @@ void waitForPart(QProcess& p, Session& s) {
 const char* const kNoise[] = {"Failed to set fd limit", "Activating service", "Successfully activated service",
                               "XDG_RUNTIME_DIR"};
 
-// The parts the guide's examples run in at once, each in a session of its own.
-constexpr int kParts = 5;
+// The parts the guide's examples run in at once, each in a session of its own: one for every two
+// cores this process may use, up to five. Each session is a simulator, a link server and the
+// host program; on a machine of few cores sessions side by side would crowd each other and
+// shift the guide's runs that are judged by the second (its PCA lockout), so there the guide
+// runs in one session, top to bottom.
+int partCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cores / 2, 1, 5);
+}
 
 TEST(UsageGuide, EveryExampleRunsAgainstTheSimulatorAndEndsAsTheGuideSays) {
     const QString guide = guideText();
     ASSERT_FALSE(guide.isEmpty()) << "docs/USAGE.md cannot be read";
     const QList<Example> list = examples(guide);
     ASSERT_GE(list.size(), 10) << "the guide has too few examples to be the guide";
-    const QList<Part> parts = partsOf(list, kParts);
+    const QList<Part> parts = partsOf(list, partCount());
     std::vector<std::unique_ptr<QTemporaryDir>> folders;
     std::vector<std::unique_ptr<QProcess>> processes;
     QList<Session> sessions;
