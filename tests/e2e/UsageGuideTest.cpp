@@ -1,8 +1,9 @@
 // The lab user's guide (docs/USAGE.md) against the program. Its examples, the ```sh blocks, run
-// in order in one shell of a session with two simulated analyzers (demo/session.sh, as
+// in order in shells of sessions with two simulated analyzers (demo/session.sh, as
 // `./run shell --sim` opens it; an example's own `./run shell` is such a session too) without a
-// display, starting in a fresh folder that is its home folder (the guide's own folder of
-// documents is made there), and each ends as the guide says: exit status 0,
+// display, each starting in a fresh folder that is its home folder (the guide's own folder of
+// documents is made there): the guide in parts side by side, each part after the examples before
+// it that made its documents. Each example ends as the guide says: exit status 0,
 // or the status and the text of the comment line "# exit status N: TEXT" after it. A document a
 // command of the guide runs, in any of its blocks, is made by an example before it. The help of
 // the program and of each command agrees with the guide: its examples are the guide's (so they
@@ -17,7 +18,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sched.h>
+#include <vector>
 
 namespace {
 
@@ -67,20 +72,95 @@ QList<Example> examples(const QString& guide) {
     return found;
 }
 
+// The documents an example makes or changes: those it writes with -o, touches or edits with
+// `sed -i`, and the document a run saves in its --out folder.
+QStringList documentsMadeBy(const Example& e) {
+    static const QRegularExpression made(QStringLiteral("(?:-o[ =]|\\btouch |\\bsed -i \\S+ )(\\S+)"));
+    static const QRegularExpression saved(QStringLiteral("\\borvex run (?:\\S*/)?(\\S+) .*--out (\\S+)"));
+    QStringList documents;
+    for (auto it = made.globalMatch(e.command); it.hasNext();)
+        documents << it.next().captured(1);
+    if (const auto m = saved.match(e.command); m.hasMatch()) documents << m.captured(2) + '/' + m.captured(1);
+    return documents;
+}
+
+// How much of the guide's time an example takes: a run that reaches the analyzers and ends there,
+// passed or failed, about as long as six other commands.
+int weightOf(const Example& e) {
+    const bool wholeRun = e.command.contains(QLatin1String("orvex run ")) && (e.status == 0 || e.status == 1);
+    return wholeRun ? 6 : 1;
+}
+
+// One session's share of the guide: its own examples, run in order after the examples before them
+// that they need (the folder they work in, the commands that made or changed a document they
+// name, and so on back), which run as the guide has them too.
+struct Part {
+    QList<int> setup;    // earlier examples, in the guide's order
+    QList<int> examples; // its own
+};
+
+QList<int> examplesNeededBefore(const QList<Example>& list, const QList<int>& own) {
+    QSet<QString> named;
+    const auto name = [&named](const Example& e) {
+        for (const QString& word : e.command.split(' ', Qt::SkipEmptyParts))
+            named.insert(word);
+    };
+    for (int i : own)
+        name(list.at(i));
+    static const QRegularExpression changesFolder(QStringLiteral("\\bcd "));
+    QList<int> needed;
+    for (int i = own.first() - 1; i >= 0; --i) {
+        const QStringList made = documentsMadeBy(list.at(i));
+        const bool makesANamedOne =
+            std::any_of(made.begin(), made.end(), [&named](const QString& d) { return named.contains(d); });
+        if (!makesANamedOne && !list.at(i).command.contains(changesFolder)) continue;
+        needed.prepend(i);
+        name(list.at(i));
+    }
+    return needed;
+}
+
+// The guide's examples in at most `count` parts of about the same weight, each with the examples
+// before it that it needs: the parts run at once, in sessions of their own, so the guide's long
+// runs do not add up in one test.
+QList<Part> partsOf(const QList<Example>& list, int count) {
+    int total = 0;
+    for (const Example& e : list)
+        total += weightOf(e);
+    QList<Part> parts{Part{}};
+    int weight = 0;
+    for (int i = 0; i < list.size(); ++i) {
+        if (parts.size() < count && weight * count >= total) {
+            parts.append(Part{});
+            weight = 0;
+        }
+        weight += weightOf(list.at(i));
+        parts.last().examples << i;
+    }
+    for (Part& part : parts)
+        part.setup = examplesNeededBefore(list, part.examples);
+    return parts;
+}
+
 struct Session {
+    QList<int> ran; // the examples, in the order the session ran them
+    QString work;   // its home folder
+    QString logs;
     int status = -1;
     QString output;
 };
 
-// Runs the guide's examples in a session of the build: each command's output and exit status
-// into `logs` (N and N.status), the commands working in `work`.
-Session runExamples(const QList<Example>& list, const QString& work, const QString& logs) {
+// Starts a part of the guide's examples in a session of the build: each command's output and
+// exit status into the session's `logs` (N and N.status, N the example's place in the guide),
+// the commands working in its fresh home folder.
+bool startPart(QProcess& p, const QList<Example>& list, const Part& part, Session& s) {
     // A fresh home: the guide's ~ and its folder of documents.
     QString script = QStringLiteral("export HOME=\"$1\"\ncd \"$1\" || exit 1\n");
     // `./run shell` (or the guide's ~/quelo4/run shell) opens a session of the demo's build, which
     // it builds first: here a session of the test's build, as `./run shell` opens it once built.
     static const QRegularExpression shell(QStringLiteral("^(\\./|~/quelo4/)run shell\\b"));
-    for (int i = 0; i < list.size(); ++i) {
+    s.ran = part.setup + part.examples;
+    for (int i : s.ran) {
         QString command = list.at(i).command;
         command.replace(shell,
                         QStringLiteral("bash \"$ORVEX_SOURCE_DIR/demo/session.sh\" \"$ORVEX_BUILD_DIR\""));
@@ -89,14 +169,15 @@ Session runExamples(const QList<Example>& list, const QString& work, const QStri
                       .arg(command)
                       .arg(i);
     }
-    QFile file(logs + "/examples.sh");
-    if (!file.open(QIODevice::WriteOnly)) return {};
+    QFile file(s.logs + "/examples.sh");
+    if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(script.toUtf8());
     file.close();
+    orvex::test::startLabSession(p, {"--sim", "2", "bash", file.fileName(), s.work, s.logs});
+    return true;
+}
 
-    QProcess p;
-    orvex::test::startLabSession(p, {"--sim", "2", "bash", file.fileName(), work, logs});
-    Session s;
+void waitForPart(QProcess& p, Session& s) {
     if (!p.waitForFinished(800000)) {
         p.kill();
         p.waitForFinished(10000);
@@ -105,7 +186,6 @@ Session runExamples(const QList<Example>& list, const QString& work, const QStri
         s.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
     s.output += QString::fromUtf8(p.readAll());
-    return s;
 }
 
 // What a session and a command must not print: the bus daemon's start-up lines and Qt's notice
@@ -113,36 +193,95 @@ Session runExamples(const QList<Example>& list, const QString& work, const QStri
 const char* const kNoise[] = {"Failed to set fd limit", "Activating service", "Successfully activated service",
                               "XDG_RUNTIME_DIR"};
 
+// The parts the guide's examples run in at once, each in a session of its own: one for every two
+// cores this process may use, up to five. Each session is a simulator, a link server and the
+// host program; on a machine of few cores sessions side by side would crowd each other and
+// shift the guide's runs that are judged by the second (its PCA lockout), so there the guide
+// runs in one session, top to bottom.
+int partCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cores / 2, 1, 5);
+}
+
 TEST(UsageGuide, EveryExampleRunsAgainstTheSimulatorAndEndsAsTheGuideSays) {
     const QString guide = guideText();
     ASSERT_FALSE(guide.isEmpty()) << "docs/USAGE.md cannot be read";
     const QList<Example> list = examples(guide);
     ASSERT_GE(list.size(), 10) << "the guide has too few examples to be the guide";
-    QTemporaryDir work, logs;
-    const Session session = runExamples(list, work.path(), logs.path());
-    ASSERT_EQ(session.status, 0) << session.output.toStdString();
-    for (const char* noise : kNoise)
-        EXPECT_FALSE(session.output.contains(noise)) << session.output.toStdString();
-    for (int i = 0; i < list.size(); ++i) {
-        const Example& e = list.at(i);
-        const QString output = readText(logs.filePath(QString::number(i)));
-        const QString statusText = readText(logs.filePath(QString::number(i) + ".status")).trimmed();
-        const std::string shown = "docs/USAGE.md:" + std::to_string(e.line) + ": " + e.command.toStdString() +
-                                  "\n--- output:\n" + output.toStdString();
-        ASSERT_FALSE(statusText.isEmpty()) << shown << "\n--- the session:\n" << session.output.toStdString();
-        EXPECT_EQ(statusText.toInt(), e.status) << shown;
-        if (!e.text.isEmpty()) {
-            EXPECT_TRUE(output.contains(e.text)) << shown;
-        }
-        for (const char* noise : kNoise)
-            EXPECT_FALSE(output.contains(noise)) << shown;
+    const QList<Part> parts = partsOf(list, partCount());
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QList<Session> sessions;
+    for (const Part& part : parts) {
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        const QString work = folders.back()->path();
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        sessions.append(Session{{}, work, folders.back()->path(), -1, {}});
+        processes.push_back(std::make_unique<QProcess>());
+        ASSERT_TRUE(startPart(*processes.back(), list, part, sessions.last()));
     }
-    // What the examples say they wrote is there, in the guide's folder of documents.
+    for (qsizetype n = 0; n < sessions.size(); ++n)
+        waitForPart(*processes.at(n), sessions[n]);
+    QSet<int> ran;
+    for (const Session& session : sessions) {
+        ASSERT_EQ(session.status, 0) << session.output.toStdString();
+        for (const char* noise : kNoise)
+            EXPECT_FALSE(session.output.contains(noise)) << session.output.toStdString();
+        const QDir logs(session.logs);
+        for (int i : session.ran) {
+            ran.insert(i);
+            const Example& e = list.at(i);
+            const QString output = readText(logs.filePath(QString::number(i)));
+            const QString statusText = readText(logs.filePath(QString::number(i) + ".status")).trimmed();
+            const std::string shown = "docs/USAGE.md:" + std::to_string(e.line) + ": " + e.command.toStdString() +
+                                      "\n--- output:\n" + output.toStdString();
+            ASSERT_FALSE(statusText.isEmpty()) << shown << "\n--- the session:\n" << session.output.toStdString();
+            EXPECT_EQ(statusText.toInt(), e.status) << shown;
+            if (!e.text.isEmpty()) {
+                EXPECT_TRUE(output.contains(e.text)) << shown;
+            }
+            for (const char* noise : kNoise)
+                EXPECT_FALSE(output.contains(noise)) << shown;
+        }
+    }
+    EXPECT_EQ(ran.size(), list.size()) << "an example of the guide ran in no session";
+    // What the examples say they wrote is there, in the guide's folder of documents of the session
+    // that ran them.
     for (const char* written :
          {"first.xml", "eq.xml", "flow.xml", "results/flow.xml", "results/flow.pdf", "results/occlusion.pdf",
           "results/screenshots/occlusion-1-guide.png", "results/screenshots/occlusion-1-result.png",
           "results/dualflow.pdf", "results/pca.pdf", "results/dualflow-own.pdf", "flow-copy.xml"})
-        EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("pump-tests/") + written))) << written;
+        EXPECT_TRUE(std::any_of(sessions.begin(), sessions.end(), [written](const Session& s) {
+            return QFile::exists(s.work + QStringLiteral("/pump-tests/") + written);
+        })) << written;
+}
+
+// The parts of the guide: every example in exactly one part, in the guide's order, and before a
+// part's own examples whatever earlier example made a document they name.
+TEST(UsageGuide, EachPartRunsAfterTheExamplesItNeeds) {
+    auto example = [](const char* command, int status = 0) { return Example{QString::fromLatin1(command), 0, status, {}}; };
+    const QList<Example> list = {
+        example("mkdir -p ~/docs && cd ~/docs"),
+        example("orvex new --type 100 -o flow.xml"),
+        example("orvex new --type 200 -o=other.xml"),
+        example("orvex run flow.xml --ports 3 --channels 3:1=1 --out results"),
+        example("touch empty.xml"),
+        example("orvex run other.xml --ports 3 --channels 3:1=1", 1),
+        example("sed -i 's|a|b|' other.xml"),
+        example("orvex run empty.xml --ports 3 --channels 3:1=1", 6),
+        example("orvex save results/flow.xml -o copy.xml"),
+        example("orvex run other.xml --ports 3 --channels 3:1=1"),
+    };
+    const QList<Part> parts = partsOf(list, 3);
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts.at(0).examples, (QList<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(parts.at(0).setup.isEmpty());
+    EXPECT_EQ(parts.at(1).examples, (QList<int>{4, 5, 6, 7}));
+    EXPECT_EQ(parts.at(1).setup, (QList<int>{0, 2}));
+    EXPECT_EQ(parts.at(2).examples, (QList<int>{8, 9}));
+    EXPECT_EQ(parts.at(2).setup, (QList<int>{0, 1, 2, 3, 6}));
 }
 
 // The guide read from top to bottom: a document that a command of it runs, in a block that is

@@ -79,6 +79,10 @@ const QStringList kRun = {
     QStringLiteral("--ports"), QString::number(kCom),       QStringLiteral("--channels"),
     QStringLiteral("201:1=1"), QStringLiteral("--seconds"), QStringLiteral("10")};
 const QStringList kIdentify = {QStringLiteral("identify"), QString::number(kCom)};
+// Rounds of run, identify, run with every core this process may use busy: fifteen opens of the
+// port back to back, each of which must succeed at its first try. More rounds would hold the cores
+// longer from the tests that run beside this one and show nothing these do not.
+constexpr int kLoadedRounds = 5;
 
 // On a machine whose process may use fewer cores than it has (pinned, a CI runner's share), the
 // load is one spinner for each core it may use: a spinner for every core of the machine would
@@ -113,7 +117,7 @@ TEST(PlainPeer, RunIdentifyRunBackToBackUnderLoad) {
         MachineLoad load;
         const QStringList& run = kRun;
         const QStringList& identify = kIdentify;
-        for (int round = 1; round <= 10; ++round) {
+        for (int round = 1; round <= kLoadedRounds; ++round) {
             SCOPED_TRACE(round);
             const Outcome first = probe(run);
             ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
