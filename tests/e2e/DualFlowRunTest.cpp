@@ -28,6 +28,16 @@ protected:
     static std::shared_ptr<CTestDualFlow> dualElement(const QStringList& rows) {
         return element<CTestDualFlow, CConfigDualFlow>(300, rows);
     }
+    // Idle once the run has ended; until then it keeps channel 1's newest record in `last`, so
+    // the test sees the record that stopped the channel.
+    static auto idleKeepingLastRecord(const std::shared_ptr<CTestDualFlow>& e, QString& last) {
+        return [e, &last](FTestGuide& w) {
+            if (e->vti())
+                if (const auto run = e->vti()->Channel("1", true))
+                    last = TestElementFrame::lastRecord(run->StoreData());
+            return idle(w);
+        };
+    }
 };
 
 } // namespace
@@ -102,15 +112,7 @@ TEST_F(DualFlowSmallChange, BothPhasesUpToTheVolumeStop) {
     QString lastRecord;
     script.start()
         .waitFor("running", [](FTestGuide& w) { return running(w); })
-        .nextWhen(
-            "stopped on its volume",
-            [&](FTestGuide& w) {
-                if (e->vti())
-                    if (const auto run = e->vti()->Channel("1", true))
-                        lastRecord = TestElementFrame::lastRecord(run->StoreData());
-                return idle(w);
-            },
-            90);
+        .nextWhen("stopped on its volume", idleKeepingLastRecord(e, lastRecord), 90);
     perform(e, setup);
 
     EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});
@@ -155,15 +157,7 @@ TEST_F(DualFlowNoisyCloseRates, PhasesWhereThePumpChanged) {
     QString lastRecord;
     script.start()
         .waitFor("running", [](FTestGuide& w) { return running(w); })
-        .nextWhen(
-            "stopped on its volume",
-            [&](FTestGuide& w) {
-                if (e->vti())
-                    if (const auto run = e->vti()->Channel("1", true))
-                        lastRecord = TestElementFrame::lastRecord(run->StoreData());
-                return idle(w);
-            },
-            90);
+        .nextWhen("stopped on its volume", idleKeepingLastRecord(e, lastRecord), 90);
     perform(e, setup);
 
     EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});
