@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <thread>
@@ -35,7 +36,10 @@ unsigned usableCores() {
 }
 
 // Every core this process may use kept busy while it lives: one spinner each, which inherits
-// the creating thread's affinity.
+// the creating thread's affinity. A spinner rests a millisecond in every twenty, as busy
+// programs do: a loop that never sleeps can, on some kernels, keep a woken thread of the programs
+// under test off a core it shares for many seconds (the link server's bus thread sat runnable
+// for over 25 s on two cores), which tells nothing about the programs.
 class MachineLoad {
 public:
     MachineLoad() {
@@ -43,8 +47,12 @@ public:
         for (unsigned i = 0; i < cores; ++i)
             m_threads.emplace_back([this] {
                 volatile uint64_t spin = 0;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    spin = spin + 1;
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+                    while (std::chrono::steady_clock::now() < until)
+                        spin = spin + 1;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
             });
     }
     ~MachineLoad() {
