@@ -28,15 +28,31 @@ protected:
     static std::shared_ptr<CTestDualFlow> dualElement(const QStringList& rows) {
         return element<CTestDualFlow, CConfigDualFlow>(300, rows);
     }
-    // Idle once the run has ended; until then it keeps channel 1's newest record in `last`, so
-    // the test sees the record that stopped the channel.
-    static auto idleKeepingLastRecord(const std::shared_ptr<CTestDualFlow>& e, QString& last) {
-        return [e, &last](FTestGuide& w) {
-            if (e->vti())
-                if (const auto run = e->vti()->Channel("1", true))
-                    last = TestElementFrame::lastRecord(run->StoreData());
-            return idle(w);
-        };
+    struct VolumeStopRun {
+        std::shared_ptr<CTestDualFlow> element;
+        std::shared_ptr<orvex::TestSetup> setup;
+        QString lastRecord; // the record that stopped channel 1
+    };
+    // One row on channel 1 of the first analyzer, run until the window is idle again; the newest
+    // record is kept while it runs, so the test sees the record that stopped the channel.
+    VolumeStopRun runToTheVolumeStop(const QString& row) {
+        handChannels({choice(0, 1, 1)});
+        VolumeStopRun run{dualElement({row}), std::make_shared<orvex::TestSetup>(), {}};
+        const auto e = run.element;
+        QString& last = run.lastRecord;
+        script.start()
+            .waitFor("running", [](FTestGuide& w) { return running(w); })
+            .nextWhen(
+                "stopped on its volume",
+                [e, &last](FTestGuide& w) {
+                    if (e->vti())
+                        if (const auto channel = e->vti()->Channel("1", true))
+                            last = TestElementFrame::lastRecord(channel->StoreData());
+                    return idle(w);
+                },
+                90);
+        perform(e, run.setup);
+        return run;
     }
 };
 
@@ -106,14 +122,7 @@ protected:
 // reached after some ten simulated minutes in the secondary phase, and each phase reads its own
 // rate and volume.
 TEST_F(DualFlowSmallChange, BothPhasesUpToTheVolumeStop) {
-    handChannels({choice(0, 1, 1)});
-    auto e = dualElement({"10#15#1#1#0#00:00:00"});
-    auto setup = std::make_shared<orvex::TestSetup>();
-    QString lastRecord;
-    script.start()
-        .waitFor("running", [](FTestGuide& w) { return running(w); })
-        .nextWhen("stopped on its volume", idleKeepingLastRecord(e, lastRecord), 90);
-    perform(e, setup);
+    const auto [e, setup, lastRecord] = runToTheVolumeStop("10#15#1#1#0#00:00:00");
 
     EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});
     EXPECT_EQ(lastRecord.section('|', 9, 9), "False") << lastRecord.toStdString();
@@ -151,14 +160,7 @@ protected:
 // test's pace a loaded machine's tenth of a second is several analyzer seconds, so the secondary
 // volume is judged against the records, not against a stop on time.
 TEST_F(DualFlowNoisyCloseRates, PhasesWhereThePumpChanged) {
-    handChannels({choice(0, 1, 1)});
-    auto e = dualElement({"100#95#1#1#0#00:00:00"});
-    auto setup = std::make_shared<orvex::TestSetup>();
-    QString lastRecord;
-    script.start()
-        .waitFor("running", [](FTestGuide& w) { return running(w); })
-        .nextWhen("stopped on its volume", idleKeepingLastRecord(e, lastRecord), 90);
-    perform(e, setup);
+    const auto [e, setup, lastRecord] = runToTheVolumeStop("100#95#1#1#0#00:00:00");
 
     EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});
     EXPECT_NEAR(value(*e, 1, "DPVOL"), 1, 0.005);
