@@ -25,6 +25,15 @@ namespace {
 
 class DualFlowRun : public ElementRunFixture {
 protected:
+    // The suite's analyzers started with pumps of the given options (the simulator's).
+    static void startPumps(const QStringList& arguments) {
+        simulatorArguments = arguments;
+        ElementRunFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        ElementRunFixture::TearDownTestSuite();
+        simulatorArguments.clear();
+    }
     static std::shared_ptr<CTestDualFlow> dualElement(const QStringList& rows) {
         return element<CTestDualFlow, CConfigDualFlow>(300, rows);
     }
@@ -58,12 +67,27 @@ protected:
 
 } // namespace
 
-// Row "10#50#5#15#0#00:00:00": 10 ml/h for 5 ml, then 50 ml/h for 15 ml. Channel 1 runs to its
-// volume stop at 20 ml; channel 2 stops on an air lock early while channel 1 runs on.
-TEST_F(DualFlowRun, PhasesToTheVolumeStopAndAnAirLock) {
+namespace {
+
+// Pumps that go over from the row's primary rate to 50 ml/h after 2 ml. Both phases are as long
+// as they must be for a rate each (12 and 6 simulated minutes): the volumes the row names only
+// add waiting, and the tolerances stand for the analyzer seconds a stop lands late, which do
+// not depend on the volume.
+class DualFlowTwoPhases : public DualFlowRun {
+protected:
+    static void SetUpTestSuite() {
+        startPumps({"--dual-secondary-rate", "50", "--dual-primary-volume", "2"});
+    }
+};
+
+} // namespace
+
+// Row "10#50#2#4#0#00:00:00": 10 ml/h for 2 ml, then 50 ml/h for 4 ml. Channel 1 runs to its
+// volume stop at 6 ml; channel 2 stops on an air lock early while channel 1 runs on.
+TEST_F(DualFlowTwoPhases, PhasesToTheVolumeStopAndAnAirLock) {
     const int com3 = comPorts().at(0);
     handChannels({choice(0, 1, 1), choice(0, 2, 2)});
-    const QString row = "10#50#5#15#0#00:00:00";
+    const QString row = "10#50#2#4#0#00:00:00";
     auto e = dualElement({row, row});
     auto setup = std::make_shared<orvex::TestSetup>();
     bool channel1RanOn = false;
@@ -90,8 +114,8 @@ TEST_F(DualFlowRun, PhasesToTheVolumeStopAndAnAirLock) {
         "Test Termination Notice: Air lock detected (Channel #2). Please restart the test.."));
     EXPECT_TRUE(boxTexts().contains("Test stopped due to the volume at Channel #1 is exceeded"));
     EXPECT_EQ(tones().count({3000, 400}), 1);
-    EXPECT_NEAR(value(*e, 1, "DPVOL"), 5, 0.3);
-    EXPECT_NEAR(value(*e, 1, "DSVOL"), 15, 0.5);
+    EXPECT_NEAR(value(*e, 1, "DPVOL"), 2, 0.3);
+    EXPECT_NEAR(value(*e, 1, "DSVOL"), 4, 0.5);
     EXPECT_NEAR(value(*e, 1, "DPFR"), 10, 0.5);
     EXPECT_NEAR(value(*e, 1, "DSFR"), 50, 2.5);
     EXPECT_NEAR(value(*e, 1, "OERR"), 0, 5);
@@ -107,12 +131,7 @@ namespace {
 class DualFlowSmallChange : public DualFlowRun {
 protected:
     static void SetUpTestSuite() {
-        simulatorArguments = {"--dual-secondary-rate", "15", "--dual-primary-volume", "1"};
-        ElementRunFixture::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        ElementRunFixture::TearDownTestSuite();
-        simulatorArguments.clear();
+        startPumps({"--dual-secondary-rate", "15", "--dual-primary-volume", "1"});
     }
 };
 
@@ -142,12 +161,7 @@ namespace {
 class DualFlowNoisyCloseRates : public DualFlowRun {
 protected:
     static void SetUpTestSuite() {
-        simulatorArguments = {"--dual-secondary-rate", "95", "--dual-primary-volume", "1", "--noise", "2"};
-        ElementRunFixture::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        ElementRunFixture::TearDownTestSuite();
-        simulatorArguments.clear();
+        startPumps({"--dual-secondary-rate", "95", "--dual-primary-volume", "1", "--noise", "2"});
     }
 };
 
