@@ -218,13 +218,13 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
     EXPECT_EQ(fileBytes(out + "/flow.xml"), fileBytes(dir.filePath("again.xml")));
 }
 
-// Four channels at 2 ml/h against a clamped line: the pressure takes some 25 minutes to the
-// analyzer's limit. Channel 2's pump reports its over pressure early: that channel alone stops
+// Four channels at 4 ml/h against a clamped line: the pressure takes some 12 minutes to the
+// analyzer's limit, time for several progress rounds after channel 2's alarm. Channel 2's pump reports its over pressure early: that channel alone stops
 // with the alarm mark, the others run on to their own.
 TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("occlusion.xml");
-    ASSERT_EQ(orvex({"new", "--type", "200", "--channels", "4", "--row", "2", "-o", doc}).status, 0);
+    ASSERT_EQ(orvex({"new", "--type", "200", "--channels", "4", "--row", "4", "-o", doc}).status, 0);
     // With the result timer's tick count in each progress round, as the benchmark asks for it.
     QProcessEnvironment env = Orvex::environment();
     env.insert("ORVEX_PRINT_RESULT_TICKS", "1");
@@ -430,8 +430,9 @@ TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {
 TEST_F(OrvexHost, ALostChannelIsNamedOnceAndItsValuesWithinTheirLimitsAreNotListedAsFailed) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("lostflow.xml");
-    // 120 mL/h until 100 mL: far longer than the test waits; limits 90 to 150 mL/h.
-    ASSERT_EQ(orvex({"new", "--type", "100", "--channels", "3", "--row", "120#100#0#00:00:00", "-o", doc}).status,
+    // 120 mL/h until 30 mL (15 s at the test's scale): the other analyzer's loss is found well
+    // before channel 1 runs on to its volume, which ends the run; limits 90 to 150 mL/h.
+    ASSERT_EQ(orvex({"new", "--type", "100", "--channels", "3", "--row", "120#30#0#00:00:00", "-o", doc}).status,
               0);
     Orvex run({"run", doc, "--ports", QStringLiteral("%1,%2").arg(ports[0]).arg(ports[1]), "--channels",
                QStringLiteral("%1:1=1,%2:1=2,%2:2=3").arg(ports[0]).arg(ports[1]), "--out", dir.filePath("lost")});
