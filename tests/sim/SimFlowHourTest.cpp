@@ -14,7 +14,9 @@ using orvex::test::SimulatorFixture;
 TEST(SimulatorFlow, FiveHundredMillilitresInAnHourWithinTheNoise) {
     constexpr double kNoisePercent = 2;
     SimulatorFixture::Options o;
-    o.scale = 100;
+    // An hour in some twelve seconds: at this pace a wake sends several seconds' records at once,
+    // which is the simulator's way at any high scale, and each must still be there, in order.
+    o.scale = 300;
     o.extraArguments = {"--noise", QString::number(kNoisePercent), "--seed", "7"};
     SimulatorFixture sim(o);
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
