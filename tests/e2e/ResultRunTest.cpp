@@ -201,10 +201,13 @@ TEST_F(ResultRun, OcclusionWithOverPressureOnOneChannel) {
 
 namespace {
 
-// Long phases at a faster clock: one analyzer, 200 simulated seconds per real second.
+// Long phases at a faster clock: one analyzer, 200 simulated seconds per real second. Its Dual
+// Flow pumps go over to 50 ml/h after 2 ml: each phase long enough for its rate, no longer.
 class LongResultRun : public ResultRun {
 protected:
-    static void SetUpTestSuite() { startAnalyzers(1, 200); }
+    static void SetUpTestSuite() {
+        startAnalyzers(1, 200, {"--dual-primary-volume", "2", "--dual-secondary-rate", "50"});
+    }
 };
 
 double valueOf(const std::shared_ptr<CChannelStore>& store, const QString& code) {
@@ -216,7 +219,7 @@ double valueOf(const std::shared_ptr<CChannelStore>& store, const QString& code)
 } // namespace
 
 TEST_F(LongResultRun, DualFlowPhases) {
-    const QStringList rows{"10#50#5#15#0#00:00:00"};
+    const QStringList rows{"10#50#2#4#0#00:00:00"};
     HeadlessRun run(comPorts(), runOptions(300, rows));
     ASSERT_TRUE(run.start()) << run.errorText().toStdString();
     auto config = configFor<CConfigDualFlow>(rows);
@@ -224,18 +227,18 @@ TEST_F(LongResultRun, DualFlowPhases) {
     result->Initialize(0, config);
     ResultTickDriver driver(run, result, config);
     driver.start();
-    // 5 ml at 10 ml/h, then 15 ml at 50 ml/h; the test element stops the channel when its
+    // 2 ml at 10 ml/h, then 4 ml at 50 ml/h; the test element stops the channel when its
     // volume is reached.
     const auto store = result->ChannelStoreData(1);
     ASSERT_TRUE(store);
-    for (int t = 0; t < 4000 && !(valueOf(store, "DSVOL") >= 15); ++t)
+    for (int t = 0; t < 4000 && !(valueOf(store, "DSVOL") >= 4); ++t)
         driver.ticks(1);
     driver.finish();
-    EXPECT_NEAR(valueOf(store, "DPVOL"), 5, 0.1);
-    // The driver stops once it sees 15 ml; at this clock scale the secondary phase delivers
+    EXPECT_NEAR(valueOf(store, "DPVOL"), 2, 0.1);
+    // The driver stops once it sees 4 ml; at this clock scale the secondary phase delivers
     // nearly 3 ml per real second, so a loaded machine's late tick overshoots by a fraction of that.
-    EXPECT_GE(valueOf(store, "DSVOL"), 14.9);
-    EXPECT_LE(valueOf(store, "DSVOL"), 16.5);
+    EXPECT_GE(valueOf(store, "DSVOL"), 3.9);
+    EXPECT_LE(valueOf(store, "DSVOL"), 5.5);
     EXPECT_NEAR(valueOf(store, "DPFR"), 10, 0.2);
     EXPECT_NEAR(valueOf(store, "DSFR"), 50, 1);
     EXPECT_NEAR(valueOf(store, "OERR"), 0, 2);
