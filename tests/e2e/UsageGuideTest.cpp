@@ -85,10 +85,11 @@ QStringList documentsMadeBy(const Example& e) {
 }
 
 // How much of the guide's time an example takes: a run that reaches the analyzers and ends there,
-// passed or failed, about as long as six other commands.
+// passed or failed, about as long as a dozen other commands (such runs took 4 to 24 s, the other
+// commands about 1 s each).
 int weightOf(const Example& e) {
     const bool wholeRun = e.command.contains(QLatin1String("orvex run ")) && (e.status == 0 || e.status == 1);
-    return wholeRun ? 6 : 1;
+    return wholeRun ? 12 : 1;
 }
 
 // One session's share of the guide: its own examples, run in order after the examples before them
