@@ -47,7 +47,7 @@ struct SeenCase {
     // "{dir}" is the case's folder, "{flow}" a one-channel Flow document there (600 mL/h until
     // 1 mL), "{badlimit}" the same with the High and Low of its average flow limit swapped by
     // hand, "{flow2}" the same with two channels, "{timed}" one channel at 60 mL/h stopped after
-    // 4 min (a few seconds at the tests' clock: long enough for a round of progress lines), "{dual}" a Dual Flow document whose pump changes rate after 2 mL (the simulated one
+    // 4 min (a few seconds at the tests' clock: long enough for a round of progress lines), "{dual}" a Dual Flow document whose pump changes rate after 1 mL (the simulated one
     // does after 5 mL), "{com1}" and "{com2}" the two simulated
     // analyzers' COM numbers.
     QStringList arguments;
@@ -99,7 +99,7 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
     }
     const QList<QStringList> others{
         {"{timed}", "new", "--type", "100", "--row", "60#100#1#00:04:00", "-o", "{timed}"},
-        {"{dual}", "new", "--type", "300", "--row", "20#50#2#1#0#00:00:00", "-o", "{dual}"}};
+        {"{dual}", "new", "--type", "300", "--row", "20#50#1#1#0#00:00:00", "-o", "{dual}"}};
     for (const QStringList& other : others) {
         if (!c.arguments.contains(other.first())) continue;
         QStringList making;
