@@ -28,9 +28,9 @@ namespace {
 
 constexpr double kScale = 20;
 
-QProcessEnvironment environment() {
+QProcessEnvironment environment(double scale = kScale) {
     QProcessEnvironment env;
-    env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(kScale));
+    env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(scale));
     return env;
 }
 
@@ -166,7 +166,12 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
 // One pump on one simulated analyzer, with the simulator's options of the suite.
 class PcaPump : public orvex::test::SimulatorSuite<> {
 protected:
-    static void startPump(const QStringList& options) { startAnalyzers(1, kScale, options); }
+    // The demands and the lockouts are judged by the simulated second, so a pump whose run asks
+    // for their timing runs at kScale; one that only has to run its time may run faster.
+    static void startPump(const QStringList& options, double scale = kScale) {
+        pumpScale = scale;
+        startAnalyzers(1, scale, options);
+    }
 
     // `orvex new` with the row, then `orvex run` with the demands; the run as it ended and the
     // result it kept.
@@ -174,7 +179,7 @@ protected:
         const QString doc = dir.filePath("pca.xml");
         const auto made =
             orvex::test::HostProgram({"new", "--type", "400", "--channels", "1", "--row", row, "-o", doc},
-                                     environment())
+                                     environment(pumpScale))
                 .finish();
         EXPECT_EQ(made.status, 0) << made.err.toStdString();
         const int com = comPorts().value(0);
@@ -184,7 +189,7 @@ protected:
                               "--out",        dir.filePath("out"),
                               "--screenshots"};
         if (!demands.isEmpty()) arguments << "--trigger" << demands.join(',');
-        const auto ran = orvex::test::HostProgram(arguments, environment()).finish();
+        const auto ran = orvex::test::HostProgram(arguments, environment(pumpScale)).finish();
         orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
         QString error;
         EXPECT_TRUE(reopened.load(dir.filePath("out/pca.xml"), error)) << error.toStdString();
@@ -199,6 +204,7 @@ protected:
         const auto m = findRow(rows, QString::fromLatin1(code), 1, bolus);
         return m ? m->Value().toDouble() : -1.0;
     }
+    static inline double pumpScale = kScale;
     QTemporaryDir dir;
     QMap<QString, std::shared_ptr<orvex::IMeasurement>> rows;
     QString comment; // the result's note
@@ -246,9 +252,11 @@ TEST_F(SteadyPump, ABolusUnderWayAtTheStopIsMarked) {
     keepForReview(dir.filePath("out"), "pca-bolus-under-way-at-the-stop");
 }
 
+// Its one demand comes long before the stop and nothing is judged by the second: the ten
+// simulated minutes run at 60, not 20.
 class PausingPump : public PcaPump {
 protected:
-    static void SetUpTestSuite() { startPump({"--pca-pause", "300", "--noise", "0"}); }
+    static void SetUpTestSuite() { startPump({"--pca-pause", "300", "--noise", "0"}, 60); }
 };
 
 // A pump that stands still for five minutes after its bolus: the run keeps its report and result

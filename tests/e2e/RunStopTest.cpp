@@ -44,11 +44,13 @@
 #include <QWidget>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <mutex>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -528,103 +530,149 @@ TEST_F(RunStop, ACtrlCDuringPrimingDoesNotWaitOutTheWindDown) {
 // A Ctrl-C at any moment of a run, on a loaded machine: before the first record, in the middle
 // of the run's result ticks (whose collection lets the stop run inside them), as a channel's stop
 // notice comes, and as the outputs are written once the run has ended by itself. The program is
-// held to one core with a busy loop beside it (on a machine of four cores or more), so that every
-// moment lasts. Whenever it comes, the
-// program ends with the signal's status, no error leaves an event handler, and what the run
-// measured is written: the document holds the run's result (aborted, or judged when the run had
-// ended), or, when no channel had started, it stays as it was.
-TEST_F(RunStop, ACtrlCAtAnyMomentKeepsWhatWasMeasured) {
-    const QString endless = newDocument("long.xml", 100, 2, "120#200#0#00:00:00");
-    // 120 mL/h until 1 mL: half a simulated minute, half a real second.
-    const QString shortRun = newDocument("short.xml", 100, 2, "120#1#0#00:00:00");
-    const struct {
-        const char* moment;
-        QString document;
-        QRegularExpression cue; // the output that starts the moment
-        QList<int> delaysMs;
-        bool measured; // the channels have measured by then
-    } moments[] = {
-        {"before the first record",
-         endless,
-         QRegularExpression("Element 1 \\(Flow test\\): starting\n"),
-         {0, 20},
-         false},
-        {"in the result ticks", endless, measuring(1), {0, 60, 150, 300}, true},
-        {"at a stop notice",
-         shortRun,
-         QRegularExpression("Note: channel \\d stopped: volume reached\n"),
-         {0, 30},
-         true},
-        {"in the save",
-         shortRun,
-         QRegularExpression("Element 1 \\(Flow test\\): (Passed|Failed)\n"),
-         {0, 10},
-         true},
-    };
-    cpu_set_t mine;
-    CPU_ZERO(&mine);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
-    int core = 0;
-    while (core < CPU_SETSIZE && !CPU_ISSET(core, &mine))
-        ++core;
-    // Below four cores the machine is loaded enough by the tests that run beside this one, and a
-    // core held busy here would be a core taken from all of them.
-    const bool holdACore = CPU_COUNT(&mine) >= 4;
-    std::atomic<bool> loaded{holdACore};
-    std::thread busy([&] {
-        if (!holdACore) return;
+// held to one core, and from the output that opens the moment until it has taken the signal a
+// busy loop shares that core with it (on a machine of four cores or more), so that the moment
+// lasts; its start and its wind-down after the signal run at the core's full speed, since no
+// moment lies there. Whenever it comes, the program ends with the signal's status, no error
+// leaves an event handler, and what the run measured is written: the document holds the run's
+// result (aborted, or judged when the run had ended), or, when no channel had started, it stays
+// as it was. Each moment is a case of its own, so the shards run them side by side.
+namespace {
+
+struct Moment {
+    const char* name;
+    bool endless;           // the run would go on (else half a simulated minute)
+    QRegularExpression cue; // the output that starts the moment
+    QList<int> delaysMs;
+    bool measured; // the channels have measured by then
+};
+
+void PrintTo(const Moment& m, std::ostream* os) {
+    *os << m.name;
+}
+
+// A core of this process's affinity, held busy on demand by a thread of its own.
+class BusyCore {
+public:
+    BusyCore() {
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        if (::sched_getaffinity(0, sizeof mine, &mine) != 0) return;
+        while (m_core < CPU_SETSIZE && !CPU_ISSET(m_core, &mine))
+            ++m_core;
+        // Below four cores the machine is loaded enough by the tests that run beside this one, and
+        // a core held busy here would be a core taken from all of them.
+        if (CPU_COUNT(&mine) >= 4) m_thread = std::thread([this] { spin(); });
+    }
+    ~BusyCore() {
+        set(State::End);
+        if (m_thread.joinable()) m_thread.join();
+    }
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+    int core() const { return m_core; }
+    void busy(bool on) { set(on ? State::Busy : State::Idle); }
+
+private:
+    enum class State { Idle, Busy, End };
+    void set(State state) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_state != State::End) m_state = state;
+        }
+        m_changed.notify_one();
+    }
+    void spin() {
         cpu_set_t one;
         CPU_ZERO(&one);
-        CPU_SET(core, &one);
+        CPU_SET(m_core, &one);
         ::sched_setaffinity(0, sizeof one, &one);
-        while (loaded.load(std::memory_order_relaxed)) {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_state != State::Idle; });
+                if (m_state == State::End) return;
+            }
+            while (m_state.load(std::memory_order_relaxed) == State::Busy) {
+            }
         }
-    });
-    const auto endLoad = qScopeGuard([&] {
-        loaded = false;
-        busy.join();
-    });
-    const orvex::test::HostProgram::Launch onOneCore{{"taskset", "-c", QString::number(core)}, false};
+    }
+
+    int m_core = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::atomic<State> m_state{State::Idle};
+    std::thread m_thread;
+};
+
+class RunStopAtAMoment : public RunStop, public ::testing::WithParamInterface<Moment> {};
+
+} // namespace
+
+TEST_P(RunStopAtAMoment, ACtrlCAtAnyMomentKeepsWhatWasMeasured) {
+    const Moment& m = GetParam();
+    // 120 mL/h until 200 mL goes on far longer than the test waits; until 1 mL it takes half a
+    // simulated minute, half a real second.
+    const QString document = m.endless ? newDocument("long.xml", 100, 2, "120#200#0#00:00:00")
+                                       : newDocument("short.xml", 100, 2, "120#1#0#00:00:00");
+    BusyCore load;
+    const orvex::test::HostProgram::Launch onOneCore{{"taskset", "-c", QString::number(load.core())}, false};
 
     int n = 0;
-    for (const auto& m : moments)
-        for (const int delayMs : m.delaysMs) {
-            const std::string what = std::string(m.moment) + ", " + std::to_string(delayMs) + " ms";
-            SCOPED_TRACE(what);
-            const QString out = dir.filePath(QStringLiteral("moment%1").arg(++n));
-            const QString name = QFileInfo(m.document).fileName();
-            Orvex run(runArguments(m.document, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) +
-                          QStringList{"--out", out},
-                      onOneCore);
-            ASSERT_TRUE(run.waitForOutput(m.cue, 120000)) << run.output().toStdString();
-            if (delayMs > 0) QThread::msleep(static_cast<unsigned long>(delayMs));
-            run.signal(SIGINT);
-            const Finished f = run.finish(kEndMs);
-            const std::string shown = f.out.toStdString() + f.err.toStdString();
-            EXPECT_EQ(f.status, 130) << shown;
-            for (const char* fault : {"Qt has caught", "was caught", "AddressSanitizer", "runtime error"})
-                EXPECT_FALSE(f.err.contains(QLatin1String(fault))) << shown;
-            if (f.err.contains("no test started, so nothing was written")) {
-                EXPECT_FALSE(QFileInfo::exists(out + "/" + name)) << shown;
-                continue;
-            }
-            EXPECT_TRUE(f.out.contains("Result document: " + out + "/" + name)) << shown;
-            const auto reopened = open(out + "/" + name);
-            const auto result = resultOf(*reopened);
-            ASSERT_TRUE(result) << shown;
-            // Aborted when the signal broke the run off, else judged as it ended.
-            if (f.out.contains("Element 1 (Flow test): Aborted (interrupted by SIGINT"))
-                EXPECT_EQ(result->Status(), 3) << shown;
-            else
-                EXPECT_TRUE(result->Status() == 1 || result->Status() == 2) << shown;
-            if (!m.measured) continue;
-            for (int c = 1; c <= 2; ++c) {
-                const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(c));
-                ASSERT_TRUE(store && store->WaveData()) << c << shown;
-                EXPECT_GT(store->WaveData()->Count(), 1) << c << shown;
-            }
+    for (const int delayMs : m.delaysMs) {
+        SCOPED_TRACE(std::to_string(delayMs) + " ms");
+        const QString out = dir.filePath(QStringLiteral("moment%1").arg(++n));
+        const QString name = QFileInfo(document).fileName();
+        Orvex run(runArguments(document, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) +
+                      QStringList{"--out", out},
+                  onOneCore);
+        const bool cued = run.waitForOutput(m.cue, 120000);
+        load.busy(true);
+        ASSERT_TRUE(cued) << run.output().toStdString();
+        if (delayMs > 0) QThread::msleep(static_cast<unsigned long>(delayMs));
+        run.signal(SIGINT);
+        run.waitForErrorOutput("SIGINT: the run is stopped", kEndMs);
+        load.busy(false);
+        const Finished f = run.finish(kEndMs);
+        const std::string shown = f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, 130) << shown;
+        for (const char* fault : {"Qt has caught", "was caught", "AddressSanitizer", "runtime error"})
+            EXPECT_FALSE(f.err.contains(QLatin1String(fault))) << shown;
+        if (f.err.contains("no test started, so nothing was written")) {
+            EXPECT_FALSE(QFileInfo::exists(out + "/" + name)) << shown;
+            continue;
         }
+        EXPECT_TRUE(f.out.contains("Result document: " + out + "/" + name)) << shown;
+        const auto reopened = open(out + "/" + name);
+        const auto result = resultOf(*reopened);
+        ASSERT_TRUE(result) << shown;
+        // Aborted when the signal broke the run off, else judged as it ended.
+        if (f.out.contains("Element 1 (Flow test): Aborted (interrupted by SIGINT"))
+            EXPECT_EQ(result->Status(), 3) << shown;
+        else
+            EXPECT_TRUE(result->Status() == 1 || result->Status() == 2) << shown;
+        if (!m.measured) continue;
+        for (int c = 1; c <= 2; ++c) {
+            const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(c));
+            ASSERT_TRUE(store && store->WaveData()) << c << shown;
+            EXPECT_GT(store->WaveData()->Count(), 1) << c << shown;
+        }
+    }
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Moments, RunStopAtAMoment,
+    ::testing::Values(
+        Moment{"BeforeTheFirstRecord", true, QRegularExpression("Element 1 \\(Flow test\\): starting\n"),
+               {0, 20}, false},
+        Moment{"InTheResultTicks", true, measuring(1), {0, 60, 150, 300}, true},
+        Moment{"AtAStopNotice", false, QRegularExpression("Note: channel \\d stopped: volume reached\n"),
+               {0, 30}, true},
+        Moment{"InTheSave", false, QRegularExpression("Element 1 \\(Flow test\\): (Passed|Failed)\n"),
+               {0, 10}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Signals of one action are one request, whoever sends them: GNU timeout signals the program and
 // then its process group, a shell or a service manager may send two at once. The run is stopped
@@ -994,13 +1042,15 @@ TEST_F(RunStop, ASilentAnalyzerEndsTheRunWithItsChannelsLost) {
 // A Ctrl-C as an analyzer falls silent, at moments before and after the run's watch for silent
 // channels (three seconds at least) finds it: the program ends within the time it said the stop
 // would take should an analyzer not answer, and the result's note names the silent analyzer's
-// channel lost with the reason, every time. Each round runs on its own channel of the silent
-// analyzer, whose channels of the rounds before were never stopped.
+// channel lost with the reason, every time. Before the watch finds the silence, the program
+// stands as it stood when the analyzer fell silent, at once or half a second before the watch
+// could find it; after it, the channel is lost already. Each round runs on its own channel of
+// the silent analyzer, whose channels of the rounds before were never stopped.
 TEST_F(RunStop, ACtrlCWithASilentAnalyzerEndsWithinTheTimeSaidAndNamesItsChannelLost) {
     const QString doc = newDocument("silentstop.xml", 100, 2, "120#200#0#00:00:00");
     const QRegularExpression said("or about (\\d+) s should an analyzer not answer\n");
-    const int afterSilenceMs[] = {0, 1500, 2500, 4000};
-    for (int round = 0; round < 4; ++round) {
+    const int afterSilenceMs[] = {0, 2500, 4000};
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(afterSilenceMs[round]);
         ASSERT_TRUE(simulator().setSilent(ports[1], false));
         const QString out = dir.filePath(QStringLiteral("silent-%1").arg(round));
@@ -1055,50 +1105,50 @@ TEST_F(RunStop, TwentyShortRunsBackToBackAllSucceed) {
 // channels, and whichever comes second finds the analyzer's channels stopped already (the
 // first's stop and close ended every channel on it): neither says its channels could not be
 // stopped nor asks the user to switch the analyzer off and on, and each names its channel's state.
-TEST_F(RunStop, TwoRunsOnOneAnalyzerWithTheirLinkServerKilledSayTheAnalyzersState) {
-    for (int round = 1; round <= 3; ++round) {
-        SCOPED_TRACE(round);
-        const QString a = newDocument(QStringLiteral("a%1.xml").arg(round), 100, 1, "120#200#0#00:00:00");
-        const QString b = newDocument(QStringLiteral("b%1.xml").arg(round), 100, 1, "120#200#0#00:00:00");
-        Orvex runA(runArguments(a, QStringLiteral("%1:1=1").arg(ports[0])));
-        ASSERT_TRUE(runA.waitForOutput(measuring(1), 120000)) << runA.output().toStdString();
-        Orvex runB(runArguments(b, QStringLiteral("%1:2=1").arg(ports[0])));
-        if (!runB.waitForOutput(measuring(1), 120000)) {
-            const Finished f = runB.finish(kEndMs);
-            FAIL() << (f.out + f.err).toStdString();
-        }
-        const qint64 server = analyzers->linkServerPid();
-        ASSERT_GT(server, 0);
-        ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
-        const Finished fa = runA.finish(kEndMs);
-        const Finished fb = runB.finish(kEndMs);
-        EXPECT_TRUE(waitStopped(ports[0], {1, 2}, 10000))
-            << simulator().statusLetters(ports[0]).toStdString();
-        struct Run {
-            const Finished& f;
-            int key;
-        };
-        for (const Run& r : {Run{fa, 1}, Run{fb, 2}}) {
-            SCOPED_TRACE(r.key);
-            const std::string all = (r.f.out + r.f.err).toStdString();
-            EXPECT_EQ(r.f.status, 3) << all;
-            EXPECT_FALSE(r.f.err.contains("could not be stopped")) << all;
-            EXPECT_FALSE(r.f.err.contains("off and on")) << all;
-            const QString channel = QStringLiteral("COM%1 channel %2").arg(ports[0]).arg(r.key);
-            const bool stopped = r.f.err.contains(
-                "the link server has gone; a new one stopped the run's channels on the analyzers: " +
-                channel);
-            const bool stoppedBefore = r.f.err.contains(
-                "the link server has gone; the run's channels on the analyzers had stopped already: " +
-                channel);
-            EXPECT_TRUE(stopped || stoppedBefore) << all;
-        }
-        if (HasFailure()) return;
-        // The next round with a new link server from the bus.
-        stopAnalyzers();
-        startOwnAnalyzers();
+// Which run's stop comes first is the machine's to decide: three rounds, each a case of its own
+// with a new link server from the bus, so the shards run them side by side.
+namespace {
+class RunStopRounds : public RunStop, public ::testing::WithParamInterface<int> {};
+} // namespace
+
+TEST_P(RunStopRounds, TwoRunsOnOneAnalyzerWithTheirLinkServerKilledSayTheAnalyzersState) {
+    const QString a = newDocument("a.xml", 100, 1, "120#200#0#00:00:00");
+    // The same document under another name: the runs do not share one.
+    const QString b = dir.filePath("b.xml");
+    ASSERT_TRUE(QFile::copy(a, b));
+    Orvex runA(runArguments(a, QStringLiteral("%1:1=1").arg(ports[0])));
+    ASSERT_TRUE(runA.waitForOutput(measuring(1), 120000)) << runA.output().toStdString();
+    Orvex runB(runArguments(b, QStringLiteral("%1:2=1").arg(ports[0])));
+    if (!runB.waitForOutput(measuring(1), 120000)) {
+        const Finished f = runB.finish(kEndMs);
+        FAIL() << (f.out + f.err).toStdString();
+    }
+    const qint64 server = analyzers->linkServerPid();
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
+    const Finished fa = runA.finish(kEndMs);
+    const Finished fb = runB.finish(kEndMs);
+    EXPECT_TRUE(waitStopped(ports[0], {1, 2}, 10000)) << simulator().statusLetters(ports[0]).toStdString();
+    struct Run {
+        const Finished& f;
+        int key;
+    };
+    for (const Run& r : {Run{fa, 1}, Run{fb, 2}}) {
+        SCOPED_TRACE(r.key);
+        const std::string all = (r.f.out + r.f.err).toStdString();
+        EXPECT_EQ(r.f.status, 3) << all;
+        EXPECT_FALSE(r.f.err.contains("could not be stopped")) << all;
+        EXPECT_FALSE(r.f.err.contains("off and on")) << all;
+        const QString channel = QStringLiteral("COM%1 channel %2").arg(ports[0]).arg(r.key);
+        const bool stopped = r.f.err.contains(
+            "the link server has gone; a new one stopped the run's channels on the analyzers: " + channel);
+        const bool stoppedBefore = r.f.err.contains(
+            "the link server has gone; the run's channels on the analyzers had stopped already: " + channel);
+        EXPECT_TRUE(stopped || stoppedBefore) << all;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, RunStopRounds, ::testing::Values(1, 2, 3));
 
 // A run that cannot start writes nothing: it says the document it read is as it was, and of an
 // output in another folder, where nothing was before, that none was made.
