@@ -116,3 +116,100 @@ function(orvex_unity_batches dir)
     orvex_unity_batches(${subdir})
   endforeach()
 endfunction()
+
+# orvex_moc_where_needed(dir): after every folder is added, run the meta-object compiler only for
+# the targets that have something for it. Most test programs and a few programs declare no
+# Qt object; for them the automatic step would still query the compiler, scan every source and
+# compile an empty file of its own, a step per target that the build waits for.
+# The step looks at a target's own sources and the headers named like them, as this does. A new
+# source configures the tree again (the globs); a Qt object written into a source a target
+# already had is seen only when the tree is configured again.
+function(orvex_moc_where_needed dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(automoc ${target} AUTOMOC)
+    if(NOT automoc)
+      continue()
+    endif()
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(needed FALSE)
+    foreach(source ${sources})
+      if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cxx|cc|h|hpp)$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
+      cmake_path(REPLACE_EXTENSION path LAST_ONLY .h OUTPUT_VARIABLE header)
+      foreach(file ${path} ${header})
+        if(EXISTS ${file})
+          file(STRINGS ${file} hits REGEX "Q_(OBJECT|GADGET|GADGET_EXPORT|NAMESPACE|NAMESPACE_EXPORT|PLUGIN_METADATA)")
+          if(hits)
+            set(needed TRUE)
+            break()
+          endif()
+        endif()
+      endforeach()
+      if(needed)
+        break()
+      endif()
+    endforeach()
+    if(NOT needed)
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    orvex_moc_where_needed(${subdir})
+  endforeach()
+endfunction()
+
+# orvex_test_headers(): the precompiled header of the tests' common headers (ORVEX_PCH), made
+# once by a target of its own in the calling folder, whose compile flags the tests share; the
+# test targets take it up after every folder is added (orvex_test_headers_reuse). Only headers
+# whose meaning no per-target definition changes go in, so one header serves every test target.
+function(orvex_test_headers)
+  if(NOT ORVEX_PCH OR CMAKE_CXX_COMPILER_LAUNCHER)
+    return()
+  endif()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/orvex_test_headers.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// The precompiled header's own translation unit.\n")
+  endif()
+  add_library(orvex_test_headers OBJECT ${source})
+  target_link_libraries(orvex_test_headers PRIVATE GTest::gmock GTest::gtest Qt6::Widgets)
+  set_target_properties(orvex_test_headers PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+  target_precompile_headers(orvex_test_headers PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <QApplication> <QComboBox> <QCoreApplication> <QDir> <QElapsedTimer> <QFile> <QFileInfo>
+    <QLabel> <QProcess> <QPushButton> <QRegularExpression> <QString> <QStringList>
+    <QTemporaryDir> <QTimer> <QWidget>
+    <algorithm> <functional> <map> <memory> <optional> <string> <vector>)
+endfunction()
+
+# orvex_test_headers_reuse(dir): every target below dir that builds on GoogleTest (a test
+# program, a test fixture library) compiles with the tests' precompiled header.
+function(orvex_test_headers_reuse dir)
+  if(NOT TARGET orvex_test_headers)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(target STREQUAL "orvex_test_headers"
+       OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(libs MATCHES "GTest::")
+      target_precompile_headers(${target} REUSE_FROM orvex_test_headers)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    orvex_test_headers_reuse(${subdir})
+  endforeach()
+endfunction()
