@@ -85,17 +85,14 @@ function(orvex_add_test)
   endforeach()
 endfunction()
 
-# orvex_unity_batches(): after every folder is added, keep the unity build (ORVEX_UNITY) to the
-# targets it helps. A target of one source gains nothing from a batch, so it compiles that source
-# as it is. GCC counts a source read through a batch file as a header, and warns of each class in
-# it that derives from or holds a type of the anonymous namespace (a test fixture, a test's local
-# helper), since a class in a header could be defined twice; a class in a source cannot, so the
-# test programs built in batches leave that one warning out (the build without batches keeps it).
-function(orvex_unity_batches dir)
-  orvex_for_each_target(${dir} orvex_unity_batch_target)
-endfunction()
-
-function(orvex_unity_batch_target target type)
+# orvex_unity_batches(target type), for each target after every folder is added: keep the unity
+# build (ORVEX_UNITY) to the targets it helps. A target of one source gains nothing from a batch, so
+# it compiles that source as it is. GCC counts a source read through a batch file as a header, and
+# warns of each class in it that derives from or holds a type of the anonymous namespace (a test
+# fixture, a test's local helper), since a class in a header could be defined twice; a class in a
+# source cannot, so the test programs built in batches leave that one warning out (the build without
+# batches keeps it).
+function(orvex_unity_batches target type)
   get_target_property(unity ${target} UNITY_BUILD)
   if(type STREQUAL "OBJECT_LIBRARY" OR NOT unity)
     return()
@@ -127,18 +124,14 @@ function(orvex_for_each_target dir function)
   endforeach()
 endfunction()
 
-# orvex_moc_where_needed(dir): after every folder is added, run the meta-object compiler only for
-# the targets that have something for it. Most test programs and a few programs declare no
-# Qt object; for them the automatic step would still query the compiler, scan every source and
-# compile an empty file of its own, a step per target that the build waits for.
-# The step looks at a target's own sources and the headers named like them, as this does. A new
-# source configures the tree again (the globs); a Qt object written into a source a target
-# already had is seen only when the tree is configured again.
-function(orvex_moc_where_needed dir)
-  orvex_for_each_target(${dir} orvex_moc_target)
-endfunction()
-
-function(orvex_moc_target target type)
+# orvex_moc_where_needed(target type), for each target after every folder is added: run the
+# meta-object compiler only for the targets that have something for it. Most test programs and a few
+# programs declare no Qt object; for them the automatic step would still query the compiler, scan
+# every source and compile an empty file of its own, a step per target that the build waits for. The
+# step looks at a target's own sources and the headers named like them, as this does. A new source
+# configures the tree again (the globs); a Qt object written into a source a target already had is
+# seen only when the tree is configured again.
+function(orvex_moc_where_needed target type)
   get_target_property(automoc ${target} AUTOMOC)
   if(NOT automoc)
     return()
@@ -153,7 +146,8 @@ function(orvex_moc_target target type)
     cmake_path(REPLACE_EXTENSION path LAST_ONLY .h OUTPUT_VARIABLE header)
     foreach(file ${path} ${header})
       if(EXISTS ${file})
-        file(STRINGS ${file} hits REGEX "Q_(OBJECT|GADGET|GADGET_EXPORT|NAMESPACE|NAMESPACE_EXPORT|PLUGIN_METADATA)")
+        file(STRINGS ${file} hits
+             REGEX "Q_(OBJECT|GADGET|GADGET_EXPORT|NAMESPACE|NAMESPACE_EXPORT|PLUGIN_METADATA)")
         if(hits)
           return()
         endif()
@@ -186,16 +180,11 @@ function(orvex_test_headers)
     <algorithm> <functional> <map> <memory> <optional> <string> <vector>)
 endfunction()
 
-# orvex_test_headers_reuse(dir): every target below dir that builds on GoogleTest (a test
-# program, a test fixture library) compiles with the tests' precompiled header.
-function(orvex_test_headers_reuse dir)
-  if(TARGET orvex_test_headers)
-    orvex_for_each_target(${dir} orvex_test_headers_target)
-  endif()
-endfunction()
-
-function(orvex_test_headers_target target type)
-  if(target STREQUAL "orvex_test_headers" OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+# orvex_test_headers_reuse(target type), for each target of the tests: a target that builds on
+# GoogleTest (a test program, a test fixture library) compiles with the tests' precompiled header.
+function(orvex_test_headers_reuse target type)
+  if(target STREQUAL "orvex_test_headers"
+     OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
     return()
   endif()
   get_target_property(libs ${target} LINK_LIBRARIES)
