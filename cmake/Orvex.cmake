@@ -170,7 +170,12 @@ function(orvex_test_headers)
     file(WRITE ${source} "// The precompiled header's own translation unit.\n")
   endif()
   add_library(orvex_test_headers OBJECT ${source})
-  target_link_libraries(orvex_test_headers PRIVATE GTest::gmock GTest::gtest Qt6::Widgets)
+  # GCC takes up a precompiled header only where every definition it was made with is defined
+  # alike: so it is made with the definitions all test targets have (Qt's core, GoogleTest's),
+  # and with the widget headers' folders but not the definitions linking Qt's widgets brings.
+  target_link_libraries(orvex_test_headers PRIVATE GTest::gmock GTest::gtest Qt6::Core)
+  target_include_directories(orvex_test_headers SYSTEM PRIVATE
+    $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
   set_target_properties(orvex_test_headers PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
   target_precompile_headers(orvex_test_headers PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
