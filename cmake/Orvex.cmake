@@ -85,34 +85,115 @@ function(orvex_add_test)
   endforeach()
 endfunction()
 
-# orvex_unity_batches(): after every folder is added, keep the unity build (ORVEX_UNITY) to the
-# targets it helps. A target of one source gains nothing from a batch, so it compiles that source
-# as it is. GCC counts a source read through a batch file as a header, and warns of each class in
-# it that derives from or holds a type of the anonymous namespace (a test fixture, a test's local
-# helper), since a class in a header could be defined twice; a class in a source cannot, so the
-# test programs built in batches leave that one warning out (the build without batches keeps it).
-function(orvex_unity_batches dir)
+# orvex_unity_batches(target type), for each target after every folder is added: keep the unity
+# build (ORVEX_UNITY) to the targets it helps. A target of one source gains nothing from a batch, so
+# it compiles that source as it is. GCC counts a source read through a batch file as a header, and
+# warns of each class in it that derives from or holds a type of the anonymous namespace (a test
+# fixture, a test's local helper), since a class in a header could be defined twice; a class in a
+# source cannot, so the test programs built in batches leave that one warning out (the build without
+# batches keeps it).
+function(orvex_unity_batches target type)
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(type STREQUAL "OBJECT_LIBRARY" OR NOT unity)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
+  list(LENGTH sources count)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  if(count LESS 2)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  elseif(source_dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# orvex_for_each_target(dir function): call function(target type) for each library and program
+# of dir and of every folder below it.
+function(orvex_for_each_target dir function)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
-      continue()
-    endif()
-    get_target_property(unity ${target} UNITY_BUILD)
-    if(NOT unity)
-      continue()
-    endif()
-    get_target_property(sources ${target} SOURCES)
-    list(FILTER sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
-    list(LENGTH sources count)
-    if(count LESS 2)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-    elseif(dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
-      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      cmake_language(CALL ${function} ${target} ${type})
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(subdir ${subdirs})
-    orvex_unity_batches(${subdir})
+    orvex_for_each_target(${subdir} ${function})
   endforeach()
+endfunction()
+
+# orvex_moc_where_needed(target type), for each target after every folder is added: run the
+# meta-object compiler only for the targets that have something for it. Most test programs and a few
+# programs declare no Qt object; for them the automatic step would still query the compiler, scan
+# every source and compile an empty file of its own, a step per target that the build waits for. The
+# step looks at a target's own sources and the headers named like them, as this does. A new source
+# configures the tree again (the globs); a Qt object written into a source a target already had is
+# seen only when the tree is configured again.
+function(orvex_moc_where_needed target type)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT automoc)
+    return()
+  endif()
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cxx|cc|h|hpp)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
+    cmake_path(REPLACE_EXTENSION path LAST_ONLY .h OUTPUT_VARIABLE header)
+    foreach(file ${path} ${header})
+      if(EXISTS ${file})
+        file(STRINGS ${file} hits
+             REGEX "Q_(OBJECT|GADGET|GADGET_EXPORT|NAMESPACE|NAMESPACE_EXPORT|PLUGIN_METADATA)")
+        if(hits)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# orvex_test_headers(): the precompiled header of the tests' common headers (ORVEX_PCH), made
+# once by a target of its own in the calling folder, whose compile flags the tests share; the
+# test targets take it up after every folder is added (orvex_test_headers_reuse). Only headers
+# whose meaning no per-target definition changes go in, so one header serves every test target.
+function(orvex_test_headers)
+  if(NOT ORVEX_PCH OR CMAKE_CXX_COMPILER_LAUNCHER)
+    return()
+  endif()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/orvex_test_headers.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// The precompiled header's own translation unit.\n")
+  endif()
+  add_library(orvex_test_headers OBJECT ${source})
+  # GCC takes up a precompiled header only where every definition it was made with is defined
+  # alike: so it is made with the definitions all test targets have (Qt's core, GoogleTest's),
+  # and with the widget headers' folders but not the definitions linking Qt's widgets brings.
+  target_link_libraries(orvex_test_headers PRIVATE GTest::gmock GTest::gtest Qt6::Core)
+  target_include_directories(orvex_test_headers SYSTEM PRIVATE
+    $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+  set_target_properties(orvex_test_headers PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+  target_precompile_headers(orvex_test_headers PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <QApplication> <QComboBox> <QCoreApplication> <QDir> <QElapsedTimer> <QFile> <QFileInfo>
+    <QLabel> <QProcess> <QPushButton> <QRegularExpression> <QString> <QStringList>
+    <QTemporaryDir> <QTimer> <QWidget>
+    <algorithm> <functional> <map> <memory> <optional> <string> <vector>)
+endfunction()
+
+# orvex_test_headers_reuse(target type), for each target of the tests: a target that builds on
+# GoogleTest (a test program, a test fixture library) compiles with the tests' precompiled header.
+function(orvex_test_headers_reuse target type)
+  if(target STREQUAL "orvex_test_headers"
+     OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+    return()
+  endif()
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(libs MATCHES "GTest::")
+    target_precompile_headers(${target} REUSE_FROM orvex_test_headers)
+  endif()
 endfunction()
