@@ -219,8 +219,9 @@ TEST_F(OrvexHost, FlowOnTwoAnalyzersStoppedByTheVolume) {
 }
 
 // Four channels at 4 ml/h against a clamped line: the pressure takes some 12 minutes to the
-// analyzer's limit, time for several progress rounds after channel 2's alarm. Channel 2's pump reports its over pressure early: that channel alone stops
-// with the alarm mark, the others run on to their own.
+// analyzer's limit, time for several progress rounds after channel 2's alarm. Channel 2's pump
+// reports its over pressure early: that channel alone stops with the alarm mark, the others run
+// on to their own.
 TEST_F(OrvexHost, OcclusionWithOverPressureOnOneChannel) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("occlusion.xml");
