@@ -160,11 +160,18 @@ bool startPart(QProcess& p, const QList<Example>& list, const Part& part, Sessio
     // `./run shell` (or the guide's ~/quelo4/run shell) opens a session of the demo's build, which
     // it builds first: here a session of the test's build, as `./run shell` opens it once built.
     static const QRegularExpression shell(QStringLiteral("^(\\./|~/quelo4/)run shell\\b"));
+    // The guide's own sessions run at 60 simulated seconds a real second. A run of its own session
+    // that gives bolus demands runs at 20: its demands are judged to the second against a bolus's
+    // end, and at 60 a second is 17 ms, less than the host program may lag on a loaded machine
+    // (a demand 16 s after a bolus's end was refused as given during the bolus).
+    static const QRegularExpression demands(QStringLiteral("\\s--trigger\\s"));
     s.ran = part.setup + part.examples;
     for (int i : s.ran) {
         QString command = list.at(i).command;
+        const bool ownSession = command.contains(shell);
         command.replace(shell,
                         QStringLiteral("bash \"$ORVEX_SOURCE_DIR/demo/session.sh\" \"$ORVEX_BUILD_DIR\""));
+        if (ownSession && command.contains(demands)) command.prepend(QStringLiteral("ORVEX_TIME_SCALE=20 "));
         // Nothing to read: a session without a command (an interactive shell) ends at once.
         script += QStringLiteral("{ %1\n} < /dev/null > \"$2/%2\" 2>&1; echo $? > \"$2/%2.status\"\n")
                       .arg(command)
