@@ -63,6 +63,17 @@ protected:
         perform(e, run.setup);
         return run;
     }
+    // The secondary volume of channel 1 is its volume from the end of the primary phase to the
+    // record that stopped the channel, which lies at or past the row's two volumes. The primary
+    // volume is shown to two decimals; the secondary one is counted from the unrounded end of the
+    // primary phase.
+    static void expectSecondaryVolumeUpToTheStop(const CTestDualFlow& e, const QString& lastRecord,
+                                                 double volumeLimit) {
+        ASSERT_FALSE(lastRecord.isEmpty());
+        const double delivered = CTestDualFlow::volumeOfRecord(lastRecord);
+        EXPECT_GE(delivered, volumeLimit) << lastRecord.toStdString();
+        EXPECT_NEAR(value(e, 1, "DSVOL"), delivered - value(e, 1, "DPVOL"), 0.006) << lastRecord.toStdString();
+    }
 };
 
 } // namespace
@@ -139,14 +150,15 @@ protected:
 
 // Row "10#15#1#1#0#00:00:00": 10 ml/h for 1 ml, then 15 ml/h; the volume limit of 2 ml is
 // reached after some ten simulated minutes in the secondary phase, and each phase reads its own
-// rate and volume.
+// rate and volume. The secondary volume is judged against the record that stopped the channel:
+// at this test's pace a loaded machine's tenth of a second is six analyzer seconds past 2 ml.
 TEST_F(DualFlowSmallChange, BothPhasesUpToTheVolumeStop) {
     const auto [e, setup, lastRecord] = runToTheVolumeStop("10#15#1#1#0#00:00:00");
 
     EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});
     EXPECT_EQ(lastRecord.section('|', 9, 9), "False") << lastRecord.toStdString();
     EXPECT_NEAR(value(*e, 1, "DPVOL"), 1, 0.01);
-    EXPECT_NEAR(value(*e, 1, "DSVOL"), 1, 0.02);
+    expectSecondaryVolumeUpToTheStop(*e, lastRecord, 2.0);
     EXPECT_NEAR(value(*e, 1, "DPFR"), 10, 0.1);
     EXPECT_NEAR(value(*e, 1, "DSFR"), 15, 0.2);
     ASSERT_TRUE(store(*e, 1));
@@ -178,12 +190,7 @@ TEST_F(DualFlowNoisyCloseRates, PhasesWhereThePumpChanged) {
 
     EXPECT_EQ(boxTexts(), QStringList{"Test stopped due to the volume at Channel #1 is exceeded"});
     EXPECT_NEAR(value(*e, 1, "DPVOL"), 1, 0.005);
-    ASSERT_FALSE(lastRecord.isEmpty());
-    const double delivered = CTestDualFlow::volumeOfRecord(lastRecord);
-    EXPECT_GE(delivered, 2.0) << lastRecord.toStdString();
-    // The primary volume is shown to two decimals; the secondary one is counted from the
-    // unrounded end of the primary phase.
-    EXPECT_NEAR(value(*e, 1, "DSVOL"), delivered - value(*e, 1, "DPVOL"), 0.006) << lastRecord.toStdString();
+    expectSecondaryVolumeUpToTheStop(*e, lastRecord, 2.0);
     EXPECT_NEAR(value(*e, 1, "DPFR"), 100, 1.5);
     EXPECT_NEAR(value(*e, 1, "DSFR"), 95, 1.5);
     EXPECT_NEAR(value(*e, 1, "OERR"), (value(*e, 1, "DSFR") - 95) / 95 * 100, 0.01);
