@@ -40,7 +40,9 @@ TEST_F(CheckListFixture, OneColumnAsWideAsTheListAndNoHeader) {
     EXPECT_EQ(list.columns(), 1);
     EXPECT_EQ(list.columnWidth(0), list.viewport()->width());
     EXPECT_TRUE(list.row("flc1")->checked());
-    EXPECT_EQ(list.row("flc1")->checkState(0), Qt::Checked);
+    // And the view shows the tick.
+    EXPECT_EQ(list.model()->index(list.row("flc1")->index() - 1, 0).data(Qt::CheckStateRole).toInt(),
+              Qt::Checked);
 }
 
 TEST_F(CheckListFixture, TheUsersTickRaisesTheCheckEventOnceAndNoClick) {
