@@ -9,7 +9,7 @@ namespace orvex {
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 ListModel::~ListModel() {
-    for (ListRow* row : m_rows)
+    for (ListRow* row : m_rows.takeAll())
         delete row;
 }
 
@@ -94,28 +94,25 @@ void ListModel::setCheckBoxes(bool on) {
 }
 
 int ListModel::find(const ListRow* row) const {
-    const auto at = std::find(m_rows.begin(), m_rows.end(), row);
-    return at == m_rows.end() ? -1 : static_cast<int>(at - m_rows.begin());
+    return static_cast<int>(m_rows.find(row));
 }
 
 void ListModel::insert(int position, ListRow* row) {
     beginInsertRows(QModelIndex(), position, position);
-    m_rows.insert(m_rows.begin() + position, row);
+    m_rows.insert(static_cast<size_t>(position), row);
     endInsertRows();
 }
 
 void ListModel::remove(int position) {
     beginRemoveRows(QModelIndex(), position, position);
-    ListRow* row = m_rows[static_cast<size_t>(position)];
-    m_rows.erase(m_rows.begin() + position);
+    ListRow* row = m_rows.erase(static_cast<size_t>(position));
     endRemoveRows();
     delete row;
 }
 
 void ListModel::clear() {
     beginResetModel();
-    std::vector<ListRow*> rows;
-    rows.swap(m_rows);
+    const std::vector<ListRow*> rows = m_rows.takeAll();
     endResetModel();
     for (ListRow* row : rows)
         delete row;
@@ -128,11 +125,13 @@ void ListModel::sort(const std::function<bool(const ListRow*, const ListRow*)>& 
     rowsBefore.reserve(before.size());
     for (const QModelIndex& index : before)
         rowsBefore.append(rowAt(index.row()));
-    std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    std::vector<ListRow*> rows = m_rows.takeAll();
+    std::stable_sort(rows.begin(), rows.end(), less);
+    m_rows.assign(rows);
     QHash<const ListRow*, int> now;
-    now.reserve(static_cast<qsizetype>(m_rows.size()));
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        now.insert(m_rows[i], static_cast<int>(i));
+    now.reserve(static_cast<qsizetype>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        now.insert(rows[i], static_cast<int>(i));
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i)

@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
+
+#include "platform/listview/RowStore.h"
 #include <functional>
 #include <vector>
 
@@ -39,7 +41,7 @@ public:
     void setCheckBoxes(bool on);
 
     // 0-based positions.
-    ListRow* rowAt(int position) const { return m_rows[static_cast<size_t>(position)]; }
+    ListRow* rowAt(int position) const { return m_rows.at(static_cast<size_t>(position)); }
     // -1 when the row is not in the list.
     int find(const ListRow* row) const;
     // Takes the row in before `position` (rowCount() for the end).
@@ -57,7 +59,7 @@ signals:
     void ticked(orvex::ListRow* row);
 
 private:
-    std::vector<ListRow*> m_rows;
+    RowStore m_rows;
     QStringList m_captions;
     QList<Qt::Alignment> m_align;
     bool m_checkBoxes = false;
