@@ -59,6 +59,9 @@ ListView::ListView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list (a table view's Tab goes to the next cell, and a list hidden while it
+    // has the focus would move its current row so).
+    setTabKeyNavigation(false);
     // The current row is framed whole (paintEvent), not its one cell.
     setProperty(ElidingDelegate::kRowFocus, true);
     fitLineHeight();

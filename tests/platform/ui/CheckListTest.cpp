@@ -97,6 +97,30 @@ TEST_F(CheckListFixture, ClickingAnEntrySelectsItAndRaisesTheClickEvent) {
     ASSERT_EQ(click.count(), 2);
     EXPECT_EQ(click.at(1).at(0).value<ListRow*>(), list.row("cmt"));
     EXPECT_EQ(list.selectedRow(), list.row("cmt"));
+
+    // Tab leaves the list for the next control: it moves to no entry.
+    QTest::keyClick(list.viewport(), Qt::Key_Tab);
+    EXPECT_EQ(click.count(), 2);
+    EXPECT_EQ(list.selectedRow(), list.row("cmt"));
+}
+
+// A page hides its list while it sets the ticks (the test guide's settings): the list that had
+// the focus gives it up and keeps its entry.
+TEST(CheckListFocus, AListHiddenWithTheFocusKeepsItsEntry) {
+    QWidget page;
+    auto* list = new CheckList(&page);
+    for (const char* key : {"Skip", "NA", "AutoStart"})
+        list->addRow(key, key);
+    page.resize(200, 120);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+    list->setSelectedRow(list->row("Skip"));
+    list->hide();
+    list->show();
+    EXPECT_EQ(list->selectedRow(), list->row("Skip"));
 }
 
 } // namespace
