@@ -462,6 +462,23 @@ void ListView::keyPressEvent(QKeyEvent* event) {
     if (ListRow* now = currentRow(); now && now != before) emit itemClick(now);
 }
 
+QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // The keys move between rows, as in a list: Home and End to the first and the last row (a
+    // table's go to the row's first and last cell); left and right move to no other row.
+    switch (action) {
+    case MoveHome:
+    case MoveEnd:
+        return QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
+    case MoveLeft:
+    case MoveRight:
+    case MoveNext:
+    case MovePrevious:
+        return currentIndex();
+    default:
+        return QTableView::moveCursor(action, modifiers);
+    }
+}
+
 void ListView::onTicked(ListRow* row) {
     // Code ticks a row past the model: only the user's tick (the item delegate's) comes here.
     m_tickedByPointer = true;

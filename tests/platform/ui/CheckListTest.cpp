@@ -98,10 +98,17 @@ TEST_F(CheckListFixture, ClickingAnEntrySelectsItAndRaisesTheClickEvent) {
     EXPECT_EQ(click.at(1).at(0).value<ListRow*>(), list.row("cmt"));
     EXPECT_EQ(list.selectedRow(), list.row("cmt"));
 
-    // Tab leaves the list for the next control: it moves to no entry.
-    QTest::keyClick(list.viewport(), Qt::Key_Tab);
+    // Tab leaves the list for the next control, and left and right move to no other entry.
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Left, Qt::Key_Right})
+        QTest::keyClick(list.viewport(), key);
     EXPECT_EQ(click.count(), 2);
     EXPECT_EQ(list.selectedRow(), list.row("cmt"));
+    // Home and End go to the first and the last entry.
+    QTest::keyClick(list.viewport(), Qt::Key_Home);
+    EXPECT_EQ(list.selectedRow(), list.row("flc1"));
+    QTest::keyClick(list.viewport(), Qt::Key_End);
+    EXPECT_EQ(list.selectedRow(), list.row("cmt"));
+    EXPECT_EQ(click.count(), 4);
 }
 
 // A page hides its list while it sets the ticks (the test guide's settings): the list that had
