@@ -14,8 +14,8 @@ class ListRow;
 
 // The rows of a list view, in the order shown, as a table: one row of the table for each row of
 // the list, one column for each of the list's columns. The model owns its rows. A row goes in or
-// out by moving the pointers after it, nothing more: a tree model over the same rows had its
-// view lay every row out again after each insertion.
+// out by moving the rows after it in its block of the store (RowStore), nothing more: a tree
+// view over the same rows laid every row out again after each insertion.
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
