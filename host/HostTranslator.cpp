@@ -1,6 +1,7 @@
 #include "host/HostTranslator.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QWidget>
 
 namespace orvex {
@@ -72,10 +72,12 @@ void translateWidget(const QString& moduleKey, QWidget* w) {
         for (int c = 0; c < table->columnCount(); ++c)
             if (auto* item = table->horizontalHeaderItem(c))
                 item->setText(translateIfResource(moduleKey, item->text()));
-    } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
-        if (auto* header = tree->headerItem())
-            for (int c = 0; c < header->columnCount(); ++c)
-                header->setText(c, translateIfResource(moduleKey, header->text(c)));
+    } else if (w->inherits("orvex::ListView")) {
+        // The list view's captions are its model's header texts.
+        if (QAbstractItemModel* model = static_cast<QAbstractItemView*>(w)->model())
+            for (int c = 0; c < model->columnCount(); ++c)
+                model->setHeaderData(c, Qt::Horizontal,
+                                     translateIfResource(moduleKey, model->headerData(c, Qt::Horizontal).toString()));
     }
     for (QAction* action : w->actions()) {
         action->setText(translateIfResource(moduleKey, action->text()));

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QTableView>
 #include <QToolTip>
-#include <QTreeView>
 #include <algorithm>
 
 namespace orvex {
@@ -16,8 +16,8 @@ void ElidingDelegate::install(QAbstractItemView* view, ElidingDelegate* delegate
     view->setProperty("wholeTextTooltips", true);
 }
 
-bool ElidingDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) {
+bool ElidingDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event && view && event->type() == QEvent::ToolTip && !index.data(Qt::ToolTipRole).isValid()) {
         const QString text = index.data(Qt::DisplayRole).toString();
         if (!text.isEmpty() && sizeHint(option, index).width() > option.rect.width()) {
@@ -28,11 +28,24 @@ bool ElidingDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
+void ElidingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    if (!option.widget || !(option.state & QStyle::State_HasFocus) ||
+        !option.widget->property(kRowFocus).toBool()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell = option;
+    cell.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, cell, index);
+}
+
 QSize ElidingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize hint = QStyledItemDelegate::sizeHint(option, index);
-    const auto* tree = qobject_cast<const QTreeView*>(option.widget);
-    if (!tree || !tree->wordWrap() || !index.isValid()) return hint;
-    const int column = tree->header()->sectionSize(index.column());
+    const auto* table = qobject_cast<const QTableView*>(option.widget);
+    if (!table || !table->wordWrap() || !table->property(kRowsFollowText).toBool() || !index.isValid())
+        return hint;
+    const int column = table->columnWidth(index.column());
     if (column <= 0 || hint.width() <= column) return hint;
     // The text's room in a cell of the column's width, as the style paints it (after the check
     // box, the picture and the text margins), and the lines the text takes there.

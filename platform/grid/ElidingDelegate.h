@@ -17,8 +17,17 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
-    // In a tree view that wraps its words (QTreeView::wordWrap), a cell is as wide as its column
-    // and as tall as its text's lines there: the view grows the row instead of eliding the text.
+    // The dynamic property of a table view whose rows grow to their texts: with it and word wrap
+    // on, a cell is as wide as its column and as tall as its text's lines there, instead of
+    // eliding the text.
+    static constexpr const char* kRowsFollowText = "rowsFollowText";
+    // The dynamic property of a view that frames its current row whole: its cells draw no focus
+    // frame of their own.
+    static constexpr const char* kRowFocus = "rowFocus";
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

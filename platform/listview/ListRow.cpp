@@ -3,151 +3,120 @@
 #include "platform/color/OleColor.h"
 #include "platform/listview/ListView.h"
 
-#include <functional>
+#include <QBrush>
+#include <QFont>
 
 namespace orvex {
-namespace {
-
-// The OLE colour a cell was given, kept beside the brush it shows.
-constexpr int ForeColorRole = Qt::UserRole + 1;
-
-uint32_t foreColorOf(const QTreeWidgetItem* item, int column) {
-    return item->data(column, ForeColorRole).toUInt();
-}
-
-void setForeColorOf(QTreeWidgetItem* item, int column, uint32_t ole) {
-    item->setData(column, ForeColorRole, ole);
-    item->setForeground(column, ole::toColor(ole));
-}
-
-} // namespace
-
-// A change of a cell's text or font goes through the list, which measures the row's height.
-void ListRow::changeCell(int column, const std::function<void()>& change) {
-    if (auto* list = view())
-        list->changeCell(this, column, change);
-    else
-        change();
-}
-
-int ListRow::notedCellHeight(int column, int round) const {
-    if (round != m_heightsRound || column < 0 || column >= static_cast<int>(m_cellHeights.size())) return -1;
-    return m_cellHeights[static_cast<size_t>(column)];
-}
-
-void ListRow::noteCellHeight(int column, int round, int height) {
-    if (column < 0) return;
-    if (round != m_heightsRound) {
-        m_cellHeights.assign(m_cellHeights.size(), -1);
-        m_heightsRound = round;
-    }
-    if (column >= static_cast<int>(m_cellHeights.size()))
-        m_cellHeights.resize(static_cast<size_t>(column) + 1, -1);
-    m_cellHeights[static_cast<size_t>(column)] = height;
-}
-
-void ListRow::setCellText(int column, const QString& text) {
-    // An unchanged text is no change: nothing to write, nothing to measure.
-    if (QTreeWidgetItem::text(column) == text) return;
-    changeCell(column, [&] { QTreeWidgetItem::setText(column, text); });
-}
-
-void ListRow::setCellBold(int column, bool bold) {
-    QFont f = font(column);
-    if (f.bold() == bold && data(column, Qt::FontRole).isValid()) return;
-    f.setBold(bold);
-    changeCell(column, [&] { setFont(column, f); });
-}
 
 QString ListCell::key() const {
     return m_row->m_cellKeys.at(m_column - 1);
 }
 QString ListCell::text() const {
-    return m_row->QTreeWidgetItem::text(m_column);
+    return m_row->m_cells[static_cast<size_t>(m_column)].text;
 }
 void ListCell::setText(const QString& text) {
     m_row->setCellText(m_column, text);
 }
 uint32_t ListCell::foreColor() const {
-    return foreColorOf(m_row, m_column);
+    return m_row->m_cells[static_cast<size_t>(m_column)].foreColor;
 }
 void ListCell::setForeColor(uint32_t ole) {
-    setForeColorOf(m_row, m_column, ole);
+    m_row->setCellForeColor(m_column, ole);
 }
 bool ListCell::bold() const {
-    return m_row->font(m_column).bold();
+    return m_row->m_cells[static_cast<size_t>(m_column)].bold;
 }
 void ListCell::setBold(bool bold) {
     m_row->setCellBold(m_column, bold);
 }
 QString ListCell::toolTip() const {
-    return m_row->QTreeWidgetItem::toolTip(m_column);
+    return m_row->m_cells[static_cast<size_t>(m_column)].toolTip;
 }
 void ListCell::setToolTip(const QString& text) {
-    m_row->QTreeWidgetItem::setToolTip(m_column, text);
+    m_row->setCellToolTip(m_column, text);
 }
 
-ListRow::ListRow(ListView* view, const QString& key) : m_key(key) {
-    // A row of a list has no rows under it: the tree, which lays every row out again after a
-    // row went in, then asks no row for children or whether it is expanded.
-    setFlags(flags() | Qt::ItemNeverHasChildren);
-    setForeColorOf(this, 0, view->foreColor());
-    if (view->checkBoxes()) {
-        setFlags(flags() | Qt::ItemIsUserCheckable);
-        setCheckState(0, Qt::Unchecked);
-    }
-}
-
-ListView* ListRow::view() const {
-    return static_cast<ListView*>(treeWidget());
+ListRow::ListRow(ListView* list, const QString& key, uint32_t foreColor) : m_list(list), m_key(key) {
+    m_cells.push_back(Cell{QString(), QString(), foreColor});
 }
 
 int ListRow::index() const {
-    auto* list = view();
-    return list ? list->positionOf(this) : 0;
+    return m_inList ? m_list->positionOf(this) : 0;
+}
+
+bool ListRow::selected() const {
+    return m_inList && m_list->isRowSelected(this);
 }
 
 void ListRow::setText(const QString& text) {
     setCellText(0, text);
 }
-uint32_t ListRow::foreColor() const {
-    return foreColorOf(this, 0);
-}
 void ListRow::setForeColor(uint32_t ole) {
-    setForeColorOf(this, 0, ole);
-}
-bool ListRow::bold() const {
-    return font(0).bold();
+    setCellForeColor(0, ole);
 }
 void ListRow::setBold(bool bold) {
     setCellBold(0, bold);
 }
+void ListRow::setToolTip(const QString& text) {
+    setCellToolTip(0, text);
+}
 
 void ListRow::setChecked(bool checked) {
-    // The remembered tick is changed first, so the change the item reports is not taken for the
-    // user's.
+    if (m_checked == checked) return;
     m_checked = checked;
-    if (flags() & Qt::ItemIsUserCheckable) setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    cellChanged(0, {Qt::CheckStateRole});
+}
+
+void ListRow::changeCell(int column, const std::function<void()>& change) {
+    if (m_inList)
+        m_list->changeCell(this, column, change);
+    else
+        change();
+}
+
+void ListRow::cellChanged(int column, const QList<int>& roles) {
+    if (m_inList) m_list->cellChanged(this, column, roles);
+}
+
+void ListRow::setCellText(int column, const QString& text) {
+    Cell& cell = m_cells[static_cast<size_t>(column)];
+    // An unchanged text is no change: nothing to write, nothing to measure.
+    if (cell.text == text) return;
+    changeCell(column, [&] { cell.text = text; });
+}
+
+void ListRow::setCellBold(int column, bool bold) {
+    Cell& cell = m_cells[static_cast<size_t>(column)];
+    if (cell.bold == bold) return;
+    changeCell(column, [&] { cell.bold = bold; });
+}
+
+void ListRow::setCellForeColor(int column, uint32_t ole) {
+    Cell& cell = m_cells[static_cast<size_t>(column)];
+    if (cell.foreColor == ole) return;
+    cell.foreColor = ole;
+    cellChanged(column, {Qt::ForegroundRole});
+}
+
+void ListRow::setCellToolTip(int column, const QString& text) {
+    Cell& cell = m_cells[static_cast<size_t>(column)];
+    if (cell.toolTip == text && cell.toolTip.isNull() == text.isNull()) return;
+    cell.toolTip = text;
+    cellChanged(column, {Qt::ToolTipRole});
 }
 
 ListCell ListRow::addCell(const QString& key, const QString& text) {
     if (!key.isEmpty() && m_cellKeys.contains(key)) orvex::raise(err::ListKeyNotUnique);
-    if (auto* list = view()) {
-        appendCell(*list, key, text);
-    } else {
-        m_cellKeys.append(key);
-        QTreeWidgetItem::setText(cellCount(), text);
-    }
-    return ListCell(this, cellCount());
+    const int column = cellCount() + 1;
+    // A new cell can make the row taller.
+    changeCell(column, [&] { appendCell(key, text); });
+    return ListCell(this, column);
 }
 
-void ListRow::appendCell(const ListView& list, const QString& key, const QString& text) {
+void ListRow::appendCell(const QString& key, const QString& text) {
     if (!key.isEmpty() && m_cellKeys.contains(key)) orvex::raise(err::ListKeyNotUnique);
     m_cellKeys.append(key);
-    const int column = cellCount();
-    setTextAlignment(column, list.m_columnAlign.value(column, Qt::AlignLeft) | Qt::AlignVCenter);
-    setForeColorOf(this, column, foreColor());
-    QTreeWidgetItem::setText(column, text);
+    m_cells.push_back(Cell{text, QString(), foreColor()});
 }
 
 ListCell ListRow::cell(const QString& key) {
@@ -161,18 +130,27 @@ ListCell ListRow::cellAt(int n) {
     return ListCell(this, n);
 }
 
-void ListRow::setData(int column, int role, const QVariant& value) {
-    ListView* list = view();
-    if (!list || role == Qt::CheckStateRole) {
-        QTreeWidgetItem::setData(column, role, value);
-        return;
+QVariant ListRow::cellData(int column, int role) const {
+    if (column < 0 || column >= static_cast<int>(m_cells.size())) return {};
+    const Cell& cell = m_cells[static_cast<size_t>(column)];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cell.text.isNull() ? QVariant() : QVariant(cell.text);
+    case Qt::ToolTipRole:
+        return cell.toolTip.isNull() ? QVariant() : QVariant(cell.toolTip);
+    case Qt::ForegroundRole:
+        return QBrush(ole::toColor(cell.foreColor));
+    case Qt::FontRole: {
+        if (!cell.bold) return {};
+        // Only the weight: the rest is the list's own font.
+        QFont font;
+        font.setBold(true);
+        return font;
     }
-    list->writeCell(this, column, role, [&] { QTreeWidgetItem::setData(column, role, value); });
-}
-
-bool ListRow::operator<(const QTreeWidgetItem& other) const {
-    const int column = view() ? view()->sortKey() - 1 : 0;
-    return QTreeWidgetItem::text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+    default:
+        return {};
+    }
 }
 
 } // namespace orvex

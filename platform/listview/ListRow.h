@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QStringList>
-#include <QTreeWidgetItem>
+#include <QVariant>
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -10,6 +10,7 @@
 namespace orvex {
 
 class ListView;
+class ListModel;
 class ListRow;
 
 // One cell of a row: column 1 is the row's own text, the cells keyed by the row's caller follow
@@ -36,20 +37,23 @@ private:
 
 // A row of the list view: a key (empty for a row that is never looked up), its text, its cells,
 // a Tag for the caller's object and, in a list with check boxes, its tick.
-class ListRow : public QTreeWidgetItem {
+class ListRow {
 public:
+    ListRow(const ListRow&) = delete;
+    ListRow& operator=(const ListRow&) = delete;
+
     const QString& key() const { return m_key; }
     // 1 for the first row.
     int index() const;
 
-    QString text() const { return QTreeWidgetItem::text(0); }
+    QString text() const { return m_cells.front().text; }
     void setText(const QString& text);
-    uint32_t foreColor() const;
+    uint32_t foreColor() const { return m_cells.front().foreColor; }
     void setForeColor(uint32_t ole);
-    bool bold() const;
+    bool bold() const { return m_cells.front().bold; }
     void setBold(bool bold);
-    QString toolTip() const { return QTreeWidgetItem::toolTip(0); }
-    void setToolTip(const QString& text) { QTreeWidgetItem::setToolTip(0, text); }
+    QString toolTip() const { return m_cells.front().toolTip; }
+    void setToolTip(const QString& text);
 
     // The caller's object; empty until set. Setting it raises no event.
     const std::any& tag() const { return m_tag; }
@@ -63,7 +67,7 @@ public:
     // Ticking by code raises no check event: only the user's tick does.
     bool checked() const { return m_checked; }
     void setChecked(bool checked);
-    bool selected() const { return isSelected(); }
+    bool selected() const;
 
     // Appends a cell in the next column; a key this row already uses fails with 35602.
     ListCell addCell(const QString& key, const QString& text);
@@ -73,32 +77,44 @@ public:
     ListCell cellAt(int n);
     int cellCount() const { return static_cast<int>(m_cellKeys.size()); }
 
-    bool operator<(const QTreeWidgetItem& other) const override;
-    // Every write of a cell's data: in a list, the view hears of it at the row's position as the
-    // list knows it (see ListView::writeCell).
-    void setData(int column, int role, const QVariant& value) override;
-
 private:
     friend class ListView;
+    friend class ListModel;
     friend class ListCell;
-    ListRow(ListView* view, const QString& key);
-    ListView* view() const;
-    // Appends a cell aligned and coloured as `list` shows that column (the row may not be in it yet).
-    void appendCell(const ListView& list, const QString& key, const QString& text);
+
+    // What a cell shows. A text never set is no text at all (the cell is measured as empty),
+    // where a text set empty is a line of nothing.
+    struct Cell {
+        QString text;
+        QString toolTip;
+        uint32_t foreColor = 0;
+        bool bold = false;
+        int height = -1; // as last measured, in the list's measuring round m_heightsRound
+    };
+
+    ListRow(ListView* list, const QString& key, uint32_t foreColor);
+    // Appends a cell in the row's colour.
+    void appendCell(const QString& key, const QString& text);
+    // Writes a cell's text or font through the list, which measures the row's height.
     void changeCell(int column, const std::function<void()>& change);
+    // Tells the list's view of a cell's change in roles that leave its size alone.
+    void cellChanged(int column, const QList<int>& roles);
     void setCellText(int column, const QString& text);
     void setCellBold(int column, bool bold);
-    // A cell's height as the list measured it after its last change, in the list's measuring
-    // round `round`; -1 when it is not known.
-    int notedCellHeight(int column, int round) const;
-    void noteCellHeight(int column, int round, int height);
-    void forgetCellHeights() { m_heightsRound = -1; }
+    void setCellForeColor(int column, uint32_t ole);
+    void setCellToolTip(int column, const QString& text);
+    // The cell's data as the list's model gives it.
+    QVariant cellData(int column, int role) const;
 
+    ListView* m_list;
+    bool m_inList = false;
     QString m_key;
     std::any m_tag;
     QStringList m_cellKeys;
+    std::vector<Cell> m_cells; // the row's own text first
     bool m_checked = false;
-    std::vector<int> m_cellHeights;
+    // The list's measuring round in which the row was last measured (its height set to its
+    // cells'), and in which its cells' heights were noted; -1: not measured since it changed.
     int m_heightsRound = -1;
     // The row's 1-based position when the list last found it, and how many of the list's
     // insertions and removals it had seen then.

@@ -3,12 +3,15 @@
 #include "platform/color/OleColor.h"
 #include "platform/grid/ElidingDelegate.h"
 #include "platform/grid/Twips.h"
+#include "platform/listview/ListModel.h"
 #include "platform/listview/VirtualKey.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScopeGuard>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <memory>
 
@@ -35,41 +38,60 @@ int shiftCode(Qt::KeyboardModifiers modifiers) {
 
 } // namespace
 
-ListView::ListView(QWidget* parent) : QTreeWidget(parent), m_foreColor(ole::SysWindowText) {
+ListView::ListView(QWidget* parent)
+    : QTableView(parent), m_model(new ListModel(this)), m_foreColor(ole::SysWindowText) {
+    setModel(m_model);
     ElidingDelegate::install(this, new ElidingDelegate(this));
-    setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setItemsExpandable(false);
-    setAllColumnsShowFocus(true);
+    // A report-view list: no grid lines, no row numbers, captions that are no buttons.
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    // Sideways by the pixel, so a column wider than the list can be scrolled through.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(0);
+    QHeaderView* captions = horizontalHeader();
+    captions->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    captions->setHighlightSections(false);
+    captions->setSectionsClickable(false);
+    captions->setStretchLastSection(false);
+    captions->setSectionsMovable(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    setColumnCount(0);
-    connect(this, &QTreeWidget::itemChanged, this, &ListView::onItemChanged);
-    connect(this, &QTreeWidget::itemClicked, this, &ListView::onItemClicked);
+    // Tab leaves the list (a table view's Tab goes to the next cell, and a list hidden while it
+    // has the focus would move its current row so).
+    setTabKeyNavigation(false);
+    // The current row is framed whole (paintEvent), not its one cell.
+    setProperty(ElidingDelegate::kRowFocus, true);
+    fitLineHeight();
+    connect(m_model, &ListModel::ticked, this, &ListView::onTicked);
+    connect(this, &QAbstractItemView::clicked, this, &ListView::onClicked);
+    // A wrapping row's height follows its columns' widths.
+    connect(captions, &QHeaderView::sectionResized, this, [this] {
+        if (wordWrap()) remeasure();
+    });
 }
 
-ListView::~ListView() = default;
+ListView::~ListView() {
+    // The rows go with the model; nothing is to hear of them meanwhile.
+    m_rows.clear();
+}
 
 void ListView::setWrapsText(bool on) {
+    if (on == wordWrap()) return;
     setWordWrap(on);
-    setUniformRowHeights(!on);
-    // A row's height follows its column's width.
-    if (on && !m_wrapConnection)
-        m_wrapConnection = connect(header(), &QHeaderView::sectionResized, this, [this] { layOutLater(); });
+    // The item delegate grows the cells of such a list instead of eliding their texts.
+    setProperty(ElidingDelegate::kRowsFollowText, on);
+    if (!on) resetRowHeights();
+    remeasure();
 }
 
 void ListView::addColumn(const QString& key, const QString& caption, int widthTwips, Qt::Alignment align) {
     if (!key.isEmpty() && m_columnKeys.contains(key)) orvex::raise(err::ListKeyNotUnique);
     m_columnKeys.append(key);
-    m_columnAlign.append(align);
-    const int column = columns() - 1;
-    setColumnCount(columns());
-    headerItem()->setText(column, caption);
-    headerItem()->setTextAlignment(column, align | Qt::AlignVCenter);
-    setColumnWidthTwips(column + 1, widthTwips);
+    m_model->addColumn(caption, align);
+    setColumnWidthTwips(columns(), widthTwips);
 }
 
 QString ListView::columnKey(int column) const {
@@ -89,8 +111,7 @@ void ListView::setColumnWidthTwips(int column, int twips) {
 
 void ListView::clearColumns() {
     m_columnKeys.clear();
-    m_columnAlign.clear();
-    setColumnCount(0);
+    m_model->clearColumns();
 }
 
 ListRow* ListView::addRow(const QString& key, const QString& text, int position) {
@@ -101,17 +122,14 @@ ListRow* ListView::addRow(const QString& key, const QString& text, int position,
                           const QList<std::pair<QString, QString>>& cells) {
     if (!key.isEmpty() && m_rows.contains(key)) orvex::raise(err::ListKeyNotUnique);
     if (position < 0 || position > rowCount() + 1) orvex::raise(err::ListIndexOutOfBounds);
-    std::unique_ptr<ListRow> made(new ListRow(this, key)); // the list's once it is in
-    ListRow* row = made.get();
-    row->setText(text);
-    row->setTextAlignment(0, m_columnAlign.value(0, Qt::AlignLeft) | Qt::AlignVCenter);
+    std::unique_ptr<ListRow> made(new ListRow(this, key, m_foreColor)); // the list's once it is in
+    made->setText(text);
     for (const auto& [cellKey, cellText] : cells)
-        row->appendCell(*this, cellKey, cellText);
+        made->appendCell(cellKey, cellText);
     if (position == 0) position = rowCount() + 1;
-    {
-        const QSignalBlocker quiet(this); // a new row is no change of a tick
-        insertTopLevelItem(position - 1, made.release());
-    }
+    ListRow* row = made.release();
+    row->m_inList = true;
+    m_model->insert(position - 1, row);
     m_shifts.push_back({position, +1});
     notePosition(row, position);
     if (!key.isEmpty()) m_rows.insert(key, row);
@@ -131,42 +149,55 @@ ListRow* ListView::findRow(const QString& key) const {
 
 ListRow* ListView::rowAt(int position) const {
     if (position < 1 || position > rowCount()) orvex::raise(err::ListIndexOutOfBounds);
-    return static_cast<ListRow*>(topLevelItem(position - 1));
+    return m_model->rowAt(position - 1);
+}
+
+int ListView::rowCount() const {
+    return m_model->rowCount();
 }
 
 void ListView::removeRow(const QString& key) {
     ListRow* found = row(key);
-    m_rows.remove(key);
-    const int position = positionOf(found);
-    delete found;
-    m_shifts.push_back({position + 1, -1});
+    removeRowAt(positionOf(found));
 }
 
 void ListView::removeRowAt(int position) {
     ListRow* found = rowAt(position);
     if (!found->key().isEmpty()) m_rows.remove(found->key());
-    delete found;
+    m_model->remove(position - 1);
     m_shifts.push_back({position + 1, -1});
 }
 
 void ListView::clearRows() {
     m_rows.clear();
-    clear();
+    m_model->clear();
     forgetPositions();
 }
 
+ListRow* ListView::currentRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? m_model->rowAt(current.row()) : nullptr;
+}
+
 ListRow* ListView::selectedRow() const {
-    const auto items = selectedItems();
-    return items.isEmpty() ? nullptr : static_cast<ListRow*>(items.first());
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? nullptr : m_model->rowAt(selected.first().row());
+}
+
+bool ListView::isRowSelected(const ListRow* row) const {
+    const int position = positionOf(row);
+    return position > 0 && selectionModel()->rowIntersectsSelection(position - 1, QModelIndex());
 }
 
 void ListView::setSelectedRow(ListRow* row) {
-    if (!row) {
+    const int position = row ? positionOf(row) : 0;
+    if (position <= 0) {
         clearSelection();
         return;
     }
-    setCurrentItem(row);
-    row->setSelected(true);
+    const int column = std::max(0, shownColumns().first);
+    selectionModel()->setCurrentIndex(m_model->index(position - 1, column),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ListView::setForeColor(uint32_t ole) {
@@ -176,19 +207,14 @@ void ListView::setForeColor(uint32_t ole) {
     setPalette(p);
 }
 
+bool ListView::checkBoxes() const {
+    return m_model->checkBoxes();
+}
+
 void ListView::setCheckBoxes(bool on) {
-    m_checkBoxes = on;
-    const QSignalBlocker quiet(this);
-    for (int i = 0; i < rowCount(); ++i) {
-        auto* r = static_cast<ListRow*>(topLevelItem(i));
-        if (on) {
-            r->setFlags(r->flags() | Qt::ItemIsUserCheckable);
-            r->setCheckState(0, r->checked() ? Qt::Checked : Qt::Unchecked);
-        } else {
-            r->setFlags(r->flags() & ~Qt::ItemIsUserCheckable);
-            r->setData(0, Qt::CheckStateRole, QVariant());
-        }
-    }
+    m_model->setCheckBoxes(on);
+    fitLineHeight();
+    remeasure();
 }
 
 void ListView::setSorted(bool on) {
@@ -202,28 +228,21 @@ void ListView::setSortKey(int column) {
 }
 
 void ListView::sortNow() {
-    // The rows compare by the sort column's text (ListRow::operator<); a stable sort keeps equal
-    // texts in the order they stood.
-    QList<QTreeWidgetItem*> rows;
-    {
-        const QSignalBlocker quiet(this);
-        ListRow* selected = selectedRow();
-        ListRow* current = static_cast<ListRow*>(currentItem());
-        rows = takeTopLevelItems();
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return *a < *b; });
-        addTopLevelItems(rows);
-        forgetPositions();
-        if (current) setCurrentItem(current);
-        if (selected) selected->setSelected(true);
+    // The rows compare by the sort column's text without regard to case; a stable sort keeps
+    // equal texts in the order they stood.
+    const size_t column = static_cast<size_t>(m_sortKey - 1);
+    const auto textOf = [column](const ListRow* row) {
+        return column < row->m_cells.size() ? row->m_cells[column].text : QString();
+    };
+    m_model->sort([&](const ListRow* a, const ListRow* b) {
+        return textOf(a).compare(textOf(b), Qt::CaseInsensitive) < 0;
+    });
+    forgetPositions();
+    // The rows' heights stand by position.
+    if (wordWrap()) {
+        resetRowHeights();
+        remeasure();
     }
-}
-
-QList<QTreeWidgetItem*> ListView::takeTopLevelItems() {
-    QList<QTreeWidgetItem*> rows;
-    while (topLevelItemCount() > 0)
-        rows.append(takeTopLevelItem(0));
-    return rows;
 }
 
 int ListView::positionOf(const ListRow* row) const {
@@ -231,13 +250,12 @@ int ListView::positionOf(const ListRow* row) const {
         int position = row->m_position;
         for (size_t i = row->m_positionSeen - m_shiftsBase; i < m_shifts.size(); ++i)
             if (position >= m_shifts[i].from) position += m_shifts[i].by;
-        // Rows moved some other way (a caller of the tree's own functions) are searched for.
-        if (position >= 1 && position <= rowCount() && topLevelItem(position - 1) == row) {
+        if (position >= 1 && position <= rowCount() && m_model->rowAt(position - 1) == row) {
             notePosition(row, position);
             return position;
         }
     }
-    const int position = indexOfTopLevelItem(const_cast<ListRow*>(row)) + 1;
+    const int position = m_model->find(row) + 1;
     if (position > 0) notePosition(row, position);
     return position;
 }
@@ -260,160 +278,111 @@ void ListView::forgetPositions() {
     m_shifts.clear();
 }
 
-QModelIndex ListView::cellIndex(const ListRow* row, int column) const {
+void ListView::cellChanged(ListRow* row, int column, const QList<int>& roles) {
     const int position = positionOf(row);
-    return position > 0 ? model()->index(position - 1, column) : QModelIndex();
-}
-
-void ListView::writeCell(ListRow* row, int column, int role, const std::function<void()>& write) {
-    // As the tree notices a change: only a value that changed, text as both display and edit.
-    const QVariant before = row->QTreeWidgetItem::data(column, role);
-    {
-        const QSignalBlocker quiet(model());
-        write();
-    }
-    if (row->QTreeWidgetItem::data(column, role) == before) return;
-    const QModelIndex at = cellIndex(row, column);
-    if (!at.isValid()) return;
-    const QList<int> roles = role == Qt::DisplayRole || role == Qt::EditRole
-                                 ? QList<int>{Qt::DisplayRole, Qt::EditRole}
-                                 : QList<int>{role};
-    emit model()->dataChanged(at, at, roles);
+    if (position > 0) m_model->cellChanged(position - 1, column, roles);
 }
 
 void ListView::refresh() {
     viewport()->update();
 }
 
-namespace {
-
-// Roles whose change leaves every cell's size as it was: colours and tips. The roles from
-// Qt::UserRole on hold data the list keeps beside a cell and never shows.
-bool keepsSize(int role) {
-    switch (role) {
-    case Qt::ForegroundRole:
-    case Qt::BackgroundRole:
-    case Qt::ToolTipRole:
-    case Qt::StatusTipRole:
-    case Qt::WhatsThisRole:
-        return true;
-    default:
-        return role >= Qt::UserRole;
-    }
-}
-
-} // namespace
-
-void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                           const QList<int>& roles) {
-    // A list that wraps its texts has rows of their own heights, and the tree view measures
-    // every cell of a changed row again, whatever changed: a text layout for each cell. A
-    // result tick changes a few cells of many rows, so only a change that can alter the row's
-    // height has the row measured.
-    if (!wordWrap()) {
-        QTreeWidget::dataChanged(topLeft, bottomRight, roles);
-        return;
-    }
-    // The tree finds where to paint a changed cell by adding up the heights of the rows from the
-    // top of the screen down to it, measuring each row it has not measured since its last
-    // layout (after every row that went in): a change far below the screen cost a text layout
-    // for every cell in between. A row off the screen is not painted.
-    const bool offScreen = isVisible() && topLeft.row() == bottomRight.row() && !rowOnScreen(topLeft.row());
-    if (!roles.isEmpty() && std::all_of(roles.begin(), roles.end(), keepsSize)) {
-        if (!offScreen) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-        return;
-    }
-    if (!isVisible()) {
-        // A hidden list (a page behind another) measures nothing: its rows are laid out afresh
-        // when it is shown, or when its geometry is asked for before.
-        ++m_measureRound;
-        layOutLater();
-        QTreeWidget::dataChanged(topLeft, bottomRight, roles);
-        return;
-    }
-    if (m_heightBefore >= 0 && topLeft == bottomRight && topLeft == m_changingCell) {
-        // The row is as tall as its tallest cell: a cell whose height stayed leaves it as it was.
-        const int height = cellHeight(topLeft);
-        if (auto* row = static_cast<ListRow*>(itemFromIndex(topLeft)))
-            row->noteCellHeight(topLeft.column(), m_measureRound, height);
-        if (height == m_heightBefore) {
-            if (!offScreen) QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-            return;
-        }
-    } else {
-        // A change made past changeCell: what was noted of those cells no longer holds.
-        for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
-            if (auto* row = static_cast<ListRow*>(itemFromIndex(topLeft.siblingAtRow(r))))
-                row->forgetCellHeights();
-    }
-    if (offScreen) {
-        // The row's height may have changed: the rows are laid out again before they are next
-        // painted, which measures only the rows then on the screen.
-        layOutLater();
-        return;
-    }
-    QTreeWidget::dataChanged(topLeft, bottomRight, roles);
-}
-
-bool ListView::rowOnScreen(int row) const {
-    // With a layout to come, the tree neither measures nor paints a change before it (and
-    // asking where the rows stand would lay them out now, once for every row that went in).
-    if (m_layoutPending || verticalScrollMode() != QAbstractItemView::ScrollPerItem) return true;
-    // The top row is the scroll bar's value; the rows down to the bottom of the screen are
-    // measured for painting anyway. A point outside every column says nothing: the row counts
-    // as shown.
-    const QModelIndex top = indexAt(QPoint(0, 0));
-    if (!top.isValid() || row < top.row()) return !top.isValid();
-    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
-    return !bottom.isValid() || row <= bottom.row();
-}
-
-void ListView::layOutLater() {
-    m_layoutPending = true;
-    scheduleDelayedItemsLayout();
-}
-
-void ListView::rowsInserted(const QModelIndex& parent, int start, int end) {
-    // The tree lays every row out again after an insertion or a removal.
-    m_layoutPending = true;
-    QTreeWidget::rowsInserted(parent, start, end);
-}
-
-void ListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
-    m_layoutPending = true;
-    QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
-}
-
-void ListView::doItemsLayout() {
-    // Whatever the view measures by (its font, the columns' widths, the wrapping) changes only
-    // with a new layout, which measures every row afresh: the cell heights noted before it are
-    // not used again.
-    ++m_measureRound;
-    m_layoutPending = false;
-    QTreeWidget::doItemsLayout();
-}
-
 void ListView::changeCell(ListRow* row, int column, const std::function<void()>& change) {
-    if (!wordWrap() || !isVisible() || m_heightBefore >= 0) {
+    const int position = positionOf(row) - 1;
+    if (!wordWrap() || !isVisible() || row->m_heightsRound != m_measureRound || position < 0) {
         change();
+        row->m_heightsRound = -1;
+        if (position >= 0) m_model->cellChanged(position, column, {});
         return;
     }
-    m_changingCell = cellIndex(row, column);
-    if (!m_changingCell.isValid()) {
-        change();
-        return;
-    }
-    m_heightBefore = row->notedCellHeight(column, m_measureRound);
-    if (m_heightBefore < 0) m_heightBefore = cellHeight(m_changingCell);
-    const auto done = qScopeGuard([this] {
-        m_heightBefore = -1;
-        m_changingCell = QModelIndex();
-    });
+    // The row is as tall as its tallest cell: a cell whose height stayed leaves it as it was.
+    auto& cells = row->m_cells;
+    const auto noted = static_cast<size_t>(column);
+    const QModelIndex at = m_model->index(position, column);
+    const int before =
+        noted < cells.size() && cells[noted].height >= 0 ? cells[noted].height : cellHeight(at);
     change();
+    const int after = cellHeight(at);
+    if (noted < cells.size()) cells[noted].height = after;
+    if (after != before) fitRow(row, position);
+    m_model->cellChanged(position, column, {});
+}
+
+void ListView::fitLineHeight() {
+    // A row of one line of text (after its check box), as the item delegate measures a cell.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (checkBoxes()) option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.text = QStringLiteral("X");
+    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    verticalHeader()->setDefaultSectionSize(std::max(1, height));
+}
+
+std::pair<int, int> ListView::shownColumns() const {
+    int first = -1;
+    int last = -1;
+    for (int c = 0; c < columns(); ++c) {
+        if (isColumnHidden(c)) continue;
+        if (first < 0) first = c;
+        last = c;
+    }
+    return {first, last};
+}
+
+void ListView::fitRow(ListRow* row, int position) {
+    int height = 0;
+    auto& cells = row->m_cells;
+    for (int c = 0; c < columns(); ++c) {
+        if (isColumnHidden(c)) continue;
+        const int cell = cellHeight(m_model->index(position, c));
+        if (static_cast<size_t>(c) < cells.size()) cells[static_cast<size_t>(c)].height = cell;
+        height = std::max(height, cell);
+    }
+    row->m_heightsRound = m_measureRound;
+    if (verticalHeader()->sectionSize(position) != height) verticalHeader()->resizeSection(position, height);
+}
+
+void ListView::ensureFitted(ListRow* row, int position) {
+    if (wordWrap() && row->m_heightsRound != m_measureRound) fitRow(row, position);
+}
+
+void ListView::fitShownRows() {
+    const int count = rowCount();
+    const int top = verticalHeader()->logicalIndexAt(0);
+    if (!wordWrap() || count == 0 || top < 0) return;
+    // From the top row down to the bottom of the screen, each row at its height as fitted.
+    const int bottom = viewport()->height();
+    int y = rowViewportPosition(top);
+    for (int r = top; r < count && y < bottom; ++r) {
+        ensureFitted(m_model->rowAt(r), r);
+        y += rowHeight(r);
+    }
+}
+
+void ListView::fitLastRows() {
+    // The scroll bar's range counts the rows that fill the screen at the end of the list.
+    const int height = viewport()->height();
+    int y = 0;
+    for (int r = rowCount() - 1; r >= 0 && y < height; --r) {
+        ensureFitted(m_model->rowAt(r), r);
+        y += rowHeight(r);
+    }
+}
+
+void ListView::remeasure() {
+    ++m_measureRound;
+    viewport()->update();
+}
+
+void ListView::resetRowHeights() {
+    QHeaderView* rows = verticalHeader();
+    for (int r = 0; r < rowCount(); ++r)
+        rows->resizeSection(r, rows->defaultSectionSize());
 }
 
 int ListView::cellHeight(const QModelIndex& index) const {
-    // As QTreeView::indexRowSizeHint asks each cell of a row.
+    if (!index.isValid()) return 0;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect.setWidth(-1);
@@ -421,40 +390,108 @@ int ListView::cellHeight(const QModelIndex& index) const {
     return delegate ? delegate->sizeHint(option, index).height() : 0;
 }
 
+QRect ListView::visualItemRect(const ListRow* row) {
+    const int position = positionOf(row) - 1;
+    const auto [first, last] = shownColumns();
+    if (position < 0 || first < 0) return {};
+    return visualRect(m_model->index(position, first)) | visualRect(m_model->index(position, last));
+}
+
+QRect ListView::visualRect(const QModelIndex& index) const {
+    // Whoever asks where a cell stands gets it at the height its row's texts need: the row is
+    // measured now if it was not since it changed (the heights are a cache of the texts').
+    if (index.isValid() && index.row() < rowCount())
+        const_cast<ListView*>(this)->ensureFitted(m_model->rowAt(index.row()), index.row());
+    return QTableView::visualRect(index);
+}
+
+void ListView::scrollToItem(const ListRow* row, ScrollHint hint) {
+    const int position = positionOf(row) - 1;
+    const int column = shownColumns().first;
+    if (position >= 0 && column >= 0) scrollTo(m_model->index(position, column), hint);
+}
+
+void ListView::paintEvent(QPaintEvent* event) {
+    // Rows are measured as they come on the screen.
+    fitShownRows();
+    QTableView::paintEvent(event);
+    paintRowFocus();
+}
+
+void ListView::paintRowFocus() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !(hasFocus() || viewport()->hasFocus())) return;
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.state |= QStyle::State_KeyboardFocusChange;
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Normal : QPalette::Disabled;
+    const bool selected = selectionModel()->isSelected(current);
+    frame.backgroundColor = palette().color(group, selected ? QPalette::Highlight : QPalette::Window);
+    QHeaderView* captions = horizontalHeader();
+    frame.rect = QRect(-captions->offset(), rowViewportPosition(current.row()), captions->length(),
+                       rowHeight(current.row()));
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+}
+
+void ListView::updateGeometries() {
+    if (wordWrap()) fitLastRows();
+    QTableView::updateGeometries();
+}
+
+void ListView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitLineHeight();
+        remeasure();
+    }
+}
+
 void ListView::mousePressEvent(QMouseEvent* event) {
     m_tickedByPointer = false;
     const QPoint at = event->position().toPoint();
     emit mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), twips::fromPixelsX(at.x()),
                    twips::fromPixelsY(at.y()));
-    QTreeWidget::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {
     emit keyDown(orvex::virtualKeyCode(event->key()), shiftCode(event->modifiers()));
-    QTreeWidgetItem* before = currentItem();
-    QTreeWidget::keyPressEvent(event);
-    if (auto* now = static_cast<ListRow*>(currentItem()); now && now != before) emit itemClick(now);
+    const ListRow* before = currentRow();
+    QTableView::keyPressEvent(event);
+    if (ListRow* now = currentRow(); now && now != before) emit itemClick(now);
 }
 
-void ListView::onItemChanged(QTreeWidgetItem* item, int column) {
-    if (column != 0 || !m_checkBoxes || !(item->flags() & Qt::ItemIsUserCheckable)) return;
-    auto* r = static_cast<ListRow*>(item);
-    const bool now = item->checkState(0) == Qt::Checked;
-    // Code that ticks a row updates the remembered tick first, and texts, colours and Tags leave
-    // the tick alone: only a change the list made for the user gets here with a difference.
-    if (now == r->m_checked) return;
-    r->m_checked = now;
+QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // The keys move between rows, as in a list: Home and End to the first and the last row (a
+    // table's go to the row's first and last cell); left and right move to no other row.
+    switch (action) {
+    case MoveHome:
+    case MoveEnd:
+        return QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
+    case MoveLeft:
+    case MoveRight:
+    case MoveNext:
+    case MovePrevious:
+        return currentIndex();
+    default:
+        return QTableView::moveCursor(action, modifiers);
+    }
+}
+
+void ListView::onTicked(ListRow* row) {
+    // Code ticks a row past the model: only the user's tick (the item delegate's) comes here.
     m_tickedByPointer = true;
-    emit itemCheck(r);
+    emit itemCheck(row);
 }
 
-void ListView::onItemClicked(QTreeWidgetItem* item, int) {
+void ListView::onClicked(const QModelIndex& index) {
     // A click on the check box is a tick, not a click on the row.
     if (m_tickedByPointer) {
         m_tickedByPointer = false;
         return;
     }
-    emit itemClick(static_cast<ListRow*>(item));
+    if (index.isValid()) emit itemClick(m_model->rowAt(index.row()));
 }
 
 } // namespace orvex

@@ -3,14 +3,17 @@
 #include "platform/listview/ListRow.h"
 
 #include <QHash>
+#include <QHeaderView>
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTableView>
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace orvex {
+
+class ListModel;
 
 // The list view in report view: columns with captions, rows found by key through an index (no
 // scan), cells with text, fore colour, bold and tooltip. Errors are the original control's:
@@ -20,7 +23,12 @@ namespace orvex {
 // With check boxes on, the list raises itemCheck when the user changes a tick (mouse or space
 // bar), never for a tick, a text or a Tag set by code; itemClick comes for the user's click on a
 // row (not on its check box) and for a row the keyboard moves to.
-class ListView : public QTreeWidget {
+//
+// The rows stand in a table view over a model of the list's own (ListModel): a row goes in or out
+// without the other rows being laid out again, and the height of each row (its section of the
+// hidden vertical header) is measured only for the row that changed, or when it comes on the
+// screen.
+class ListView : public QTableView {
     Q_OBJECT
 public:
     explicit ListView(QWidget* parent = nullptr);
@@ -51,7 +59,7 @@ public:
     ListRow* findRow(const QString& key) const;
     // 1-based; 35600 outside the rows.
     ListRow* rowAt(int position) const;
-    int rowCount() const { return topLevelItemCount(); }
+    int rowCount() const;
     // The rows below move up by one.
     void removeRow(const QString& key);
     void removeRowAt(int position);
@@ -70,7 +78,7 @@ public:
     bool wrapsText() const { return wordWrap(); }
     void setWrapsText(bool on);
 
-    bool checkBoxes() const { return m_checkBoxes; }
+    bool checkBoxes() const;
     void setCheckBoxes(bool on);
 
     // While sorted, the rows stand in ascending order of the sort column's text (compared without
@@ -83,11 +91,15 @@ public:
 
     void refresh();
 
-    // A change of one cell's data: in a list that wraps its texts, the view measures the row's
-    // height again only when the change can alter it.
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                     const QList<int>& roles = QList<int>()) override;
-    void doItemsLayout() override;
+    // The row's rectangle on the viewport, across the shown columns, at the height its texts
+    // need; an empty rectangle for a row not in the list.
+    QRect visualItemRect(const ListRow* row);
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollToItem(const ListRow* row, ScrollHint hint = EnsureVisible);
+    // The column captions' header.
+    QHeaderView* header() const { return horizontalHeader(); }
+    bool isHeaderHidden() const { return horizontalHeader()->isHidden(); }
+    void setHeaderHidden(bool hide) { horizontalHeader()->setHidden(hide); }
 
 signals:
     // Button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt; x, y in twips.
@@ -99,28 +111,46 @@ signals:
     void itemCheck(orvex::ListRow* row);
 
 protected:
-    void rowsInserted(const QModelIndex& parent, int start, int end) override;
-    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void updateGeometries() override;
 
 private:
     friend class ListRow;
-    friend class ListCell;
-    // Makes a change of the text or the font of one cell: in a list that wraps its texts, the
-    // cell's height before (as noted when the cell last changed, else measured) and after the
-    // change are compared, and the row is measured only when the cell's height changed.
+    // Makes a change of the text or the font of one cell (or adds the cell): in a list that
+    // wraps its texts and has measured the row, the cell's height before (as noted when the row
+    // was measured) and after the change are compared, and the row is measured again only when
+    // the cell's height changed. A row not measured since its last change, or in a hidden list,
+    // is measured when it is next shown or asked for.
     void changeCell(ListRow* row, int column, const std::function<void()>& change);
-    // Whether the row (0-based) stands on the screen; true when that is not known cheaply.
-    bool rowOnScreen(int row) const;
-    // Has the rows laid out before they are next painted or asked for.
-    void layOutLater();
+    // Tells the view of a change of a cell in roles that leave its size as it was (all for none).
+    void cellChanged(ListRow* row, int column, const QList<int>& roles = QList<int>());
+    bool isRowSelected(const ListRow* row) const;
+    ListRow* currentRow() const;
+    // The height of a row of one line, which every row has unless measured otherwise.
+    void fitLineHeight();
+    // Sets the row (at the 0-based position) to the height of its tallest cell, noting each
+    // cell's height.
+    void fitRow(ListRow* row, int position);
+    void ensureFitted(ListRow* row, int position);
+    // Fits the rows on the screen, and those at the bottom of the list (the scroll bar's range).
+    void fitShownRows();
+    // Frames the current row across its columns, as a report-view list shows it.
+    void paintRowFocus();
+    void fitLastRows();
+    // Whatever the heights depend on changed: every row is measured again when it is shown.
+    void remeasure();
+    void resetRowHeights();
     // The cell's height as the view measures a row's cells.
     int cellHeight(const QModelIndex& index) const;
-    void onItemChanged(QTreeWidgetItem* item, int column);
-    void onItemClicked(QTreeWidgetItem* item, int column);
+    // The first and last columns shown (-1 for none).
+    std::pair<int, int> shownColumns() const;
+    void onTicked(ListRow* row);
+    void onClicked(const QModelIndex& index);
     void sortNow();
-    QList<QTreeWidgetItem*> takeTopLevelItems();
     // The row's 1-based position: where the row was last found, moved by the insertions and
     // removals since (a few at a time on a growing list), so a row amid a long list is not
     // searched for; a row not found so is searched once and remembered.
@@ -129,14 +159,9 @@ private:
     // The list's order changed otherwise than by one row going in or out: positions found
     // before are searched again.
     void forgetPositions();
-    // Writes a cell's data with the model quiet, then tells the view of the change at the
-    // position the list knows: the tree's own notice finds the row by searching from the end
-    // whenever rows went in above it, which on a long list that grows in its middle is most rows.
-    void writeCell(ListRow* row, int column, int role, const std::function<void()>& write);
-    QModelIndex cellIndex(const ListRow* row, int column) const;
 
+    ListModel* m_model;
     QStringList m_columnKeys;
-    QList<Qt::Alignment> m_columnAlign;
     QHash<QString, ListRow*> m_rows;
     // The insertions (+1) and removals (-1) of single rows, as the position from which the rows
     // moved; the first is the list's m_shiftsBase-th. Kept short: older ones are dropped, and a
@@ -148,18 +173,12 @@ private:
     mutable std::vector<Shift> m_shifts;
     mutable uint64_t m_shiftsBase = 1;
     uint32_t m_foreColor;
-    bool m_checkBoxes = false;
     bool m_sorted = false;
     int m_sortKey = 1;
     bool m_tickedByPointer = false;
-    QMetaObject::Connection m_wrapConnection;
-    // The cell changeCell is changing and its height before the change (-1: none).
-    QModelIndex m_changingCell;
-    int m_heightBefore = -1;
-    // Counts the view's layouts: a cell height noted in an earlier one is not used.
+    // Counts what changes every row's height (fonts, column widths, wrapping): a row measured
+    // in an earlier round is measured again.
     int m_measureRound = 0;
-    // A layout of the rows is to come (rows went in or out, or a row's height changed unseen).
-    bool m_layoutPending = false;
 };
 
 } // namespace orvex

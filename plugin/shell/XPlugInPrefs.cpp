@@ -180,7 +180,6 @@ void XPlugInPrefs::createControls() {
 
     m_lvw = new orvex::ListView(this);
     m_lvw->setObjectName(QStringLiteral("lvw"));
-    m_lvw->setRootIsDecorated(false);
     m_lvw->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lvw->header()->setMinimumSectionSize(0);

@@ -2,6 +2,7 @@
 #include "host/HostErrorCodes.h"
 #include "host/HostErrorService.h"
 #include "host/HostTranslator.h"
+#include "platform/listview/ListView.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,9 @@ TEST(HostTranslator, TranslateControlsWalksTheWidgetTree) {
     auto* combo = new QComboBox(inner);
     combo->addItems({"20302::First", "plain"});
     auto* untouched = new QLabel("12:30", &page);
+    auto* list = new orvex::ListView(inner);
+    list->addColumn("channel", "20105::Channel #", 1200);
+    list->addColumn("state", "state", 1200);
 
     HostTranslator::TranslateControls("Quelo4", &page);
     EXPECT_EQ(page.windowTitle(), "Orvex Quelo-4 Plus Plug-In");
@@ -86,6 +90,9 @@ TEST(HostTranslator, TranslateControlsWalksTheWidgetTree) {
     EXPECT_EQ(combo->itemText(0), "First");
     EXPECT_EQ(combo->itemText(1), "plain");
     EXPECT_EQ(untouched->text(), "12:30");
+    // A list view's column captions.
+    EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), "Channel no.");
+    EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), "state");
     HostTranslator::clearTables();
 }
 

@@ -201,8 +201,8 @@ TEST_F(PcaPage, ColumnsDefaultsAndTheThreeEntryList) {
     EXPECT_EQ(g->horizontalHeaderItem(6)->text(), "PCA pre trigg time[sec]");
     EXPECT_EQ(page->xtgTestGuideConfig()->lstSettings()->rowCount(), 3);
     auto* list = page->xtgTestGuideConfig()->lstSettings();
-    for (int i = 0; i < list->rowCount(); ++i)
-        EXPECT_NE(list->topLevelItem(i)->text(0), "Enable Autostart");
+    for (int i = 1; i <= list->rowCount(); ++i)
+        EXPECT_NE(list->rowAt(i)->text(), "Enable Autostart");
     EXPECT_EQ(page->fraTCSettings(), nullptr);
     chooseCount(page, 2);
     EXPECT_EQ(rowsOf(*cfg), (QStringList{"1#10#01:00#10#5#30#0#00:00:00", "1#10#01:00#10#5#30#0#00:00:00"}));

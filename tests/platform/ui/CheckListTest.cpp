@@ -40,7 +40,9 @@ TEST_F(CheckListFixture, OneColumnAsWideAsTheListAndNoHeader) {
     EXPECT_EQ(list.columns(), 1);
     EXPECT_EQ(list.columnWidth(0), list.viewport()->width());
     EXPECT_TRUE(list.row("flc1")->checked());
-    EXPECT_EQ(list.row("flc1")->checkState(0), Qt::Checked);
+    // And the view shows the tick.
+    EXPECT_EQ(list.model()->index(list.row("flc1")->index() - 1, 0).data(Qt::CheckStateRole).toInt(),
+              Qt::Checked);
 }
 
 TEST_F(CheckListFixture, TheUsersTickRaisesTheCheckEventOnceAndNoClick) {
@@ -95,6 +97,37 @@ TEST_F(CheckListFixture, ClickingAnEntrySelectsItAndRaisesTheClickEvent) {
     ASSERT_EQ(click.count(), 2);
     EXPECT_EQ(click.at(1).at(0).value<ListRow*>(), list.row("cmt"));
     EXPECT_EQ(list.selectedRow(), list.row("cmt"));
+
+    // Tab leaves the list for the next control, and left and right move to no other entry.
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Left, Qt::Key_Right})
+        QTest::keyClick(list.viewport(), key);
+    EXPECT_EQ(click.count(), 2);
+    EXPECT_EQ(list.selectedRow(), list.row("cmt"));
+    // Home and End go to the first and the last entry.
+    QTest::keyClick(list.viewport(), Qt::Key_Home);
+    EXPECT_EQ(list.selectedRow(), list.row("flc1"));
+    QTest::keyClick(list.viewport(), Qt::Key_End);
+    EXPECT_EQ(list.selectedRow(), list.row("cmt"));
+    EXPECT_EQ(click.count(), 4);
+}
+
+// A page hides its list while it sets the ticks (the test guide's settings): the list that had
+// the focus gives it up and keeps its entry.
+TEST(CheckListFocus, AListHiddenWithTheFocusKeepsItsEntry) {
+    QWidget page;
+    auto* list = new CheckList(&page);
+    for (const char* key : {"Skip", "NA", "AutoStart"})
+        list->addRow(key, key);
+    page.resize(200, 120);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+    list->setSelectedRow(list->row("Skip"));
+    list->hide();
+    list->show();
+    EXPECT_EQ(list->selectedRow(), list->row("Skip"));
 }
 
 } // namespace

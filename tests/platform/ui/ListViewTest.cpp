@@ -5,6 +5,8 @@
 #include "platform/grid/Twips.h"
 #include "tests/platform/RuntimeErrorOf.h"
 
+#include <QBrush>
+#include <QFont>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -132,13 +134,16 @@ TEST_F(ReportView, CellsCarryTextColourBoldAndTooltip) {
     EXPECT_EQ(row->cell("hi").toolTip(), "IEC 60601-2-24");
     EXPECT_TRUE(row->cell("hi").bold());
     EXPECT_FALSE(row->cell("lo").bold());
-    // What the screen shows: the cell's brush and font in its column.
-    EXPECT_EQ(row->foreground(3).color(), QColor(255, 0, 0));
-    EXPECT_TRUE(row->font(3).bold());
-    EXPECT_EQ(row->foreground(4).color(), ole::toColor(ole::SysWindowText));
-    EXPECT_EQ(row->QTreeWidgetItem::toolTip(3), "IEC 60601-2-24");
+    // What the screen shows: the cell's brush, font, tooltip and alignment in its column.
+    const auto shown = [&](int column, int role) { return list.model()->index(0, column).data(role); };
+    EXPECT_EQ(shown(3, Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+    EXPECT_TRUE(shown(3, Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(shown(4, Qt::ForegroundRole).value<QBrush>().color(), ole::toColor(ole::SysWindowText));
+    EXPECT_FALSE(shown(4, Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(shown(3, Qt::ToolTipRole).toString(), "IEC 60601-2-24");
+    EXPECT_EQ(shown(3, Qt::DisplayRole).toString(), "110.00");
     // Value columns are right-aligned as their columns are.
-    EXPECT_TRUE(row->textAlignment(2) & Qt::AlignRight);
+    EXPECT_TRUE(shown(2, Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
 }
 
 TEST_F(ReportView, ARowMadeWithItsCellsIsTheRowMadeCellByCell) {
@@ -147,14 +152,20 @@ TEST_F(ReportView, ARowMadeWithItsCellsIsTheRowMadeCellByCell) {
     ListRow* whole = list.addRow("H2", "H2 text", 1, {{"pre", " "}, {"val", " "}, {"hi", " "}, {"lo", " "}});
     EXPECT_EQ(keysInOrder(list), (QStringList{"H2", "H1"}));
     ASSERT_EQ(whole->cellCount(), byCell->cellCount());
+    // Rows 1 and 2 of the view.
+    const auto shown = [&](int position, int column, int role) {
+        return list.model()->index(position - 1, column).data(role);
+    };
     for (int column = 0; column <= byCell->cellCount(); ++column) {
         SCOPED_TRACE(column);
-        EXPECT_EQ(whole->QTreeWidgetItem::text(column),
-                  byCell->QTreeWidgetItem::text(column).replace("H1", "H2"));
-        EXPECT_EQ(whole->textAlignment(column), byCell->textAlignment(column));
-        EXPECT_EQ(whole->foreground(column).color(), ole::toColor(ole::Blue));
-        EXPECT_EQ(whole->data(column, Qt::UserRole + 1), byCell->data(column, Qt::UserRole + 1));
+        EXPECT_EQ(shown(1, column, Qt::DisplayRole).toString(),
+                  shown(2, column, Qt::DisplayRole).toString().replace("H1", "H2"));
+        for (int role : {Qt::TextAlignmentRole, Qt::ForegroundRole, Qt::FontRole})
+            EXPECT_EQ(shown(1, column, role), shown(2, column, role)) << role;
+        EXPECT_EQ(shown(1, column, Qt::ForegroundRole).value<QBrush>().color(), ole::toColor(ole::Blue));
     }
+    EXPECT_EQ(whole->foreColor(), byCell->foreColor());
+    EXPECT_EQ(whole->cellAt(4).foreColor(), ole::Blue);
     EXPECT_EQ(whole->cell("hi").key(), "hi");
     // A cell key twice is refused, and so is the row: the list stays as it was.
     EXPECT_EQ(runtimeErrorOf([&] {

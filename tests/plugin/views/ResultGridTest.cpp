@@ -90,7 +90,7 @@ TEST_F(ResultGrid, ColumnsAsDesigned) {
         ASSERT_EQ(list->columns(), 5);
         for (int i = 1; i <= 5; ++i) {
             EXPECT_EQ(list->columnKey(i), c.keys[i - 1]);
-            EXPECT_EQ(list->headerItem()->text(i - 1), c.captions[i - 1]);
+            EXPECT_EQ(list->model()->headerData(i - 1, Qt::Horizontal).toString(), c.captions[i - 1]);
             EXPECT_EQ(list->columnWidthTwips(i), c.widths[i - 1]);
         }
         EXPECT_EQ(orvex::twips::geometryOf(c.grid).size(), QSize(9060, 3315));
