@@ -4,6 +4,7 @@
 // read, and options that do not fit together.
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/ReportText.h"
 #include "tests/support/SimulatorSuite.h"
@@ -377,7 +378,7 @@ TEST_P(Asked, AnswersWithItsUsageOrItsVersion) {
     }());
     p.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + "/bin/" + c.program, c.arguments);
     ASSERT_TRUE(p.waitForStarted(10000));
-    const bool ended = p.waitForFinished(30000);
+    const bool ended = orvex::test::waitForProcessEnd(p, 30000);
     if (!ended) {
         p.kill();
         p.waitForFinished(10000);
@@ -459,7 +460,7 @@ TEST_P(InASession, TheRunSaysWhatHappened) {
     QProcess session;
     startSessionSteps(session, dir, c.steps, false, c.simulatorOptions);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(session.waitForFinished(240000));
+    ASSERT_TRUE(orvex::test::waitForProcessEnd(session, 240000));
     const QString output = QString::fromUtf8(session.readAll());
     EXPECT_TRUE(output.contains(QString::fromUtf8(c.message))) << output.toStdString();
     if (c.absent) {
@@ -541,7 +542,7 @@ TEST(OrvexSession, CtrlCToTheSessionsCommandKeepsTheSimulatedAnalyzers) {
     ASSERT_TRUE(output.contains("  channel  1  ")) << output.toStdString();
     // The terminal's Ctrl-C: the whole foreground process group.
     ASSERT_EQ(::kill(-static_cast<pid_t>(session.processId()), SIGINT), 0);
-    ASSERT_TRUE(session.waitForFinished(240000)) << output.toStdString();
+    ASSERT_TRUE(orvex::test::waitForProcessEnd(session, 240000)) << output.toStdString();
     output += QString::fromUtf8(session.readAll());
     EXPECT_EQ(session.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("first run: 130")) << output.toStdString();
@@ -564,7 +565,7 @@ TEST(OrvexSession, ARunWhoseOutputPipeClosesStillWritesWhatItMeasured) {
                       "echo \"run: ${PIPESTATUS[0]}\"\n"
                       "test -f \"$1/out/piped.pdf\" && echo 'report written'\n");
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(session.waitForFinished(240000));
+    ASSERT_TRUE(orvex::test::waitForProcessEnd(session, 240000));
     const QString output = QString::fromUtf8(session.readAll());
     EXPECT_EQ(session.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("run: 0")) << output.toStdString();

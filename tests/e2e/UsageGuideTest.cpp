@@ -10,6 +10,7 @@
 // run too), its options and its exit statuses are in the guide.
 #include "orvex/ExitStatus.h"
 #include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HostProgram.h"
 
 #include <QDir>
@@ -186,7 +187,7 @@ bool startPart(QProcess& p, const QList<Example>& list, const Part& part, Sessio
 }
 
 void waitForPart(QProcess& p, Session& s) {
-    if (!p.waitForFinished(800000)) {
+    if (!orvex::test::waitForProcessEnd(p, 800000)) {
         p.kill();
         p.waitForFinished(10000);
         s.output = "the session did not end in time\n";

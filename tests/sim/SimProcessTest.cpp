@@ -3,6 +3,7 @@
 
 #include "SerialLine.h"
 #include "sim/LiveRecord.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/SimulatorFixture.h"
 
@@ -372,6 +373,51 @@ TEST(SimulatorProcess, ATestProgramThatDiesLeavesNoSimulatorBehind) {
     const bool ended = orvex::waitUntil([&] { return !processRuns(pid); }, 10000);
     if (!ended) ::kill(static_cast<pid_t>(pid), SIGKILL);
     EXPECT_TRUE(ended) << "the simulator outlived the test program that started it";
+}
+
+// The test kit waits for its programs' ends through one helper: a program that ended while the
+// test waited for its output has ended, not hung (QProcess's own wait says false for both), and
+// one that runs on or never started has not.
+TEST(ChildProcess, AProgramThatEndedIsToldFromOneThatRunsOn) {
+    struct Case {
+        const char* what;
+        QString program;
+        QStringList arguments;
+        bool readUntilItEnds;
+        int ms;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"ended while its output was read",
+         QStringLiteral("sh"),
+         {QStringLiteral("-c"), QStringLiteral("echo done")},
+         true,
+         100,
+         true},
+        {"ends during the wait", QStringLiteral("sleep"), {QStringLiteral("0.2")}, false, 30000, true},
+        {"runs on past the wait", QStringLiteral("sleep"), {QStringLiteral("30")}, false, 300, false},
+        {"never started", QStringLiteral("/nonexistent/program"), {}, false, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess p;
+        orvex::test::endWithThisProcess(p);
+        p.start(c.program, c.arguments);
+        if (c.readUntilItEnds) {
+            QByteArray out;
+            while (p.state() != QProcess::NotRunning) {
+                p.waitForReadyRead(100);
+                out += p.readAllStandardOutput();
+            }
+            ASSERT_EQ(out.trimmed(), "done");
+            EXPECT_FALSE(p.waitForFinished(c.ms)) << "the trap the helper is for";
+        }
+        EXPECT_EQ(orvex::test::waitForProcessEnd(p, c.ms), c.ended);
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
 }
 
 } // namespace

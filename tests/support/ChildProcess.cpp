@@ -23,4 +23,9 @@ void endWithThisProcess(QProcess& process, bool ownProcessGroup) {
     });
 }
 
+bool waitForProcessEnd(QProcess& process, int ms) {
+    if (process.state() != QProcess::NotRunning && process.waitForFinished(ms)) return true;
+    return process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart;
+}
+
 } // namespace orvex::test

@@ -13,4 +13,10 @@ namespace orvex::test {
 // job does, so that the test can signal the whole group as the terminal's Ctrl-C does.
 void endWithThisProcess(QProcess& process, bool ownProcessGroup = false);
 
+// Waits up to `ms` for the process to end: true once it has ended, also when it ended before
+// this call (an earlier wait for its output may have seen it end), which QProcess's own wait
+// answers with false as it does a time-out; false for a process that is still running when the
+// time runs out or that never started.
+bool waitForProcessEnd(QProcess& process, int ms);
+
 } // namespace orvex::test

@@ -65,7 +65,7 @@ bool HostProgram::waitForErrorOutput(const QString& text, int ms) {
 
 ProgramRun HostProgram::finish(int ms) {
     ProgramRun run;
-    if (!m_process.waitForFinished(ms)) {
+    if (!waitForProcessEnd(m_process, ms)) {
         m_process.kill();
         m_process.waitForFinished(10000);
         run.err = "the program did not end in time\n";

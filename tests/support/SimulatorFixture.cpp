@@ -146,9 +146,9 @@ void SimulatorFixture::stop() {
         if (m_process->state() == QProcess::Running) {
             if (m_control && m_control->state() == QLocalSocket::ConnectedState)
                 command(QStringLiteral("quit"));
-            if (!m_process->waitForFinished(5000)) {
+            if (!waitForProcessEnd(*m_process, 5000)) {
                 m_process->terminate();
-                if (!m_process->waitForFinished(5000)) {
+                if (!waitForProcessEnd(*m_process, 5000)) {
                     m_process->kill();
                     m_process->waitForFinished(5000);
                 }

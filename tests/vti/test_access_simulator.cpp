@@ -1123,7 +1123,7 @@ protected:
 
 TEST_F(ProbeRunner, IdentifyAnswersOne) {
     start({QStringLiteral("identify"), QStringLiteral("3,4")});
-    ASSERT_TRUE(probe.waitForFinished(60000));
+    ASSERT_TRUE(orvex::test::waitForProcessEnd(probe, 60000));
     const QString out = QString::fromUtf8(probe.readAllStandardOutput());
     EXPECT_EQ(probe.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("COM3 1 Quelo-4 Plus")));
@@ -1135,7 +1135,7 @@ TEST_F(ProbeRunner, SilentAnalyzerEndsTheRunWithAnErrorMessage) {
            QStringLiteral("3"), QStringLiteral("--channels"), QStringLiteral("3:1=1")});
     ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
     sim->setSilent(3, true);
-    ASSERT_TRUE(probe.waitForFinished(60000));
+    ASSERT_TRUE(orvex::test::waitForProcessEnd(probe, 60000));
     sim->setSilent(3, false);
     EXPECT_EQ(probe.exitCode(), 1);
     const QString err = QString::fromUtf8(probe.readAllStandardError());
@@ -1147,7 +1147,7 @@ TEST_F(ProbeRunner, VanishedPortEndsTheRunWithAnErrorMessage) {
            QStringLiteral("3"), QStringLiteral("--channels"), QStringLiteral("3:2=1")});
     ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
     ASSERT_TRUE(sim->vanish(3));
-    ASSERT_TRUE(probe.waitForFinished(120000));
+    ASSERT_TRUE(orvex::test::waitForProcessEnd(probe, 120000));
     EXPECT_EQ(probe.exitCode(), 1);
     const QString err = QString::fromUtf8(probe.readAllStandardError());
     EXPECT_TRUE(err.startsWith(QStringLiteral("quelo4-probe: "))) << err.toStdString();
@@ -1180,7 +1180,7 @@ TEST_F(ProbeRunner, StopWhilePrimingOnASharedPortLeavesTheOtherClientRunning) {
     // The other client's run goes on delivering until it is stopped, and ends cleanly.
     ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
     ::kill(static_cast<pid_t>(probe.processId()), SIGINT);
-    ASSERT_TRUE(probe.waitForFinished(60000));
+    ASSERT_TRUE(orvex::test::waitForProcessEnd(probe, 60000));
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     sent = sentTo(3);
     EXPECT_TRUE(sent.contains(QStringLiteral("[END,2]")) && sent.endsWith(QStringLiteral("[BYE]")))
@@ -1327,7 +1327,7 @@ TEST_F(ProbeRunner, InterruptStopsTheRunCleanly) {
            QStringLiteral("4"), QStringLiteral("--channels"), QStringLiteral("4:3=1")});
     ASSERT_TRUE(waitForOutput(QStringLiteral(" ch1 "), 60000));
     ::kill(static_cast<pid_t>(probe.processId()), SIGINT);
-    ASSERT_TRUE(probe.waitForFinished(60000));
+    ASSERT_TRUE(orvex::test::waitForProcessEnd(probe, 60000));
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     bool end = false, bye = false;
     for (const auto& line : sim->received(4)) {

@@ -140,7 +140,7 @@ protected:
     }
     static Finished finish(QProcess& probe, const QByteArray& seen = {}) {
         Finished f;
-        EXPECT_TRUE(probe.waitForFinished(120000));
+        EXPECT_TRUE(orvex::test::waitForProcessEnd(probe, 120000));
         f.exitCode = probe.exitCode();
         f.out = QString::fromUtf8(seen + probe.readAllStandardOutput());
         f.err = QString::fromUtf8(probe.readAllStandardError());
@@ -236,7 +236,7 @@ TEST(ProbeCommandLine, HelpAndRefusals) {
         QProcess probe;
         orvex::test::endWithThisProcess(probe);
         probe.start(qEnvironmentVariable("ORVEX_BUILD_DIR") + QStringLiteral("/bin/quelo4-probe"), c.args);
-        ASSERT_TRUE(probe.waitForFinished(60000));
+        ASSERT_TRUE(orvex::test::waitForProcessEnd(probe, 60000));
         const QString out = QString::fromUtf8(probe.readAllStandardOutput());
         const QString err = QString::fromUtf8(probe.readAllStandardError());
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
