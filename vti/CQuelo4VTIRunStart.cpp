@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <vector>
 
 // The access object's run start: the run's ports taken, the channels configured, their start
@@ -46,6 +47,20 @@ QString CQuelo4VTI::pollStatus(const PortPtr& port, bool noAbort) {
     else
         wait(50);
     return port->PrimeStatusString();
+}
+
+QString CQuelo4VTI::askStatus(const PortPtr& port) {
+    QElapsedTimer waited;
+    waited.start();
+    QString reply;
+    do {
+        reply = pollStatus(port, true);
+        port->PrimeStatusString(QString());
+        if (reply.contains(QStringLiteral("[STAT,"))) return reply;
+        // A shared port's reply is read where the link server keeps it, a moment after the ask.
+        waitNoAbort(250);
+    } while (waited.elapsed() < kReplyWaitRealMs);
+    return QString();
 }
 
 bool CQuelo4VTI::CheckStatusString(bool fPrimeCheck, bool fStartCheck, CChannelRun*, bool fFlowCheck) {

@@ -1080,6 +1080,52 @@ TEST_F(RunStop, ACtrlCWithASilentAnalyzerEndsWithinTheTimeSaidAndNamesItsChannel
     }
 }
 
+// ------------------------------------------------------------------ pumps that start late, stops without reply
+
+// Runs that end as their pumps do, whatever the analyzer leaves unsaid. Auto-start channels whose
+// pumps the lab starts by hand long after the run's start (here well past the silence watch's
+// real-time floor and the stall's) wait for them, say so in the progress lines, and are not lost
+// while their analyzer answers its status. An analyzer that answers a stop with nothing, as it
+// may, but answers its status, loses no channel at the first channel's stop: the second runs on
+// to its own end. Each run passes, and leaves no channel running.
+TEST_F(RunStop, RunsEndAsTheirPumpsDoWhateverTheAnalyzerLeavesUnanswered) {
+    struct Case {
+        const char* name;
+        QStringList simulatorOptions;
+        QStringList rows; // one a channel
+        QStringList runOptions;
+        const char* state; // a progress line's state the run must show; empty: none asked
+    } cases[] = {
+        // 1000 simulated seconds: 17 s real at this scale, past the silence floor and the stall's.
+        {"auto-start pumps started late",
+         {"--autostart-delay", "1000"},
+         {"120#1#0#00:00:00", "120#1#0#00:00:00"},
+         {"--prime", "autostart"},
+         "waits for its pump to start"},
+        {"no reply to a stop", {"--no-stop-reply"}, {"120#1#0#00:00:00", "120#3#0#00:00:00"}, {}, ""},
+    };
+    const QRegularExpression lost(QStringLiteral("\\blost\\b"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOwnAnalyzers(c.simulatorOptions);
+        const QString doc = dir.filePath(QStringLiteral("pumps-%1.xml").arg(&c - cases));
+        QStringList made{"new", "--type", "100", "-o", doc};
+        for (const QString& row : c.rows)
+            made << "--row" << row;
+        ASSERT_EQ(orvex(made).status, 0);
+        const Finished f =
+            Orvex(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) + c.runOptions).finish(kEndMs);
+        const std::string shown = f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, 0) << shown;
+        EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Passed")) << shown;
+        EXPECT_FALSE(f.out.contains(lost) || f.err.contains(lost)) << shown;
+        if (*c.state) {
+            EXPECT_TRUE(f.out.contains(QLatin1String(c.state))) << shown;
+        }
+        EXPECT_TRUE(waitStopped(ports[0], {1, 2})) << shown;
+    }
+}
+
 // ------------------------------------------------------------------ runs back to back
 
 // Twenty short Flow runs one after the other on one analyzer, each with its own start of the
