@@ -6,6 +6,7 @@
 #include "host/BaseTestElement.h"
 #include "host/ITestSetup.h"
 #include "host/ResultStatus.h"
+#include "host/TgButton.h"
 #include "host/XTgToolbar.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
@@ -302,6 +303,21 @@ void CTestPCA::onLockoutTimer() {
     }
     // One timer serves every channel: it stops when no lockout is counted any more.
     if (!counting) orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StopTimer(); });
+}
+
+void CTestPCA::onCaptionChange() {
+    FlowRunFrame::onCaptionChange();
+    // Another channel put on view while the run goes on: the trigger button follows its bolus at
+    // once, as the next tick would, so that a demand given now is that channel's to take or refuse.
+    orvex::guarded(where("mfrmTestGuide_CaptionChange").constData(), [&] {
+        if (!mcIVTI || !mfrmTestGuide) return;
+        orvex::XTgToolbar* toolbar = mfrmTestGuide->xtbToolbar();
+        if (!toolbar || !toolbar->hasButton(orvex::XTgToolbar::Stop) ||
+            !toolbar->Item(orvex::XTgToolbar::Stop)->isEnabled())
+            return;
+        if (const auto store = storeOf(currentChannel()))
+            enableButton(kTrigger, Rules::triggerEnabled(store->BolusData()));
+    });
 }
 
 void CTestPCA::onPCATrigger() {

@@ -39,6 +39,7 @@ protected:
     void afterChannelStop(const std::shared_ptr<CChannelStore>& store) override;
 
     void onResultTimerTick() override;
+    void onCaptionChange() override;
     void onLockoutTimer() override;
     void onPCATrigger() override;
 

@@ -174,20 +174,26 @@ protected:
     }
 
     // `orvex new` with the row, then `orvex run` with the demands; the run as it ended and the
-    // result it kept.
-    orvex::test::ProgramRun run(const QString& row, const QStringList& demands = {}) {
+    // result it kept. `channels` channels of the analyzer run the row, test channel n on its
+    // channel n; `options` go to the run as they stand.
+    orvex::test::ProgramRun run(const QString& row, const QStringList& demands = {}, int channels = 1,
+                                const QStringList& options = {}) {
         const QString doc = dir.filePath("pca.xml");
-        const auto made =
-            orvex::test::HostProgram({"new", "--type", "400", "--channels", "1", "--row", row, "-o", doc},
-                                     environment(pumpScale))
-                .finish();
+        const auto made = orvex::test::HostProgram({"new", "--type", "400", "--channels", QString::number(channels),
+                                                    "--row", row, "-o", doc},
+                                                   environment(pumpScale))
+                              .finish();
         EXPECT_EQ(made.status, 0) << made.err.toStdString();
         const int com = comPorts().value(0);
+        QStringList chosen;
+        for (int n = 1; n <= channels; ++n)
+            chosen << QStringLiteral("%1:%2=%2").arg(com).arg(n);
         QStringList arguments{"run",          doc,
                               "--ports",      QString::number(com),
-                              "--channels",   QStringLiteral("%1:1=1").arg(com),
+                              "--channels",   chosen.join(','),
                               "--out",        dir.filePath("out"),
                               "--screenshots"};
+        arguments << options;
         if (!demands.isEmpty()) arguments << "--trigger" << demands.join(',');
         const auto ran = orvex::test::HostProgram(arguments, environment(pumpScale)).finish();
         orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
@@ -396,3 +402,39 @@ INSTANTIATE_TEST_SUITE_P(
                  "0#10#00:30#50#2#0#1#00:02:30", {"20", "76"}, 2, 10 * 96.0 / 102, 0.1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// Bolus demands reach every channel of a run: the same seconds for each by default, and a
+// channel's own with "--trigger N:SECONDS". Each channel lists a bolus for each demand it was
+// given (1 ml at 300 ml/h, 12 s, a lockout of 10 s): before, only the lowest channel got any.
+struct ChannelDemands {
+    const char* name;
+    QStringList options; // the run's --trigger options
+    int boluses[2];      // listed for test channels 1 and 2
+};
+
+class DemandsToEveryChannel : public PcaPump, public ::testing::WithParamInterface<ChannelDemands> {
+protected:
+    static void SetUpTestSuite() { startPump({"--pca-bolus-volume", "1", "--noise", "0"}); }
+};
+
+TEST_P(DemandsToEveryChannel, EachChannelTakesItsDemands) {
+    const ChannelDemands& c = GetParam();
+    const auto ran = run("0#10#00:10#50#1#0#1#00:03:00", {}, 2, c.options);
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+    EXPECT_EQ(ran.status, 0) << shown;
+    for (int channel = 1; channel <= 2; ++channel) {
+        int listed = 0;
+        while (findRow(rows, "MEB-V", channel, listed + 1))
+            ++listed;
+        EXPECT_EQ(listed, c.boluses[channel - 1]) << "channel " << channel << "\n" << shown;
+    }
+    EXPECT_FALSE(ran.out.contains("not given")) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DemandsToEveryChannel,
+    ::testing::Values(ChannelDemands{"TheSameSecondsForEach", {"--trigger", "30,150"}, {2, 2}},
+                      ChannelDemands{"AChannelsOwnSeconds", {"--trigger", "30,150", "--trigger", "2:60"}, {2, 1}},
+                      ChannelDemands{"OnlyTheSecondChannel", {"--trigger", "2:40,100"}, {0, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
