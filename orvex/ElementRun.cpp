@@ -49,12 +49,13 @@ QString demandsNotGivenText(const std::vector<DemandWatch::Demand>& demands, boo
 }
 
 // "no bolus was found after the bolus demands at 30 s and 120 s, ..." for the output and the
-// result's note.
+// result's note. Why none was is not known here: the result's row of each demand says what
+// followed it (no flow rise, a rise found as no bolus, the lockout time), and fails the test for
+// a demand outside the lockout.
 QString demandsUnansweredText(const std::vector<DemandWatch::Demand>& demands, bool severalChannels) {
     return QStringLiteral("no bolus was found after the bolus ") +
            demandsAt(demands, severalChannels, QStringLiteral(", which ")) +
-           QStringLiteral(" given: a bolus at no more than twice the basal rate is not told from the basal "
-                          "flow, and its volume counts as basal flow");
+           QStringLiteral(" given: the result's row of each says what followed it");
 }
 
 } // namespace
