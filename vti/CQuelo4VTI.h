@@ -117,6 +117,11 @@ public:
     // analyzer's pressure unit stored with it becomes this run's, as identification does.
     void takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord);
 
+    // A channel of the run that measures on its analyzer though no run holds it (a run ended
+    // without stopping it): the start stops it before it configures the channel, and notes that
+    // it did among the identification notes.
+    void stopLeftRunning(int32_t port, int32_t key) { m_leftRunning.insert({port, key}); }
+
     // --- run ---
     // The members a test element drives a run with are virtual, so that the elements' tests can
     // stand a scripted access object in for the analyzers.
@@ -298,6 +303,7 @@ private:
     int32_t m_restartingChannel = 0;         // index of the channel StartChannel is restarting; 0 none
     std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
     std::set<int32_t> m_stopsUnanswered;     // COM ports whose analyzer answers no stop
+    std::set<std::pair<int32_t, int32_t>> m_leftRunning; // (COM port, key) to stop at the start
     // m_info's selection tags as last read or written, and the record they belong to.
     std::optional<QString> m_tagsSeen;
     InfoPtr m_tagsOf;

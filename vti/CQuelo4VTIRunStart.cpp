@@ -347,6 +347,16 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                             RequestMTI(QStringLiteral("[GETSN]"), port);
                             RequestMTI(QStringLiteral("[LOG]"), port);
                         }
+                        for (const auto& [com, key] : m_leftRunning) {
+                            if (com != portNumber) continue;
+                            RequestMTI(AnalyzerCommands::stop(QString::number(key)), port);
+                            m_identificationNotes
+                                << QStringLiteral("COM%1 channel %2 was still measuring with no test holding it (a run "
+                                                  "that ended without stopping it, as at a second Ctrl-C, left it so): "
+                                                  "it was stopped for this run")
+                                       .arg(com)
+                                       .arg(key);
+                        }
                         RequestMTI(sCmd, port);
                     }
                 }

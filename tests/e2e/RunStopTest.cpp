@@ -1126,6 +1126,33 @@ TEST_F(RunStop, RunsEndAsTheirPumpsDoWhateverTheAnalyzerLeavesUnanswered) {
     }
 }
 
+// A channel left measuring on its analyzer with no run holding it, as a run that ended at once
+// (a second Ctrl-C) while its analyzer did not answer leaves it: the next run that needs the
+// channel stops it, says so, and runs. Before, that run was refused as "running in another test"
+// though no test ran, until the analyzer was switched off and on.
+TEST_F(RunStop, AChannelLeftMeasuringIsStoppedByTheNextRunThatNeedsIt) {
+    const QString doc = newDocument("left.xml", 100, 1, "120#1#0#00:00:00");
+    {
+        // The channel started straight on the analyzer's line: no link server, no run holds it.
+        QFile line(simulator().devicePath(ports[0]));
+        ASSERT_TRUE(line.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) << line.errorString().toStdString();
+        line.write("[C1F,123456,Brenk,100]\r\n");
+        QThread::msleep(300);
+        line.write("[C1F]\r\n");
+        QDeadlineTimer deadline(10000);
+        while (simulator().statusLetters(ports[0]).left(1) != "f" && !deadline.hasExpired())
+            QThread::msleep(50);
+        ASSERT_EQ(simulator().statusLetters(ports[0]).left(1), "f");
+    }
+    const Finished f = Orvex(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0]))).finish(kEndMs);
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    EXPECT_EQ(f.status, 0) << shown;
+    EXPECT_TRUE(f.err.contains(QStringLiteral("COM%1 channel 1 was still measuring with no test holding it").arg(ports[0])))
+        << shown;
+    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Passed")) << shown;
+    EXPECT_TRUE(waitStopped(ports[0], {1})) << shown;
+}
+
 // ------------------------------------------------------------------ runs back to back
 
 // Twenty short Flow runs one after the other on one analyzer, each with its own start of the
