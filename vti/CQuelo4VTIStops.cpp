@@ -58,7 +58,9 @@ void CQuelo4VTI::sendStop(const CChannelRun& channel, const PortPtr& port) {
     if (channel.CommStatus() != 0) return;
     const int32_t number = channel.ConnectedPort();
     if (m_stopsUnanswered.count(number) != 0) {
-        port->Transmit(channel.StopCommand() + QStringLiteral("\r\n"), 1000, true);
+        // Sent without waiting for the reply that does not come.
+        const QString stop = channel.StopCommand();
+        port->Transmit(stop.endsWith(vti::access::kCrLf) ? stop : stop + vti::access::kCrLf, 1000, true);
         return;
     }
     QElapsedTimer waited;

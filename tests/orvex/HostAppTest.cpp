@@ -1107,6 +1107,8 @@ TEST(HostAppHeadlessRun, ProgressLinesShowEachChannelsLastRecord) {
             << RunProgress::line(3, QString::fromLatin1(c.data), c.testId, c.stopped).toStdString();
     // A lost channel says so, whatever its stop state.
     EXPECT_TRUE(RunProgress::line(3, "0|0|1|m|00:00:09|0;", 100, false, true).endsWith("  lost"));
+    // An auto-start channel armed on its analyzer waits for its pump, however long.
+    EXPECT_TRUE(RunProgress::line(3, "", 100, false, false, true).endsWith("  waits for its pump to start"));
 }
 
 // ------------------------------------------------------------------ the program
