@@ -1,6 +1,7 @@
 #include "orvex/ElementRun.h"
 
 #include "common/TerminationSignals.h"
+#include "host/IMeasurement.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "host/ResultStatus.h"
@@ -15,6 +16,7 @@
 #include "orvex/RunWatch.h"
 #include "orvex/TestDocument.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <set>
 
@@ -48,14 +50,29 @@ QString demandsNotGivenText(const std::vector<DemandWatch::Demand>& demands, boo
            QStringLiteral(" not given: ") + QString::fromLatin1(kDemandNotGivenWhy);
 }
 
-// "no bolus was found after the bolus demands at 30 s and 120 s, ..." for the output and the
-// result's note. Why none was is not known here: the result's row of each demand says what
-// followed it (no flow rise, a rise found as no bolus, the lockout time), and fails the test for
-// a demand outside the lockout.
+// "no bolus was found after the bolus demands at 30 s and 120 s, which were given" for the output
+// and the result's note. Why none was is not known here: the result's row of each demand says
+// what followed it (no flow rise, a rise found as no bolus, the lockout time), and fails the test
+// for a demand outside the lockout; the note repeats those rows.
 QString demandsUnansweredText(const std::vector<DemandWatch::Demand>& demands, bool severalChannels) {
     return QStringLiteral("no bolus was found after the bolus ") +
-           demandsAt(demands, severalChannels, QStringLiteral(", which ")) +
-           QStringLiteral(" given: the result's row of each says what followed it");
+           demandsAt(demands, severalChannels, QStringLiteral(", which ")) + QStringLiteral(" given");
+}
+
+// The result's rows of the demands no bolus answered, as they read ("Bolus demand at 00:00:54
+// inside the lockout time: ..."), with their channel ("channel 2: ...") when the demands went to
+// several channels.
+QStringList demandRows(IResultData& result, bool severalChannels) {
+    static const QRegularExpression key(QStringLiteral("^Demand(Unanswered|InLockout)(\\d+)_"));
+    QStringList rows;
+    for (long i = 1; i <= result.MeasurementCount(); ++i) {
+        const auto m = result.Measurement(Variant(static_cast<int32_t>(i)));
+        const auto match = m ? key.match(m->Key()) : QRegularExpressionMatch();
+        if (!match.hasMatch()) continue;
+        rows << (severalChannels ? QStringLiteral("channel %1: ").arg(match.captured(2)) : QString()) +
+                    m->Description().trimmed();
+    }
+    return rows;
 }
 
 } // namespace
@@ -180,8 +197,11 @@ void ElementRun::takeTheEnd() {
         m_demands.seen(a->channels());
     }
     m_unanswered = m_demands.unanswered();
+    if (const auto result = m_element->Result()) m_demandRows = demandRows(*result, m_demandsToSeveral);
     if (!m_unanswered.empty())
         m_out << "Note: " << demandsUnansweredText(m_unanswered, m_demandsToSeveral) << '.' << Qt::endl;
+    for (const QString& row : m_demandRows)
+        m_out << "Note: " << row << '.' << Qt::endl;
     m_watch.takeStopNotes();
     m_watch.nameEveryLostChannel();
     noteChannelsInDocument();
@@ -269,6 +289,8 @@ void ElementRun::noteOnResult(const Outcome& outcome, IResultData& result) const
         comment << kNoteLead + demandsNotGivenText(m_demandsNotGiven, m_demandsToSeveral) + QLatin1Char('.');
     if (!m_unanswered.empty())
         comment << kNoteLead + demandsUnansweredText(m_unanswered, m_demandsToSeveral) + QLatin1Char('.');
+    for (const QString& row : m_demandRows)
+        comment << kNoteLead + row + QLatin1Char('.');
     result.SetComment(comment.join(QLatin1Char('\n')));
 }
 

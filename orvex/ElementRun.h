@@ -117,6 +117,8 @@ private:
     // Demands the pump was given that no bolus answered: said once the run has ended.
     DemandWatch m_demands;
     std::vector<DemandWatch::Demand> m_unanswered;
+    // The result's rows of the demands no bolus answered, each saying what followed it.
+    QStringList m_demandRows;
     // The demands reach more than one channel: each is named with its channel.
     bool m_demandsToSeveral = false;
 };

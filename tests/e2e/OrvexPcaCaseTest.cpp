@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -344,12 +345,25 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         }
     texts.sort();
     ASSERT_EQ(texts.size(), c.rowTexts.size()) << texts.join('\n').toStdString() << "\n" << shown;
+    // The demand's time is the channel's: the second after its newest record when the demand was
+    // given, which may be a second off the clock second of --trigger.
+    static const QRegularExpression time(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d)"));
+    const auto seconds = [](const QString& text) {
+        const auto m = time.match(text);
+        return m.hasMatch() ? m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt() : -1;
+    };
+    const auto withoutTime = [](QString text) { return text.replace(time, QStringLiteral("T")); };
     for (int i = 0; i < texts.size(); ++i) {
-        EXPECT_TRUE(texts.at(i).startsWith(c.rowTexts.at(i))) << texts.at(i).toStdString() << "\n" << shown;
+        EXPECT_TRUE(withoutTime(texts.at(i)).startsWith(withoutTime(c.rowTexts.at(i))))
+            << texts.at(i).toStdString() << "\n" << shown;
+        EXPECT_LE(std::abs(seconds(texts.at(i)) - seconds(c.rowTexts.at(i))), 1) << texts.at(i).toStdString();
         // The output lists the failed rows as the report does.
         if (c.rowTexts.at(i).contains("not answered")) {
             EXPECT_TRUE(ran.out.contains(texts.at(i))) << shown;
         }
+        // The run's note says what followed each demand, as its row does.
+        EXPECT_TRUE(ran.out.contains("Note: " + texts.at(i) + ".")) << shown;
+        EXPECT_TRUE(comment.contains("Headless run: " + texts.at(i) + ".")) << shown;
     }
     EXPECT_FALSE(ran.out.contains("twice the basal rate") || comment.contains("twice the basal rate")) << shown;
 }
