@@ -391,9 +391,15 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                 if (!port) continue;
                 orvex::step(VTI_WHERE("StartTest"), [&] {
                     QString block = startBlocks.value(j - 1);
-                    if ((testId == 100 || testId == 300) && globals().gblnAutoStart)
-                        block = AnalyzerCommands::autoStart(block);
+                    const bool armed = (testId == 100 || testId == 300) && globals().gblnAutoStart;
+                    if (armed) block = AnalyzerCommands::autoStart(block);
                     RequestMTI(block, port);
+                    // Armed, each auto-start channel waits for its pump from now on; its first
+                    // record ends the wait, and the silence watch asks its analyzer meanwhile.
+                    for (int32_t c = 1; armed && c <= ChnMeasurementCount(); ++c)
+                        if (const auto ch = channelAt(c);
+                            ch && ch->AutoStart() && ch->ConnectedPort() == port->Port() && ch->RecordsArrived() == 0)
+                            ch->setWaitingForPump(true);
                     if (!shared[static_cast<size_t>(j)]) port->AssignEventComm();
                 });
             }
