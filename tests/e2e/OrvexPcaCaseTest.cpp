@@ -468,6 +468,10 @@ struct ChannelDemands {
     int boluses[2];      // listed for test channels 1 and 2
 };
 
+void PrintTo(const ChannelDemands& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DemandsToEveryChannel : public PcaPump, public ::testing::WithParamInterface<ChannelDemands> {
 protected:
     static void SetUpTestSuite() { startPump({"--pca-bolus-volume", "1", "--noise", "0"}); }
