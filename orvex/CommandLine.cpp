@@ -156,6 +156,11 @@ QString CommandLine::topicOf(const QStringList& arguments) {
     return QStringLiteral("window");
 }
 
+std::vector<int> CommandLine::triggersOf(int testChannel) const {
+    const auto own = channelTriggers.find(testChannel);
+    return own != channelTriggers.end() ? own->second : triggers;
+}
+
 std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QString& error) {
     CommandLine c;
     if (arguments.isEmpty()) return c;
@@ -271,8 +276,8 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         };
         // The value typed, and the first one when the option was given before: the last of two
         // would otherwise win without a word.
-        auto once = [&](const QString& typedValue) {
-            const auto [earlier, first] = given.emplace(arg, typedValue);
+        auto once = [&](const QString& typedValue, const QString& key) {
+            const auto [earlier, first] = given.emplace(key, typedValue);
             if (first || arg == QLatin1String("--row")) return true;
             error = earlier->second.isEmpty() && typedValue.isEmpty()
                         ? QStringLiteral("%1 is given twice: give it once").arg(arg)
@@ -298,7 +303,11 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         }
         const bool isFlag = arg == QLatin1String("--force") || arg == QLatin1String("--screenshots");
         if (isFlag ? !flag() : !value()) return std::nullopt;
-        if (!once(v)) return std::nullopt;
+        // A test channel's own demands may be given for each channel: each is an option of its own.
+        if (!once(v, arg == QLatin1String("--trigger") && v.contains(u':')
+                         ? arg + u' ' + v.section(u':', 0, 0).trimmed()
+                         : arg))
+            return std::nullopt;
 
         if (arg == QLatin1String("-o")) {
             c.output = v;
@@ -364,17 +373,29 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             c.cancelStop = v == QLatin1String("cancel");
         } else if (arg == QLatin1String("--trigger")) {
             QString why;
+            QString list = v;
+            std::vector<int>* into = &c.triggers;
+            if (v.contains(u':')) {
+                bool ok = false;
+                const int channel = v.section(u':', 0, 0).trimmed().toInt(&ok);
+                if (!ok || channel < 1 || channel > 12) {
+                    error = QStringLiteral("--trigger \"%1\": \"%2\" is no test channel (1 to 12) before \":\"")
+                                .arg(v, v.section(u':', 0, 0).trimmed());
+                    return std::nullopt;
+                }
+                list = v.section(u':', 1);
+                into = &c.channelTriggers[channel];
+            }
             const auto seconds =
-                numberList(v, 0, 359999, QStringLiteral("clock second after the start"), why);
+                numberList(list, 0, 359999, QStringLiteral("clock second after the start"), why);
             if (!seconds) {
                 error = QStringLiteral("--trigger \"%1\": %2").arg(v, why);
                 return std::nullopt;
             }
-            c.triggers = *seconds;
-            std::sort(c.triggers.begin(), c.triggers.end());
+            *into = *seconds;
+            std::sort(into->begin(), into->end());
             // Two demands at one second are one press: the second would be taken without a word.
-            if (const auto twice = std::adjacent_find(c.triggers.begin(), c.triggers.end());
-                twice != c.triggers.end()) {
+            if (const auto twice = std::adjacent_find(into->begin(), into->end()); twice != into->end()) {
                 error = QStringLiteral(
                             "--trigger \"%1\": the demand at %2 s is given twice: give each second once")
                             .arg(v)
@@ -412,6 +433,14 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
                             .arg(y.testChannel);
                 return std::nullopt;
             }
+        // A test channel's own demands for a channel the run does not take would reach no pump.
+        for (const auto& [channel, seconds] : c.channelTriggers) {
+            if (std::any_of(c.channelChoice.begin(), c.channelChoice.end(),
+                            [&](const RunAnswers::Choice& ch) { return ch.testChannel == channel; }))
+                continue;
+            error = QStringLiteral("--trigger %1:...: --channels gives no test channel %1").arg(channel);
+            return std::nullopt;
+        }
         // A channel on a port the search leaves out could only fail later, as "no analyzer".
         for (const auto& ch : c.channelChoice) {
             if (c.ports.empty() || std::find(c.ports.begin(), c.ports.end(), ch.comPort) != c.ports.end())

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace orvex::app {
 //   orvex save DOCUMENT -o DOCUMENT [--force]   opens a document and saves it again
 //   orvex run DOCUMENT --ports 3,4 --channels <COM:key=test channel,...> [--out DIR]
 //             [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]
-//             [--trigger SECONDS,...] [--force]
+//             [--trigger [CHANNEL:]SECONDS,...]... [--force]
 //   orvex print DOCUMENT [-o PDF]            prints the document's report again (PrintCommand)
 //   orvex help [COMMAND], orvex --help, orvex -h, orvex COMMAND --help|-h   the help (Help)
 //   orvex version, orvex --version          the program's version and the commit it was built from
@@ -47,8 +48,14 @@ struct CommandLine {
     bool screenshots = false;
     RunAnswers::Prime prime = RunAnswers::Prime::Start;
     bool cancelStop = false;
-    // Clock seconds after the start at which the test guide's "PCA Trigger" button is pressed.
+    // Clock seconds after the start at which the test guide's "PCA Trigger" button is pressed
+    // for each channel of the run ("--trigger 30,150"), and for a test channel given its own
+    // ("--trigger 2:30,150"), its own instead.
     std::vector<int> triggers;
+    std::map<int, std::vector<int>> channelTriggers;
+    // The demands test channel `testChannel` is given, in order.
+    std::vector<int> triggersOf(int testChannel) const;
+    bool anyTrigger() const { return !triggers.empty() || !channelTriggers.empty(); }
 
     // Nothing, with `error` set, when the arguments (without the program's name) are not understood.
     static std::optional<CommandLine> parse(const QStringList& arguments, QString& error);

@@ -3,6 +3,7 @@
 #include "common/LiveRecordFields.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace orvex::app {
 
@@ -21,37 +22,45 @@ int64_t DemandWatch::bolusStarts(const QString& data) {
 }
 
 void DemandWatch::seen(const std::vector<RunAnswers::Channel>& channels) {
-    const RunAnswers::Channel* demanded = nullptr;
-    for (const RunAnswers::Channel& c : channels)
-        if (!demanded || c.testChannel < demanded->testChannel) demanded = &c;
-    if (!demanded) return;
-    // Once the run is gone its channels give nothing more: the last count stands.
-    const int64_t starts = bolusStarts(demanded->data);
-    if (starts < 0) return;
-    for (int64_t k = std::max<int64_t>(m_starts, 0); k < starts; ++k) {
-        for (size_t d = 0; d < m_given.size(); ++d) {
-            if (m_given[d].answered) continue;
-            m_given[d].answered = true;
-            m_answeredInOrder.push_back(d);
-            break;
+    for (const RunAnswers::Channel& c : channels) {
+        Channel& watched = m_channels[c.testChannel];
+        // Once the run is gone its channels give nothing more: the last count stands.
+        const int64_t starts = bolusStarts(c.data);
+        if (starts < 0) continue;
+        for (int64_t k = std::max<int64_t>(watched.starts, 0); k < starts; ++k) {
+            for (size_t d = 0; d < watched.given.size(); ++d) {
+                if (watched.given[d].answered) continue;
+                watched.given[d].answered = true;
+                watched.answeredInOrder.push_back(d);
+                break;
+            }
         }
+        for (int64_t k = starts; k < watched.starts && !watched.answeredInOrder.empty(); ++k) {
+            watched.given[watched.answeredInOrder.back()].answered = false;
+            watched.answeredInOrder.pop_back();
+        }
+        watched.starts = starts;
     }
-    for (int64_t k = starts; k < m_starts && !m_answeredInOrder.empty(); ++k) {
-        m_given[m_answeredInOrder.back()].answered = false;
-        m_answeredInOrder.pop_back();
-    }
-    m_starts = starts;
 }
 
-void DemandWatch::given(int second) {
-    m_given.push_back({second, false});
+void DemandWatch::given(int testChannel, int second) {
+    m_channels[testChannel].given.push_back({second, false});
+    m_order.push_back({testChannel, second});
 }
 
-QList<int> DemandWatch::unanswered() const {
-    QList<int> seconds;
-    for (const Demand& d : m_given)
-        if (!d.answered) seconds << d.second;
-    return seconds;
+int DemandWatch::channelsDemanded() const {
+    return static_cast<int>(std::count_if(m_channels.begin(), m_channels.end(),
+                                          [](const auto& c) { return !c.second.given.empty(); }));
+}
+
+std::vector<DemandWatch::Demand> DemandWatch::unanswered() const {
+    std::map<int, size_t> next;
+    std::vector<Demand> out;
+    for (const Demand& d : m_order) {
+        const Channel& c = m_channels.at(d.testChannel);
+        if (!c.given.at(next[d.testChannel]++).answered) out.push_back(d);
+    }
+    return out;
 }
 
 } // namespace orvex::app

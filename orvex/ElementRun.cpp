@@ -1,6 +1,7 @@
 #include "orvex/ElementRun.h"
 
 #include "common/TerminationSignals.h"
+#include "host/IMeasurement.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "host/ResultStatus.h"
@@ -15,7 +16,9 @@
 #include "orvex/RunWatch.h"
 #include "orvex/TestDocument.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <set>
 
 namespace orvex::app {
 
@@ -28,29 +31,48 @@ const QString kNoteLead = QStringLiteral("Headless run: ");
 const char* const kDemandNotGivenWhy =
     "the PCA Trigger button was off (a bolus under way or its lockout time)";
 
-// "demand at 45 s was", "demands at 45 s and 90 s were": `between` stands before the verb.
-QString demandsAt(const QList<int>& seconds, const QString& between) {
+// "demand at 45 s was", "demands at 45 s and 90 s were" ("demands at 45 s to channel 1 and 45 s
+// to channel 2 were" when the run gave demands to several channels): `between` stands before the
+// verb.
+QString demandsAt(const std::vector<DemandWatch::Demand>& demands, bool severalChannels, const QString& between) {
     QStringList at;
-    for (int second : seconds)
-        at << QStringLiteral("%1 s").arg(second);
+    for (const DemandWatch::Demand& d : demands)
+        at << (severalChannels ? QStringLiteral("%1 s to channel %2").arg(d.second).arg(d.testChannel)
+                               : QStringLiteral("%1 s").arg(d.second));
     const bool one = at.size() == 1;
     return (one ? QStringLiteral("demand at ") : QStringLiteral("demands at ")) + listed(at) + between +
            (one ? QStringLiteral("was") : QStringLiteral("were"));
 }
 
 // "the bolus demands at 45 s and 90 s were not given: ..." for the result's note.
-QString demandsNotGivenText(const QList<int>& seconds) {
-    return QStringLiteral("the bolus ") + demandsAt(seconds, QStringLiteral(" ")) +
+QString demandsNotGivenText(const std::vector<DemandWatch::Demand>& demands, bool severalChannels) {
+    return QStringLiteral("the bolus ") + demandsAt(demands, severalChannels, QStringLiteral(" ")) +
            QStringLiteral(" not given: ") + QString::fromLatin1(kDemandNotGivenWhy);
 }
 
-// "no bolus was found after the bolus demands at 30 s and 120 s, ..." for the output and the
-// result's note.
-QString demandsUnansweredText(const QList<int>& seconds) {
+// "no bolus was found after the bolus demands at 30 s and 120 s, which were given" for the output
+// and the result's note. Why none was is not known here: the result's row of each demand says
+// what followed it (no flow rise, a rise found as no bolus, the lockout time), and fails the test
+// for a demand outside the lockout; the note repeats those rows.
+QString demandsUnansweredText(const std::vector<DemandWatch::Demand>& demands, bool severalChannels) {
     return QStringLiteral("no bolus was found after the bolus ") +
-           demandsAt(seconds, QStringLiteral(", which ")) +
-           QStringLiteral(" given: a bolus at no more than twice the basal rate is not told from the basal "
-                          "flow, and its volume counts as basal flow");
+           demandsAt(demands, severalChannels, QStringLiteral(", which ")) + QStringLiteral(" given");
+}
+
+// The result's rows of the demands no bolus answered, as they read ("Bolus demand at 00:00:54
+// inside the lockout time: ..."), with their channel ("channel 2: ...") when the demands went to
+// several channels.
+QStringList demandRows(IResultData& result, bool severalChannels) {
+    static const QRegularExpression key(QStringLiteral("^Demand(Unanswered|InLockout)(\\d+)_"));
+    QStringList rows;
+    for (long i = 1; i <= result.MeasurementCount(); ++i) {
+        const auto m = result.Measurement(Variant(static_cast<int32_t>(i)));
+        const auto match = m ? key.match(m->Key()) : QRegularExpressionMatch();
+        if (!match.hasMatch()) continue;
+        rows << (severalChannels ? QStringLiteral("channel %1: ").arg(match.captured(2)) : QString()) +
+                    m->Description().trimmed();
+    }
+    return rows;
 }
 
 } // namespace
@@ -106,18 +128,27 @@ void ElementRun::installAnswers() {
 }
 
 void ElementRun::hookDriver() {
-    m_driver.setTriggers(m_options.triggers);
+    // The demands reach every channel handed in: each its own, else the run's.
+    std::vector<GuideDriver::Demand> demands;
+    std::set<int> demanded;
+    for (const RunAnswers::Choice& c : m_options.channelChoice)
+        for (int second : m_options.triggersOf(c.testChannel)) {
+            demands.push_back({second, c.testChannel});
+            demanded.insert(c.testChannel);
+        }
+    m_demandsToSeveral = demanded.size() > 1;
+    m_driver.setTriggers(std::move(demands));
     m_driver.setTakeScreenshot(m_options.screenshots);
     m_driver.setStopFollowUp(RunWatch::kStopAgainRealMs, RunWatch::kStallClockMs,
                              RunWatch::kStallFloorRealMs);
-    m_driver.setDemandRefusedHook([this](int second) {
-        m_demandsNotGiven << second;
-        m_out << "Note: the bolus demand at " << second << " s was not given: " << kDemandNotGivenWhy
-              << Qt::endl;
+    m_driver.setDemandRefusedHook([this](const GuideDriver::Demand& d) {
+        m_demandsNotGiven.push_back({d.testChannel, d.second});
+        m_out << "Note: the bolus " << demandsAt({{d.testChannel, d.second}}, m_demandsToSeveral, QStringLiteral(" "))
+              << " not given: " << kDemandNotGivenWhy << Qt::endl;
     });
-    m_driver.setDemandGivenHook([this](int second) {
+    m_driver.setDemandGivenHook([this](const GuideDriver::Demand& d) {
         if (RunAnswers* a = current()) m_demands.seen(a->channels());
-        m_demands.given(second);
+        m_demands.given(d.testChannel, d.second);
     });
     m_driver.setPollHook([this] { look(); });
 }
@@ -166,7 +197,11 @@ void ElementRun::takeTheEnd() {
         m_demands.seen(a->channels());
     }
     m_unanswered = m_demands.unanswered();
-    if (!m_unanswered.isEmpty()) m_out << "Note: " << demandsUnansweredText(m_unanswered) << '.' << Qt::endl;
+    if (const auto result = m_element->Result()) m_demandRows = demandRows(*result, m_demandsToSeveral);
+    if (!m_unanswered.empty())
+        m_out << "Note: " << demandsUnansweredText(m_unanswered, m_demandsToSeveral) << '.' << Qt::endl;
+    for (const QString& row : m_demandRows)
+        m_out << "Note: " << row << '.' << Qt::endl;
     m_watch.takeStopNotes();
     m_watch.nameEveryLostChannel();
     noteChannelsInDocument();
@@ -250,10 +285,12 @@ void ElementRun::noteOnResult(const Outcome& outcome, IResultData& result) const
     comment.removeIf([](const QString& line) { return line.startsWith(kNoteLead); });
     if (comment == QStringList{QString()}) comment.clear();
     if (!m_watch.abortedWhy().isEmpty()) comment << brokenOffNote(outcome);
-    if (!m_demandsNotGiven.isEmpty())
-        comment << kNoteLead + demandsNotGivenText(m_demandsNotGiven) + QLatin1Char('.');
-    if (!m_unanswered.isEmpty())
-        comment << kNoteLead + demandsUnansweredText(m_unanswered) + QLatin1Char('.');
+    if (!m_demandsNotGiven.empty())
+        comment << kNoteLead + demandsNotGivenText(m_demandsNotGiven, m_demandsToSeveral) + QLatin1Char('.');
+    if (!m_unanswered.empty())
+        comment << kNoteLead + demandsUnansweredText(m_unanswered, m_demandsToSeveral) + QLatin1Char('.');
+    for (const QString& row : m_demandRows)
+        comment << kNoteLead + row + QLatin1Char('.');
     result.SetComment(comment.join(QLatin1Char('\n')));
 }
 

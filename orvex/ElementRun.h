@@ -113,10 +113,14 @@ private:
     std::map<QString, int> m_comOfSerial;
     qsizetype m_notesShown = 0;
     // Demands the pump was not given: said as they happen, and kept in the result's note.
-    QList<int> m_demandsNotGiven;
+    std::vector<DemandWatch::Demand> m_demandsNotGiven;
     // Demands the pump was given that no bolus answered: said once the run has ended.
     DemandWatch m_demands;
-    QList<int> m_unanswered;
+    std::vector<DemandWatch::Demand> m_unanswered;
+    // The result's rows of the demands no bolus answered, each saying what followed it.
+    QStringList m_demandRows;
+    // The demands reach more than one channel: each is named with its channel.
+    bool m_demandsToSeveral = false;
 };
 
 } // namespace orvex::app

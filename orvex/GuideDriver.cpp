@@ -7,7 +7,9 @@
 #include "host/XTgToolbar.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
 
@@ -73,9 +75,35 @@ void GuideDriver::armTrigger() {
         m_triggerTimer.stop();
         return;
     }
-    const qint64 dueMs = static_cast<qint64>(m_triggers.at(m_triggered)) * 1000;
+    const qint64 dueMs = static_cast<qint64>(m_triggers.at(m_triggered).second) * 1000;
     const qint64 left = std::max<qint64>(0, dueMs - (Clock::elapsedMs() - m_runStartMs));
     m_triggerTimer.start(left > 0 ? std::max(1, Clock::toRealMs(left)) : 0);
+}
+
+void GuideDriver::setTriggers(std::vector<Demand> demands) {
+    std::stable_sort(demands.begin(), demands.end(), [](const Demand& a, const Demand& b) {
+        return a.second != b.second ? a.second < b.second : a.testChannel < b.testChannel;
+    });
+    m_triggers = std::move(demands);
+}
+
+bool GuideDriver::showChannel(QWidget* window, int testChannel) {
+    // The window's channel list names each channel by its test channel number first.
+    auto* list = window->findChild<QComboBox*>(QStringLiteral("lblChnnelSelected"));
+    if (!list) return false;
+    const auto numberOf = [&](int index) {
+        static const QRegularExpression lead(QStringLiteral("^\\D*(\\d+)"));
+        const auto m = lead.match(list->itemText(index));
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    if (list->currentIndex() >= 0 && numberOf(list->currentIndex()) == testChannel) return true;
+    for (int i = 0; i < list->count(); ++i) {
+        if (numberOf(i) != testChannel) continue;
+        list->setCurrentIndex(i);
+        emit list->activated(i);
+        return true;
+    }
+    return false;
 }
 
 void GuideDriver::requestStop() {
@@ -186,16 +214,18 @@ void GuideDriver::look() {
     }
     if (state == 1) {
         const qint64 seconds = (Clock::elapsedMs() - m_runStartMs) / 1000;
-        if (m_triggered < static_cast<int>(m_triggers.size()) && seconds >= m_triggers.at(m_triggered)) {
-            const int demand = m_triggers.at(m_triggered);
+        // Every demand due by now, one channel after the other.
+        while (m_window && m_triggered < static_cast<int>(m_triggers.size()) &&
+               seconds >= m_triggers.at(m_triggered).second) {
+            const Demand demand = m_triggers.at(m_triggered);
             ++m_triggered;
             // A click on a button that is off does nothing: the demand is not given, and that is
             // never left unsaid.
             TgButton* button =
                 toolbar->hasButton(kPcaTriggerButton) ? toolbar->Item(kPcaTriggerButton) : nullptr;
-            if (button && !button->isEnabled()) {
+            if (!showChannel(window, demand.testChannel) || (button && !button->isEnabled())) {
                 if (m_refused) m_refused(demand);
-                return;
+                continue;
             }
             if (m_given) m_given(demand);
             click(toolbar, kPcaTriggerButton);

@@ -18,7 +18,8 @@ namespace orvex::app {
 
 // Drives the modal test guide window of a headless run through the host's own toolbar in it, as
 // the user would: Start once the window is up, the "PCA Trigger" button at the handed-in clock
-// seconds, and Next once the run has ended (the toolbar leaves the running state); a window
+// seconds (each for its test channel, which it first puts on view, as the button serves the
+// channel the window shows), and Next once the run has ended (the toolbar leaves the running state); a window
 // whose run could not start (its Stop never came on) is closed with Abort. It watches the window
 // from a timer of the event loop that the modal window runs, and it does nothing while one of its
 // own clicks is still being handled (a start pumps messages while it waits on the analyzers).
@@ -41,15 +42,22 @@ public:
 
     explicit GuideDriver(QObject* parent = nullptr);
 
-    void setTriggers(std::vector<int> clockSeconds) { m_triggers = std::move(clockSeconds); }
+    // A bolus demand: the clock second after the start, and the test channel it is for.
+    struct Demand {
+        int second = 0;
+        int testChannel = 0;
+    };
+    // Given in the order of their seconds (of their channels at one second).
+    void setTriggers(std::vector<Demand> demands);
     void setTakeScreenshot(bool take) { m_screenshot = take; }
     // Called on every poll while the window is up (progress lines, error watch).
     void setPollHook(std::function<void()> hook) { m_hook = std::move(hook); }
-    // Called with a demand's clock second when the "PCA Trigger" button is off at that time (a
-    // bolus under way, its lockout time): the demand is not given, and the caller says so.
-    void setDemandRefusedHook(std::function<void(int clockSecond)> hook) { m_refused = std::move(hook); }
-    // Called with a demand's clock second when the button is clicked: the demand is given.
-    void setDemandGivenHook(std::function<void(int clockSecond)> hook) { m_given = std::move(hook); }
+    // Called with a demand when the "PCA Trigger" button is off for its channel at that time (a
+    // bolus under way, its lockout time, or the channel not in the window): the demand is not
+    // given, and the caller says so.
+    void setDemandRefusedHook(std::function<void(const Demand&)> hook) { m_refused = std::move(hook); }
+    // Called with a demand when the button is clicked for its channel: the demand is given.
+    void setDemandGivenHook(std::function<void(const Demand&)> hook) { m_given = std::move(hook); }
 
     // Watches for the next test guide window until stop().
     void start();
@@ -104,15 +112,18 @@ private:
     void pace();
     // A look at the clock time of the next trigger still to press.
     void armTrigger();
+    // Puts the test channel on view in the window, as the user picks it from the channel list;
+    // false when the window lists no such channel.
+    static bool showChannel(QWidget* window, int testChannel);
 
     QTimer m_timer;
     QTimer m_soon;
     QTimer m_triggerTimer;
     QElapsedTimer m_sincePoll;
-    std::vector<int> m_triggers;
+    std::vector<Demand> m_triggers;
     std::function<void()> m_hook;
-    std::function<void(int)> m_refused;
-    std::function<void(int)> m_given;
+    std::function<void(const Demand&)> m_refused;
+    std::function<void(const Demand&)> m_given;
     QPointer<QWidget> m_window;
     QPointer<XTgToolbar> m_toolbar;
     bool m_screenshot = false;

@@ -222,26 +222,24 @@ QStringList HeadlessRunner::endlessChannels(const QString& which,
     // the test allows fewer, its remaining channels in the runs after.
     const auto runs =
         RunAnswers::runsOf(m_options.channelChoice, rowCount, ElementChecks::allowsFewerChannels(element));
-    // A bolus demand reaches the channel the test window shows, which without a window is the
-    // lowest test channel of the first run.
-    int lowest = 0;
-    for (const auto& c : runs.front())
-        if (lowest == 0 || c.testChannel < lowest) lowest = c.testChannel;
-    const bool triggered = !m_options.triggers.empty() && element->TestID() == orvex::testtype::kIds[3];
+    const bool triggered = m_options.anyTrigger() && element->TestID() == orvex::testtype::kIds[3];
     QStringList channels;
     QStringList before;
     for (size_t run = 0; run < runs.size(); ++run) {
         for (const auto& c : runs[run]) {
-            const bool demanded = run == 0 && c.testChannel == lowest;
-            if (triggered && demanded && c.testChannel <= rowCount)
-                if (const QString late = BolusDemands::afterStopTime(rows.at(c.testChannel - 1),
-                                                                     m_options.triggers, c.testChannel);
+            // The demands reach the channels handed in, which the first run takes.
+            const std::vector<int> demands =
+                triggered && run == 0 ? m_options.triggersOf(c.testChannel) : std::vector<int>{};
+            const bool demanded = !demands.empty();
+            if (demanded && c.testChannel <= rowCount)
+                if (const QString late =
+                        BolusDemands::afterStopTime(rows.at(c.testChannel - 1), demands, c.testChannel);
                     !late.isEmpty())
                     m_err << "orvex: warning: " << late << Qt::endl;
             // Nobody is there to press Stop: a row whose channel never stops by itself would run
             // for ever, and one that stops at once measures nothing.
             const QString endless = ElementChecks::endlessRow(
-                element, c.testChannel, demanded ? m_options.triggers : std::vector<int>{});
+                element, c.testChannel, demands);
             if (endless.isEmpty()) continue;
             QString channel = QStringLiteral("test channel %1").arg(c.testChannel);
             if (run > 0)
@@ -253,9 +251,9 @@ QStringList HeadlessRunner::endlessChannels(const QString& which,
                                .arg(rowCount);
             QString note;
             if (triggered && !demanded)
-                note = QStringLiteral(" (the bolus demands of --trigger reach only test channel %1, the "
-                                      "lowest of the first run)")
-                           .arg(lowest);
+                note = run == 0 ? QStringLiteral(" (--trigger gives this channel no bolus demand)")
+                                : QStringLiteral(" (the bolus demands of --trigger reach the channels handed "
+                                                 "in, not those of the runs after)");
             channels << QStringLiteral("%1 cannot be run without a window: %2: %3%4")
                             .arg(which, channel, endless, note);
         }
@@ -269,7 +267,7 @@ int HeadlessRunner::refuseTriggerWithoutPca() {
     // Only the PCA test has a bolus demand to give: elsewhere the presses would go nowhere.
     constexpr long kPcaTestId = orvex::testtype::kIds[3];
     const auto& elements = m_document.elements();
-    if (m_options.triggers.empty() || elements.empty()) return 0;
+    if (!m_options.anyTrigger() || elements.empty()) return 0;
     QStringList others;
     for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
         const auto element = elements.at(static_cast<size_t>(i));

@@ -14,7 +14,7 @@ const char* const kUsageSave = "orvex save DOCUMENT -o DOCUMENT [--force]";
 const char* const kUsageRun =
     "orvex run DOCUMENT --channels COM:KEY=CHANNEL,... [--ports COM,...] [--out DIR]\n"
     "            [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]\n"
-    "            [--trigger SECONDS,...] [--force]";
+    "            [--trigger [CHANNEL:]SECONDS,...]... [--force]";
 const char* const kUsagePrint = "orvex print DOCUMENT [-o PDF]";
 const char* const kUsageHelp = "orvex help [COMMAND]";
 const char* const kUsageVersion = "orvex --version";
@@ -270,13 +270,17 @@ QString runHelp() {
         "  --stop-choice all|cancel\n"
         "        the answer when the run asks which channels to stop: all (the default), cancel\n"
         "  --trigger SECONDS,...\n"
+        "  --trigger CHANNEL:SECONDS,...\n"
         "        PCA: the clock seconds after the start at which the bolus demand (the test\n"
-        "        window's \"PCA Trigger\") is given. As with the button, a demand reaches one\n"
-        "        channel, the one the window shows: in a run without a window that is the\n"
-        "        lowest test channel of the run; the other channels (and those of a run of the\n"
-        "        remaining channels) get no bolus. Refused for a document without a PCA test,\n"
-        "        and a second given twice. A demand at or after the row's stop time is named\n"
-        "        before the run: its channel has stopped by then, and it is not given.\n"
+        "        window's \"PCA Trigger\") is given, to every test channel of --channels (the\n"
+        "        run puts each on view in turn and presses the button for it, as the button\n"
+        "        serves the channel the window shows). CHANNEL:SECONDS gives test channel\n"
+        "        CHANNEL its own demands instead; give it once for each such channel, e.g.\n"
+        "        --trigger 30,150 --trigger 2:60. The channels of a run of the remaining\n"
+        "        channels get none. Refused for a document without a PCA test, a channel that\n"
+        "        --channels does not give, and a second given twice. A demand at or after the\n"
+        "        row's stop time is named before the run: its channel has stopped by then, and\n"
+        "        it is not given.\n"
         "        The test counts LOCKOUT from the end of each bolus, and a bolus within it fails\n"
         "        the test; the pump ignores a demand during a bolus (the guide's \"PCA: demands\n"
         "        and the lockout\")\n"

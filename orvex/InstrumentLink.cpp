@@ -169,6 +169,7 @@ public:
             c.stopped = run->TestStopStatus();
             c.ended = run->EndTest();
             c.lost = run->CommStatus() != 0;
+            c.waiting = !c.lost && !c.ended && run->WaitingForPump();
             if (c.lost) c.lostText = readable(run->CommError());
             c.port = run->ConnectedPort();
             c.key = static_cast<int>(rt::leadingNumber(run->Key()));

@@ -41,6 +41,7 @@ public:
         bool stopped = false; // a stop was asked for it
         bool ended = false;   // its run has ended
         bool lost = false;    // its analyzer or the link server is gone
+        bool waiting = false; // armed to start on flow, it waits for its pump to be started
         QString lostText;     // "COM4: ..." for a lost channel
         // Its analyzer channel and the stop command its run built.
         int port = 0;

@@ -52,7 +52,8 @@ Reading lastReading(const QString& storeData, long testId) {
 
 } // namespace
 
-QString RunProgress::line(int testChannel, const QString& storeData, long testId, bool stopped, bool lost) {
+QString RunProgress::line(int testChannel, const QString& storeData, long testId, bool stopped, bool lost,
+                          bool waiting) {
     const Reading r = lastReading(storeData, testId);
     const QString value = r.rate.isEmpty() ? r.value : r.value + QStringLiteral(", ") + r.rate;
     return QStringLiteral("  channel %1  %2  %3  %4")
@@ -60,6 +61,7 @@ QString RunProgress::line(int testChannel, const QString& storeData, long testId
         .arg(r.elapsed, value,
              lost      ? QStringLiteral("lost")
              : stopped ? QStringLiteral("stopped")
+             : waiting ? QStringLiteral("waits for its pump to start")
                        : QStringLiteral("running"));
 }
 
@@ -71,7 +73,7 @@ QString RunProgress::measured(const QString& storeData, long testId) {
 QStringList RunProgress::lines(const std::vector<RunAnswers::Channel>& channels, long testId) {
     QStringList out;
     for (const auto& c : channels)
-        out << line(c.testChannel, c.data, testId, c.stopped, c.lost);
+        out << line(c.testChannel, c.data, testId, c.stopped, c.lost, c.waiting);
     return out;
 }
 

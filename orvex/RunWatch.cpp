@@ -136,12 +136,12 @@ void RunWatch::lookBeforeTheStop() {
 void RunWatch::watchForStall(const RunAnswers& answers) {
     // Only channels that still run are expected to deliver: once every channel has ended by its
     // own stop rule, the element's own ending may take a while on a loaded machine, and that is
-    // no stall.
+    // no stall; nor is a channel's wait for its pump, however long the lab takes to start it.
     QString data;
     bool expecting = false;
     for (const RunAnswers::Channel& c : answers.channels()) {
         data += c.data;
-        if (!c.ended) expecting = true;
+        if (!c.ended && !c.waiting) expecting = true;
     }
     if (data != m_lastData || !expecting) {
         m_lastData = data;
@@ -260,11 +260,13 @@ std::set<int> RunWatch::analyzerPorts() const {
 qint64 RunWatch::stopBoundRealMs() const {
     // The driver gives a stop without effect up once the give-up time has passed, but it looks
     // only between its Stop clicks, and a click waits out the reply time of each analyzer that
-    // does not answer (which is then lost, and not asked again by a later click).
+    // does not answer: for its stop, and for the status asked after a stop without reply (an
+    // analyzer that answers neither is then lost, and not asked again by a later click; one that
+    // answers its status is not waited for at its later stops).
     const qint64 givenUp =
         std::max<qint64>(Clock::toRealMs(kStallClockMs), kStallFloorRealMs) + kStopAgainRealMs;
-    const qint64 replies =
-        static_cast<qint64>(std::max<size_t>(analyzerPorts().size(), 1)) * InstrumentLink::replyWaitRealMs();
+    const qint64 replies = static_cast<qint64>(std::max<size_t>(analyzerPorts().size(), 1)) * 2 *
+                           InstrumentLink::replyWaitRealMs();
     return givenUp + replies;
 }
 

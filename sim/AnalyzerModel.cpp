@@ -101,7 +101,7 @@ QByteArray AnalyzerModel::handleCommand(const QByteArray& line, int64_t nowMs) {
     }
     if (const int key = keyArgument(line, "[END,")) {
         channel(key).stop();
-        return kOk;
+        return m_options.stopReply ? kOk : QByteArray();
     }
     if (const int key = keyArgument(line, "[PCATRIG,"))
         return channel(key).triggerBolus(nowMs) ? kOk : badCommand(line);

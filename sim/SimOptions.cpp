@@ -42,6 +42,7 @@ QString SimOptions::usage() {
         "                           (\"[SN ,10001 FW:V2.10]\") or fields (\"[SN ,10001 ,FW,2.10]\")\n"
         "  --control NAME           control socket name or path (none)\n"
         "  --no-port-map            do not enter the ports in the COM port map\n"
+        "  --no-stop-reply          answer nothing to a stop (\"[END,k]\"); it still stops the channel\n"
         "  --noise PCT              spread of the delivered flow in percent (0)\n"
         "  --occlusion-limit P      over-pressure threshold (600)\n"
         "  --occlusion-rise P       pressure rise per second against a closed line (20)\n"
@@ -159,6 +160,10 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
         }
         if (name == "--no-port-map" && !hasValue) {
             o.writePortMap = false;
+            continue;
+        }
+        if (name == "--no-stop-reply" && !hasValue) {
+            o.stopReply = false;
             continue;
         }
         const auto it = valued.find(name);

@@ -27,6 +27,8 @@ struct SimOptions {
     SnLayout snLayout = SnLayout::Prefixed;
     QString control; // control socket name or path; empty: none
     bool writePortMap = true;
+    // Whether a stop ("[END,k]") is answered: an analyzer may answer it with nothing at all.
+    bool stopReply = true;
 
     double noisePercent = 0;     // relative spread of the delivered flow, per second
     double occlusionLimit = 600; // over-pressure threshold of the occlusion pump

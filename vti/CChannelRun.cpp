@@ -39,5 +39,6 @@ void CChannelRun::ResetForTest(int32_t lTestID) {
     m_earlierFallingEdges.clear();
     m_bolusFallingEdgeDetected = false;
     m_bolusRaisingEdgeDetected = false;
+    m_waitingForPump = false;
     AddDumyData(lTestID);
 }

@@ -90,7 +90,15 @@ public:
     // Records the analyzer delivered for this channel, whatever the test type keeps of them (an
     // occlusion run keeps no raw records): the measure of whether the channel still delivers.
     int64_t RecordsArrived() const { return m_recordsArrived; }
-    void noteRecordArrived() { ++m_recordsArrived; }
+    void noteRecordArrived() {
+        ++m_recordsArrived;
+        m_waitingForPump = false;
+    }
+    // An auto-start channel that its analyzer, answering, reports armed: it waits for its pump
+    // to be started (by hand, perhaps long after the run's start) and delivers nothing meanwhile.
+    // Its first record ends the wait.
+    bool WaitingForPump() const { return m_waitingForPump; }
+    void setWaitingForPump(bool v) { m_waitingForPump = v; }
 
     // --- event flags (set by the decoder, cleared by the plug-in) ---
     bool BubbleDetected() const { return m_bubbleDetected; }
@@ -177,6 +185,7 @@ private:
     int32_t m_commStatus = 0;
     QString m_commError;
     int64_t m_recordsArrived = 0;
+    bool m_waitingForPump = false;
     vti::BolusDetector m_bolus;
     int64_t m_primarySearchedUpTo = 2;
 };

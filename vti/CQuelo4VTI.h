@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace OrvexQueloLink {
@@ -116,6 +117,11 @@ public:
     // analyzer's pressure unit stored with it becomes this run's, as identification does.
     void takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord);
 
+    // A channel of the run that measures on its analyzer though no run holds it (a run ended
+    // without stopping it): the start stops it before it configures the channel, and notes that
+    // it did among the identification notes.
+    void stopLeftRunning(int32_t port, int32_t key) { m_leftRunning.insert({port, key}); }
+
     // --- run ---
     // The members a test element drives a run with are virtual, so that the elements' tests can
     // stand a scripted access object in for the analyzers.
@@ -210,6 +216,13 @@ private:
     void removeRunPortsWithoutChannels(bool trace);
     void startWaitingChannel(int32_t channelIndex, int32_t portIndex);
     QString pollStatus(const PortPtr& port, bool noAbort);
+    // The analyzer's status reply ("[STAT,..."), asked until it comes or the reply time is up
+    // (real time); empty from an analyzer that answers nothing.
+    QString askStatus(const PortPtr& port);
+    // A silent auto-start channel whose analyzer answers and reports it armed waits for its
+    // pump (and is marked so); one that reports it just started has its first record to come.
+    // Neither has lost its analyzer.
+    bool waitsOrJustStarted(CChannelRun& channel);
     // Polls the analyzers' status until every channel reports as asked or the deadline (clock
     // time) passes; false also when a stop came.
     bool pollChannels(bool fPrimeCheck, bool fStartCheck, bool fFlowCheck, int64_t deadline);
@@ -233,8 +246,10 @@ private:
     // The channel has lost its analyzer: its communication status and message ("COM<port>: "
     // and the reason, or the status's text).
     void markLost(CChannelRun& channel, int32_t status, const QString& reason = QString());
-    // Sends a channel's stop command; an analyzer that does not answer it in the whole reply
-    // time has lost every channel of the run it still ran, which are then not asked again.
+    // Sends a channel's stop command. An analyzer need not answer a stop: one that answers it
+    // with nothing in the whole reply time is asked its status, and only when that brings no
+    // answer either has it lost every channel of the run it still ran, which are then not asked
+    // again. One that answers its status is not waited for at its later stops.
     void sendStop(const CChannelRun& channel, const PortPtr& port);
     // A channel started again takes its place in the run back: its mark in the port's record
     // and its selection tag, which the stops gave up.
@@ -287,6 +302,8 @@ private:
     vti::ChannelSilenceWatch m_silence{kChannelSilenceMs, kChannelSilenceFloorRealMs};
     int32_t m_restartingChannel = 0;         // index of the channel StartChannel is restarting; 0 none
     std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
+    std::set<int32_t> m_stopsUnanswered;     // COM ports whose analyzer answers no stop
+    std::set<std::pair<int32_t, int32_t>> m_leftRunning; // (COM port, key) to stop at the start
     // m_info's selection tags as last read or written, and the record they belong to.
     std::optional<QString> m_tagsSeen;
     InfoPtr m_tagsOf;

@@ -8,6 +8,7 @@
 #include "link/client/CQuelo4Channel.h"
 #include "platform/automation/RuntimeError.h"
 #include "vti/AccessCommon.h"
+#include "vti/decode/AnalyzerCommands.h"
 
 #include <algorithm>
 #include <vector>
@@ -144,11 +145,27 @@ void CQuelo4VTI::checkLostAnalyzers(const std::vector<int32_t>& gone, const std:
             } else if (std::find(gone.begin(), gone.end(), c->ConnectedPort()) != gone.end()) {
                 status = ecsErrorReadingPort;
             } else if (silent) {
+                if (waitsOrJustStarted(*c)) {
+                    m_silence.watch(i, c->RecordsArrived(), now);
+                    continue;
+                }
                 status = ecsTimedOut;
             }
             if (status != 0) markLost(*c, status, reason);
         }
     });
+}
+
+bool CQuelo4VTI::waitsOrJustStarted(CChannelRun& channel) {
+    // Only a channel that has delivered nothing yet may be waiting: once running, its analyzer
+    // sends a record every second.
+    if (!channel.AutoStart() || channel.RecordsArrived() != 0) return false;
+    const int32_t k = m_ports.indexOf(channel.ConnectedPort());
+    const PortPtr port = k > 0 ? m_ports[k] : nullptr;
+    if (!port) return false;
+    const QString letter = vti::AnalyzerCommands::statusLetters(askStatus(port)).mid(keyOf(channel) - 1, 1);
+    channel.setWaitingForPump(letter == QLatin1String("F"));
+    return letter == QLatin1String("F") || letter == QLatin1String("v");
 }
 
 void CQuelo4VTI::markLost(CChannelRun& channel, int32_t status, const QString& reason) {

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <vector>
 
 // The access object's run start: the run's ports taken, the channels configured, their start
@@ -46,6 +47,20 @@ QString CQuelo4VTI::pollStatus(const PortPtr& port, bool noAbort) {
     else
         wait(50);
     return port->PrimeStatusString();
+}
+
+QString CQuelo4VTI::askStatus(const PortPtr& port) {
+    QElapsedTimer waited;
+    waited.start();
+    QString reply;
+    do {
+        reply = pollStatus(port, true);
+        port->PrimeStatusString(QString());
+        if (reply.contains(QStringLiteral("[STAT,"))) return reply;
+        // A shared port's reply is read where the link server keeps it, a moment after the ask.
+        waitNoAbort(250);
+    } while (waited.elapsed() < kReplyWaitRealMs);
+    return QString();
 }
 
 bool CQuelo4VTI::CheckStatusString(bool fPrimeCheck, bool fStartCheck, CChannelRun*, bool fFlowCheck) {
@@ -332,6 +347,16 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                             RequestMTI(QStringLiteral("[GETSN]"), port);
                             RequestMTI(QStringLiteral("[LOG]"), port);
                         }
+                        for (const auto& [com, key] : m_leftRunning) {
+                            if (com != portNumber) continue;
+                            RequestMTI(AnalyzerCommands::stop(QString::number(key)), port);
+                            m_identificationNotes
+                                << QStringLiteral("COM%1 channel %2 was still measuring with no test holding it (a run "
+                                                  "that ended without stopping it, as at a second Ctrl-C, left it so): "
+                                                  "it was stopped for this run")
+                                       .arg(com)
+                                       .arg(key);
+                        }
                         RequestMTI(sCmd, port);
                     }
                 }
@@ -366,9 +391,15 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                 if (!port) continue;
                 orvex::step(VTI_WHERE("StartTest"), [&] {
                     QString block = startBlocks.value(j - 1);
-                    if ((testId == 100 || testId == 300) && globals().gblnAutoStart)
-                        block = AnalyzerCommands::autoStart(block);
+                    const bool armed = (testId == 100 || testId == 300) && globals().gblnAutoStart;
+                    if (armed) block = AnalyzerCommands::autoStart(block);
                     RequestMTI(block, port);
+                    // Armed, each auto-start channel waits for its pump from now on; its first
+                    // record ends the wait, and the silence watch asks its analyzer meanwhile.
+                    for (int32_t c = 1; armed && c <= ChnMeasurementCount(); ++c)
+                        if (const auto ch = channelAt(c);
+                            ch && ch->AutoStart() && ch->ConnectedPort() == port->Port() && ch->RecordsArrived() == 0)
+                            ch->setWaitingForPump(true);
                     if (!shared[static_cast<size_t>(j)]) port->AssignEventComm();
                 });
             }

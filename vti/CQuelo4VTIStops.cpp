@@ -56,11 +56,24 @@ void CQuelo4VTI::stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const P
 void CQuelo4VTI::sendStop(const CChannelRun& channel, const PortPtr& port) {
     // A lost analyzer answers nothing: its channels are only wound down.
     if (channel.CommStatus() != 0) return;
+    const int32_t number = channel.ConnectedPort();
+    if (m_stopsUnanswered.count(number) != 0) {
+        // Sent without waiting for the reply that does not come.
+        const QString stop = channel.StopCommand();
+        port->Transmit(stop.endsWith(vti::access::kCrLf) ? stop : stop + vti::access::kCrLf, 1000, true);
+        return;
+    }
     QElapsedTimer waited;
     waited.start();
     if (!RequestMTI(channel.StopCommand(), port).isEmpty() || waited.elapsed() < kReplyWaitRealMs) return;
-    // Silent for the whole reply time (a failed call ends at once): the analyzer is lost, as the
-    // silence watch would find once the stop has ended its channels and no longer watches them.
+    // Nothing came back in the whole reply time (a failed call ends at once). An analyzer need not
+    // answer a stop: one that still answers its status has lost nothing.
+    if (!askStatus(port).isEmpty()) {
+        m_stopsUnanswered.insert(number);
+        return;
+    }
+    // Silent to the status as well: the analyzer is lost, as the silence watch would find once the
+    // stop has ended its channels and no longer watches them.
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
         if (const auto c = channelAt(i);
             c && !c->EndTest() && c->CommStatus() == 0 && c->ConnectedPort() == channel.ConnectedPort())

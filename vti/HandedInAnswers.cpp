@@ -207,11 +207,19 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                         vti, QStringLiteral("COM%1 channel %2 is chosen twice").arg(c.comPort).arg(c.key));
                 const int at = analyzer * 4 + c.key - 1;
                 // The same rule as the selection window's, which knows the busy mark "|" of a
-                // channel another run holds through the link server.
-                if (ChannelGrid::isRunningLetter(status.mid(at, 1).trimmed()))
-                    return refuse(vti, QStringLiteral("COM%1 channel %2 is running in another test")
-                                           .arg(c.comPort)
-                                           .arg(c.key));
+                // channel another run holds through the link server. A channel that measures on
+                // an analyzer no run holds (a run that ended without stopping it, at a second
+                // Ctrl-C or a kill) is this run's to stop: the start stops it first, and says so.
+                const QString letter = status.mid(at, 1).trimmed();
+                if (ChannelGrid::isRunningLetter(letter)) {
+                    if (letter == QLatin1String("|") || runRecordOf(c.comPort))
+                        return refuse(vti, QStringLiteral("COM%1 channel %2 is running in another test (should no "
+                                                          "test run on it, switch the analyzer on COM%1 off and "
+                                                          "on)")
+                                               .arg(c.comPort)
+                                               .arg(c.key));
+                    vti.stopLeftRunning(c.comPort, c.key);
+                }
                 const QString value = poll.value(at);
                 if (!value.isEmpty() && rt::leadingNumber(value) == 0)
                     return refuse(

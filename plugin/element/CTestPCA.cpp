@@ -6,6 +6,7 @@
 #include "host/BaseTestElement.h"
 #include "host/ITestSetup.h"
 #include "host/ResultStatus.h"
+#include "host/TgButton.h"
 #include "host/XTgToolbar.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
@@ -26,6 +27,7 @@ using OrvexQuelo4::FTestGuide;
 using OrvexQuelo4::TestElementFrame;
 namespace MUtils = OrvexQuelo4::MUtils;
 namespace Rules = OrvexQuelo4::PcaRunRules;
+using OrvexQuelo4::PcaDemands;
 namespace rt = orvex::rt;
 
 namespace {
@@ -108,6 +110,8 @@ void CTestPCA::setTestParams(CTestParams& ctp, const OrvexQuelo4::ConfigFrame& c
 
 void CTestPCA::afterAnalyzerStart() {
     enableButton(kTrigger, true);
+    m_demands.clear();
+    m_demandsJudged.clear();
 }
 
 void CTestPCA::afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) {
@@ -116,8 +120,9 @@ void CTestPCA::afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) {
 
 void CTestPCA::afterChannelStop(const std::shared_ptr<CChannelStore>& store) {
     // Traps nothing itself: the calling handler's step traces a failure.
-    if (store && need(pcaResult())->CloseBolusUnderWay(store) && mfrmTestGuide)
-        mfrmTestGuide->DisplayResults(need(miteBase)->Result());
+    bool changed = store && need(pcaResult())->CloseBolusUnderWay(store);
+    if (store && judgeDemands(*store)) changed = true;
+    if (changed && mfrmTestGuide) mfrmTestGuide->DisplayResults(need(miteBase)->Result());
 }
 
 // ------------------------------------------------------------------ result tick
@@ -151,6 +156,7 @@ void CTestPCA::onResultTimerTick() {
             enableButton(kTrigger, Rules::triggerEnabled(store->BolusData()));
     });
     startLockouts();
+    orvex::step(at, [&] { watchDemands(); });
 
     if (!snapshot) return;
     orvex::step(at, [&] { window->ShowFlowRateAlert(QString()); });
@@ -304,6 +310,21 @@ void CTestPCA::onLockoutTimer() {
     if (!counting) orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StopTimer(); });
 }
 
+void CTestPCA::onCaptionChange() {
+    FlowRunFrame::onCaptionChange();
+    // Another channel put on view while the run goes on: the trigger button follows its bolus at
+    // once, as the next tick would, so that a demand given now is that channel's to take or refuse.
+    orvex::guarded(where("mfrmTestGuide_CaptionChange").constData(), [&] {
+        if (!mcIVTI || !mfrmTestGuide) return;
+        orvex::XTgToolbar* toolbar = mfrmTestGuide->xtbToolbar();
+        if (!toolbar || !toolbar->hasButton(orvex::XTgToolbar::Stop) ||
+            !toolbar->Item(orvex::XTgToolbar::Stop)->isEnabled())
+            return;
+        if (const auto store = storeOf(currentChannel()))
+            enableButton(kTrigger, Rules::triggerEnabled(store->BolusData()));
+    });
+}
+
 void CTestPCA::onPCATrigger() {
     const QByteArray w = where("mfrmTestGuide_PCATrigger");
     const char* at = w.constData();
@@ -311,11 +332,77 @@ void CTestPCA::onPCATrigger() {
     const int32_t current = currentChannel();
     const auto vti = mcIVTI;
     orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
+    // The demand is kept with the channel's time and the lockout that runs then: once the
+    // channel has ended, one that no bolus answered is judged.
+    orvex::step(at, [&] {
+        const auto run = vti->Channel(QString::number(current), true);
+        const auto given = storeOf(current);
+        if (!run || !given) return;
+        // The demand falls in the second after the channel's newest record: that record's time
+        // and one second.
+        const QString record = run->StoreData().section(QLatin1Char(';'), -2, -2);
+        const double seconds =
+            MUtils::TimeStringToSeconds(Rules::recordField(record, orvex::RecordField::Elapsed).trimmed()) + 1;
+        std::shared_ptr<CConfigPCA> config = pcaConfig();
+        const auto lockout = Rules::lockoutSeconds(config ? config->GridDetails() : nullptr, current);
+        const double until = given->LockoutFromSeconds() >= 0 && lockout && *lockout > 0
+                                 ? given->LockoutFromSeconds() + *lockout
+                                 : -1;
+        m_demands[current].given(seconds, until);
+    });
     if (!mfrmTestGuide) return;
     orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StartTimer(1000); });
     const auto store = storeOf(current);
     if (!store) return;
     if (store->LockOutTime() != 0) enableButton(kTrigger, true);
+}
+
+// ------------------------------------------------------------------ demands and what followed
+
+void CTestPCA::watchDemands() {
+    const auto vti = mcIVTI;
+    if (!vti || !mcResult) return;
+    for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i) {
+        const auto run = vti->Channel(QString::number(i), false, true, false);
+        if (!run) continue;
+        const auto store = storeOf(run->OrgChnNumber());
+        const QString record = run->StoreData().section(QLatin1Char(';'), -2, -2);
+        if (!store || record.isEmpty()) continue;
+        const QString starts = store->BolusData().section(QLatin1Char('|'), 0, 0);
+        bool counted = false;
+        const long count = starts.toLong(&counted);
+        m_demands[run->OrgChnNumber()].seen(
+            MUtils::TimeStringToSeconds(Rules::recordField(record, orvex::RecordField::Elapsed).trimmed()),
+            Rules::recordField(record, orvex::RecordField::Volume).trimmed().toDouble(), counted ? count : -1);
+    }
+}
+
+bool CTestPCA::judgeDemands(CChannelStore& store) {
+    const int32_t channel = store.OrgChnNumber();
+    const auto demands = m_demands.find(channel);
+    if (demands == m_demands.end() || !demands->second.any() || m_demandsJudged[channel]) return false;
+    m_demandsJudged[channel] = true;
+    bool failed = false;
+    int n = 0;
+    for (const PcaDemands::Verdict& v : demands->second.verdicts()) {
+        ++n;
+        const QString text = PcaDemands::text(v);
+        if (text.isEmpty()) continue;
+        const bool fails = PcaDemands::fails(v);
+        auto m = std::make_shared<CMeasurement>();
+        const QString key = QStringLiteral("%1%2_%3")
+                                .arg(fails ? QStringLiteral("DemandUnanswered") : QStringLiteral("DemandInLockout"))
+                                .arg(channel)
+                                .arg(n);
+        m->Initialize(key, text, QString(), 5);
+        m->setValueFormat(QStringLiteral("# ##0"));
+        m->setValue(orvex::Variant(static_cast<int32_t>(v.seconds + 0.5)));
+        store.MeasurementColl().Add(m, key);
+        m->setStatus(fails ? orvex::resultstatus::kFailed : orvex::resultstatus::kPassed);
+        failed = failed || fails;
+    }
+    if (failed) need(mcResult)->setStatus(orvex::resultstatus::kFailed);
+    return n > 0;
 }
 
 // ------------------------------------------------------------------ bolus under way at the stop
@@ -328,6 +415,7 @@ void CTestPCA::listBolusesCutShort(const std::shared_ptr<CQuelo4VTI>& vti, bool 
     bool listed = false;
     auto close = [&](const std::shared_ptr<CChannelStore>& store) {
         orvex::step(at, [&] { listed = result->CloseBolusUnderWay(store) || listed; });
+        orvex::step(at, [&] { listed = (store && judgeDemands(*store)) || listed; });
     };
     if (all) {
         for (int32_t i = 1; i <= result->ChnMeasurementCount(); ++i)

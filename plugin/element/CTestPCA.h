@@ -1,6 +1,9 @@
 #pragma once
 
 #include "plugin/element/FlowRunFrame.h"
+#include "plugin/element/PcaDemands.h"
+
+#include <map>
 
 #include <QPointer>
 
@@ -39,6 +42,7 @@ protected:
     void afterChannelStop(const std::shared_ptr<CChannelStore>& store) override;
 
     void onResultTimerTick() override;
+    void onCaptionChange() override;
     void onLockoutTimer() override;
     void onPCATrigger() override;
 
@@ -58,6 +62,15 @@ private:
     // Lists the bolus each stopped channel was delivering as it stopped (every channel of the
     // result when `all`, else those whose run has ended) and shows the result again.
     void listBolusesCutShort(const std::shared_ptr<CQuelo4VTI>& vti, bool all);
+    // The channel's newest record as the demands of each channel see it: its time, volume and
+    // bolus starts.
+    void watchDemands();
+    // Once a channel has ended: a row for each of its demands that no bolus answered, failed
+    // when it came outside the lockout time. True when a failed row was added.
+    bool judgeDemands(CChannelStore& store);
 
     bool mfTriggerButtonEnabled = false;
+    // The demands given to each test channel this run, and the channels judged already.
+    std::map<int32_t, OrvexQuelo4::PcaDemands> m_demands;
+    std::map<int32_t, bool> m_demandsJudged;
 };

@@ -171,7 +171,29 @@ std::shared_ptr<CQuelo4Result> FlowRunFrame::collectResults(const char* at) {
         orvex::step(at, [&] { data = need(vti)->GetResult(); });
     }
     markLostChannels(vti);
+    showWaitingChannels(vti);
     return data;
+}
+
+void FlowRunFrame::showWaitingChannels(const std::shared_ptr<CQuelo4VTI>& vti) {
+    orvex::guarded(where("ShowWaitingChannels").constData(), [&] {
+        if (!vti || !mfrmTestGuide) return;
+        QStringList waiting;
+        for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i)
+            if (const auto run = vti->Channel(QString::number(i), false, true, false);
+                run && run->WaitingForPump() && !run->EndTest() && run->CommStatus() == 0)
+                waiting << QString::number(run->OrgChnNumber());
+        QString text;
+        if (waiting.size() == 1)
+            text = QStringLiteral("Channel %1 waits for its pump to start").arg(waiting.front());
+        else if (!waiting.isEmpty())
+            text = QStringLiteral("Channels %1 and %2 wait for their pumps to start")
+                       .arg(waiting.mid(0, waiting.size() - 1).join(QStringLiteral(", ")), waiting.back());
+        if (text == m_waitingShown) return;
+        m_waitingShown = text;
+        mfrmTestGuide->StatusBarText(
+            !text.isEmpty() ? text : tr4(QStringLiteral("20227::Test in progress, press stop to discontinue")));
+    });
 }
 
 void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {

@@ -110,12 +110,16 @@ private:
     // The channel's own notices, then those that nested passes queued meanwhile, in the order
     // their channels stopped; the window's tick comes at its pace while they wait.
     void tellNotices(const char* at, const Notices& own);
+    // The status line names the auto-start channels that wait for their pumps to be started,
+    // and goes back to the run's own once none waits.
+    void showWaitingChannels(const std::shared_ptr<CQuelo4VTI>& vti);
 
     RunTraits m_run;
     // While a stop pass waits in one of its notices; cleared while a nested pass runs, so that a
     // tick in the nested pass's analyzer waits applies no rule.
     bool m_noticeOpen = false;
     bool m_nestedPass = false;
+    QString m_waitingShown; // the waiting channels the status line names; empty: none
     std::deque<std::function<void()>> m_queuedNotices;
 };
 

@@ -24,10 +24,11 @@ bool ResultJudge::judgeOne(const ResultFrame& result, const MeasurementPtr& m,
                            const std::shared_ptr<orvex::ILimitData>& limits,
                            const std::shared_ptr<orvex::IStandards>& standards, Judgement how,
                            bool lockoutOnly, const char* at) {
-    // A bolus given in the lockout time fails the channel whatever the standards say, with limit
-    // data or without.
+    // A bolus given in the lockout time, and a demand outside it that no bolus answered, fail the
+    // channel whatever the standards say, with limit data or without.
     const bool bolusLock =
-        result.m_family.bolusLockFails && ResultFrame::containsNoCase(m->Key(), QStringLiteral("BolusLock"));
+        result.m_family.bolusLockFails && (ResultFrame::containsNoCase(m->Key(), QStringLiteral("BolusLock")) ||
+                                           ResultFrame::containsNoCase(m->Key(), QStringLiteral("DemandUnanswered")));
     if (lockoutOnly) {
         if (bolusLock) m->setStatus(rs::kFailed);
         return bolusLock;

@@ -1,6 +1,6 @@
 // The PCA case: `orvex run` of a two-channel PCA document on two simulated analyzers whose pumps
 // give 10 ml/h of basal flow and 5 ml boluses at 300 ml/h, with bolus demands at 30, 45 and 120
-// clock seconds. The demands reach channel 1, the channel the test window shows: its first bolus
+// clock seconds, given to channel 1 alone (`--trigger 1:...`): its first bolus
 // runs whole, the demand at 45 s comes during it, and its second bolus is cut short when the
 // channel reaches its total volume of 8 ml (or, on a slow machine, when it is found in the
 // lockout time). That bolus is listed with what it delivered and its volume is no basal flow:
@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,7 +96,7 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
     const QString out = dir.filePath("out");
     orvex::test::HostProgram run({"run", doc, "--ports", QStringLiteral("%1,%2").arg(ports[0]).arg(ports[1]),
                                   "--channels", QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1]),
-                                  "--trigger", "30,45,120", "--out", out},
+                                  "--trigger", "1:30,45,120", "--out", out},
                                  environment());
     // Channel 1 reaches 8 ml about 155 simulated seconds into the run. On a slow machine the
     // lockout after the first bolus may still run at 120 s: the second bolus then stops the
@@ -174,20 +175,26 @@ protected:
     }
 
     // `orvex new` with the row, then `orvex run` with the demands; the run as it ended and the
-    // result it kept.
-    orvex::test::ProgramRun run(const QString& row, const QStringList& demands = {}) {
+    // result it kept. `channels` channels of the analyzer run the row, test channel n on its
+    // channel n; `options` go to the run as they stand.
+    orvex::test::ProgramRun run(const QString& row, const QStringList& demands = {}, int channels = 1,
+                                const QStringList& options = {}) {
         const QString doc = dir.filePath("pca.xml");
-        const auto made =
-            orvex::test::HostProgram({"new", "--type", "400", "--channels", "1", "--row", row, "-o", doc},
-                                     environment(pumpScale))
-                .finish();
+        const auto made = orvex::test::HostProgram({"new", "--type", "400", "--channels", QString::number(channels),
+                                                    "--row", row, "-o", doc},
+                                                   environment(pumpScale))
+                              .finish();
         EXPECT_EQ(made.status, 0) << made.err.toStdString();
         const int com = comPorts().value(0);
+        QStringList chosen;
+        for (int n = 1; n <= channels; ++n)
+            chosen << QStringLiteral("%1:%2=%2").arg(com).arg(n);
         QStringList arguments{"run",          doc,
                               "--ports",      QString::number(com),
-                              "--channels",   QStringLiteral("%1:1=1").arg(com),
+                              "--channels",   chosen.join(','),
                               "--out",        dir.filePath("out"),
                               "--screenshots"};
+        arguments << options;
         if (!demands.isEmpty()) arguments << "--trigger" << demands.join(',');
         const auto ran = orvex::test::HostProgram(arguments, environment(pumpScale)).finish();
         orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
@@ -292,50 +299,105 @@ TEST_F(SmallBolusPump, ListsEveryBolusOfOneSecond) {
     EXPECT_NEAR(value("MEBFR"), 10 * 168.0 / 177, 0.1) << shown;
 }
 
-// Boluses of 2 ml on 150 ml/h, each demanded at 30, 120 and 200 s of a run of 4 minutes. At
-// 300 ml/h, exactly twice the basal rate, the bolus walk cannot tell them from the basal flow,
-// which their volume then makes: the run says so, in its output and in the result's note, naming
-// each demand that no bolus answered, instead of failing the basal rate without a word. At
-// 450 ml/h every bolus is found and nothing is said.
+// Demands that no bolus answered, on pumps that give too small a bolus, one at twice the basal
+// rate, one that ignores a demand outside the test's lockout, and the guide's pump that ignores a
+// demand inside it. A demand outside the lockout that no bolus answered fails the test, its row
+// naming the demand's time and what the flow did after it (in the stored result and the
+// output's failed rows); one inside the lockout passes, its row saying so. Before, every one of
+// them passed with a note blaming a bolus "at no more than twice the basal rate", also where the
+// bolus ran at thirty times the basal rate or none came at all.
 struct DemandCase {
-    const char* bolusRate;
-    int listed;             // boluses listed
-    const char* unanswered; // the demands named as unanswered; empty: no note
+    const char* name;
+    QStringList pump; // the simulator's options
+    const char* row;
+    QStringList demands;
+    int status;              // the run's exit status
+    int listed;              // boluses listed
+    QStringList rowTexts;    // the demand rows' descriptions, each as it begins
 };
+
+void PrintTo(const DemandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DemandsAnswered : public PcaPump, public ::testing::WithParamInterface<DemandCase> {
 protected:
     static void SetUpTestSuite() {}
 };
 
-TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsNamed) {
+TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
     const DemandCase& c = GetParam();
-    startPump({"--pca-basal-rate", "150", "--pca-bolus-volume", "2", "--pca-bolus-rate", c.bolusRate,
-               "--noise", "0"});
-    const auto ran = run("1#150#01:00#40#2#0#1#00:04:00", {"30", "120", "200"});
+    startPump(c.pump + QStringList{"--noise", "0"});
+    const auto ran = run(c.row, c.demands);
     const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n--- note:\n" +
                               comment.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+    EXPECT_EQ(ran.status, c.status) << shown;
     int listed = 0;
     while (findRow(rows, "MEB-V", 1, listed + 1))
         ++listed;
     EXPECT_EQ(listed, c.listed) << shown;
-    const QString said =
-        QStringLiteral("no bolus was found after the bolus demands at %1, which were given: a "
-                       "bolus at no more than twice the basal rate is not told from the basal flow")
-            .arg(QLatin1String(c.unanswered));
-    if (*c.unanswered) {
-        EXPECT_TRUE(ran.out.contains("Note: " + said)) << shown;
-        EXPECT_TRUE(comment.contains("Headless run: " + said)) << shown;
-    } else {
-        EXPECT_FALSE(ran.out.contains("no bolus was found")) << shown;
-        EXPECT_FALSE(comment.contains("no bolus was found")) << shown;
+    QStringList texts;
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        if (it.key().startsWith("DemandUnanswered") || it.key().startsWith("DemandInLockout")) {
+            texts << it.value()->Description().trimmed();
+            // A failed row for each demand outside the lockout, and only for those.
+            EXPECT_EQ(it.value()->Status() == 2, it.key().startsWith("DemandUnanswered")) << shown;
+        }
+    texts.sort();
+    ASSERT_EQ(texts.size(), c.rowTexts.size()) << texts.join('\n').toStdString() << "\n" << shown;
+    // The demand's time is the channel's: the second after its newest record when the demand was
+    // given, which may be a second off the clock second of --trigger.
+    static const QRegularExpression time(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d)"));
+    const auto seconds = [](const QString& text) {
+        const auto m = time.match(text);
+        return m.hasMatch() ? m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt() : -1;
+    };
+    const auto withoutTime = [](QString text) { return text.replace(time, QStringLiteral("T")); };
+    for (int i = 0; i < texts.size(); ++i) {
+        EXPECT_TRUE(withoutTime(texts.at(i)).startsWith(withoutTime(c.rowTexts.at(i))))
+            << texts.at(i).toStdString() << "\n" << shown;
+        EXPECT_LE(std::abs(seconds(texts.at(i)) - seconds(c.rowTexts.at(i))), 1) << texts.at(i).toStdString();
+        // The output lists the failed rows as the report does.
+        if (c.rowTexts.at(i).contains("not answered")) {
+            EXPECT_TRUE(ran.out.contains(texts.at(i))) << shown;
+        }
+        // The run's note says what followed each demand, as its row does.
+        EXPECT_TRUE(ran.out.contains("Note: " + texts.at(i) + ".")) << shown;
+        EXPECT_TRUE(comment.contains("Headless run: " + texts.at(i) + ".")) << shown;
     }
+    EXPECT_FALSE(ran.out.contains("twice the basal rate") || comment.contains("twice the basal rate")) << shown;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pumps, DemandsAnswered,
-                         ::testing::Values(DemandCase{"300", 0, "30 s, 120 s and 200 s"},
-                                           DemandCase{"450", 3, ""}),
-                         [](const auto& info) { return std::string("BolusesAt") + info.param.bolusRate; });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Pumps, DemandsAnswered,
+    ::testing::Values(
+        DemandCase{"BolusesAtTwiceTheBasalRate",
+                   {"--pca-basal-rate", "150", "--pca-bolus-volume", "2", "--pca-bolus-rate", "300"},
+                   "1#150#01:00#40#2#0#1#00:04:00", {"30", "120", "200"}, 1, 0,
+                   {"Bolus demand at 00:00:30 not answered: the flow rose to 3",
+                    "Bolus demand at 00:02:00 not answered: the flow rose to 3",
+                    "Bolus demand at 00:03:20 not answered: the flow rose to 3"}},
+        DemandCase{"BolusesFound", {"--pca-basal-rate", "150", "--pca-bolus-volume", "2", "--pca-bolus-rate", "450"},
+                   "1#150#01:00#40#2#0#1#00:04:00", {"30", "120", "200"}, 0, 3, {}},
+        // Half a percent of the bolus, at 300 ml/h on 10.
+        DemandCase{"ATinyBolus", {"--pca-basal-rate", "10", "--pca-bolus-volume", "0.01"},
+                   "0#10#01:00#50#2#0#1#00:04:00", {"30", "120", "200"}, 1, 0,
+                   {"Bolus demand at 00:00:30 not answered: the flow rose to",
+                    "Bolus demand at 00:02:00 not answered: the flow rose to",
+                    "Bolus demand at 00:03:20 not answered: the flow rose to"}},
+        // A bolus from 20 s to 32 s, then a pause of a minute: the demand at 60 s comes after the
+        // test's lockout of 10 s, and the pump gives nothing.
+        DemandCase{"IgnoredOutsideTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "1", "--pca-pause", "60"},
+                   "0#10#00:10#50#1#0#1#00:03:00", {"20", "60"}, 1, 1,
+                   {"Bolus demand at 00:01:00 not answered: no flow rise after it"}},
+        // The guide's: a bolus from 20 s to 44 s, the lockout until 74 s, and the pump's pause
+        // of 20 s takes the demand at 54 s.
+        DemandCase{"IgnoredInsideTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "20"},
+                   "0#10#00:30#3#2#0#0#00:00:00", {"20", "54"}, 0, 1,
+                   {"Bolus demand at 00:00:54 inside the lockout time"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Whole runs of `orvex run` whose boluses come after seconds without flow, or late in the lockout
 // of the bolus before: read from the stored document as a lab reads them. Each case on a pump of
@@ -396,3 +458,43 @@ INSTANTIATE_TEST_SUITE_P(
                  "0#10#00:30#50#2#0#1#00:02:30", {"20", "76"}, 2, 10 * 96.0 / 102, 0.1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// Bolus demands reach every channel of a run: the same seconds for each by default, and a
+// channel's own with "--trigger N:SECONDS". Each channel lists a bolus for each demand it was
+// given (1 ml at 300 ml/h, 12 s, a lockout of 10 s): before, only the lowest channel got any.
+struct ChannelDemands {
+    const char* name;
+    QStringList options; // the run's --trigger options
+    int boluses[2];      // listed for test channels 1 and 2
+};
+
+void PrintTo(const ChannelDemands& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DemandsToEveryChannel : public PcaPump, public ::testing::WithParamInterface<ChannelDemands> {
+protected:
+    static void SetUpTestSuite() { startPump({"--pca-bolus-volume", "1", "--noise", "0"}); }
+};
+
+TEST_P(DemandsToEveryChannel, EachChannelTakesItsDemands) {
+    const ChannelDemands& c = GetParam();
+    const auto ran = run("0#10#00:10#50#1#0#1#00:03:00", {}, 2, c.options);
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+    EXPECT_EQ(ran.status, 0) << shown;
+    for (int channel = 1; channel <= 2; ++channel) {
+        int listed = 0;
+        while (findRow(rows, "MEB-V", channel, listed + 1))
+            ++listed;
+        EXPECT_EQ(listed, c.boluses[channel - 1]) << "channel " << channel << "\n" << shown;
+    }
+    EXPECT_FALSE(ran.out.contains("not given")) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DemandsToEveryChannel,
+    ::testing::Values(ChannelDemands{"TheSameSecondsForEach", {"--trigger", "30,150"}, {2, 2}},
+                      ChannelDemands{"AChannelsOwnSeconds", {"--trigger", "30,150", "--trigger", "2:60"}, {2, 1}},
+                      ChannelDemands{"OnlyTheSecondChannel", {"--trigger", "2:40,100"}, {0, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });

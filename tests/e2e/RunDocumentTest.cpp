@@ -413,7 +413,7 @@ TEST_F(RunDocument, ADocumentNamedLikeItsReportIsRefused) {
 }
 
 // PCA rows without a basal rate end only by what the bolus demands deliver: a channel the
-// demands do not reach (every one but the lowest test channel), too few demands for the total,
+// demands do not reach (one given none of its own), too few demands for the total,
 // or demands within the lockout after the bolus before them are refused before anything reaches
 // an analyzer, naming the channel and why.
 TEST_F(RunDocument, BolusDemandsThatCannotEndARowAreRefused) {
@@ -424,10 +424,10 @@ TEST_F(RunDocument, BolusDemandsThatCannotEndARowAreRefused) {
         const char* triggers;
         const char* named;
     } cases[] = {
-        {"1=1,2=2", "10,80",
+        {"1=1,2=2", "1:10,80",
          "test channel 2: the channel never stops: Basal flow rate[ml/h] \"0\" and Loading dose[ml] \"0\" "
          "never deliver Total volume[ml] \"10\" without bolus demands, and Stop at time \"0\" (no stop time) "
-         "(the bolus demands of --trigger reach only test channel 1, the lowest of the first run)"},
+         "(--trigger gives this channel no bolus demand)"},
         {"1=1", "10",
          "test channel 1: the channel never stops: Basal flow rate[ml/h] \"0\": Loading dose[ml] \"0\" and 1 "
          "bolus of Bolus volume[ml] \"5\" deliver 5 ml of Total volume[ml] \"10\""},

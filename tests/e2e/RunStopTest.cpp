@@ -1080,6 +1080,79 @@ TEST_F(RunStop, ACtrlCWithASilentAnalyzerEndsWithinTheTimeSaidAndNamesItsChannel
     }
 }
 
+// ------------------------------------------------------------------ pumps that start late, stops without reply
+
+// Runs that end as their pumps do, whatever the analyzer leaves unsaid. Auto-start channels whose
+// pumps the lab starts by hand long after the run's start (here well past the silence watch's
+// real-time floor and the stall's) wait for them, say so in the progress lines, and are not lost
+// while their analyzer answers its status. An analyzer that answers a stop with nothing, as it
+// may, but answers its status, loses no channel at the first channel's stop: the second runs on
+// to its own end. Each run passes, and leaves no channel running.
+TEST_F(RunStop, RunsEndAsTheirPumpsDoWhateverTheAnalyzerLeavesUnanswered) {
+    struct Case {
+        const char* name;
+        QStringList simulatorOptions;
+        QStringList rows; // one a channel
+        QStringList runOptions;
+        const char* state; // a progress line's state the run must show; empty: none asked
+    } cases[] = {
+        // 1000 simulated seconds: 17 s real at this scale, past the silence floor and the stall's.
+        {"auto-start pumps started late",
+         {"--autostart-delay", "1000"},
+         {"120#1#0#00:00:00", "120#1#0#00:00:00"},
+         {"--prime", "autostart"},
+         "waits for its pump to start"},
+        {"no reply to a stop", {"--no-stop-reply"}, {"120#1#0#00:00:00", "120#3#0#00:00:00"}, {}, ""},
+    };
+    const QRegularExpression lost(QStringLiteral("\\blost\\b"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOwnAnalyzers(c.simulatorOptions);
+        const QString doc = dir.filePath(QStringLiteral("pumps-%1.xml").arg(&c - cases));
+        QStringList made{"new", "--type", "100", "-o", doc};
+        for (const QString& row : c.rows)
+            made << "--row" << row;
+        ASSERT_EQ(orvex(made).status, 0);
+        const Finished f =
+            Orvex(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) + c.runOptions).finish(kEndMs);
+        const std::string shown = f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, 0) << shown;
+        EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Passed")) << shown;
+        EXPECT_FALSE(f.out.contains(lost) || f.err.contains(lost)) << shown;
+        if (*c.state) {
+            EXPECT_TRUE(f.out.contains(QLatin1String(c.state))) << shown;
+        }
+        EXPECT_TRUE(waitStopped(ports[0], {1, 2})) << shown;
+    }
+}
+
+// A channel left measuring on its analyzer with no run holding it, as a run that ended at once
+// (a second Ctrl-C) while its analyzer did not answer leaves it: the next run that needs the
+// channel stops it, says so, and runs. Before, that run was refused as "running in another test"
+// though no test ran, until the analyzer was switched off and on.
+TEST_F(RunStop, AChannelLeftMeasuringIsStoppedByTheNextRunThatNeedsIt) {
+    const QString doc = newDocument("left.xml", 100, 1, "120#1#0#00:00:00");
+    {
+        // The channel started straight on the analyzer's line: no link server, no run holds it.
+        QFile line(simulator().devicePath(ports[0]));
+        ASSERT_TRUE(line.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) << line.errorString().toStdString();
+        line.write("[C1F,123456,Brenk,100]\r\n");
+        QThread::msleep(300);
+        line.write("[C1F]\r\n");
+        QDeadlineTimer deadline(10000);
+        while (simulator().statusLetters(ports[0]).left(1) != "f" && !deadline.hasExpired())
+            QThread::msleep(50);
+        ASSERT_EQ(simulator().statusLetters(ports[0]).left(1), "f");
+    }
+    const Finished f = Orvex(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0]))).finish(kEndMs);
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    EXPECT_EQ(f.status, 0) << shown;
+    EXPECT_TRUE(f.err.contains(QStringLiteral("COM%1 channel 1 was still measuring with no test holding it").arg(ports[0])))
+        << shown;
+    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Passed")) << shown;
+    EXPECT_TRUE(waitStopped(ports[0], {1})) << shown;
+}
+
 // ------------------------------------------------------------------ runs back to back
 
 // Twenty short Flow runs one after the other on one analyzer, each with its own start of the

@@ -1,5 +1,5 @@
-// Which bolus demands of a headless PCA run no bolus answered, from the demands given and the
-// bolus starts its channel's records count as they come in.
+// Which bolus demands of a headless PCA run no bolus answered, from the demands given to each
+// channel and the bolus starts that channel's records count as they come in.
 #include "orvex/DemandWatch.h"
 
 #include <gtest/gtest.h>
@@ -48,12 +48,41 @@ TEST(DemandWatch, NamesEachDemandNoBolusStartAnswered) {
         DemandWatch watch;
         for (const Step& s : c.steps) {
             if (s.given >= 0)
-                watch.given(s.given);
+                watch.given(1, s.given);
             else
                 watch.seen(look(s.starts));
         }
-        EXPECT_EQ(watch.unanswered(), c.unanswered) << c.name;
+        QList<int> seconds;
+        for (const DemandWatch::Demand& d : watch.unanswered())
+            seconds << d.second;
+        EXPECT_EQ(seconds, c.unanswered) << c.name;
     }
+}
+
+// Each channel's starts answer its own demands only: a bolus of channel 2 answers no demand of
+// channel 1, and a demand to channel 2 that its pump ignored is named with its channel.
+TEST(DemandWatch, EachChannelsStartsAnswerItsOwnDemands) {
+    const auto record = [](int starts) {
+        return QStringLiteral("0|10.000|0.10|m|00:00:36|^^%1^^%1|10|36|0.1|;").arg(starts);
+    };
+    const auto look = [&](int first, int second) {
+        RunAnswers::Channel one, two;
+        one.testChannel = 1;
+        one.data = record(first);
+        two.testChannel = 2;
+        two.data = record(second);
+        return std::vector<RunAnswers::Channel>{one, two};
+    };
+    DemandWatch watch;
+    watch.seen(look(0, 0));
+    watch.given(1, 30);
+    watch.given(2, 30);
+    watch.seen(look(0, 1));
+    watch.given(1, 150);
+    watch.given(2, 150);
+    watch.seen(look(1, 1));
+    EXPECT_EQ(watch.unanswered(), (std::vector<DemandWatch::Demand>{{1, 150}, {2, 150}}));
+    EXPECT_EQ(watch.channelsDemanded(), 2);
 }
 
 TEST(DemandWatch, BolusStartsOfTheLastRecord) {

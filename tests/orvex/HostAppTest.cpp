@@ -158,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "--trigger \"20,abc\": \"abc\" is no clock second after the start"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", ","}, false,
                     "--trigger \",\": it holds no clock second after the start (0 to 359999"},
+        // A test channel's own demands: for a channel the run takes, once for each channel.
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "2:30"}, false,
+                    "--trigger 2:...: --channels gives no test channel 2"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "x:30"}, false,
+                    "--trigger \"x:30\": \"x\" is no test channel (1 to 12) before \":\""},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "1:30", "--trigger", "1:60"}, false,
+                    "--trigger is given twice (\"1:30\", then \"1:60\"): give it once"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "1:30,30"}, false,
+                    "--trigger \"1:30,30\": the demand at 30 s is given twice"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=0"}, false,
                     "bad channel \"3:1=0\": the test channel is the number of a channel row of the document, 1 or more"},
         CommandCase{{"run", "d.xml", "--channels", "0:1=1"}, false, "bad channel \"0:1=1\": the COM port number is 1 to 256"},
@@ -215,7 +224,7 @@ TEST(HostAppCommandLine, RunTakesTheHandedInAnswers) {
     QString error;
     const auto c = CommandLine::parse({"run", "d.xml", "--ports", "3,4", "--channels", "3:1=1,4:4=8", "--out",
                                        "o", "--screenshots", "--prime", "autostart", "--stop-choice",
-                                       "cancel", "--trigger", "40,10"},
+                                       "cancel", "--trigger", "40,10", "--trigger", "8:90,5"},
                                       error);
     ASSERT_TRUE(c) << error.toStdString();
     EXPECT_EQ(c->ports, (std::vector<int>{3, 4}));
@@ -228,6 +237,9 @@ TEST(HostAppCommandLine, RunTakesTheHandedInAnswers) {
     EXPECT_EQ(c->prime, RunAnswers::Prime::AutoStart);
     EXPECT_TRUE(c->cancelStop);
     EXPECT_EQ(c->triggers, (std::vector<int>{10, 40}));
+    // Every channel takes the run's demands, a channel given its own takes those instead.
+    EXPECT_EQ(c->triggersOf(1), (std::vector<int>{10, 40}));
+    EXPECT_EQ(c->triggersOf(8), (std::vector<int>{5, 90}));
 }
 
 // Each --row in order is the next channel row; one --row is every row's.
@@ -1095,6 +1107,8 @@ TEST(HostAppHeadlessRun, ProgressLinesShowEachChannelsLastRecord) {
             << RunProgress::line(3, QString::fromLatin1(c.data), c.testId, c.stopped).toStdString();
     // A lost channel says so, whatever its stop state.
     EXPECT_TRUE(RunProgress::line(3, "0|0|1|m|00:00:09|0;", 100, false, true).endsWith("  lost"));
+    // An auto-start channel armed on its analyzer waits for its pump, however long.
+    EXPECT_TRUE(RunProgress::line(3, "", 100, false, false, true).endsWith("  waits for its pump to start"));
 }
 
 // ------------------------------------------------------------------ the program

@@ -190,6 +190,20 @@ TEST_F(ModelTest, StatusLettersFollowTheChannelThroughARun) {
     EXPECT_EQ(letters(), "    ") << "the last user's goodbye ends every run";
 }
 
+TEST_F(ModelTest, AStopWithoutReplyStillStopsTheChannel) {
+    options.configureSeconds = 0;
+    options.primeSeconds = 0;
+    options.stopReply = false;
+    make();
+    send("[C1F,123456,Brenk,100]");
+    send("[C2F,123456,Brenk,100]");
+    ASSERT_EQ(send("[C1F]"), "[OK]\r\n");
+    ASSERT_EQ(send("[C2F]"), "[OK]\r\n");
+    EXPECT_EQ(send("[END,1]"), "") << "the stop is answered with nothing";
+    EXPECT_EQ(letters(), " f  ");
+    EXPECT_TRUE(send("[STATUS]").startsWith("[STAT,")) << "everything else is answered as before";
+}
+
 TEST_F(ModelTest, AutoStartArmsUntilFlowOrAStartCommand) {
     options.configureSeconds = 0;
     options.primeSeconds = 0;
@@ -433,7 +447,7 @@ TEST(SimOptions, CommandLineIsReadOrRefusedWithAReason) {
     QString error;
     auto o = SimOptions::parse({"--analyzers", "3", "--first-com=5", "--scale", "100", "--serials",
                                 "A1,B2,C3", "--firmware", "1.00", "--non-functional", "5:1,7:4", "--unit",
-                                "k", "--seed", "42", "--noise", "2.5", "--no-port-map"},
+                                "k", "--seed", "42", "--noise", "2.5", "--no-port-map", "--no-stop-reply"},
                                &error);
     ASSERT_TRUE(o.has_value()) << error.toStdString();
     EXPECT_EQ(o->analyzers, 3);
@@ -448,6 +462,7 @@ TEST(SimOptions, CommandLineIsReadOrRefusedWithAReason) {
     EXPECT_EQ(o->seed, 42u);
     EXPECT_EQ(o->noisePercent, 2.5);
     EXPECT_FALSE(o->writePortMap);
+    EXPECT_FALSE(o->stopReply);
 
     const QStringList bad[] = {
         {"--analyzers", "0"},

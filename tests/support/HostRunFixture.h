@@ -80,8 +80,10 @@ protected:
 
     // Two simulated analyzers of the test's own, their COM ports in `ports`: a test that leaves
     // channels running, kills the link server or ends a run at once does not reach the next one.
-    void startOwnAnalyzers() {
-        const QString notStarted = SimulatorSuite<Base>::tryStartAnalyzers(2, kScale, {"--noise", "1"});
+    // `simulatorOptions` come after the fixture's own.
+    void startOwnAnalyzers(const QStringList& simulatorOptions = {}) {
+        const QString notStarted =
+            SimulatorSuite<Base>::tryStartAnalyzers(2, kScale, QStringList{"--noise", "1"} + simulatorOptions);
         ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
         ports = SimulatorSuite<Base>::comPorts();
         ASSERT_EQ(ports.size(), 2);

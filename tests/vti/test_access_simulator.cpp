@@ -625,7 +625,9 @@ TEST_F(AccessSimulator, HeadlessChoiceRefusesAChannelAnotherRunHolds) {
     other->setAnswers(second);
     other->TotalChannelsSelCustomSet(1);
     EXPECT_EQ(other->InitVTI(false), 0);
-    EXPECT_EQ(second->errorText(), QStringLiteral("COM3 channel 1 is running in another test"));
+    // Held by a run: refused, with what to do should that run be gone without stopping it.
+    EXPECT_EQ(second->errorText(), QStringLiteral("COM3 channel 1 is running in another test (should no test "
+                                                  "run on it, switch the analyzer on COM3 off and on)"));
 
     first->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
     first->DestroyVTI(false);

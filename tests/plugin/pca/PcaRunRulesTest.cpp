@@ -1,5 +1,6 @@
 // The PCA run's decisions over a store and a settings row: lockout lengths, the trigger button,
-// the lockout count and the stop rules.
+// the lockout count and the stop rules; and what became of each bolus demand.
+#include "plugin/element/PcaDemands.h"
 #include "plugin/element/PcaRunRules.h"
 #include "plugin/foundation/CChannelStore.h"
 
@@ -266,6 +267,51 @@ TEST(PcaRunRules, StopRulesOfOneChannel) {
         EXPECT_EQ(r.volumeMessage, c.volumeMessage) << c.name;
         EXPECT_EQ(r.time, c.time) << c.name;
         EXPECT_EQ(r.alarm(), c.bubble || c.airLock) << c.name;
+    }
+}
+
+// Each demand judged by what the records show after it: a start answers the earliest open demand
+// before it; one no start answered is inside the lockout, too close to the end, or judged by the
+// fastest step of the flow after it against the flow before it.
+TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
+    using O = PcaDemands::Outcome;
+    struct Case {
+        const char* name;
+        double lockoutUntil;  // of the demand at 60 s
+        double boostAt;       // a second after the demand with extra flow (ml), or -1
+        double boost;
+        long startAt;         // the record from which one start more is counted, or -1
+        double end;           // the channel's last record
+        O outcome;
+    } cases[] = {
+        {"Answered", -1, -1, 0, 64, 120, O::Answered},
+        {"InsideTheLockout", 70, -1, 0, -1, 120, O::InLockout},
+        {"NoRise", -1, -1, 0, -1, 120, O::NoRise},
+        {"RiseFoundAsNoBolus", -1, 62, 0.01, -1, 120, O::RiseNoBolus},
+        // A rise outside the 30 s after the demand is not its.
+        {"RiseLongAfter", -1, 95, 0.01, -1, 120, O::NoRise},
+        {"TooCloseToTheEnd", -1, -1, 0, -1, 63, O::TooLate},
+        // A start counted before the demand answers none of it.
+        {"StartBeforeTheDemand", -1, -1, 0, 40, 120, O::NoRise},
+    };
+    for (const Case& c : cases) {
+        PcaDemands demands;
+        double volume = 0;
+        long starts = 0;
+        for (int t = 0; t <= c.end; ++t) {
+            if (t == 60) demands.given(60, c.lockoutUntil);
+            volume += 10.0 / 3600 + (t == c.boostAt ? c.boost : 0);
+            if (t == c.startAt) ++starts;
+            demands.seen(t, volume, starts);
+        }
+        const auto verdicts = demands.verdicts();
+        ASSERT_EQ(verdicts.size(), 1u) << c.name;
+        EXPECT_EQ(verdicts[0].outcome, c.outcome) << c.name;
+        EXPECT_EQ(PcaDemands::fails(verdicts[0]), c.outcome == O::NoRise || c.outcome == O::RiseNoBolus) << c.name;
+        if (c.outcome == O::NoRise || c.outcome == O::RiseNoBolus) {
+            EXPECT_NEAR(verdicts[0].basalRate, 10, 0.01) << c.name;
+            EXPECT_TRUE(PcaDemands::text(verdicts[0]).startsWith("Bolus demand at 00:01:00 not answered: ")) << c.name;
+        }
     }
 }
 
