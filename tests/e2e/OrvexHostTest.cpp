@@ -489,10 +489,10 @@ TEST_F(OrvexHost, ALostChannelIsNamedOnceAndItsValuesWithinTheirLimitsAreNotList
     orvex::test::expectPdfFits(dir.filePath("lost/lostflow.pdf"), "lost-channels-report");
     // Printed again later, it says the same of the lost channels, why and when included.
     expectReprintIsTheRunsReport(dir.filePath("lost/lostflow.xml"), dir.filePath("lost/lostflow.pdf"));
-    // Each loss is named once in what the run says went wrong: the access object's own message
-    // of the last loss is the same loss again.
-    for (int n : {2, 3})
-        EXPECT_EQ(f.err.count(QStringLiteral("Channel %1 lost").arg(n)), 1) << n << f.err.toStdString();
+    // Each loss is named once in what the run says went wrong, after the channels it took: the
+    // access object's own message of the last loss is the same loss again.
+    EXPECT_EQ(f.err.count(QStringLiteral("Channels 2 and 3 lost, COM%1: ").arg(ports[1])), 1) << f.err.toStdString();
+    EXPECT_EQ(f.err.count(QStringLiteral("COM%1: ").arg(ports[1])), 1) << f.err.toStdString();
 
     // The document keeps the lost channels' values as failed.
     orvex::app::TestDocument reopened(plugIn());
@@ -520,6 +520,8 @@ TEST_F(OrvexHost, ALostChannelIsNamedOnceAndItsValuesWithinTheirLimitsAreNotList
                        "\\d\\d:\\d\\d:\\d\\d into the run \\(COM%1: [^)]+\\)\\. The result is aborted\\.")
             .arg(ports[1]))))
         << comment.toStdString();
+    // The analyzer's loss once, in that lead; the lost channels' own parts say what they measured.
+    EXPECT_EQ(comment.count(QStringLiteral("COM%1: ").arg(ports[1])), 1) << comment.toStdString();
     EXPECT_FALSE(comment.contains("had ended")) << comment.toStdString();
     EXPECT_FALSE(comment.contains(QRegularExpression("\\.[,.]"))) << comment.toStdString();
     EXPECT_FALSE(comment.contains(QRegularExpression("\\. [a-z]"))) << comment.toStdString();
