@@ -287,7 +287,13 @@ QString RunWatch::channelReport(bool stopTookEffect, long testId) const {
                     ? QStringLiteral(" into the run of the remaining channels")
                     : QStringLiteral(" into run %1 of the remaining channels").arg(state.pass - 1));
         }
-        if (state.lost && (m_abortedByLoss || state.lostText.isEmpty()))
+        if (state.lost && RunProgress::noReading(state.data, testId))
+            parts << QStringLiteral("channel %1 lost with no reading%2")
+                         .arg(number)
+                         .arg(m_abortedByLoss || state.lostText.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" (%1)").arg(state.lostText));
+        else if (state.lost && (m_abortedByLoss || state.lostText.isEmpty()))
             // The lead of the note named why, with the other channels the same loss broke off.
             parts << QStringLiteral("channel %1 lost (%2)").arg(number).arg(measured);
         else if (state.lost)

@@ -1067,6 +1067,53 @@ TEST_F(RunStop, AVanishedAnalyzersChannelsAreNamedInTheWindowAndInTheStoredRepor
         << comment.toStdString();
 }
 
+// An analyzer that vanishes before its channel's first record: the channel is lost with no
+// reading, and never judged on the values it never had (no "failed: ... 0.00"): in the output,
+// the report of the run and one printed later, the document and the note. Both channels wait
+// for their pumps (auto-start); the one on the analyzer that stays is given flow and runs to its
+// volume.
+TEST_F(RunStop, AChannelLostBeforeItsFirstReadingIsLostWithNoReading) {
+    const QString notStarted = tryStartAnalyzers(2, kScale, {"--noise", "1", "--autostart-delay", "3000"});
+    ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
+    ports = comPorts();
+    // 120 mL/h until 1 mL: half a simulated minute once its pump runs; limits 90 to 150 mL/h.
+    const QString doc = newDocument("noreading.xml", 100, 2, "120#1#0#00:00:00");
+    Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1])) +
+              QStringList{"--prime", "autostart"});
+    ASSERT_TRUE(run.waitForOutput(QRegularExpression("channel  2  00:00:00  no reading yet  running\n"), 120000))
+        << run.output().toStdString();
+    ASSERT_TRUE(simulator().vanish(ports[1]));
+    ASSERT_TRUE(simulator().flowNow(ports[0], 1));
+    const Finished f = run.finish(kEndMs);
+    const std::string all = (f.out + f.err).toStdString();
+    EXPECT_EQ(f.status, 3) << all;
+    const QRegularExpression lostLine(
+        QStringLiteral("\\n  lost with no reading: Channel #2 SN #\\S+ \\(COM%1: [^\\n]*into the run\\)\\n").arg(ports[1]));
+    EXPECT_TRUE(f.out.contains(lostLine)) << all;
+    EXPECT_FALSE(f.out.contains("lost: ")) << all;
+    EXPECT_FALSE(f.out.contains("failed: ")) << all;
+    EXPECT_FALSE(f.out.contains("0.00 ml/h")) << all;
+
+    const auto reopened = open(doc);
+    const auto result = resultOf(*reopened);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->Comment().contains("channel 2 lost with no reading.")) << result->Comment().toStdString();
+    EXPECT_FALSE(result->Comment().contains("no reading yet")) << result->Comment().toStdString();
+    const auto store = result->ReturnChannelDataFMKey("CHNAME2");
+    ASSERT_TRUE(store);
+    for (const auto& m : store->MeasurementColl())
+        EXPECT_EQ(m->Status(), m->Key().startsWith("CHNAME") ? 2 : 0) << m->Key().toStdString();
+    // The report of the run, and one printed later from the stored document, say the same.
+    const QString later = dir.filePath("noreading-later.pdf");
+    QString error;
+    ASSERT_TRUE(reopened->printReport(later, error)) << error.toStdString();
+    for (const QString& pdf : {doc.chopped(4) + ".pdf", later}) {
+        const QString text = pdfText(pdf).simplified();
+        EXPECT_TRUE(text.contains("lost with no reading: Channel #2 SN #")) << pdf.toStdString() << text.toStdString();
+        EXPECT_FALSE(text.contains("failed: Channel #2")) << pdf.toStdString() << text.toStdString();
+    }
+}
+
 // A silent analyzer (no replies, no records) beside a working one: the silent one's channels are
 // lost, the others run on to their volume; the run ends, the lost channels named and failed.
 TEST_F(RunStop, ASilentAnalyzerEndsTheRunWithItsChannelsLost) {
