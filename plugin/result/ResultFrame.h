@@ -125,6 +125,13 @@ public:
     // ------------------------------------------------------------ report
     void CreateTableFormat(const std::shared_ptr<orvex::IReport>& report, QString& format,
                            QString& header) const;
+    // Whether the measurement's row belongs to the block the rows before it begin, and goes on
+    // the report's page with them (a PCA bolus's duration, rate and volume below its "Bolus # n"
+    // row); none in a plain table.
+    virtual bool reportRowJoinsTheOneBefore(const QString& key) const {
+        (void)key;
+        return false;
+    }
     // One channel's waveforms on the report, as the test type prints them (see ResultReport).
     void PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
                        const std::shared_ptr<orvex::ITestSetup>& setup);
