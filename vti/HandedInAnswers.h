@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -93,6 +94,9 @@ private:
     std::vector<int> m_found;
     // The ports that stayed in use by another run while this one waited to identify them.
     std::set<int> m_inUse;
+    // The other programs that had a port's device open as its analyzer was asked: a terminal
+    // program reading it may end once the link server has set the port up, with the answers.
+    std::map<int, QStringList> m_holders;
     bool m_lastQueryBusy = false;
     int m_primeRequests = 0;
     bool m_interrupted = false;
