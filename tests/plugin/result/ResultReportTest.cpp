@@ -79,6 +79,15 @@ protected:
     void TearDown() override { OrvexQuelo4::MUtils::resetRunStateForTest(); }
 
     // Three channels: 1 and 2 on the first analyzer, 5 on the second.
+    // The result printed into a PDF report of its own with the content flags given; whether the
+    // report was written.
+    template <class Result, class Setup>
+    static bool printTo(const QString& pdf, Result& result, long flags, const Setup& setup) {
+        auto report = std::make_shared<orvex::Report>(pdf, flags, 0);
+        result.PrintReport(report, setup);
+        return report->finish();
+    }
+
     std::shared_ptr<CResultFlow> flowRun() {
         auto config = configWith<CConfigFlow>(QStringList(5, "100#20#0#00:00:00"));
         auto result = std::make_shared<CResultFlow>();
@@ -162,11 +171,7 @@ TEST_F(ResultReport, PrintsToPdf) {
     const auto result = flowRun();
     QTemporaryDir dir;
     const QString pdf = dir.filePath("result.pdf");
-    {
-        auto report = std::make_shared<orvex::Report>(pdf, 8, 0);
-        result->PrintReport(report, setupWith({"A,B,C,D"}));
-        ASSERT_TRUE(report->finish());
-    }
+    ASSERT_TRUE(printTo(pdf, *result, 8, setupWith({"A,B,C,D"})));
     const QString out = orvex::test::pdfText(pdf);
     EXPECT_TRUE(out.contains("Average flow")) << out.toStdString();
     EXPECT_TRUE(out.contains("Quelo4 Plus #0") || out.contains("Result:")) << out.toStdString();
@@ -227,11 +232,7 @@ TEST_F(ResultReport, ABolusBlockStaysWholeOnAPage) {
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath("pca.pdf");
-    {
-        auto report = std::make_shared<orvex::Report>(pdf, 0, 0);
-        pca->PrintReport(report, setupWith({"A"}));
-        ASSERT_TRUE(report->finish());
-    }
+    ASSERT_TRUE(printTo(pdf, *pca, 0, setupWith({"A"})));
     const QStringList pages = orvex::test::pdfPageTexts(pdf);
     ASSERT_GT(pages.size(), 3);
     int blocks = 0;
