@@ -105,9 +105,15 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
     return false;
 }
 
+QStringList HandedInAnswers::otherProgramsOn(int port) {
+    // The link server has the port open for the runs on it: another run's hold is told by the wait
+    // for a port in use (identify).
+    return orvex::PortHolders::of(orvex::ComPortMap::devicePath(port), {QStringLiteral("OrvexQueloLink")});
+}
+
 bool HandedInAnswers::identify(CQuelo4VTI& vti, int port) {
     m_inUse.erase(port);
-    m_holders[port] = orvex::PortHolders::of(orvex::ComPortMap::devicePath(port));
+    m_holders[port] = otherProgramsOn(port);
     if (queryPort(vti, port)) return true;
     // The port may be open on the link server for another run started with this one, which is
     // identifying the analyzer or taking it for its channels: this run waits for that, then
@@ -199,7 +205,7 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                     // A program that reads the port (a terminal program on the device) takes
                     // the analyzer's answers: the port is in use, whatever the analyzer did.
                     const QString device = orvex::ComPortMap::devicePath(c.comPort);
-                    QStringList holders = m_holders[c.comPort] + orvex::PortHolders::of(device);
+                    QStringList holders = m_holders[c.comPort] + otherProgramsOn(c.comPort);
                     holders.removeDuplicates();
                     if (!holders.isEmpty())
                         return refuse(vti, QStringLiteral("COM%1 is in use by another program: %2 had %3 open "

@@ -85,6 +85,8 @@ private:
     // Identifies the analyzer on `port`, waiting while the port is in use, or takes it as
     // another run that holds the port recorded it; true when one was found.
     bool identify(CQuelo4VTI& vti, int port);
+    // The programs other than the link server that have the port's device open (PortHolders).
+    static QStringList otherProgramsOn(int port);
     bool refuse(CQuelo4VTI& vti, const QString& text);
 
     Settings m_settings;

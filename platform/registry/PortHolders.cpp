@@ -31,7 +31,7 @@ bool holdsMasterOf(const QString& process, const QString& fd, int pty) {
 
 } // namespace
 
-QStringList PortHolders::of(const QString& device) {
+QStringList PortHolders::of(const QString& device, const QStringList& besides) {
     const QString real = QFileInfo(device).canonicalFilePath();
     if (real.isEmpty()) return {};
     const int pty = ptyNumber(real);
@@ -59,6 +59,7 @@ QStringList PortHolders::of(const QString& device) {
         QFile comm(process + QStringLiteral("/comm"));
         const QString name =
             comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+        if (besides.contains(name)) continue;
         holders << (name.isEmpty() ? QStringLiteral("process %1").arg(pid)
                                    : QStringLiteral("%1 (process %2)").arg(name).arg(pid));
     }

@@ -12,8 +12,9 @@ namespace orvex {
 // system does not show, are not among them.
 class PortHolders {
 public:
-    // "cat (process 4711)" for each program, in the order of their process numbers.
-    static QStringList of(const QString& device);
+    // "cat (process 4711)" for each program, in the order of their process numbers; programs of
+    // a name in `besides` left out.
+    static QStringList of(const QString& device, const QStringList& besides = {});
 };
 
 } // namespace orvex

@@ -231,6 +231,7 @@ TEST_F(Registry, PortHoldersNameTheOtherProgramsThatHaveTheDeviceOpen) {
     {
         Reader reader(file);
         EXPECT_EQ(PortHolders::of(file), QStringList{reader.named()});
+        EXPECT_TRUE(PortHolders::of(file, {"sleep"}).isEmpty());
         // By another name of the device (a link, as /dev/serial/by-id/... is).
         ASSERT_TRUE(QFile::link(file, dir.filePath("by-id")));
         EXPECT_EQ(PortHolders::of(dir.filePath("by-id")), QStringList{reader.named()});
