@@ -263,14 +263,16 @@ QStringList ElementRun::notStartedProblems() const {
 }
 
 QStringList ElementRun::brokenOffProblems(const Outcome& outcome) const {
-    QStringList lost;
+    // Every lost channel, not only the last one the access object reported; each loss once,
+    // after the channels it took ("Channels 3 and 4 lost, COM4: ...").
+    QStringList problems;
+    for (const RunWatch::Loss& loss : m_watch.losses())
+        problems << capitalised(channelsText(loss.channels)) + QStringLiteral(" lost, ") + loss.why;
+    QStringList eachLost;
     for (const auto& [number, state] : m_watch.channels())
-        if (state.lost) lost << QStringLiteral("Channel %1 lost, %2").arg(number).arg(state.lostText);
-    // Every lost channel, not only the last one the access object reported.
-    QStringList problems = lost;
+        if (state.lost) eachLost << QStringLiteral("Channel %1 lost, %2").arg(number).arg(state.lostText);
     // The access object's last error is one of the losses again, with its full stop.
-    const auto sameLoss = [&](const QString& line) { return withoutFullStop(m_vtiError) == line; };
-    if (!m_vtiError.isEmpty() && std::none_of(lost.begin(), lost.end(), sameLoss)) problems << m_vtiError;
+    if (!m_vtiError.isEmpty() && !eachLost.contains(withoutFullStop(m_vtiError))) problems << m_vtiError;
     if (m_watch.stalled()) problems << QStringLiteral("no new data from the analyzers");
     if (m_driver.closedByForce())
         problems << QStringLiteral("the stop had no effect; the test guide window was closed");
@@ -305,7 +307,7 @@ QString ElementRun::brokenOffNote(const Outcome& outcome) const {
     const QString channels =
         m_watch.channelReport(m_watch.stopAsked() && !m_driver.closedByForce(), m_element->TestID());
     // A sentence of its own, begun with a capital.
-    if (!channels.isEmpty()) note += QStringLiteral(". ") + channels.left(1).toUpper() + channels.mid(1);
+    if (!channels.isEmpty()) note += QStringLiteral(". ") + capitalised(channels);
     // After a loss the others measured on to their own end.
     note += byLoss ? QStringLiteral(". What each channel measured is kept in the test document")
                    : QStringLiteral(". What was measured until then is kept in the test document");

@@ -2,13 +2,14 @@
 
 #include "host/SafeFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvex::app {
@@ -36,7 +37,7 @@ void note(const QString& folder) {
 
 } // namespace
 
-bool MadeFolders::make(const QString& path) {
+bool MadeFolders::make(const QString& path, QString* reason) {
     // The folder a link or ".." in the path leads to, as the system resolves it.
     const QString real = SafeFile::entryOf(path);
     QStringList missing;
@@ -46,10 +47,21 @@ bool MadeFolders::make(const QString& path) {
         if (above == folder) break;
         folder = above;
     }
-    const bool made = QDir().mkpath(real);
-    for (const QString& folder : missing)
-        if (QFileInfo(folder).isDir()) note(folder);
-    return made;
+    // Folder by folder, the reason taken the moment a folder fails: any later look at the disk
+    // overwrites errno with its own answer (a folder below is "not there").
+    for (const QString& folder : missing) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0) {
+            note(folder);
+            continue;
+        }
+        const int error = errno;
+        if (error == EEXIST && QFileInfo(folder).isDir()) continue;
+        if (reason) *reason = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    if (QFileInfo(real).isDir()) return true;
+    if (reason) *reason = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    return false;
 }
 
 void MadeFolders::removeEmpty() noexcept {

@@ -11,8 +11,8 @@ namespace orvex::app {
 class MadeFolders {
 public:
     // Makes the folder and those above it that are missing, noting each it made; false when it
-    // cannot be made.
-    static bool make(const QString& path);
+    // cannot be made, with the system's reason in `reason` (when given).
+    static bool make(const QString& path, QString* reason = nullptr);
     // Removes the noted folders that hold nothing, the deepest first, and forgets them all.
     // Safe in a signal handler.
     static void removeEmpty() noexcept;

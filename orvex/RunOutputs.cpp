@@ -18,8 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
-#include <cerrno>
-#include <cstring>
 
 namespace orvex::app {
 
@@ -71,11 +69,10 @@ QStringList RunOutputs::fallbackFolders() const {
 }
 
 bool RunOutputs::check() {
-    errno = 0;
-    if (!MadeFolders::make(folder())) {
-        m_err << "orvex: the folder " << folder() << " cannot be made"
-              << (errno ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) : QString())
-              << "; no test was run" << Qt::endl;
+    QString reason;
+    if (!MadeFolders::make(folder(), &reason)) {
+        m_err << "orvex: the folder " << folder() << " cannot be made: " << reason << "; no test was run"
+              << Qt::endl;
         return false;
     }
     // The document and the report must be writable where they go before any channel starts: found

@@ -70,6 +70,10 @@ QString RunProgress::measured(const QString& storeData, long testId) {
     return r.elapsed + QStringLiteral(", ") + r.value;
 }
 
+bool RunProgress::noReading(const QString& storeData, long testId) {
+    return lastReading(storeData, testId).elapsed == QLatin1String("00:00:00");
+}
+
 QStringList RunProgress::lines(const std::vector<RunAnswers::Channel>& channels, long testId) {
     QStringList out;
     for (const auto& c : channels)

@@ -21,6 +21,9 @@ public:
     // What a channel's last record says it measured: "00:05:10, volume 10.35 ml" (for Occlusion
     // "00:05:10, pressure 15 mmHg").
     static QString measured(const QString& storeData, long testId);
+    // Whether a channel's live data holds no reading: no record, or only the one a channel has
+    // before it begins (at 00:00:00), as the plug-in counts it.
+    static bool noReading(const QString& storeData, long testId);
 };
 
 } // namespace orvex::app

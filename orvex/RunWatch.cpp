@@ -15,15 +15,6 @@ namespace orvex::app {
 
 namespace {
 
-// "channel 2", "channels 1 and 3", "channels 1, 2 and 4".
-QString channelsText(const QList<int>& numbers) {
-    QStringList texts;
-    for (int n : numbers)
-        texts << QString::number(n);
-    return QStringLiteral("%1 %2").arg(
-        texts.size() == 1 ? QStringLiteral("channel") : QStringLiteral("channels"), listed(texts));
-}
-
 // "channel 2 lost", "channels 1 and 3 lost", "channels 1, 2 and 4 lost".
 QString lostChannelsText(const QList<int>& numbers) {
     return channelsText(numbers) + QStringLiteral(" lost");
@@ -139,9 +130,24 @@ void RunWatch::watchForStall(const RunAnswers& answers) {
     // no stall; nor is a channel's wait for its pump, however long the lab takes to start it.
     QString data;
     bool expecting = false;
+    bool anyLost = false;
+    bool anyWaiting = false;
     for (const RunAnswers::Channel& c : answers.channels()) {
         data += c.data;
-        if (!c.ended && !c.waiting) expecting = true;
+        if (c.lost)
+            anyLost = true;
+        else if (c.waiting)
+            anyWaiting = true;
+        else if (!c.ended)
+            expecting = true;
+    }
+    // Once the channels a loss left have all ended by their own rules, nothing is to come: the
+    // run is stopped at once, broken off by the loss alone, rather than waiting out the silence
+    // of the lost channels as if the analyzers had gone quiet. A channel still waiting for its
+    // pump has its measurement to come.
+    if (anyLost && !expecting && !anyWaiting && m_abortedByLoss) {
+        if (!m_stopAsked) requestStop();
+        return;
     }
     if (data != m_lastData || !expecting) {
         m_lastData = data;
@@ -184,7 +190,7 @@ bool RunWatch::abortRun(const QString& reason, const QString& detail) {
     // Whichever way the window is left now, or closed when the stop has no effect, the element
     // closes its result as aborted and keeps what was measured.
     m_runSetup->setHandOverAborted(true);
-    m_driver->showAborted(m_abortedWhy.left(1).toUpper() + m_abortedWhy.mid(1));
+    m_driver->showAborted(capitalised(m_abortedWhy));
     return true;
 }
 
@@ -195,7 +201,7 @@ void RunWatch::nameEveryLostChannel() {
         if (state.lost) lostNumbers << number;
     m_abortedWhy = m_abortedWhy.left(m_abortedWhy.lastIndexOf(QStringLiteral(": "))) + QStringLiteral(": ") +
                    lostChannelsText(lostNumbers);
-    if (m_driver) m_driver->showAborted(m_abortedWhy.left(1).toUpper() + m_abortedWhy.mid(1));
+    if (m_driver) m_driver->showAborted(capitalised(m_abortedWhy));
 }
 
 void RunWatch::interruptAnswers() {
@@ -287,7 +293,16 @@ QString RunWatch::channelReport(bool stopTookEffect, long testId) const {
                     ? QStringLiteral(" into the run of the remaining channels")
                     : QStringLiteral(" into run %1 of the remaining channels").arg(state.pass - 1));
         }
-        if (state.lost)
+        if (state.lost && RunProgress::noReading(state.data, testId))
+            parts << QStringLiteral("channel %1 lost with no reading%2")
+                         .arg(number)
+                         .arg(m_abortedByLoss || state.lostText.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" (%1)").arg(state.lostText));
+        else if (state.lost && (m_abortedByLoss || state.lostText.isEmpty()))
+            // The lead of the note named why, with the other channels the same loss broke off.
+            parts << QStringLiteral("channel %1 lost (%2)").arg(number).arg(measured);
+        else if (state.lost)
             parts << QStringLiteral("channel %1 lost (%2, %3)").arg(number).arg(state.lostText, measured);
         else if (state.ended && !state.endedBy.isEmpty())
             parts << QStringLiteral("channel %1 %2: %3 (%4)").arg(number).arg(ended, state.endedBy, measured);
@@ -302,25 +317,55 @@ QString RunWatch::channelReport(bool stopTookEffect, long testId) const {
     return parts.join(QStringLiteral(", "));
 }
 
-QString RunWatch::lostChannelsLead() const {
-    // Channels lost at one moment for one reason (an analyzer's) are named together.
-    std::vector<std::pair<QString, QList<int>>> groups;
+std::vector<RunWatch::Loss> RunWatch::losses() const {
+    // "COM4: Unable to read from port": the analyzer's port, then the reason. One reason on
+    // several analyzers (a link server gone) is one loss, its ports named together.
+    static const QRegularExpression onPort(QStringLiteral("^(COM\\d+): (.*)$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    struct Found {
+        QString reason;
+        QStringList ports;
+        Loss loss;
+    };
+    std::vector<Found> found;
     for (const auto& [number, state] : m_channels) {
         if (!state.lost) continue;
-        const QString when =
-            QStringLiteral("at %1, %2 into the run")
-                .arg(state.lostWhen.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), state.lostAt) +
-            (state.lostText.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(state.lostText));
-        const auto group =
-            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == when; });
-        if (group == groups.end())
-            groups.push_back({when, {number}});
+        const auto match = onPort.match(state.lostText);
+        const QString reason = match.hasMatch() ? match.captured(2) : state.lostText;
+        auto f = std::find_if(found.begin(), found.end(), [&](const Found& x) { return x.reason == reason; });
+        if (f == found.end()) f = found.insert(found.end(), Found{reason, {}, {}});
+        if (match.hasMatch() && !f->ports.contains(match.captured(1))) f->ports << match.captured(1);
+        f->loss.channels << number;
+        const QString when = QStringLiteral("at %1, %2 into the run")
+                                 .arg(state.lostWhen.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), state.lostAt);
+        auto moment = std::find_if(f->loss.moments.begin(), f->loss.moments.end(),
+                                   [&](const auto& m) { return m.first == when; });
+        if (moment == f->loss.moments.end())
+            f->loss.moments.push_back({when, {number}});
         else
-            group->second << number;
+            moment->second << number;
     }
+    std::vector<Loss> losses;
+    for (Found& f : found) {
+        f.loss.why = f.ports.isEmpty() || f.reason.isEmpty() ? f.reason
+                                                              : listed(f.ports) + QStringLiteral(": ") + f.reason;
+        losses.push_back(std::move(f.loss));
+    }
+    return losses;
+}
+
+QString RunWatch::lostChannelsLead() const {
+    // Each loss is named once, after the channels it broke off; channels it broke off at
+    // different moments are named each with their moment.
     QStringList leads;
-    for (const auto& [when, numbers] : groups)
-        leads << QStringLiteral("%1 broken off %2").arg(channelsText(numbers), when);
+    for (const Loss& loss : losses()) {
+        QStringList moments;
+        for (const auto& [when, numbers] : loss.moments)
+            moments << (moments.isEmpty() ? QStringLiteral("%1 broken off %2") : QStringLiteral("%1 %2"))
+                           .arg(channelsText(numbers), when);
+        leads << moments.join(QStringLiteral(", ")) +
+                     (loss.why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(loss.why));
+    }
     return leads.join(QStringLiteral("; "));
 }
 

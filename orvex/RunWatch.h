@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QTextStream>
 #include <map>
@@ -106,12 +107,23 @@ public:
     // "channel 1 stopped (00:05:10, volume 10.35 ml), channel 2 lost (COM4: ..., 00:01:10,
     // volume 2.33 ml)" for the result's comment: each channel's state and what it measured.
     // After a lost analyzer, a channel that ended did so by its own rule, before or after the
-    // loss: "channel 1 ended by its rule: volume reached (...)".
+    // loss: "channel 1 ended by its rule: volume reached (...)"; and a lost channel's why is left
+    // to the lead (lostChannelsLead), which names each loss once: "channel 2 lost (00:01:10, ...)".
     QString channelReport(bool stopTookEffect, long testId) const;
     // The lead of the result's note of a run that lost channels: which were broken off, when and
-    // why ("channels 3 and 4 broken off at 2026-12-14 10:40:12, 00:01:29 into the run (COM4:
-    // ...)"); the others ran on.
+    // why, each why once ("channels 3 and 4 broken off at 2026-12-14 10:40:12, 00:01:29 into the
+    // run (COM4: ...)"; "channels 1 and 2 broken off at ..., channel 3 at ... (COM3 and COM4:
+    // the link server ...)"); the others ran on.
     QString lostChannelsLead() const;
+    // One loss of the run: why ("COM3 and COM4: the link server cannot be reached"), the
+    // channels it took, and when, with the channels lost at each moment.
+    struct Loss {
+        QString why;
+        QList<int> channels;
+        std::vector<std::pair<QString, QList<int>>> moments;
+    };
+    // The run's losses, each reason once, in the order of their first channel.
+    std::vector<Loss> losses() const;
 
     // The run's channels by test channel number.
     const std::map<int, ChannelState>& channels() const { return m_channels; }

@@ -138,7 +138,8 @@ public:
     // are listed: the loss has a line of its own (lostChannels()).
     QStringList failedMeasurements(const std::shared_ptr<ITestElement>& element) const;
     // One line for each channel of the element's result marked lost, in the result's order:
-    // "<channel caption> (<why>)", the why as noteLostChannel() was told it, when it was.
+    // "lost: <channel caption> (<why>)", the why as noteLostChannel() was told it, when it was;
+    // "lost with no reading: ..." for a channel lost before its first reading.
     QStringList lostChannels(const std::shared_ptr<ITestElement>& element) const;
     // What the run of the element said of its lost test channel: the reason and when
     // ("COM4: no answer, 00:01:12 into the run"), for lostChannels(). Kept with the document

@@ -102,9 +102,7 @@ QStringList VerdictNotes::of(const std::shared_ptr<ITestElement>& element, const
                              const AnalyzerRecords::LostChannels& lostNotes) {
     const auto result = element ? element->Result() : nullptr;
     if (!result || result->Status() == resultstatus::kPassed) return {};
-    QStringList notes;
-    for (const QString& line : lostChannels(element, module, lostNotes))
-        notes << QStringLiteral("lost: ") + line;
+    QStringList notes = lostChannels(element, module, lostNotes);
     const qsizetype lostLines = notes.size();
     for (const QString& line : failedMeasurements(element, module))
         notes << QStringLiteral("failed: ") + line;
@@ -150,18 +148,34 @@ QStringList VerdictNotes::lostChannels(const std::shared_ptr<ITestElement>& elem
     QStringList lines;
     const auto result = element ? element->Result() : nullptr;
     if (!result) return lines;
+    // The caption row heads its channel's measurements: a lost channel's line is complete once
+    // its values have been seen. The plug-in judges the values of a channel lost before its
+    // first reading not at all (it measured nothing), those of one lost later as failed.
+    QString line;
+    bool judged = false;
+    const auto finish = [&] {
+        if (line.isEmpty()) return;
+        lines << (judged ? QStringLiteral("lost: ") : QStringLiteral("lost with no reading: ")) + line;
+        line.clear();
+    };
     const long count = result->MeasurementCount();
     for (long i = 1; i <= count; ++i) {
         const auto m = result->Measurement(Variant(static_cast<int32_t>(i)));
-        if (!m || !m->Key().startsWith(QLatin1String("CHNAME"))) continue;
+        if (!m) continue;
+        if (!m->Key().startsWith(QLatin1String("CHNAME"))) {
+            judged = judged || m->Status() != resultstatus::kNotJudged;
+            continue;
+        }
+        finish();
         const QString description = HostTranslator::Translate(module, m->Description()).trimmed();
         if (!description.contains(kLostMark, Qt::CaseInsensitive)) continue;
-        QString line = captionWithoutLostMark(description);
+        line = captionWithoutLostMark(description);
+        judged = false;
         const int channel = testChannelOf(m->Key(), m->Description());
         if (const auto why = lostNotes.find(channel); why != lostNotes.end() && !why->second.isEmpty())
             line += QStringLiteral(" (") + why->second + QLatin1Char(')');
-        lines << line;
     }
+    finish();
     return lines;
 }
 

@@ -18,16 +18,19 @@ namespace orvex::app {
 // line holds.
 class VerdictNotes {
 public:
-    // "lost: ..." for each lost channel, then "failed: ..." for each failed measurement, or "no
-    // measurement failed its limits"; none for an element that passed or has no result.
+    // "lost: ..." (or "lost with no reading: ...") for each lost channel, then "failed: ..." for
+    // each failed measurement, or "no measurement failed its limits"; none for an element that
+    // passed or has no result.
     static QStringList of(const std::shared_ptr<ITestElement>& element, const QString& module,
                           const AnalyzerRecords::LostChannels& lostNotes);
     // "<channel caption>, <measurement> <value> <unit> (limits <low> to <high> <unit>, <standard>)"
     // for each measurement judged as failed, in the result's order.
     static QStringList failedMeasurements(const std::shared_ptr<ITestElement>& element,
                                           const QString& module);
-    // "<channel caption> (<why>)" for each channel marked lost, the why from `lostNotes` by test
-    // channel, when it is there.
+    // "lost: <channel caption> (<why>)" for each channel marked lost, the why from `lostNotes` by
+    // test channel, when it is there; "lost with no reading: ..." for one lost before its first
+    // reading, whose values the plug-in left not judged: it measured nothing, and nothing of it
+    // is listed as failed.
     static QStringList lostChannels(const std::shared_ptr<ITestElement>& element, const QString& module,
                                     const AnalyzerRecords::LostChannels& lostNotes);
 };

@@ -12,6 +12,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/registry/ComPortMap.h"
+#include "platform/registry/PortHolders.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/LinkScale.h"
 #include "vti/VtiGlobals.h"
@@ -104,8 +105,15 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
     return false;
 }
 
+QStringList HandedInAnswers::otherProgramsOn(int port) {
+    // The link server has the port open for the runs on it: another run's hold is told by the wait
+    // for a port in use (identify).
+    return orvex::PortHolders::of(orvex::ComPortMap::devicePath(port), {QStringLiteral("OrvexQueloLink")});
+}
+
 bool HandedInAnswers::identify(CQuelo4VTI& vti, int port) {
     m_inUse.erase(port);
+    m_holders[port] = otherProgramsOn(port);
     if (queryPort(vti, port)) return true;
     // The port may be open on the link server for another run started with this one, which is
     // identifying the analyzer or taking it for its channels: this run waits for that, then
@@ -193,10 +201,23 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                                                  "open for %2 s, so its analyzer could not be identified")
                                       .arg(c.comPort)
                                       .arg(kInUseWaitRealMs / 1000));
-                if (analyzer < 0)
+                if (analyzer < 0) {
+                    // A program that reads the port (a terminal program on the device) takes
+                    // the analyzer's answers: the port is in use, whatever the analyzer did.
+                    const QString device = orvex::ComPortMap::devicePath(c.comPort);
+                    QStringList holders = m_holders[c.comPort] + otherProgramsOn(c.comPort);
+                    holders.removeDuplicates();
+                    if (!holders.isEmpty())
+                        return refuse(vti, QStringLiteral("COM%1 is in use by another program: %2 had %3 open "
+                                                          "when its analyzer was asked, and a program that "
+                                                          "reads the port takes the analyzer's answers; close "
+                                                          "it, then run again")
+                                               .arg(c.comPort)
+                                               .arg(holders.join(QStringLiteral(", ")), device));
                     return refuse(vti, QStringLiteral("No analyzer was found on COM%1 (%2)")
                                            .arg(c.comPort)
                                            .arg(orvex::ComPortMap::whyNoAnalyzer(c.comPort)));
+                }
                 if (c.key < 1 || c.key > 4)
                     return refuse(vti, QStringLiteral("COM%1 has no channel %2").arg(c.comPort).arg(c.key));
                 if (c.testChannel < 1 || !numbers.insert(c.testChannel).second)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -84,6 +85,8 @@ private:
     // Identifies the analyzer on `port`, waiting while the port is in use, or takes it as
     // another run that holds the port recorded it; true when one was found.
     bool identify(CQuelo4VTI& vti, int port);
+    // The programs other than the link server that have the port's device open (PortHolders).
+    static QStringList otherProgramsOn(int port);
     bool refuse(CQuelo4VTI& vti, const QString& text);
 
     Settings m_settings;
@@ -93,6 +96,9 @@ private:
     std::vector<int> m_found;
     // The ports that stayed in use by another run while this one waited to identify them.
     std::set<int> m_inUse;
+    // The other programs that had a port's device open as its analyzer was asked: a terminal
+    // program reading it may end once the link server has set the port up, with the answers.
+    std::map<int, QStringList> m_holders;
     bool m_lastQueryBusy = false;
     int m_primeRequests = 0;
     bool m_interrupted = false;

@@ -42,7 +42,9 @@ QString ComPortMap::whyNoAnalyzer(int comNumber) {
     else if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0)
         reason = QStringLiteral("no permission to read and write it");
     else
-        reason = QStringLiteral("no analyzer answered on it");
+        // A program that reads the device (a terminal program) takes the answers: the system
+        // does not show every one (another user's), so it is named as a possibility.
+        reason = QStringLiteral("no analyzer answered on it, or another program that has it open took the answers");
     return device + QStringLiteral(": ") + reason;
 }
 

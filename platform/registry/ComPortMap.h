@@ -16,7 +16,9 @@ public:
     static bool exists(int comNumber);
     // Why no analyzer could be found on the port, as far as this process can tell: its device
     // and "no such device", "no permission to read and write it" or, for a device that is there
-    // and open to this user, "no analyzer answered on it" ("/dev/ttyUSB0: no such device").
+    // and open to this user, "no analyzer answered on it, or another program that has it open
+    // took the answers" ("/dev/ttyUSB0: no such device"). PortHolders names the programs that
+    // have it open, where the system shows them.
     static QString whyNoAnalyzer(int comNumber);
 };
 

@@ -221,6 +221,13 @@ void CResultPCA::bolusCounters(CChannelRun& run, CChannelStore& store, const QLi
     store.setBolusUnderWay(parts.size() > 3 ? parts[3].toString() : QString());
 }
 
+bool CResultPCA::reportRowJoinsTheOneBefore(const QString& key) const {
+    // The keys are the row's code, the channel's suffix and, in a block, the bolus number.
+    for (const char* code : {"MEB-", "MEBD", "MEBAVFR", "MEBV"})
+        if (key.startsWith(QLatin1String(code))) return true;
+    return false;
+}
+
 void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
                                const QString& anchorKey, const QString& mark) const {
     auto& rows = store.MeasurementColl();

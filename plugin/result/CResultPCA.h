@@ -24,6 +24,9 @@ public:
     // header's own ("Bolus #  2 (under way at the stop)").
     static constexpr const char* kUnderWayMark = "20890::(under way at the stop)";
 
+    // The duration, rate and volume rows below "Bolus average" and below each "Bolus # n".
+    bool reportRowJoinsTheOneBefore(const QString& key) const override;
+
 protected:
     void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;
     // Reads the batch record by record without a search through a bolus list read before.

@@ -336,13 +336,20 @@ bool ResultFrame::ChannelLost(const CChannelStore& store) {
     return header && ChannelMarks::has(*header, QString::fromLatin1(kLostMark));
 }
 
+bool ResultFrame::ChannelHadReading(const CChannelStore& store) {
+    return (store.WaveData() && store.WaveData()->Count() > 1) ||
+           (store.AVGWaveData() && store.AVGWaveData()->Count() > 1);
+}
+
 bool ResultFrame::failLostChannels() {
     bool any = false;
     for (const StorePtr& store : m_stores) {
         if (!store || store->ArchivedData() || !ChannelLost(*store)) continue;
         any = true;
+        // Values the channel never measured are no failure of the pump: the loss is.
+        const bool measured = ChannelHadReading(*store);
         for (const MeasurementPtr& m : store->MeasurementColl())
-            m->setStatus(rs::kFailed);
+            m->setStatus(measured || containsNoCase(m->Key(), kChname) ? rs::kFailed : rs::kNotJudged);
     }
     if (any) m_status = rs::kFailed;
     return any;

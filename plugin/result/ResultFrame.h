@@ -98,11 +98,15 @@ public:
     static constexpr const char* kLostMark = " (lost)";
     // Marks a lost channel: kLostMark on its header caption (pushed to the window), and from now
     // on every measurement of it is judged failed, so that a result with a lost channel is no
-    // pass. Failures reach the caller.
+    // pass; a channel lost before its first reading measured nothing, and its values (the zeros
+    // it started with) are left not judged, its caption failed. Failures reach the caller.
     void MarkChannelLost(const StorePtr& store);
     // Whether the store's channel was lost: its header caption carries the mark, also in a
     // stored result.
     static bool ChannelLost(const CChannelStore& store);
+    // Whether the store's channel gave a reading: every record puts a sample into its waveform
+    // after the one it starts with. Also in a stored result, which keeps the waveform.
+    static bool ChannelHadReading(const CChannelStore& store);
 
     // ------------------------------------------------------------ live data
     // The tick's intake: every channel run with fresh records, record by record, into its own
@@ -121,6 +125,13 @@ public:
     // ------------------------------------------------------------ report
     void CreateTableFormat(const std::shared_ptr<orvex::IReport>& report, QString& format,
                            QString& header) const;
+    // Whether the measurement's row belongs to the block the rows before it begin, and goes on
+    // the report's page with them (a PCA bolus's duration, rate and volume below its "Bolus # n"
+    // row); none in a plain table.
+    virtual bool reportRowJoinsTheOneBefore(const QString& key) const {
+        (void)key;
+        return false;
+    }
     // One channel's waveforms on the report, as the test type prints them (see ResultReport).
     void PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
                        const std::shared_ptr<orvex::ITestSetup>& setup);
@@ -211,8 +222,9 @@ protected:
     // Which marks the class puts on a header row; the reset removes them.
     virtual QStringList marks() const { return {QStringLiteral(" (a)"), QStringLiteral(" (b)")}; }
 
-    // Every measurement of a lost channel judged failed, and the result with it; whether there
-    // was any.
+    // Every measurement of a lost channel judged failed (those of one lost before its first
+    // reading left not judged, its caption failed), and the result with it; whether there was
+    // any.
     bool failLostChannels();
     // A row of the set under the channel's suffix (its number, in a run followed by its name),
     // before its preset and value.

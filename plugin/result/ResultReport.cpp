@@ -48,6 +48,18 @@ void ResultReport::print(const std::shared_ptr<orvex::IReport>& report,
     bool withHeader = true;
     int32_t lastAnalyzer = 0;
     const auto curves = [&] { return (report->ContentFlags() & 8) != 0; };
+    // The rows of one call go on one page together: a block's rows (a bolus and its values) are
+    // gathered into the call of the row that begins it, so that a page break never parts them.
+    QString pending;
+    const auto placePending = [&] {
+        if (pending.isEmpty()) return;
+        report->SetTableStyle(7);
+        report->SetTableMode(0);
+        report->SetTableLevel(1);
+        report->AddTable(format, withHeader ? header : QString(), pending, 0, 0, 0);
+        withHeader = false;
+        pending.clear();
+    };
     for (int32_t i = 1; i <= n; ++i) {
         const ResultFrame::StorePtr store = m_result.stores()[static_cast<size_t>(i)];
         if (!store) continue;
@@ -55,6 +67,11 @@ void ResultReport::print(const std::shared_ptr<orvex::IReport>& report,
             orvex::step(wc, [&] {
                 QString body = m->CreateReportBody(report);
                 if (body.isEmpty()) return;
+                if (!pending.isEmpty() && m_result.reportRowJoinsTheOneBefore(m->Key())) {
+                    pending += body;
+                    return;
+                }
+                placePending();
                 if (m->Key().contains(kReportChname, Qt::CaseSensitive)) {
                     orvex::step(wc, [&] {
                         const int32_t analyzer = MUtils::ReturnInstrumentNo(setup, m->Key());
@@ -76,17 +93,10 @@ void ResultReport::print(const std::shared_ptr<orvex::IReport>& report,
                         report->AddTable(format, QString(), QStringLiteral(";"), 0, 0, 0);
                     }
                 }
-                report->SetTableStyle(7);
-                report->SetTableMode(0);
-                report->SetTableLevel(1);
-                if (withHeader) {
-                    report->AddTable(format, header, body, 0, 0, 0);
-                    withHeader = false;
-                } else {
-                    report->AddTable(format, QString(), body, 0, 0, 0);
-                }
+                pending = body;
             });
         }
+        orvex::step(wc, placePending);
         orvex::step(wc, [&] {
             if (!curves()) return;
             m_result.PrintWaveform(report, i, setup);

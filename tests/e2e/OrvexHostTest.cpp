@@ -40,6 +40,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -489,10 +490,10 @@ TEST_F(OrvexHost, ALostChannelIsNamedOnceAndItsValuesWithinTheirLimitsAreNotList
     orvex::test::expectPdfFits(dir.filePath("lost/lostflow.pdf"), "lost-channels-report");
     // Printed again later, it says the same of the lost channels, why and when included.
     expectReprintIsTheRunsReport(dir.filePath("lost/lostflow.xml"), dir.filePath("lost/lostflow.pdf"));
-    // Each loss is named once in what the run says went wrong: the access object's own message
-    // of the last loss is the same loss again.
-    for (int n : {2, 3})
-        EXPECT_EQ(f.err.count(QStringLiteral("Channel %1 lost").arg(n)), 1) << n << f.err.toStdString();
+    // Each loss is named once in what the run says went wrong, after the channels it took: the
+    // access object's own message of the last loss is the same loss again.
+    EXPECT_EQ(f.err.count(QStringLiteral("Channels 2 and 3 lost, COM%1: ").arg(ports[1])), 1) << f.err.toStdString();
+    EXPECT_EQ(f.err.count(QStringLiteral("COM%1: ").arg(ports[1])), 1) << f.err.toStdString();
 
     // The document keeps the lost channels' values as failed.
     orvex::app::TestDocument reopened(plugIn());
@@ -520,6 +521,8 @@ TEST_F(OrvexHost, ALostChannelIsNamedOnceAndItsValuesWithinTheirLimitsAreNotList
                        "\\d\\d:\\d\\d:\\d\\d into the run \\(COM%1: [^)]+\\)\\. The result is aborted\\.")
             .arg(ports[1]))))
         << comment.toStdString();
+    // The analyzer's loss once, in that lead; the lost channels' own parts say what they measured.
+    EXPECT_EQ(comment.count(QStringLiteral("COM%1: ").arg(ports[1])), 1) << comment.toStdString();
     EXPECT_FALSE(comment.contains("had ended")) << comment.toStdString();
     EXPECT_FALSE(comment.contains(QRegularExpression("\\.[,.]"))) << comment.toStdString();
     EXPECT_FALSE(comment.contains(QRegularExpression("\\. [a-z]"))) << comment.toStdString();
@@ -532,6 +535,50 @@ TEST_F(OrvexHost, NoAnalyzerOnThePortsMeansTheRunCannotStart) {
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
     EXPECT_TRUE(f.err.contains("could not start")) << f.err.toStdString();
     EXPECT_TRUE(QFile::exists(doc));
+}
+
+// A port another program has open (a terminal program reading it takes the analyzer's answers):
+// a run that finds no analyzer answering there is refused with the port in use by that program,
+// named, never with no analyzer answering; without such a program the message says one may hold
+// the port. The analyzer is silent here, so that no answer reaches the link server whoever reads.
+TEST_F(OrvexHost, APortAnotherProgramHasOpenIsInUseByIt) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString device = analyzers->simulator().devicePath(ports[0]);
+    ASSERT_FALSE(device.isEmpty());
+    const QString doc = dir.filePath("held.xml");
+    ASSERT_EQ(orvex({"new", "--type", "100", "--row", "600#0.2#0#00:00:00", "-o", doc}).status, 0);
+    const QStringList run{"run", doc, "--ports", QString::number(ports[0]), "--channels",
+                          QStringLiteral("%1:1=1").arg(ports[0])};
+    ASSERT_TRUE(analyzers->simulator().setSilent(ports[0], true));
+    const auto speak = qScopeGuard([&] { analyzers->simulator().setSilent(ports[0], false); });
+    {
+        QProcess holder;
+        holder.setStandardInputFile(device);
+        holder.start("sleep", {"120"});
+        ASSERT_TRUE(holder.waitForStarted(10000));
+        const qint64 pid = holder.processId();
+        const Finished f = orvex(run);
+        holder.kill();
+        holder.waitForFinished(10000);
+        EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
+        EXPECT_TRUE(f.err.contains(QStringLiteral("could not start: COM%1 is in use by another program: sleep (process "
+                                                  "%2) had %3 open when its analyzer was asked, and a program that "
+                                                  "reads the port takes the analyzer's answers; close it, then run "
+                                                  "again")
+                                       .arg(ports[0])
+                                       .arg(pid)
+                                       .arg(device)))
+            << f.err.toStdString();
+        EXPECT_FALSE(f.err.contains("no analyzer answered")) << f.err.toStdString();
+    }
+    const Finished alone = orvex(run);
+    EXPECT_EQ(alone.status, 3) << alone.out.toStdString() << alone.err.toStdString();
+    EXPECT_TRUE(alone.err.contains(
+        QStringLiteral("could not start: No analyzer was found on COM%1 (%2: no analyzer answered on it, or "
+                       "another program that has it open took the answers)")
+            .arg(ports[0])
+            .arg(device)))
+        << alone.err.toStdString();
 }
 
 // The lab user's way through the host window, clicked with QTest: the element chosen in the

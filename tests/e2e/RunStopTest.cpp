@@ -280,6 +280,16 @@ protected:
         return {};
     }
 
+    // Why the document's element lost test channel n, as its run said it ("COM4: ..."), without
+    // when; empty when it did not lose it.
+    static QString lostWhy(const orvex::app::TestDocument& doc, int n) {
+        if (doc.elements().empty()) return {};
+        const auto notes = doc.lostNotesOf(doc.elements().front());
+        const auto note = notes.find(n);
+        if (note == notes.end()) return {};
+        return note->second.left(note->second.lastIndexOf(QStringLiteral(", at ")));
+    }
+
     // The document of a run that broke off: kept, reopened, every channel in `lost` marked lost
     // and its rows failed, the result aborted; the other channels' data kept as well.
     void expectLostChannelsKept(const QString& doc, const QList<int>& lostChannels, int allChannels) {
@@ -833,7 +843,7 @@ TEST_F(RunStop, ALinkServerEndedBySignalStopsTheChannelsFirst) {
 
     const Finished f = run.finish(kEndMs);
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
-    EXPECT_TRUE(f.err.contains("Channel 1 lost") && f.err.contains("Channel 2 lost")) << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains("Channels 1 and 2 lost, ")) << f.err.toStdString();
     expectLostChannelsKept(doc, {1, 2}, 2);
 }
 
@@ -852,10 +862,24 @@ TEST_F(RunStop, AKilledLinkServerEndsTheRunWithEveryLostChannelNamedAndTheChanne
     ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
     const Finished f = run.finish(kEndMs);
     EXPECT_EQ(f.status, 3) << f.out.toStdString() << f.err.toStdString();
-    for (int n = 1; n <= 8; ++n)
-        EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost").arg(n))) << n << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains(QStringLiteral("broke off: Channels 1, 2, 3, 4, 5, 6, 7 and 8 lost, COM%1 and COM%2: ")
+                                   .arg(ports[0])
+                                   .arg(ports[1])))
+        << f.err.toStdString();
+    EXPECT_FALSE(f.err.contains("no new data")) << f.err.toStdString();
     EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Aborted (broken off at ")) << f.out.toStdString();
     expectLostChannelsKept(doc, {1, 2, 3, 4, 5, 6, 7, 8}, 8);
+    // The loss of the link server is named once in the note, with both analyzers it took, whichever
+    // look found each channel lost.
+    const auto reopened = open(doc);
+    const auto result = resultOf(*reopened);
+    ASSERT_TRUE(result);
+    QString why = lostWhy(*reopened, 1);
+    ASSERT_TRUE(why.startsWith(QStringLiteral("COM%1: ").arg(ports[0]))) << why.toStdString();
+    why = why.mid(why.indexOf(": ") + 2);
+    EXPECT_EQ(result->Comment().count(why), 1) << why.toStdString() << "\n" << result->Comment().toStdString();
+    EXPECT_TRUE(result->Comment().contains(QStringLiteral("(COM%1 and COM%2: %3)").arg(ports[0]).arg(ports[1]).arg(why)))
+        << result->Comment().toStdString();
 
     EXPECT_TRUE(
         f.err.contains("the link server has gone; a new one stopped the run's channels on the analyzers: "))
@@ -909,13 +933,16 @@ TEST_F(RunStop, VanishedAnalyzersAreNoPass) {
     const Finished f = run.finish(kEndMs);
     const std::string all = (f.out + f.err).toStdString();
     EXPECT_EQ(f.status, 3) << all;
-    for (int n = 1; n <= 4; ++n)
-        EXPECT_TRUE(f.err.contains(QStringLiteral("Channel %1 lost, COM%2: Unable to read from port")
-                                       .arg(n)
-                                       .arg(ports[(n - 1) / 2])))
-            << n << all;
+    // The loss once, after the channels it took and the analyzers it came on, and the run stopped
+    // on it at once: there was nothing more to wait for.
+    EXPECT_TRUE(f.err.contains(
+        QStringLiteral("broke off: Channels 1, 2, 3 and 4 lost, COM%1 and COM%2: Unable to read from port\n")
+            .arg(ports[0])
+            .arg(ports[1])))
+        << all;
+    EXPECT_EQ(f.err.count("Unable to read from port"), 1) << all;
     EXPECT_FALSE(QRegularExpression("\\d{5}::").match(f.out + f.err).hasMatch()) << all;
-    EXPECT_TRUE(f.out.contains("lost\n")) << f.out.toStdString();
+    EXPECT_FALSE(f.err.contains("no new data")) << all;
     EXPECT_TRUE(
         QRegularExpression("Element 1 \\(Flow test\\): Aborted \\(broken off at [^)]*: channels 1, 2, 3 "
                            "and 4 lost\\)\n")
@@ -988,6 +1015,12 @@ TEST_F(RunStop, AVanishedAnalyzersChannelsAreNamedInTheWindowAndInTheStoredRepor
     const std::string all = (out + err).toStdString();
     ASSERT_TRUE(vanished) << all;
     EXPECT_EQ(status, 3) << all;
+    // The channels the loss left ended by their rules, and the run with them: it waited out no
+    // silence of the lost ones, and gives the loss as its only reason.
+    EXPECT_FALSE(err.contains("no new data")) << all;
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("broke off: Channels 3 and 4 lost, COM%1: Unable to read from port\n").arg(ports[1])))
+        << all;
     EXPECT_TRUE(QRegularExpression("Element 1 \\(Flow test\\): Aborted \\(broken off at [^)]*: channels 3 "
                                    "and 4 lost\\)\n")
                     .match(out)
@@ -1022,6 +1055,63 @@ TEST_F(RunStop, AVanishedAnalyzersChannelsAreNamedInTheWindowAndInTheStoredRepor
         reopened->verdictNotes(reopened->elements().front()).mid(0, 2).join(QLatin1Char('\n')).toStdString(),
         expected);
     expectLostChannelsKept(doc, {3, 4}, 4);
+    // The note names the analyzer's loss once, in its lead, and each channel's state after it.
+    const QString comment = resultOf(*reopened)->Comment();
+    const QString why = QStringLiteral("COM%1: Unable to read from port").arg(ports[1]);
+    EXPECT_EQ(comment.count(why), 1) << comment.toStdString();
+    EXPECT_TRUE(comment.contains(QRegularExpression(
+        "^Headless run: channels 3 and 4 broken off at [^()]* into the run \\(" + QRegularExpression::escape(why) +
+        "\\)\\. The result is aborted\\. Channel 1 ended by its rule: volume reached \\([^()]*\\), channel 2 "
+        "ended by its rule: volume reached \\([^()]*\\), channel 3 lost \\(\\d\\d:\\d\\d:\\d\\d, volume [0-9.]+ ml\\), "
+        "channel 4 lost \\([^()]*\\)\\.")))
+        << comment.toStdString();
+}
+
+// An analyzer that vanishes before its channel's first record: the channel is lost with no
+// reading, and never judged on the values it never had (no "failed: ... 0.00"): in the output,
+// the report of the run and one printed later, the document and the note. Both channels wait
+// for their pumps (auto-start); the one on the analyzer that stays is given flow and runs to its
+// volume.
+TEST_F(RunStop, AChannelLostBeforeItsFirstReadingIsLostWithNoReading) {
+    const QString notStarted = tryStartAnalyzers(2, kScale, {"--noise", "1", "--autostart-delay", "3000"});
+    ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
+    ports = comPorts();
+    // 120 mL/h until 1 mL: half a simulated minute once its pump runs; limits 90 to 150 mL/h.
+    const QString doc = newDocument("noreading.xml", 100, 2, "120#1#0#00:00:00");
+    Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1])) +
+              QStringList{"--prime", "autostart"});
+    ASSERT_TRUE(run.waitForOutput(QRegularExpression("channel  2  00:00:00  no reading yet  running\n"), 120000))
+        << run.output().toStdString();
+    ASSERT_TRUE(simulator().vanish(ports[1]));
+    ASSERT_TRUE(simulator().flowNow(ports[0], 1));
+    const Finished f = run.finish(kEndMs);
+    const std::string all = (f.out + f.err).toStdString();
+    EXPECT_EQ(f.status, 3) << all;
+    const QRegularExpression lostLine(
+        QStringLiteral("\\n  lost with no reading: Channel #2 SN #\\S+ \\(COM%1: [^\\n]*into the run\\)\\n").arg(ports[1]));
+    EXPECT_TRUE(f.out.contains(lostLine)) << all;
+    EXPECT_FALSE(f.out.contains("lost: ")) << all;
+    EXPECT_FALSE(f.out.contains("failed: ")) << all;
+    EXPECT_FALSE(f.out.contains("0.00 ml/h")) << all;
+
+    const auto reopened = open(doc);
+    const auto result = resultOf(*reopened);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->Comment().contains("channel 2 lost with no reading.")) << result->Comment().toStdString();
+    EXPECT_FALSE(result->Comment().contains("no reading yet")) << result->Comment().toStdString();
+    const auto store = result->ReturnChannelDataFMKey("CHNAME2");
+    ASSERT_TRUE(store);
+    for (const auto& m : store->MeasurementColl())
+        EXPECT_EQ(m->Status(), m->Key().startsWith("CHNAME") ? 2 : 0) << m->Key().toStdString();
+    // The report of the run, and one printed later from the stored document, say the same.
+    const QString later = dir.filePath("noreading-later.pdf");
+    QString error;
+    ASSERT_TRUE(reopened->printReport(later, error)) << error.toStdString();
+    for (const QString& pdf : {doc.chopped(4) + ".pdf", later}) {
+        const QString text = pdfText(pdf).simplified();
+        EXPECT_TRUE(text.contains("lost with no reading: Channel #2 SN #")) << pdf.toStdString() << text.toStdString();
+        EXPECT_FALSE(text.contains("failed: Channel #2")) << pdf.toStdString() << text.toStdString();
+    }
 }
 
 // A silent analyzer (no replies, no records) beside a working one: the silent one's channels are
@@ -1073,7 +1163,8 @@ TEST_F(RunStop, ACtrlCWithASilentAnalyzerEndsWithinTheTimeSaidAndNamesItsChannel
         const auto reopened = open(out + "/silentstop.xml");
         const auto result = resultOf(*reopened);
         ASSERT_TRUE(result);
-        EXPECT_TRUE(result->Comment().contains(QRegularExpression("hannel 2 lost \\(COM\\d+: ")))
+        // Named lost in the note with the reason: in the lead, when the loss broke the run off.
+        EXPECT_TRUE(result->Comment().contains(QRegularExpression("hannel 2 (lost|broken off at [^()]*) \\(COM\\d+: ")))
             << result->Comment().toStdString();
         EXPECT_TRUE(caption(*result, 2).endsWith(" (lost)")) << caption(*result, 2).toStdString();
         EXPECT_FALSE(caption(*result, 1).endsWith(" (lost)")) << caption(*result, 1).toStdString();

@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace orvex;
 using namespace orvex::app;
@@ -1083,6 +1084,22 @@ TEST(HostAppHeadlessRun, AnOutputFolderThatCannotBeWrittenIsFoundBeforeTheRun) {
     EXPECT_TRUE(f.errors.contains("no test was run"));
     EXPECT_FALSE(f.output.contains("): starting")) << f.output.toStdString();
     EXPECT_TRUE(namesIn(folder.path()).isEmpty());
+}
+
+// An --out folder that cannot be made names the system's reason for it, not the answer of a later
+// look at a folder that is not there: a read-only disk, a folder without write permission.
+TEST(HostAppHeadlessRun, AnOutputFolderThatCannotBeMadeNamesTheSystemsReason) {
+    orvex::test::UnwritableFolder folder;
+    if (!folder.reason().isEmpty()) GTEST_SKIP() << folder.reason().toStdString();
+    const QString reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
+    for (const QString& out : {folder.path() + "/made", folder.path() + "/made/deeper"}) {
+        RunFixture f;
+        f.make({"ok"});
+        EXPECT_EQ(f.run({"--out", out}), HeadlessRunner::kOutputFailed) << out.toStdString();
+        EXPECT_TRUE(f.errors.contains("the folder " + out + " cannot be made: " + reason + "; no test was run"))
+            << f.errors.toStdString();
+        EXPECT_FALSE(f.output.contains("): starting")) << f.output.toStdString();
+    }
 }
 
 TEST(HostAppHeadlessRun, ProgressLinesShowEachChannelsLastRecord) {

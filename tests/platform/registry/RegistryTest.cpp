@@ -1,4 +1,5 @@
 #include "platform/registry/ComPortMap.h"
+#include "platform/registry/PortHolders.h"
 #include "platform/registry/RegistryKey.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -8,6 +9,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace orvex;
@@ -146,10 +152,95 @@ TEST_F(Registry, ComPortMapSaysWhyAPortHasNoAnalyzer) {
     QFile f(dev);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    EXPECT_EQ(ComPortMap::whyNoAnalyzer(3), dev + ": no analyzer answered on it");
+    EXPECT_EQ(ComPortMap::whyNoAnalyzer(3),
+              dev + ": no analyzer answered on it, or another program that has it open took the answers");
     // The superuser may open any file: the permission case needs an ordinary user.
     if (::geteuid() != 0) {
         ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner));
         EXPECT_EQ(ComPortMap::whyNoAnalyzer(3), dev + ": no permission to read and write it");
     }
+}
+
+namespace {
+
+// A child process that holds both sides of a new pseudo-terminal open, as a simulated analyzer
+// does; its terminal device's path, empty when it could not be made.
+class PtyOwner {
+public:
+    PtyOwner() {
+        int names[2];
+        if (::pipe(names) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(names[0]);
+            const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) ::_exit(1);
+            const char* name = ::ptsname(master);
+            if (!name || ::open(name, O_RDWR | O_NOCTTY) < 0) ::_exit(1);
+            [[maybe_unused]] const auto written = ::write(names[1], name, std::strlen(name));
+            ::close(names[1]);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(names[1]);
+        char name[128] = {};
+        if (m_pid > 0 && ::read(names[0], name, sizeof name - 1) > 0) m_device = QString::fromLocal8Bit(name);
+        ::close(names[0]);
+    }
+    ~PtyOwner() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    const QString& device() const { return m_device; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_device;
+};
+
+// A program that reads the device: `sleep` with the device as its input.
+class Reader {
+public:
+    explicit Reader(const QString& device) {
+        m_process.setStandardInputFile(device);
+        m_process.start("sleep", {"60"});
+        m_process.waitForStarted(10000);
+    }
+    ~Reader() {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    QString named() const { return QStringLiteral("sleep (process %1)").arg(m_process.processId()); }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+// The programs that have a port's device open are named, this one left out; on a
+// pseudo-terminal, not the one that holds its other side (the device itself), only a program
+// that reads it beside the link server.
+TEST_F(Registry, PortHoldersNameTheOtherProgramsThatHaveTheDeviceOpen) {
+    const QString file = dir.filePath("ttyUSB7");
+    QFile own(file);
+    ASSERT_TRUE(own.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(PortHolders::of(file).isEmpty());
+    EXPECT_TRUE(PortHolders::of(dir.filePath("absent")).isEmpty());
+    {
+        Reader reader(file);
+        EXPECT_EQ(PortHolders::of(file), QStringList{reader.named()});
+        EXPECT_TRUE(PortHolders::of(file, {"sleep"}).isEmpty());
+        // By another name of the device (a link, as /dev/serial/by-id/... is).
+        ASSERT_TRUE(QFile::link(file, dir.filePath("by-id")));
+        EXPECT_EQ(PortHolders::of(dir.filePath("by-id")), QStringList{reader.named()});
+    }
+    EXPECT_TRUE(PortHolders::of(file).isEmpty());
+
+    PtyOwner pty;
+    ASSERT_FALSE(pty.device().isEmpty());
+    EXPECT_TRUE(PortHolders::of(pty.device()).isEmpty());
+    Reader reader(pty.device());
+    EXPECT_EQ(PortHolders::of(pty.device()), QStringList{reader.named()});
 }

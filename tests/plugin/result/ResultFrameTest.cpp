@@ -344,6 +344,45 @@ TEST_F(ResultFrame, JudgementPassesOverArchivedStores) {
     EXPECT_EQ(result->Status(), 2);
 }
 
+// A lost channel fails the result. Its values are judged failed when it measured them; a channel
+// lost before its first reading measured nothing, and the zeros it started with are not judged
+// (a later check leaves them so), only its caption failed.
+TEST_F(ResultFrame, ALostChannelWithoutAReadingIsNotJudgedOnItsZeros) {
+    auto config = configWith<CConfigFlow>({"120#20#0#00:00:00", "120#20#0#00:00:00"});
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    result->InitializeWaveData();
+    const auto runs = useRuns({{1, "A"}, {2, "B"}});
+    result->ClearNAddInitailMeasurements(config);
+    const auto measured = result->ChannelStoreData(1);
+    const auto neverRead = result->ChannelStoreData(2);
+    ASSERT_TRUE(measured && neverRead);
+    // A record of channel 1 at 119 ml/h a second into the run; channel 2 has the dummy record of
+    // a channel that has not begun.
+    deliver(runs[0], "0|119|0.03|m|00:00:01|119;");
+    deliver(runs[1], "0|0|0|m|00:00:00|0;");
+    result->StoreValues(tick("1,2,"), true);
+    // The limits fail every value of both (the zeros of channel 2 as well).
+    auto limits = std::make_shared<FailingLimits>();
+    for (const auto& store : {measured, neverRead})
+        for (const auto& m : store->MeasurementColl())
+            limits->failing.insert(m->Key());
+    const auto standards = std::make_shared<orvex::Standards>();
+    result->MarkChannelLost(measured);
+    result->MarkChannelLost(neverRead);
+    for (int check = 0; check < 2; ++check) {
+        SCOPED_TRACE(check == 0 ? "as marked" : "after a check");
+        EXPECT_EQ(result->Status(), 2);
+        EXPECT_TRUE(OrvexQuelo4::ResultFrame::ChannelHadReading(*measured));
+        EXPECT_FALSE(OrvexQuelo4::ResultFrame::ChannelHadReading(*neverRead));
+        for (const auto& m : measured->MeasurementColl())
+            EXPECT_EQ(m->Status(), 2) << m->Key().toStdString();
+        for (const auto& m : neverRead->MeasurementColl())
+            EXPECT_EQ(m->Status(), m->Key().startsWith("CHNAME") ? 2 : 0) << m->Key().toStdString();
+        result->CheckLimits(limits, standards);
+    }
+}
+
 namespace {
 // Limit data whose standards a row fails while its value is above 5.
 class AboveFiveLimits : public orvex::test::LimitDataStub {

@@ -79,6 +79,15 @@ protected:
     void TearDown() override { OrvexQuelo4::MUtils::resetRunStateForTest(); }
 
     // Three channels: 1 and 2 on the first analyzer, 5 on the second.
+    // The result printed into a PDF report of its own with the content flags given; whether the
+    // report was written.
+    template <class Result, class Setup>
+    static bool printTo(const QString& pdf, Result& result, long flags, const Setup& setup) {
+        auto report = std::make_shared<orvex::Report>(pdf, flags, 0);
+        result.PrintReport(report, setup);
+        return report->finish();
+    }
+
     std::shared_ptr<CResultFlow> flowRun() {
         auto config = configWith<CConfigFlow>(QStringList(5, "100#20#0#00:00:00"));
         auto result = std::make_shared<CResultFlow>();
@@ -162,11 +171,7 @@ TEST_F(ResultReport, PrintsToPdf) {
     const auto result = flowRun();
     QTemporaryDir dir;
     const QString pdf = dir.filePath("result.pdf");
-    {
-        auto report = std::make_shared<orvex::Report>(pdf, 8, 0);
-        result->PrintReport(report, setupWith({"A,B,C,D"}));
-        ASSERT_TRUE(report->finish());
-    }
+    ASSERT_TRUE(printTo(pdf, *result, 8, setupWith({"A,B,C,D"})));
     const QString out = orvex::test::pdfText(pdf);
     EXPECT_TRUE(out.contains("Average flow")) << out.toStdString();
     EXPECT_TRUE(out.contains("Quelo4 Plus #0") || out.contains("Result:")) << out.toStdString();
@@ -195,4 +200,59 @@ TEST_F(ResultReport, SpacersOfThePcaAndOcclusionCurves) {
     auto plain = std::make_shared<CallRecorder>(0);
     occlusion->PrintReport(plain, nullptr);
     EXPECT_TRUE(plain->calls.filter("AddTable <!").isEmpty());
+}
+
+// A long PCA run's bolus blocks, printed without curves over several pages: each block (its
+// "Bolus # n" row and the rows below it, and the averages below "Bolus average") stands whole on
+// one page, so that no page begins with a block's rows without the bolus they belong to, which
+// would read as the channel's totals.
+TEST_F(ResultReport, ABolusBlockStaysWholeOnAPage) {
+    auto config = configWith<CConfigPCA>({"1#10#00:01#50#0.05#0#1#00:30:00"});
+    auto pca = std::make_shared<CResultPCA>();
+    pca->Initialize(0, config);
+    auto runs = useRuns({{1, "A"}});
+    pca->ClearNAddInitailMeasurements(config);
+    // A bolus every six seconds for half an hour: 0.05 ml in 3 s at 60 ml/h each.
+    constexpr int kBoluses = 299;
+    const auto record = [](int s, double volume, const QString& bolus, const QString& instant) {
+        return QStringLiteral("0|10|%1|m|%2|%3|%4|%5;")
+            .arg(QString::number(volume, 'f', 3), OrvexQuelo4::MUtils::SecondsToTimeString(s), bolus, instant)
+            .arg(s);
+    };
+    QString list;
+    for (int n = 1; n <= kBoluses; ++n) {
+        // Its start, and three seconds later its end in the analyzer's list of boluses.
+        const QString started = record(6 * n, 0.07 * n - 0.05, QStringLiteral("%1^^%2^^%3").arg(list).arg(n).arg(n - 1), "60");
+        list += QStringLiteral("%1@0.05@3@60##").arg(n);
+        deliver(runs[0], started + record(6 * n + 3, 0.07 * n, QStringLiteral("%1^^%2^^%2").arg(list).arg(n), "10"));
+        pca->StoreValues(tick(), true);
+    }
+    pca->setStatus(1);
+    ASSERT_TRUE(pca->ChannelStoreData(1)->MeasurementData(QStringLiteral("MEBN1A%1").arg(kBoluses), false));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("pca.pdf");
+    ASSERT_TRUE(printTo(pdf, *pca, 0, setupWith({"A"})));
+    const QStringList pages = orvex::test::pdfPageTexts(pdf);
+    ASSERT_GT(pages.size(), 3);
+    int blocks = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        // The rows of a block follow its bolus row on the same page: three of them.
+        int rowsOwed = 0;
+        for (QString line : pages.at(p).split(QLatin1Char('\n'))) {
+            line = line.simplified();
+            // "Bolus average" heads the averages, "Bolus # n" each bolus.
+            if (line.startsWith("Bolus ")) {
+                EXPECT_EQ(rowsOwed, 0) << "page " << p + 1 << ": " << line.toStdString();
+                rowsOwed = 3;
+                ++blocks;
+            } else if (line.startsWith("----->")) {
+                EXPECT_GT(rowsOwed, 0) << "page " << p + 1 << " (a block's row without its bolus): "
+                                       << line.toStdString() << "\n" << pages.at(p).toStdString();
+                --rowsOwed;
+            }
+        }
+        EXPECT_EQ(rowsOwed, 0) << "page " << p + 1 << " ends inside a block";
+    }
+    EXPECT_EQ(blocks, kBoluses + 1);
 }
