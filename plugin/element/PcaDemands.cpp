@@ -1,21 +1,17 @@
 #include "plugin/element/PcaDemands.h"
 
+#include "common/TimeTexts.h"
+#include "platform/automation/Runtime.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace OrvexQuelo4 {
 
 namespace {
 
-QString timeText(double seconds) {
-    const int s = std::max(0, static_cast<int>(seconds + 0.5));
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString rateText(double mlPerHour) {
-    return QString::number(mlPerHour, 'f', 1) + QStringLiteral(" ml/h");
+    return orvex::rt::format(mlPerHour, QStringLiteral("0.0")) + QStringLiteral(" ml/h");
 }
 
 } // namespace
@@ -84,7 +80,7 @@ std::vector<PcaDemands::Verdict> PcaDemands::verdicts() const {
 }
 
 QString PcaDemands::text(const Verdict& v) {
-    const QString at = QStringLiteral("Bolus demand at ") + timeText(v.seconds);
+    const QString at = QStringLiteral("Bolus demand at ") + SecondsToTimeString(std::llround(std::max(0.0, v.seconds)));
     switch (v.outcome) {
     case Outcome::InLockout:
         return at + QStringLiteral(" inside the lockout time: no bolus followed, as a pump may ignore it");
