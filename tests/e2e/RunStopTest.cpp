@@ -1080,7 +1080,8 @@ TEST_F(RunStop, AChannelLostBeforeItsFirstReadingIsLostWithNoReading) {
     const QString doc = newDocument("noreading.xml", 100, 2, "120#1#0#00:00:00");
     Orvex run(runArguments(doc, QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1])) +
               QStringList{"--prime", "autostart"});
-    ASSERT_TRUE(run.waitForOutput(QRegularExpression("channel  2  00:00:00  no reading yet  running\n"), 120000))
+    ASSERT_TRUE(run.waitForOutput(
+        QRegularExpression("channel  2  00:00:00  no reading yet  waits for its pump to start\n"), 120000))
         << run.output().toStdString();
     ASSERT_TRUE(simulator().vanish(ports[1]));
     ASSERT_TRUE(simulator().flowNow(ports[0], 1));
