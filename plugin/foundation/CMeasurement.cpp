@@ -53,7 +53,11 @@ QString invariantNumberOf(const orvex::Variant& value) {
 bool isOwnFormat(const QString& format) {
     static const QString own[] = {QString(), QStringLiteral("# ##0.00"), QStringLiteral("# ##0.0"),
                                   QStringLiteral("# ##0"), QStringLiteral("HH:MM:SS")};
-    return std::find(std::begin(own), std::end(own), format) != std::end(own);
+    if (std::find(std::begin(own), std::end(own), format) != std::end(own)) return true;
+    // Those with the places a judgement added to a value that needed them.
+    static const QString grouped = QStringLiteral("# ##0.");
+    return format.startsWith(grouped) && format.size() > grouped.size() &&
+           std::all_of(format.begin() + grouped.size(), format.end(), [](QChar c) { return c == QLatin1Char('0'); });
 }
 
 // The value's text for the file: the value formatted with its format, as it is shown, "," made
@@ -184,7 +188,7 @@ float CMeasurement::CalculateLimitValue(const std::shared_ptr<orvex::ILimit>& li
         0.0f);
 }
 
-long CMeasurement::CheckLimVal(const orvex::ILimit& limit) const {
+CMeasurement::LimitCheck CMeasurement::CheckLimVal(const orvex::ILimit& limit) const {
     float number = 0;
     orvex::step(MEASUREMENT_WHERE("CheckLimVal"), [&] {
         const orvex::Variant value = Value();
@@ -221,26 +225,31 @@ long CMeasurement::CheckLimVal(const orvex::ILimit& limit) const {
     });
     return orvex::guarded(
         MEASUREMENT_WHERE("CheckLimVal"),
-        [&]() -> long {
-            const double value = PrintedNumber(number);
-            if (limit.HasValue(orvex::elvHigh) && PrintedNumber(high) < value) return 2;
-            if (limit.HasValue(orvex::elvLow) && PrintedNumber(low) > value) return 2;
-            return 0;
+        [&]() -> LimitCheck {
+            // Judged against the limit as it was set: rounded to the row's digits first, a limit of
+            // 0.105 ml/h printed 0.11 passed a pump of 0.107. Where the row's digits cannot show a
+            // failed value apart from its limit (10.004 against 10.00), it prints more of them.
+            if (limit.HasValue(orvex::elvHigh) && number > high) return {2, placesToTell(number, high)};
+            if (limit.HasValue(orvex::elvLow) && number < low) return {2, placesToTell(number, low)};
+            return {};
         },
-        0L);
+        LimitCheck{});
 }
 
-double CMeasurement::PrintedNumber(float number) const {
-    // The value and its limits are judged at the digits the row prints them with: judged on
-    // digits nobody sees, a failed value printed equal to its limit ("10.00 ml/h (limits 6.00
-    // to 10.00 ml/h)"). Time texts and the bolus duration (limits printed unformatted) are
-    // judged as they are.
+int CMeasurement::placesToTell(float value, float limit) const {
+    // Time texts, and the bolus duration whose limits print unformatted, print as they are.
     if (m_valueFormat.isEmpty() || m_valueFormat.contains(QLatin1Char(':')) ||
         m_key.contains(QLatin1String("MEBD"), Qt::CaseSensitive))
-        return number;
-    QString text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(number), m_valueFormat);
-    text.remove(QLatin1Char(' '));
-    return orvex::rt::isNumeric(text) ? orvex::rt::parseNumber(text) : number;
+        return 0;
+    // Single precision tells two values apart within seven significant digits at most.
+    constexpr int kMostPlaces = 7;
+    for (int extra = 0; extra < kMostPlaces; ++extra) {
+        const QString pattern = orvex::rt::morePlaces(m_valueFormat, extra);
+        if (OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(value), pattern) !=
+            OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limit), pattern))
+            return extra;
+    }
+    return kMostPlaces;
 }
 
 long CMeasurement::ValidateLimits(const std::shared_ptr<orvex::IStandard>& standard) {
@@ -251,11 +260,24 @@ long CMeasurement::ValidateLimits(const std::shared_ptr<orvex::IStandard>& stand
             for (const auto& limit : standard->Limits()) {
                 // The host's judgement compares the beginning with case.
                 if (!limit || !m_key.startsWith(limit->Key(), Qt::CaseSensitive)) continue;
-                if (CheckLimVal(*limit) == 2) return 2;
+                if (CheckLimVal(*limit).verdict == 2) return 2;
             }
             return 0;
         },
         0L);
+}
+
+int CMeasurement::ExtraPlacesFor(const orvex::IStandard& standard) const {
+    return orvex::guarded(
+        MEASUREMENT_WHERE("ExtraPlacesFor"),
+        [&]() -> int {
+            int places = 0;
+            for (const auto& limit : standard.Limits())
+                if (limit && m_key.startsWith(limit->Key(), Qt::CaseSensitive))
+                    places = std::max(places, CheckLimVal(*limit).extraPlaces);
+            return places;
+        },
+        0);
 }
 
 void CMeasurement::FindStrictestLimit(int side, const orvex::IStandard& standard, bool calculate, bool& found,
@@ -290,7 +312,7 @@ orvex::Variant CMeasurement::GetLimitValue(const std::shared_ptr<orvex::IStandar
             if (m_key == QLatin1String("TIMPEAK")) {
                 text = SecondsToTimeString(orvex::rt::toLong(limit));
             } else {
-                text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limit), m_valueFormat);
+                text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limit), ValueFormat());
                 if (m_valueFormat == QLatin1String("HH:MM:SS"))
                     text = SecondsToTimeString(orvex::rt::toLong(limit));
             }
@@ -317,7 +339,7 @@ orvex::Variant CMeasurement::GetResultValue(int formatFlags) {
             if (m_key == QLatin1String("ALTI"))
                 text = SecondsToTimeString(orvex::rt::toLong(orvex::rt::parseNumber(valueText)));
             else
-                text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(valueText), m_valueFormat);
+                text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(valueText), ValueFormat());
             if (formatFlags & 4) text += QLatin1Char(' ') + m_unit;
             return orvex::Variant(text);
         },
@@ -419,7 +441,7 @@ std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orv
     orvex::step(where, [&] {
         if (beginsWithAnyCase(m_key, QStringLiteral("CHNAME"))) m_value = orvex::Variant(QStringLiteral(" "));
         m_valueType = VtText;
-        m_value = orvex::Variant(storedValueText(m_value, m_valueFormat));
+        m_value = orvex::Variant(storedValueText(m_value, ValueFormat()));
         changed();
     });
     orvex::step(where, [&] {
@@ -440,10 +462,11 @@ std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orv
     };
     storeNumber(m_maxValue, QStringLiteral("MaxValue"));
     storeNumber(m_meanValue, QStringLiteral("AverageValue"));
+    // With the places the judgement added: the reopened value prints as the run printed it.
     if (!m_valueFormat.isEmpty())
         orvex::step(where, [&] {
             needElement(element);
-            element->AddTextChild(QStringLiteral("ValueFormat"), m_valueFormat);
+            element->AddTextChild(QStringLiteral("ValueFormat"), ValueFormat());
         });
     if (!m_unit.isEmpty())
         orvex::step(where, [&] {
@@ -465,7 +488,7 @@ std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orv
 
 QString CMeasurement::ValToString(const orvex::Variant& value) const {
     if (value.isEmpty()) return QString();
-    return OrvexQuelo4::MUtils::ValToOS_DOT(value, m_valueFormat);
+    return OrvexQuelo4::MUtils::ValToOS_DOT(value, ValueFormat());
 }
 
 QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& report) {
@@ -544,8 +567,8 @@ QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& re
                         // Rounded from the limit's own decimal text, as the limit texts of the
                         // result view and the run's notes are: formatted from its binary value
                         // a limit of 28.425 printed 28.42 here and 28.43 there.
-                        return OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limitValue),
-                                                                QStringLiteral("0.00"));
+                        return OrvexQuelo4::MUtils::ValToOS_DOT(
+                            orvex::Variant(limitValue), orvex::rt::morePlaces(QStringLiteral("0.00"), m_extraPlaces));
                     };
                     high = sideText(orvex::elvHigh);
                     low = sideText(orvex::elvLow);

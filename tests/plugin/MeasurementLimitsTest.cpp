@@ -101,25 +101,30 @@ TEST(MeasurementLimits, CheckOfOneLimit) {
     }
 }
 
-// A value is judged at the digits its row prints it with: one judged outside its limits never
-// prints equal to or inside them. The PCA basal row of 8 ml/h (limits 6.00 to 10.00 ml/h)
-// against a pump of 10 ml/h read 10.004: failed, printed "10.00 ml/h (limits 6.00 to 10.00)".
-TEST(MeasurementLimits, AValueIsJudgedAsItPrints) {
+// A value is judged against its limits as they were set, and prints with as many more places as
+// it takes to show a failed value apart from its limit. The PCA basal row of 8 ml/h (limits 6.00
+// to 10.00 ml/h) against a pump of 10 ml/h read 10.004: judged at the printed places it passed;
+// judged as set it fails, and printed "10.00" it would look inside its limit.
+TEST(MeasurementLimits, AValueIsJudgedAsSetAndPrintsApartFromItsLimit) {
     struct Case {
         Variant value;
         const char* format;
         long expected;
         const char* printed;
+        const char* high; // the high limit as the row prints it beside the value
     } cases[] = {
-        {10.004f, "# ##0.00", 0, "10.00"},
-        {10.006f, "# ##0.00", 2, "10.01"},
-        {5.996f, "# ##0.00", 0, "6.00"},
-        {5.994f, "# ##0.00", 2, "5.99"},
-        {"10.004", "# ##0.00", 0, "10.00"},
-        {10.04f, "# ##0.0", 0, "10.0"},
-        {10.06f, "# ##0.0", 2, "10.1"},
-        // Without a format the number itself is judged.
-        {10.004f, "", 2, "10.004"},
+        {10.004f, "# ##0.00", 2, "10.004", "10.000"},
+        {10.006f, "# ##0.00", 2, "10.01", "10.00"},
+        {10.0f, "# ##0.00", 0, "10.00", "10.00"},
+        {9.996f, "# ##0.00", 0, "10.00", "10.00"},
+        {5.996f, "# ##0.00", 2, "5.996", "10.000"},
+        {5.994f, "# ##0.00", 2, "5.99", "10.00"},
+        {"10.004", "# ##0.00", 2, "10.004", "10.000"},
+        {10.04f, "# ##0.0", 2, "10.04", "10.00"},
+        {10.0004f, "# ##0.0", 2, "10.0004", "10.0000"},
+        {10.06f, "# ##0.0", 2, "10.1", "10.0"},
+        // Without a format the number itself is judged and printed.
+        {10.004f, "", 2, "10.004", "10"},
     };
     const QString percent = QStringLiteral("X+(X*Y%)");
     auto standard =
@@ -129,10 +134,10 @@ TEST(MeasurementLimits, AValueIsJudgedAsItPrints) {
         m->setValueFormat(QString::fromLatin1(c.format));
         m->setPresetValue(8);
         EXPECT_EQ(m->ValidateLimits(standard), c.expected) << c.printed << " " << c.format;
-        if (*c.format) {
-            EXPECT_EQ(OrvexQuelo4::MUtils::ValToOS_DOT(c.value, QString::fromLatin1(c.format)),
-                      QString::fromLatin1(c.printed));
-        }
+        m->setExtraPlaces(m->ExtraPlacesFor(*standard));
+        EXPECT_EQ(m->GetResultValue(2).toString(), QString::fromLatin1(c.printed)) << c.format;
+        EXPECT_EQ(m->GetLimitValue(standard, orvex::elvHigh, 3).toString(), QString::fromLatin1(c.high))
+            << c.printed << " " << c.format;
     }
 }
 
