@@ -38,9 +38,15 @@ public:
 
     // The end of the primary phase before the change found at sample `change`: the point inside
     // the change's second (or the one before it) where the row's primary volume was reached,
-    // interpolated in time, or else the sample before the change. Volume and time belong to the
-    // same point, so the phase rates from it are true rates.
+    // placed from the rates on either side (primaryEndInSecond), or else the sample before the
+    // change. Volume and time belong to the same point, so the phase rates from it are true rates.
     static Boundary boundary(const ChannelHistory& s, int64_t change, double primaryVolume);
+
+    // Where the row's primary volume (`units`, 1/10000 mL) was reached inside the second before
+    // sample k, in ticks from its start: from the rates on either side of that second.
+    static double primaryEndInSecond(const ChannelHistory& s, int64_t k, double units);
+    // The rates on either side are the mean over up to this many samples.
+    static constexpr int64_t kRateWindow = 30;
 
     // Whether the change of rate can be told from the one-second rates before sample `a`.
     static bool ratesTellApart(const ChannelHistory& s, int64_t a, const Rates& rates);
