@@ -222,6 +222,20 @@ INSTANTIATE_TEST_SUITE_P(
         // At 1 ml/h basal and 1,000 ml/h: 0.05 ml in 0.18 s.
         PcaCase{"SmallFastBolusesOnALowBasalRate", "0#1#00:05#20#0.05#0#0#00:00:00", pump(1, 0.05, 0, 3, 1000), {30, 60}, 200,
                 1 * 192.0 / 198, 0.01, {0.05, 0.05}, false, true, "2|2", {1, 1}},
+        // A bolus's volume and time end at its last second that flowed. With a pause of 1 s the
+        // next bolus's first second was counted into the one before (2.08 ml, basal 1.09 ml/h).
+        PcaCase{"NextBolusRightAfterAOneSecondPause", "0#10#00:01#50#2#0#0#00:00:00", pump(10, 2, 0, 1), {20, 45}, 120,
+                10 * 70.0 / 72, 0.01, {2, 2}, false, true, "2|2", {24, 24}},
+        PcaCase{"NextBolusRightAfterAPausePumpThirtyPercentFast", "0#10#00:01#50#2#0#0#00:00:00", pump(13, 2, 0, 1),
+                {20, 45}, 120, 13 * 70.0 / 72, 0.01, {2, 2}, false, false, "2|2", {24, 24}},
+        // The basal flow that resumes after a pause of 1 s was counted into the bolus (2.13 ml).
+        PcaCase{"BasalRightAfterAOneSecondPause", "0#100#01:00#50#2.1#0#0#00:00:00", pump(100, 2.1, 0, 1, 1000),
+                {30, 120, 210}, 300, 100 * 273.0 / 276, 0.02, {2.1, 2.1, 2.1}, false, true, "3|3", {8, 8, 8}},
+        // A bolus whose last second holds a small part of it (1.95 ml at 1,000 ml/h: 0.02 s of
+        // its eighth second): that second's volume was the bolus's, its time the basal flow's
+        // (97.26 ml/h in the run that found it).
+        PcaCase{"BolusEndingEarlyInItsLastSecond", "0#100#01:00#50#1.95#0#0#00:00:00", pump(100, 1.95, 0, 3, 1000),
+                {30, 120, 210}, 300, 100 * 267.0 / 276, 0.02, {1.95, 1.95, 1.95}, false, true, "3|3", {8, 8, 8}},
         // Boluses after seconds without flow, each with a correct pump and a wrong one. The first
         // second of such a bolus was read spread over the stillness before it and started
         // nothing, and its second second rose from a 0 the edge test no longer saw: after the
