@@ -47,7 +47,13 @@ bool PhaseChange::ratesTellApart(const ChannelHistory& s, int64_t a, const Rates
 std::optional<int64_t> PhaseChange::find(const ChannelHistory& s, int64_t& searched, const Rates& r) {
     const int64_t n = s.highest();
     if (r.secondary == r.primary && r.primaryVolume <= 0) return std::nullopt;
-    const bool steep = r.secondary > 2 * r.primary;
+    // The edge test judges a second at a time, and one step of the analyzer's volume (1/10000
+    // mL) in a second reads 0.36 mL/h: up to half that primary rate, the pump's own primary
+    // seconds rise past twice its rate (0.1 to 0.25 mL/h changed in the first seconds, Primary
+    // Volume 0.00). Such a phase is told by its rates held over seconds, or by its volume.
+    constexpr double kOneStepRate = 0.36;
+    const bool steep =
+        r.secondary > 2 * r.primary && (r.primaryVolume <= 0 || 2 * r.primary > kOneStepRate);
     const double midpoint = (r.primary + r.secondary) / 2;
     const double primaryUnits = r.primaryVolume * 10000;
     auto secondarySide = [&](int64_t k) {

@@ -10,7 +10,8 @@ class ChannelHistory;
 // Where a Dual Flow pump leaves its primary rate for its secondary one, and where its primary
 // phase ends. A pump goes over once it delivered its primary volume; a second's reading that
 // strays past the midpoint of two close rates is noise, not the change. So the change is found:
-// - for a secondary rate more than twice the primary, by the rising-edge test;
+// - for a secondary rate more than twice the primary, by the rising-edge test (for a primary rate
+//   the analyzer's one-second steps can show: above 0.18 mL/h where the row gives a primary volume);
 // - where the spread of the primary phase's one-second rates is small against the distance of
 //   the two set rates, at the first sample of a crossing of their midpoint that holds for
 //   kHeldSeconds samples (the one before on the primary side);

@@ -179,9 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
         DualCase{"TenTo100", "10#100#0.505#1#0#00:00:00", 10, 100, 0, 1, 0.2, true},
         DualCase{"OneTo300Noise2", "1#300#0.0505#1#0#00:00:00", 1, 300, 2, 1, 1.5, true},
         DualCase{"TenTo300Noise2Seed3", "10#300#0.505#1#0#00:00:00", 10, 300, 2, 3, 1.5, true},
+        // A primary rate whose one-second readings are single steps of the analyzer's volume:
+        // the edge test found the change in the first seconds (Primary Volume 0.00).
+        DualCase{"TenthTo0.25", "0.1#0.25#0.02#0.02#0#00:00:00", 0.1, 0.25, 0, 1, 1, true},
+        DualCase{"TenthTo300", "0.1#300#0.02#1#0#00:00:00", 0.1, 300, 0, 1, 1, true},
         // Wrong pumps: 7 % slow in the secondary phase, or in both.
         DualCase{"OneTo300Slow7", "1#300#0.0505#1#0#00:00:00", 1, 279, 0, 1, 0.3, false},
         DualCase{"TenTo100Slow7", "10#100#0.505#1#0#00:00:00", 10, 93, 0, 1, 0.3, false},
+        DualCase{"TenthTo0.25Slow7", "0.1#0.25#0.02#0.02#0#00:00:00", 0.1, 0.2325, 0, 1, 1, false},
         DualCase{"HundredTo150Slow7", "100#150#1#1#0#00:00:00", 100, 139.5, 0, 1, 0.3, false},
         DualCase{"HundredTo150Slow7Noise2", "100#150#1#1#0#00:00:00", 100, 139.5, 2, 1, 1.5, false},
         DualCase{"HundredTo95Slow7Noise2", "100#95#1#1#0#00:00:00", 100, 88.35, 2, 1, 1.5, false},
