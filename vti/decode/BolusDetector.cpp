@@ -144,11 +144,19 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
     // of a bolus read a fraction of its rate and started nothing, while the basal flow that
     // resumed after a bolus's pause, spread back to the bolus's last second, read as a start.
     const double risingRate = inst(s, i, 0);
-    if (risingRate > 2000 && st.state == 0 && edge > 0) {
+    // A bolus starts only above twice the reference by more than one step of the analyzer's
+    // volume in that second: a bolus of exactly twice the basal rate reads on both sides of the
+    // line by rounding alone (1,000.08 and 999.72 ml/h on 500), and whether such a bolus was
+    // listed, and from where (the walk back to its start took in every basal second whose twice
+    // reached the rise), depended on the second it started in.
+    const bool clearRise =
+        risingRate > 100 * kEdgeFactor * (r == 0 ? 0.0001 : r) +
+                         FlowArithmetic::ulFlowRate(static_cast<double>(s.time(i) - s.time(i - 1)), 1);
+    if (risingRate > 2000 && clearRise && st.state == 0 && edge > 0) {
         begin(st, s, i);
     } else if (st.riseIndex == i - 1 && st.state > 0 && edge > 0) {
         st.riseIndex = i;
-    } else if (st.fromStart && st.state > 0 && edge > 0 && risingRate > 2000) {
+    } else if (st.fromStart && st.state > 0 && edge > 0 && risingRate > 2000 && clearRise) {
         // A rise on top of the flow the channel has shown since the start: that flow was the
         // pump's basal flow, and the bolus begins here (counted once: the start was counted).
         --st.started;

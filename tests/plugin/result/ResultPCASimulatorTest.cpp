@@ -207,6 +207,16 @@ INSTANTIATE_TEST_SUITE_P(
         // test: the three boluses count as basal flow here (181.5 ml/h).
         PcaCase{"BolusesAtTheEdgeThreshold", "1#150#01:00#40#2#0#0#00:00:00", pump(150, 2), {30, 120, 200}, 300,
                 181.5, 0.1, {}, false, true, "0|0", {}},
+        // The same at 1,000 ml/h on 500: whether a bolus was listed depended on the second it
+        // started in, the rounding of its seconds' volumes (demands at 21 and 107 s listed 2.92
+        // ml / 12 s and 1.53 ml / 4 s, basal 466.66; at 20 and 103 s none).
+        PcaCase{"BolusesAtTwiceTheBasalFromSecond20", "0#500#01:00#50#2#0#0#00:00:00", pump(500, 2, 0, 3, 1000),
+                {20, 103}, 180, (500 * 158.0 / 3600 + 4) / 180 * 3600, 0.1, {}, false, true, "0|0", {}},
+        PcaCase{"BolusesAtTwiceTheBasalFromSecond21", "0#500#01:00#50#2#0#0#00:00:00", pump(500, 2, 0, 3, 1000),
+                {21, 107}, 180, (500 * 158.0 / 3600 + 4) / 180 * 3600, 0.1, {}, false, true, "0|0", {}},
+        // A little faster, 1,100 ml/h, the boluses stand clear of the basal flow: listed whole.
+        PcaCase{"BolusesJustAboveTwiceTheBasal", "0#500#01:00#50#2#0#0#00:00:00", pump(500, 2, 0, 3, 1100),
+                {21, 107}, 180, 500 * 160.0 / 166, 0.1, {2, 2}, false, true, "2|2", {7, 7}},
         // Boluses of 1.234 ml without basal flow: nothing outside them, a basal rate of exactly
         // 0 against limits of 0 (read 0.03 from the text "2.47" less 2.468).
         PcaCase{"NoBasalWithUnroundBoluses", "1#0#01:00#20#1.234#0#0#00:00:00", pump(0, 1.234), {30, 120}, 300,
