@@ -62,14 +62,9 @@ TEST_P(DualFlowAgainstTheSimulator, PhasesAndVerdict) {
     result->ClearNAddInitailMeasurements(config);
     const auto store = result->ChannelStoreData(1);
 
-    auto element = std::make_shared<orvex::BaseTestElement>();
-    element->Initialize(QStringLiteral("Quelo4"), 300, 300);
-    auto limits = std::make_shared<CLimitData>();
-    element->SetLimits(limits);
-    limits->Initialize(element);
-    limits->CreateStandard(QStringLiteral("Five"), QStringLiteral("Five"));
+    const auto [element, limits, standard] = judgingElement(300, QStringLiteral("Five"));
     for (const char* key : {"DPFR", "DSFR"})
-        limits->Standards()->Items()[0]->AddLimit(
+        standard->AddLimit(
             makeLimit(QString::fromLatin1(key), 5.0f, -5.0f, "X+(X*Y%)"));
 
     orvex::sim::SimOptions pump;

@@ -4,9 +4,7 @@
 // and the texts it prints with (the value, and the limits beside it).
 #include "ResultFixture.h"
 
-#include "host/BaseTestElement.h"
 #include "host/ELimitValue.h"
-#include "plugin/foundation/CLimitData.h"
 #include "plugin/result/CResultFlow.h"
 #include "sim/AnalyzerModel.h"
 #include "tests/plugin/LimitsFixtures.h"
@@ -50,13 +48,7 @@ TEST_P(FlowAgainstTheSimulator, AverageFlowJudgedAgainstItsLimitsAsSet) {
     result->ClearNAddInitailMeasurements(config);
     const auto store = result->ChannelStoreData(1);
 
-    auto element = std::make_shared<orvex::BaseTestElement>();
-    element->Initialize(QStringLiteral("Quelo4"), 100, 100);
-    auto limits = std::make_shared<CLimitData>();
-    element->SetLimits(limits);
-    limits->Initialize(element);
-    limits->CreateStandard(QStringLiteral("Set"), QStringLiteral("Set"));
-    const auto standard = limits->Standards()->Items()[0];
+    const auto [element, limits, standard] = judgingElement(100, QStringLiteral("Set"));
     standard->AddLimit(makeLimit(QStringLiteral("MAVGFR"), c.high, c.low));
 
     orvex::sim::SimOptions pump;
