@@ -57,7 +57,8 @@ bool isOwnFormat(const QString& format) {
     // Those with the places a judgement added to a value that needed them.
     static const QString grouped = QStringLiteral("# ##0.");
     return format.startsWith(grouped) && format.size() > grouped.size() &&
-           std::all_of(format.begin() + grouped.size(), format.end(), [](QChar c) { return c == QLatin1Char('0'); });
+           std::all_of(format.begin() + grouped.size(), format.end(),
+                       [](QChar c) { return c == QLatin1Char('0'); });
 }
 
 // The value's text for the file: the value formatted with its format, as it is shown, "," made
@@ -568,7 +569,8 @@ QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& re
                         // result view and the run's notes are: formatted from its binary value
                         // a limit of 28.425 printed 28.42 here and 28.43 there.
                         return OrvexQuelo4::MUtils::ValToOS_DOT(
-                            orvex::Variant(limitValue), orvex::rt::morePlaces(QStringLiteral("0.00"), m_extraPlaces));
+                            orvex::Variant(limitValue),
+                            orvex::rt::morePlaces(QStringLiteral("0.00"), m_extraPlaces));
                     };
                     high = sideText(orvex::elvHigh);
                     low = sideText(orvex::elvLow);

@@ -60,7 +60,8 @@ TEST_P(FlowAgainstTheSimulator, AverageFlowJudgedAgainstItsLimitsAsSet) {
     ASSERT_EQ(analyzer.handleCommand("[C1F]", 0), "[OK]\r\n");
     const QString testId = QStringLiteral("100");
     QString unit = QStringLiteral("m");
-    vti::RecordDecoder::Context context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings), 0, 0};
+    vti::RecordDecoder::Context context{testId, &unit, vti::BolusDetector::referenceRate(testId, settings), 0,
+                                        0};
 
     // Five minutes, the row's time, one collection pass and one result tick a second.
     for (int second = 0; second < 300; ++second) {
