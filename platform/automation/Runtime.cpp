@@ -503,6 +503,17 @@ QString morePlaces(const QString& pattern, int extra) {
     return pattern.left(last + 1) + (point ? zeros : QLatin1Char('.') + zeros) + pattern.mid(last + 1);
 }
 
+int decimalPlaces(const QString& pattern) {
+    const int point = pattern.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    int places = 0;
+    for (int k = point + 1; k < pattern.size(); ++k)
+        if (pattern[k] == QLatin1Char('0') || pattern[k] == QLatin1Char('#'))
+            ++places;
+    return places;
+}
+
 QString formatTime(int64_t secondsOfDay, const QString& pattern) {
     int64_t s = secondsOfDay % 86400;
     if (s < 0)

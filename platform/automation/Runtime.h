@@ -54,6 +54,8 @@ QString format(double value, const QString& pattern);
 // The number pattern with `extra` more decimal places ("# ##0.00", 1 -> "# ##0.000"; "0", 1 ->
 // "0.0"); time patterns, empty patterns and extra <= 0 leave it as it is.
 QString morePlaces(const QString& pattern, int extra);
+// The decimal places a number pattern prints at most ("# ##0.00" -> 2, "0" -> 0).
+int decimalPlaces(const QString& pattern);
 
 // Time patterns "HH:MM:SS", "hh:mm:ss", "hh:mm", "mm:ss" over a count of seconds in a day.
 QString formatTime(int64_t secondsOfDay, const QString& pattern);

@@ -567,10 +567,13 @@ QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& re
                             return SecondsToTimeString(orvex::rt::toLong(limitValue));
                         // Rounded from the limit's own decimal text, as the limit texts of the
                         // result view and the run's notes are: formatted from its binary value
-                        // a limit of 28.425 printed 28.42 here and 28.43 there.
+                        // a limit of 28.425 printed 28.42 here and 28.43 there. At two places,
+                        // or at the value's where it prints more: a value that needs more to
+                        // show it apart from its limit has them in its format, also reopened.
+                        const int places = orvex::rt::decimalPlaces(ValueFormat());
                         return OrvexQuelo4::MUtils::ValToOS_DOT(
                             orvex::Variant(limitValue),
-                            orvex::rt::morePlaces(QStringLiteral("0.00"), m_extraPlaces));
+                            orvex::rt::morePlaces(QStringLiteral("0.00"), std::max(0, places - 2)));
                     };
                     high = sideText(orvex::elvHigh);
                     low = sideText(orvex::elvLow);

@@ -533,7 +533,8 @@ TEST_F(ReportRows, ALoadedMeasurementGivesTheRowsItGaveBeforeItsSave) {
         const QString before = rows(original);
         auto loaded = std::make_shared<CMeasurement>();
         loaded->Load(element, nullptr);
-        EXPECT_EQ(loaded->DescriptionText().toStdString(), "         Average flow") << "the views' indent stays";
+        EXPECT_EQ(loaded->DescriptionText().toStdString(), "         Average flow")
+            << "the views' indent stays";
         EXPECT_EQ(rows(loaded).toStdString(), before.toStdString()) << (withLimits ? "with limits" : "plain");
     }
 }
@@ -572,6 +573,35 @@ TEST_F(ReportRows, LimitsPrintAsTheLimitTextsSayThem) {
         ASSERT_EQ(cells.size(), 8) << preset;
         EXPECT_EQ(cells[5], high) << preset;
         EXPECT_EQ(cells[6], low) << preset;
+    }
+}
+
+// A value printed with more places than its row's to show it apart from its limit has its limits
+// beside it at those places, in the run's report and in one printed from the stored document
+// (whose format holds the places: the reopened row printed 0.107 under limits of 0.11 and 0.10).
+TEST_F(ReportRows, LimitsPrintAtTheValuesPlaces) {
+    const auto set =
+        makeStandard(QStringLiteral("Set"), {makeLimit(QStringLiteral("MAVGFR"), 0.105f, 0.095f)});
+    useStandards({set});
+    struct Case {
+        const char* what;
+        Variant value;
+        const char* format;
+    } cases[] = {
+        {"judged in the run", 0.107f, "# ##0.00"},
+        {"reopened from its stored text", "0.107", "# ##0.000"},
+    };
+    for (const auto& c : cases) {
+        auto m = makeMeasurement(QStringLiteral("MAVGFR1Pump A"), c.value, QStringLiteral("ml/h"),
+                                 QString::fromLatin1(c.format));
+        m->setDescriptionText(QStringLiteral("Average flow"));
+        m->setPresetValue(0.1f);
+        m->setExtraPlaces(m->ExtraPlacesFor(*set));
+        const QStringList cells = rows(m).chopped(1).split(QLatin1Char('|'));
+        ASSERT_EQ(cells.size(), 8) << c.what;
+        EXPECT_EQ(cells[3], "0.107") << c.what;
+        EXPECT_EQ(cells[5], "0.105") << c.what;
+        EXPECT_EQ(cells[6], "0.095") << c.what;
     }
 }
 

@@ -178,6 +178,9 @@ TEST(Runtime, MorePlaces) {
     EXPECT_EQ(rt::morePlaces("HH:MM:SS", 1), "HH:MM:SS");
     EXPECT_EQ(rt::morePlaces("", 1), "");
     EXPECT_EQ(rt::format(10.004, rt::morePlaces("# ##0.00", 1)), "10.004");
+    EXPECT_EQ(rt::decimalPlaces("# ##0.000"), 3);
+    EXPECT_EQ(rt::decimalPlaces("###0.0#"), 2);
+    EXPECT_EQ(rt::decimalPlaces("0"), 0);
 }
 
 TEST(Runtime, TimePatterns) {
