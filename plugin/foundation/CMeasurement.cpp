@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #define MEASUREMENT_WHERE(procedure) PLUGIN_WHERE("CMeasurement", procedure)
 
@@ -170,7 +171,9 @@ orvex::Variant CMeasurement::PresetValue() const {
 
 // ------------------------------------------------------------------ limits and judgement
 
-bool CMeasurement::SupportsLimit(int side) {
+bool CMeasurement::SupportsLimit(int side) { return takesSide(side); }
+
+bool CMeasurement::takesSide(int side) const {
     // The whole key decides: a key with a channel number after the code takes both sides.
     if (m_key == QLatin1String("MAFR")) return side == orvex::elvHigh;
     if (m_key == QLatin1String("MIFR")) return side == orvex::elvLow;
@@ -230,18 +233,28 @@ CMeasurement::LimitCheck CMeasurement::CheckLimVal(const orvex::ILimit& limit) c
             // Judged against the limit as it was set: rounded to the row's digits first, a limit of
             // 0.105 ml/h printed 0.11 passed a pump of 0.107. Where the row's digits cannot show a
             // failed value apart from its limit (10.004 against 10.00), it prints more of them.
-            if (limit.HasValue(orvex::elvHigh) && number > high) return {2, placesToTell(number, high)};
-            if (limit.HasValue(orvex::elvLow) && number < low) return {2, placesToTell(number, low)};
-            return {};
+            // The limits print as they were set too: printed at the row's places, limits of
+            // 0.095 and 0.105 ml/h read "0.10 to 0.11" beside a failed 0.094 and a passed 0.10.
+            const bool hasHigh = limit.HasValue(orvex::elvHigh) && takesSide(orvex::elvHigh);
+            const bool hasLow = limit.HasValue(orvex::elvLow) && takesSide(orvex::elvLow);
+            const int shown = std::max(hasHigh ? placesToShow(high) : 0, hasLow ? placesToShow(low) : 0);
+            if (limit.HasValue(orvex::elvHigh) && number > high)
+                return {2, std::max(shown, placesToTell(number, high))};
+            if (limit.HasValue(orvex::elvLow) && number < low)
+                return {2, std::max(shown, placesToTell(number, low))};
+            return {0, shown};
         },
         LimitCheck{});
 }
 
-int CMeasurement::placesToTell(float value, float limit) const {
+bool CMeasurement::printsDecimalNumber() const {
     // Time texts, and the bolus duration whose limits print unformatted, print as they are.
-    if (m_valueFormat.isEmpty() || m_valueFormat.contains(QLatin1Char(':')) ||
-        m_key.contains(QLatin1String("MEBD"), Qt::CaseSensitive))
-        return 0;
+    return !m_valueFormat.isEmpty() && !m_valueFormat.contains(QLatin1Char(':')) &&
+           !m_key.contains(QLatin1String("MEBD"), Qt::CaseSensitive);
+}
+
+int CMeasurement::placesToTell(float value, float limit) const {
+    if (!printsDecimalNumber()) return 0;
     // Single precision tells two values apart within seven significant digits at most.
     constexpr int kMostPlaces = 7;
     for (int extra = 0; extra < kMostPlaces; ++extra) {
@@ -249,6 +262,23 @@ int CMeasurement::placesToTell(float value, float limit) const {
         if (OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(value), pattern) !=
             OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limit), pattern))
             return extra;
+    }
+    return kMostPlaces;
+}
+
+int CMeasurement::placesToShow(float limit) const {
+    if (!printsDecimalNumber()) return 0;
+    // A few places more at most: a limit computed from an odd percentage (a third) never prints
+    // exactly, and the row should not print every digit a single holds.
+    constexpr int kMostPlaces = 3;
+    for (int extra = 0; extra < kMostPlaces; ++extra) {
+        const QString text = NormalizeNumberText(
+            OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limit), orvex::rt::morePlaces(m_valueFormat, extra)));
+        if (!orvex::rt::isNumeric(text)) return 0;
+        // Within single precision: a limit computed from its preset (0.1 ml/h + 5 %) lies a
+        // step or two of the last bit beside the single its text reads back to.
+        const float printed = orvex::rt::toSingle(orvex::rt::parseNumber(text));
+        if (std::abs(printed - limit) <= 4 * std::numeric_limits<float>::epsilon() * std::abs(limit)) return extra;
     }
     return kMostPlaces;
 }

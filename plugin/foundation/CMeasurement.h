@@ -161,9 +161,12 @@ public:
 private:
     // The description without the indent Load put in front of it: the text as the run had it.
     QString unindentedDescription() const;
+    // Whether the measurement takes a limit on that side (SupportsLimit).
+    bool takesSide(int side) const;
     // The verdict of one limit: 2 when the value lies outside it, else 0 (a value equal to a
     // limit passes), compared with the limit as it was set; and how many decimal places more
-    // than its format the row needs so that a value outside the limit does not print equal to it.
+    // than its format the row needs so that its limits print as set (placesToShow) and a value
+    // outside the limit does not print equal to it (placesToTell).
     struct LimitCheck {
         long verdict = 0;
         int extraPlaces = 0;
@@ -173,6 +176,11 @@ private:
     // format already does, or where the row prints no decimal number (a time, the bolus
     // duration, no format).
     int placesToTell(float value, float limit) const;
+    // The places past the row's format that print `limit` as it was set (0.095 at "# ##0.00"
+    // takes one), three at most; 0 where the row prints no decimal number.
+    int placesToShow(float limit) const;
+    // Whether the row prints a decimal number: a format that is no time, not the bolus duration.
+    bool printsDecimalNumber() const;
     // The strictest value of that side among the standard's limits that apply: the smallest high
     // or the largest low; `found` tells whether any took part.
     void FindStrictestLimit(int side, const orvex::IStandard& standard, bool calculate, bool& found,

@@ -141,6 +141,40 @@ TEST(MeasurementLimits, AValueIsJudgedAsSetAndPrintsApartFromItsLimit) {
     }
 }
 
+// Limits with more places than the row prints print as set, the row with them, a few places more
+// at most; limits the row's places show leave it as it is. Printed at the row's places, limits of
+// 0.1 ml/h ± 5 % read "0.10 to 0.11" beside a passed 0.10.
+TEST(MeasurementLimits, LimitsPrintAsSet) {
+    const QString percent = QStringLiteral("X+(X*Y%)");
+    struct Case {
+        const char* what;
+        float preset;
+        float high, low;
+        const char* format;
+        const char* printed; // the value, equal to its preset, as the row prints it
+        const char* limits;  // low and high, as they print beside it
+    } cases[] = {
+        {"computed from a tenth of a ml", 0.1f, 5.0f, -5.0f, "# ##0.00", "0.100", "0.095 to 0.105"},
+        {"computed, at the row's places", 500.0f, 25.0f, -25.0f, "# ##0.00", "500.00", "375.00 to 625.00"},
+        {"a whole row", 25.0f, 2.0f, -2.0f, "# ##0", "25.0", "24.5 to 25.5"},
+        {"a third, three places more at most", 1.0f, 100.0f / 3, -100.0f / 3, "# ##0.00", "1.00000",
+         "0.66667 to 1.33333"},
+    };
+    for (const auto& c : cases) {
+        auto standard =
+            makeStandard(QStringLiteral("S"), {makeLimit(QStringLiteral("MAVGFR"), c.high, c.low, percent)});
+        auto m = makeMeasurement(QStringLiteral("MAVGFR1A"), c.preset);
+        m->setValueFormat(QString::fromLatin1(c.format));
+        m->setPresetValue(c.preset);
+        m->setExtraPlaces(m->ExtraPlacesFor(*standard));
+        EXPECT_EQ(m->GetResultValue(2).toString(), QString::fromLatin1(c.printed)) << c.what;
+        EXPECT_EQ(m->GetLimitValue(standard, orvex::elvLow, 3).toString() + QStringLiteral(" to ") +
+                      m->GetLimitValue(standard, orvex::elvHigh, 3).toString(),
+                  QString::fromLatin1(c.limits))
+            << c.what;
+    }
+}
+
 TEST(MeasurementLimits, CalculatedLimitsTakeThePresetOrZero) {
     const QString percent = QStringLiteral("X+(X*Y%)");
     auto standard =
@@ -579,17 +613,24 @@ TEST_F(ReportRows, LimitsPrintAsTheLimitTextsSayThem) {
 // A value printed with more places than its row's to show it apart from its limit has its limits
 // beside it at those places, in the run's report and in one printed from the stored document
 // (whose format holds the places: the reopened row printed 0.107 under limits of 0.11 and 0.10).
+// Limits with more places than the row prints print as set, and the row's value and preset with
+// them, passed or failed: at the row's places the band judged, 0.095 to 0.105, read "0.10 to
+// 0.11" beside a passed 0.10 and a failed 0.09.
 TEST_F(ReportRows, LimitsPrintAtTheValuesPlaces) {
     const auto set =
         makeStandard(QStringLiteral("Set"), {makeLimit(QStringLiteral("MAVGFR"), 0.105f, 0.095f)});
     useStandards({set});
+    auto document = orvex::XmlDocument::create();
     struct Case {
         const char* what;
         Variant value;
         const char* format;
+        const char* printed;
     } cases[] = {
-        {"judged in the run", 0.107f, "# ##0.00"},
-        {"reopened from its stored text", "0.107", "# ##0.000"},
+        {"failed above, judged in the run", 0.107f, "# ##0.00", "0.107"},
+        {"failed above, reopened from its stored text", "0.107", "# ##0.000", "0.107"},
+        {"passed", 0.1f, "# ##0.00", "0.100"},
+        {"failed below", 0.094f, "# ##0.00", "0.094"},
     };
     for (const auto& c : cases) {
         auto m = makeMeasurement(QStringLiteral("MAVGFR1Pump A"), c.value, QStringLiteral("ml/h"),
@@ -597,11 +638,18 @@ TEST_F(ReportRows, LimitsPrintAtTheValuesPlaces) {
         m->setDescriptionText(QStringLiteral("Average flow"));
         m->setPresetValue(0.1f);
         m->setExtraPlaces(m->ExtraPlacesFor(*set));
-        const QStringList cells = rows(m).chopped(1).split(QLatin1Char('|'));
+        const QString row = rows(m);
+        const QStringList cells = row.chopped(1).split(QLatin1Char('|'));
         ASSERT_EQ(cells.size(), 8) << c.what;
-        EXPECT_EQ(cells[3], "0.107") << c.what;
+        EXPECT_EQ(cells[2], "0.100") << c.what;
+        EXPECT_EQ(cells[3], c.printed) << c.what;
         EXPECT_EQ(cells[5], "0.105") << c.what;
         EXPECT_EQ(cells[6], "0.095") << c.what;
+        // Stored and reopened, the row prints as the run printed it.
+        auto loaded = std::make_shared<CMeasurement>();
+        loaded->Load(m->Save(document), nullptr);
+        EXPECT_EQ(loaded->ValueFormat(), "# ##0.000") << c.what;
+        EXPECT_EQ(rows(loaded), row) << c.what;
     }
 }
 

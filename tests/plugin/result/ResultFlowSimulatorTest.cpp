@@ -25,8 +25,8 @@ struct FlowCase {
     double pump;       // the pump's rate (ml/h)
     float high, low;   // the average flow's limits, as set
     bool passes;       // the average flow within them
-    const char* value; // the value as it prints
-    const char* limit; // the high limit beside it
+    const char* value;  // the value as it prints
+    const char* limits; // the limits beside it, low and high
 };
 
 void PrintTo(const FlowCase& c, std::ostream* os) {
@@ -82,23 +82,27 @@ TEST_P(FlowAgainstTheSimulator, AverageFlowJudgedAgainstItsLimitsAsSet) {
     RecordProperty("read", text(average).toStdString());
     EXPECT_EQ(average->Status(), c.passes ? 1 : 2) << text(average).toStdString();
     EXPECT_EQ(average->GetResultValue(2).toString().toStdString(), c.value);
-    EXPECT_EQ(average->GetLimitValue(standard, orvex::elvHigh, 2).toString().toStdString(), c.limit);
+    const QString limitsText = average->GetLimitValue(standard, orvex::elvLow, 2).toString() + QStringLiteral(" to ") +
+                               average->GetLimitValue(standard, orvex::elvHigh, 2).toString();
+    EXPECT_EQ(limitsText.toStdString(), c.limits);
 }
 
-// Rows of 0.1 ml/h against ±5 % (0.095 to 0.105 ml/h, printed 0.10 to 0.11 at the row's two
-// places) and of 10 ml/h against a high limit of 10.00: a value outside its limit that prints
-// equal to it at the row's places prints one more. Judged at the printed places, the band moved
-// up: 0.107 and 0.114 passed, 0.094 failed; 10.004 passed against 10.00.
+// Rows of 0.1 ml/h against ±5 % (0.095 to 0.105 ml/h) and of 10 ml/h against a high limit of
+// 10.00: a value outside its limit that prints equal to it at the row's places prints one more,
+// and limits with more places than the row prints print as set, the value with them. Judged at
+// the printed places, the band moved up: 0.107 and 0.114 passed, 0.094 failed; 10.004 passed
+// against 10.00. Printed at the row's places, the band judged (0.095 to 0.105) read "0.10 to 0.11"
+// beside a passed 0.10 and a failed 0.09.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Runs, FlowAgainstTheSimulator,
     ::testing::Values(
-        FlowCase{"CorrectPumpAtATenthOfAMl", "0.1#1000#1#00:05:00", 0.1, 0.105f, 0.095f, true, "0.10", "0.11"},
-        FlowCase{"PumpSevenPercentFast", "0.1#1000#1#00:05:00", 0.107, 0.105f, 0.095f, false, "0.107", "0.105"},
-        FlowCase{"PumpFourteenPercentFast", "0.1#1000#1#00:05:00", 0.114, 0.105f, 0.095f, false, "0.114", "0.105"},
-        FlowCase{"PumpFourAndAHalfPercentSlow", "0.1#1000#1#00:05:00", 0.0955, 0.105f, 0.095f, true, "0.10", "0.11"},
-        FlowCase{"PumpSixPercentSlow", "0.1#1000#1#00:05:00", 0.094, 0.105f, 0.095f, false, "0.09", "0.11"},
-        FlowCase{"JustAboveAHighLimitOfTen", "10#1000#1#00:05:00", 10.004, 10.0f, 9.9f, false, "10.004", "10.000"},
-        FlowCase{"JustBelowAHighLimitOfTen", "10#1000#1#00:05:00", 9.996, 10.0f, 9.9f, true, "10.00", "10.00"}),
+        FlowCase{"CorrectPumpAtATenthOfAMl", "0.1#1000#1#00:05:00", 0.1, 0.105f, 0.095f, true, "0.100", "0.095 to 0.105"},
+        FlowCase{"PumpSevenPercentFast", "0.1#1000#1#00:05:00", 0.107, 0.105f, 0.095f, false, "0.107", "0.095 to 0.105"},
+        FlowCase{"PumpFourteenPercentFast", "0.1#1000#1#00:05:00", 0.114, 0.105f, 0.095f, false, "0.114", "0.095 to 0.105"},
+        FlowCase{"PumpFourAndAHalfPercentSlow", "0.1#1000#1#00:05:00", 0.0955, 0.105f, 0.095f, true, "0.096", "0.095 to 0.105"},
+        FlowCase{"PumpSixPercentSlow", "0.1#1000#1#00:05:00", 0.094, 0.105f, 0.095f, false, "0.094", "0.095 to 0.105"},
+        FlowCase{"JustAboveAHighLimitOfTen", "10#1000#1#00:05:00", 10.004, 10.0f, 9.9f, false, "10.004", "9.900 to 10.000"},
+        FlowCase{"JustBelowAHighLimitOfTen", "10#1000#1#00:05:00", 9.996, 10.0f, 9.9f, true, "10.00", "9.90 to 10.00"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
