@@ -171,7 +171,9 @@ orvex::Variant CMeasurement::PresetValue() const {
 
 // ------------------------------------------------------------------ limits and judgement
 
-bool CMeasurement::SupportsLimit(int side) { return takesSide(side); }
+bool CMeasurement::SupportsLimit(int side) {
+    return takesSide(side);
+}
 
 bool CMeasurement::takesSide(int side) const {
     // The whole key decides: a key with a channel number after the code takes both sides.
@@ -272,13 +274,14 @@ int CMeasurement::placesToShow(float limit) const {
     // exactly, and the row should not print every digit a single holds.
     constexpr int kMostPlaces = 3;
     for (int extra = 0; extra < kMostPlaces; ++extra) {
-        const QString text = NormalizeNumberText(
-            OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limit), orvex::rt::morePlaces(m_valueFormat, extra)));
+        const QString text = NormalizeNumberText(OrvexQuelo4::MUtils::ValToOS_DOT(
+            orvex::Variant(limit), orvex::rt::morePlaces(m_valueFormat, extra)));
         if (!orvex::rt::isNumeric(text)) return 0;
         // Within single precision: a limit computed from its preset (0.1 ml/h + 5 %) lies a
         // step or two of the last bit beside the single its text reads back to.
         const float printed = orvex::rt::toSingle(orvex::rt::parseNumber(text));
-        if (std::abs(printed - limit) <= 4 * std::numeric_limits<float>::epsilon() * std::abs(limit)) return extra;
+        if (std::abs(printed - limit) <= 4 * std::numeric_limits<float>::epsilon() * std::abs(limit))
+            return extra;
     }
     return kMostPlaces;
 }

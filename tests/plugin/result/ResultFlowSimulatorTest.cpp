@@ -21,10 +21,10 @@ namespace {
 
 struct FlowCase {
     const char* name;
-    const char* row;   // rate # volume # ... # time
-    double pump;       // the pump's rate (ml/h)
-    float high, low;   // the average flow's limits, as set
-    bool passes;       // the average flow within them
+    const char* row;    // rate # volume # ... # time
+    double pump;        // the pump's rate (ml/h)
+    float high, low;    // the average flow's limits, as set
+    bool passes;        // the average flow within them
     const char* value;  // the value as it prints
     const char* limits; // the limits beside it, low and high
 };
@@ -82,7 +82,8 @@ TEST_P(FlowAgainstTheSimulator, AverageFlowJudgedAgainstItsLimitsAsSet) {
     RecordProperty("read", text(average).toStdString());
     EXPECT_EQ(average->Status(), c.passes ? 1 : 2) << text(average).toStdString();
     EXPECT_EQ(average->GetResultValue(2).toString().toStdString(), c.value);
-    const QString limitsText = average->GetLimitValue(standard, orvex::elvLow, 2).toString() + QStringLiteral(" to ") +
+    const QString limitsText = average->GetLimitValue(standard, orvex::elvLow, 2).toString() +
+                               QStringLiteral(" to ") +
                                average->GetLimitValue(standard, orvex::elvHigh, 2).toString();
     EXPECT_EQ(limitsText.toStdString(), c.limits);
 }
