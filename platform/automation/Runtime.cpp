@@ -488,6 +488,32 @@ QString format(double value, const QString& pattern) {
     return result;
 }
 
+QString morePlaces(const QString& pattern, int extra) {
+    if (extra <= 0 || pattern.isEmpty() || pattern.contains(QLatin1Char(':')))
+        return pattern;
+    // The new places go after the last digit placeholder: literals after it keep their place.
+    int last = -1;
+    for (int k = 0; k < pattern.size(); ++k)
+        if (pattern[k] == QLatin1Char('0') || pattern[k] == QLatin1Char('#'))
+            last = k;
+    if (last < 0)
+        return pattern;
+    const QString zeros(extra, QLatin1Char('0'));
+    const bool point = pattern.left(last + 1).contains(QLatin1Char('.'));
+    return pattern.left(last + 1) + (point ? zeros : QLatin1Char('.') + zeros) + pattern.mid(last + 1);
+}
+
+int decimalPlaces(const QString& pattern) {
+    const int point = pattern.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    int places = 0;
+    for (int k = point + 1; k < pattern.size(); ++k)
+        if (pattern[k] == QLatin1Char('0') || pattern[k] == QLatin1Char('#'))
+            ++places;
+    return places;
+}
+
 QString formatTime(int64_t secondsOfDay, const QString& pattern) {
     int64_t s = secondsOfDay % 86400;
     if (s < 0)

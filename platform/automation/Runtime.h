@@ -51,6 +51,11 @@ int doubleText(double value, char* out);
 // "##0.00", "###0.000", "# ##0.00" (a blank as thousands separator), "#,##0.00", "00" etc.
 // Rounding of the last digit is half away from zero, as the original's Format does.
 QString format(double value, const QString& pattern);
+// The number pattern with `extra` more decimal places ("# ##0.00", 1 -> "# ##0.000"; "0", 1 ->
+// "0.0"); time patterns, empty patterns and extra <= 0 leave it as it is.
+QString morePlaces(const QString& pattern, int extra);
+// The decimal places a number pattern prints at most ("# ##0.00" -> 2, "0" -> 0).
+int decimalPlaces(const QString& pattern);
 
 // Time patterns "HH:MM:SS", "hh:mm:ss", "hh:mm", "mm:ss" over a count of seconds in a day.
 QString formatTime(int64_t secondsOfDay, const QString& pattern);

@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #define MEASUREMENT_WHERE(procedure) PLUGIN_WHERE("CMeasurement", procedure)
 
@@ -53,7 +54,12 @@ QString invariantNumberOf(const orvex::Variant& value) {
 bool isOwnFormat(const QString& format) {
     static const QString own[] = {QString(), QStringLiteral("# ##0.00"), QStringLiteral("# ##0.0"),
                                   QStringLiteral("# ##0"), QStringLiteral("HH:MM:SS")};
-    return std::find(std::begin(own), std::end(own), format) != std::end(own);
+    if (std::find(std::begin(own), std::end(own), format) != std::end(own)) return true;
+    // Those with the places a judgement added to a value that needed them.
+    static const QString grouped = QStringLiteral("# ##0.");
+    return format.startsWith(grouped) && format.size() > grouped.size() &&
+           std::all_of(format.begin() + grouped.size(), format.end(),
+                       [](QChar c) { return c == QLatin1Char('0'); });
 }
 
 // The value's text for the file: the value formatted with its format, as it is shown, "," made
@@ -166,6 +172,10 @@ orvex::Variant CMeasurement::PresetValue() const {
 // ------------------------------------------------------------------ limits and judgement
 
 bool CMeasurement::SupportsLimit(int side) {
+    return takesSide(side);
+}
+
+bool CMeasurement::takesSide(int side) const {
     // The whole key decides: a key with a channel number after the code takes both sides.
     if (m_key == QLatin1String("MAFR")) return side == orvex::elvHigh;
     if (m_key == QLatin1String("MIFR")) return side == orvex::elvLow;
@@ -184,7 +194,7 @@ float CMeasurement::CalculateLimitValue(const std::shared_ptr<orvex::ILimit>& li
         0.0f);
 }
 
-long CMeasurement::CheckLimVal(const orvex::ILimit& limit) const {
+CMeasurement::LimitCheck CMeasurement::CheckLimVal(const orvex::ILimit& limit) const {
     float number = 0;
     orvex::step(MEASUREMENT_WHERE("CheckLimVal"), [&] {
         const orvex::Variant value = Value();
@@ -221,26 +231,59 @@ long CMeasurement::CheckLimVal(const orvex::ILimit& limit) const {
     });
     return orvex::guarded(
         MEASUREMENT_WHERE("CheckLimVal"),
-        [&]() -> long {
-            const double value = PrintedNumber(number);
-            if (limit.HasValue(orvex::elvHigh) && PrintedNumber(high) < value) return 2;
-            if (limit.HasValue(orvex::elvLow) && PrintedNumber(low) > value) return 2;
-            return 0;
+        [&]() -> LimitCheck {
+            // Judged against the limit as it was set: rounded to the row's digits first, a limit of
+            // 0.105 ml/h printed 0.11 passed a pump of 0.107. Where the row's digits cannot show a
+            // failed value apart from its limit (10.004 against 10.00), it prints more of them.
+            // The limits print as they were set too: printed at the row's places, limits of
+            // 0.095 and 0.105 ml/h read "0.10 to 0.11" beside a failed 0.094 and a passed 0.10.
+            const bool hasHigh = limit.HasValue(orvex::elvHigh) && takesSide(orvex::elvHigh);
+            const bool hasLow = limit.HasValue(orvex::elvLow) && takesSide(orvex::elvLow);
+            const int shown = std::max(hasHigh ? placesToShow(high) : 0, hasLow ? placesToShow(low) : 0);
+            if (limit.HasValue(orvex::elvHigh) && number > high)
+                return {2, std::max(shown, placesToTell(number, high))};
+            if (limit.HasValue(orvex::elvLow) && number < low)
+                return {2, std::max(shown, placesToTell(number, low))};
+            return {0, shown};
         },
-        0L);
+        LimitCheck{});
 }
 
-double CMeasurement::PrintedNumber(float number) const {
-    // The value and its limits are judged at the digits the row prints them with: judged on
-    // digits nobody sees, a failed value printed equal to its limit ("10.00 ml/h (limits 6.00
-    // to 10.00 ml/h)"). Time texts and the bolus duration (limits printed unformatted) are
-    // judged as they are.
-    if (m_valueFormat.isEmpty() || m_valueFormat.contains(QLatin1Char(':')) ||
-        m_key.contains(QLatin1String("MEBD"), Qt::CaseSensitive))
-        return number;
-    QString text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(number), m_valueFormat);
-    text.remove(QLatin1Char(' '));
-    return orvex::rt::isNumeric(text) ? orvex::rt::parseNumber(text) : number;
+bool CMeasurement::printsDecimalNumber() const {
+    // Time texts, and the bolus duration whose limits print unformatted, print as they are.
+    return !m_valueFormat.isEmpty() && !m_valueFormat.contains(QLatin1Char(':')) &&
+           !m_key.contains(QLatin1String("MEBD"), Qt::CaseSensitive);
+}
+
+int CMeasurement::placesToTell(float value, float limit) const {
+    if (!printsDecimalNumber()) return 0;
+    // Single precision tells two values apart within seven significant digits at most.
+    constexpr int kMostPlaces = 7;
+    for (int extra = 0; extra < kMostPlaces; ++extra) {
+        const QString pattern = orvex::rt::morePlaces(m_valueFormat, extra);
+        if (OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(value), pattern) !=
+            OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limit), pattern))
+            return extra;
+    }
+    return kMostPlaces;
+}
+
+int CMeasurement::placesToShow(float limit) const {
+    if (!printsDecimalNumber()) return 0;
+    // A few places more at most: a limit computed from an odd percentage (a third) never prints
+    // exactly, and the row should not print every digit a single holds.
+    constexpr int kMostPlaces = 3;
+    for (int extra = 0; extra < kMostPlaces; ++extra) {
+        const QString text = NormalizeNumberText(OrvexQuelo4::MUtils::ValToOS_DOT(
+            orvex::Variant(limit), orvex::rt::morePlaces(m_valueFormat, extra)));
+        if (!orvex::rt::isNumeric(text)) return 0;
+        // Within single precision: a limit computed from its preset (0.1 ml/h + 5 %) lies a
+        // step or two of the last bit beside the single its text reads back to.
+        const float printed = orvex::rt::toSingle(orvex::rt::parseNumber(text));
+        if (std::abs(printed - limit) <= 4 * std::numeric_limits<float>::epsilon() * std::abs(limit))
+            return extra;
+    }
+    return kMostPlaces;
 }
 
 long CMeasurement::ValidateLimits(const std::shared_ptr<orvex::IStandard>& standard) {
@@ -251,11 +294,24 @@ long CMeasurement::ValidateLimits(const std::shared_ptr<orvex::IStandard>& stand
             for (const auto& limit : standard->Limits()) {
                 // The host's judgement compares the beginning with case.
                 if (!limit || !m_key.startsWith(limit->Key(), Qt::CaseSensitive)) continue;
-                if (CheckLimVal(*limit) == 2) return 2;
+                if (CheckLimVal(*limit).verdict == 2) return 2;
             }
             return 0;
         },
         0L);
+}
+
+int CMeasurement::ExtraPlacesFor(const orvex::IStandard& standard) const {
+    return orvex::guarded(
+        MEASUREMENT_WHERE("ExtraPlacesFor"),
+        [&]() -> int {
+            int places = 0;
+            for (const auto& limit : standard.Limits())
+                if (limit && m_key.startsWith(limit->Key(), Qt::CaseSensitive))
+                    places = std::max(places, CheckLimVal(*limit).extraPlaces);
+            return places;
+        },
+        0);
 }
 
 void CMeasurement::FindStrictestLimit(int side, const orvex::IStandard& standard, bool calculate, bool& found,
@@ -290,7 +346,7 @@ orvex::Variant CMeasurement::GetLimitValue(const std::shared_ptr<orvex::IStandar
             if (m_key == QLatin1String("TIMPEAK")) {
                 text = SecondsToTimeString(orvex::rt::toLong(limit));
             } else {
-                text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limit), m_valueFormat);
+                text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limit), ValueFormat());
                 if (m_valueFormat == QLatin1String("HH:MM:SS"))
                     text = SecondsToTimeString(orvex::rt::toLong(limit));
             }
@@ -317,7 +373,7 @@ orvex::Variant CMeasurement::GetResultValue(int formatFlags) {
             if (m_key == QLatin1String("ALTI"))
                 text = SecondsToTimeString(orvex::rt::toLong(orvex::rt::parseNumber(valueText)));
             else
-                text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(valueText), m_valueFormat);
+                text = OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(valueText), ValueFormat());
             if (formatFlags & 4) text += QLatin1Char(' ') + m_unit;
             return orvex::Variant(text);
         },
@@ -419,7 +475,7 @@ std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orv
     orvex::step(where, [&] {
         if (beginsWithAnyCase(m_key, QStringLiteral("CHNAME"))) m_value = orvex::Variant(QStringLiteral(" "));
         m_valueType = VtText;
-        m_value = orvex::Variant(storedValueText(m_value, m_valueFormat));
+        m_value = orvex::Variant(storedValueText(m_value, ValueFormat()));
         changed();
     });
     orvex::step(where, [&] {
@@ -440,10 +496,11 @@ std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orv
     };
     storeNumber(m_maxValue, QStringLiteral("MaxValue"));
     storeNumber(m_meanValue, QStringLiteral("AverageValue"));
+    // With the places the judgement added: the reopened value prints as the run printed it.
     if (!m_valueFormat.isEmpty())
         orvex::step(where, [&] {
             needElement(element);
-            element->AddTextChild(QStringLiteral("ValueFormat"), m_valueFormat);
+            element->AddTextChild(QStringLiteral("ValueFormat"), ValueFormat());
         });
     if (!m_unit.isEmpty())
         orvex::step(where, [&] {
@@ -465,7 +522,7 @@ std::shared_ptr<orvex::IXmlElement> CMeasurement::Save(const std::shared_ptr<orv
 
 QString CMeasurement::ValToString(const orvex::Variant& value) const {
     if (value.isEmpty()) return QString();
-    return OrvexQuelo4::MUtils::ValToOS_DOT(value, m_valueFormat);
+    return OrvexQuelo4::MUtils::ValToOS_DOT(value, ValueFormat());
 }
 
 QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& report) {
@@ -543,9 +600,13 @@ QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& re
                             return SecondsToTimeString(orvex::rt::toLong(limitValue));
                         // Rounded from the limit's own decimal text, as the limit texts of the
                         // result view and the run's notes are: formatted from its binary value
-                        // a limit of 28.425 printed 28.42 here and 28.43 there.
-                        return OrvexQuelo4::MUtils::ValToOS_DOT(orvex::Variant(limitValue),
-                                                                QStringLiteral("0.00"));
+                        // a limit of 28.425 printed 28.42 here and 28.43 there. At two places,
+                        // or at the value's where it prints more: a value that needs more to
+                        // show it apart from its limit has them in its format, also reopened.
+                        const int places = orvex::rt::decimalPlaces(ValueFormat());
+                        return OrvexQuelo4::MUtils::ValToOS_DOT(
+                            orvex::Variant(limitValue),
+                            orvex::rt::morePlaces(QStringLiteral("0.00"), std::max(0, places - 2)));
                     };
                     high = sideText(orvex::elvHigh);
                     low = sideText(orvex::elvLow);

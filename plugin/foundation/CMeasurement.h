@@ -3,6 +3,7 @@
 #include "host/IMeasurement.h"
 #include "host/IMeasurement2.h"
 #include "host/ResultStatus.h"
+#include "platform/automation/Runtime.h"
 #include "platform/automation/Variant.h"
 #include "plugin/foundation/MeasurementChanges.h"
 
@@ -124,7 +125,8 @@ public:
     orvex::Variant Value() const override;
     orvex::Variant PresetValue() const override;
     long ValueType() const override { return m_valueType; }
-    QString ValueFormat() const override { return m_valueFormat; }
+    // The format the value prints with: its own, with the places its judgement asked for.
+    QString ValueFormat() const override { return orvex::rt::morePlaces(m_valueFormat, m_extraPlaces); }
     QString Flags() const override { return QString(); }
     QString ToolTipText() const override { return QString(); }
     void Load(const std::shared_ptr<orvex::IXmlElement>& element,
@@ -141,6 +143,15 @@ public:
     bool SupportsLimit(int side) override;
     float CalculateLimitValue(const std::shared_ptr<orvex::ILimit>& limit, int side) override;
     long ValidateLimits(const std::shared_ptr<orvex::IStandard>& standard) override;
+    // The decimal places past its format that the value needs against the standard's limits
+    // (see CheckLimVal); the judgement sets them with setExtraPlaces, and every text of the
+    // value and of its limits (ValueFormat) prints with them.
+    int ExtraPlacesFor(const orvex::IStandard& standard) const;
+    void setExtraPlaces(int places) {
+        if (m_extraPlaces == places) return;
+        m_extraPlaces = places;
+        changed();
+    }
 
     // The rows of this measurement for the channel's result table, with the limits of the report's
     // standards (MUtils::maStandards) when the report asks for limit columns; an empty text when
@@ -150,12 +161,26 @@ public:
 private:
     // The description without the indent Load put in front of it: the text as the run had it.
     QString unindentedDescription() const;
-    // 2 when the measurement's value lies outside the limit, else 0. A value equal to a limit
-    // passes. Value and limit are compared as the row prints them (see PrintedNumber).
-    long CheckLimVal(const orvex::ILimit& limit) const;
-    // The number as the row's value format prints it, read back; the number itself for time
-    // formats, the bolus duration and rows without a format.
-    double PrintedNumber(float number) const;
+    // Whether the measurement takes a limit on that side (SupportsLimit).
+    bool takesSide(int side) const;
+    // The verdict of one limit: 2 when the value lies outside it, else 0 (a value equal to a
+    // limit passes), compared with the limit as it was set; and how many decimal places more
+    // than its format the row needs so that its limits print as set (placesToShow) and a value
+    // outside the limit does not print equal to it (placesToTell).
+    struct LimitCheck {
+        long verdict = 0;
+        int extraPlaces = 0;
+    };
+    LimitCheck CheckLimVal(const orvex::ILimit& limit) const;
+    // The places past the row's format that tell `value` from `limit` in print; 0 where the
+    // format already does, or where the row prints no decimal number (a time, the bolus
+    // duration, no format).
+    int placesToTell(float value, float limit) const;
+    // The places past the row's format that print `limit` as it was set (0.095 at "# ##0.00"
+    // takes one), three at most; 0 where the row prints no decimal number.
+    int placesToShow(float limit) const;
+    // Whether the row prints a decimal number: a format that is no time, not the bolus duration.
+    bool printsDecimalNumber() const;
     // The strictest value of that side among the standard's limits that apply: the smallest high
     // or the largest low; `found` tells whether any took part.
     void FindStrictestLimit(int side, const orvex::IStandard& standard, bool calculate, bool& found,
@@ -181,4 +206,5 @@ private:
     MeasurementChanges::Entry m_change;
     uint64_t m_judgedRound = 0;
     bool m_judgedFailed = false;
+    int m_extraPlaces = 0;
 };

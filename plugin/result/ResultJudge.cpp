@@ -10,6 +10,8 @@
 #include "plugin/result/ResultFrame.h"
 #include "plugin/result/StoreChanges.h"
 
+#include <algorithm>
+
 namespace OrvexQuelo4 {
 
 namespace rs = orvex::resultstatus;
@@ -30,9 +32,16 @@ bool ResultJudge::judgeOne(const ResultFrame& result, const MeasurementPtr& m,
         result.m_family.bolusLockFails && (ResultFrame::containsNoCase(m->Key(), QStringLiteral("BolusLock")) ||
                                            ResultFrame::containsNoCase(m->Key(), QStringLiteral("DemandUnanswered")));
     if (lockoutOnly) {
+        m->setExtraPlaces(0);
         if (bolusLock) m->setStatus(rs::kFailed);
         return bolusLock;
     }
+    // The value prints with as many places as tell it apart from a limit it fails.
+    int places = 0;
+    if (limits && standards)
+        for (const auto& standard : standards->Items())
+            if (standard) places = std::max(places, m->ExtraPlacesFor(*standard));
+    m->setExtraPlaces(places);
     bool failed = false;
     orvex::step(at, [&] {
         if (!limits && how == Judgement::Check) orvex::raise(orvex::err::ObjectRequired);

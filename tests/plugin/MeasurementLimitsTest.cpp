@@ -101,25 +101,30 @@ TEST(MeasurementLimits, CheckOfOneLimit) {
     }
 }
 
-// A value is judged at the digits its row prints it with: one judged outside its limits never
-// prints equal to or inside them. The PCA basal row of 8 ml/h (limits 6.00 to 10.00 ml/h)
-// against a pump of 10 ml/h read 10.004: failed, printed "10.00 ml/h (limits 6.00 to 10.00)".
-TEST(MeasurementLimits, AValueIsJudgedAsItPrints) {
+// A value is judged against its limits as they were set, and prints with as many more places as
+// it takes to show a failed value apart from its limit. The PCA basal row of 8 ml/h (limits 6.00
+// to 10.00 ml/h) against a pump of 10 ml/h read 10.004: judged at the printed places it passed;
+// judged as set it fails, and printed "10.00" it would look inside its limit.
+TEST(MeasurementLimits, AValueIsJudgedAsSetAndPrintsApartFromItsLimit) {
     struct Case {
         Variant value;
         const char* format;
         long expected;
         const char* printed;
+        const char* high; // the high limit as the row prints it beside the value
     } cases[] = {
-        {10.004f, "# ##0.00", 0, "10.00"},
-        {10.006f, "# ##0.00", 2, "10.01"},
-        {5.996f, "# ##0.00", 0, "6.00"},
-        {5.994f, "# ##0.00", 2, "5.99"},
-        {"10.004", "# ##0.00", 0, "10.00"},
-        {10.04f, "# ##0.0", 0, "10.0"},
-        {10.06f, "# ##0.0", 2, "10.1"},
-        // Without a format the number itself is judged.
-        {10.004f, "", 2, "10.004"},
+        {10.004f, "# ##0.00", 2, "10.004", "10.000"},
+        {10.006f, "# ##0.00", 2, "10.01", "10.00"},
+        {10.0f, "# ##0.00", 0, "10.00", "10.00"},
+        {9.996f, "# ##0.00", 0, "10.00", "10.00"},
+        {5.996f, "# ##0.00", 2, "5.996", "10.000"},
+        {5.994f, "# ##0.00", 2, "5.99", "10.00"},
+        {"10.004", "# ##0.00", 2, "10.004", "10.000"},
+        {10.04f, "# ##0.0", 2, "10.04", "10.00"},
+        {10.0004f, "# ##0.0", 2, "10.0004", "10.0000"},
+        {10.06f, "# ##0.0", 2, "10.1", "10.0"},
+        // Without a format the number itself is judged and printed.
+        {10.004f, "", 2, "10.004", "10"},
     };
     const QString percent = QStringLiteral("X+(X*Y%)");
     auto standard =
@@ -129,10 +134,44 @@ TEST(MeasurementLimits, AValueIsJudgedAsItPrints) {
         m->setValueFormat(QString::fromLatin1(c.format));
         m->setPresetValue(8);
         EXPECT_EQ(m->ValidateLimits(standard), c.expected) << c.printed << " " << c.format;
-        if (*c.format) {
-            EXPECT_EQ(OrvexQuelo4::MUtils::ValToOS_DOT(c.value, QString::fromLatin1(c.format)),
-                      QString::fromLatin1(c.printed));
-        }
+        m->setExtraPlaces(m->ExtraPlacesFor(*standard));
+        EXPECT_EQ(m->GetResultValue(2).toString(), QString::fromLatin1(c.printed)) << c.format;
+        EXPECT_EQ(m->GetLimitValue(standard, orvex::elvHigh, 3).toString(), QString::fromLatin1(c.high))
+            << c.printed << " " << c.format;
+    }
+}
+
+// Limits with more places than the row prints print as set, the row with them, a few places more
+// at most; limits the row's places show leave it as it is. Printed at the row's places, limits of
+// 0.1 ml/h ± 5 % read "0.10 to 0.11" beside a passed 0.10.
+TEST(MeasurementLimits, LimitsPrintAsSet) {
+    const QString percent = QStringLiteral("X+(X*Y%)");
+    struct Case {
+        const char* what;
+        float preset;
+        float high, low;
+        const char* format;
+        const char* printed; // the value, equal to its preset, as the row prints it
+        const char* limits;  // low and high, as they print beside it
+    } cases[] = {
+        {"computed from a tenth of a ml", 0.1f, 5.0f, -5.0f, "# ##0.00", "0.100", "0.095 to 0.105"},
+        {"computed, at the row's places", 500.0f, 25.0f, -25.0f, "# ##0.00", "500.00", "375.00 to 625.00"},
+        {"a whole row", 25.0f, 2.0f, -2.0f, "# ##0", "25.0", "24.5 to 25.5"},
+        {"a third, three places more at most", 1.0f, 100.0f / 3, -100.0f / 3, "# ##0.00", "1.00000",
+         "0.66667 to 1.33333"},
+    };
+    for (const auto& c : cases) {
+        auto standard =
+            makeStandard(QStringLiteral("S"), {makeLimit(QStringLiteral("MAVGFR"), c.high, c.low, percent)});
+        auto m = makeMeasurement(QStringLiteral("MAVGFR1A"), c.preset);
+        m->setValueFormat(QString::fromLatin1(c.format));
+        m->setPresetValue(c.preset);
+        m->setExtraPlaces(m->ExtraPlacesFor(*standard));
+        EXPECT_EQ(m->GetResultValue(2).toString(), QString::fromLatin1(c.printed)) << c.what;
+        EXPECT_EQ(m->GetLimitValue(standard, orvex::elvLow, 3).toString() + QStringLiteral(" to ") +
+                      m->GetLimitValue(standard, orvex::elvHigh, 3).toString(),
+                  QString::fromLatin1(c.limits))
+            << c.what;
     }
 }
 
@@ -528,7 +567,8 @@ TEST_F(ReportRows, ALoadedMeasurementGivesTheRowsItGaveBeforeItsSave) {
         const QString before = rows(original);
         auto loaded = std::make_shared<CMeasurement>();
         loaded->Load(element, nullptr);
-        EXPECT_EQ(loaded->DescriptionText().toStdString(), "         Average flow") << "the views' indent stays";
+        EXPECT_EQ(loaded->DescriptionText().toStdString(), "         Average flow")
+            << "the views' indent stays";
         EXPECT_EQ(rows(loaded).toStdString(), before.toStdString()) << (withLimits ? "with limits" : "plain");
     }
 }
@@ -567,6 +607,49 @@ TEST_F(ReportRows, LimitsPrintAsTheLimitTextsSayThem) {
         ASSERT_EQ(cells.size(), 8) << preset;
         EXPECT_EQ(cells[5], high) << preset;
         EXPECT_EQ(cells[6], low) << preset;
+    }
+}
+
+// A value printed with more places than its row's to show it apart from its limit has its limits
+// beside it at those places, in the run's report and in one printed from the stored document
+// (whose format holds the places: the reopened row printed 0.107 under limits of 0.11 and 0.10).
+// Limits with more places than the row prints print as set, and the row's value and preset with
+// them, passed or failed: at the row's places the band judged, 0.095 to 0.105, read "0.10 to
+// 0.11" beside a passed 0.10 and a failed 0.09.
+TEST_F(ReportRows, LimitsPrintAtTheValuesPlaces) {
+    const auto set =
+        makeStandard(QStringLiteral("Set"), {makeLimit(QStringLiteral("MAVGFR"), 0.105f, 0.095f)});
+    useStandards({set});
+    auto document = orvex::XmlDocument::create();
+    struct Case {
+        const char* what;
+        Variant value;
+        const char* format;
+        const char* printed;
+    } cases[] = {
+        {"failed above, judged in the run", 0.107f, "# ##0.00", "0.107"},
+        {"failed above, reopened from its stored text", "0.107", "# ##0.000", "0.107"},
+        {"passed", 0.1f, "# ##0.00", "0.100"},
+        {"failed below", 0.094f, "# ##0.00", "0.094"},
+    };
+    for (const auto& c : cases) {
+        auto m = makeMeasurement(QStringLiteral("MAVGFR1Pump A"), c.value, QStringLiteral("ml/h"),
+                                 QString::fromLatin1(c.format));
+        m->setDescriptionText(QStringLiteral("Average flow"));
+        m->setPresetValue(0.1f);
+        m->setExtraPlaces(m->ExtraPlacesFor(*set));
+        const QString row = rows(m);
+        const QStringList cells = row.chopped(1).split(QLatin1Char('|'));
+        ASSERT_EQ(cells.size(), 8) << c.what;
+        EXPECT_EQ(cells[2], "0.100") << c.what;
+        EXPECT_EQ(cells[3], c.printed) << c.what;
+        EXPECT_EQ(cells[5], "0.105") << c.what;
+        EXPECT_EQ(cells[6], "0.095") << c.what;
+        // Stored and reopened, the row prints as the run printed it.
+        auto loaded = std::make_shared<CMeasurement>();
+        loaded->Load(m->Save(document), nullptr);
+        EXPECT_EQ(loaded->ValueFormat(), "# ##0.000") << c.what;
+        EXPECT_EQ(rows(loaded), row) << c.what;
     }
 }
 

@@ -62,10 +62,12 @@ TEST(BolusText, NoBolus) {
 }
 
 TEST(BolusText, OneCompletedBolus) {
-    // Basal 10 mL/h, three samples at 100 mL/h, basal again.
+    // Basal 10 mL/h, three samples at 100 mL/h, basal again. The sample the rate fell at still
+    // flowed, so it may hold the bolus's tail: its volume and its time are the bolus's (they ran
+    // one sample apart, the volume two samples past the last of 100 mL/h: 3.2 mL in 108 s).
     BolusDetector d;
     const auto h = historyOfRates({1000, 1000, 1000, 10000, 10000, 10000, 1000, 1000, 1000});
-    EXPECT_EQ(d.text(h, 10), QStringLiteral("1@3.2@108@100##^^1^^1"));
+    EXPECT_EQ(d.text(h, 10), QStringLiteral("1@3.1@144@100##^^1^^1"));
     EXPECT_EQ(d.lastBolusNumber(), 1);
 }
 
@@ -82,7 +84,7 @@ TEST(BolusText, BolusUnderWayAtTheLastSample) {
         {"FirstBolus", {1000, 1000, 1000, 10000, 10000, 10000}, "^^1^^0^^1@3@108@100"},
         {"AfterAWholeOne",
          {1000, 1000, 1000, 10000, 10000, 10000, 1000, 1000, 1000, 10000, 10000, 10000},
-         "1@3.2@108@100##^^2^^1^^2@3@108@100"},
+         "1@3.1@144@100##^^2^^1^^2@3@108@100"},
     };
     for (const auto& c : cases) {
         BolusDetector d;
@@ -160,7 +162,7 @@ TEST(BolusText, WithoutABasalRateABolusKeepsItsUnevenReadings) {
         {"DipInsideABolusOnABasalRate",
          "1#10#01:00#10#5#0#0#00:00:00",
          {1000, 1000, 1000, 30000, 30000, 9000, 30000, 30000, 1000, 1000, 1000, 1000},
-         "1@13.1@180@258##^^1^^1"},
+         "1@13@216@258##^^1^^1"},
     };
     for (const auto& c : cases) {
         BolusDetector d;
@@ -180,7 +182,7 @@ TEST(BolusText, BolusOfOneSampleIsDropped) {
     EXPECT_EQ(after.text(historyOfRates({1000, 1000, 1000, 10000, 1000, 1000, 1000, 10000, 10000, 10000, 1000,
                                          1000, 1000}),
                          10),
-              QStringLiteral("1@3.2@108@100##^^1^^1"));
+              QStringLiteral("1@3.1@144@100##^^1^^1"));
 }
 
 // Samples a second apart, as the analyzer sends them, given by the volume each adds (1/10000 ml):
@@ -220,14 +222,16 @@ TEST(BolusText, BolusOfOneSecondIsKeptWhenItDeliversTheRowsBolus) {
         // A row that asks for 5 ml: 0.05 ml is not a bolus of it.
         {"FarBelowTheRowsBolus", 10, 5, {28, 28, 28, 28, 500, 0, 0, 0, 28, 28, 28}, "^^0^^0"},
         // Split between two seconds by the analyzer's clock, the second part below the edge
-        // test's threshold (18 ml/h against 20): the whole bolus counts.
+        // test's threshold (18 ml/h against 20): the whole bolus counts, volume and time.
         {"SplitBetweenTwoSeconds",
          10,
          0.05,
          {28, 28, 28, 28, 478, 50, 0, 0, 0, 28, 28, 28},
-         "1@0.0528@1@172.08##^^1^^1"},
-        // The basal flow back at once, without a pause.
-        {"BasalFlowBackAtOnce", 10, 0.05, {28, 28, 28, 28, 500, 28, 28, 28, 28}, "1@0.0556@1@180##^^1^^1"},
+         "1@0.0528@2@172.08##^^1^^1"},
+        // The basal flow back at once, without a pause: the second it fell at may hold the
+        // bolus's tail, and goes with it, volume and time (its volume ran a second further,
+        // 0.0556 ml in 1 s).
+        {"BasalFlowBackAtOnce", 10, 0.05, {28, 28, 28, 28, 500, 28, 28, 28, 28}, "1@0.0528@2@180##^^1^^1"},
         // A one-second swing of a 10 ml/h pump to 25 ml/h passes the edge test; 0.0042 ml is
         // no bolus of 0.05.
         {"SwingOfTheBasalFlow", 10, 0.05, {28, 28, 28, 28, 70, 28, 28, 28, 28}, "^^0^^0"},

@@ -230,9 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
         // the primary phase (the sample before the change) instead of the change's sample; the
         // change is found where it was.
         ReaderCase{"DualFlow", "300", 10, false, true, "007e8087801bf242bb088a354c2e244af9082f96"},
-        // Its records changed when they began to carry where the newest bolus began (nothing
+        // Its records changed when they began to carry where the newest bolus began, and its
+        // bolus entries when a bolus's volume and time came to end at the same sample (nothing
         // else did).
-        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "0b85a8a8afddc9845934ab3deb35fc0f7de60f7f"},
+        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "be6ceac9b93e682aa9c37ccf08fd5526a11249d7"},
         // Its falling-edge markers changed when the library began to mark a bolus's rising edge
         // itself, at the record whose counts show it (the records and readers did not); its
         // records when each bolus after the first was found at its first second instead of a

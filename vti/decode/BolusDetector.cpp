@@ -144,11 +144,19 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
     // of a bolus read a fraction of its rate and started nothing, while the basal flow that
     // resumed after a bolus's pause, spread back to the bolus's last second, read as a start.
     const double risingRate = inst(s, i, 0);
-    if (risingRate > 2000 && st.state == 0 && edge > 0) {
+    // A bolus starts only above twice the reference by more than one step of the analyzer's
+    // volume in that second: a bolus of exactly twice the basal rate reads on both sides of the
+    // line by rounding alone (1,000.08 and 999.72 ml/h on 500), and whether such a bolus was
+    // listed, and from where (the walk back to its start took in every basal second whose twice
+    // reached the rise), depended on the second it started in.
+    const bool clearRise =
+        risingRate > 100 * kEdgeFactor * (r == 0 ? 0.0001 : r) +
+                         FlowArithmetic::ulFlowRate(static_cast<double>(s.time(i) - s.time(i - 1)), 1);
+    if (risingRate > 2000 && clearRise && st.state == 0 && edge > 0) {
         begin(st, s, i);
     } else if (st.riseIndex == i - 1 && st.state > 0 && edge > 0) {
         st.riseIndex = i;
-    } else if (st.fromStart && st.state > 0 && edge > 0 && risingRate > 2000) {
+    } else if (st.fromStart && st.state > 0 && edge > 0 && risingRate > 2000 && clearRise) {
         // A rise on top of the flow the channel has shown since the start: that flow was the
         // pump's basal flow, and the bolus begins here (counted once: the start was counted).
         --st.started;
@@ -208,7 +216,6 @@ void BolusDetector::begin(State& st, const ChannelHistory& s, int64_t i) {
 }
 
 QString BolusDetector::endedEntry(const State& st, const ChannelHistory& s) {
-    const double volume = static_cast<double>(s.volume(st.endIndex) - s.volume(st.startIndex)) / 10000;
     // The last sample of the bolus that shows flow. The last sample of the history has no rate
     // of its own in the edge test, but its volume tells whether it flowed: a bolus under way
     // there counts its time up to it, as its volume does, or the basal rate gets a second of
@@ -221,9 +228,18 @@ QString BolusDetector::endedEntry(const State& st, const ChannelHistory& s) {
     while (x >= 0 && !flows(x))
         --x;
     if (x < 0) x = st.fallIndex;
+    // The bolus's volume and time end at the same sample: the one its rate fell at where that
+    // second still flowed (the bolus's tail, 0.02 s of 1.95 ml at 1,000 ml/h), else its last
+    // flowing sample. Its volume ran to the sample after the fall: a second of the basal flow or
+    // of the next bolus when the pump paused only 1 s (2.13 ml for 2.1, 2.08 for 2), and a tail
+    // second whose volume was the bolus's and whose time the basal flow's.
+    const int64_t fall = st.fallIndex + 1;
+    const bool tail = fall <= std::min(st.endIndex, n) && s.volume(fall) != s.volume(fall - 1);
+    const int64_t last = tail ? fall : x;
+    const double volume = static_cast<double>(s.volume(last) - s.volume(st.startIndex)) / 10000;
     // Counted from the sample its volume counts from: from the rise it read one sample short
     // (23 s for a bolus of 24 s, 10 s for a loading dose of 12 s).
-    const double duration = static_cast<double>(s.time(x) - s.time(st.startIndex)) / 256;
+    const double duration = static_cast<double>(s.time(last) - s.time(st.startIndex)) / 256;
     const double rate = FlowArithmetic::instFlowRate(s, x, x - st.riseIndex + 1, x < n) / 100;
     return QString::number(st.bolusNumber) + u'@' + number(volume) + u'@' + number(duration) + u'@' +
            number(rate);

@@ -47,7 +47,12 @@ bool PhaseChange::ratesTellApart(const ChannelHistory& s, int64_t a, const Rates
 std::optional<int64_t> PhaseChange::find(const ChannelHistory& s, int64_t& searched, const Rates& r) {
     const int64_t n = s.highest();
     if (r.secondary == r.primary && r.primaryVolume <= 0) return std::nullopt;
-    const bool steep = r.secondary > 2 * r.primary;
+    // The edge test judges a second at a time, and one step of the analyzer's volume (1/10000
+    // mL) in a second reads 0.36 mL/h: up to half that primary rate, the pump's own primary
+    // seconds rise past twice its rate (0.1 to 0.25 mL/h changed in the first seconds, Primary
+    // Volume 0.00). Such a phase is told by its rates held over seconds, or by its volume.
+    constexpr double kOneStepRate = 0.36;
+    const bool steep = r.secondary > 2 * r.primary && (r.primaryVolume <= 0 || 2 * r.primary > kOneStepRate);
     const double midpoint = (r.primary + r.secondary) / 2;
     const double primaryUnits = r.primaryVolume * 10000;
     auto secondarySide = [&](int64_t k) {
@@ -95,11 +100,42 @@ PhaseChange::Boundary PhaseChange::boundary(const ChannelHistory& s, int64_t cha
         const auto v1 = static_cast<double>(s.volume(k));
         if (!(units > v0 && units <= v1)) continue;
         const auto t0 = static_cast<double>(s.time(k - 1));
-        const auto t1 = static_cast<double>(s.time(k));
-        return {primaryVolume, (t0 + (units - v0) / (v1 - v0) * (t1 - t0)) / 256};
+        return {primaryVolume, (t0 + primaryEndInSecond(s, k, units)) / 256};
     }
     const int64_t b = std::max<int64_t>(0, change - 1);
     return {static_cast<double>(s.volume(b)) / 10000, static_cast<double>(s.time(b)) / 256};
+}
+
+double PhaseChange::primaryEndInSecond(const ChannelHistory& s, int64_t k, double units) {
+    const auto v0 = static_cast<double>(s.volume(k - 1));
+    const auto v1 = static_cast<double>(s.volume(k));
+    const double span = static_cast<double>(s.time(k) - s.time(k - 1));
+    // The mean rate (units a tick) from sample `from` to sample `to`; 0 where it cannot be told.
+    auto rate = [&](int64_t from, int64_t to) {
+        const auto ticks = static_cast<double>(s.time(to) - s.time(from));
+        return ticks > 0 ? static_cast<double>(s.volume(to) - s.volume(from)) / ticks : 0.0;
+    };
+    // The pump ran its primary rate up to the end and its secondary rate after it. Each side
+    // places the end: the primary rate from the volume still to go, the secondary one from the
+    // volume past the end. A volume counts in whole units, so each place is as sure as its rate is
+    // high: weighed by the square of the rate, the side that delivers more of the second decides
+    // (1 to 300 ml/h: the volume past the end, nearly all of the second's; one rate for the whole
+    // second put the end up to a second early and read the secondary rate 6 % low).
+    const double before = k >= 2 ? rate(std::max<int64_t>(0, k - 1 - kRateWindow), k - 1) : 0.0;
+    const double after = k < s.highest() ? rate(k, std::min(s.highest(), k + kRateWindow)) : 0.0;
+    double weights = 0;
+    double place = 0;
+    if (before > 0) {
+        weights += before * before;
+        place += before * before * ((units - v0) / before);
+    }
+    if (after > 0) {
+        weights += after * after;
+        place += after * after * (span - (v1 - units) / after);
+    }
+    // Neither side known: the second taken at one rate.
+    if (weights == 0) return (units - v0) / (v1 - v0) * span;
+    return std::clamp(place / weights, 0.0, span);
 }
 
 } // namespace vti

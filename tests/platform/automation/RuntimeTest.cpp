@@ -169,6 +169,20 @@ TEST(Runtime, FormatPatterns) {
             << c.value << " with " << c.pattern;
 }
 
+TEST(Runtime, MorePlaces) {
+    EXPECT_EQ(rt::morePlaces("# ##0.00", 1), "# ##0.000");
+    EXPECT_EQ(rt::morePlaces("###0.000", 2), "###0.00000");
+    EXPECT_EQ(rt::morePlaces("0", 1), "0.0");
+    EXPECT_EQ(rt::morePlaces("0.0 %", 1), "0.00 %");
+    EXPECT_EQ(rt::morePlaces("# ##0.00", 0), "# ##0.00");
+    EXPECT_EQ(rt::morePlaces("HH:MM:SS", 1), "HH:MM:SS");
+    EXPECT_EQ(rt::morePlaces("", 1), "");
+    EXPECT_EQ(rt::format(10.004, rt::morePlaces("# ##0.00", 1)), "10.004");
+    EXPECT_EQ(rt::decimalPlaces("# ##0.000"), 3);
+    EXPECT_EQ(rt::decimalPlaces("###0.0#"), 2);
+    EXPECT_EQ(rt::decimalPlaces("0"), 0);
+}
+
 TEST(Runtime, TimePatterns) {
     EXPECT_EQ(rt::formatTime(3661, "HH:MM:SS"), "01:01:01");
     EXPECT_EQ(rt::formatTime(86399, "hh:mm:ss"), "23:59:59");

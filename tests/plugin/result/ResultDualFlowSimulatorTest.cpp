@@ -62,14 +62,9 @@ TEST_P(DualFlowAgainstTheSimulator, PhasesAndVerdict) {
     result->ClearNAddInitailMeasurements(config);
     const auto store = result->ChannelStoreData(1);
 
-    auto element = std::make_shared<orvex::BaseTestElement>();
-    element->Initialize(QStringLiteral("Quelo4"), 300, 300);
-    auto limits = std::make_shared<CLimitData>();
-    element->SetLimits(limits);
-    limits->Initialize(element);
-    limits->CreateStandard(QStringLiteral("Five"), QStringLiteral("Five"));
+    const auto [element, limits, standard] = judgingElement(300, QStringLiteral("Five"));
     for (const char* key : {"DPFR", "DSFR"})
-        limits->Standards()->Items()[0]->AddLimit(
+        standard->AddLimit(
             makeLimit(QString::fromLatin1(key), 5.0f, -5.0f, "X+(X*Y%)"));
 
     orvex::sim::SimOptions pump;
@@ -171,7 +166,22 @@ INSTANTIATE_TEST_SUITE_P(
         DualCase{"TwentyToFiftyNoise5Seed3", "20#50#1#1#0#00:00:00", 20, 50, 5, 3, 3, true},
         // Small phases: two-decimal volume texts and a stop on the rounded text (read 2.65).
         DualCase{"SmallPhasesTwoTo2.5", "2#2.5#0.1#0.1#0#00:00:00", 2, 2.5, 0, 1, 0.5, true},
+        // A steep rise: nearly all of the second of the change is secondary flow. Taken at one
+        // rate, that second put the end of the primary phase up to a second early (1 to 300:
+        // 281.80, 10 to 300: 284.09, 10 to 100: 98.59; with 2 % noise 1 to 300 read 287.32).
+        DualCase{"OneTo300", "1#300#0.0505#1#0#00:00:00", 1, 300, 0, 1, 0.2, true},
+        DualCase{"TenTo300", "10#300#0.505#1#0#00:00:00", 10, 300, 0, 1, 0.2, true},
+        DualCase{"TenTo100", "10#100#0.505#1#0#00:00:00", 10, 100, 0, 1, 0.2, true},
+        DualCase{"OneTo300Noise2", "1#300#0.0505#1#0#00:00:00", 1, 300, 2, 1, 1.5, true},
+        DualCase{"TenTo300Noise2Seed3", "10#300#0.505#1#0#00:00:00", 10, 300, 2, 3, 1.5, true},
+        // A primary rate whose one-second readings are single steps of the analyzer's volume:
+        // the edge test found the change in the first seconds (Primary Volume 0.00).
+        DualCase{"TenthTo0.25", "0.1#0.25#0.02#0.02#0#00:00:00", 0.1, 0.25, 0, 1, 1, true},
+        DualCase{"TenthTo300", "0.1#300#0.02#1#0#00:00:00", 0.1, 300, 0, 1, 1, true},
         // Wrong pumps: 7 % slow in the secondary phase, or in both.
+        DualCase{"OneTo300Slow7", "1#300#0.0505#1#0#00:00:00", 1, 279, 0, 1, 0.3, false},
+        DualCase{"TenTo100Slow7", "10#100#0.505#1#0#00:00:00", 10, 93, 0, 1, 0.3, false},
+        DualCase{"TenthTo0.25Slow7", "0.1#0.25#0.02#0.02#0#00:00:00", 0.1, 0.2325, 0, 1, 1, false},
         DualCase{"HundredTo150Slow7", "100#150#1#1#0#00:00:00", 100, 139.5, 0, 1, 0.3, false},
         DualCase{"HundredTo150Slow7Noise2", "100#150#1#1#0#00:00:00", 100, 139.5, 2, 1, 1.5, false},
         DualCase{"HundredTo95Slow7Noise2", "100#95#1#1#0#00:00:00", 100, 88.35, 2, 1, 1.5, false},

@@ -4,12 +4,14 @@
 // access object whose channel runs the test fills by hand, a tick that hands the runs' records to
 // a result, a test guide window that records what the results push, and limit data that fails
 // the rows it is told to.
+#include "host/BaseTestElement.h"
 #include "host/Standards.h"
 #include "plugin/config/CConfigDualFlow.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/config/CConfigOcclusion.h"
 #include "plugin/config/CConfigPCA.h"
 #include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CLimitData.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
@@ -104,6 +106,23 @@ protected:
     }
     RecordingGuide guide;
 };
+
+// A test element of the type with its limit data and one standard of that name, without limits
+// yet: what a run judges its result against.
+struct JudgingElement {
+    std::shared_ptr<orvex::BaseTestElement> element;
+    std::shared_ptr<CLimitData> limits;
+    std::shared_ptr<orvex::IStandard> standard;
+};
+inline JudgingElement judgingElement(int testType, const QString& standardName) {
+    JudgingElement j{std::make_shared<orvex::BaseTestElement>(), std::make_shared<CLimitData>(), nullptr};
+    j.element->Initialize(QStringLiteral("Quelo4"), testType, testType);
+    j.element->SetLimits(j.limits);
+    j.limits->Initialize(j.element);
+    j.limits->CreateStandard(standardName, standardName);
+    j.standard = j.limits->Standards()->Items()[0];
+    return j;
+}
 
 // Limit data whose standards a row fails when its key is in `failing`.
 class FailingLimits : public orvex::test::LimitDataStub {

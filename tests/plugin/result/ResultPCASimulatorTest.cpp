@@ -207,6 +207,16 @@ INSTANTIATE_TEST_SUITE_P(
         // test: the three boluses count as basal flow here (181.5 ml/h).
         PcaCase{"BolusesAtTheEdgeThreshold", "1#150#01:00#40#2#0#0#00:00:00", pump(150, 2), {30, 120, 200}, 300,
                 181.5, 0.1, {}, false, true, "0|0", {}},
+        // The same at 1,000 ml/h on 500: whether a bolus was listed depended on the second it
+        // started in, the rounding of its seconds' volumes (demands at 21 and 107 s listed 2.92
+        // ml / 12 s and 1.53 ml / 4 s, basal 466.66; at 20 and 103 s none).
+        PcaCase{"BolusesAtTwiceTheBasalFromSecond20", "0#500#01:00#50#2#0#0#00:00:00", pump(500, 2, 0, 3, 1000),
+                {20, 103}, 180, (500 * 158.0 / 3600 + 4) / 180 * 3600, 0.1, {}, false, true, "0|0", {}},
+        PcaCase{"BolusesAtTwiceTheBasalFromSecond21", "0#500#01:00#50#2#0#0#00:00:00", pump(500, 2, 0, 3, 1000),
+                {21, 107}, 180, (500 * 158.0 / 3600 + 4) / 180 * 3600, 0.1, {}, false, true, "0|0", {}},
+        // A little faster, 1,100 ml/h, the boluses stand clear of the basal flow: listed whole.
+        PcaCase{"BolusesJustAboveTwiceTheBasal", "0#500#01:00#50#2#0#0#00:00:00", pump(500, 2, 0, 3, 1100),
+                {21, 107}, 180, 500 * 160.0 / 166, 0.1, {2, 2}, false, true, "2|2", {7, 7}},
         // Boluses of 1.234 ml without basal flow: nothing outside them, a basal rate of exactly
         // 0 against limits of 0 (read 0.03 from the text "2.47" less 2.468).
         PcaCase{"NoBasalWithUnroundBoluses", "1#0#01:00#20#1.234#0#0#00:00:00", pump(0, 1.234), {30, 120}, 300,
@@ -222,6 +232,20 @@ INSTANTIATE_TEST_SUITE_P(
         // At 1 ml/h basal and 1,000 ml/h: 0.05 ml in 0.18 s.
         PcaCase{"SmallFastBolusesOnALowBasalRate", "0#1#00:05#20#0.05#0#0#00:00:00", pump(1, 0.05, 0, 3, 1000), {30, 60}, 200,
                 1 * 192.0 / 198, 0.01, {0.05, 0.05}, false, true, "2|2", {1, 1}},
+        // A bolus's volume and time end at its last second that flowed. With a pause of 1 s the
+        // next bolus's first second was counted into the one before (2.08 ml, basal 1.09 ml/h).
+        PcaCase{"NextBolusRightAfterAOneSecondPause", "0#10#00:01#50#2#0#0#00:00:00", pump(10, 2, 0, 1), {20, 45}, 120,
+                10 * 70.0 / 72, 0.01, {2, 2}, false, true, "2|2", {24, 24}},
+        PcaCase{"NextBolusRightAfterAPausePumpThirtyPercentFast", "0#10#00:01#50#2#0#0#00:00:00", pump(13, 2, 0, 1),
+                {20, 45}, 120, 13 * 70.0 / 72, 0.01, {2, 2}, false, false, "2|2", {24, 24}},
+        // The basal flow that resumes after a pause of 1 s was counted into the bolus (2.13 ml).
+        PcaCase{"BasalRightAfterAOneSecondPause", "0#100#01:00#50#2.1#0#0#00:00:00", pump(100, 2.1, 0, 1, 1000),
+                {30, 120, 210}, 300, 100 * 273.0 / 276, 0.02, {2.1, 2.1, 2.1}, false, true, "3|3", {8, 8, 8}},
+        // A bolus whose last second holds a small part of it (1.95 ml at 1,000 ml/h: 0.02 s of
+        // its eighth second): that second's volume was the bolus's, its time the basal flow's
+        // (97.26 ml/h in the run that found it).
+        PcaCase{"BolusEndingEarlyInItsLastSecond", "0#100#01:00#50#1.95#0#0#00:00:00", pump(100, 1.95, 0, 3, 1000),
+                {30, 120, 210}, 300, 100 * 267.0 / 276, 0.02, {1.95, 1.95, 1.95}, false, true, "3|3", {8, 8, 8}},
         // Boluses after seconds without flow, each with a correct pump and a wrong one. The first
         // second of such a bolus was read spread over the stillness before it and started
         // nothing, and its second second rose from a 0 the edge test no longer saw: after the
