@@ -30,6 +30,8 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 using orvex::test::fileBytes;
@@ -73,19 +75,34 @@ protected:
     }
 
     // Holds the program still (SIGSTOP) the moment a new file of an output appears in the
-    // folder, and gives those files; none when it ended first.
+    // folder, and gives those files; none when it ended first. The folder's own events wake the
+    // test: the output check's probe file stands for a moment only, shorter on a busy machine
+    // than one look at the folder takes.
     static QStringList holdInTheSave(pid_t pid, const QString& folder) {
         QStringList caught;
+        const int events = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (events < 0) return caught;
+        if (::inotify_add_watch(events, QFile::encodeName(folder).constData(), IN_CREATE) < 0) {
+            ::close(events);
+            return caught;
+        }
         QDeadlineTimer deadline(kEndMs);
+        // A file may have come before the watch did.
+        bool look = true;
         while (caught.isEmpty() && !deadline.hasExpired() && ::kill(pid, 0) == 0) {
-            if (newOutputFiles(folder).isEmpty()) {
-                QThread::usleep(200);
-                continue;
+            if (!look) {
+                pollfd ready{events, POLLIN, 0};
+                if (::poll(&ready, 1, 100) <= 0) continue;
+                alignas(inotify_event) char buffer[4096];
+                while (::read(events, buffer, sizeof buffer) > 0) {
+                }
             }
+            look = false;
             ::kill(pid, SIGSTOP);
             caught = newOutputFiles(folder);
             if (caught.isEmpty()) ::kill(pid, SIGCONT);
         }
+        ::close(events);
         return caught;
     }
 
