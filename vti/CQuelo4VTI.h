@@ -221,8 +221,9 @@ private:
     QString askStatus(const PortPtr& port);
     // A silent auto-start channel whose analyzer answers and reports it armed waits for its
     // pump (and is marked so); one that reports it just started has its first record to come.
-    // Neither has lost its analyzer.
-    bool waitsOrJustStarted(CChannelRun& channel);
+    // Neither has lost its analyzer. `statusOfPort` keeps the status replies of this pass by COM
+    // port.
+    bool waitsOrJustStarted(CChannelRun& channel, std::map<int32_t, QString>& statusOfPort);
     // Polls the analyzers' status until every channel reports as asked or the deadline (clock
     // time) passes; false also when a stop came.
     bool pollChannels(bool fPrimeCheck, bool fStartCheck, bool fFlowCheck, int64_t deadline);

@@ -133,6 +133,9 @@ void CQuelo4VTI::watchChannels() {
 void CQuelo4VTI::checkLostAnalyzers(const std::vector<int32_t>& gone, const std::vector<int32_t>& unreachable) {
     orvex::guarded(VTI_WHERE("GetResult"), [&] {
         const int64_t now = orvex::Clock::elapsedMs();
+        // Each analyzer is asked its status once a pass, however many of its channels are silent:
+        // a silent analyzer costs one reply time, not one for each channel.
+        std::map<int32_t, QString> statusOfPort;
         for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
             const auto c = channelAt(i);
             if (!c || c->EndTest() || c->CommStatus() != 0 || i == m_restartingChannel) continue;
@@ -145,7 +148,7 @@ void CQuelo4VTI::checkLostAnalyzers(const std::vector<int32_t>& gone, const std:
             } else if (std::find(gone.begin(), gone.end(), c->ConnectedPort()) != gone.end()) {
                 status = ecsErrorReadingPort;
             } else if (silent) {
-                if (waitsOrJustStarted(*c)) {
+                if (waitsOrJustStarted(*c, statusOfPort)) {
                     m_silence.watch(i, c->RecordsArrived(), now);
                     continue;
                 }
@@ -156,14 +159,16 @@ void CQuelo4VTI::checkLostAnalyzers(const std::vector<int32_t>& gone, const std:
     });
 }
 
-bool CQuelo4VTI::waitsOrJustStarted(CChannelRun& channel) {
+bool CQuelo4VTI::waitsOrJustStarted(CChannelRun& channel, std::map<int32_t, QString>& statusOfPort) {
     // Only a channel that has delivered nothing yet may be waiting: once running, its analyzer
     // sends a record every second.
     if (!channel.AutoStart() || channel.RecordsArrived() != 0) return false;
     const int32_t k = m_ports.indexOf(channel.ConnectedPort());
     const PortPtr port = k > 0 ? m_ports[k] : nullptr;
     if (!port) return false;
-    const QString letter = vti::AnalyzerCommands::statusLetters(askStatus(port)).mid(keyOf(channel) - 1, 1);
+    auto asked = statusOfPort.find(channel.ConnectedPort());
+    if (asked == statusOfPort.end()) asked = statusOfPort.emplace(channel.ConnectedPort(), askStatus(port)).first;
+    const QString letter = vti::AnalyzerCommands::statusLetters(asked->second).mid(keyOf(channel) - 1, 1);
     channel.setWaitingForPump(letter == QLatin1String("F"));
     return letter == QLatin1String("F") || letter == QLatin1String("v");
 }

@@ -51,8 +51,8 @@ std::optional<int64_t> PhaseChange::find(const ChannelHistory& s, int64_t& searc
     // mL) in a second reads 0.36 mL/h: up to half that primary rate, the pump's own primary
     // seconds rise past twice its rate (0.1 to 0.25 mL/h changed in the first seconds, Primary
     // Volume 0.00). Such a phase is told by its rates held over seconds, or by its volume.
-    constexpr double kOneStepRate = 0.36;
-    const bool steep = r.secondary > 2 * r.primary && (r.primaryVolume <= 0 || 2 * r.primary > kOneStepRate);
+    const double oneStepRate = FlowArithmetic::ulFlowRate(256, 1) / 100;
+    const bool steep = r.secondary > 2 * r.primary && (r.primaryVolume <= 0 || 2 * r.primary > oneStepRate);
     const double midpoint = (r.primary + r.secondary) / 2;
     const double primaryUnits = r.primaryVolume * 10000;
     auto secondarySide = [&](int64_t k) {
