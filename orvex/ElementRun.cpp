@@ -11,6 +11,7 @@
 #include "orvex/HostSetup.h"
 #include "orvex/InstrumentLink.h"
 #include "orvex/RunOutputs.h"
+#include "orvex/RunProgress.h"
 #include "orvex/RunScale.h"
 #include "orvex/RunTexts.h"
 #include "orvex/RunWatch.h"
@@ -151,6 +152,14 @@ void ElementRun::hookDriver() {
         m_demands.given(d.testChannel, d.second);
     });
     m_driver.setPollHook([this] { look(); });
+    // Each demand at its channel's own second, as the run counts it.
+    m_driver.setChannelClock([this](int testChannel) -> std::optional<int> {
+        const RunAnswers* a = current();
+        if (!a) return std::nullopt;
+        for (const RunAnswers::Channel& c : a->channels())
+            if (c.testChannel == testChannel) return RunProgress::clockSeconds(c.data, m_element->TestID());
+        return std::nullopt;
+    });
 }
 
 void ElementRun::look() {

@@ -35,6 +35,7 @@ void GuideDriver::start() {
     m_toolbar.clear();
     m_startClicked = m_sawRunning = m_ended = m_closing = m_stopRequested = m_forced = false;
     m_closePolls = m_triggered = m_stopClicks = 0;
+    m_handled.assign(m_triggers.size(), false);
     m_resultTicks = 0;
     m_guideShot = QImage();
     m_abortedText.clear();
@@ -54,8 +55,9 @@ void GuideDriver::pollSoon() {
 
 void GuideDriver::countResultTick() {
     ++m_resultTicks;
-    // The tick has brought the run's new values: a look now sees them as soon as they are there.
-    if (runGoesOn() && m_sincePoll.elapsed() >= kPollMs) pollSoon();
+    // The tick has brought the run's new values: a look now sees them as soon as they are there,
+    // and at once when they bring a channel to a demand's second.
+    if (runGoesOn() && (m_sincePoll.elapsed() >= kPollMs || anyDue())) pollSoon();
 }
 
 void GuideDriver::pace() {
@@ -70,14 +72,36 @@ void GuideDriver::pace() {
     armTrigger();
 }
 
+bool GuideDriver::due(const Demand& demand) const {
+    if (!m_clock) return (Clock::elapsedMs() - m_runStartMs) / 1000 >= demand.second;
+    const std::optional<int> seconds = m_clock(demand.testChannel);
+    return seconds && *seconds >= demand.second - 1;
+}
+
+bool GuideDriver::anyDue() const {
+    for (size_t i = 0; i < m_triggers.size(); ++i)
+        if (!m_handled.at(i) && due(m_triggers.at(i))) return true;
+    return false;
+}
+
 void GuideDriver::armTrigger() {
-    if (m_triggered >= static_cast<int>(m_triggers.size())) {
+    // No channel's clock runs ahead of the one that started with the run: the next demand is due
+    // at that clock's second at the earliest, and then each tick tells whether its channel is
+    // there. Past that time the ticks alone bring the looks.
+    const auto next = std::find(m_handled.begin(), m_handled.end(), false);
+    if (next == m_handled.end()) {
         m_triggerTimer.stop();
         return;
     }
-    const qint64 dueMs = static_cast<qint64>(m_triggers.at(m_triggered).second) * 1000;
-    const qint64 left = std::max<qint64>(0, dueMs - (Clock::elapsedMs() - m_runStartMs));
-    m_triggerTimer.start(left > 0 ? std::max(1, Clock::toRealMs(left)) : 0);
+    const int second = m_triggers.at(static_cast<size_t>(next - m_handled.begin())).second;
+    const qint64 dueMs = static_cast<qint64>(m_clock ? second - 1 : second) * 1000;
+    const qint64 left = dueMs - (Clock::elapsedMs() - m_runStartMs);
+    if (left > 0)
+        m_triggerTimer.start(std::max(1, Clock::toRealMs(left)));
+    else if (m_clock)
+        m_triggerTimer.stop();
+    else
+        m_triggerTimer.start(0);
 }
 
 void GuideDriver::setTriggers(std::vector<Demand> demands) {
@@ -85,6 +109,7 @@ void GuideDriver::setTriggers(std::vector<Demand> demands) {
         return a.second != b.second ? a.second < b.second : a.testChannel < b.testChannel;
     });
     m_triggers = std::move(demands);
+    m_handled.assign(m_triggers.size(), false);
 }
 
 bool GuideDriver::showChannel(QWidget* window, int testChannel) {
@@ -213,11 +238,11 @@ void GuideDriver::look() {
         return;
     }
     if (state == 1) {
-        const qint64 seconds = (Clock::elapsedMs() - m_runStartMs) / 1000;
-        // Every demand due by now, one channel after the other.
-        while (m_window && m_triggered < static_cast<int>(m_triggers.size()) &&
-               seconds >= m_triggers.at(m_triggered).second) {
-            const Demand demand = m_triggers.at(m_triggered);
+        // Every demand due by now, one channel after the other; each channel's at its own time.
+        for (size_t i = 0; m_window && i < m_triggers.size(); ++i) {
+            if (m_handled.at(i) || !due(m_triggers.at(i))) continue;
+            const Demand demand = m_triggers.at(i);
+            m_handled[i] = true;
             ++m_triggered;
             // A click on a button that is off does nothing: the demand is not given, and that is
             // never left unsaid.

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -17,12 +18,14 @@ class XTgToolbar;
 namespace orvex::app {
 
 // Drives the modal test guide window of a headless run through the host's own toolbar in it, as
-// the user would: Start once the window is up, the "PCA Trigger" button at the handed-in clock
-// seconds (each for its test channel, which it first puts on view, as the button serves the
-// channel the window shows), and Next once the run has ended (the toolbar leaves the running state); a window
-// whose run could not start (its Stop never came on) is closed with Abort. It watches the window
-// from a timer of the event loop that the modal window runs, and it does nothing while one of its
-// own clicks is still being handled (a start pumps messages while it waits on the analyzers).
+// the user would: Start once the window is up; the "PCA Trigger" button at the handed-in seconds
+// of each channel's own clock (its records: the time a start takes, on a loaded machine or at a
+// slow baud rate, moves no demand), each for its test channel, which it first puts on view, as
+// the button serves the channel the window shows; and Next once the run has ended (the toolbar
+// leaves the running state). A window whose run could not start (its Stop never came on) is
+// closed with Abort. It watches the window from a timer of the event loop that the modal window
+// runs, and it does nothing while one of its own clicks is still being handled (a start pumps
+// messages while it waits on the analyzers).
 //
 // A stop it is asked for is followed up until the run ends: Stop again while the run stays in
 // its running state, and once the give-up time has passed since the request, the window is
@@ -42,13 +45,19 @@ public:
 
     explicit GuideDriver(QObject* parent = nullptr);
 
-    // A bolus demand: the clock second after the start, and the test channel it is for.
+    // A bolus demand: the second of its channel's run, and the test channel it is for.
     struct Demand {
         int second = 0;
         int testChannel = 0;
     };
     // Given in the order of their seconds (of their channels at one second).
     void setTriggers(std::vector<Demand> demands);
+    // A channel's own clock: the elapsed seconds of its newest record, none before its first. A
+    // demand at second s is given once that clock reads s - 1 or more: the run counts a demand in
+    // the second after the newest record, so the demand is the channel's second s. Without a
+    // clock the seconds count from the moment the channels were seen running.
+    using ChannelClock = std::function<std::optional<int>(int testChannel)>;
+    void setChannelClock(ChannelClock clock) { m_clock = std::move(clock); }
     void setTakeScreenshot(bool take) { m_screenshot = take; }
     // Called on every poll while the window is up (progress lines, error watch).
     void setPollHook(std::function<void()> hook) { m_hook = std::move(hook); }
@@ -110,8 +119,11 @@ private:
     bool runGoesOn() const { return m_sawRunning && !m_ended && !m_closing && !m_stopRequested; }
     // The pace of the looks for the state the run is in now.
     void pace();
-    // A look at the clock time of the next trigger still to press.
+    // A look at the earliest clock time the next trigger still to press can be due.
     void armTrigger();
+    // Whether the demand's channel has reached its second.
+    bool due(const Demand& demand) const;
+    bool anyDue() const;
     // Puts the test channel on view in the window, as the user picks it from the channel list;
     // false when the window lists no such channel.
     static bool showChannel(QWidget* window, int testChannel);
@@ -121,6 +133,8 @@ private:
     QTimer m_triggerTimer;
     QElapsedTimer m_sincePoll;
     std::vector<Demand> m_triggers;
+    std::vector<bool> m_handled; // each trigger given or refused
+    ChannelClock m_clock;
     std::function<void()> m_hook;
     std::function<void(const Demand&)> m_refused;
     std::function<void(const Demand&)> m_given;

@@ -74,6 +74,28 @@ bool RunProgress::noReading(const QString& storeData, long testId) {
     return lastReading(storeData, testId).elapsed == QLatin1String("00:00:00");
 }
 
+std::optional<int> RunProgress::clockSeconds(const QString& storeData, long testId) {
+    // Asked on every result tick while demands wait: the last record alone is read, not the run.
+    qsizetype end = storeData.size();
+    while (end > 0 && storeData.at(end - 1) == QLatin1Char(';'))
+        --end;
+    if (end == 0) return std::nullopt;
+    const qsizetype from = storeData.lastIndexOf(QLatin1Char(';'), end - 1) + 1;
+    const QString record = storeData.mid(from, end - from);
+    const long type = testtype::indexOf(testId) ? testId : 100;
+    const QStringList hms =
+        LiveRecordFields::fieldOf(type, record, RecordField::Elapsed).trimmed().split(QLatin1Char(':'));
+    if (hms.size() != 3) return std::nullopt;
+    int seconds = 0;
+    for (const QString& part : hms) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 0) return std::nullopt;
+        seconds = seconds * 60 + n;
+    }
+    return seconds;
+}
+
 QStringList RunProgress::lines(const std::vector<RunAnswers::Channel>& channels, long testId) {
     QStringList out;
     for (const auto& c : channels)

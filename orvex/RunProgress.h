@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace orvex::app {
 
@@ -24,6 +25,8 @@ public:
     // Whether a channel's live data holds no reading: no record, or only the one a channel has
     // before it begins (at 00:00:00), as the plug-in counts it.
     static bool noReading(const QString& storeData, long testId);
+    // The channel's own clock: the elapsed seconds of its last record; none without a record.
+    static std::optional<int> clockSeconds(const QString& storeData, long testId);
 };
 
 } // namespace orvex::app

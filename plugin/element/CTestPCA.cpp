@@ -22,6 +22,8 @@
 #include "vti/CQuelo4VTI.h"
 #include "vti/CTestParams.h"
 
+#include <optional>
+
 using OrvexQuelo4::FlowRunFrame;
 using OrvexQuelo4::FTestGuide;
 using OrvexQuelo4::TestElementFrame;
@@ -331,24 +333,30 @@ void CTestPCA::onPCATrigger() {
     if (!mfrmTestGuide) return;
     const int32_t current = currentChannel();
     const auto vti = mcIVTI;
+    // The demand falls in the second after the channel's newest record when the button is
+    // pressed: that record's time and one second. It is read before the demand goes out, since
+    // the wait for the analyzer's answer lets later records in.
+    std::optional<double> seconds;
+    orvex::step(at, [&] {
+        if (const auto run = vti ? vti->Channel(QString::number(current), true) : nullptr) {
+            const QString record = run->StoreData().section(QLatin1Char(';'), -2, -2);
+            seconds = MUtils::TimeStringToSeconds(
+                          Rules::recordField(record, orvex::RecordField::Elapsed).trimmed()) +
+                      1;
+        }
+    });
     orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
     // The demand is kept with the channel's time and the lockout that runs then: once the
     // channel has ended, one that no bolus answered is judged.
     orvex::step(at, [&] {
-        const auto run = vti->Channel(QString::number(current), true);
         const auto given = storeOf(current);
-        if (!run || !given) return;
-        // The demand falls in the second after the channel's newest record: that record's time
-        // and one second.
-        const QString record = run->StoreData().section(QLatin1Char(';'), -2, -2);
-        const double seconds =
-            MUtils::TimeStringToSeconds(Rules::recordField(record, orvex::RecordField::Elapsed).trimmed()) + 1;
+        if (!seconds || !given) return;
         std::shared_ptr<CConfigPCA> config = pcaConfig();
         const auto lockout = Rules::lockoutSeconds(config ? config->GridDetails() : nullptr, current);
         const double until = given->LockoutFromSeconds() >= 0 && lockout && *lockout > 0
                                  ? given->LockoutFromSeconds() + *lockout
                                  : -1;
-        m_demands[current].given(seconds, until);
+        m_demands[current].given(*seconds, until);
     });
     if (!mfrmTestGuide) return;
     orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StartTimer(1000); });

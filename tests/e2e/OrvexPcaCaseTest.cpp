@@ -81,6 +81,20 @@ void keepForReview(const QString& outDir, const QString& name) {
     }
 }
 
+// When the analyzer at `com` got each bolus demand for its channel `key`, in simulated seconds of
+// that channel's run: the time from the channel's start to the demand on the wire.
+QList<double> demandsOnTheWire(orvex::test::SimulatorFixture& simulator, int com, int key) {
+    const QString start = QStringLiteral("[C%1PCA]").arg(key);
+    const QString demand = QStringLiteral("[PCATRIG,%1]").arg(key);
+    qint64 startMs = -1;
+    QList<double> demands;
+    for (const auto& received : simulator.received(com)) {
+        if (received.line == start) startMs = received.simMs;
+        if (received.line == demand && startMs >= 0) demands << (received.simMs - startMs) / 1000.0;
+    }
+    return demands;
+}
+
 } // namespace
 
 TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
@@ -162,6 +176,60 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
     const auto basal2 = find("MEBFR", 2);
     ASSERT_TRUE(basal1 && basal2) << allKeys;
     EXPECT_EQ(basal1->Status(), basal2->Status()) << allKeys;
+}
+
+// Two analyzers, the second of which answers its channel's start fifteen simulated seconds late, as
+// a loaded machine or a slow line makes a start take its time: the run's start returns seconds
+// after the channels began. Each demand is still given at its channel's own second, as the run
+// counts it: timed from the start's return, `--trigger 30` reached the channels at their second 45.
+class LateStart : public orvex::test::SimulatorSuite<> {
+protected:
+    // Five simulated seconds a real second: a loaded machine that sees a record a few tenths of a
+    // second late moves a demand by no more than a simulated second or two.
+    static constexpr double kLateScale = 5;
+    static void SetUpTestSuite() {
+        startAnalyzers(2, kLateScale, {"--pca-basal-rate", "10", "--pca-bolus-volume", "1", "--noise", "0"});
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(LateStart, EachDemandComesAtItsChannelsOwnSecond) {
+    const QList<int> ports = comPorts();
+    ASSERT_EQ(ports.size(), 2);
+    const QString doc = dir.filePath("pca.xml");
+    const auto made = orvex::test::HostProgram({"new", "--type", "400", "--channels", "2", "--row",
+                                                "0#10#00:30#50#1#0#1#00:03:30", "-o", doc},
+                                               environment(kLateScale))
+                          .finish();
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    for (int com : ports)
+        ASSERT_TRUE(simulator().clearReceived(com));
+    ASSERT_TRUE(simulator().setLateOnce(ports[1], "[C1PCA]", 15000));
+
+    const QList<int> seconds{30, 120, 200};
+    const auto ran =
+        orvex::test::HostProgram({"run", doc, "--ports", QStringLiteral("%1,%2").arg(ports[0]).arg(ports[1]),
+                                  "--channels", QStringLiteral("%1:1=1,%2:1=2").arg(ports[0]).arg(ports[1]),
+                                  "--trigger", "30,120,200", "--out", dir.filePath("out")},
+                                 environment(kLateScale))
+            .finish();
+    const std::string shown =
+        "--- output:\n" + ran.out.toStdString() + "--- error output:\n" + ran.err.toStdString();
+    // Each pump answers each demand with its bolus: nothing fails.
+    EXPECT_EQ(ran.status, 0) << shown;
+    for (int com : ports) {
+        const QList<double> demands = demandsOnTheWire(simulator(), com, 1);
+        ASSERT_EQ(demands.size(), seconds.size()) << "COM" << com << "\n" << shown;
+        for (int i = 0; i < seconds.size(); ++i) {
+            // Given once the channel's record of the second before has come: never earlier, and
+            // later only by the moments the run takes to see that record and click: the next
+            // result tick (a simulated second; the demands came 0.95 to 0.99 s after that record
+            // on a quiet machine), and what a loaded one adds.
+            EXPECT_GE(demands.at(i), seconds.at(i) - 1) << "COM" << com << "\n" << shown;
+            EXPECT_LT(demands.at(i), seconds.at(i) + 3) << "COM" << com << "\n" << shown;
+        }
+    }
 }
 
 // One pump on one simulated analyzer, with the simulator's options of the suite.
@@ -346,7 +414,9 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
     texts.sort();
     ASSERT_EQ(texts.size(), c.rowTexts.size()) << texts.join('\n').toStdString() << "\n" << shown;
     // The demand's time is the channel's: the second after its newest record when the demand was
-    // given, which may be a second off the clock second of --trigger.
+    // given. That is the second of --trigger at the soonest, and no later than the second after
+    // the one in which the analyzer got the demand (a loaded machine may see the records late).
+    const QList<double> given = demandsOnTheWire(simulator(), comPorts().value(0), 1);
     static const QRegularExpression time(QStringLiteral("(\\d\\d):(\\d\\d):(\\d\\d)"));
     const auto seconds = [](const QString& text) {
         const auto m = time.match(text);
@@ -356,7 +426,13 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
     for (int i = 0; i < texts.size(); ++i) {
         EXPECT_TRUE(withoutTime(texts.at(i)).startsWith(withoutTime(c.rowTexts.at(i))))
             << texts.at(i).toStdString() << "\n" << shown;
-        EXPECT_LE(std::abs(seconds(texts.at(i)) - seconds(c.rowTexts.at(i))), 1) << texts.at(i).toStdString();
+        const int asked = seconds(c.rowTexts.at(i));
+        const auto onTheWire =
+            std::find_if(given.begin(), given.end(), [&](double t) { return t >= asked - 1; });
+        ASSERT_NE(onTheWire, given.end()) << texts.at(i).toStdString() << "\n" << shown;
+        EXPECT_GE(seconds(texts.at(i)), asked) << texts.at(i).toStdString();
+        EXPECT_LE(seconds(texts.at(i)), static_cast<int>(*onTheWire) + 1)
+            << texts.at(i).toStdString() << ", on the wire at " << *onTheWire << " s";
         // The output lists the failed rows as the report does.
         if (c.rowTexts.at(i).contains("not answered")) {
             EXPECT_TRUE(ran.out.contains(texts.at(i))) << shown;

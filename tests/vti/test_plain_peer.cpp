@@ -185,7 +185,11 @@ TEST(PlainPeer, AnAnalyzerThatAnswersLateIsIdentifiedWithItsOwnValues) {
 TEST(PlainPeer, AnAnalyzerWhoseSerialNeverComesInTimeIsNamedAsUnread) {
     PlainPeer::Options options;
     options.scale = kScale;
-    options.late = {{"[GETSN]", 0, 1500}}; // real: past the exchange's 1000 ms, every time
+    // Every answer held back past the whole identification. An answer a second and a half late
+    // is let go by the wait for quiet after its exchange only while the peer takes the request
+    // at once: on a loaded machine it came after that wait, in the next exchange, which rightly
+    // read it as the serial it is.
+    options.late = {{"[GETSN]", 0, 120000}};
     PlainPeerLab peer(kCom, options);
     ASSERT_TRUE(peer.started());
     const Outcome id = probe(kIdentify);
