@@ -518,11 +518,12 @@ TEST_P(PcaRuns, BolusesAndLockoutAsDelivered) {
 INSTANTIATE_TEST_SUITE_P(
     Pumps, PcaRuns,
     ::testing::Values(
-        // No basal flow, 2 ml at 400 ml/h: listed none, and read 80.00 ml/h.
+        // No basal flow, 2 ml at 400 ml/h: listed none, and read 80.00 ml/h. The second demand
+        // comes well clear of the lockout's end (about 98 s): these cases read the basal flow.
         IssueRun{"NoBasalFlow", {"--pca-basal-rate", "0", "--pca-bolus-volume", "2", "--pca-bolus-rate", "400"},
-                 "0#0#01:00#50#2#0#1#00:03:00", {"20", "100"}, 2, 0, 0.001, false},
+                 "0#0#01:00#50#2#0#1#00:03:00", {"20", "110"}, 2, 0, 0.001, false},
         IssueRun{"BasalFlowOnANoBasalRow", {"--pca-basal-rate", "2", "--pca-bolus-volume", "2", "--pca-bolus-rate", "400"},
-                 "0#0#01:00#50#2#0#1#00:03:00", {"20", "100"}, 2, 2 * 138.0 / 144, 0.05, false},
+                 "0#0#01:00#50#2#0#1#00:03:00", {"20", "110"}, 2, 2 * 138.0 / 144, 0.05, false},
         // 0.05 ml on no basal flow: none found, 4.00 ml/h.
         IssueRun{"SmallBolusesWithoutBasalFlow", {"--pca-basal-rate", "0", "--pca-bolus-volume", "0.05"},
                  "0#0#00:05#20#0.05#0#1#00:02:30", {"20", "50", "80", "110"}, 4, 0, 0.001, false},
