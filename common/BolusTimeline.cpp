@@ -42,7 +42,14 @@ double entryDuration(QStringView entry) {
 
 } // namespace
 
+std::vector<BolusTimeline::Bolus> BolusTimeline::boluses() const {
+    std::vector<Bolus> all = m_boluses;
+    if (m_uncountedStart >= 0) all.push_back({m_uncountedStart, -1});
+    return all;
+}
+
 void BolusTimeline::clear() {
+    m_uncountedStart = -1;
     m_boluses.clear();
     m_samples.clear();
     m_completed = 0;
@@ -80,6 +87,13 @@ void BolusTimeline::takeRecord(const QString& record) {
     const long long completed = parts.at(2).toLongLong(&ok);
     if (!ok) return;
     const double startSeconds = numberOf(f.field(RecordField::BolusStartSeconds), seconds);
+    // A bolus under way that the counts do not have yet (it began in the record's last seconds):
+    // it began its duration before the record.
+    m_uncountedStart = -1;
+    if (parts.size() >= 4 && started <= completed) {
+        const double duration = entryDuration(parts.at(3));
+        if (duration >= 0) m_uncountedStart = seconds - duration;
+    }
     // A start the bolus walk takes back was no bolus.
     while (static_cast<long long>(m_boluses.size()) > std::max(started, m_completed))
         m_boluses.pop_back();

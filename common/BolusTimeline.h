@@ -32,7 +32,9 @@ public:
     // Forgets everything: the channel starts again.
     void clear();
 
-    const std::vector<Bolus>& boluses() const { return m_boluses; }
+    // The boluses counted, and one the newest record shows under way before the count has it
+    // (a bolus begun in its last seconds), in order.
+    std::vector<Bolus> boluses() const;
     const std::vector<Sample>& samples() const { return m_samples; }
     // The channel's time of its newest record (s); -1 before the first.
     double lastSeconds() const { return m_samples.empty() ? -1 : m_samples.back().seconds; }
@@ -40,13 +42,14 @@ public:
     // For each demand (the channel's time of it, in order), whether a bolus answered it.
     static std::vector<bool> answered(const std::vector<double>& demands, const std::vector<Bolus>& boluses);
     std::vector<bool> answered(const std::vector<double>& demands) const {
-        return answered(demands, m_boluses);
+        return answered(demands, boluses());
     }
 
 private:
     void takeRecord(const QString& record);
 
     std::vector<Bolus> m_boluses;
+    double m_uncountedStart = -1; // where the bolus under way the count does not have yet began
     std::vector<Sample> m_samples;
     long long m_completed = 0; // boluses whose end is known
 };

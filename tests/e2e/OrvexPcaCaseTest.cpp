@@ -487,6 +487,8 @@ TEST_P(PcaRuns, BolusesAndLockoutAsDelivered) {
         EXPECT_NEAR(value("MEBFR"), c.basal, c.tolerance) << shown;
     }
     EXPECT_EQ(rows.contains("BolusLock1"), c.lockoutFailed) << shown;
+    // Each demand gave its bolus, the one the stop cut short in its first seconds too.
+    EXPECT_FALSE(ran.out.contains("no bolus was found after")) << shown;
 }
 
 // clang-format off

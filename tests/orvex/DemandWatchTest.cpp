@@ -10,13 +10,15 @@ using orvex::app::DemandWatch;
 using orvex::app::RunAnswers;
 
 // A record of a channel at `seconds` whose bolus text counts `started` and `completed` boluses
-// (`list` the completed ones), the newest begun at `startSeconds` (-1: none yet).
+// (`list` the completed ones, `underWay` the entry of one under way), the newest begun at
+// `startSeconds` (-1: none yet).
 QString record(int seconds, int started = 0, int completed = 0, int startSeconds = -1,
-               const QString& list = {}) {
-    return QStringLiteral("0|10.000|0.10|m|00:00:00|%1^^%2^^%3|10|%4|0.1|%5;")
+               const QString& list = {}, const QString& underWay = {}) {
+    return QStringLiteral("0|10.000|0.10|m|00:00:00|%1^^%2^^%3%4|10|%5|0.1|%6;")
         .arg(list)
         .arg(started)
         .arg(completed)
+        .arg(underWay.isEmpty() ? QString() : QStringLiteral("^^") + underWay)
         .arg(seconds)
         .arg(startSeconds >= 0 ? QString::number(startSeconds) : QString());
 }
@@ -97,6 +99,16 @@ TEST(DemandWatch, NamesEachDemandNoBolusAnswered) {
           {30, {}},
           {-1, record(60, 1, 1, 0, bolus1)}},
          {30}},
+        // The channel stopped 2 s into the bolus of 150 s, before the count had it: the record
+        // shows it under way, and it answers the demand.
+        {"BolusBegunJustBeforeTheStop",
+         {{-1, record(19)},
+          {20, {}},
+          {-1, record(23, 1, 0, 20)},
+          {-1, record(149, 1, 1, 20, bolus1)},
+          {150, {}},
+          {-1, record(152, 1, 1, 20, bolus1, QStringLiteral("2@0.1666@2@299.88"))}},
+         {}},
         // Once the run is gone its looks have no records: what was seen stands.
         {"RunGone", {{-1, record(29)}, {30, {}}, {-1, record(32, 1, 0, 30)}, {-1, QString()}}, {}},
     };
