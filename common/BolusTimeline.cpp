@@ -116,24 +116,26 @@ void BolusTimeline::takeRecord(const QString& record) {
 
 std::vector<bool> BolusTimeline::answered(const std::vector<double>& demands,
                                           const std::vector<Bolus>& boluses) {
-    std::vector<bool> out;
-    out.reserve(demands.size());
+    std::vector<bool> out(demands.size(), false);
     constexpr double never = std::numeric_limits<double>::infinity();
-    for (const double d : demands) {
-        bool answered = false;
-        double before = -never; // the end of the bolus before
-        for (const Bolus& b : boluses) {
-            const double end = b.end < 0 ? never : b.end;
-            // Given while the bolus ran, or shortly before it began (since the bolus before).
-            if ((d >= b.start && d <= end) ||
-                (d < b.start && d > before && b.start - d <= kResponseSeconds)) {
-                answered = true;
-                break;
-            }
-            if (b.start > d) break;
-            before = end;
-        }
-        out.push_back(answered);
+    double before = -never; // the end of the bolus before
+    for (const Bolus& b : boluses) {
+        const double end = b.end < 0 ? never : b.end;
+        // The demands given while it ran.
+        for (size_t n = 0; n < demands.size(); ++n)
+            if (demands[n] >= b.start && demands[n] <= end) out[n] = true;
+        // Of those given before it began, since the bolus before: the last demand that may have
+        // started it (up to its first seconds), and those shortly before that one (a double
+        // press). How long before the bolus that demand came is not judged: a demand's time is
+        // the channel's newest record the run had seen, which lags the analyzer by as much as
+        // the collection lags.
+        double last = -never;
+        for (const double d : demands)
+            if (d > before && d <= std::min(end, b.start + kResponseSeconds)) last = std::max(last, d);
+        for (size_t n = 0; n < demands.size(); ++n)
+            if (demands[n] > before && demands[n] < b.start && demands[n] >= last - kResponseSeconds)
+                out[n] = true;
+        before = end;
     }
     return out;
 }

@@ -9,10 +9,11 @@ namespace orvex {
 // resolution, as its live records tell them; and which bolus demands those boluses answer.
 //
 // A pump answers a demand with a bolus, and ignores a demand while it delivers one: a bolus
-// answers the demands given during it and those given shortly before it began, since the bolus
-// before it. A demand given long before a bolus (more than kResponseSeconds) was not answered
-// by it: the pump ignored that demand, and a later one started the bolus. The plug-in's
-// judgement and the headless run's note both match demands by this one rule.
+// answers the demands given during it and the last demand given before it began, since the bolus
+// before it, with those given shortly before that one (a double press, kResponseSeconds). An
+// earlier demand since the bolus before was not answered by it: the pump ignored that demand,
+// and a later one started the bolus. The plug-in's judgement and the headless run's note both
+// match demands by this one rule.
 class BolusTimeline {
 public:
     struct Bolus {
@@ -23,7 +24,7 @@ public:
         double seconds = 0;
         double volume = 0; // ml since the start, unrounded where the record gives it
     };
-    // A bolus that begins more than this after a demand is not its answer.
+    // Demands this close before the last one before a bolus are one request with it.
     static constexpr double kResponseSeconds = 5;
 
     // Takes in the records of a live data string (";"-ended PCA records); records not newer than
