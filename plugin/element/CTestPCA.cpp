@@ -338,11 +338,11 @@ void CTestPCA::onPCATrigger() {
     if (!mfrmTestGuide) return;
     const int32_t current = currentChannel();
     const auto vti = mcIVTI;
-    orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
     // The demand is kept with the channel's time and the lockout that runs then: once the
-    // channel has ended, one that no bolus answered is judged.
+    // channel has ended, one that no bolus answered is judged. Its time is taken before the
+    // trigger command, whose wait for the reply lets ticks collect records that came after it.
     orvex::step(at, [&] {
-        const auto run = vti->Channel(QString::number(current), true);
+        const auto run = need(vti)->Channel(QString::number(current), true);
         const auto given = storeOf(current);
         if (!run || !given) return;
         // The demand falls in the second after the channel's newest record: that record's time
@@ -357,6 +357,7 @@ void CTestPCA::onPCATrigger() {
                                  : -1;
         demands.given(seconds, until);
     });
+    orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
     if (!mfrmTestGuide) return;
     orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StartTimer(1000); });
     const auto store = storeOf(current);
