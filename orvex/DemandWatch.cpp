@@ -22,29 +22,15 @@ int64_t DemandWatch::bolusStarts(const QString& data) {
 }
 
 void DemandWatch::seen(const std::vector<RunAnswers::Channel>& channels) {
-    for (const RunAnswers::Channel& c : channels) {
-        Channel& watched = m_channels[c.testChannel];
-        // Once the run is gone its channels give nothing more: the last count stands.
-        const int64_t starts = bolusStarts(c.data);
-        if (starts < 0) continue;
-        for (int64_t k = std::max<int64_t>(watched.starts, 0); k < starts; ++k) {
-            for (size_t d = 0; d < watched.given.size(); ++d) {
-                if (watched.given[d].answered) continue;
-                watched.given[d].answered = true;
-                watched.answeredInOrder.push_back(d);
-                break;
-            }
-        }
-        for (int64_t k = starts; k < watched.starts && !watched.answeredInOrder.empty(); ++k) {
-            watched.given[watched.answeredInOrder.back()].answered = false;
-            watched.answeredInOrder.pop_back();
-        }
-        watched.starts = starts;
-    }
+    // Once the run is gone its channels give nothing more: what was seen stands.
+    for (const RunAnswers::Channel& c : channels)
+        m_channels[c.testChannel].timeline.take(c.data);
 }
 
 void DemandWatch::given(int testChannel, int second) {
-    m_channels[testChannel].given.push_back({second, false});
+    Channel& c = m_channels[testChannel];
+    const double last = c.timeline.lastSeconds();
+    c.given.push_back(last >= 0 ? last + 1 : 0);
     m_order.push_back({testChannel, second});
 }
 
@@ -54,12 +40,13 @@ int DemandWatch::channelsDemanded() const {
 }
 
 std::vector<DemandWatch::Demand> DemandWatch::unanswered() const {
+    std::map<int, std::vector<bool>> answered;
+    for (const auto& [channel, c] : m_channels)
+        answered[channel] = c.timeline.answered(c.given);
     std::map<int, size_t> next;
     std::vector<Demand> out;
-    for (const Demand& d : m_order) {
-        const Channel& c = m_channels.at(d.testChannel);
-        if (!c.given.at(next[d.testChannel]++).answered) out.push_back(d);
-    }
+    for (const Demand& d : m_order)
+        if (!answered.at(d.testChannel).at(next[d.testChannel]++)) out.push_back(d);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BolusTimeline.h"
 #include "orvex/RunAnswers.h"
 
 #include <QList>
@@ -10,9 +11,10 @@
 
 namespace orvex::app {
 
-// The bolus demands a PCA run gave its channels, and whether a bolus answered each. Each bolus
-// start a channel's records count answers the earliest demand given to that channel before it
-// that no start answered yet (a start the bolus walk takes back answers nothing again).
+// The bolus demands a PCA run gave its channels, and whether a bolus answered each, by the rule
+// the test element judges them by (BolusTimeline): a bolus answers the demands given to its
+// channel during it and shortly before it began. A demand is placed on its channel's clock, in
+// the second after the channel's newest record when it was given, as the element places it.
 class DemandWatch {
 public:
     // A demand: the test channel it was given to, and the clock second.
@@ -24,7 +26,7 @@ public:
 
     // The newest records of the run's channels.
     void seen(const std::vector<RunAnswers::Channel>& channels);
-    // A demand given to the test channel at the clock second.
+    // A demand given to the test channel at the clock second, once the records up to it were seen.
     void given(int testChannel, int second);
     // The demands no bolus start answered, in the order they were given.
     std::vector<Demand> unanswered() const;
@@ -35,14 +37,9 @@ public:
     static int64_t bolusStarts(const QString& data);
 
 private:
-    struct Given {
-        int second = 0;
-        bool answered = false;
-    };
     struct Channel {
-        std::vector<Given> given;
-        std::vector<size_t> answeredInOrder; // the demands answered, in the order of their starts
-        int64_t starts = -1;
+        std::vector<double> given; // the channel's time of each demand (s)
+        BolusTimeline timeline;
     };
     std::map<int, Channel> m_channels; // by test channel
     std::vector<Demand> m_order;        // every demand, in the order given

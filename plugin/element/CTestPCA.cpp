@@ -22,8 +22,6 @@
 #include "vti/CQuelo4VTI.h"
 #include "vti/CTestParams.h"
 
-#include <optional>
-
 using OrvexQuelo4::FlowRunFrame;
 using OrvexQuelo4::FTestGuide;
 using OrvexQuelo4::TestElementFrame;
@@ -110,8 +108,15 @@ void CTestPCA::setTestParams(CTestParams& ctp, const OrvexQuelo4::ConfigFrame& c
     ctp.SetPCATestParams(static_cast<float>(dynamic_cast<const CConfigPCA&>(config).LoadingDose()), rows);
 }
 
-void CTestPCA::afterAnalyzerStart() {
+void CTestPCA::afterAnalyzerStart(int32_t retestedChannel) {
     enableButton(kTrigger, true);
+    // A re-test starts its own channel again and no other: the other channels' demands are still
+    // to be judged, and the re-tested one's are another run's.
+    if (retestedChannel > 0) {
+        m_demands[retestedChannel].clear();
+        m_demandsJudged.erase(retestedChannel);
+        return;
+    }
     m_demands.clear();
     m_demandsJudged.clear();
 }
@@ -158,7 +163,7 @@ void CTestPCA::onResultTimerTick() {
             enableButton(kTrigger, Rules::triggerEnabled(store->BolusData()));
     });
     startLockouts();
-    orvex::step(at, [&] { watchDemands(); });
+    orvex::step(at, [&] { watchDemands(mcIVTI); });
 
     if (!snapshot) return;
     orvex::step(at, [&] { window->ShowFlowRateAlert(QString()); });
@@ -333,31 +338,26 @@ void CTestPCA::onPCATrigger() {
     if (!mfrmTestGuide) return;
     const int32_t current = currentChannel();
     const auto vti = mcIVTI;
-    // The demand falls in the second after the channel's newest record when the button is
-    // pressed: that record's time and one second. It is read before the demand goes out, since
-    // the wait for the analyzer's answer lets later records in.
-    std::optional<double> seconds;
-    orvex::step(at, [&] {
-        if (const auto run = vti ? vti->Channel(QString::number(current), true) : nullptr) {
-            const QString record = run->StoreData().section(QLatin1Char(';'), -2, -2);
-            seconds = MUtils::TimeStringToSeconds(
-                          Rules::recordField(record, orvex::RecordField::Elapsed).trimmed()) +
-                      1;
-        }
-    });
-    orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
     // The demand is kept with the channel's time and the lockout that runs then: once the
-    // channel has ended, one that no bolus answered is judged.
+    // channel has ended, one that no bolus answered is judged. Its time is taken before the
+    // trigger command, whose wait for the reply lets ticks collect records that came after it.
     orvex::step(at, [&] {
+        const auto run = need(vti)->Channel(QString::number(current), true);
         const auto given = storeOf(current);
-        if (!seconds || !given) return;
+        if (!run || !given) return;
+        // The demand falls in the second after the channel's newest record: that record's time
+        // and one second (0 before the first record).
+        PcaDemands& demands = m_demands[current];
+        demands.seen(run->StoreData());
+        const double seconds = demands.lastSeconds() >= 0 ? demands.lastSeconds() + 1 : 0;
         std::shared_ptr<CConfigPCA> config = pcaConfig();
         const auto lockout = Rules::lockoutSeconds(config ? config->GridDetails() : nullptr, current);
         const double until = given->LockoutFromSeconds() >= 0 && lockout && *lockout > 0
                                  ? given->LockoutFromSeconds() + *lockout
                                  : -1;
-        m_demands[current].given(*seconds, until);
+        demands.given(seconds, until);
     });
+    orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
     if (!mfrmTestGuide) return;
     orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StartTimer(1000); });
     const auto store = storeOf(current);
@@ -367,21 +367,13 @@ void CTestPCA::onPCATrigger() {
 
 // ------------------------------------------------------------------ demands and what followed
 
-void CTestPCA::watchDemands() {
-    const auto vti = mcIVTI;
+void CTestPCA::watchDemands(const std::shared_ptr<CQuelo4VTI>& vti) {
     if (!vti || !mcResult) return;
     for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i) {
         const auto run = vti->Channel(QString::number(i), false, true, false);
-        if (!run) continue;
-        const auto store = storeOf(run->OrgChnNumber());
-        const QString record = run->StoreData().section(QLatin1Char(';'), -2, -2);
-        if (!store || record.isEmpty()) continue;
-        const QString starts = store->BolusData().section(QLatin1Char('|'), 0, 0);
-        bool counted = false;
-        const long count = starts.toLong(&counted);
-        m_demands[run->OrgChnNumber()].seen(
-            MUtils::TimeStringToSeconds(Rules::recordField(record, orvex::RecordField::Elapsed).trimmed()),
-            Rules::recordField(record, orvex::RecordField::Volume).trimmed().toDouble(), counted ? count : -1);
+        if (!run || !storeOf(run->OrgChnNumber())) continue;
+        // Every record of the pass: the flow after a demand is read second by second.
+        m_demands[run->OrgChnNumber()].seen(run->StoreData());
     }
 }
 
@@ -392,7 +384,14 @@ bool CTestPCA::judgeDemands(CChannelStore& store) {
     m_demandsJudged[channel] = true;
     bool failed = false;
     int n = 0;
-    for (const PcaDemands::Verdict& v : demands->second.verdicts()) {
+    // The basal flow rate as the run measured it, the one its row shows.
+    double basal = -1;
+    for (const auto& m : store.MeasurementColl())
+        if (m && m->Key().startsWith(QLatin1String("MEBFR"))) {
+            if (!m->StoredValue().isEmpty()) basal = rt::leadingNumber(m->StoredValue().toString());
+            break;
+        }
+    for (const PcaDemands::Verdict& v : demands->second.verdicts(basal)) {
         ++n;
         const QString text = PcaDemands::text(v);
         if (text.isEmpty()) continue;
@@ -403,8 +402,7 @@ bool CTestPCA::judgeDemands(CChannelStore& store) {
                                 .arg(channel)
                                 .arg(n);
         m->Initialize(key, text, QString(), 5);
-        m->setValueFormat(QStringLiteral("# ##0"));
-        m->setValue(orvex::Variant(static_cast<int32_t>(v.seconds + 0.5)));
+        // The row's text says it all: a value beside it would read as a figure of the pump.
         store.MeasurementColl().Add(m, key);
         m->setStatus(fails ? orvex::resultstatus::kFailed : orvex::resultstatus::kPassed);
         failed = failed || fails;
@@ -421,6 +419,8 @@ void CTestPCA::listBolusesCutShort(const std::shared_ptr<CQuelo4VTI>& vti, bool 
     const auto result = pcaResult();
     if (!result) return;
     bool listed = false;
+    // The records the stop brought in count for the demands too.
+    if (vti) orvex::step(at, [&] { watchDemands(vti); });
     auto close = [&](const std::shared_ptr<CChannelStore>& store) {
         orvex::step(at, [&] { listed = result->CloseBolusUnderWay(store) || listed; });
         orvex::step(at, [&] { listed = (store && judgeDemands(*store)) || listed; });

@@ -37,7 +37,7 @@ public:
 protected:
     void setTestParams(CTestParams& ctp, const OrvexQuelo4::ConfigFrame& config,
                        const std::shared_ptr<::vti::GridDetails>& rows) override;
-    void afterAnalyzerStart() override;
+    void afterAnalyzerStart(int32_t retestedChannel) override;
     void afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) override;
     void afterChannelStop(const std::shared_ptr<CChannelStore>& store) override;
 
@@ -62,9 +62,9 @@ private:
     // Lists the bolus each stopped channel was delivering as it stopped (every channel of the
     // result when `all`, else those whose run has ended) and shows the result again.
     void listBolusesCutShort(const std::shared_ptr<CQuelo4VTI>& vti, bool all);
-    // The channel's newest record as the demands of each channel see it: its time, volume and
-    // bolus starts.
-    void watchDemands();
+    // The records of the pass, as the demands of each channel see them: the flow second by
+    // second and the boluses with their starts and ends.
+    void watchDemands(const std::shared_ptr<CQuelo4VTI>& vti);
     // Once a channel has ended: a row for each of its demands that no bolus answered, failed
     // when it came outside the lockout time. True when a failed row was added.
     bool judgeDemands(CChannelStore& store);

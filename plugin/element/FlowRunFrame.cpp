@@ -137,7 +137,7 @@ void FlowRunFrame::onStartTest() {
             if (!m_run.cancelCheckWhenRefused) resetCancelledStatus(at);
             archiveResults(at, false);
         }
-        afterAnalyzerStart();
+        afterAnalyzerStart(0);
         enableButton(orvex::XTgToolbar::Abort, true);
         return;
     }
@@ -152,7 +152,7 @@ void FlowRunFrame::onStartTest() {
     });
     orvex::step(at, [&] { need(mcResult)->setMTIID(MUtils::StoreMtiData(mitsSetup, vti->MTIData())); });
     enableButton(orvex::XTgToolbar::Stop, true);
-    afterAnalyzerStart();
+    afterAnalyzerStart(0);
     enableButton(orvex::XTgToolbar::Abort, true);
 }
 
@@ -526,7 +526,7 @@ void FlowRunFrame::onRetestTheChannel(const QString& sData, const QString& sKey)
                 __LINE__);
         }
         if (mfrmTestGuide) mfrmTestGuide->ComboSelected();
-        if (restarted) afterAnalyzerStart();
+        if (restarted) afterAnalyzerStart(c);
         enableButton(orvex::XTgToolbar::Abort, true);
         enableButton(orvex::XTgToolbar::Stop, true);
     });

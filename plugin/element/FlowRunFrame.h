@@ -47,8 +47,8 @@ protected:
     virtual void afterConnect(const char* at) { (void)at; }
     // After the analyzers were asked to start channels: at a start that reached them (whether
     // the channels started or not) and after a re-test restarted its channel (PCA: the trigger
-    // button is on).
-    virtual void afterAnalyzerStart() {}
+    // button is on). `retestedChannel` is the test channel a re-test restarted, 0 at the start.
+    virtual void afterAnalyzerStart(int32_t retestedChannel) { (void)retestedChannel; }
     // The stop of the run, right after the access object has stopped the channels it could
     // (PCA: the bolus each ended channel was delivering is listed).
     virtual void afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) { (void)vti; }

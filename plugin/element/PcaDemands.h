@@ -1,67 +1,70 @@
 #pragma once
 
+#include "common/BolusTimeline.h"
+
 #include <QString>
 #include <vector>
 
 namespace OrvexQuelo4 {
 
-// The bolus demands given to one PCA channel, and what followed each: a demand is answered by
-// the first bolus start counted after it that answers no earlier demand. A demand no bolus
-// answered is judged by what the channel's flow did after it: a pump may ignore a demand inside
-// the lockout time after its last bolus, never one outside it. Nothing here says why a pump gave
-// no bolus; only what the records show.
+// The bolus demands given to one PCA channel, and what followed each. Which bolus answers which
+// demand is the channel's bolus timeline's rule: a bolus answers the demands given during it and
+// those given shortly before it began. A demand no bolus answered is judged by what the channel's
+// flow did after it: a pump may ignore a demand inside the lockout time after its last bolus,
+// never one outside it. Nothing here says why a pump gave no bolus; only what the records show.
 class PcaDemands {
 public:
     // What became of a demand, once its channel has ended.
     enum class Outcome {
-        Answered,   // a bolus start followed it
-        InLockout,  // none followed, and it came inside the lockout time: a pump may ignore it
-        NoRise,     // none followed, and the flow did not rise after it
-        RiseNoBolus,// none followed, though the flow rose after it: no rise was found as a bolus
-        TooLate,    // it came too close to the channel's end for a bolus to be seen
+        Answered,    // a bolus answered it
+        InLockout,   // none followed, and it came inside the lockout time: a pump may ignore it
+        NoRise,      // none followed, and the flow did not rise after it
+        RiseNoBolus, // none followed, though the flow rose after it: no rise was found as a bolus
+        TooLate,     // it came too close to the channel's end for a bolus to be seen
     };
     struct Verdict {
         double seconds = 0; // the channel's time of the demand (s since its start)
         Outcome outcome = Outcome::Answered;
-        double basalRate = 0; // ml/h: the flow in the time before the demand
-        double peakRate = 0;  // ml/h: the fastest second of the flow after it
+        double basalRate = -1; // ml/h: the channel's basal flow rate as the run measured it; -1 unknown
+        double peakRate = -1;  // ml/h: the fastest second of the flow after it; -1 where no
+                               // second after it was recorded whole
     };
     // A demand given at less than this before the channel's last record is not judged.
     static constexpr double kAnswerSeconds = 5;
-    // The flow before a demand is read over this much time, the flow after it over this much.
-    static constexpr double kBeforeSeconds = 30;
+    // The flow after a demand is read over this much time.
     static constexpr double kAfterSeconds = 30;
+    // A second of flow after a demand is a rise when it is above the basal rate by a tenth and
+    // this much (ml/h): more than one step of the analyzer's volume in a second (0.36 ml/h).
+    static constexpr double kRiseMargin = 1;
 
     // A demand at the channel's time `seconds`, when the lockout after the last bolus lasts
     // until `lockoutUntil` (s; below `seconds` when none runs).
     void given(double seconds, double lockoutUntil);
-    // The channel's newest record as the run saw it: its time, its volume (ml) and the bolus
-    // starts counted by it (-1: unknown).
-    void seen(double seconds, double volume, long starts);
+    // The channel's records of a collection pass (its live data string).
+    void seen(const QString& data) { m_timeline.take(data); }
+    // The channel started again: its demands and records so far are another run's.
+    void clear();
     bool any() const { return !m_demands.empty(); }
-    // Every demand given, in order, with what became of it by the channel's last record.
-    std::vector<Verdict> verdicts() const;
+    // The channel's time of its newest record seen; -1 before the first.
+    double lastSeconds() const { return m_timeline.lastSeconds(); }
+    // Every demand given, in order, with what became of it by the channel's last record; the
+    // basal flow rate is the one the run measured (ml/h; below 0 when it has none).
+    std::vector<Verdict> verdicts(double basalRate = -1) const;
 
     // A verdict in words for the result's row: "Bolus demand at 00:00:30 not answered: no flow
-    // rise after it (at most 10.0 ml/h, basal 10.0 ml/h)"; empty for an answered demand and one
+    // rise after it (at most 10.8 ml/h, basal 10.0 ml/h)"; empty for an answered demand and one
     // too late to judge.
     static QString text(const Verdict& verdict);
     // Whether the verdict fails the test: a demand outside the lockout that no bolus answered.
     static bool fails(const Verdict& verdict);
 
 private:
-    struct Sample {
-        double seconds = 0;
-        double volume = 0;
-    };
     struct Demand {
         double seconds = 0;
         double lockoutUntil = -1;
-        bool answered = false;
     };
     std::vector<Demand> m_demands;
-    std::vector<Sample> m_samples;
-    long m_starts = -1; // the starts counted by the last record seen
+    orvex::BolusTimeline m_timeline;
 };
 
 } // namespace OrvexQuelo4

@@ -555,9 +555,13 @@ QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& re
             const QString key = LimitKey();
             const bool headerRow = beginsWithAnyCase(key, QStringLiteral("CHNAME"));
             const bool errorRow = beginsWithAnyCase(key, QStringLiteral("OERR"));
+            // The verdict rows of a PCA channel (a bolus in the lockout, what followed each bolus
+            // demand) have no limit of their own, and a failed test shows what failed it.
             const bool bolusRow = beginsWithAnyCase(key, QStringLiteral("MEBN")) ||
                                   key.contains(QLatin1Char('-')) ||
-                                  key.contains(QLatin1String("BolusLock"), Qt::CaseInsensitive);
+                                  key.contains(QLatin1String("BolusLock"), Qt::CaseInsensitive) ||
+                                  beginsWithAnyCase(key, QStringLiteral("DemandUnanswered")) ||
+                                  beginsWithAnyCase(key, QStringLiteral("DemandInLockout"));
             QString result;
             QString high;
             QString low;

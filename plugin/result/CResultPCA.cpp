@@ -521,6 +521,16 @@ void CResultPCA::afterReset(CChannelStore& store) {
             if (guide) guide->RemoveResultItem(rows.Item(first)->Key());
             rows.Remove(first);
         }
+    // The rows of the demands the channel was given go with the run they were judged in: the
+    // re-test's demands are judged afresh, and a stale failed row would fail it at every judgement.
+    for (int p = rows.Count(); p >= 1; --p) {
+        const QString key = rows.Item(p)->Key();
+        if (!key.startsWith(QLatin1String("DemandUnanswered")) &&
+            !key.startsWith(QLatin1String("DemandInLockout")))
+            continue;
+        if (guide) guide->RemoveResultItem(key);
+        rows.Remove(p);
+    }
     if (rows.Count() > 0 && rows.Item(rows.Count())->Key().contains(QLatin1String("BolusLock"))) {
         if (guide) guide->RemoveResultItem(rows.Item(rows.Count())->Key());
         rows.Remove(rows.Count());

@@ -13,6 +13,7 @@
 #include "orvex/TestDocument.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorSuite.h"
 #include "tests/support/WidgetAppEnvironment.h"
 
@@ -413,6 +414,17 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         }
     texts.sort();
     ASSERT_EQ(texts.size(), c.rowTexts.size()) << texts.join('\n').toStdString() << "\n" << shown;
+    // The run's report, and the one `orvex print` makes of the stored document.
+    const QString reportText = orvex::test::pdfText(dir.filePath("out/pca.pdf")).simplified();
+    QString printedText;
+    if (!texts.isEmpty()) {
+        const QString printed = dir.filePath("printed.pdf");
+        const auto print = orvex::test::HostProgram({"print", dir.filePath("out/pca.xml"), "-o", printed},
+                                                    environment(pumpScale))
+                               .finish();
+        EXPECT_EQ(print.status, 0) << print.err.toStdString();
+        printedText = orvex::test::pdfText(printed).simplified();
+    }
     // The demand's time is the channel's: the second after its newest record when the demand was
     // given. That is the second of --trigger at the soonest, and no later than the second after
     // the one in which the analyzer got the demand (a loaded machine may see the records late).
@@ -440,6 +452,16 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         // The run's note says what followed each demand, as its row does.
         EXPECT_TRUE(ran.out.contains("Note: " + texts.at(i) + ".")) << shown;
         EXPECT_TRUE(comment.contains("Headless run: " + texts.at(i) + ".")) << shown;
+        // The failed line ends with the row's text: the row has no value to follow it (its
+        // second was printed after it as a bare number).
+        if (c.rowTexts.at(i).contains("not answered")) {
+            EXPECT_TRUE(ran.out.contains(texts.at(i) + "\n")) << shown;
+        }
+        // The report's table lists every demand row, failed or passed, with the default limits
+        // in force as without.
+        for (const QString& report : {reportText, printedText})
+            EXPECT_TRUE(report.contains(texts.at(i).left(24))) << texts.at(i).toStdString() << "\n"
+                                                               << report.toStdString();
     }
     EXPECT_FALSE(ran.out.contains("twice the basal rate") || comment.contains("twice the basal rate")) << shown;
 }
@@ -471,7 +493,36 @@ INSTANTIATE_TEST_SUITE_P(
         // of 20 s takes the demand at 54 s.
         DemandCase{"IgnoredInsideTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "20"},
                    "0#10#00:30#3#2#0#0#00:00:00", {"20", "54"}, 0, 1,
-                   {"Bolus demand at 00:00:54 inside the lockout time"}}),
+                   {"Bolus demand at 00:00:54 inside the lockout time"}},
+        // A second press in a bolus's first seconds: the trigger stays on until the bolus is
+        // seen, so it is given, and the pump rightly ignores it. The bolus answers it; the next
+        // bolus answers the next demand. (Each start answered the earliest open demand: the
+        // bolus of 150 s was booked to the second press, and the demand of 150 s failed.)
+        DemandCase{"SecondPressInTheFirstSecond", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                   "0#10#01:00#50#2#0#1#00:04:00", {"30", "31", "150"}, 0, 2, {}},
+        DemandCase{"SecondPressThreeSecondsIn", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                   "0#10#01:00#50#2#0#1#00:04:00", {"30", "33", "150"}, 0, 2, {}},
+        // Bolus 20 s to 44 s, the lockout until 74 s, the pump's pause until 134 s: the demand at
+        // 84 s is the one the pump ignored outside the lockout, the bolus of 150 s answers 150 s.
+        DemandCase{"IgnoredLongBeforeTheNextBolus",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "90"},
+                   "0#10#00:30#50#2#0#1#00:04:00", {"20", "84", "150"}, 1, 2,
+                   {"Bolus demand at 00:01:24 not answered: no flow rise after it"}},
+        // A bolus that fails the lockout answered its demand: the test fails on the bolus, and
+        // no row says that no bolus followed the demand.
+        DemandCase{"BolusInTheLockoutAnswersItsDemand", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                   "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 1, 2, {}},
+        DemandCase{"TheGuidesBolusInTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                   "0#10#00:30#3#2#0#0#00:00:00", {"20", "60"}, 1, 2, {}},
+        // Boluses of 0.1 ml at 10 ml/h on 1 ml/h, too slow to be told as boluses: the flow after
+        // each demand is the pump's 10 ml/h at the analyzer's resolution (one step of the
+        // rounded volume in a second read 36.0 ml/h).
+        DemandCase{"SlowBolusesOnASlowBasalFlow",
+                   {"--pca-basal-rate", "1", "--pca-bolus-volume", "0.1", "--pca-bolus-rate", "10"},
+                   "0#1#01:00#50#0.1#0#1#00:04:00", {"30", "120", "200"}, 1, 0,
+                   {"Bolus demand at 00:00:30 not answered: the flow rose to 10.1 ml/h after it (basal ",
+                    "Bolus demand at 00:02:00 not answered: the flow rose to 10.1 ml/h after it (basal ",
+                    "Bolus demand at 00:03:20 not answered: the flow rose to 10.1 ml/h after it (basal "}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -512,6 +563,8 @@ TEST_P(PcaRuns, BolusesAndLockoutAsDelivered) {
         EXPECT_NEAR(value("MEBFR"), c.basal, c.tolerance) << shown;
     }
     EXPECT_EQ(rows.contains("BolusLock1"), c.lockoutFailed) << shown;
+    // Each demand gave its bolus, the one the stop cut short in its first seconds too.
+    EXPECT_FALSE(ran.out.contains("no bolus was found after")) << shown;
 }
 
 // clang-format off
@@ -532,7 +585,11 @@ INSTANTIATE_TEST_SUITE_P(
         IssueRun{"StartInsideTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                  "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 2, 10, 1, true},
         IssueRun{"StartAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "76"}, 2, 10 * 96.0 / 102, 0.1, false}),
+                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "76"}, 2, 10 * 96.0 / 102, 0.1, false},
+        // The total volume ends the channel about 2 s into its second bolus: it is listed under
+        // way, and its seconds are no basal flow (unlisted, it read 14.30 ml/h and failed).
+        IssueRun{"StopInABolusFirstSeconds", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                 "0#10#01:00#2.45#2#0#0#00:00:00", {"30", "150"}, 2, 10, 0.6, false}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -1,5 +1,5 @@
 // Which bolus demands of a headless PCA run no bolus answered, from the demands given to each
-// channel and the bolus starts that channel's records count as they come in.
+// channel and the boluses that channel's records show as they come in.
 #include "orvex/DemandWatch.h"
 
 #include <gtest/gtest.h>
@@ -9,40 +9,108 @@ namespace {
 using orvex::app::DemandWatch;
 using orvex::app::RunAnswers;
 
-// A look at the run: the demanded channel's newest record counts `starts` bolus starts (-1: a
-// record without a bolus text); another channel, of a higher number, counts many.
-std::vector<RunAnswers::Channel> look(int64_t starts) {
+// A record of a channel at `seconds` whose bolus text counts `started` and `completed` boluses
+// (`list` the completed ones, `underWay` the entry of one under way), the newest begun at
+// `startSeconds` (-1: none yet).
+QString record(int seconds, int started = 0, int completed = 0, int startSeconds = -1,
+               const QString& list = {}, const QString& underWay = {}) {
+    return QStringLiteral("0|10.000|0.10|m|00:00:00|%1^^%2^^%3%4|10|%5|0.1|%6;")
+        .arg(list)
+        .arg(started)
+        .arg(completed)
+        .arg(underWay.isEmpty() ? QString() : QStringLiteral("^^") + underWay)
+        .arg(seconds)
+        .arg(startSeconds >= 0 ? QString::number(startSeconds) : QString());
+}
+
+// A look at the run: the demanded channel's newest record (none: the run is gone, its data
+// empty); another channel, of a higher number, counts many boluses.
+std::vector<RunAnswers::Channel> look(const QString& demandedRecord) {
     RunAnswers::Channel demanded;
     demanded.testChannel = 1;
-    demanded.data = starts < 0 ? QStringLiteral("0|0|0|m|00:00:00||0|0;")
-                               : QStringLiteral("0|10.000|0.10|m|00:00:36|^^%1^^%1|10|36|0.1|;").arg(starts);
+    demanded.data = demandedRecord;
     RunAnswers::Channel other;
     other.testChannel = 2;
-    other.data = QStringLiteral("0|10.000|0.10|m|00:00:36|^^9^^9|10|36|0.1|;");
+    other.data = record(36, 9, 9, 30, QStringLiteral("9@2@24@300##"));
     return {other, demanded};
 }
 
-TEST(DemandWatch, NamesEachDemandNoBolusStartAnswered) {
+// Which demands a bolus answered: those given during it and those given shortly before it began,
+// on the channel's clock (the second after its newest record when the demand was given). A
+// second press in a bolus's first seconds is answered by it; a demand the pump ignored long
+// before the next bolus is not.
+TEST(DemandWatch, NamesEachDemandNoBolusAnswered) {
+    const QString bolus1 = QStringLiteral("1@2@24@300##");
     struct Step {
-        int given;      // a demand at this second, or -1
-        int64_t starts; // else a look with this count
+        int given;      // a demand at this clock second, or -1
+        QString record; // else a look with this record of the demanded channel
     };
     struct Case {
         const char* name;
         std::vector<Step> steps;
         QList<int> unanswered;
     } cases[] = {
-        {"EachAnswered", {{-1, 0}, {30, 0}, {-1, 0}, {-1, 1}, {120, 1}, {-1, 2}}, {}},
-        {"NoneAnswered", {{-1, 0}, {30, 0}, {-1, 0}, {120, 0}, {-1, 0}, {200, 0}, {-1, 0}}, {30, 120, 200}},
-        {"TheLastUnanswered", {{-1, 0}, {30, 0}, {-1, 1}, {120, 1}, {-1, 1}}, {120}},
-        // A start counted only after the next demand was given answers the earlier one.
-        {"StartCountedAfterTheNextDemand", {{-1, 0}, {30, 0}, {31, 0}, {-1, 1}}, {31}},
+        {"EachAnswered",
+         {{-1, record(29)},
+          {30, {}},
+          {-1, record(32, 1, 0, 30)},
+          {-1, record(60, 1, 1, 30, bolus1)},
+          {-1, record(119, 1, 1, 30, bolus1)},
+          {120, {}},
+          {-1, record(122, 2, 1, 120, bolus1)}},
+         {}},
+        {"NoneAnswered",
+         {{-1, record(29)},
+          {30, {}},
+          {-1, record(119)},
+          {120, {}},
+          {-1, record(199)},
+          {200, {}},
+          {-1, record(230)}},
+         {30, 120, 200}},
+        // The press at 31 s came while the bolus of 30 s ran: the pump ignored it, rightly.
+        {"SecondPressDuringTheBolus",
+         {{-1, record(29)},
+          {30, {}},
+          {-1, record(30)},
+          {31, {}},
+          {-1, record(33, 1, 0, 30)},
+          {-1, record(149, 1, 1, 30, bolus1)},
+          {150, {}},
+          {-1, record(153, 2, 1, 150, bolus1)}},
+         {}},
+        // Ignored in the pump's pause at 84 s; the bolus of 150 s answers the demand of 150 s.
+        {"IgnoredLongBeforeTheNextBolus",
+         {{-1, record(19)},
+          {20, {}},
+          {-1, record(23, 1, 0, 20)},
+          {-1, record(83, 1, 1, 20, bolus1)},
+          {84, {}},
+          {-1, record(149, 1, 1, 20, bolus1)},
+          {150, {}},
+          {-1, record(153, 2, 1, 150, bolus1)}},
+         {84}},
         // A start the bolus walk takes back answers nothing.
-        {"StartTakenBack", {{-1, 0}, {30, 0}, {-1, 1}, {-1, 0}}, {30}},
+        {"StartTakenBack", {{-1, record(29)}, {30, {}}, {-1, record(32, 1, 0, 30)}, {-1, record(33)}}, {30}},
         // A flow from the start counted before any demand answers none of the later ones.
-        {"StartBeforeEveryDemand", {{-1, 1}, {30, 1}, {-1, 1}}, {30}},
-        // Once the run is gone its looks have no count: the last one stands.
-        {"RunGone", {{-1, 0}, {30, 0}, {-1, 1}, {-1, -1}}, {}},
+        {"StartBeforeEveryDemand",
+         {{-1, record(2, 1, 0, 0)},
+          {-1, record(29, 1, 1, 0, bolus1)},
+          {30, {}},
+          {-1, record(60, 1, 1, 0, bolus1)}},
+         {30}},
+        // The channel stopped 2 s into the bolus of 150 s, before the count had it: the record
+        // shows it under way, and it answers the demand.
+        {"BolusBegunJustBeforeTheStop",
+         {{-1, record(19)},
+          {20, {}},
+          {-1, record(23, 1, 0, 20)},
+          {-1, record(149, 1, 1, 20, bolus1)},
+          {150, {}},
+          {-1, record(152, 1, 1, 20, bolus1, QStringLiteral("2@0.1666@2@299.88"))}},
+         {}},
+        // Once the run is gone its looks have no records: what was seen stands.
+        {"RunGone", {{-1, record(29)}, {30, {}}, {-1, record(32, 1, 0, 30)}, {-1, QString()}}, {}},
     };
     for (const Case& c : cases) {
         DemandWatch watch;
@@ -50,7 +118,7 @@ TEST(DemandWatch, NamesEachDemandNoBolusStartAnswered) {
             if (s.given >= 0)
                 watch.given(1, s.given);
             else
-                watch.seen(look(s.starts));
+                watch.seen(look(s.record));
         }
         QList<int> seconds;
         for (const DemandWatch::Demand& d : watch.unanswered())
@@ -59,29 +127,28 @@ TEST(DemandWatch, NamesEachDemandNoBolusStartAnswered) {
     }
 }
 
-// Each channel's starts answer its own demands only: a bolus of channel 2 answers no demand of
+// Each channel's boluses answer its own demands only: a bolus of channel 2 answers no demand of
 // channel 1, and a demand to channel 2 that its pump ignored is named with its channel.
-TEST(DemandWatch, EachChannelsStartsAnswerItsOwnDemands) {
-    const auto record = [](int starts) {
-        return QStringLiteral("0|10.000|0.10|m|00:00:36|^^%1^^%1|10|36|0.1|;").arg(starts);
-    };
-    const auto look = [&](int first, int second) {
+TEST(DemandWatch, EachChannelsBolusesAnswerItsOwnDemands) {
+    const auto look = [&](const QString& first, const QString& second) {
         RunAnswers::Channel one, two;
         one.testChannel = 1;
-        one.data = record(first);
+        one.data = first;
         two.testChannel = 2;
-        two.data = record(second);
+        two.data = second;
         return std::vector<RunAnswers::Channel>{one, two};
     };
+    const QString bolus1 = QStringLiteral("1@2@24@300##");
     DemandWatch watch;
-    watch.seen(look(0, 0));
+    watch.seen(look(record(29), record(29)));
     watch.given(1, 30);
     watch.given(2, 30);
-    watch.seen(look(0, 1));
+    watch.seen(look(record(33), record(33, 1, 0, 30)));
+    watch.seen(look(record(149), record(149, 1, 1, 30, bolus1)));
     watch.given(1, 150);
     watch.given(2, 150);
-    watch.seen(look(1, 1));
-    EXPECT_EQ(watch.unanswered(), (std::vector<DemandWatch::Demand>{{1, 150}, {2, 150}}));
+    watch.seen(look(record(153, 1, 0, 150), record(200, 1, 1, 30, bolus1)));
+    EXPECT_EQ(watch.unanswered(), (std::vector<DemandWatch::Demand>{{1, 30}, {2, 150}}));
     EXPECT_EQ(watch.channelsDemanded(), 2);
 }
 

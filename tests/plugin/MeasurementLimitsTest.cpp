@@ -672,6 +672,11 @@ TEST_F(ReportRows, SpecialRows) {
         // Bolus rows are always printed, without a preset.
         {"MEB-D1", "00:00:12", "|      Row MEB-D1||00:00:12|mmHg|||;"},
         {"MEBN1", 3, "|      Row MEBN1||3|mmHg|||;"},
+        // So are a PCA channel's verdict rows, which no limit judges: a bolus in the lockout and
+        // what followed each demand, failed or passed (a failed test's table shows what failed it).
+        {"BolusLock1", Variant(), "|      Row BolusLock1|||mmHg|||;"},
+        {"DemandUnanswered1_2", Variant(), "|      Row DemandUnanswered1_2|||mmHg|||;"},
+        {"DemandInLockout1_1", Variant(), "|      Row DemandInLockout1_1|||mmHg|||;"},
     };
     for (const auto& c : cases) {
         auto m = makeMeasurement(QString::fromLatin1(c.key), c.value, QStringLiteral("mmHg"));

@@ -264,6 +264,39 @@ TEST(BolusText, BolusOfOneSecondIsKeptWhenItDeliversTheRowsBolus) {
     }
 }
 
+// A channel that stops in the first seconds of a bolus: the walk judges a rise only once the
+// sample after it is there, and the last sample always reads as a fall, so a bolus begun 1 to 3 s
+// before the last sample was neither under way nor a bolus, and its seconds counted as basal
+// flow. The last record's text lists it under way, from the sample before its first flowing
+// second, as a longer one is; a flow that did not rise from a lower one lists nothing.
+TEST(BolusText, ABolusBegunInTheLastSecondsIsUnderWay) {
+    // 30 s of 10 ml/h (28 a second), then the seconds given (833 a second is 300 ml/h).
+    const auto afterBasal = [](std::vector<uint32_t> tail) {
+        std::vector<uint32_t> steps(30, 28);
+        steps.insert(steps.end(), tail.begin(), tail.end());
+        return steps;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> steps;
+        const char* counts; // the text from the counts on
+    } cases[] = {
+        {"OneSecondIn", afterBasal({833}), "^^0^^0^^1@0.0833@1@299.88"},
+        {"TwoSecondsIn", afterBasal({833, 833}), "^^0^^0^^1@0.1666@2@299.88"},
+        {"ThreeSecondsIn", afterBasal({833, 833, 833}), "^^1^^0^^1@0.2499@3@299.88"},
+        {"FourSecondsIn", afterBasal({833, 833, 833, 833}), "^^1^^0^^1@0.3332@4@299.88"},
+        // A pump's steady flow of 300 ml/h from the first sample on is no bolus.
+        {"SteadyFlowFromTheStart", std::vector<uint32_t>(10, 833), "^^1^^0"},
+        // Twice the second before it, below 20 ml/h: the walk starts nothing there.
+        {"SlowFlowDoubled", afterBasal({56}), "^^0^^0"},
+    };
+    for (const auto& c : cases) {
+        BolusDetector d;
+        const QString text = d.text(historyOfSeconds(c.steps), 10, 2);
+        EXPECT_EQ(text.mid(text.indexOf(QStringLiteral("^^"))), QString::fromLatin1(c.counts)) << c.name;
+    }
+}
+
 // Boluses of the simulated pump, a second at a time, with what each record of the walk finds:
 // every bolus, and where each began (the start of its first flowing second, on the analyzer's
 // clock), whichever record first counts it. After a second without flow the first bolus second

@@ -232,13 +232,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"DualFlow", "300", 10, false, true, "007e8087801bf242bb088a354c2e244af9082f96"},
         // Its records changed when they began to carry where the newest bolus began, and its
         // bolus entries when a bolus's volume and time came to end at the same sample (nothing
-        // else did).
-        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "be6ceac9b93e682aa9c37ccf08fd5526a11249d7"},
+        // else did), and when a bolus begun in the last seconds before a record came to be listed
+        // under way in it.
+        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "d1f1d4450b9a8715c8bdb7f87dc8d7a1e678740a"},
         // Its falling-edge markers changed when the library began to mark a bolus's rising edge
         // itself, at the record whose counts show it (the records and readers did not); its
         // records when each bolus after the first was found at its first second instead of a
-        // second or two into it, and when they began to carry where it began.
-        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "ab410e3e2d405a46465ff5682cd443deeb82e29c"}),
+        // second or two into it, when they began to carry where it began, and when a bolus begun
+        // in the last seconds before a record came to be listed under way in it.
+        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "b73b2b98a0b8df0007a4ab47a392f2e9e05aa1cf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

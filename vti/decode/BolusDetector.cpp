@@ -258,6 +258,43 @@ QString BolusDetector::underWayEntry(const State& st, const ChannelHistory& s, i
     return endedEntry(ended, s);
 }
 
+QString BolusDetector::risingTailEntry(const State& st, int64_t lastFall, const ChannelHistory& s, int64_t n,
+                                       const Limits& limits) {
+    if (st.state != 0 || n < 2) return QString();
+    // The rate of the second that ends at sample k, the last sample's too: its volume is known,
+    // only the edge test waits for the sample after it.
+    const auto secondRate = [&](int64_t k) {
+        return FlowArithmetic::ulFlowRate(static_cast<double>(s.time(k) - s.time(k - 1)),
+                                          static_cast<double>(s.volume(k) - s.volume(k - 1)));
+    };
+    const double r = limits.referenceRate == 0 ? 0.0001 : limits.referenceRate;
+    // Where the walk begins a bolus: above 20 ml/h and clearly above twice the reference.
+    const auto rises = [&](int64_t k) {
+        const double v = secondRate(k);
+        return v > 2000 && v > 100 * kEdgeFactor * r + FlowArithmetic::ulFlowRate(
+                                                           static_cast<double>(s.time(k) - s.time(k - 1)), 1);
+    };
+    int64_t m = n;
+    while (m >= 1 && n - m < kRisingTailSamples && rises(m))
+        --m;
+    // No rise at the end, one the walk had the samples to judge, or the flow since the start.
+    if (m == n || m < 1 || rises(m)) return QString();
+    // It rose from a lower flow: at least twice the second before it.
+    if (!quotientAtLeast(secondRate(m + 1), secondRate(m), kEdgeFactor)) return QString();
+    // The flow that resumes after the pause of the bolus before is the pump's basal flow.
+    if (lastFall >= 0 && m > lastFall) {
+        int64_t k = m;
+        while (k > lastFall + 1 && s.volume(k) == s.volume(k - 1))
+            --k;
+        if (s.volume(k) == s.volume(k - 1)) return QString();
+    }
+    const double volume = static_cast<double>(s.volume(n) - s.volume(m)) / 10000;
+    const double duration = static_cast<double>(s.time(n) - s.time(m)) / 256;
+    const double rate = FlowArithmetic::instFlowRate(s, n, n - m, false) / 100;
+    return QString::number(st.bolusNumber + 1) + u'@' + number(volume) + u'@' + number(duration) + u'@' +
+           number(rate);
+}
+
 QString BolusDetector::text(const ChannelHistory& s, double referenceRate, double bolusVolume) {
     const Parts p = textParts(s, referenceRate, bolusVolume);
     return p.committed % p.last % p.counts;
@@ -299,8 +336,9 @@ BolusDetector::Parts BolusDetector::textParts(const ChannelHistory& s, double re
                      QString::number(last.completed);
     if (n >= 1) {
         try {
-            if (const QString underWay = underWayEntry(last, s, n); !underWay.isEmpty())
-                counts += QStringLiteral("^^") % underWay;
+            QString underWay = underWayEntry(last, s, n);
+            if (underWay.isEmpty()) underWay = risingTailEntry(last, m_committed.fallIndex, s, n, limits);
+            if (!underWay.isEmpty()) counts += QStringLiteral("^^") % underWay;
         } catch (...) {
             // A bolus whose figures cannot be read is left out, as a sample of that kind is.
         }

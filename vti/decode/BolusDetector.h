@@ -93,6 +93,15 @@ private:
     static QString endedEntry(const State& st, const ChannelHistory& s);
     // The entry of the bolus under way at the last sample n, empty when none is.
     static QString underWayEntry(const State& st, const ChannelHistory& s, int64_t n);
+    // The entry of a bolus that began in the last seconds, too late for the walk to judge its
+    // rise (it waits for the sample after a rise, and the last sample always reads as a fall):
+    // the flow of the last seconds rose, as the walk begins a bolus, from a lower flow. Empty
+    // when none did. A channel that stops there still lists that bolus, and its seconds are no
+    // basal flow. `lastFall` is where the walk's last bolus before the last sample fell.
+    static QString risingTailEntry(const State& st, int64_t lastFall, const ChannelHistory& s, int64_t n,
+                                   const Limits& limits);
+    // The most samples at the end that the walk may not have judged as a rise yet.
+    static constexpr int64_t kRisingTailSamples = 3;
 
     State m_committed;
     QString m_committedText;

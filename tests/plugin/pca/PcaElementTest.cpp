@@ -2,6 +2,7 @@
 // configuration and result, and a scripted access object.
 #include "tests/plugin/pca/PcaFixture.h"
 
+#include "common/TimeTexts.h"
 #include "host/HostError.h"
 #include "host/HostErrorService.h"
 #include "host/TgStatusPanel.h"
@@ -869,6 +870,69 @@ TEST_F(PcaElementTest, RetestRestartsTheChannelOrKeepsItOffered) {
             2);
         TearDown();
     }
+}
+
+// A re-test starts its own channel again and no other: the demand given to another channel
+// before it is judged at the run's stop, and the re-tested channel's demand of before, judged at
+// its stop, goes with the rows of that run. Before, the re-test forgot every channel's demands,
+// and the re-tested channel kept its failed demand row through every later judgement.
+TEST_F(PcaElementTest, ARetestForgetsOnlyItsOwnChannelsDemands) {
+    rows({row("01:00"), row("01:00")});
+    auto run1 = access->addRun(1, 1);
+    auto run2 = access->addRun(2, 2, 1, 5, QStringLiteral("Pump"));
+    // Records of 10 ml/h from second `from` to `to`, as the analyzer's seconds give them.
+    const auto basal = [](int from, int to) {
+        QString data;
+        for (int t = from; t <= to; ++t)
+            data += QStringLiteral("0|10|%1|m|%2|^^0^^0|10|%3|%4|;")
+                        .arg(t * 10.0 / 3600, 0, 'f', 2)
+                        .arg(SecondsToTimeString(t))
+                        .arg(t)
+                        .arg(t * 10.0 / 3600, 0, 'f', 4);
+        return data;
+    };
+    const auto demandRows = [&](int testChannel) {
+        QStringList keys;
+        const auto& rows = store(testChannel)->MeasurementColl();
+        for (int p = 1; p <= rows.Count(); ++p)
+            if (rows.Item(p)->Key().startsWith(QStringLiteral("Demand"))) keys << rows.Item(p)->Key();
+        return keys;
+    };
+    perform(
+        [&](FTestGuide& w) {
+            start(w);
+            ScriptedAccess::deliver(run1, basal(1, 10));
+            ScriptedAccess::deliver(run2, basal(1, 10));
+            access->queuePass(QStringLiteral("1,2,"));
+            emit w.ResultTimerTick();
+            for (int channel : {1, 2}) {
+                w.setCurrentChannel(channel);
+                w.xtbToolbar()->Item(kTrigger)->setEnabled(true);
+                w.xtbToolbar()->Item(kTrigger)->click();
+            }
+            ScriptedAccess::deliver(run1, basal(11, 40));
+            ScriptedAccess::deliver(run2, basal(11, 40));
+            access->queuePass(QStringLiteral("1,2,"));
+            emit w.ResultTimerTick();
+            // Channel 2 stops for an air bubble: its demand, which no bolus answered, is judged.
+            run2->setBubbleDetected(true);
+            ScriptedAccess::deliver(run2, basal(41, 41));
+            access->queuePass(QStringLiteral("2,"));
+            emit w.ResultTimerTick();
+            EXPECT_EQ(demandRows(2), QStringList({"DemandUnanswered2_1"}));
+            auto* panel = static_cast<guidetest::RecordingLivePanel*>(w.livePanel(400));
+            panel->pressRetest(QStringLiteral("5|2|2"), QStringLiteral("2"));
+            EXPECT_TRUE(demandRows(2).isEmpty());
+            ScriptedAccess::deliver(run1, basal(41, 70));
+            ScriptedAccess::deliver(run2, basal(1, 30));
+            access->queuePass(QStringLiteral("1,2,"));
+            emit w.ResultTimerTick();
+            w.xtbToolbar()->Item(Tb::Stop)->click();
+            EXPECT_EQ(demandRows(1), QStringList({"DemandUnanswered1_1"}));
+            EXPECT_TRUE(demandRows(2).isEmpty());
+            EXPECT_EQ(store(2)->MeasurementData(QStringLiteral("CHNAME2Pump"), false)->Status(), 1);
+        },
+        2);
 }
 
 TEST_F(PcaElementTest, CaptionNamesTheChannelOnView) {

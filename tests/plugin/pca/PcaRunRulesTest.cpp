@@ -1,7 +1,8 @@
 // The PCA run's decisions over a store and a settings row: lockout lengths, the trigger button,
 // the lockout count and the stop rules; and what became of each bolus demand.
-#include "plugin/element/PcaDemands.h"
 #include "plugin/element/PcaRunRules.h"
+#include "common/TimeTexts.h"
+#include "plugin/element/PcaDemands.h"
 #include "plugin/foundation/CChannelStore.h"
 
 #include <gtest/gtest.h>
@@ -270,48 +271,174 @@ TEST(PcaRunRules, StopRulesOfOneChannel) {
     }
 }
 
-// Each demand judged by what the records show after it: a start answers the earliest open demand
-// before it; one no start answered is inside the lockout, too close to the end, or judged by the
-// fastest step of the flow after it against the flow before it.
+// A PCA channel's records, one a second from 1 s to `end`: 10 ml/h of basal flow (0.0028 ml a
+// second), boluses of 300 ml/h over the seconds given, and `extra` ml more in one second. Each
+// bolus is counted two records after it began, with where it began, and completed a record after
+// its last second, as the bolus walk counts them.
+struct Bolus {
+    int from; // its first flowing second is the one that ends here + 1
+    int seconds;
+};
+QString channelRecords(int end, const std::vector<Bolus>& boluses, int extraAt = -1, double extra = 0,
+                       int every = 1) {
+    QString data;
+    double volume = 0;
+    QString list;
+    for (int t = 1; t <= end; ++t) {
+        bool inBolus = false;
+        int started = 0;
+        int completed = 0;
+        double startSeconds = -1;
+        QString completedNow;
+        for (size_t k = 0; k < boluses.size(); ++k) {
+            const Bolus& b = boluses[k];
+            if (t > b.from && t <= b.from + b.seconds) inBolus = true;
+            if (t >= b.from + 2) {
+                ++started;
+                startSeconds = b.from;
+            }
+            if (t > b.from + b.seconds) ++completed;
+            if (t == b.from + b.seconds + 1)
+                list +=
+                    QStringLiteral("%1@%2@%3@300##").arg(k + 1).arg(b.seconds * 300.0 / 3600).arg(b.seconds);
+        }
+        volume += (inBolus ? 300.0 : 10.0) / 3600 + (t == extraAt ? extra : 0);
+        if (t % every != 0) continue;
+        data += QStringLiteral("0|10.000|%1|m|%2|%3^^%4^^%5|10|%6|%7|%8;")
+                    .arg(volume, 0, 'f', 2)
+                    .arg(SecondsToTimeString(t))
+                    .arg(list)
+                    .arg(started)
+                    .arg(completed)
+                    .arg(t)
+                    .arg(volume, 0, 'f', 4)
+                    .arg(startSeconds >= 0 ? QString::number(startSeconds) : QString());
+    }
+    return data;
+}
+
+// Each demand judged by what the records show: a bolus answers the demands given during it and
+// those given shortly before it began; one no bolus answered is inside the lockout, too close to
+// the end, or judged by the fastest second of the flow after it (at the analyzer's resolution)
+// against the basal rate the run measured, with only the figures the records give.
 TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
     using O = PcaDemands::Outcome;
+    struct Demand {
+        double seconds;
+        double lockoutUntil;
+    };
     struct Case {
         const char* name;
-        double lockoutUntil;  // of the demand at 60 s
-        double boostAt;       // a second after the demand with extra flow (ml), or -1
-        double boost;
-        long startAt;         // the record from which one start more is counted, or -1
-        double end;           // the channel's last record
-        O outcome;
+        std::vector<Demand> demands;
+        std::vector<Bolus> boluses;
+        int end; // the channel's last record
+        std::vector<O> outcomes;
+        const char* text;  // the row of the first demand with a row, as it begins; "" for none
+        double basal = 10; // the basal rate the run measured (-1: none)
+        int extraAt = -1;
+        double extra = 0;
+        int every = 1; // a record every this many seconds
     } cases[] = {
-        {"Answered", -1, -1, 0, 64, 120, O::Answered},
-        {"InsideTheLockout", 70, -1, 0, -1, 120, O::InLockout},
-        {"NoRise", -1, -1, 0, -1, 120, O::NoRise},
-        {"RiseFoundAsNoBolus", -1, 62, 0.01, -1, 120, O::RiseNoBolus},
+        {"Answered", {{60, -1}}, {{59, 24}}, 120, {O::Answered}, ""},
+        // A second press while the bolus runs is answered by it: the pump rightly ignores it.
+        {"SecondPressDuringTheBolus",
+         {{60, -1}, {62, -1}, {150, -1}},
+         {{59, 24}, {149, 24}},
+         200,
+         {O::Answered, O::Answered, O::Answered},
+         ""},
+        // Two presses before the bolus began: it answers both.
+        {"TwoPressesBeforeTheBolus", {{60, -1}, {61, -1}}, {{62, 24}}, 120, {O::Answered, O::Answered}, ""},
+        // A demand the pump ignored long before the next bolus is not answered by it.
+        {"IgnoredLongBeforeTheNextBolus",
+         {{20, -1}, {84, 75}, {120, -1}, {150, -1}},
+         {{19, 24}, {150, 24}},
+         200,
+         {O::Answered, O::NoRise, O::NoRise, O::Answered},
+         "Bolus demand at 00:01:24 not answered: no flow rise after it (at most 10.1 ml/h, basal 10.0 ml/h)"},
+        {"InsideTheLockout",
+         {{60, 70}},
+         {},
+         120,
+         {O::InLockout},
+         "Bolus demand at 00:01:00 inside the lockout time: no bolus followed, as a pump may ignore it"},
+        // One second of 0.01 ml more: 46.1 ml/h at the analyzer's resolution.
+        {"RiseFoundAsNoBolus",
+         {{60, -1}},
+         {},
+         120,
+         {O::RiseNoBolus},
+         "Bolus demand at 00:01:00 not answered: the flow rose to 46.1 ml/h after it (basal 10.0 ml/h), "
+         "found "
+         "as no bolus",
+         10,
+         62,
+         0.01},
         // A rise outside the 30 s after the demand is not its.
-        {"RiseLongAfter", -1, 95, 0.01, -1, 120, O::NoRise},
-        {"TooCloseToTheEnd", -1, -1, 0, -1, 63, O::TooLate},
-        // A start counted before the demand answers none of it.
-        {"StartBeforeTheDemand", -1, -1, 0, 40, 120, O::NoRise},
+        {"RiseLongAfter",
+         {{60, -1}},
+         {},
+         120,
+         {O::NoRise},
+         "Bolus demand at 00:01:00 not answered: no flow rise",
+         10,
+         95,
+         0.01},
+        {"TooCloseToTheEnd", {{60, -1}}, {}, 63, {O::TooLate}, ""},
+        // A bolus that ended before the demand answers none of it.
+        {"BolusBeforeTheDemand",
+         {{60, -1}},
+         {{30, 10}},
+         120,
+         {O::NoRise},
+         "Bolus demand at 00:01:00 not answered: no flow rise"},
+        // Without a basal rate of the run, the row says nothing of one.
+        {"NoBasalRate",
+         {{60, -1}},
+         {},
+         120,
+         {O::NoRise},
+         "Bolus demand at 00:01:00 not answered: no bolus followed it (at most 10.1 ml/h)",
+         -1},
+        // Records 5 s apart: no second after it was recorded whole, and no rate is made up.
+        {"NoWholeSecondRecorded",
+         {{60, -1}},
+         {},
+         120,
+         {O::NoRise},
+         "Bolus demand at 00:01:00 not answered: no bolus followed it (basal 10.0 ml/h)",
+         10,
+         -1,
+         0,
+         5},
     };
     for (const Case& c : cases) {
         PcaDemands demands;
-        double volume = 0;
-        long starts = 0;
-        for (int t = 0; t <= c.end; ++t) {
-            if (t == 60) demands.given(60, c.lockoutUntil);
-            volume += 10.0 / 3600 + (t == c.boostAt ? c.boost : 0);
-            if (t == c.startAt) ++starts;
-            demands.seen(t, volume, starts);
+        const QString data = channelRecords(c.end, c.boluses, c.extraAt, c.extra, c.every);
+        for (const Demand& d : c.demands)
+            demands.given(d.seconds, d.lockoutUntil);
+        // Batches of ten records, each seen twice, as a pass without new records leaves it.
+        const QStringList records = data.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (qsizetype r = 0; r < records.size(); r += 10) {
+            const QString batch = records.mid(r, 10).join(QLatin1Char(';')) + QLatin1Char(';');
+            demands.seen(batch);
+            demands.seen(batch);
         }
-        const auto verdicts = demands.verdicts();
-        ASSERT_EQ(verdicts.size(), 1u) << c.name;
-        EXPECT_EQ(verdicts[0].outcome, c.outcome) << c.name;
-        EXPECT_EQ(PcaDemands::fails(verdicts[0]), c.outcome == O::NoRise || c.outcome == O::RiseNoBolus) << c.name;
-        if (c.outcome == O::NoRise || c.outcome == O::RiseNoBolus) {
-            EXPECT_NEAR(verdicts[0].basalRate, 10, 0.01) << c.name;
-            EXPECT_TRUE(PcaDemands::text(verdicts[0]).startsWith("Bolus demand at 00:01:00 not answered: ")) << c.name;
+        const auto verdicts = demands.verdicts(c.basal);
+        ASSERT_EQ(verdicts.size(), c.outcomes.size()) << c.name;
+        QString firstRow;
+        for (size_t k = 0; k < verdicts.size(); ++k) {
+            EXPECT_EQ(verdicts[k].outcome, c.outcomes[k]) << c.name << " demand " << k;
+            EXPECT_EQ(PcaDemands::fails(verdicts[k]),
+                      c.outcomes[k] == O::NoRise || c.outcomes[k] == O::RiseNoBolus)
+                << c.name;
+            if (firstRow.isEmpty()) firstRow = PcaDemands::text(verdicts[k]);
         }
+        if (QLatin1String(c.text).isEmpty())
+            EXPECT_TRUE(firstRow.isEmpty()) << c.name << ": " << firstRow.toStdString();
+        else
+            EXPECT_TRUE(firstRow.startsWith(QString::fromLatin1(c.text)))
+                << c.name << ": " << firstRow.toStdString();
     }
 }
 

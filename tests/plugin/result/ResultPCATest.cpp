@@ -299,6 +299,19 @@ TEST_F(PcaResult, ResetRemovesTheBolusRows) {
     result->ResetChannelResult(store);
     EXPECT_EQ(guide.removed, QStringList({"BolusLock1"}));
     EXPECT_EQ(keysOf(store).size(), 7);
+
+    // The rows of the demands judged before the re-test go, with no bolus row before them and
+    // after the lockout row: a stale failed row failed the re-tested channel at every judgement.
+    store->AddMeasurement(lock);
+    for (const char* key : {"DemandUnanswered1_1", "DemandInLockout1_2"}) {
+        auto demand = std::make_shared<CMeasurement>();
+        demand->Initialize(key, "Bolus demand at 00:00:30 ...", "", 5);
+        store->AddMeasurement(demand);
+    }
+    guide.removed.clear();
+    result->ResetChannelResult(store);
+    EXPECT_EQ(guide.removed, QStringList({"DemandInLockout1_2", "DemandUnanswered1_1", "BolusLock1"}));
+    EXPECT_EQ(keysOf(store).size(), 7);
 }
 
 TEST_F(PcaResult, BadBolusTextsTouchNoOtherChannel) {

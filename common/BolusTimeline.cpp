@@ -1,0 +1,143 @@
+#include "common/BolusTimeline.h"
+
+#include "common/LiveRecordFields.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <limits>
+
+namespace orvex {
+
+namespace {
+
+constexpr int64_t kPca = 400;
+
+// A number field of a record; `fallback` where it is empty or no number.
+double numberOf(const QString& text, double fallback) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? v : fallback;
+}
+
+// "hh:mm:ss" in seconds; -1 where it is none.
+double elapsedSeconds(const QString& text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() != 3) return -1;
+    double s = 0;
+    for (const QString& p : parts) {
+        bool ok = false;
+        const int v = p.toInt(&ok);
+        if (!ok) return -1;
+        s = s * 60 + v;
+    }
+    return s;
+}
+
+// The duration (s) of the completed bolus entry "number@volume@duration@rate"; -1 when unreadable.
+double entryDuration(QStringView entry) {
+    const auto parts = entry.split(QLatin1Char('@'));
+    if (parts.size() < 4) return -1;
+    return numberOf(parts[2].toString(), -1);
+}
+
+} // namespace
+
+std::vector<BolusTimeline::Bolus> BolusTimeline::boluses() const {
+    std::vector<Bolus> all = m_boluses;
+    if (m_uncountedStart >= 0) all.push_back({m_uncountedStart, -1});
+    return all;
+}
+
+void BolusTimeline::clear() {
+    m_uncountedStart = -1;
+    m_boluses.clear();
+    m_samples.clear();
+    m_completed = 0;
+}
+
+void BolusTimeline::take(const QString& data) {
+    const QStringList records = data.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (records.isEmpty()) return;
+    // A batch whose newest record is older than the newest taken in belongs to a channel that
+    // started again (its clock begins at 0 once more): what was taken in is another run's.
+    const QString newest = records.back();
+    const double newestSeconds =
+        numberOf(LiveRecordFields::fieldOf(kPca, newest, RecordField::LastSampleSeconds),
+                 elapsedSeconds(LiveRecordFields::fieldOf(kPca, newest, RecordField::Elapsed)));
+    if (newestSeconds >= 0 && newestSeconds < lastSeconds()) clear();
+    for (const QString& r : records)
+        takeRecord(r);
+}
+
+void BolusTimeline::takeRecord(const QString& record) {
+    const LiveRecordFields f(kPca, record);
+    const double seconds =
+        numberOf(f.field(RecordField::LastSampleSeconds), elapsedSeconds(f.field(RecordField::Elapsed)));
+    if (seconds < 0 || seconds <= lastSeconds()) return;
+    const QString exact = f.field(RecordField::ExactVolume);
+    m_samples.push_back({seconds, numberOf(exact.isEmpty() ? f.field(RecordField::Volume) : exact, 0)});
+
+    // "list^^started^^completed" and, while a bolus is under way, "^^entry" of it.
+    const QString text = f.field(RecordField::BolusText);
+    const QStringList parts = text.split(QStringLiteral("^^"));
+    if (parts.size() < 3) return;
+    bool ok = false;
+    const long long started = parts.at(1).toLongLong(&ok);
+    if (!ok) return;
+    const long long completed = parts.at(2).toLongLong(&ok);
+    if (!ok) return;
+    const double startSeconds = numberOf(f.field(RecordField::BolusStartSeconds), seconds);
+    // A bolus under way that the counts do not have yet (it began in the record's last seconds):
+    // it began its duration before the record.
+    m_uncountedStart = -1;
+    if (parts.size() >= 4 && started <= completed) {
+        const double duration = entryDuration(parts.at(3));
+        if (duration >= 0) m_uncountedStart = seconds - duration;
+    }
+    // A start the bolus walk takes back was no bolus.
+    while (static_cast<long long>(m_boluses.size()) > std::max(started, m_completed))
+        m_boluses.pop_back();
+    while (static_cast<long long>(m_boluses.size()) < started)
+        m_boluses.push_back({startSeconds, -1});
+    if (!m_boluses.empty() && m_boluses.back().end < 0) m_boluses.back().start = startSeconds;
+    // The boluses completed since the last record: their entries are the last ones of the list.
+    if (completed > m_completed) {
+        const QString& list = parts.at(0);
+        const auto entries = QStringView(list).split(QStringLiteral("##"), Qt::SkipEmptyParts);
+        for (long long k = m_completed; k < completed && k < static_cast<long long>(m_boluses.size()); ++k) {
+            const qsizetype at = entries.size() - (completed - k);
+            const double duration = at >= 0 ? entryDuration(entries.at(at)) : -1;
+            Bolus& b = m_boluses[static_cast<size_t>(k)];
+            b.end = duration >= 0 ? b.start + duration : seconds;
+        }
+        m_completed = completed;
+    }
+}
+
+std::vector<bool> BolusTimeline::answered(const std::vector<double>& demands,
+                                          const std::vector<Bolus>& boluses) {
+    std::vector<bool> out(demands.size(), false);
+    constexpr double never = std::numeric_limits<double>::infinity();
+    double before = -never; // the end of the bolus before
+    for (const Bolus& b : boluses) {
+        const double end = b.end < 0 ? never : b.end;
+        // The demands given while it ran.
+        for (size_t n = 0; n < demands.size(); ++n)
+            if (demands[n] >= b.start && demands[n] <= end) out[n] = true;
+        // Of those given before it began, since the bolus before: the last demand that may have
+        // started it (up to its first seconds), and those shortly before that one (a double
+        // press). How long before the bolus that demand came is not judged: a demand's time is
+        // the channel's newest record the run had seen, which lags the analyzer by as much as
+        // the collection lags.
+        double last = -never;
+        for (const double d : demands)
+            if (d > before && d <= std::min(end, b.start + kResponseSeconds)) last = std::max(last, d);
+        for (size_t n = 0; n < demands.size(); ++n)
+            if (demands[n] > before && demands[n] < b.start && demands[n] >= last - kResponseSeconds)
+                out[n] = true;
+        before = end;
+    }
+    return out;
+}
+
+} // namespace orvex

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace orvex {
+
+// The boluses of one PCA channel on the channel's own clock, and its samples at the analyzer's
+// resolution, as its live records tell them; and which bolus demands those boluses answer.
+//
+// A pump answers a demand with a bolus, and ignores a demand while it delivers one: a bolus
+// answers the demands given during it and the last demand given before it began, since the bolus
+// before it, with those given shortly before that one (a double press, kResponseSeconds). An
+// earlier demand since the bolus before was not answered by it: the pump ignored that demand,
+// and a later one started the bolus. The plug-in's judgement and the headless run's note both
+// match demands by this one rule.
+class BolusTimeline {
+public:
+    struct Bolus {
+        double start = 0; // the start of its first flowing second (s)
+        double end = -1;  // the end of its last flowing second (s); -1 while under way
+    };
+    struct Sample {
+        double seconds = 0;
+        double volume = 0; // ml since the start, unrounded where the record gives it
+    };
+    // Demands this close before the last one before a bolus are one request with it.
+    static constexpr double kResponseSeconds = 5;
+
+    // Takes in the records of a live data string (";"-ended PCA records); records not newer than
+    // the last one taken in are passed over, so the same batch may come again.
+    void take(const QString& data);
+    // Forgets everything: the channel starts again.
+    void clear();
+
+    // The boluses counted, and one the newest record shows under way before the count has it
+    // (a bolus begun in its last seconds), in order.
+    std::vector<Bolus> boluses() const;
+    const std::vector<Sample>& samples() const { return m_samples; }
+    // The channel's time of its newest record (s); -1 before the first.
+    double lastSeconds() const { return m_samples.empty() ? -1 : m_samples.back().seconds; }
+
+    // For each demand (the channel's time of it, in order), whether a bolus answered it.
+    static std::vector<bool> answered(const std::vector<double>& demands, const std::vector<Bolus>& boluses);
+    std::vector<bool> answered(const std::vector<double>& demands) const {
+        return answered(demands, boluses());
+    }
+
+private:
+    void takeRecord(const QString& record);
+
+    std::vector<Bolus> m_boluses;
+    double m_uncountedStart = -1; // where the bolus under way the count does not have yet began
+    std::vector<Sample> m_samples;
+    long long m_completed = 0; // boluses whose end is known
+};
+
+} // namespace orvex
