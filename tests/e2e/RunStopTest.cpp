@@ -1319,6 +1319,14 @@ TEST_F(RunStop, StopsOnAnalyzersAsTheyAreLoseOnlyWhatFellSilent) {
         // Only what fell silent is lost; no channel is judged on the zeros of a pump that never ran.
         EXPECT_EQ(f.out.contains(lost) || f.err.contains(lost), c.silent) << shown;
         if (c.autoStart) {
+            // Each channel said to be what it was: lost (by its analyzer's silence) or waiting,
+            // with no reading either way, also when its stop was what found the silence.
+            for (int n = 1; n <= all; ++n)
+                EXPECT_TRUE(f.out.contains(
+                    QStringLiteral("%1: Channel #%2 ")
+                        .arg(c.silent ? "lost with no reading" : "waited for its pump: no reading")
+                        .arg(n)))
+                    << n << ": " << shown;
             EXPECT_FALSE(f.out.contains("failed: ")) << shown;
             EXPECT_FALSE(f.out.contains("0.00 ml/h")) << shown;
             const auto reopened = open(doc);
