@@ -181,14 +181,8 @@ void FlowRunFrame::showWaitingChannels(const std::shared_ptr<CQuelo4VTI>& vti) {
         QStringList waiting;
         for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i)
             if (const auto run = vti->Channel(QString::number(i), false, true, false);
-                run && run->WaitingForPump() && !run->EndTest() && run->CommStatus() == 0) {
+                run && run->WaitingForPump() && !run->EndTest() && run->CommStatus() == 0)
                 waiting << QString::number(run->OrgChnNumber());
-                // Its values are no measurement until its pump runs: not judged, and said so.
-                if (mcResult)
-                    if (const auto store = mcResult->ReturnChannelDataFMKey(
-                            QStringLiteral("CHNAME") + QString::number(run->OrgChnNumber())))
-                        store->setWaitedForPump(true);
-            }
         QString text;
         if (waiting.size() == 1)
             text = QStringLiteral("Channel %1 waits for its pump to start").arg(waiting.front());

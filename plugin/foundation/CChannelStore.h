@@ -54,10 +54,6 @@ public:
 
     bool ArchivedData() const { return m_archivedData; }
     void setArchivedData(bool v) { m_archivedData = v; }
-    // Its channel was seen armed on its analyzer, waiting for its pump to start: until its first
-    // reading the values it starts with are no measurement.
-    bool WaitedForPump() const { return m_waitedForPump; }
-    void setWaitedForPump(bool v) { m_waitedForPump = v; }
     const QString& ChannelKey() const { return m_channelKey; }
     void setChannelKey(const QString& v) { m_channelKey = v; }
     const QString& Name() const { return m_name; }
@@ -137,7 +133,6 @@ private:
     WavePtr m_waveData;
     WavePtr m_avgWaveData;
     bool m_archivedData = false;
-    bool m_waitedForPump = false;
     QString m_channelKey;
     QString m_name;
     int32_t m_orgChnNumber = 0;

@@ -343,8 +343,7 @@ bool ResultFrame::ChannelHadReading(const CChannelStore& store) {
 
 bool ResultFrame::ChannelWithoutReading(const CChannelStore& store) const {
     if (ChannelHadReading(store)) return false;
-    return ChannelLost(store) ||
-           (store.WaitedForPump() && (m_family.testType == 100 || m_family.testType == 300));
+    return ChannelLost(store) || m_family.testType == 100 || m_family.testType == 300;
 }
 
 bool ResultFrame::failLostChannels() {

@@ -58,7 +58,7 @@ bool ResultJudge::judgeOne(const ResultFrame& result, const MeasurementPtr& m,
 }
 
 bool ResultJudge::unreadChannel(const ResultFrame& result, const CChannelStore& store) {
-    return (result.m_family.testType == 100 || result.m_family.testType == 300) && store.WaitedForPump() &&
+    return (result.m_family.testType == 100 || result.m_family.testType == 300) &&
            !ResultFrame::ChannelHadReading(store);
 }
 

@@ -117,9 +117,6 @@ TEST_F(ResultGrid, AChannelWithoutReadingSaysSoInsteadOfShowingZeros) {
     ASSERT_TRUE(first && second);
     for (int t = 1; t <= 5; ++t)
         first->WaveData()->Add(120.0f, t);
-    // Both armed on their analyzers; the first pump started.
-    first->setWaitedForPump(true);
-    second->setWaitedForPump(true);
     const struct {
         const char* name;
         bool secondLost;
