@@ -80,8 +80,17 @@ bool RunOutputs::check() {
     for (const QString& output : {documentOutput(), reportOutput()}) {
         QString reason;
         if (SafeFile::canWrite(output, reason)) continue;
-        m_err << "orvex: " << QFileInfo(output).fileName() << " cannot be written in the folder " << folder()
-              << ": " << reason << "; no test was run" << Qt::endl;
+        // A link is written where it leads: that folder is the one that cannot be written.
+        const QString target = SafeFile::targetOf(output);
+        const QString where = target.left(target.lastIndexOf(QLatin1Char('/')));
+        if (SafeFile::entryOf(output) == target)
+            m_err << "orvex: " << QFileInfo(output).fileName() << " cannot be written in the folder "
+                  << folder() << ": " << reason << "; no test was run" << Qt::endl;
+        else
+            m_err << "orvex: " << QFileInfo(output).fileName() << " leads to " << target
+                  << ", which cannot be written in the folder "
+                  << (where.isEmpty() ? QStringLiteral("/") : where) << ": " << reason << "; no test was run"
+                  << Qt::endl;
         return false;
     }
     return true;

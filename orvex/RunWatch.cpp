@@ -85,6 +85,7 @@ void RunWatch::watchChannels(const RunAnswers& answers, bool mayBreakOff) {
         ChannelState& state = m_channels[c.testChannel];
         state.pass = std::max(m_pass, 1);
         if (!c.data.isEmpty()) state.data = c.data;
+        state.waiting = c.waiting;
         if (c.lost && !state.lost && mayBreakOff) {
             state.lost = true;
             // The access object's message ends in a full stop; here it stands inside a sentence.
@@ -273,7 +274,15 @@ qint64 RunWatch::stopBoundRealMs() const {
         std::max<qint64>(Clock::toRealMs(kStallClockMs), kStallFloorRealMs) + kStopAgainRealMs;
     const qint64 replies = static_cast<qint64>(std::max<size_t>(analyzerPorts().size(), 1)) * 2 *
                            InstrumentLink::replyWaitRealMs();
-    return givenUp + replies;
+    // A channel armed on an analyzer that answers is started before its stop and asked its status
+    // until it runs: six pauses of half a clock second at most, each with its exchange. On an
+    // analyzer that does not answer, the first status asked without answer loses it (one of the
+    // reply waits above), and its other channels are asked nothing.
+    qint64 armed = 0;
+    for (const auto& [number, state] : m_channels)
+        if (state.waiting && !state.lost && !state.ended)
+            armed += Clock::toRealMs(kArmedStopClockMs) + kArmedStopRealMs;
+    return givenUp + replies + armed;
 }
 
 QString RunWatch::channelReport(bool stopTookEffect, long testId) const {
@@ -299,6 +308,10 @@ QString RunWatch::channelReport(bool stopTookEffect, long testId) const {
                          .arg(m_abortedByLoss || state.lostText.isEmpty()
                                   ? QString()
                                   : QStringLiteral(" (%1)").arg(state.lostText));
+        else if (!state.lost && !state.ended && (testId == 100 || testId == 300) &&
+                 RunProgress::noReading(state.data, testId))
+            // Its pump never ran for the test (an auto-start channel still armed): nothing measured.
+            parts << QStringLiteral("channel %1 waited for its pump: no reading").arg(number);
         else if (state.lost && (m_abortedByLoss || state.lostText.isEmpty()))
             // The lead of the note named why, with the other channels the same loss broke off.
             parts << QStringLiteral("channel %1 lost (%2)").arg(number).arg(measured);

@@ -38,6 +38,11 @@ public:
     static constexpr int kStallFloorRealMs = 15000;
     // A Stop that had no effect is clicked again after this much real time.
     static constexpr int kStopAgainRealMs = 2000;
+    // The stop of a channel armed to start on flow: the pauses (clock time) of its start and of
+    // the status asked until it runs, and their seven exchanges with an analyzer that answers
+    // (real time).
+    static constexpr int kArmedStopClockMs = 3000;
+    static constexpr int kArmedStopRealMs = 700;
 
     using Answers = std::vector<std::shared_ptr<RunAnswers>>;
 
@@ -49,6 +54,7 @@ public:
         // channels. Its live data's times count from the start of that run.
         int pass = 1;
         bool lost = false;  // the access object found its analyzer or link gone
+        bool waiting = false; // armed on its analyzer, it waits for its pump to be started
         QString lostText;   // "COM4: ..." for a lost channel
         QString lostAt;     // "00:01:10": when it was found lost, into the run
         QDateTime lostWhen; // and by the wall clock

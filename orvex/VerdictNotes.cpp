@@ -108,6 +108,7 @@ QStringList VerdictNotes::of(const std::shared_ptr<ITestElement>& element, const
     const auto result = element ? element->Result() : nullptr;
     if (!result || result->Status() == resultstatus::kPassed) return {};
     QStringList notes = lostChannels(element, module, lostNotes);
+    notes << waitedChannels(element, module);
     const qsizetype lostLines = notes.size();
     for (const QString& line : failedMeasurements(element, module))
         notes << QStringLiteral("failed: ") + line;
@@ -179,6 +180,43 @@ QStringList VerdictNotes::lostChannels(const std::shared_ptr<ITestElement>& elem
         const int channel = testChannelOf(m->Key(), m->Description());
         if (const auto why = lostNotes.find(channel); why != lostNotes.end() && !why->second.isEmpty())
             line += QStringLiteral(" (") + why->second + QLatin1Char(')');
+    }
+    finish();
+    return lines;
+}
+
+QStringList VerdictNotes::waitedChannels(const std::shared_ptr<ITestElement>& element,
+                                         const QString& module) {
+    QStringList lines;
+    const auto result = element ? element->Result() : nullptr;
+    const auto limits = element ? element->Limits() : nullptr;
+    const auto standards = limits ? limits->Standards() : nullptr;
+    // Without standards no value is judged, and none tells a channel without reading.
+    if (!result || !standards || standards->Items().empty()) return lines;
+    QString caption;
+    bool lost = false;
+    long values = 0;
+    long judged = 0;
+    const auto finish = [&] {
+        if (!caption.isEmpty() && !lost && values > 0 && judged == 0)
+            lines << QStringLiteral("waited for its pump: no reading: ") + caption;
+        caption.clear();
+    };
+    const long count = result->MeasurementCount();
+    for (long i = 1; i <= count; ++i) {
+        const auto m = result->Measurement(Variant(static_cast<int32_t>(i)));
+        if (!m) continue;
+        if (!m->Key().startsWith(QLatin1String("CHNAME"))) {
+            ++values;
+            if (m->Status() != resultstatus::kNotJudged) ++judged;
+            continue;
+        }
+        finish();
+        const QString description = HostTranslator::Translate(module, m->Description()).trimmed();
+        lost = description.contains(kLostMark, Qt::CaseInsensitive);
+        caption = captionWithoutLostMark(description);
+        values = 0;
+        judged = 0;
     }
     finish();
     return lines;

@@ -33,6 +33,10 @@ public:
     // is listed as failed.
     static QStringList lostChannels(const std::shared_ptr<ITestElement>& element, const QString& module,
                                     const AnalyzerRecords::LostChannels& lostNotes);
+    // "waited for its pump: no reading: <channel caption>" for each channel that was not lost
+    // and had no reading by the run's end (an auto-start channel whose pump was never started):
+    // the plug-in judged none of its values, and nothing of it is listed as failed.
+    static QStringList waitedChannels(const std::shared_ptr<ITestElement>& element, const QString& module);
 };
 
 } // namespace orvex::app

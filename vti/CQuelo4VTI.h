@@ -120,7 +120,8 @@ public:
     // A channel of the run that measures on its analyzer though no run holds it (a run ended
     // without stopping it): the start stops it before it configures the channel, and notes that
     // it did among the identification notes.
-    void stopLeftRunning(int32_t port, int32_t key) { m_leftRunning.insert({port, key}); }
+    // `who` names the ended run's process.
+    void stopLeftRunning(int32_t port, int32_t key, const QString& who) { m_leftRunning[{port, key}] = who; }
 
     // --- run ---
     // The members a test element drives a run with are virtual, so that the elements' tests can
@@ -252,6 +253,9 @@ private:
     // answer either has it lost every channel of the run it still ran, which are then not asked
     // again. One that answers its status is not waited for at its later stops.
     void sendStop(const CChannelRun& channel, const PortPtr& port);
+    // Every channel of the run still running on the analyzer at COM `comPort` has lost it: it
+    // answered neither a command nor its status in the whole reply time.
+    void markAnalyzerLost(int32_t comPort);
     // A channel started again takes its place in the run back: its mark in the port's record
     // and its selection tag, which the stops gave up.
     void takeChannelAgain(const PortPtr& port, const CChannelRun& channel);
@@ -304,7 +308,8 @@ private:
     int32_t m_restartingChannel = 0;         // index of the channel StartChannel is restarting; 0 none
     std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
     std::set<int32_t> m_stopsUnanswered;     // COM ports whose analyzer answers no stop
-    std::set<std::pair<int32_t, int32_t>> m_leftRunning; // (COM port, key) to stop at the start
+    std::set<int32_t> m_stopsUnderWay;       // indices of the channels whose stop is being sent
+    std::map<std::pair<int32_t, int32_t>, QString> m_leftRunning; // (COM port, key) to stop at the start
     // m_info's selection tags as last read or written, and the record they belong to.
     std::optional<QString> m_tagsSeen;
     InfoPtr m_tagsOf;

@@ -8,6 +8,7 @@
 #include "link/client/CQuelo4Channel.h"
 #include "platform/automation/RuntimeError.h"
 #include "vti/AccessCommon.h"
+#include "vti/OwnRunChannels.h"
 #include "vti/decode/AnalyzerCommands.h"
 
 #include <algorithm>
@@ -90,6 +91,7 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
         if (port) takeChannelAgain(port, *c);
         emit UpdateTextStatus();
         wait(2000);
+        if (port) vti::OwnRunChannels::taken(c->ConnectedPort(), keyOf(*c));
         if (port) RequestMTI(c->StartCommand(), port);
         if (wasLost && (!port || port->Status() == ecsErrorReadingPort)) {
             // Still gone: the channel stays lost, ended as the error stop left it.
@@ -139,6 +141,11 @@ void CQuelo4VTI::checkLostAnalyzers(const std::vector<int32_t>& gone, const std:
         for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
             const auto c = channelAt(i);
             if (!c || c->EndTest() || c->CommStatus() != 0 || i == m_restartingChannel) continue;
+            // A channel whose stop has been asked for brings no record once the analyzer has
+            // taken the stop, and the stops of a whole run stop reading the later analyzers: its
+            // stop, which asks the analyzer its status when the stop has no reply, decides whether
+            // it is lost. A stop's wait for its reply is no silence of the channels it waits on.
+            if (c->TestStopStatus() || m_stopsUnderWay.count(i) != 0) continue;
             const bool silent = m_silence.silent(i, c->RecordsArrived(), now);
             int32_t status = 0;
             QString reason;
@@ -168,9 +175,11 @@ bool CQuelo4VTI::waitsOrJustStarted(CChannelRun& channel, std::map<int32_t, QStr
     if (!port) return false;
     auto asked = statusOfPort.find(channel.ConnectedPort());
     if (asked == statusOfPort.end()) asked = statusOfPort.emplace(channel.ConnectedPort(), askStatus(port)).first;
-    const QString letter = vti::AnalyzerCommands::statusLetters(asked->second).mid(keyOf(channel) - 1, 1);
-    channel.setWaitingForPump(letter == QLatin1String("F"));
-    return letter == QLatin1String("F") || letter == QLatin1String("v");
+    // Analyzers answer the letters in either case.
+    const QString letter =
+        vti::AnalyzerCommands::statusLetters(asked->second).mid(keyOf(channel) - 1, 1).toLower();
+    channel.setWaitingForPump(letter == QLatin1String("f"));
+    return letter == QLatin1String("f") || letter == QLatin1String("v");
 }
 
 void CQuelo4VTI::markLost(CChannelRun& channel, int32_t status, const QString& reason) {

@@ -8,6 +8,7 @@
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
 #include "vti/AccessCommon.h"
+#include "vti/OwnRunChannels.h"
 #include "vti/VtiGlobals.h"
 #include "vti/decode/AnalyzerCommands.h"
 
@@ -188,6 +189,9 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                         RequestMTI(starts, port);
                         wait(2000);
                         RequestMTI(stops, port);
+                        for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
+                            if (const auto c = channelAt(i); c && c->ConnectedPort() == portNumber)
+                                vti::OwnRunChannels::released(portNumber, keyOf(*c));
                         // Given back once: a nested stop in the waits may have given it back
                         // already, and on a port another run of this process shares a second close
                         // would end that run's channels.
@@ -215,6 +219,7 @@ void CQuelo4VTI::abandonRun() {
             const int32_t k = m_ports.indexOf(c->ConnectedPort());
             if (k > 0 && !c->StopCommand().isEmpty()) RequestMTI(c->StopCommand(), m_ports[k]);
             if (k > 0) updateChannelStatus(m_ports[k], *c, true);
+            if (k > 0) vti::OwnRunChannels::released(c->ConnectedPort(), keyOf(*c));
         });
         c->setTestStopStatus(true);
         c->setEndTest(true);
@@ -347,16 +352,24 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                             RequestMTI(QStringLiteral("[GETSN]"), port);
                             RequestMTI(QStringLiteral("[LOG]"), port);
                         }
-                        for (const auto& [com, key] : m_leftRunning) {
+                        for (const auto& [channel, who] : m_leftRunning) {
+                            const auto [com, key] = channel;
                             if (com != portNumber) continue;
                             RequestMTI(AnalyzerCommands::stop(QString::number(key)), port);
                             m_identificationNotes
-                                << QStringLiteral("COM%1 channel %2 was still measuring with no test holding it (a run "
-                                                  "that ended without stopping it, as at a second Ctrl-C, left it so): "
-                                                  "it was stopped for this run")
+                                << QStringLiteral(
+                                       "COM%1 channel %2 was still measuring with no test holding it (a run "
+                                       "of %3, which has ended, left it so without stopping it, as at a "
+                                       "second Ctrl-C): it was stopped for this run")
                                        .arg(com)
-                                       .arg(key);
+                                       .arg(key)
+                                       .arg(who);
                         }
+                        // From its configuration on, the channel may measure for this run: kept
+                        // so until its stop reaches the analyzer, for the next run to know.
+                        for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
+                            if (const auto c = channelAt(i); c && c->ConnectedPort() == portNumber)
+                                vti::OwnRunChannels::taken(portNumber, keyOf(*c));
                         RequestMTI(sCmd, port);
                     }
                 }

@@ -6,9 +6,11 @@
 #include "link/client/CChannelInfo.h"
 #include "link/client/CQuelo4Channel.h"
 #include "vti/AccessCommon.h"
+#include "vti/OwnRunChannels.h"
 #include "vti/VtiGlobals.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <vector>
 
@@ -43,9 +45,17 @@ bool CQuelo4VTI::wholeRunStopped() const {
 void CQuelo4VTI::stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const PortPtr& port,
                                 const char* where, bool startArmed) {
     const auto c = channelAt(channelIndex);
+    // While its stop waits for the analyzer the channel brings no record, as it should: the stop
+    // itself finds out whether the analyzer still answers, not the watch for silent channels.
+    m_stopsUnderWay.insert(channelIndex);
+    const auto underWay = qScopeGuard([&] { m_stopsUnderWay.erase(channelIndex); });
     if (startArmed)
         orvex::step(where, [&] {
-            if (c->AutoStart()) startWaitingChannel(channelIndex, portIndex);
+            if (!c->AutoStart()) return;
+            // A channel still waiting for its pump has measured nothing: the start that lets the
+            // analyzer stop it must not give it records of a pump that never ran for the test.
+            if (c->RecordsArrived() == 0) updateChannelStatus(port, *c, true);
+            startWaitingChannel(channelIndex, portIndex);
         });
     orvex::step(where, [&] { sendStop(*c, port); });
     updateChannelStatus(port, *c, true);
@@ -54,8 +64,12 @@ void CQuelo4VTI::stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const P
 }
 
 void CQuelo4VTI::sendStop(const CChannelRun& channel, const PortPtr& port) {
-    // A lost analyzer answers nothing: its channels are only wound down.
+    // A lost analyzer answers nothing: its channels are only wound down, and may measure on
+    // there for all this run knows.
     if (channel.CommStatus() != 0) return;
+    const auto reached = qScopeGuard([&] {
+        if (channel.CommStatus() == 0) vti::OwnRunChannels::released(channel.ConnectedPort(), keyOf(channel));
+    });
     const int32_t number = channel.ConnectedPort();
     if (m_stopsUnanswered.count(number) != 0) {
         // Sent without waiting for the reply that does not come.
@@ -74,15 +88,22 @@ void CQuelo4VTI::sendStop(const CChannelRun& channel, const PortPtr& port) {
     }
     // Silent to the status as well: the analyzer is lost, as the silence watch would find once the
     // stop has ended its channels and no longer watches them.
+    markAnalyzerLost(number);
+}
+
+void CQuelo4VTI::markAnalyzerLost(int32_t comPort) {
     for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
         if (const auto c = channelAt(i);
-            c && !c->EndTest() && c->CommStatus() == 0 && c->ConnectedPort() == channel.ConnectedPort())
+            c && !c->EndTest() && c->CommStatus() == 0 && c->ConnectedPort() == comPort)
             markLost(*c, ecsTimedOut);
 }
 
 void CQuelo4VTI::startWaitingChannel(int32_t channelIndex, int32_t portIndex) {
     const auto c = channelAt(channelIndex);
     if (!c || !c->AutoStart() || portIndex <= 0) return;
+    // A lost analyzer answers nothing: asking it five times the reply time would hold the run's
+    // end for half a minute a channel.
+    if (c->CommStatus() != 0) return;
     const PortPtr port = m_ports[portIndex];
     if (!port) return;
     const int key = keyOf(*c);
@@ -91,11 +112,19 @@ void CQuelo4VTI::startWaitingChannel(int32_t channelIndex, int32_t portIndex) {
         return reply.mid(key - 1, 1);
     };
     QString reply;
+    QElapsedTimer unanswered;
+    unanswered.start();
     for (int i = 0; i < 5; ++i) {
         orvex::pumpEvents();
         waitNoAbort(500);
         reply = pollStatus(port, true);
         if (reply.contains(QStringLiteral("[STAT,"))) break;
+        if (unanswered.elapsed() >= kReplyWaitRealMs) {
+            // No status in the whole reply time: the analyzer is lost, as the stop's own status
+            // poll would find, and its channels are not asked again.
+            markAnalyzerLost(c->ConnectedPort());
+            return;
+        }
     }
     if (letterOf(reply).toLower() != QLatin1String("f")) return;
     RequestMTI(c->ShortCommand(), port);

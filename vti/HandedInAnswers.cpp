@@ -15,6 +15,7 @@
 #include "platform/registry/PortHolders.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/LinkScale.h"
+#include "vti/OwnRunChannels.h"
 #include "vti/VtiGlobals.h"
 #include "vti/dialogs/ChannelGrid.h"
 #include "vti/dialogs/DialogTexts.h"
@@ -227,10 +228,12 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                     return refuse(
                         vti, QStringLiteral("COM%1 channel %2 is chosen twice").arg(c.comPort).arg(c.key));
                 const int at = analyzer * 4 + c.key - 1;
-                // The same rule as the selection window's, which knows the busy mark "|" of a
-                // channel another run holds through the link server. A channel that measures on
-                // an analyzer no run holds (a run that ended without stopping it, at a second
-                // Ctrl-C or a kill) is this run's to stop: the start stops it first, and says so.
+                // The same rule as the selection window's: a channel busy on its analyzer is
+                // refused, whether another run holds it through the link server ("|") or it
+                // measures for another program or the analyzer's own keys. One exception: a
+                // channel that a run of this system set measuring and that run ended without
+                // stopping it (a second Ctrl-C, a kill, while its analyzer did not answer), as
+                // that run recorded; no run holds it, and the start stops it first and says so.
                 const QString letter = status.mid(at, 1).trimmed();
                 if (ChannelGrid::isRunningLetter(letter)) {
                     if (letter == QLatin1String("|") || runRecordOf(c.comPort))
@@ -239,7 +242,23 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                                                           "on)")
                                                .arg(c.comPort)
                                                .arg(c.key));
-                    vti.stopLeftRunning(c.comPort, c.key);
+                    QString who;
+                    if (!vti::OwnRunChannels::leftByEndedRun(c.comPort, c.key, &who))
+                        return refuse(
+                            vti, vti::dialogs::tr(
+                                     "21012::Please stop all tests which are running in Quelo-4 Plus #%%1",
+                                     {QString::number(analyzer + 1)}) +
+                                     QStringLiteral(
+                                         ": COM%1 channel %2 measures, and no run of this system left it "
+                                         "so; stop it where it was started (the program that runs it, "
+                                         "or the analyzer's own keys), or switch the analyzer on COM%1 "
+                                         "off and on, then run again")
+                                         .arg(c.comPort)
+                                         .arg(c.key));
+                    vti.stopLeftRunning(c.comPort, c.key, who);
+                } else {
+                    // Idle: whatever an ended run recorded of it no longer holds.
+                    vti::OwnRunChannels::released(c.comPort, c.key);
                 }
                 const QString value = poll.value(at);
                 if (!value.isEmpty() && rt::leadingNumber(value) == 0)

@@ -59,7 +59,13 @@ void CPipelineTrumpet::Clear() {
     skipStep([&] { m_minSeries->Clear(); });
     skipStep([&] { m_maxSeries->Clear(); });
     m_pointWindows.clear();
+    showErrorLine();
     m_plot->EndUpdate();
+}
+
+void CPipelineTrumpet::showErrorLine() {
+    const bool shown = m_settings && m_settings->ShowError && !m_pointWindows.empty();
+    skipStep([&] { m_plot->Limit(kErrorLine).setVisible(shown); });
 }
 
 void CPipelineTrumpet::SetGraphSettings(const std::shared_ptr<CGraphSettings>& cgrSettings, float,
@@ -70,7 +76,7 @@ void CPipelineTrumpet::SetGraphSettings(const std::shared_ptr<CGraphSettings>& c
     if (bound()) {
         if (m_settings) {
             skipStep([&] { m_panel->Legend(2)->setValue(m_settings->ShowError ? 1 : 0); });
-            skipStep([&] { m_plot->Limit(kErrorLine).setVisible(m_settings->ShowError); });
+            showErrorLine();
             skipStep([&] { ApplyScaleX(true); });
             skipStep([&] { ApplyScaleY(); });
         }
@@ -184,6 +190,7 @@ void CPipelineTrumpet::DrawValue(const std::vector<float>&, int32_t iIndex, cons
             m_x->setLabelStep(LabelStep(m_x->Span()));
         }
         if (m_autoY) FitYAxis();
+        showErrorLine();
     });
     m_plot->EndUpdate();
 }
@@ -199,7 +206,7 @@ void CPipelineTrumpet::LegendChange(int iLegendIdx, bool fValue) {
         if (m_settings) m_settings->ShowError = fValue;
         keepSettings();
         m_plot->BeginUpdate();
-        skipStep([&] { m_plot->Limit(kErrorLine).setVisible(fValue); });
+        showErrorLine();
         m_plot->EndUpdate();
     });
 }

@@ -50,4 +50,7 @@ private:
     float m_lowestMin = 0;
     float m_highestMax = 0;
     std::vector<int32_t> m_pointWindows;
+    // The overall error line shows as its settings say, and only beside a drawn curve: a pane of
+    // a channel with no reading has no error of its pump to mark, not a 0 % one.
+    void showErrorLine();
 };

@@ -414,6 +414,9 @@ void FlowRunFrame::onStopTest() {
     });
     if (const auto vti = mcIVTI) {
         orvex::step(at, [&] { vti->DestroyVTI(false); });
+        // The stop itself may have found an analyzer lost (no answer to a stop, nor to its
+        // status), after the last tick: its channels are marked as a tick would.
+        markLostChannels(vti);
         afterDestroyVTI(vti);
         orvex::step(at, [&] { need(mfrmTestGuide)->DisplayRemainTime(-1, -1); });
         // The stop's waits let a user action end the run meanwhile: nothing is left to stop, and

@@ -341,6 +341,11 @@ bool ResultFrame::ChannelHadReading(const CChannelStore& store) {
            (store.AVGWaveData() && store.AVGWaveData()->Count() > 1);
 }
 
+bool ResultFrame::ChannelWithoutReading(const CChannelStore& store) const {
+    if (ChannelHadReading(store)) return false;
+    return ChannelLost(store) || m_family.testType == 100 || m_family.testType == 300;
+}
+
 bool ResultFrame::failLostChannels() {
     bool any = false;
     for (const StorePtr& store : m_stores) {

@@ -107,6 +107,11 @@ public:
     // Whether the store's channel gave a reading: every record puts a sample into its waveform
     // after the one it starts with. Also in a stored result, which keeps the waveform.
     static bool ChannelHadReading(const CChannelStore& store);
+    // Whether the store's channel ended (or stands) with no reading whose values are therefore
+    // no measurement: lost before its first reading, or a Flow or Dual Flow channel whose pump
+    // never ran for the test (an auto-start channel still waiting). Its values are left not
+    // judged, and the views say it has no reading rather than show the zeros it started with.
+    bool ChannelWithoutReading(const CChannelStore& store) const;
 
     // ------------------------------------------------------------ live data
     // The tick's intake: every channel run with fresh records, record by record, into its own

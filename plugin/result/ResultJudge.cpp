@@ -57,6 +57,18 @@ bool ResultJudge::judgeOne(const ResultFrame& result, const MeasurementPtr& m,
     return failed;
 }
 
+bool ResultJudge::unreadChannel(const ResultFrame& result, const CChannelStore& store) {
+    return (result.m_family.testType == 100 || result.m_family.testType == 300) &&
+           !ResultFrame::ChannelHadReading(store);
+}
+
+std::set<const CChannelStore*> ResultJudge::unreadChannels(const ResultFrame& result) {
+    std::set<const CChannelStore*> unread;
+    for (const ResultFrame::StorePtr& store : result.m_stores)
+        if (store && !store->ArchivedData() && unreadChannel(result, *store)) unread.insert(store.get());
+    return unread;
+}
+
 void ResultJudge::judge(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,
                         const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at) {
     // Without standards a check judges nothing against limits, but a bolus given in the lockout
@@ -75,6 +87,8 @@ bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex:
     if (m_last.round == 0 || m_last.lockoutOnly != lockoutOnly || m_last.limits.lock() != limits ||
         m_last.standards.lock() != standards)
         return false;
+    // A channel's first reading makes every value of it one to judge, changed or not.
+    if (unreadChannels(result) != m_last.unread) return false;
     StoreChanges::Found changed;
     if (!StoreChanges(result.m_stores).since(m_last.stamp, m_last.shape, changed)) return false;
     for (const auto& [index, m] : changed) {
@@ -99,7 +113,21 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
     long failedCount = 0;
     for (const ResultFrame::StorePtr& store : result.m_stores) {
         if (!store || store->ArchivedData()) continue;
+        const bool unread = unreadChannel(result, *store);
         for (const MeasurementPtr& m : store->MeasurementColl()) {
+            if (unread) {
+                // Nothing of it is judged while it has no reading; at the run's end its caption
+                // fails, so that a run with a channel that never measured is no pass.
+                const bool failed = how == Judgement::Update &&
+                                    ResultFrame::containsNoCase(m->Key(), QStringLiteral("CHNAME"));
+                m->setStatus(failed ? rs::kFailed : rs::kNotJudged);
+                m->setJudged(round, failed);
+                if (failed) {
+                    ++failedCount;
+                    result.m_status = rs::kFailed;
+                }
+                continue;
+            }
             const bool failed = judgeOne(result, m, limits, standards, how, lockoutOnly, at);
             m->setJudged(round, failed);
             if (failed) {
@@ -118,6 +146,7 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
     m_last.stamp = MeasurementChanges::Now();
     m_last.shape = result.CurrentShape();
     m_last.failed = failedCount;
+    m_last.unread = unreadChannels(result);
 }
 
 } // namespace OrvexQuelo4

@@ -14,9 +14,11 @@
 #include "platform/grid/DesignFont.h"
 #include "platform/grid/Twips.h"
 #include "platform/listview/ListView.h"
+#include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/MeasurementChanges.h"
+#include "plugin/result/ResultFrame.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -145,6 +147,10 @@ void XResultGrid::ShowTestResult(const std::shared_ptr<orvex::IResultData>& irdR
         if (!irdResult) return;
         auto* changes = followsChanges() ? dynamic_cast<IResultChanges*>(irdResult.get()) : nullptr;
         const uint64_t now = MeasurementChanges::Now();
+        // A channel's first reading changes how every value of it shows, changed or not.
+        auto withoutReading = valuesWithoutReading(*irdResult);
+        if (withoutReading != m_withoutReading) m_following = false;
+        m_withoutReading = std::move(withoutReading);
         // A tick costs what it changed: the rows of the same result go on from the last call.
         if (changes && m_following && m_followed.lock() == irdResult) {
             IResultChanges::Changed changed;
@@ -174,6 +180,19 @@ void XResultGrid::ShowTestResult(const std::shared_ptr<orvex::IResultData>& irdR
     });
 }
 
+std::set<const orvex::IMeasurement*> XResultGrid::valuesWithoutReading(const orvex::IResultData& result) {
+    std::set<const orvex::IMeasurement*> values;
+    const auto* frame = dynamic_cast<const ResultFrame*>(&result);
+    if (!frame) return values;
+    for (const auto& store : frame->stores()) {
+        if (!store || store->ArchivedData() || !frame->ChannelWithoutReading(*store)) continue;
+        for (const auto& m : store->MeasurementColl())
+            if (m && !m->Key().startsWith(QLatin1String("CHNAME")))
+                values.insert(static_cast<const orvex::IMeasurement*>(m.get()));
+    }
+    return values;
+}
+
 void XResultGrid::ShowChangedRow(long, const std::shared_ptr<orvex::IMeasurement>& measurement,
                                  orvex::IResultData&) {
     ShowMeasurementRow(measurement);
@@ -194,6 +213,13 @@ void XResultGrid::writeValueAndColour(orvex::ListRow* row,
         const orvex::Variant value = measurement->Value();
         const QString format = measurement->ValueFormat();
         const QString unit = measurement->Unit();
+        if (m_withoutReading.count(measurement.get()) != 0) {
+            // The zeros the channel started with are no measurement of its pump. The unit the
+            // cell is known by tells this text from the value's own.
+            showValue(row, QString::fromLatin1(valueCell()), value, format, unit + QStringLiteral("\n-"),
+                      [] { return QStringLiteral("no reading"); });
+            return;
+        }
         showValue(row, QString::fromLatin1(valueCell()), value, format, unit, [&] {
             const QString text = MUtils::ValToOS_DOT(value, format);
             return text.isEmpty() ? kBlank : text + kBlank + unit;

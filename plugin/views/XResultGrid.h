@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 namespace orvex {
 class IMeasurement;
+class IResultData;
 class IStandards;
 class ListRow;
 class ListView;
@@ -125,6 +127,10 @@ private:
         QString text;
     };
     std::unordered_map<const orvex::ListRow*, ShownValue> m_shown;
+    // The values of channels without reading (ResultFrame::ChannelWithoutReading) in the result
+    // last shown: they say so instead of showing the zeros the channel started with.
+    std::set<const orvex::IMeasurement*> m_withoutReading;
+    static std::set<const orvex::IMeasurement*> valuesWithoutReading(const orvex::IResultData& result);
     // The trace name of ShowMeasurementRow, made once: it names every row of every tick.
     QByteArray m_whereShowRow;
     // The result the rows follow, the change stamp and the stores they were last brought up to.

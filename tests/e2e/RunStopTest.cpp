@@ -1218,31 +1218,205 @@ TEST_F(RunStop, RunsEndAsTheirPumpsDoWhateverTheAnalyzerLeavesUnanswered) {
     }
 }
 
-// A channel left measuring on its analyzer with no run holding it, as a run that ended at once
-// (a second Ctrl-C) while its analyzer did not answer leaves it: the next run that needs the
-// channel stops it, says so, and runs. Before, that run was refused as "running in another test"
-// though no test ran, until the analyzer was switched off and on.
-TEST_F(RunStop, AChannelLeftMeasuringIsStoppedByTheNextRunThatNeedsIt) {
-    const QString doc = newDocument("left.xml", 100, 1, "120#1#0#00:00:00");
-    {
-        // The channel started straight on the analyzer's line: no link server, no run holds it.
-        QFile line(simulator().devicePath(ports[0]));
-        ASSERT_TRUE(line.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) << line.errorString().toStdString();
-        line.write("[C1F,123456,Brenk,100]\r\n");
-        QThread::msleep(300);
-        line.write("[C1F]\r\n");
-        QDeadlineTimer deadline(10000);
-        while (simulator().statusLetters(ports[0]).left(1) != "f" && !deadline.hasExpired())
-            QThread::msleep(50);
-        ASSERT_EQ(simulator().statusLetters(ports[0]).left(1), "f");
+// Stops on analyzers as they are: one that answers a stop with nothing (as the protocol allows)
+// but answers its status, and auto-start channels still waiting for their pumps, also when their
+// analyzer falls silent. A channel is lost only when its analyzer stops answering: the wait for a
+// stop's reply is no silence of the other channels, and every analyzer that answers gets the
+// stops of all its channels. A stop of a channel on an analyzer already lost asks it nothing
+// more (before, each armed channel was started and polled five times the reply time): the run
+// ends within the time its Ctrl-C said, and one broken off by the loss ends at once. A channel
+// that waited for its pump to the end measured nothing, and none of its zeros is judged; the
+// stop does not make it measure either.
+TEST_F(RunStop, StopsOnAnalyzersAsTheyAreLoseOnlyWhatFellSilent) {
+    struct Case {
+        const char* name;
+        QStringList simulatorOptions;
+        int analyzers; // of the run, each with `channels` channels (keys 1..channels)
+        int channels;
+        bool autoStart;       // armed channels that wait for their pumps
+        bool silent;          // every analyzer of the run falls silent once the channels run
+        int interruptAfterMs; // Ctrl-C this long after that; -1: none, the run ends by itself
+    } cases[] = {
+        {"no reply to a stop, two analyzers of four channels", {"--no-stop-reply"}, 2, 4, false, false, 2000},
+        {"no reply to a stop, one analyzer of two channels", {"--no-stop-reply"}, 1, 2, false, false, 2000},
+        {"armed and waiting, Ctrl-C", {"--autostart-delay", "3600"}, 1, 2, true, false, 0},
+        {"armed, their analyzer silent, Ctrl-C", {"--autostart-delay", "3600"}, 1, 2, true, true, 500},
+        {"armed, two analyzers silent, Ctrl-C", {"--autostart-delay", "3600"}, 2, 2, true, true, 500},
+        {"armed, their analyzer silent, no Ctrl-C", {"--autostart-delay", "3600"}, 1, 2, true, true, -1},
+    };
+    const QRegularExpression said("or about (\\d+) s should an analyzer not answer\n");
+    const QRegularExpression lost(QStringLiteral("\\blost\\b"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOwnAnalyzers(c.simulatorOptions);
+        const int all = c.analyzers * c.channels;
+        const QString doc =
+            newDocument(QStringLiteral("asthey-%1.xml").arg(&c - cases), 100, all, "120#200#0#00:00:00");
+        QStringList choice;
+        for (int a = 0; a < c.analyzers; ++a)
+            for (int k = 1; k <= c.channels; ++k)
+                choice << QStringLiteral("%1:%2=%3").arg(ports[a]).arg(k).arg(a * c.channels + k);
+        Orvex run(runArguments(doc, choice.join(',')) +
+                  (c.autoStart ? QStringList{"--prime", "autostart"} : QStringList{}));
+        const QRegularExpression ready =
+            c.autoStart ? QRegularExpression(QStringLiteral("channel %1  00:00:00  no reading yet  waits for "
+                                                            "its pump to start\n")
+                                                 .arg(all, 2))
+                        : measuring(all);
+        ASSERT_TRUE(run.waitForOutput(ready, 120000)) << run.output().toStdString();
+        for (int a = 0; a < c.analyzers; ++a)
+            simulator().clearReceived(ports[a]);
+        if (c.silent)
+            for (int a = 0; a < c.analyzers; ++a)
+                ASSERT_TRUE(simulator().setSilent(ports[a], true));
+        Finished f;
+        qint64 took = -1;
+        if (c.interruptAfterMs >= 0) {
+            QThread::msleep(static_cast<unsigned long>(c.interruptAfterMs));
+            f = interruptAndFinish(run, &took);
+        } else {
+            // Lost once the watch for silent channels has found the silence; the run then ends.
+            EXPECT_TRUE(run.waitForOutput(lost, 120000)) << run.output().toStdString();
+            QElapsedTimer sinceLost;
+            sinceLost.start();
+            for (int a = 0; a < c.analyzers; ++a)
+                simulator().clearReceived(ports[a]);
+            f = run.finish(kEndMs);
+            took = sinceLost.elapsed();
+        }
+        const std::string shown = f.out.toStdString() + f.err.toStdString();
+        std::cout << c.name << ": the run ended " << took << " ms after the "
+                  << (c.interruptAfterMs >= 0 ? "Ctrl-C" : "loss");
+        if (c.interruptAfterMs >= 0) {
+            EXPECT_EQ(f.status, 130) << shown;
+            const auto bound = said.match(f.err);
+            ASSERT_TRUE(bound.hasMatch()) << shown;
+            std::cout << ", said about " << bound.captured(1).toStdString() << " s";
+            EXPECT_LE(took, bound.captured(1).toLongLong() * 1000) << shown;
+        } else {
+            EXPECT_EQ(f.status, 3) << shown;
+        }
+        std::cout << "\n";
+        for (int a = 0; a < c.analyzers; ++a) {
+            const QStringList lines = wire(ports[a]);
+            if (c.silent) {
+                // Lost: asked nothing more than what found it lost (at most one status).
+                EXPECT_LE(lines.count("[STATUS]"), c.interruptAfterMs >= 0 ? 1 : 0)
+                    << lines.join(" ").toStdString();
+                EXPECT_EQ(lines.indexOf(QRegularExpression("^\\[C\\dF\\]$")), -1)
+                    << lines.join(" ").toStdString();
+                continue;
+            }
+            // Every channel of every analyzer got its stop, and none runs on.
+            for (int k = 1; k <= c.channels; ++k)
+                EXPECT_TRUE(lines.contains(QStringLiteral("[END,%1]").arg(k)))
+                    << ports[a] << " " << k << ": " << lines.join(" ").toStdString();
+            QList<int> keys;
+            for (int k = 1; k <= c.channels; ++k)
+                keys << k;
+            EXPECT_TRUE(waitStopped(ports[a], keys)) << simulator().statusLetters(ports[a]).toStdString();
+        }
+        // Only what fell silent is lost; no channel is judged on the zeros of a pump that never ran.
+        EXPECT_EQ(f.out.contains(lost) || f.err.contains(lost), c.silent) << shown;
+        if (c.autoStart) {
+            // Each channel said to be what it was: lost (by its analyzer's silence) or waiting,
+            // with no reading either way, also when its stop was what found the silence.
+            for (int n = 1; n <= all; ++n)
+                EXPECT_TRUE(f.out.contains(
+                    QStringLiteral("%1: Channel #%2 ")
+                        .arg(c.silent ? "lost with no reading" : "waited for its pump: no reading")
+                        .arg(n)))
+                    << n << ": " << shown;
+            EXPECT_FALSE(f.out.contains("failed: ")) << shown;
+            EXPECT_FALSE(f.out.contains("0.00 ml/h")) << shown;
+            const auto reopened = open(doc);
+            const auto result = resultOf(*reopened);
+            ASSERT_TRUE(result);
+            for (int n = 1; n <= all; ++n) {
+                const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+                ASSERT_TRUE(store) << n;
+                // The stop gave the waiting channel no reading.
+                EXPECT_FALSE(OrvexQuelo4::ResultFrame::ChannelHadReading(*store)) << n;
+                for (const auto& m : store->MeasurementColl())
+                    if (!m->Key().startsWith("CHNAME"))
+                        EXPECT_EQ(m->Status(), 0) << n << " " << m->Key().toStdString();
+            }
+        }
     }
-    const Finished f = Orvex(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0]))).finish(kEndMs);
-    const std::string shown = f.out.toStdString() + f.err.toStdString();
-    EXPECT_EQ(f.status, 0) << shown;
-    EXPECT_TRUE(f.err.contains(QStringLiteral("COM%1 channel 1 was still measuring with no test holding it").arg(ports[0])))
-        << shown;
-    EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Passed")) << shown;
-    EXPECT_TRUE(waitStopped(ports[0], {1})) << shown;
+}
+
+// A channel that measures on its analyzer with no run holding it. One that a run of this system
+// set measuring and that ended at once (killed) while its analyzer did not answer, as that run
+// recorded: the next run that needs the channel stops it, says so, and runs. Before, that run was
+// refused as "running in another test" though no test ran, until the analyzer was switched off
+// and on. One that another program started (here written straight to the analyzer's line, as a
+// terminal program or the analyzer's own keys would) is that program's test: the run is refused
+// as the selection window refuses it, with how to stop it, and sends the channel nothing.
+TEST_F(RunStop, AChannelMeasuringWithNoRunHoldingItIsStoppedOnlyWhenARunOfOursLeftIt) {
+    struct Case {
+        const char* name;
+        bool leftByOurRun;
+    } cases[] = {{"left by a run of this system that was killed", true},
+                 {"started by another program", false}};
+    const auto firstMeasures = [&] {
+        const QString letters = simulator().statusLetters(ports[0]);
+        return !letters.isEmpty() && runningLetter(letters.at(0));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOwnAnalyzers();
+        const QString doc =
+            newDocument(QStringLiteral("left-%1.xml").arg(&c - cases), 100, 1, "120#1#0#00:00:00");
+        if (c.leftByOurRun) {
+            // The analyzer stops answering and the run is killed: nothing reaches the analyzer,
+            // neither the run's stop nor the link server's.
+            const QString endless =
+                newDocument(QStringLiteral("endless-%1.xml").arg(&c - cases), 100, 1, "120#200#0#00:00:00");
+            Orvex killed(runArguments(endless, QStringLiteral("%1:1=1").arg(ports[0])));
+            ASSERT_TRUE(killed.waitForOutput(measuring(1), 120000)) << killed.output().toStdString();
+            ASSERT_TRUE(simulator().setSilent(ports[0], true));
+            killed.signal(SIGKILL);
+            killed.finish(kEndMs);
+            QThread::msleep(1500);
+            ASSERT_TRUE(simulator().setSilent(ports[0], false));
+        } else {
+            QFile line(simulator().devicePath(ports[0]));
+            ASSERT_TRUE(line.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+                << line.errorString().toStdString();
+            line.write("[C1F,123456,Brenk,100]\r\n");
+            QThread::msleep(300);
+            line.write("[C1F]\r\n");
+        }
+        QDeadlineTimer deadline(10000);
+        while (!firstMeasures() && !deadline.hasExpired())
+            QThread::msleep(50);
+        ASSERT_TRUE(firstMeasures()) << simulator().statusLetters(ports[0]).toStdString();
+        simulator().clearReceived(ports[0]);
+        const Finished f = Orvex(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0]))).finish(kEndMs);
+        const std::string shown = f.out.toStdString() + f.err.toStdString();
+        if (c.leftByOurRun) {
+            EXPECT_EQ(f.status, 0) << shown;
+            EXPECT_TRUE(f.err.contains(QRegularExpression(
+                QStringLiteral(
+                    "COM%1 channel 1 was still measuring with no test holding it \\(a run of orvex "
+                    "process \\d+, which has ended, left it so")
+                    .arg(ports[0]))))
+                << shown;
+            EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Passed")) << shown;
+            EXPECT_TRUE(waitStopped(ports[0], {1})) << shown;
+        } else {
+            EXPECT_EQ(f.status, 3) << shown;
+            EXPECT_TRUE(f.err.contains("Please stop all tests which are running in Quelo-4 Plus #1"))
+                << shown;
+            EXPECT_TRUE(
+                f.err.contains(QStringLiteral("switch the analyzer on COM%1 off and on").arg(ports[0])))
+                << shown;
+            // Nothing of the run's reaches the other program's channel.
+            EXPECT_FALSE(wire(ports[0]).contains("[END,1]")) << wire(ports[0]).join(" ").toStdString();
+            EXPECT_EQ(wire(ports[0]).indexOf(QRegularExpression("^\\[C1F")), -1)
+                << wire(ports[0]).join(" ").toStdString();
+        }
+    }
 }
 
 // ------------------------------------------------------------------ runs back to back

@@ -13,6 +13,7 @@
 #include "orvex/GuideDriver.h"
 #include "orvex/HeadlessRunner.h"
 #include "orvex/HostSetup.h"
+#include "orvex/MadeFolders.h"
 #include "orvex/MainWindow.h"
 #include "orvex/PlugInLoader.h"
 #include "orvex/Program.h"
@@ -1100,6 +1101,63 @@ TEST(HostAppHeadlessRun, AnOutputFolderThatCannotBeMadeNamesTheSystemsReason) {
             << f.errors.toStdString();
         EXPECT_FALSE(f.output.contains("): starting")) << f.output.toStdString();
     }
+}
+
+// The --out folders a run makes, however deep, are all removed when it writes nothing; a path
+// that a symbolic link leads nowhere gives the system's reason for it, not "File exists".
+TEST(HostAppHeadlessRun, MadeOutputFoldersGoAndLinksThatLeadNowhereSayWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(dir.filePath("loop-b"), dir.filePath("loop-a")));
+    ASSERT_TRUE(QFile::link(dir.filePath("loop-a"), dir.filePath("loop-b")));
+    ASSERT_TRUE(QFile::link(dir.filePath("not-there"), dir.filePath("dangling")));
+    const struct {
+        const char* name;
+        int depth;           // folders to make below the test's folder
+        const char* through; // the first of them a link is; empty: none
+        const char* reason;  // empty: made
+    } cases[] = {
+        {"one", 1, "", ""},
+        {"sixteen", 16, "", ""},
+        {"seventeen", 17, "", ""},
+        {"forty", 40, "", ""},
+        {"a link loop", 1, "loop-a", "Too many levels of symbolic links"},
+        {"a dangling link", 1, "dangling", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = dir.filePath(*c.through ? QString::fromLatin1(c.through) : QStringLiteral("top"));
+        for (int level = 1; level < c.depth; ++level)
+            path += QStringLiteral("/f%1").arg(level);
+        QString reason;
+        const bool made = MadeFolders::make(path, &reason);
+        EXPECT_EQ(made, !*c.reason) << reason.toStdString();
+        if (*c.reason) EXPECT_EQ(reason.toStdString(), c.reason);
+        if (made) EXPECT_TRUE(QFileInfo(path).isDir());
+        MadeFolders::removeEmpty();
+        // Nothing made stays: the test's folder holds only the links it put there.
+        QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        left.sort();
+        EXPECT_EQ(left.join(' ').toStdString(), "dangling loop-a loop-b");
+    }
+}
+
+// A report named by a link into a folder the run may not write names that folder, where the file
+// would go, not the link's own folder.
+TEST(HostAppHeadlessRun, AReportLinkedIntoAnUnwritableFolderNamesThatFolder) {
+    orvex::test::UnwritableFolder folder;
+    if (!folder.reason().isEmpty()) GTEST_SKIP() << folder.reason().toStdString();
+    RunFixture f;
+    f.make({"ok"});
+    QTemporaryDir out;
+    ASSERT_TRUE(QFile::link(folder.path() + "/elsewhere.pdf", out.filePath("run.pdf")));
+    EXPECT_EQ(f.run({"--out", out.path()}), HeadlessRunner::kOutputFailed);
+    EXPECT_TRUE(f.errors.contains("run.pdf leads to " + folder.path() +
+                                  "/elsewhere.pdf, which cannot be written "
+                                  "in the folder " +
+                                  folder.path() + ": "))
+        << f.errors.toStdString();
+    EXPECT_FALSE(f.errors.contains("in the folder " + out.path())) << f.errors.toStdString();
+    EXPECT_FALSE(f.output.contains("): starting")) << f.output.toStdString();
 }
 
 TEST(HostAppHeadlessRun, ProgressLinesShowEachChannelsLastRecord) {

@@ -2,6 +2,7 @@
 // the PCA grid's insertions and removals, and the factory that gives them to the window.
 #include "ViewsFixture.h"
 
+#include "graph/data/CDynamicArray.h"
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "platform/listview/ListView.h"
@@ -98,6 +99,43 @@ TEST_F(ResultGrid, ColumnsAsDesigned) {
         c.grid->show();
         orvex::twips::place(c.grid, QRect(0, 0, 6000, 2000));
         EXPECT_EQ(orvex::twips::geometryOf(list), QRect(0, 0, 6000, 2000));
+    }
+}
+
+// A channel without reading (lost before its first record, or waiting for its pump to the end)
+// shows "no reading" in its value cells, as the report says it, not the zeros it started with as
+// the values of a perfect pump; a channel with readings shows its values, also once the other is
+// marked lost, and a channel's first reading shows its values at the next look.
+TEST_F(ResultGrid, AChannelWithoutReadingSaysSoInsteadOfShowingZeros) {
+    auto config = std::make_shared<CConfigFlow>();
+    config->setChannelSelect(2);
+    config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf({"120#1#0#00:00:00", "120#1#0#00:00:00"}));
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    const auto first = result->ReturnChannelDataFMKey("CHNAME1");
+    const auto second = result->ReturnChannelDataFMKey("CHNAME2");
+    ASSERT_TRUE(first && second);
+    for (int t = 1; t <= 5; ++t)
+        first->WaveData()->Add(120.0f, t);
+    const struct {
+        const char* name;
+        bool secondLost;
+        bool secondReads;
+    } cases[] = {{"waiting", false, false}, {"lost with no reading", true, false}, {"then read", true, true}};
+    XResultFlow grid;
+    grid.Initialize(elementWithStandard(100));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.secondLost) result->MarkChannelLost(second);
+        if (c.secondReads)
+            for (int t = 1; t <= 3; ++t)
+                second->WaveData()->Add(118.0f, t);
+        grid.ShowTestResult(result);
+        for (const char* key : {"MAVGFR", "MIFR", "OERR"}) {
+            EXPECT_NE(cellText(grid, QString::fromLatin1(key) + "1", "val"), "no reading") << key;
+            EXPECT_EQ(cellText(grid, QString::fromLatin1(key) + "2", "val") == "no reading", !c.secondReads)
+                << key;
+        }
     }
 }
 

@@ -1,0 +1,61 @@
+#include "vti/OwnRunChannels.h"
+
+#include "platform/registry/RegistryStore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace vti {
+
+namespace {
+
+QString valueName(int32_t comPort, int32_t key) {
+    return QStringLiteral("COM%1 %2").arg(comPort).arg(key);
+}
+
+// Whether a process of that number runs on this machine (one we may not signal runs too).
+bool processRuns(qint64 pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+QString OwnRunChannels::registryKey() {
+    return QStringLiteral("Software\\Brenk\\Orvex\\Quelo4\\RunChannels");
+}
+
+void OwnRunChannels::taken(int32_t comPort, int32_t key) {
+    if (comPort <= 0 || key < 1) return;
+    orvex::RegistryStore::Value value;
+    value.text = QStringLiteral("%1 %2")
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    orvex::RegistryStore::writeValue(registryKey(), valueName(comPort, key), value);
+}
+
+void OwnRunChannels::released(int32_t comPort, int32_t key) {
+    orvex::RegistryStore::Value value;
+    if (!orvex::RegistryStore::readValue(registryKey(), valueName(comPort, key), value)) return;
+    orvex::RegistryStore::deleteValue(registryKey(), valueName(comPort, key));
+}
+
+bool OwnRunChannels::leftByEndedRun(int32_t comPort, int32_t key, QString* who) {
+    orvex::RegistryStore::Value value;
+    if (!orvex::RegistryStore::readValue(registryKey(), valueName(comPort, key), value)) return false;
+    const QString text = value.isNumber ? QString::number(value.number) : value.text;
+    const qint64 pid = text.section(u' ', 0, 0).toLongLong();
+    // A run still going holds its channels through the link server; a process of the number that
+    // runs may be that run, so the channel is not taken from it.
+    if (pid <= 0 || processRuns(pid)) return false;
+    if (who) {
+        const QString program = text.section(u' ', 1);
+        *who =
+            QStringLiteral("%1 process %2").arg(program.isEmpty() ? QStringLiteral("a") : program).arg(pid);
+    }
+    return true;
+}
+
+} // namespace vti
