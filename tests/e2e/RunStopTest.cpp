@@ -1266,9 +1266,11 @@ TEST_F(RunStop, StopsOnAnalyzersAsTheyAreLoseOnlyWhatFellSilent) {
         ASSERT_TRUE(run.waitForOutput(ready, 120000)) << run.output().toStdString();
         for (int a = 0; a < c.analyzers; ++a)
             simulator().clearReceived(ports[a]);
-        if (c.silent)
-            for (int a = 0; a < c.analyzers; ++a)
+        if (c.silent) {
+            for (int a = 0; a < c.analyzers; ++a) {
                 ASSERT_TRUE(simulator().setSilent(ports[a], true));
+            }
+        }
         Finished f;
         qint64 took = -1;
         if (c.interruptAfterMs >= 0) {
@@ -1337,9 +1339,11 @@ TEST_F(RunStop, StopsOnAnalyzersAsTheyAreLoseOnlyWhatFellSilent) {
                 ASSERT_TRUE(store) << n;
                 // The stop gave the waiting channel no reading.
                 EXPECT_FALSE(OrvexQuelo4::ResultFrame::ChannelHadReading(*store)) << n;
-                for (const auto& m : store->MeasurementColl())
-                    if (!m->Key().startsWith("CHNAME"))
+                for (const auto& m : store->MeasurementColl()) {
+                    if (!m->Key().startsWith("CHNAME")) {
                         EXPECT_EQ(m->Status(), 0) << n << " " << m->Key().toStdString();
+                    }
+                }
             }
         }
     }

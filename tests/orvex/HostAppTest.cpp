@@ -1131,8 +1131,12 @@ TEST(HostAppHeadlessRun, MadeOutputFoldersGoAndLinksThatLeadNowhereSayWhy) {
         QString reason;
         const bool made = MadeFolders::make(path, &reason);
         EXPECT_EQ(made, !*c.reason) << reason.toStdString();
-        if (*c.reason) EXPECT_EQ(reason.toStdString(), c.reason);
-        if (made) EXPECT_TRUE(QFileInfo(path).isDir());
+        if (*c.reason) {
+            EXPECT_EQ(reason.toStdString(), c.reason);
+        }
+        if (made) {
+            EXPECT_TRUE(QFileInfo(path).isDir());
+        }
         MadeFolders::removeEmpty();
         // Nothing made stays: the test's folder holds only the links it put there.
         QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);

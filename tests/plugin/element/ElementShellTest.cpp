@@ -35,6 +35,14 @@ using elementtest::GuideScript;
 
 namespace {
 
+// The result's channels measured: a channel with no reading is judged on none of its zeros.
+template <class Result> void giveReadings(Result& result) {
+    for (int32_t i = 1; i <= result.ChnMeasurementCount(); ++i)
+        if (const auto store = result.ChannelStoreData(i); store && store->WaveData())
+            for (int32_t t = 1; t <= 2; ++t)
+                store->WaveData()->Add(100.0f, t);
+}
+
 const auto* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new orvex::test::AppEnvironment<QApplication>);
 
@@ -223,6 +231,7 @@ TEST_F(ElementTest, UpdateResultByUserAction) {
         ASSERT_TRUE(e->result());
         EXPECT_EQ(e->Result(), e->result());
         e->result()->setStatus(c.statusBefore);
+        giveReadings(*e->result());
         auto setup = std::make_shared<orvex::TestSetup>();
         setup->SetUserAction(c.action);
         setup->setHandOverAborted(c.brokenOff);
@@ -330,6 +339,7 @@ TEST_F(ElementTest, AutomaticAdvanceHandsOverUserActionZero) {
 
     e->start = [](Exposed<CTestFlow>& self) {
         self.result()->setStatus(1);
+        giveReadings(*self.result());
         self.window()->SetStopTestFlag(false);
         self.NextTest();
     };

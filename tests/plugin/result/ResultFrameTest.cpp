@@ -309,6 +309,10 @@ TEST_F(ResultFrame, JudgementPassesOverArchivedStores) {
     auto result = std::make_shared<CResultFlow>();
     auto config = configWith<CConfigFlow>({"100#20#0#00:00:00", "100#20#0#00:00:00"});
     result->Initialize(0, config);
+    // Both channels measured: one with no reading is judged on none of its zeros.
+    for (int32_t i = 1; i <= 2; ++i)
+        for (int32_t t = 1; t <= 2; ++t)
+            result->ChannelStoreData(i)->WaveData()->Add(100.0f, t);
     auto limits = std::make_shared<FailingLimits>();
     auto standards = std::make_shared<orvex::Standards>();
 

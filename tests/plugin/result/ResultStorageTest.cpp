@@ -351,6 +351,9 @@ TEST_F(Storage, ALostChannelIsNoPassAndStaysMarkedWhenReopened) {
 
     loaded->ResetChannelResult(reopened);
     EXPECT_FALSE(OrvexQuelo4::ResultFrame::ChannelLost(*reopened));
+    // The re-test measures again: a channel with no reading is judged on none of its zeros.
+    reopened->WaveData()->Add(400.0f, 1);
+    reopened->WaveData()->Add(400.0f, 2);
     loaded->UpdateResult(element, standards, false, false);
     EXPECT_EQ(loaded->Status(), 1);
 }
