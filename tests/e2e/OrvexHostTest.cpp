@@ -515,10 +515,13 @@ TEST_F(OrvexHost, ALostChannelIsNamedOnceAndItsValuesWithinTheirLimitsAreNotList
     const QString comment = result->Comment();
     EXPECT_TRUE(comment.contains("The result is aborted. Channel 1 ")) << comment.toStdString();
     // It says which channels were broken off, when and why, and how the one that ran on ended:
-    // not the whole run "broken off" beside a channel that "had ended" long after.
+    // not the whole run "broken off" beside a channel that "had ended" long after. The run sees
+    // the two channels go at one second, or on a loaded machine at two, each then with its own.
+    const QString at = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d, \\d\\d:\\d\\d:\\d\\d into the run");
     EXPECT_TRUE(comment.contains(QRegularExpression(
-        QStringLiteral("^Headless run: channels 2 and 3 broken off at \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d, "
-                       "\\d\\d:\\d\\d:\\d\\d into the run \\(COM%1: [^)]+\\)\\. The result is aborted\\.")
+        QStringLiteral("^Headless run: (channels 2 and 3 broken off at %1|channel 2 broken off at %1, channel 3 at %1) "
+                       "\\(COM%2: [^)]+\\)\\. The result is aborted\\.")
+            .arg(at)
             .arg(ports[1]))))
         << comment.toStdString();
     // The analyzer's loss once, in that lead; the lost channels' own parts say what they measured.
