@@ -1,5 +1,7 @@
 #include "common/TimeTexts.h"
 
+#include <QStringList>
+
 QString PrependZero(int64_t n) {
     return n < 10 ? QStringLiteral("0") + QString::number(n) : QString::number(n);
 }
@@ -22,4 +24,17 @@ QString SecondsToTimeString(int64_t seconds) {
     const auto minutes = static_cast<int64_t>((s % 3600) / 60);
     const auto secs = static_cast<int64_t>(s % 60);
     return sign + PrependZero(hours) + QLatin1Char(':') + PrependZero(minutes) + QLatin1Char(':') + PrependZero(secs);
+}
+
+std::optional<int> TimeTextSeconds(const QString& hhmmss) {
+    const QStringList parts = hhmmss.split(u':');
+    if (parts.size() != 3) return std::nullopt;
+    int total = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 0) return std::nullopt;
+        total = total * 60 + n;
+    }
+    return total;
 }

@@ -1,6 +1,7 @@
 #include "orvex/RunProgress.h"
 
 #include "common/LiveRecordFields.h"
+#include "common/TimeTexts.h"
 
 namespace orvex::app {
 
@@ -83,17 +84,7 @@ std::optional<int> RunProgress::clockSeconds(const QString& storeData, long test
     const qsizetype from = storeData.lastIndexOf(QLatin1Char(';'), end - 1) + 1;
     const QString record = storeData.mid(from, end - from);
     const long type = testtype::indexOf(testId) ? testId : 100;
-    const QStringList hms =
-        LiveRecordFields::fieldOf(type, record, RecordField::Elapsed).trimmed().split(QLatin1Char(':'));
-    if (hms.size() != 3) return std::nullopt;
-    int seconds = 0;
-    for (const QString& part : hms) {
-        bool ok = false;
-        const int n = part.toInt(&ok);
-        if (!ok || n < 0) return std::nullopt;
-        seconds = seconds * 60 + n;
-    }
-    return seconds;
+    return TimeTextSeconds(LiveRecordFields::fieldOf(type, record, RecordField::Elapsed).trimmed());
 }
 
 QStringList RunProgress::lines(const std::vector<RunAnswers::Channel>& channels, long testId) {
