@@ -136,6 +136,7 @@ TEST_F(ResultGrid, AChannelWithoutReadingSaysSoInsteadOfShowingZeros) {
             EXPECT_EQ(cellText(grid, QString::fromLatin1(key) + "2", "val") == "no reading", !c.secondReads)
                 << key;
         }
+        if (c.secondLost && !c.secondReads) orvex::test::screenshot(grid, "views", "flow_grid_lost_without_reading");
     }
 }
 
