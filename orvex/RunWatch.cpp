@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
 namespace orvex::app {
 
@@ -80,6 +81,10 @@ void RunWatch::watchChannels(const RunAnswers& answers, bool mayBreakOff) {
         m_passAnswers = &answers;
     }
     bool moreLost = false;
+    // Channels found lost in one pass were lost by one error at one moment (a port that failed
+    // takes all its channels at once): they share that moment, however long the breaking off of
+    // the run for the first of them takes.
+    std::optional<Moment> lostNow;
     for (const RunAnswers::Channel& c : channels) {
         if (c.testChannel < 1) continue;
         ChannelState& state = m_channels[c.testChannel];
@@ -90,11 +95,10 @@ void RunWatch::watchChannels(const RunAnswers& answers, bool mayBreakOff) {
             state.lost = true;
             // The access object's message ends in a full stop; here it stands inside a sentence.
             state.lostText = withoutFullStop(c.lostText);
-            const qint64 into =
-                m_driver && m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
-            state.lostAt = SecondsToTimeString(std::max<qint64>(0, into) / 1000);
-            state.lostWhen = QDateTime::currentDateTime();
-            if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel})))
+            if (!lostNow) lostNow = momentNow();
+            state.lostAt = lostNow->into;
+            state.lostWhen = lostNow->when;
+            if (abortRun(QStringLiteral("broken off"), lostChannelsText({c.testChannel}), *lostNow))
                 m_abortedByLoss = true;
             else
                 moreLost = true;
@@ -177,16 +181,19 @@ void RunWatch::showProgress(const RunAnswers& answers, long testId) {
     m_out << Qt::flush;
 }
 
-bool RunWatch::abortRun(const QString& reason, const QString& detail) {
+RunWatch::Moment RunWatch::momentNow() const {
+    const qint64 into = m_driver && m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
+    return {QDateTime::currentDateTime(), SecondsToTimeString(std::max<qint64>(0, into) / 1000)};
+}
+
+bool RunWatch::abortRun(const QString& reason, const QString& detail, std::optional<Moment> at) {
     // A run being stopped does not go on with the run of its remaining channels.
     m_setup.setDecliningQuestions(true);
     // A run that ended by itself keeps its judgement, whatever comes after its end.
     if (!m_abortedWhy.isEmpty() || !m_driver || !m_runSetup || m_driver->runEnded()) return false;
-    const qint64 into = m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
-    m_abortedWhy =
-        QStringLiteral("%1 at %2, %3 into the run")
-            .arg(reason, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                 SecondsToTimeString(std::max<qint64>(0, into) / 1000));
+    const Moment moment = at ? *at : momentNow();
+    m_abortedWhy = QStringLiteral("%1 at %2, %3 into the run")
+                       .arg(reason, moment.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), moment.into);
     if (!detail.isEmpty()) m_abortedWhy += QStringLiteral(": ") + detail;
     // Whichever way the window is left now, or closed when the stop has no effect, the element
     // closes its result as aborted and keeps what was measured.

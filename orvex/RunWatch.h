@@ -10,6 +10,7 @@
 #include <QTextStream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -91,10 +92,15 @@ public:
     // A round of progress lines, when one is due.
     void showProgress(const RunAnswers& answers, long testId);
 
+    // A moment of the run: by the wall clock, and "00:01:10" into the run.
+    struct Moment {
+        QDateTime when;
+        QString into;
+    };
     // Breaks the run under way off (once, and only while it has not ended by itself): its
-    // result is handed over aborted, and `reason` with the time becomes the note's and the
-    // output's "why". `detail` follows the time. True when it broke the run off now.
-    bool abortRun(const QString& reason, const QString& detail = QString());
+    // result is handed over aborted, and `reason` with the time (`at`, or now) becomes the note's
+    // and the output's "why". `detail` follows the time. True when it broke the run off now.
+    bool abortRun(const QString& reason, const QString& detail = QString(), std::optional<Moment> at = {});
     // A run broken off by a lost channel: its "why" (the window's status, the output, the note)
     // names every channel lost by now.
     void nameEveryLostChannel();
@@ -145,6 +151,8 @@ public:
     bool stalled() const { return m_stalled; }
 
 private:
+    Moment momentNow() const;
+
     HostSetup& m_setup;
     QTextStream& m_out;
     QTextStream& m_err;
