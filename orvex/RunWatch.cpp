@@ -182,7 +182,8 @@ void RunWatch::showProgress(const RunAnswers& answers, long testId) {
 }
 
 RunWatch::Moment RunWatch::momentNow() const {
-    const qint64 into = m_driver && m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
+    const qint64 into =
+        m_driver && m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
     return {QDateTime::currentDateTime(), SecondsToTimeString(std::max<qint64>(0, into) / 1000)};
 }
 
@@ -356,8 +357,9 @@ std::vector<RunWatch::Loss> RunWatch::losses() const {
         if (f == found.end()) f = found.insert(found.end(), Found{reason, {}, {}});
         if (match.hasMatch() && !f->ports.contains(match.captured(1))) f->ports << match.captured(1);
         f->loss.channels << number;
-        const QString when = QStringLiteral("at %1, %2 into the run")
-                                 .arg(state.lostWhen.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), state.lostAt);
+        const QString when =
+            QStringLiteral("at %1, %2 into the run")
+                .arg(state.lostWhen.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), state.lostAt);
         auto moment = std::find_if(f->loss.moments.begin(), f->loss.moments.end(),
                                    [&](const auto& m) { return m.first == when; });
         if (moment == f->loss.moments.end())
@@ -367,8 +369,9 @@ std::vector<RunWatch::Loss> RunWatch::losses() const {
     }
     std::vector<Loss> losses;
     for (Found& f : found) {
-        f.loss.why = f.ports.isEmpty() || f.reason.isEmpty() ? f.reason
-                                                              : listed(f.ports) + QStringLiteral(": ") + f.reason;
+        f.loss.why = f.ports.isEmpty() || f.reason.isEmpty()
+                         ? f.reason
+                         : listed(f.ports) + QStringLiteral(": ") + f.reason;
         losses.push_back(std::move(f.loss));
     }
     return losses;
