@@ -42,6 +42,8 @@ void FlowRunFrame::onStartTest() {
     const QByteArray w = where("mfrmTestGuide_StartTest");
     const char* at = w.constData();
     beginRun();
+    m_stopping = false;
+    m_stateShown.reset();
     orvex::step(at, [&] { MDeclares::mfResultValueAsked = false; });
     orvex::step(at, [&] {
         MUtils::mcolSelectedSNs = std::make_shared<MUtils::TextCollection>();
@@ -147,8 +149,9 @@ void FlowRunFrame::onStartTest() {
     enableButton(FTestGuide::kFourChannelButton, true);
     orvex::step(at, [&] { need(mfrmTestGuide)->StartTimer(1000); });
     orvex::step(at, [&] {
-        need(mfrmTestGuide)
-            ->StatusBarText(tr4(QStringLiteral("20227::Test in progress, press stop to discontinue")));
+        const QString inProgress = tr4(QStringLiteral("20227::Test in progress, press stop to discontinue"));
+        need(mfrmTestGuide)->StatusBarText(inProgress);
+        m_stateShown = inProgress;
     });
     orvex::step(at, [&] { need(mcResult)->setMTIID(MUtils::StoreMtiData(mitsSetup, vti->MTIData())); });
     enableButton(orvex::XTgToolbar::Stop, true);
@@ -171,29 +174,66 @@ std::shared_ptr<CQuelo4Result> FlowRunFrame::collectResults(const char* at) {
         orvex::step(at, [&] { data = need(vti)->GetResult(); });
     }
     markLostChannels(vti);
-    showWaitingChannels(vti);
+    showRunState(vti);
     return data;
 }
 
-void FlowRunFrame::showWaitingChannels(const std::shared_ptr<CQuelo4VTI>& vti) {
-    orvex::guarded(where("ShowWaitingChannels").constData(), [&] {
-        if (!vti || !mfrmTestGuide) return;
+namespace {
+
+// "1", "1 and 2", "1, 2 and 3".
+QString numbersText(const QStringList& numbers) {
+    if (numbers.size() < 2) return numbers.join(QString());
+    return numbers.mid(0, numbers.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           numbers.back();
+}
+
+} // namespace
+
+void FlowRunFrame::showRunState(const std::shared_ptr<CQuelo4VTI>& vti) {
+    orvex::guarded(where("ShowRunState").constData(), [&] {
+        if (!vti || !mfrmTestGuide || m_stopping) return;
         QStringList waiting;
-        for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i)
-            if (const auto run = vti->Channel(QString::number(i), false, true, false);
-                run && run->WaitingForPump() && !run->EndTest() && run->CommStatus() == 0)
-                waiting << QString::number(run->OrgChnNumber());
+        QStringList lost;
+        bool measuring = false;
+        for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i) {
+            const auto run = vti->Channel(QString::number(i), false, true, false);
+            if (!run) continue;
+            const QString number = QString::number(run->OrgChnNumber());
+            if (run->CommStatus() != 0)
+                lost << number;
+            else if (run->EndTest() || run->TestStopStatus())
+                continue;
+            else if (run->WaitingForPump())
+                waiting << number;
+            else
+                measuring = true;
+        }
         QString text;
         if (waiting.size() == 1)
             text = QStringLiteral("Channel %1 waits for its pump to start").arg(waiting.front());
         else if (!waiting.isEmpty())
-            text = QStringLiteral("Channels %1 and %2 wait for their pumps to start")
-                       .arg(waiting.mid(0, waiting.size() - 1).join(QStringLiteral(", ")), waiting.back());
-        if (text == m_waitingShown) return;
-        m_waitingShown = text;
-        mfrmTestGuide->StatusBarText(
-            !text.isEmpty() ? text : tr4(QStringLiteral("20227::Test in progress, press stop to discontinue")));
+            text = QStringLiteral("Channels %1 wait for their pumps to start").arg(numbersText(waiting));
+        else if (!lost.isEmpty() && !measuring)
+            // The lost channels measure nothing more, and the window leaves the end of the run to
+            // the user: the status says so, and what ends it.
+            text = QStringLiteral("No channel is measuring any more (%1 %2 lost): press Stop to end the test")
+                       .arg(lost.size() == 1 ? QStringLiteral("channel") : QStringLiteral("channels"),
+                            numbersText(lost));
+        else
+            text = tr4(QStringLiteral("20227::Test in progress, press stop to discontinue"));
+        if (m_stateShown == text) return;
+        m_stateShown = text;
+        mfrmTestGuide->StatusBarText(text);
     });
+}
+
+void FlowRunFrame::showRunVerdict(const char* at) {
+    orvex::step(at, [&] {
+        need(mcResult)->UpdateResult(shared_from_this(), mitsSetup ? mitsSetup->SelectedStandards() : nullptr,
+                                     false, false);
+    });
+    orvex::step(at, [&] { need(mfrmTestGuide)->DisplayResults(need(miteBase)->Result()); });
+    orvex::step(at, [&] { need(mfrmTestGuide)->ResetControls(); });
 }
 
 void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {
@@ -403,6 +443,8 @@ void FlowRunFrame::onStopTest() {
     orvex::step(at, [&] {
         if (params->TotalChannelsRemaining() > 0) params->setAgainRunTest(true);
     });
+    // The stop's waits let ticks run: they no longer write the state of the run on the status line.
+    m_stopping = true;
     orvex::step(at, [&] {
         if (mfrmTestGuide) mfrmTestGuide->StatusBarText(QString());
     });
@@ -428,8 +470,13 @@ void FlowRunFrame::onStopTest() {
             orvex::step(at, [&] {
                 need(mfrmTestGuide)->StopTimer();
                 mfrmTestGuide->SetStopTestFlag(false);
-                mfrmTestGuide->ResetControls();
             });
+            // The status line may have been written by a tick in the stop's waits.
+            orvex::step(at, [&] { need(mfrmTestGuide)->StatusBarText(QString()); });
+            // With no channels left to offer, the result is whole again (the runs before this one
+            // were set apart while it ran) and is judged whole; else this run's channels are.
+            if (params->TotalChannelsRemaining() == 0) archiveResults(at, false);
+            showRunVerdict(at);
             MUtils::mcolChannelInfo.reset();
             orvex::step(at, [&] {
                 need(mfrmTestGuide)->ComboSelected();
@@ -450,6 +497,8 @@ void FlowRunFrame::onStopTest() {
                     orvex::step(at, [&] { need(mfrmTestGuide)->setSetAgainRunFlag(false); });
                     params->setAgainRunTest(false);
                     archiveResults(at, false);
+                    // The runs before this one are part of the result again.
+                    showRunVerdict(at);
                 }
             } else {
                 params->setTestStopped(true);
@@ -462,6 +511,9 @@ void FlowRunFrame::onStopTest() {
                     params->setAgainRunTest(false);
             });
         } else {
+            // The run goes on (a stop choice cancelled): its state is written afresh.
+            m_stopping = false;
+            m_stateShown.reset();
             orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });
         }
     }

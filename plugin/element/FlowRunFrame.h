@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace OrvexQuelo4 {
@@ -110,16 +111,26 @@ private:
     // The channel's own notices, then those that nested passes queued meanwhile, in the order
     // their channels stopped; the window's tick comes at its pace while they wait.
     void tellNotices(const char* at, const Notices& own);
-    // The status line names the auto-start channels that wait for their pumps to be started,
-    // and goes back to the run's own once none waits.
-    void showWaitingChannels(const std::shared_ptr<CQuelo4VTI>& vti);
+    // The status line names the auto-start channels that wait for their pumps to be started;
+    // once none waits and a lost channel is all that is left (every other channel ended), it says
+    // that nothing measures any more and that Stop ends the test; otherwise it is the run's own.
+    // Nothing is written once the run's stop has begun.
+    void showRunState(const std::shared_ptr<CQuelo4VTI>& vti);
+    // The verdict the result will be handed over with, judged now that the run has stopped (the
+    // end-of-run judgement that Next and Back take), shown in the grid and on the toolbar: the
+    // window never shows a verdict of a tick where the result handed over says another.
+    void showRunVerdict(const char* at);
 
     RunTraits m_run;
     // While a stop pass waits in one of its notices; cleared while a nested pass runs, so that a
     // tick in the nested pass's analyzer waits applies no rule.
     bool m_noticeOpen = false;
     bool m_nestedPass = false;
-    QString m_waitingShown; // the waiting channels the status line names; empty: none
+    // What the run wrote on the status line last; none: it is to be written afresh.
+    std::optional<QString> m_stateShown;
+    // From the start of the run's stop until the run goes on (a stop choice cancelled) or a new
+    // run starts: the ticks of the stop's waits write no state of a run that is ending.
+    bool m_stopping = false;
     std::deque<std::function<void()>> m_queuedNotices;
 };
 

@@ -6,6 +6,8 @@
 #include "platform/color/OleColor.h"
 #include "platform/grid/Twips.h"
 #include "plugin/foundation/ITestGuide.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4VTI.h"
 #include "platform/grid/DesignFont.h"
 
 #include <QComboBox>
@@ -344,9 +346,43 @@ void XTempResultsFrame::DisplayResults(const std::shared_ptr<CQuelo4Result>& cqr
         const QString key = comboText();
         if (!mcolChannelData || !mcolChannelData->Contains(key)) return;
         const QString value = mcolChannelData->Item(key);
-        if (value.isEmpty()) return;
+        if (value.isEmpty()) {
+            // No record of the channel yet: a channel that waits or was lost says so.
+            if (shownChannelState() != ChannelState::Measures) {
+                showNoReading();
+                updateStoppedStatus();
+            }
+            return;
+        }
         showRecord(lastRecordFields(m_design.testType, value));
     });
+}
+
+XTempResultsFrame::ChannelState XTempResultsFrame::shownChannelState() const {
+    const auto vti = MUtils::GlobalVTIObj();
+    const int32_t n = comboNumber();
+    if (!vti || n < 1) return ChannelState::Measures;
+    const auto run = vti->Channel(QString::number(n), true);
+    if (!run) return ChannelState::Measures;
+    if (run->CommStatus() != 0) return ChannelState::Lost;
+    // Its first record ends the wait: a channel stopped while it waited still has none.
+    if (run->WaitingForPump()) return ChannelState::WaitsForPump;
+    return ChannelState::Measures;
+}
+
+void XTempResultsFrame::showChannelData(const QString& sValue) {
+    if (sValue.isEmpty() && shownChannelState() != ChannelState::Measures)
+        showNoReading();
+    else
+        UpdateTheScreen(sValue);
+}
+
+void XTempResultsFrame::showNoReading() {
+    const QString text = QString::fromLatin1(kNoReading);
+    if (m_pressure) m_pressure->setText(text);
+    for (QLabel* flow : m_flowLabels)
+        flow->setText(text);
+    zeroTimes();
 }
 
 void XTempResultsFrame::UpdateTheScreen(const QString& sValue) {
@@ -420,6 +456,17 @@ void XTempResultsFrame::updateStoppedStatus() {
         if (!mcolChannelStopped->Contains(key) || mcolChannelStopped->Item(key))
             text = MUtils::translated(QStringLiteral("29559::Test stopped"));
     }
+    // A lost channel measures nothing more, stopped or not; an armed one waits for its pump.
+    switch (shownChannelState()) {
+    case ChannelState::Lost:
+        text = QStringLiteral("Channel lost");
+        break;
+    case ChannelState::WaitsForPump:
+        if (text.isEmpty()) text = QStringLiteral("Waits for its pump");
+        break;
+    case ChannelState::Measures:
+        break;
+    }
     m_status->setText(text);
 }
 
@@ -451,7 +498,7 @@ void XTempResultsFrame::lblChnnelSelected_Click() {
     orvex::step(at, [&] { showSettingsOnChoice(); });
     orvex::step(at, [&] {
         const QString key = comboText();
-        if (mcolChannelData && mcolChannelData->Contains(key)) UpdateTheScreen(mcolChannelData->Item(key));
+        if (mcolChannelData && mcolChannelData->Contains(key)) showChannelData(mcolChannelData->Item(key));
     });
     orvex::step(at, [&] { UpdateComboRestart(); });
 }

@@ -65,6 +65,10 @@ public:
     // The last complete record of a channel's live data string, with the channel's remaining
     // time; the empty string shows the panel's zeros.
     void UpdateTheScreen(const QString& sValue);
+    // What the panel shows of the chosen channel while the run's access object has no record of
+    // it and it waits for its pump or was lost: "no reading" for its values, in place of zeros
+    // that read as a pump at rest.
+    static constexpr const char* kNoReading = "no reading";
     // Shows the Re-test button while the shown channel has a channel-info entry.
     void UpdateComboRestart();
     // The elapsed time on view; nothing in the system asks for it.
@@ -130,7 +134,17 @@ protected:
     void showBackPressure(const QString& field);
     // The combo's selection change, as when the user picks an entry.
     void lblChnnelSelected_Click();
+    // The red status line: "Channel lost" for a lost channel, "Test stopped" for a stopped one,
+    // "Waits for its pump" for one still armed.
     void updateStoppedStatus();
+    // How the shown channel stands in the run's access object (none, or a channel it does not
+    // hold: Measures). WaitsForPump: armed with no record yet, also once stopped.
+    enum class ChannelState { Measures, WaitsForPump, Lost };
+    ChannelState shownChannelState() const;
+    // The chosen channel's live data string on the panel: a channel with no record that waits or
+    // was lost shows "no reading" for its values.
+    void showChannelData(const QString& sValue);
+    void showNoReading();
     void showRemainingRow(bool show);
     // The remaining-time row from the kept stop-at-time flag and seconds.
     void decideRowAtOpening();

@@ -348,13 +348,17 @@ TYPED_TEST(RunFrame, AChannelThatReachesItsRuleWhileABoxWaitsStopsInThatTick) {
 }
 
 // The window left (Abort) during the automatic advance's wait after a passed run: the user's
-// choice stands, the advance does not record 0 over it.
+// choice stands, the advance does not record 0 over it. The channel measured before the stop (a
+// Flow channel without reading is no pass at the stop).
 TYPED_TEST(RunFrame, WindowLeftDuringTheAdvanceKeepsTheUsersChoice) {
     this->fresh(1);
     this->config()->setAutoAdvance(true);
-    this->access->addRun(1, 1);
+    auto run = this->access->addRun(1, 1);
     this->perform([&](FTestGuide& w) {
         this->start(w);
+        ScriptedAccess::deliver(run, recordAtFiveSeconds<TypeParam>());
+        this->access->queuePass(QStringLiteral("1,"));
+        emit w.ResultTimerTick();
         ASSERT_EQ(this->element->result()->Status(), 1);
         // The first event the stop lets run is the advance's wait.
         QTimer::singleShot(0, &w, [&] { emit w.UserAction(2); });

@@ -1,0 +1,202 @@
+// A Flow test step in the test guide window with a channel that never measured, against the
+// simulated analyzers through the real link server, driven as the lab meets it: two auto-start
+// channels on two analyzers, channel 1's pump started by hand, channel 2's never (or its analyzer
+// unplugged while its pump waited); channel 1 runs to its volume, the user presses Stop and then
+// Next. At no moment does the window say the result passed: from the stop on it says what the
+// result handed to the host says, Failed; the status no longer says a test is in progress once it
+// is over, and while only the lost channel is left it tells the user that nothing measures and to
+// press Stop. The live panel shows no zeros as readings of the channel without reading.
+// Screenshots in build/screenshots/element/.
+#include "tests/e2e/ElementRunFixture.h"
+
+#include "host/IResultData.h"
+#include "host/ResultStatus.h"
+#include "host/TgStatusPanel.h"
+#include "host/XTgContentPane.h"
+#include "host/XTgToolbar.h"
+#include "plugin/config/CConfigFlow.h"
+#include "plugin/element/CTestFlow.h"
+#include "plugin/guide/FTestGuide.h"
+#include "plugin/live/XTempResultsFlow.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/SimulatorFixture.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4VTI.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+
+using namespace OrvexQuelo4;
+using orvex::test::ElementRunFixture;
+namespace rs = orvex::resultstatus;
+
+namespace {
+
+// What the window's status panel said, each time it changed: its judgement and its text.
+struct Said {
+    long result;
+    QString text;
+};
+
+// The simulator's auto-start pumps wait an hour of its clock: a pump starts only by hand.
+class NoReadingWindow : public ElementRunFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    // Analyzers of each test's own: a case unplugs one.
+    static void SetUpTestSuite() {}
+    static void TearDownTestSuite() {}
+    void SetUp() override {
+        bool ok = false;
+        double scale = qEnvironmentVariable("ORVEX_TIME_SCALE").toDouble(&ok);
+        if (!ok || scale <= 0) scale = 20;
+        const QString notStarted = tryStartAnalyzers(2, scale, {"--autostart-delay", "3600"});
+        ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
+        ElementRunFixture::SetUp();
+        // Test channel 1 on the first analyzer, 2 on the second; priming answered with Autostart.
+        IChannelAnswers::setDefaultFactory([this]() -> std::shared_ptr<IChannelAnswers> {
+            HandedInAnswers::Settings s;
+            const QList<int> ports = comPorts();
+            s.scanPorts.assign(ports.begin(), ports.end());
+            s.channels = {choice(0, 1, 1), choice(1, 1, 2)};
+            s.primeAnswer = IChannelAnswers::PrimeAnswer::AutoStart;
+            lastAnswers = std::make_shared<HandedInAnswers>(s);
+            return lastAnswers;
+        });
+    }
+    void TearDown() override {
+        ElementRunFixture::TearDown();
+        stopAnalyzers();
+    }
+
+    static std::shared_ptr<CChannelRun> run(const TestElementFrame& e, int testChannel) {
+        return e.vti() ? e.vti()->Channel(QString::number(testChannel), true) : nullptr;
+    }
+
+    // The live panel of the Flow test, showing test channel n as the user picks it in its combo.
+    static XTempResultsFlow* showOnPanel(FTestGuide& w, int testChannel) {
+        auto* panel = qobject_cast<XTempResultsFlow*>(w.livePanel(100));
+        if (!panel) return nullptr;
+        QComboBox* combo = panel->lblChnnelSelected();
+        const int i = combo->findText(QString::number(testChannel));
+        if (i < 0) return nullptr;
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+        QApplication::processEvents();
+        return panel;
+    }
+    // The panel's values (pressure, instant and average flow) as they read.
+    static QStringList values(const XTempResultsFlow& p) {
+        return {p.lblPressure()->text(), p.lblMeanFlow()->text(), p.lblAvgFlow()->text()};
+    }
+};
+
+} // namespace
+
+// false: channel 2's pump is never started; true: its analyzer is unplugged while it waits.
+TEST_P(NoReadingWindow, TheWindowNeverSaysPassedAndSaysWhatTheUserIsToDo) {
+    const bool lost = GetParam();
+    const QString name =
+        lost ? QStringLiteral("no-reading-lost") : QStringLiteral("no-reading-never-started");
+    const int com3 = comPorts().at(0);
+    const int com4 = comPorts().at(1);
+    // 120 ml/h until 1 ml: half a simulated minute once the pump runs; limits 90 to 150 ml/h.
+    auto e = element<CTestFlow, CConfigFlow>(100, {"120#1#0#00:00:00", "120#1#0#00:00:00"});
+    ASSERT_TRUE(e);
+    std::dynamic_pointer_cast<CConfigFlow>(e->Configuration())->setAutoStart(true);
+    const auto setup = setupWithLimit(*e, "MAVGFR", "ml/h", 150, 90);
+    ASSERT_TRUE(setup);
+
+    QList<Said> said;
+    QStringList panelBeforeStop;
+    QString statusBeforeStop;
+    Said atTheEnd{-1, {}};
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [&](FTestGuide& w) {
+                orvex::TgStatusPanel* panel = w.xtbToolbar()->StatusPanel();
+                QObject::connect(panel, &orvex::TgStatusPanel::contentChanged, panel, [&said, panel] {
+                    said.push_back({panel->Result(), panel->Text()});
+                });
+                click(w, Toolbar::Start);
+            })
+        .when(
+            "both pumps wait",
+            [&](FTestGuide& w) {
+                const auto one = run(*e, 1);
+                const auto two = run(*e, 2);
+                return running(w) && one && two && one->WaitingForPump() && two->WaitingForPump();
+            },
+            [&](FTestGuide&) {
+                if (lost) {
+                    EXPECT_TRUE(simulator().vanish(com4));
+                }
+                EXPECT_TRUE(simulator().flowNow(com3, 1));
+            })
+        .waitFor("channel 1 at its volume",
+                 [&](FTestGuide& w) { return running(w) && hasBox(volumeText(1)) && !e->tickBusy(); });
+    if (lost)
+        // Channel 2 is found lost; with channel 1 ended nothing measures any more.
+        script.waitFor("the lost channel found", [&](FTestGuide& w) {
+            const auto two = run(*e, 2);
+            return running(w) && two && two->CommStatus() != 0 &&
+                   w.xtbToolbar()->StatusPanel()->Text().contains("press Stop");
+        });
+    else
+        script.waitFor("channel 2 still waiting", [&](FTestGuide& w) {
+            const auto two = run(*e, 2);
+            return running(w) && two && two->WaitingForPump() && !e->tickBusy();
+        });
+    script
+        .when(
+            "stop", [&](FTestGuide& w) { return running(w) && !e->tickBusy() && !e->collecting(); },
+            [&](FTestGuide& w) {
+                if (XTempResultsFlow* panel = showOnPanel(w, 2)) panelBeforeStop = values(*panel);
+                statusBeforeStop = w.xtbToolbar()->StatusPanel()->Text();
+                orvex::test::screenshot(w, "element", name + "-before-stop");
+                click(w, Toolbar::Stop);
+            })
+        .when(
+            "run over", runOver,
+            [&](FTestGuide& w) {
+                QApplication::processEvents();
+                const orvex::TgStatusPanel* panel = w.xtbToolbar()->StatusPanel();
+                atTheEnd = {panel->Result(), panel->Text()};
+                orvex::test::screenshot(w, "element", name + "-end");
+                // The result page: channel 2's caption failed, its values "no reading".
+                w.xcpContents()->pageButton(orvex::XTgContentPane::ResultPageIndex)->click();
+                QApplication::processEvents();
+                orvex::test::screenshot(w, "element", name + "-end-result");
+                click(w, Toolbar::Next);
+            },
+            120);
+    perform(e, setup);
+
+    // What the result handed to the host says.
+    ASSERT_EQ(setup->committed().size(), 1u);
+    ASSERT_TRUE(e->Result());
+    EXPECT_EQ(e->Result()->Status(), rs::kFailed);
+    // The window said so from the stop on, and never said passed before.
+    EXPECT_EQ(atTheEnd.result, rs::kFailed) << atTheEnd.text.toStdString();
+    for (const Said& s : said)
+        EXPECT_NE(s.result, rs::kPassed) << s.text.toStdString();
+    // The run is over: no status says it goes on.
+    EXPECT_FALSE(atTheEnd.text.contains("in progress")) << atTheEnd.text.toStdString();
+    // While only the channel without reading was left, the status said what to do.
+    const QString expected =
+        lost ? QStringLiteral("No channel is measuring any more (channel 2 lost): press Stop "
+                              "to end the test")
+             : QStringLiteral("Channel 2 waits for its pump to start");
+    EXPECT_EQ(statusBeforeStop, expected);
+    // The live panel showed no zeros as readings of channel 2.
+    ASSERT_EQ(panelBeforeStop.size(), 3);
+    for (const QString& v : panelBeforeStop)
+        EXPECT_EQ(v, "no reading") << panelBeforeStop.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoReadingWindow, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("LostBeforeItsFirstReading")
+                                               : std::string("PumpNeverStarted");
+                         });
