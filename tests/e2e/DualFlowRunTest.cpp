@@ -20,7 +20,9 @@
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -264,7 +266,7 @@ TEST_F(DualFlowTwoPhases, StoppedInThePrimaryPhaseTheSecondaryHasNoReading) {
     const QString text = orvex::test::pdfText(pdf).simplified();
     EXPECT_EQ(text.count("Secondary Flow 50.00 no reading"), 2) << text.toStdString();
     EXPECT_EQ(text.count("Secondary Volume 4.00 no reading"), 2) << text.toStdString();
-    EXPECT_FALSE(text.contains("0.00 ml/h")) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression("(^| )0\\.00 ml/h"))) << text.toStdString();
     orvex::test::pdfPagesAsPng(pdf,
                                orvex::test::screenshotDir("element") + "/dualflow-stopped-in-primary-report");
 }
