@@ -765,7 +765,15 @@ std::vector<QStringList> Report::tableHeading(const QString& format,
         return heading;
     }
     heading.insert(heading.end(), m_table.context.begin(), m_table.context.end());
-    heading.insert(heading.end(), m_table.caption.begin(), m_table.caption.end());
+    // The caption again at the top of a page says that its block goes on there.
+    for (QStringList row : m_table.caption) {
+        for (QString& cell : row)
+            if (!ReportRichText::plain(cell).trimmed().isEmpty()) {
+                cell += QStringLiteral(" (continued)");
+                break;
+            }
+        heading.push_back(std::move(row));
+    }
     return heading;
 }
 

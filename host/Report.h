@@ -132,9 +132,9 @@ private:
     // table opened with a header has a heading: its header rows, the rows that head its blocks
     // (the analyzer) and the caption row of its current block (a row with one text, the first
     // call's or the first after a blank row: the result's channel name), which are drawn again at
-    // the top of each page the table goes on. Rows of one text just above a block's caption head
-    // it and the blocks after it, until another block brings its own; a table opened again with
-    // the same format keeps them.
+    // the top of each page the table goes on (the caption marked "(continued)"). Rows of one text just above
+    // a block's caption head it and the blocks after it, until another block brings its own; a table opened
+    // again with the same format keeps them.
     struct OpenTable {
         bool open = false;
         QString format;

@@ -151,7 +151,8 @@ public:
     std::map<int, QString> lostNotesOf(const std::shared_ptr<ITestElement>& element) const;
     // The lines under the judgement of an element that ran and did not pass, as the output of
     // a headless run and the report's head give them: each lost channel ("lost: ..."), then
-    // each failed measurement ("failed: ..."), or "no measurement failed its limits". None for
+    // each failed measurement ("failed: ..."), or "no measurement failed its limits" (VerdictNotes
+    // says what a failed verdict on channels or phases without reading adds). None for
     // an element that passed or has no result.
     QStringList verdictNotes(const std::shared_ptr<ITestElement>& element) const;
 

@@ -108,12 +108,23 @@ QStringList VerdictNotes::of(const std::shared_ptr<ITestElement>& element, const
     const auto result = element ? element->Result() : nullptr;
     if (!result || result->Status() == resultstatus::kPassed) return {};
     QStringList notes = lostChannels(element, module, lostNotes);
-    notes << waitedChannels(element, module);
+    const QStringList waited = waitedChannels(element, module);
+    const QStringList phases = unreachedPhases(element, module);
+    notes << waited << phases;
     const qsizetype lostLines = notes.size();
     for (const QString& line : failedMeasurements(element, module))
         notes << QStringLiteral("failed: ") + line;
-    if (notes.size() == lostLines && result->MeasurementCount() > 0)
-        notes << QStringLiteral("no measurement failed its limits");
+    if (notes.size() == lostLines && result->MeasurementCount() > 0) {
+        // A failed verdict with no value outside its limits says what failed it: what measured
+        // nothing.
+        const bool noReading = !waited.isEmpty() || !phases.isEmpty() ||
+                               std::any_of(notes.begin(), notes.end(), [](const QString& note) {
+                                   return note.startsWith(QLatin1String("lost with no reading: "));
+                               });
+        notes << (noReading && result->Status() == resultstatus::kFailed
+                      ? QStringLiteral("no measurement failed its limits, the test failed for no reading")
+                      : QStringLiteral("no measurement failed its limits"));
+    }
     return notes;
 }
 
@@ -217,6 +228,47 @@ QStringList VerdictNotes::waitedChannels(const std::shared_ptr<ITestElement>& el
         caption = captionWithoutLostMark(description);
         values = 0;
         judged = 0;
+    }
+    finish();
+    return lines;
+}
+
+QStringList VerdictNotes::unreachedPhases(const std::shared_ptr<ITestElement>& element,
+                                          const QString& module) {
+    QStringList lines;
+    const auto result = element ? element->Result() : nullptr;
+    const auto limits = element ? element->Limits() : nullptr;
+    const auto standards = limits ? limits->Standards() : nullptr;
+    if (!result || !standards || standards->Items().empty()) return lines;
+    QString caption;
+    bool failedCaption = false;
+    long judged = 0;
+    QStringList unjudged;
+    const auto finish = [&] {
+        if (!caption.isEmpty() && failedCaption && judged > 0 && !unjudged.isEmpty())
+            lines << QStringLiteral("phase not reached: no reading: ") + caption + QStringLiteral(", ") +
+                         unjudged.join(QStringLiteral(", "));
+        caption.clear();
+    };
+    const long count = result->MeasurementCount();
+    for (long i = 1; i <= count; ++i) {
+        const auto m = result->Measurement(Variant(static_cast<int32_t>(i)));
+        if (!m) continue;
+        const QString description = HostTranslator::Translate(module, m->Description()).trimmed();
+        if (!m->Key().startsWith(QLatin1String("CHNAME"))) {
+            if (m->Status() == resultstatus::kNotJudged)
+                unjudged << description;
+            else
+                ++judged;
+            continue;
+        }
+        finish();
+        // A lost channel says so on its own line.
+        failedCaption =
+            m->Status() == resultstatus::kFailed && !description.contains(kLostMark, Qt::CaseInsensitive);
+        caption = captionWithoutLostMark(description);
+        judged = 0;
+        unjudged.clear();
     }
     finish();
     return lines;

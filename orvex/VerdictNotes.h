@@ -18,9 +18,10 @@ namespace orvex::app {
 // line holds.
 class VerdictNotes {
 public:
-    // "lost: ..." (or "lost with no reading: ...") for each lost channel, then "failed: ..." for
-    // each failed measurement, or "no measurement failed its limits"; none for an element that
-    // passed or has no result.
+    // "lost: ..." (or "lost with no reading: ...") for each lost channel, the channels and phases
+    // without reading, then "failed: ..." for each failed measurement, or "no measurement failed
+    // its limits" (with ", the test failed for no reading" when a failed verdict stands on
+    // channels or phases without reading alone); none for an element that passed or has no result.
     static QStringList of(const std::shared_ptr<ITestElement>& element, const QString& module,
                           const AnalyzerRecords::LostChannels& lostNotes);
     // "<channel caption>, <measurement> <value> <unit> (limits <low> to <high> <unit>, <standard>)"
@@ -37,6 +38,10 @@ public:
     // and had no reading by the run's end (an auto-start channel whose pump was never started):
     // the plug-in judged none of its values, and nothing of it is listed as failed.
     static QStringList waitedChannels(const std::shared_ptr<ITestElement>& element, const QString& module);
+    // "phase not reached: no reading: <channel caption>, <row>, <row>" for each channel that
+    // measured but failed for a phase it never reached (a Dual Flow run stopped in its primary
+    // phase): the plug-in judged that phase's rows not at all and failed the channel's caption.
+    static QStringList unreachedPhases(const std::shared_ptr<ITestElement>& element, const QString& module);
 };
 
 } // namespace orvex::app

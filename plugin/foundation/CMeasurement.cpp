@@ -525,7 +525,8 @@ QString CMeasurement::ValToString(const orvex::Variant& value) const {
     return OrvexQuelo4::MUtils::ValToOS_DOT(value, ValueFormat());
 }
 
-QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& report) {
+QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& report,
+                                       const QString& valueInstead) {
     static const char* where = MEASUREMENT_WHERE("CreateReportBody");
     return orvex::guarded(
         where,
@@ -534,14 +535,18 @@ QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& re
             QString description;
             QString preset;
             QString value;
-            const QString unit = m_unit;
+            const QString unit = valueInstead.isEmpty() ? m_unit : QString();
             orvex::step(where, [&] {
                 // The row indents the text itself: a loaded result's rows stand where the run's did.
                 description =
                     kSixBlanks + report->Translate(OrvexQuelo4::MUtils::moduleKey(), unindentedDescription());
             });
-            orvex::step(where, [&] { preset = ValToString(orvex::Variant(m_presetValue)); });
-            orvex::step(where, [&] { value = ValToString(m_value); });
+            // A row without a preset of its own (a caption, a bolus, a demand, the overall error)
+            // leaves the column empty, with or without limits: it printed the 0 it holds.
+            orvex::step(where, [&] {
+                if (m_hasPresetValue) preset = ValToString(orvex::Variant(m_presetValue));
+            });
+            orvex::step(where, [&] { value = valueInstead.isEmpty() ? ValToString(m_value) : valueInstead; });
 
             const auto& standards = OrvexQuelo4::MUtils::maStandards;
             // The last entry of the report's standards stays empty: more than one entry means at

@@ -155,8 +155,10 @@ public:
 
     // The rows of this measurement for the channel's result table, with the limits of the report's
     // standards (MUtils::maStandards) when the report asks for limit columns; an empty text when
-    // the measurement is not to be printed.
-    QString CreateReportBody(const std::shared_ptr<orvex::IReport>& report);
+    // the measurement is not to be printed. A `valueInstead` that is not empty stands in the value
+    // cell, without the unit (a value that is no measurement: "no reading").
+    QString CreateReportBody(const std::shared_ptr<orvex::IReport>& report,
+                             const QString& valueInstead = QString());
 
 private:
     // The description without the indent Load put in front of it: the text as the run had it.

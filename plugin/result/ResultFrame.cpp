@@ -294,7 +294,10 @@ void ResultFrame::ResetChannelResult(const StorePtr& store) {
     for (const MeasurementPtr& m : store->MeasurementColl()) {
         m->setStatus(rs::kNotJudged);
         if (!containsNoCase(m->Key(), kChname)) {
-            m->setValue(orvex::Variant(0));
+            // As the run started it: a row with no value of its own (the PCA "Bolus average"
+            // heading) stays without one, where a bare "0" showed in the grid and the report.
+            const Row* row = rowOf(*store, m->Key());
+            m->setValue(row && !row->zeroAtRun ? orvex::Variant() : orvex::Variant(0));
             m->setMeanValue(orvex::Variant(0));
             m->setMaxValue(orvex::Variant(0));
             continue;
@@ -346,15 +349,39 @@ bool ResultFrame::ChannelWithoutReading(const CChannelStore& store) const {
     return ChannelLost(store) || m_family.testType == 100 || m_family.testType == 300;
 }
 
+const ResultFrame::Row* ResultFrame::rowOf(const CChannelStore& store, const QString& key) const {
+    const QString suffix = store.ChannelKey().mid(6);
+    for (const Row& row : m_rows) {
+        const qsizetype n = qsizetype(qstrlen(row.code));
+        if (key.size() == n + suffix.size() && key.startsWith(QLatin1String(row.code)) &&
+            key.endsWith(suffix))
+            return &row;
+    }
+    return nullptr;
+}
+
+bool ResultFrame::PhaseWithoutReading(const CChannelStore& store) const {
+    return m_family.testType == 300 && ChannelHadReading(store) && store.WaveData() &&
+           store.WaveData()->RateChangedAt() < 0;
+}
+
+bool ResultFrame::ValueWithoutReading(const CChannelStore& store, const CMeasurement& m) const {
+    const QString& key = m.Key();
+    if (containsNoCase(key, kChname)) return false;
+    if (ChannelWithoutReading(store)) return true;
+    return (key.startsWith(QLatin1String("DSFR")) || key.startsWith(QLatin1String("DSVOL"))) &&
+           PhaseWithoutReading(store);
+}
+
 bool ResultFrame::failLostChannels() {
     bool any = false;
     for (const StorePtr& store : m_stores) {
         if (!store || store->ArchivedData() || !ChannelLost(*store)) continue;
         any = true;
         // Values the channel never measured are no failure of the pump: the loss is.
-        const bool measured = ChannelHadReading(*store);
+        // Nor are those of a phase it never reached.
         for (const MeasurementPtr& m : store->MeasurementColl())
-            m->setStatus(measured || containsNoCase(m->Key(), kChname) ? rs::kFailed : rs::kNotJudged);
+            m->setStatus(ValueWithoutReading(*store, *m) ? rs::kNotJudged : rs::kFailed);
     }
     if (any) m_status = rs::kFailed;
     return any;

@@ -112,6 +112,17 @@ public:
     // never ran for the test (an auto-start channel still waiting). Its values are left not
     // judged, and the views say it has no reading rather than show the zeros it started with.
     bool ChannelWithoutReading(const CChannelStore& store) const;
+    // Whether the store's Dual Flow channel measured its primary phase but never reached its
+    // secondary one (stopped or lost before the change of rate; also in a stored result, whose
+    // waveform keeps where the rate changed): the secondary phase's rows hold the zeros they
+    // started with, which are no measurement either.
+    bool PhaseWithoutReading(const CChannelStore& store) const;
+    // Whether the row stands for no reading: a value of a channel without reading, or of a phase
+    // without one. Such a value is left not judged, and the views and the report say "no reading"
+    // in its place. Never a caption row.
+    bool ValueWithoutReading(const CChannelStore& store, const CMeasurement& m) const;
+    // The text a value without reading shows in the grid and the report.
+    static constexpr const char* kNoReading = "no reading";
 
     // ------------------------------------------------------------ live data
     // The tick's intake: every channel run with fresh records, record by record, into its own
@@ -260,6 +271,9 @@ protected:
     float setRateOfStore(const CChannelStore& store) const;
     float setRateOfRow(int32_t row) const;
     void initBuffers(CChannelStore& store, float setRate) const;
+    // The row of the test type a measurement of the store is (its key is the row's code and the
+    // channel's suffix); none for the rows a run adds (a PCA bolus, a demand).
+    const Row* rowOf(const CChannelStore& store, const QString& key) const;
     static bool containsNoCase(const QString& text, const QString& what) {
         return text.contains(what, Qt::CaseInsensitive);
     }

@@ -62,10 +62,15 @@ bool ResultJudge::unreadChannel(const ResultFrame& result, const CChannelStore& 
            !ResultFrame::ChannelHadReading(store);
 }
 
-std::set<const CChannelStore*> ResultJudge::unreadChannels(const ResultFrame& result) {
-    std::set<const CChannelStore*> unread;
-    for (const ResultFrame::StorePtr& store : result.m_stores)
-        if (store && !store->ArchivedData() && unreadChannel(result, *store)) unread.insert(store.get());
+std::set<std::pair<const CChannelStore*, bool>> ResultJudge::unreadChannels(const ResultFrame& result) {
+    std::set<std::pair<const CChannelStore*, bool>> unread;
+    for (const ResultFrame::StorePtr& store : result.m_stores) {
+        if (!store || store->ArchivedData()) continue;
+        if (unreadChannel(result, *store))
+            unread.emplace(store.get(), false);
+        else if (result.PhaseWithoutReading(*store))
+            unread.emplace(store.get(), true);
+    }
     return unread;
 }
 
@@ -87,12 +92,19 @@ bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex:
     if (m_last.round == 0 || m_last.lockoutOnly != lockoutOnly || m_last.limits.lock() != limits ||
         m_last.standards.lock() != standards)
         return false;
-    // A channel's first reading makes every value of it one to judge, changed or not.
+    // A channel's first reading (or a phase's) makes every value of it one to judge, changed or not.
     if (unreadChannels(result) != m_last.unread) return false;
     StoreChanges::Found changed;
     if (!StoreChanges(result.m_stores).since(m_last.stamp, m_last.shape, changed)) return false;
     for (const auto& [index, m] : changed) {
         (void)index;
+        // A value of a phase not reached stays not judged: the stores are judged as a whole.
+        for (const auto& [store, phase] : m_last.unread) {
+            if (!phase) continue;
+            const auto& rows = store->MeasurementColl();
+            const int row = rows.IndexOf(m->Key());
+            if (row != 0 && rows.Item(row) == m && result.ValueWithoutReading(*store, *m)) return false;
+        }
         if (m->JudgedRound() == m_last.round && m->JudgedFailed()) --m_last.failed;
         const bool failed = judgeOne(result, m, limits, standards, Judgement::Check, lockoutOnly, at);
         m->setJudged(m_last.round, failed);
@@ -114,7 +126,22 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
     for (const ResultFrame::StorePtr& store : result.m_stores) {
         if (!store || store->ArchivedData()) continue;
         const bool unread = unreadChannel(result, *store);
+        // A Dual Flow channel stopped before its secondary phase: that phase's rows are not
+        // judged on the zeros they started with, and at the run's end the channel fails for it,
+        // as one with no reading at all does.
+        const bool unreadPhase = !unread && result.PhaseWithoutReading(*store);
         for (const MeasurementPtr& m : store->MeasurementColl()) {
+            if (unreadPhase && (result.ValueWithoutReading(*store, *m) ||
+                                ResultFrame::containsNoCase(m->Key(), QStringLiteral("CHNAME")))) {
+                const bool failed = how == Judgement::Update && !result.ValueWithoutReading(*store, *m);
+                m->setStatus(failed ? rs::kFailed : rs::kNotJudged);
+                m->setJudged(round, failed);
+                if (failed) {
+                    ++failedCount;
+                    result.m_status = rs::kFailed;
+                }
+                continue;
+            }
             if (unread) {
                 // Nothing of it is judged while it has no reading; at the run's end its caption
                 // fails, so that a run with a channel that never measured is no pass.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 
 class CMeasurement;
 class CChannelStore;
@@ -53,13 +54,14 @@ private:
         uint64_t stamp = 0;
         IResultChanges::Shape shape;
         long failed = 0;
-        // The channels (their stores) that had no reading then.
-        std::set<const CChannelStore*> unread;
+        // The channels (their stores) that had no reading then (false), or no reading of a
+        // phase (true).
+        std::set<std::pair<const CChannelStore*, bool>> unread;
     };
     // A Flow or Dual Flow channel that has no reading yet: its pump has not run for the test
     // (an auto-start channel waits for it), and the values it starts with are no measurement.
     static bool unreadChannel(const ResultFrame& result, const CChannelStore& store);
-    static std::set<const CChannelStore*> unreadChannels(const ResultFrame& result);
+    static std::set<std::pair<const CChannelStore*, bool>> unreadChannels(const ResultFrame& result);
 
     // Judges again what changed since the last check, when it judged the same way against the
     // same limits and standards and the result only gained measurements since; whether it did.

@@ -65,7 +65,10 @@ void ResultReport::print(const std::shared_ptr<orvex::IReport>& report,
         if (!store) continue;
         for (const ResultFrame::MeasurementPtr& m : store->MeasurementColl()) {
             orvex::step(wc, [&] {
-                QString body = m->CreateReportBody(report);
+                // A value that is no measurement says so, as the window's grid does.
+                const bool noReading = !store->ArchivedData() && m_result.ValueWithoutReading(*store, *m);
+                QString body = m->CreateReportBody(
+                    report, noReading ? QString::fromLatin1(ResultFrame::kNoReading) : QString());
                 if (body.isEmpty()) return;
                 if (!pending.isEmpty() && m_result.reportRowJoinsTheOneBefore(m->Key())) {
                     pending += body;

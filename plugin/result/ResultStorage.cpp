@@ -183,6 +183,11 @@ void ResultStorage::loadMeasurement(const std::shared_ptr<orvex::IXmlElement>& c
     const QString key = m->Key();
     if (key.contains(kStoredChname, Qt::CaseSensitive)) openChannel(key, m->Description(), current, wc);
     if (!current) return;
+    // A re-test of an earlier version left a bare 0 on a row with no value of its own (the PCA
+    // "Bolus average" heading); it reads as the run left it.
+    if (const ResultFrame::Row* row = m_result.rowOf(*current, key);
+        row && !row->zeroAtRun && m->StoredValue().toString().trimmed() == QLatin1String("0"))
+        m->setValue(orvex::Variant());
     current->AddMeasurement(m);
     if (m_result.m_family.handlesMeanFlow && key == QLatin1String("MEFR") && current->WaveData())
         current->WaveData()->UpdateOverallError(m->StoredValue().toSingle());

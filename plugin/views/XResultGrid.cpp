@@ -185,9 +185,10 @@ std::set<const orvex::IMeasurement*> XResultGrid::valuesWithoutReading(const orv
     const auto* frame = dynamic_cast<const ResultFrame*>(&result);
     if (!frame) return values;
     for (const auto& store : frame->stores()) {
-        if (!store || store->ArchivedData() || !frame->ChannelWithoutReading(*store)) continue;
+        if (!store || store->ArchivedData()) continue;
+        if (!frame->ChannelWithoutReading(*store) && !frame->PhaseWithoutReading(*store)) continue;
         for (const auto& m : store->MeasurementColl())
-            if (m && !m->Key().startsWith(QLatin1String("CHNAME")))
+            if (m && frame->ValueWithoutReading(*store, *m))
                 values.insert(static_cast<const orvex::IMeasurement*>(m.get()));
     }
     return values;
@@ -217,7 +218,7 @@ void XResultGrid::writeValueAndColour(orvex::ListRow* row,
             // The zeros the channel started with are no measurement of its pump. The unit the
             // cell is known by tells this text from the value's own.
             showValue(row, QString::fromLatin1(valueCell()), value, format, unit + QStringLiteral("\n-"),
-                      [] { return QStringLiteral("no reading"); });
+                      [] { return QString::fromLatin1(ResultFrame::kNoReading); });
             return;
         }
         showValue(row, QString::fromLatin1(valueCell()), value, format, unit, [&] {

@@ -127,7 +127,7 @@ private:
         QString text;
     };
     std::unordered_map<const orvex::ListRow*, ShownValue> m_shown;
-    // The values of channels without reading (ResultFrame::ChannelWithoutReading) in the result
+    // The values without reading (ResultFrame::ValueWithoutReading) in the result
     // last shown: they say so instead of showing the zeros the channel started with.
     std::set<const orvex::IMeasurement*> m_withoutReading;
     static std::set<const orvex::IMeasurement*> valuesWithoutReading(const orvex::IResultData& result);

@@ -4,6 +4,7 @@
 #include "tests/e2e/ElementRunFixture.h"
 
 #include "host/IResultData.h"
+#include "host/XTgContentPane.h"
 #include "host/XTgToolbar.h"
 #include "plugin/config/CConfigDualFlow.h"
 #include "plugin/element/CTestDualFlow.h"
@@ -12,11 +13,18 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
+#include "tests/support/PrintedReport.h"
+#include "tests/support/ReportText.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
@@ -194,4 +202,71 @@ TEST_F(DualFlowNoisyCloseRates, PhasesWhereThePumpChanged) {
     EXPECT_NEAR(value(*e, 1, "DPFR"), 100, 1.5);
     EXPECT_NEAR(value(*e, 1, "DSFR"), 95, 1.5);
     EXPECT_NEAR(value(*e, 1, "OERR"), (value(*e, 1, "DSFR") - 95) / 95 * 100, 0.01);
+}
+
+// The user's Stop two seconds into the primary phase (of the pumps' 12 minutes), then Next: the
+// secondary phase was never read. Its rows are not judged on the zeros they started with (the
+// result listed "Secondary Flow 0.00 ml/h" as failed), the channels fail for the phase they did
+// not measure, so the result is no pass, and the report's table says "no reading" for that
+// phase's rows, as the window's grid does, where it printed "0.00 ml/h".
+TEST_F(DualFlowTwoPhases, StoppedInThePrimaryPhaseTheSecondaryHasNoReading) {
+    handChannels({choice(0, 1, 1), choice(0, 2, 2)});
+    const QString row = "10#50#2#4#0#00:00:00";
+    auto e = dualElement({row, row});
+    // The secondary flow judged against limits, which its zeros failed.
+    auto setup = setupWithLimit(*e, "DSFR", "ml/h", 62.5f, 37.5f);
+    ASSERT_TRUE(setup);
+    const auto elapsed = [e](int testChannel) {
+        const auto run = e->vti() ? e->vti()->Channel(QString::number(testChannel), true) : nullptr;
+        const QString rec = run ? TestElementFrame::lastRecord(run->StoreData()) : QString();
+        return rec.isEmpty() ? -1 : MUtils::TimeStringToSeconds(rec.section('|', 4, 4));
+    };
+    int stoppedAt = -1;
+    script.start()
+        .whenThenGoOn(
+            "both channels measure",
+            [&](FTestGuide& w) { return running(w) && elapsed(1) >= 2 && elapsed(2) >= 2 && !e->tickBusy(); },
+            [&](FTestGuide& w) {
+                stoppedAt = elapsed(1);
+                click(w, Toolbar::Stop);
+            })
+        .when(
+            "stopped", runOver,
+            [](FTestGuide& w) {
+                QApplication::processEvents();
+                QTest::mouseClick(w.xcpContents()->pageButton(orvex::XTgContentPane::ResultPageIndex),
+                                  Qt::LeftButton);
+                QApplication::processEvents();
+                orvex::test::screenshot(w, "element", "dualflow-stopped-in-primary-result");
+                click(w, Toolbar::Next);
+            },
+            120);
+    perform(e, setup);
+
+    ASSERT_GE(stoppedAt, 2);
+    // Stopped well inside the primary phase (12 simulated minutes).
+    EXPECT_LT(elapsed(1), 600);
+    const auto result = std::dynamic_pointer_cast<ResultFrame>(e->Result());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Status(), 2);
+    for (int n = 1; n <= 2; ++n) {
+        const auto s = store(*e, n);
+        ASSERT_TRUE(s) << n;
+        EXPECT_TRUE(result->PhaseWithoutReading(*s)) << n;
+        for (const auto& m : s->MeasurementColl()) {
+            const QString key = m->Key();
+            const int expected = key.startsWith("CHNAME") ? 2 : key.startsWith("DS") ? 0 : 1;
+            EXPECT_EQ(m->Status(), expected) << n << " " << key.toStdString();
+        }
+    }
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("dualflow-stopped.pdf");
+    ASSERT_TRUE(orvex::test::printReport(*e, setup, pdf, 0));
+    const QString text = orvex::test::pdfText(pdf).simplified();
+    EXPECT_EQ(text.count("Secondary Flow 50.00 no reading"), 2) << text.toStdString();
+    EXPECT_EQ(text.count("Secondary Volume 4.00 no reading"), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression("(^| )0\\.00 ml/h"))) << text.toStdString();
+    orvex::test::pdfPagesAsPng(pdf,
+                               orvex::test::screenshotDir("element") + "/dualflow-stopped-in-primary-report");
 }

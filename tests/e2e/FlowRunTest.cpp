@@ -12,20 +12,27 @@
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/element/CTestFlow.h"
 #include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/MDeclares.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/XText.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/ResultFrame.h"
+#include "tests/support/PrintedReport.h"
+#include "tests/support/ReportText.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
+#include "vti/HandedInAnswers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -439,3 +446,77 @@ TEST_P(FlowRunWithALateAnswer, EveryChannelStopsAtItsRuleWhileABoxWaits) {
 
 INSTANTIATE_TEST_SUITE_P(TwoAndEightChannels, FlowRunWithALateAnswer, ::testing::Values(2, 8),
                          [](const auto& info) { return std::to_string(info.param) + "Channels"; });
+
+namespace {
+
+// Auto-start channels whose pumps wait an hour for their start unless started by hand.
+class FlowRunWaitingPump : public FlowRun {
+protected:
+    static void SetUpTestSuite() {
+        simulatorArguments = {"--autostart-delay", "3600"};
+        ElementRunFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        ElementRunFixture::TearDownTestSuite();
+        simulatorArguments.clear();
+    }
+};
+
+} // namespace
+
+// The window's run of two auto-start channels, channel 1's pump started by hand and channel 2's
+// never; after channel 1's volume, Stop, then Next. Channel 2 measured nothing: none of its zeros
+// is judged, the result fails for it, and the report's table prints "no reading" in its value
+// cells, as the window's grid does, where it printed "Average flow 120.00 0.00 ml/h" and
+// "Overall percentage error 0.0 %", a perfect pump's values.
+TEST_F(FlowRunWaitingPump, APumpThatNeverStartedPrintsNoReading) {
+    const int com3 = comPorts().at(0);
+    IChannelAnswers::setDefaultFactory([this]() -> std::shared_ptr<IChannelAnswers> {
+        HandedInAnswers::Settings s;
+        const QList<int> ports = comPorts();
+        s.scanPorts.assign(ports.begin(), ports.end());
+        s.channels = {choice(0, 1, 1), choice(0, 2, 2)};
+        s.primeAnswer = IChannelAnswers::PrimeAnswer::AutoStart;
+        return std::make_shared<HandedInAnswers>(s);
+    });
+    auto e = flowElement({"120#1#0#00:00:00", "120#1#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    script
+        .start()
+        // The pump of channel 1 started by hand once its channel waits for it.
+        .when(
+            "channel 1 started by hand",
+            [&](FTestGuide& w) { return running(w) && simulator().flowNow(com3, 1); }, [](FTestGuide&) {})
+        .whenThenGoOn(
+            "channel 1 at its volume", [&](FTestGuide&) { return hasBox(volumeText(1)) && !e->tickBusy(); },
+            [](FTestGuide& w) { click(w, Toolbar::Stop); }, 120)
+        .when(
+            "stopped", runOver,
+            [](FTestGuide& w) {
+                QApplication::processEvents();
+                orvex::test::screenshot(w, "element", "flow-pump-never-started-stopped");
+                click(w, Toolbar::Next);
+            },
+            120);
+    perform(e, setup);
+
+    const auto result = std::dynamic_pointer_cast<ResultFrame>(e->Result());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Status(), 2);
+    const auto waited = store(*e, 2);
+    ASSERT_TRUE(waited);
+    EXPECT_FALSE(ResultFrame::ChannelHadReading(*waited));
+    for (const auto& m : waited->MeasurementColl())
+        EXPECT_EQ(m->Status(), m->Key().startsWith("CHNAME") ? 2 : 0) << m->Key().toStdString();
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("flow-pump-never-started.pdf");
+    ASSERT_TRUE(orvex::test::printReport(*e, setup, pdf, 0));
+    const QString text = orvex::test::pdfText(pdf).simplified();
+    EXPECT_TRUE(text.contains("Average flow 120.00 no reading")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Overall percentage error no reading")) << text.toStdString();
+    EXPECT_EQ(text.count("no reading"), 5) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression("(^| )0\\.00 ml/h"))) << text.toStdString();
+    orvex::test::pdfPagesAsPng(pdf,
+                               orvex::test::screenshotDir("element") + "/flow-pump-never-started-report");
+}

@@ -43,8 +43,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -350,6 +352,56 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
     ASSERT_FALSE(text.isEmpty()) << "the printed report holds no text";
     for (int n = 1; n <= 2; ++n)
         EXPECT_TRUE(text.contains(QStringLiteral("Channel #%1 SN").arg(n))) << n << text.toStdString();
+}
+
+// A Dual Flow run broken off (Ctrl-C) two seconds into its primary phase: the secondary phase was
+// never read, and nothing of it is judged on the zeros it started with. Before, the output and the
+// report's first page said "failed: Channel #1 SN #..., Secondary Flow 0.00 ml/h (limits 37.50 to
+// 62.50 ml/h, Default limits)" for each channel; the report printed again from the stored
+// document said the same.
+TEST_F(OrvexHost, ADualFlowRunStoppedInItsPrimaryPhaseIsNotJudgedOnTheOther) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("dual-stopped.xml");
+    ASSERT_EQ(
+        orvex({"new", "--type", "300", "--channels", "2", "--row", "20#50#5#2#0#00:00:00", "-o", doc}).status,
+        0);
+    Orvex run(runArguments(doc, channelList(ports, 2)));
+    ASSERT_TRUE(run.waitForOutput(
+        QRegularExpression("channel  2  00:0[1-9]:\\d\\d  volume [^\\n]*running\\n"), 120000))
+        << run.output().toStdString();
+    QThread::msleep(2000);
+    run.signal(SIGINT);
+    const Finished f = run.finish();
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    ASSERT_EQ(f.status, 130) << shown;
+    EXPECT_TRUE(f.out.contains("Element 1 (Dual Flow test): Aborted") || f.out.contains(": Aborted"))
+        << shown;
+    EXPECT_FALSE(f.out.contains("Secondary")) << shown;
+    EXPECT_FALSE(f.out.contains("failed: ")) << shown;
+
+    const QString printed = dir.filePath("dual-stopped-printed.pdf");
+    const Finished print = orvex({"print", doc, "-o", printed});
+    ASSERT_EQ(print.status, 0) << print.err.toStdString();
+    for (const QString& pdf : {dir.filePath("dual-stopped.pdf"), printed}) {
+        const QString firstPage = orvex::test::pdfPageTexts(pdf).value(0).simplified();
+        ASSERT_FALSE(firstPage.isEmpty()) << pdf.toStdString();
+        EXPECT_FALSE(firstPage.contains("failed: ")) << pdf.toStdString() << "\n" << firstPage.toStdString();
+        EXPECT_FALSE(firstPage.contains("Secondary Flow 0.00")) << firstPage.toStdString();
+    }
+    // The stored rows of the phase it never reached are not judged; the primary ones are.
+    const auto reopened = open(doc);
+    auto result = std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
+    ASSERT_TRUE(result);
+    for (int n = 1; n <= 2; ++n) {
+        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        ASSERT_TRUE(store) << n;
+        EXPECT_TRUE(result->PhaseWithoutReading(*store)) << n;
+        for (const char* code : {"DSFR", "DSVOL"}) {
+            const auto m = store->MeasurementData(code + QString::number(n) + store->Name(), false);
+            ASSERT_TRUE(m) << code;
+            EXPECT_EQ(m->Status(), 0) << n << " " << code;
+        }
+    }
 }
 
 TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {

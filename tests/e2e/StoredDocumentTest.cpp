@@ -8,6 +8,8 @@
 #include "plugin/result/CResultFlow.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/WidgetAppEnvironment.h"
 
 #include <QApplication>
@@ -112,5 +114,81 @@ TEST_F(StoredDocument, ADamagedChannelCountOpensWithTheRowsThereAre) {
             EXPECT_EQ(result->ChnMeasurementCount(), 2);
         }
         EXPECT_TRUE(opened.xml().contains("<TotalChannels>2</TotalChannels>"));
+    }
+}
+
+// Documents an earlier version stored from window runs, printed with `orvex print`: they mark
+// nothing of what a channel measured beyond its waveform, and the report tells from that alone. A
+// Flow channel whose pump never started (its waveform holds only the sample it starts with) and
+// one lost before its first reading print "no reading" in their value cells, as the window's grid
+// says; before, their rows read "Average flow 120.00 0.00 ml/h 150.00 90.00 Default limits" and
+// "Overall percentage error 0.0 %", and the head said "no measurement failed its limits" beside the
+// Failed verdict without what failed. A re-tested PCA channel's "Bolus average" heading prints
+// as empty as the other channel's (a bare "0" stood there). Their pages are kept as pictures.
+TEST_F(StoredDocument, AnEarlierDocumentPrintsNoReadingWhereAChannelMeasuredNothing) {
+    const QString documents =
+        qEnvironmentVariable("ORVEX_SOURCE_DIR") + QStringLiteral("/tests/e2e/documents/");
+    struct Case {
+        const char* name;
+        const char* file;
+        bool lost;         // channel 2's caption marked lost, as the earlier version stored it
+        QStringList says;  // on the first page, spaces as in the simplified text
+        QStringList never; // anywhere
+    } cases[] = {
+        {"pump never started",
+         "earlier-pump-never-started.xml",
+         false,
+         {"waited for its pump: no reading: Channel #2 SN #00012",
+          "no measurement failed its limits, the test failed for no reading",
+          "Average flow 120.00 no reading 150.00 90.00 Default limits", "Min instant flow 120.00 no reading",
+          "Overall percentage error no reading"},
+         {"0.00 ml/h", " 0.0 %"}},
+        {"lost before its first reading",
+         "earlier-pump-never-started.xml",
+         true,
+         {"lost with no reading: Channel #2 SN #00012",
+          "no measurement failed its limits, the test failed for no reading",
+          "Average flow 120.00 no reading 150.00 90.00 Default limits",
+          "Overall percentage error no reading"},
+         {"0.00 ml/h", " 0.0 %", "waited for its pump"}},
+        {"PCA re-test", "earlier-pca-retest.xml", false, {}, {"Bolus average 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile source(documents + QString::fromLatin1(c.file));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << source.fileName().toStdString();
+        QByteArray bytes = source.readAll();
+        if (c.lost)
+            bytes.replace("<Description>Channel #2 SN #00012</Description>",
+                          "<Description>Channel #2 SN #00012 (lost)</Description>");
+        const QString base = QStringLiteral("earlier-%1").arg(&c - cases);
+        const QString doc = dir.filePath(base + ".xml");
+        QFile copy(doc);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(bytes);
+        copy.close();
+        const QString pdf = dir.filePath(base + ".pdf");
+        const auto printed = runHostProgram({"print", doc, "-o", pdf});
+        ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+        const QStringList pages = orvex::test::pdfPageTexts(pdf);
+        ASSERT_FALSE(pages.isEmpty());
+        const QString all = pages.join(QLatin1Char('\n')).simplified();
+        for (const QString& text : c.says)
+            EXPECT_TRUE(all.contains(text)) << text.toStdString() << "\n" << all.toStdString();
+        for (const QString& text : c.never)
+            EXPECT_FALSE(all.contains(text)) << text.toStdString() << "\n" << all.toStdString();
+        if (QByteArray(c.file).contains("pca")) {
+            // Each channel's "Bolus average" line holds its caption alone.
+            int headings = 0;
+            for (const QString& page : pages)
+                for (const QString& line : page.split(QLatin1Char('\n')))
+                    if (line.simplified().startsWith("Bolus average")) {
+                        EXPECT_EQ(line.simplified(), "Bolus average");
+                        ++headings;
+                    }
+            EXPECT_EQ(headings, 2);
+        }
+        orvex::test::pdfPagesAsPng(pdf, orvex::test::screenshotDir("no-reading") + "/" +
+                                            QString::fromLatin1(c.name).replace(' ', '-'));
     }
 }

@@ -452,9 +452,10 @@ QStringList pageLines(const QString& pdf, int page) {
 
 // A table that goes on at the top of the next page carries its heading there: the header rows of
 // the call that opened it, the rows of one text above its first caption (the analyzer) and the
-// caption row of its block (the row with one text: the result's channel name), whether the break falls
-// between the calls that continue it (the result report adds each measurement row alone) or inside one call.
-// A blank row ends a block, so the next block's caption is its own; a table without a header repeats nothing.
+// caption row of its block (the row with one text: the result's channel name, marked "(continued)"), whether
+// the break falls between the calls that continue it (the result report adds each measurement row alone) or
+// inside one call. A blank row ends a block, so the next block's caption is its own; a table without a header
+// repeats nothing.
 TEST(Report, ATableThatGoesOnToTheNextPageCarriesItsHeadingThere) {
     if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
     QTemporaryDir dir;
@@ -491,21 +492,25 @@ TEST(Report, ATableThatGoesOnToTheNextPageCarriesItsHeadingThere) {
     }
     ASSERT_EQ(firstPages, 2);
     const QStringList page2 = pageLines(pdf, 2);
-    ASSERT_GE(page2.size(), 4);
+    ASSERT_GE(page2.size(), 5);
     EXPECT_TRUE(page2.at(0).startsWith("Result: Preset Value Measurement Unit High Limit Low Limit Standard"))
         << page2.join('\n').toStdString();
     // The analyzer row above the channel's caption heads the rows as well.
     EXPECT_EQ(page2.at(1), "Quelo4 Plus #1");
+    // The caption says that its channel's rows go on here (on a line of its own in the narrow
+    // caption column).
     EXPECT_EQ(page2.at(2), "Channel #1 SN #00011");
-    EXPECT_TRUE(page2.at(3).startsWith("Measurement ")) << page2.at(3).toStdString();
+    EXPECT_EQ(page2.at(3), "(continued)");
+    EXPECT_TRUE(page2.at(4).startsWith("Measurement ")) << page2.at(4).toStdString();
     // Channel 2's rows on page 3 are headed by its own caption, not channel 1's, under the
     // analyzer both are on.
     const QStringList page3 = pageLines(pdf, 3);
-    ASSERT_GE(page3.size(), 4);
+    ASSERT_GE(page3.size(), 5);
     EXPECT_TRUE(page3.at(0).startsWith("Result: ")) << page3.join('\n').toStdString();
     EXPECT_EQ(page3.at(1), "Quelo4 Plus #1");
     EXPECT_EQ(page3.at(2), "Channel #2 SN #00012");
-    EXPECT_TRUE(page3.at(3).startsWith("Second ")) << page3.at(3).toStdString();
+    EXPECT_EQ(page3.at(3), "(continued)");
+    EXPECT_TRUE(page3.at(4).startsWith("Second ")) << page3.at(4).toStdString();
     EXPECT_FALSE(page3.join('\n').contains("Channel #1")) << page3.join('\n').toStdString();
     // The one call: its header again above its rows on the next page, and no caption.
     const QStringList page5 = pageLines(pdf, 5);

@@ -68,7 +68,8 @@ inline QStringList pdfWordBoxes(const QString& pdf) {
 // Where a printed result table reads wrongly: one line for each result row (a line that starts
 // with one of the `measurements`' captions and ends with the name of the `standard`) that stands on
 // its page without the table's column heading ("Result:") above it, or without its channel's
-// caption row (a line that is one of the `channels`' captions) between that heading and it.
+// caption row (a line that is one of the `channels`' captions, or one marked "(continued)")
+// between that heading and it.
 inline QStringList rowsWithoutTheirHeading(const QString& pdf, const QStringList& measurements,
                                            const QStringList& channels, const QString& standard) {
     QStringList problems;
@@ -81,7 +82,9 @@ inline QStringList rowsWithoutTheirHeading(const QString& pdf, const QStringList
             if (line.startsWith(QLatin1String("Result:"))) {
                 heading = true;
                 channel.clear();
-            } else if (channels.contains(line)) {
+            } else if (channels.contains(line) || (line.endsWith(QLatin1String(" (continued)")) &&
+                                                   channels.contains(line.chopped(12)))) {
+                // Repeated at the top of a page the table goes on to, marked so.
                 channel = line;
             } else if (line.endsWith(standard) &&
                        std::any_of(measurements.begin(), measurements.end(),

@@ -568,3 +568,54 @@ TEST_F(ResultFrame, ChannelSerialsForTheGraphs) {
     result->FindFlowValues(max, min, mean, "");
     EXPECT_FLOAT_EQ(max + min + mean, 0);
 }
+
+// A Dual Flow channel stopped in its primary phase never read its secondary one: the secondary
+// rows keep the zeros they started with and are not judged on them (a headless run stopped by
+// Ctrl-C listed "failed: ... Secondary Flow 0.00 ml/h" for each channel); at the run's end the
+// channel fails for the phase it did not measure, as one that measured nothing does, so that such
+// a result is no pass. Once the phase is read, its rows are judged as any.
+TEST_F(ResultFrame, APhaseWithoutReadingIsNotJudgedOnItsZeros) {
+    auto config = configWith<CConfigDualFlow>({"10#50#5#15#0#00:00:00"});
+    auto result = std::make_shared<CResultDualFlow>();
+    result->Initialize(0, config);
+    auto runs = useRuns({{1, "D"}});
+    result->ClearNAddInitailMeasurements(config);
+    const auto store = result->ChannelStoreData(1);
+    auto limits = std::make_shared<FailingLimits>();
+    limits->failing = {"DSFR1D", "DSVOL1D"};
+    auto standards = std::make_shared<orvex::Standards>();
+    auto element = std::make_shared<orvex::BaseTestElement>();
+    element->SetLimits(limits);
+
+    deliver(runs[0], "0|||m|00:00:10|10.000|3.50|49.875|3.50|True|49.875;");
+    result->StoreValues(tick(), true);
+    EXPECT_TRUE(result->PhaseWithoutReading(*store));
+    for (int round = 0; round < 2; ++round) {
+        // The check from the last one, then one from scratch.
+        result->CheckLimits(limits, standards);
+        EXPECT_EQ(result->Status(), 1) << round;
+        EXPECT_EQ(row(store, "DSFR1D")->Status(), 0) << round;
+        EXPECT_EQ(row(store, "DSVOL1D")->Status(), 0) << round;
+        EXPECT_EQ(row(store, "DPFR1D")->Status(), 1) << round;
+        // Its caption waits for the run's end, as that of a channel without reading does.
+        EXPECT_EQ(row(store, "CHNAME1D")->Status(), 0) << round;
+    }
+    result->UpdateResult(element, standards, false, false);
+    EXPECT_EQ(result->Status(), 2);
+    EXPECT_EQ(row(store, "CHNAME1D")->Status(), 2);
+    EXPECT_EQ(row(store, "DSFR1D")->Status(), 0);
+    EXPECT_EQ(row(store, "DPFR1D")->Status(), 1);
+    // Stopped by the user: as it stood.
+    result->UpdateResult(element, standards, true, false);
+    EXPECT_EQ(result->Status(), 3);
+    EXPECT_EQ(row(store, "DSFR1D")->Status(), 0);
+
+    runs[0]->setPrimaryVolumeTime("3.5$252");
+    deliver(runs[0], "0|48|10.00|m|00:43:12|0|0|48.5|10.00|False|48.5;");
+    result->StoreValues(tick(), true);
+    EXPECT_FALSE(result->PhaseWithoutReading(*store));
+    result->CheckLimits(limits, standards);
+    EXPECT_EQ(result->Status(), 2);
+    EXPECT_EQ(row(store, "DSFR1D")->Status(), 2);
+    EXPECT_EQ(row(store, "CHNAME1D")->Status(), 1);
+}

@@ -286,7 +286,9 @@ TEST_F(PcaResult, ResetRemovesTheBolusRows) {
     EXPECT_EQ(guide.removed.last(), "BolusLock1");
     EXPECT_EQ(guide.updates.size(), 1u);
     EXPECT_EQ(row(store, "CHNAME1A")->DescriptionText(), "A");
-    EXPECT_EQ(text(row(store, "MEBN1A")), "0");
+    // The "Bolus average" heading has no value of its own, as at the run's start (it held a bare 0).
+    EXPECT_EQ(text(row(store, "MEBN1A")), "");
+    EXPECT_EQ(text(row(store, "MEBD1A")), "0");
     EXPECT_EQ(store->LockOutTime(), 0);
     EXPECT_TRUE(store->BolusData().isEmpty());
     // The channel's own row, not the basal rate typed last.

@@ -8,6 +8,7 @@
 #include "host/MtiRecord.h"
 #include "host/Report.h"
 #include "host/TestSetup.h"
+#include "plugin/result/CResultDualFlow.h"
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
 #include "plugin/result/CResultPCA.h"
@@ -255,4 +256,111 @@ TEST_F(ResultReport, ABolusBlockStaysWholeOnAPage) {
         EXPECT_EQ(rowsOwed, 0) << "page " << p + 1 << " ends inside a block";
     }
     EXPECT_EQ(blocks, kBoluses + 1);
+}
+
+namespace {
+
+// The cells of the table row the report gives a measurement ("|description|preset|value|unit;"
+// without limits), by the measurement's key; empty when it printed none.
+QStringList reportCells(CallRecorder& report, OrvexQuelo4::ResultFrame& result, const QString& key) {
+    report.bodies.clear();
+    result.PrintReport(std::shared_ptr<orvex::IReport>(&report, [](auto*) {}), nullptr);
+    // Each measurement prints one row, in the result's order; blank rows part the channels.
+    QStringList lines;
+    for (const QString& body : report.bodies)
+        for (const QString& line : body.split(QLatin1Char(';')))
+            if (!line.trimmed().isEmpty()) lines << line;
+    qsizetype at = 0;
+    for (const auto& store : result.stores()) {
+        if (!store) continue;
+        for (const auto& m : store->MeasurementColl()) {
+            if (m->Key() == key) {
+                QStringList cells = lines.value(at).split(QLatin1Char('|')).mid(1);
+                for (QString& cell : cells)
+                    cell = cell.trimmed();
+                return cells;
+            }
+            ++at;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// What the report's result table prints where the result holds no measurement: "no reading"
+// without a unit in the value cells of a Flow channel whose pump never ran and of the secondary
+// phase of a Dual Flow channel stopped before it (the zeros they started with read as a pump's
+// values); no preset where a row has none of its own (a caption, the overall error: a stray "0"
+// stood there in a document without standards, and the caption so read as a row of values); and
+// the "Bolus average" heading of a re-tested PCA channel as empty as the other channel's (a bare
+// "0" stood there).
+TEST_F(ResultReport, WhatHoldsNoMeasurementPrintsNone) {
+    CallRecorder report(0);
+
+    auto flowConfig = configWith<CConfigFlow>({"120#1#0#00:00:00", "120#1#0#00:00:00"});
+    auto flow = std::make_shared<CResultFlow>();
+    flow->Initialize(0, flowConfig);
+    auto flowRuns = useRuns({{1, "A"}, {2, "B"}});
+    flow->ClearNAddInitailMeasurements(flowConfig);
+    QString records;
+    for (int s = 1; s <= 30; ++s)
+        records += QStringLiteral("0|120|%1|m|%2|120;")
+                       .arg(s * 120 / 3600.0, 0, 'f', 3)
+                       .arg(OrvexQuelo4::MUtils::SecondsToTimeString(s));
+    deliver(flowRuns[0], records);
+    flow->StoreValues(tick("1,2,"), true);
+    for (const char* code : {"MAVGFR", "MIFR", "MAFR", "VOL", "OERR"}) {
+        SCOPED_TRACE(code);
+        const QStringList read = reportCells(report, *flow, QString::fromLatin1(code) + "1A");
+        ASSERT_GE(read.size(), 4);
+        EXPECT_NE(read.at(2), "no reading");
+        EXPECT_FALSE(read.at(2).isEmpty());
+        const QStringList unread = reportCells(report, *flow, QString::fromLatin1(code) + "2B");
+        ASSERT_GE(unread.size(), 4);
+        EXPECT_EQ(unread.at(2), "no reading");
+        EXPECT_EQ(unread.at(3), "");
+        // The preset stays: the rate the pump was set to.
+        if (QByteArray(code) != "OERR") {
+            EXPECT_FALSE(unread.at(1).isEmpty());
+        }
+    }
+    // No preset of their own: the caption and the overall error.
+    for (const QString& key : {QStringLiteral("CHNAME1A"), QStringLiteral("OERR1A")}) {
+        const QStringList cells = reportCells(report, *flow, key);
+        ASSERT_GE(cells.size(), 2) << key.toStdString();
+        EXPECT_EQ(cells.at(1), "") << key.toStdString() << ": " << cells.join('|').toStdString();
+    }
+    EXPECT_EQ(reportCells(report, *flow, "CHNAME1A").mid(1).join(QString()), "");
+
+    // Dual Flow: stopped in its primary phase, then read in its secondary one.
+    auto dualConfig = configWith<CConfigDualFlow>({"10#50#5#15#0#00:00:00"});
+    auto dual = std::make_shared<CResultDualFlow>();
+    dual->Initialize(0, dualConfig);
+    auto dualRuns = useRuns({{1, "D"}});
+    dual->ClearNAddInitailMeasurements(dualConfig);
+    deliver(dualRuns[0], "0|||m|00:00:10|10.000|3.50|49.875|3.50|True|49.875;");
+    dual->StoreValues(tick(), true);
+    for (const char* code : {"DSFR", "DSVOL"})
+        EXPECT_EQ(reportCells(report, *dual, QString::fromLatin1(code) + "1D").value(2), "no reading")
+            << code;
+    for (const char* code : {"DPFR", "DPVOL", "OERR"})
+        EXPECT_NE(reportCells(report, *dual, QString::fromLatin1(code) + "1D").value(2), "no reading")
+            << code;
+    dualRuns[0]->setPrimaryVolumeTime("3.5$252");
+    deliver(dualRuns[0], "0|48|10.00|m|00:43:12|0|0|48.5|10.00|False|48.5;");
+    dual->StoreValues(tick(), true);
+    EXPECT_EQ(reportCells(report, *dual, "DSFR1D").value(2), "48.50");
+
+    // PCA: an air bubble, then a re-test of that channel.
+    auto pcaConfig = configWith<CConfigPCA>({"1#10#01:00#10#5#0#0#00:00:00", "1#10#01:00#10#5#0#0#00:00:00"});
+    auto pca = std::make_shared<CResultPCA>();
+    pca->Initialize(0, pcaConfig);
+    useRuns({{1, "P"}, {2, "Q"}});
+    pca->ClearNAddInitailMeasurements(pcaConfig);
+    pca->ResetChannelResult(pca->ChannelStoreData(1));
+    for (const QString& key : {QStringLiteral("MEBN1P"), QStringLiteral("MEBN2Q")}) {
+        EXPECT_EQ(text(row(pca->ChannelStoreData(key == "MEBN1P" ? 1 : 2), key)), "") << key.toStdString();
+        EXPECT_EQ(reportCells(report, *pca, key).mid(1).join(QString()), "") << key.toStdString();
+    }
 }
