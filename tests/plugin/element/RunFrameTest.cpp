@@ -91,6 +91,14 @@ template <> QString recordAtFiveSeconds<CTestDualFlow>() {
 template <> QString recordAtFiveSeconds<CTestPCA>() {
     return QStringLiteral("0|10|1|m|00:00:05|^^0^^0|10|5;");
 }
+// A record of a run that has measured all it is judged on: a Dual Flow channel past its primary
+// phase (one stopped in it has no reading of its secondary phase, and is no pass).
+template <class Element> QString measuredRecord() {
+    return recordAtFiveSeconds<Element>();
+}
+template <> QString measuredRecord<CTestDualFlow>() {
+    return QStringLiteral("0|10|1|m|00:00:05|0|0|10|1|False|10;");
+}
 
 template <class Element> class RunFrame : public elementtest::ElementTest {
 protected:
@@ -348,15 +356,16 @@ TYPED_TEST(RunFrame, AChannelThatReachesItsRuleWhileABoxWaitsStopsInThatTick) {
 }
 
 // The window left (Abort) during the automatic advance's wait after a passed run: the user's
-// choice stands, the advance does not record 0 over it. The channel measured before the stop (a
-// Flow channel without reading is no pass at the stop).
+// choice stands, the advance does not record 0 over it. The channel measured what it is judged on
+// before the stop (a Flow channel without reading, or a Dual Flow one in its primary phase, is no
+// pass at the stop).
 TYPED_TEST(RunFrame, WindowLeftDuringTheAdvanceKeepsTheUsersChoice) {
     this->fresh(1);
     this->config()->setAutoAdvance(true);
     auto run = this->access->addRun(1, 1);
     this->perform([&](FTestGuide& w) {
         this->start(w);
-        ScriptedAccess::deliver(run, recordAtFiveSeconds<TypeParam>());
+        ScriptedAccess::deliver(run, measuredRecord<TypeParam>());
         this->access->queuePass(QStringLiteral("1,"));
         emit w.ResultTimerTick();
         ASSERT_EQ(this->element->result()->Status(), 1);
