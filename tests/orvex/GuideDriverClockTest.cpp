@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -75,12 +76,10 @@ TEST(GuideDriverClock, EachChannelsClockIsReadOncePerTickOrLook) {
 
     w.window.show();
     driver.start();
-    for (int i = 0; i < 200 && !driver.sawRunning(); ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(driver.sawRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.sawRunning(); }, 10'000));
 
     int ticks = 0;
-    for (int second = 0; second <= 10'005; second += 3) {
+    for (int second = 0; second <= 10'020; second += 3) {
         clock[1] = second;
         clock[2] = std::max(0, second - 7);
         settle();
@@ -91,8 +90,7 @@ TEST(GuideDriverClock, EachChannelsClockIsReadOncePerTickOrLook) {
         QApplication::processEvents();
     }
     // The last demands are given at the looks that follow.
-    for (int i = 0; i < 200 && given + refused < 2000; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return given + refused == 2000; }, 10'000));
     settle();
     driver.stop();
     EXPECT_EQ(driver.resultTicks(), ticks);
