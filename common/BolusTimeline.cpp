@@ -2,7 +2,8 @@
 
 #include "common/LiveRecordFields.h"
 
-#include <QStringList>
+#include <QList>
+#include <QStringView>
 #include <algorithm>
 #include <limits>
 
@@ -12,19 +13,27 @@ namespace {
 
 constexpr int64_t kPca = 400;
 
+// A record's fields, as views into it: a PCA record carries its channel's whole bolus list, which
+// a copy would repeat for every record of every look.
+using Fields = QList<QStringView>;
+
+QStringView field(const Fields& fields, RecordField f) {
+    return fields.value(LiveRecordFields::position(kPca, f));
+}
+
 // A number field of a record; `fallback` where it is empty or no number.
-double numberOf(const QString& text, double fallback) {
+double numberOf(QStringView text, double fallback) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     return ok ? v : fallback;
 }
 
 // "hh:mm:ss" in seconds; -1 where it is none.
-double elapsedSeconds(const QString& text) {
-    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+double elapsedSeconds(QStringView text) {
+    const auto parts = text.trimmed().split(QLatin1Char(':'));
     if (parts.size() != 3) return -1;
     double s = 0;
-    for (const QString& p : parts) {
+    for (const QStringView p : parts) {
         bool ok = false;
         const int v = p.toInt(&ok);
         if (!ok) return -1;
@@ -33,11 +42,17 @@ double elapsedSeconds(const QString& text) {
     return s;
 }
 
+// The record's time (s): its newest sample's, else its elapsed time; -1 where it has neither.
+double recordSeconds(const Fields& fields) {
+    return numberOf(field(fields, RecordField::LastSampleSeconds),
+                    elapsedSeconds(field(fields, RecordField::Elapsed)));
+}
+
 // The duration (s) of the completed bolus entry "number@volume@duration@rate"; -1 when unreadable.
 double entryDuration(QStringView entry) {
     const auto parts = entry.split(QLatin1Char('@'));
     if (parts.size() < 4) return -1;
-    return numberOf(parts[2].toString(), -1);
+    return numberOf(parts[2], -1);
 }
 
 } // namespace
@@ -52,41 +67,41 @@ void BolusTimeline::clear() {
     m_uncountedStart = -1;
     m_boluses.clear();
     m_samples.clear();
+    m_lastSeconds = -1;
     m_completed = 0;
 }
 
 void BolusTimeline::take(const QString& data) {
-    const QStringList records = data.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const auto records = QStringView(data).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (records.isEmpty()) return;
     // A batch whose newest record is older than the newest taken in belongs to a channel that
     // started again (its clock begins at 0 once more): what was taken in is another run's.
-    const QString newest = records.back();
-    const double newestSeconds =
-        numberOf(LiveRecordFields::fieldOf(kPca, newest, RecordField::LastSampleSeconds),
-                 elapsedSeconds(LiveRecordFields::fieldOf(kPca, newest, RecordField::Elapsed)));
+    const Fields newest = records.back().split(QLatin1Char('|'));
+    const double newestSeconds = recordSeconds(newest);
     if (newestSeconds >= 0 && newestSeconds < lastSeconds()) clear();
-    for (const QString& r : records)
-        takeRecord(r);
+    for (qsizetype k = 0; k + 1 < records.size(); ++k)
+        takeRecord(records.at(k).split(QLatin1Char('|')));
+    takeRecord(newest);
 }
 
-void BolusTimeline::takeRecord(const QString& record) {
-    const LiveRecordFields f(kPca, record);
-    const double seconds =
-        numberOf(f.field(RecordField::LastSampleSeconds), elapsedSeconds(f.field(RecordField::Elapsed)));
+void BolusTimeline::takeRecord(const QList<QStringView>& f) {
+    const double seconds = recordSeconds(f);
     if (seconds < 0 || seconds <= lastSeconds()) return;
-    const QString exact = f.field(RecordField::ExactVolume);
-    m_samples.push_back({seconds, numberOf(exact.isEmpty() ? f.field(RecordField::Volume) : exact, 0)});
+    m_lastSeconds = seconds;
+    if (m_keepSamples) {
+        const QStringView exact = field(f, RecordField::ExactVolume);
+        m_samples.push_back({seconds, numberOf(exact.isEmpty() ? field(f, RecordField::Volume) : exact, 0)});
+    }
 
     // "list^^started^^completed" and, while a bolus is under way, "^^entry" of it.
-    const QString text = f.field(RecordField::BolusText);
-    const QStringList parts = text.split(QStringLiteral("^^"));
+    const auto parts = field(f, RecordField::BolusText).split(QStringLiteral("^^"));
     if (parts.size() < 3) return;
     bool ok = false;
     const long long started = parts.at(1).toLongLong(&ok);
     if (!ok) return;
     const long long completed = parts.at(2).toLongLong(&ok);
     if (!ok) return;
-    const double startSeconds = numberOf(f.field(RecordField::BolusStartSeconds), seconds);
+    const double startSeconds = numberOf(field(f, RecordField::BolusStartSeconds), seconds);
     // A bolus under way that the counts do not have yet (it began in the record's last seconds):
     // it began its duration before the record.
     m_uncountedStart = -1;
@@ -102,8 +117,7 @@ void BolusTimeline::takeRecord(const QString& record) {
     if (!m_boluses.empty() && m_boluses.back().end < 0) m_boluses.back().start = startSeconds;
     // The boluses completed since the last record: their entries are the last ones of the list.
     if (completed > m_completed) {
-        const QString& list = parts.at(0);
-        const auto entries = QStringView(list).split(QStringLiteral("##"), Qt::SkipEmptyParts);
+        const auto entries = parts.at(0).split(QStringLiteral("##"), Qt::SkipEmptyParts);
         for (long long k = m_completed; k < completed && k < static_cast<long long>(m_boluses.size()); ++k) {
             const qsizetype at = entries.size() - (completed - k);
             const double duration = at >= 0 ? entryDuration(entries.at(at)) : -1;

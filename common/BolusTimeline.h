@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringView>
 #include <vector>
 
 namespace orvex {
@@ -27,6 +29,11 @@ public:
     // Demands this close before the last one before a bolus are one request with it.
     static constexpr double kResponseSeconds = 5;
 
+    // Whether the samples are kept: a reader of the boluses and the channel's time alone keeps
+    // none, and so no memory that grows with every record of every channel.
+    enum class Samples { Keep, None };
+    explicit BolusTimeline(Samples samples = Samples::Keep) : m_keepSamples(samples == Samples::Keep) {}
+
     // Takes in the records of a live data string (";"-ended PCA records); records not newer than
     // the last one taken in are passed over, so the same batch may come again.
     void take(const QString& data);
@@ -36,9 +43,10 @@ public:
     // The boluses counted, and one the newest record shows under way before the count has it
     // (a bolus begun in its last seconds), in order.
     std::vector<Bolus> boluses() const;
+    // None with Samples::None.
     const std::vector<Sample>& samples() const { return m_samples; }
     // The channel's time of its newest record (s); -1 before the first.
-    double lastSeconds() const { return m_samples.empty() ? -1 : m_samples.back().seconds; }
+    double lastSeconds() const { return m_lastSeconds; }
 
     // For each demand (the channel's time of it, in order), whether a bolus answered it.
     static std::vector<bool> answered(const std::vector<double>& demands, const std::vector<Bolus>& boluses);
@@ -47,11 +55,14 @@ public:
     }
 
 private:
-    void takeRecord(const QString& record);
+    // One record's "|"-fields.
+    void takeRecord(const QList<QStringView>& fields);
 
+    bool m_keepSamples = true;
     std::vector<Bolus> m_boluses;
     double m_uncountedStart = -1; // where the bolus under way the count does not have yet began
     std::vector<Sample> m_samples;
+    double m_lastSeconds = -1;
     long long m_completed = 0; // boluses whose end is known
 };
 

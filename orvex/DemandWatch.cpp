@@ -34,6 +34,13 @@ void DemandWatch::given(int testChannel, int second) {
     m_order.push_back({testChannel, second});
 }
 
+size_t DemandWatch::samplesKept() const {
+    size_t kept = 0;
+    for (const auto& [channel, c] : m_channels)
+        kept += c.timeline.samples().size();
+    return kept;
+}
+
 int DemandWatch::channelsDemanded() const {
     return static_cast<int>(std::count_if(m_channels.begin(), m_channels.end(),
                                           [](const auto& c) { return !c.second.given.empty(); }));

@@ -35,14 +35,17 @@ public:
 
     // The bolus starts counted by the last record of a channel's live data string; -1 without one.
     static int64_t bolusStarts(const QString& data);
+    // The flow samples kept: none. Only the channels' boluses and times are read, and a sample
+    // per record of every channel of a long run, whatever its test type, would grow for nothing.
+    size_t samplesKept() const;
 
 private:
     struct Channel {
         std::vector<double> given; // the channel's time of each demand (s)
-        BolusTimeline timeline;
+        BolusTimeline timeline{BolusTimeline::Samples::None};
     };
     std::map<int, Channel> m_channels; // by test channel
-    std::vector<Demand> m_order;        // every demand, in the order given
+    std::vector<Demand> m_order;       // every demand, in the order given
 };
 
 } // namespace orvex::app

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
+#include <iterator>
 
 namespace orvex::app {
 
@@ -36,6 +37,7 @@ void GuideDriver::start() {
     m_startClicked = m_sawRunning = m_ended = m_closing = m_stopRequested = m_forced = false;
     m_closePolls = m_triggered = m_stopClicks = 0;
     m_handled.assign(m_triggers.size(), false);
+    m_firstOpen = 0;
     m_resultTicks = 0;
     m_guideShot = QImage();
     m_abortedText.clear();
@@ -72,28 +74,47 @@ void GuideDriver::pace() {
     armTrigger();
 }
 
-bool GuideDriver::due(const Demand& demand) const {
-    if (!m_clock) return (Clock::elapsedMs() - m_runStartMs) / 1000 >= demand.second;
-    const std::optional<int> seconds = m_clock(demand.testChannel);
+bool GuideDriver::Clocks::due(const Demand& demand) {
+    if (!m_driver.m_clock) return (Clock::elapsedMs() - m_driver.m_runStartMs) / 1000 >= demand.second;
+    auto read = std::find_if(m_read.begin(), m_read.end(),
+                             [&](const auto& r) { return r.first == demand.testChannel; });
+    if (read == m_read.end()) {
+        m_read.emplace_back(demand.testChannel, m_driver.m_clock(demand.testChannel));
+        read = std::prev(m_read.end());
+    }
+    const std::optional<int>& seconds = read->second;
     return seconds && *seconds >= demand.second - 1;
 }
 
+std::optional<size_t> GuideDriver::nextDue(Clocks& clocks, size_t from, std::vector<int>& waiting) const {
+    for (size_t i = from; i < m_triggers.size(); ++i) {
+        if (m_handled.at(i)) continue;
+        const Demand& demand = m_triggers.at(i);
+        if (std::find(waiting.begin(), waiting.end(), demand.testChannel) != waiting.end()) continue;
+        if (clocks.due(demand)) return i;
+        // Without the channels' clocks every demand counts on the one clock of the run.
+        if (!m_clock) return std::nullopt;
+        waiting.push_back(demand.testChannel);
+        if (waiting.size() >= m_channelCount) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 bool GuideDriver::anyDue() const {
-    for (size_t i = 0; i < m_triggers.size(); ++i)
-        if (!m_handled.at(i) && due(m_triggers.at(i))) return true;
-    return false;
+    Clocks clocks(*this);
+    std::vector<int> waiting;
+    return nextDue(clocks, m_firstOpen, waiting).has_value();
 }
 
 void GuideDriver::armTrigger() {
     // No channel's clock runs ahead of the one that started with the run: the next demand is due
     // at that clock's second at the earliest, and then each tick tells whether its channel is
     // there. Past that time the ticks alone bring the looks.
-    const auto next = std::find(m_handled.begin(), m_handled.end(), false);
-    if (next == m_handled.end()) {
+    if (m_firstOpen >= m_triggers.size()) {
         m_triggerTimer.stop();
         return;
     }
-    const int second = m_triggers.at(static_cast<size_t>(next - m_handled.begin())).second;
+    const int second = m_triggers.at(m_firstOpen).second;
     const qint64 dueMs = static_cast<qint64>(m_clock ? second - 1 : second) * 1000;
     const qint64 left = dueMs - (Clock::elapsedMs() - m_runStartMs);
     if (left > 0)
@@ -110,6 +131,12 @@ void GuideDriver::setTriggers(std::vector<Demand> demands) {
     });
     m_triggers = std::move(demands);
     m_handled.assign(m_triggers.size(), false);
+    m_firstOpen = 0;
+    std::vector<int> channels;
+    for (const Demand& d : m_triggers)
+        if (std::find(channels.begin(), channels.end(), d.testChannel) == channels.end())
+            channels.push_back(d.testChannel);
+    m_channelCount = channels.size();
 }
 
 bool GuideDriver::showChannel(QWidget* window, int testChannel) {
@@ -239,10 +266,14 @@ void GuideDriver::look() {
     }
     if (state == 1) {
         // Every demand due by now, one channel after the other; each channel's at its own time.
-        for (size_t i = 0; m_window && i < m_triggers.size(); ++i) {
-            if (m_handled.at(i) || !due(m_triggers.at(i))) continue;
-            const Demand demand = m_triggers.at(i);
-            m_handled[i] = true;
+        Clocks clocks(*this);
+        std::vector<int> waiting;
+        for (auto i = nextDue(clocks, m_firstOpen, waiting); m_window && i;
+             i = nextDue(clocks, *i + 1, waiting)) {
+            const Demand demand = m_triggers.at(*i);
+            m_handled[*i] = true;
+            while (m_firstOpen < m_handled.size() && m_handled.at(m_firstOpen))
+                ++m_firstOpen;
             ++m_triggered;
             // A click on a button that is off does nothing: the demand is not given, and that is
             // never left unsaid.

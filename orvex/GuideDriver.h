@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -121,9 +122,24 @@ private:
     void pace();
     // A look at the earliest clock time the next trigger still to press can be due.
     void armTrigger();
-    // Whether the demand's channel has reached its second.
-    bool due(const Demand& demand) const;
+    // The channels' clocks as one tick or look reads them: each channel's asked at most once,
+    // however many of its demands wait (a clock read goes through the channel's newest record).
+    class Clocks {
+    public:
+        explicit Clocks(const GuideDriver& driver) : m_driver(driver) {}
+        // Whether the demand's channel has reached its second.
+        bool due(const Demand& demand);
+
+    private:
+        const GuideDriver& m_driver;
+        std::vector<std::pair<int, std::optional<int>>> m_read; // by test channel, as asked
+    };
     bool anyDue() const;
+    // The first demand from `from` on that is due and not handled yet. Demands come in the order
+    // of their seconds, so once one of a channel's is not due none of its later ones is: such a
+    // channel joins `waiting` and is passed over, and once every channel waits the search ends.
+    // The work thus follows the demands due, not those still to come.
+    std::optional<size_t> nextDue(Clocks& clocks, size_t from, std::vector<int>& waiting) const;
     // Puts the test channel on view in the window, as the user picks it from the channel list;
     // false when the window lists no such channel.
     static bool showChannel(QWidget* window, int testChannel);
@@ -134,6 +150,8 @@ private:
     QElapsedTimer m_sincePoll;
     std::vector<Demand> m_triggers;
     std::vector<bool> m_handled; // each trigger given or refused
+    size_t m_firstOpen = 0;      // every trigger before it handled
+    size_t m_channelCount = 0;   // the test channels the triggers are for
     ChannelClock m_clock;
     std::function<void()> m_hook;
     std::function<void(const Demand&)> m_refused;

@@ -3,6 +3,8 @@
 #include "common/LiveRecordFields.h"
 #include "common/TimeTexts.h"
 
+#include <cstring>
+
 namespace orvex::app {
 
 namespace {
@@ -51,6 +53,24 @@ Reading lastReading(const QString& storeData, long testId) {
     }
 }
 
+// Where the last record of data[0, end) begins: after the ";" before it, or at 0. The search
+// goes through the record's bytes with the C library's search, which passes over a long bolus
+// list many times faster than a search character by character.
+qsizetype lastRecordStart(QStringView data, qsizetype end) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.utf16());
+    size_t n = static_cast<size_t>(end) * sizeof(char16_t);
+    while (n > 0) {
+        const void* hit = memrchr(bytes, ';', n);
+        if (!hit) return 0;
+        const auto at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);
+        // The byte is a ";" character's own, or half of another character.
+        const auto character = static_cast<qsizetype>(at / sizeof(char16_t));
+        if (data.at(character) == u';') return character + 1;
+        n = at;
+    }
+    return 0;
+}
+
 } // namespace
 
 QString RunProgress::line(int testChannel, const QString& storeData, long testId, bool stopped, bool lost,
@@ -76,15 +96,26 @@ bool RunProgress::noReading(const QString& storeData, long testId) {
 }
 
 std::optional<int> RunProgress::clockSeconds(const QString& storeData, long testId) {
-    // Asked on every result tick while demands wait: the last record alone is read, not the run.
-    qsizetype end = storeData.size();
-    while (end > 0 && storeData.at(end - 1) == QLatin1Char(';'))
+    // Asked on every result tick while demands wait: the last record alone is read, and of it
+    // only the fields up to its elapsed time, without a copy. A PCA record carries its channel's
+    // whole bolus list (some 50,000 characters late in a long run) behind that field.
+    const QStringView data(storeData);
+    qsizetype end = data.size();
+    while (end > 0 && data.at(end - 1) == u';')
         --end;
     if (end == 0) return std::nullopt;
-    const qsizetype from = storeData.lastIndexOf(QLatin1Char(';'), end - 1) + 1;
-    const QString record = storeData.mid(from, end - from);
+    const QStringView record = data.sliced(0, end).sliced(lastRecordStart(data, end));
     const long type = testtype::indexOf(testId) ? testId : 100;
-    return TimeTextSeconds(LiveRecordFields::fieldOf(type, record, RecordField::Elapsed).trimmed());
+    const int at = LiveRecordFields::position(type, RecordField::Elapsed);
+    if (at < 0) return std::nullopt;
+    qsizetype from = 0;
+    for (int k = 0; k < at; ++k) {
+        from = record.indexOf(u'|', from);
+        if (from < 0) return std::nullopt;
+        ++from;
+    }
+    const qsizetype to = record.indexOf(u'|', from);
+    return TimeTextSeconds(record.sliced(from, (to < 0 ? record.size() : to) - from).trimmed().toString());
 }
 
 QStringList RunProgress::lines(const std::vector<RunAnswers::Channel>& channels, long testId) {

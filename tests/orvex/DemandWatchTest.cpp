@@ -1,6 +1,7 @@
 // Which bolus demands of a headless PCA run no bolus answered, from the demands given to each
 // channel and the boluses that channel's records show as they come in.
 #include "orvex/DemandWatch.h"
+#include "common/TimeTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,36 @@ TEST(DemandWatch, EachChannelsBolusesAnswerItsOwnDemands) {
     watch.seen(look(record(153, 1, 0, 150), record(200, 1, 1, 30, bolus1)));
     EXPECT_EQ(watch.unanswered(), (std::vector<DemandWatch::Demand>{{1, 30}, {2, 150}}));
     EXPECT_EQ(watch.channelsDemanded(), 2);
+}
+
+// What the run's channels leave in memory between looks: their boluses and times, no flow sample
+// of any record, whatever the test type (a Flow channel's records carry no bolus at all). The
+// times still place the demands.
+TEST(DemandWatch, KeepsNoSampleOfTheRecords) {
+    DemandWatch watch;
+    for (int s = 1; s <= 1000; ++s) {
+        RunAnswers::Channel flow;
+        flow.testChannel = 1;
+        flow.data =
+            QStringLiteral("0|10.000|%1|m|%2|10.000;").arg(s / 360.0, 0, 'f', 2).arg(SecondsToTimeString(s));
+        RunAnswers::Channel pca;
+        pca.testChannel = 2;
+        pca.data = record(s);
+        watch.seen({flow, pca});
+    }
+    EXPECT_EQ(watch.samplesKept(), 0u);
+    watch.given(2, 1001);
+    RunAnswers::Channel pca;
+    pca.testChannel = 2;
+    pca.data = record(1003, 1, 0, 1001);
+    watch.seen({pca});
+    EXPECT_TRUE(watch.unanswered().empty());
+    pca.data = record(1100, 1, 1, 1001, QStringLiteral("1@2@24@300##"));
+    watch.seen({pca});
+    watch.given(2, 1101);
+    pca.data = record(1130, 1, 1, 1001, QStringLiteral("1@2@24@300##"));
+    watch.seen({pca});
+    EXPECT_EQ(watch.unanswered(), (std::vector<DemandWatch::Demand>{{2, 1101}}));
 }
 
 TEST(DemandWatch, BolusStartsOfTheLastRecord) {

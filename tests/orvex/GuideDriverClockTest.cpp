@@ -1,0 +1,138 @@
+// How often the driver of a headless run reads the channels' clocks while bolus demands wait: a
+// clock read goes through the channel's newest record, which in a PCA run carries the channel's
+// whole bolus list, so it must not be repeated for every demand still to give.
+#include "common/FPeriodicTimer.h"
+#include "host/TgButton.h"
+#include "host/XTgToolbar.h"
+#include "orvex/GuideDriver.h"
+#include "orvex/RunProgress.h"
+#include "tests/support/WidgetAppEnvironment.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace guide_driver_clock_test {
+
+using orvex::XTgToolbar;
+using orvex::app::GuideDriver;
+using orvex::app::RunProgress;
+
+// A test guide window as the driver finds it: the toolbar with the PCA Trigger button, the channel
+// list and the result timer, whose ticks the test raises itself. Start puts the toolbar in its
+// running state.
+struct GuideWindow {
+    QDialog window;
+    XTgToolbar* toolbar = new XTgToolbar(&window);
+    QComboBox* channels = new QComboBox(&window);
+    FPeriodicTimer* ticks = new FPeriodicTimer(&window);
+
+    GuideWindow() {
+        toolbar->InitButtons(XTgToolbar::MaskReset, XTgToolbar::StyleCaptions);
+        toolbar->AddButton(GuideDriver::kPcaTriggerButton, QStringLiteral("PCA Trigger"));
+        channels->setObjectName(QStringLiteral("lblChnnelSelected"));
+        channels->addItems({QStringLiteral("1"), QStringLiteral("2")});
+        ticks->setObjectName(QStringLiteral("tmrResultTimer"));
+        QObject::connect(toolbar, &XTgToolbar::ButtonClick, [this](orvex::TgButton* button, bool) {
+            if (button->ID() == XTgToolbar::Start) toolbar->SetRunState(1);
+        });
+    }
+};
+
+// Two channels with 1,000 demands each to give: each tick and each look reads each channel's
+// clock once at most, while the channels' clocks (one behind the other) bring the demands due
+// one after another, and every demand is given.
+TEST(GuideDriverClock, EachChannelsClockIsReadOncePerTickOrLook) {
+    GuideWindow w;
+    std::vector<GuideDriver::Demand> demands;
+    for (int n = 1; n <= 1000; ++n)
+        for (int channel : {1, 2})
+            demands.push_back({n * 10, channel});
+
+    std::map<int, int> clock; // by test channel: the elapsed seconds of its newest record
+    std::map<int, int> reads; // by test channel, since the tick or the look began
+    int mostReads = 0;
+    const auto settle = [&] {
+        for (const auto& [channel, n] : reads)
+            mostReads = std::max(mostReads, n);
+        reads.clear();
+    };
+    GuideDriver driver;
+    driver.setTriggers(demands);
+    driver.setChannelClock([&](int channel) -> std::optional<int> {
+        ++reads[channel];
+        const auto c = clock.find(channel);
+        return c == clock.end() ? std::nullopt : std::optional<int>(c->second);
+    });
+    // Each look begins here: what was read before belongs to the tick or look before it.
+    driver.setPollHook(settle);
+    int given = 0;
+    driver.setDemandGivenHook([&](const GuideDriver::Demand&) { ++given; });
+    int refused = 0;
+    driver.setDemandRefusedHook([&](const GuideDriver::Demand&) { ++refused; });
+
+    w.window.show();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.sawRunning(); }, 10'000));
+
+    int ticks = 0;
+    for (int second = 0; second <= 10'020; second += 3) {
+        clock[1] = second;
+        clock[2] = std::max(0, second - 7);
+        settle();
+        emit w.ticks->Timer();
+        ++ticks;
+        settle();
+        // The look the tick asks for.
+        QApplication::processEvents();
+    }
+    // The last demands are given at the looks that follow.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return given + refused == 2000; }, 10'000));
+    settle();
+    driver.stop();
+    EXPECT_EQ(driver.resultTicks(), ticks);
+    EXPECT_EQ(given, 2000);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(mostReads, 1) << "a channel's clock read more than once in one tick or look";
+}
+
+// The clock of a channel is the elapsed time of the last record of its live data, the records
+// ended by ";" and their fields split at "|"; a record's bolus list holds characters of any kind.
+TEST(GuideDriverClock, TheClockIsTheLastRecordsElapsedTime) {
+    // A character whose code shares a byte with ";" (U+013B): no record ends at it.
+    const QString notAnEnd = QString(QChar(0x013B));
+    const QString list = QStringLiteral("1@0.1@2@180##").repeated(3000);
+    const struct {
+        const char* name;
+        QString data;
+        long testId;
+        std::optional<int> seconds;
+    } cases[] = {
+        {"NoRecord", QString(), 400, std::nullopt},
+        {"OnlyEnds", QStringLiteral(";;"), 400, std::nullopt},
+        {"Flow", QStringLiteral("0|1|2|m|00:01:05|1;"), 100, 65},
+        {"LastOfSeveral", QStringLiteral("0|1|2|m|00:01:05|1;0|1|2|m|01:00:06|1;"), 100, 3606},
+        {"EndsDoubled", QStringLiteral("0|1|2|m|00:00:04|1;;"), 100, 4},
+        {"WithoutEnd", QStringLiteral("0|1|2|m|00:00:05|1;0|1|2|m|00:00:07|1"), 100, 7},
+        {"Spaces", QStringLiteral("0|1|2|m| 00:00:08 |1;"), 100, 8},
+        {"TooShort", QStringLiteral("0|1|2|m;"), 100, std::nullopt},
+        {"NoTime", QStringLiteral("0|1|2|m|later|1;"), 100, std::nullopt},
+        {"Occlusion", QStringLiteral("0|00:00:00|15|m|00:00:09;"), 200, 9},
+        {"NoTestType", QStringLiteral("0|1|2|m|00:00:10|1;"), 7, 10},
+        {"PcaLongList",
+         QStringLiteral("0|1|2|m|00:00:01|^^0^^0|1|1|0.1|;0|1|2|m|02:00:00|") + list +
+             QStringLiteral("^^3000^^3000|1|7200|0.1|7000;"),
+         400, 7200},
+        {"ListWithSharedByte",
+         QStringLiteral("0|1|2|m|00:00:03|^^0^^0|1|3|0.1|;0|1|2|m|00:00:11|1@0.1@2@180##") + notAnEnd +
+             QStringLiteral("^^1^^1|1|11|0.1|4;"),
+         400, 11},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunProgress::clockSeconds(c.data, c.testId), c.seconds) << c.name;
+}
+
+} // namespace guide_driver_clock_test
