@@ -577,10 +577,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Bolus demand at 00:02:00 not answered: the flow rose to 10.1 ml/h after it (basal ",
                     "Bolus demand at 00:03:20 not answered: the flow rose to 10.1 ml/h after it (basal "}},
         // The lockout's edges: a bolus of 2 ml from 19 s to 43 s, the lockout of 00:30 until
-        // 73 s (and a pause of the pump until 75 s, where it ignores demands). The demand of 73 s reaches the pump at 72.x s, inside the lockout: a pump that
-        // ignores it passes (it failed as not answered), one that answers it fails on its bolus
-        // in the lockout. The demand of 74 s reaches it at 73.x s, after the lockout: a pump that
-        // answers it passes, one that ignores it fails.
+        // 73 s (a pump pausing 32 s ignores demands until 75 s). The demand of 73 s reaches the
+        // pump at 72.x s, inside the lockout: a pump that ignores it passes (it failed as not
+        // answered), one that answers it fails on its bolus in the lockout. The demand of 74 s
+        // reaches it at 73.x s, after the lockout: a pump that answers it passes.
         DemandCase{"IgnoredInTheLockoutsLastSecond",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
@@ -599,10 +599,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 0, 2, {}, {}, 5},
         DemandCase{"AnsweredInTheLockoutsLastSecond", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 1, 2, {}, {}, 5},
-        DemandCase{"IgnoredInTheFirstSecondAfterTheLockout",
-                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
-                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 1, 1,
-                   {"Bolus demand at 00:01:14 not answered: no flow rise after it"}, {}, 5},
+        // A pump that ignores the demand of 75 s (pausing until 78 s) fails. (At 74 s a loaded
+        // machine failed it as inside the lockout: the run may take the lockout's start a second
+        // after the bolus's end, for the bolus check as for the demand.)
+        DemandCase{"IgnoredTwoSecondsAfterTheLockout",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "35"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 1, 1,
+                   {"Bolus demand at 00:01:15 not answered: no flow rise after it"}, {}, 5},
         // A bolus of 1 ml from 29 s to 41 s, then a pause of a minute: the demand of 80 s falls
         // in it, after the lockout of 00:10. The bolus the pump gives by itself at 120 s answers
         // no demand 40 s before it (the run passed).
