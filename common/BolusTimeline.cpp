@@ -140,15 +140,16 @@ std::vector<bool> BolusTimeline::answered(const std::vector<double>& demands,
             if (demands[n] >= b.start && demands[n] <= end) out[n] = true;
         // Of those given before it began, since the bolus before: the last demand that may have
         // started it (up to its first seconds), and those shortly before that one (a double
-        // press). How long before the bolus that demand came is not judged: a demand's time is
-        // the channel's newest record the run had seen, which lags the analyzer by as much as
-        // the collection lags.
+        // press), when the bolus began within the run's lag of it. A demand's time is the
+        // second after the channel's newest record the run had seen, which may lag the analyzer
+        // by a few seconds; a bolus begun long after it was none the pump gave for it.
         double last = -never;
         for (const double d : demands)
             if (d > before && d <= std::min(end, b.start + kResponseSeconds)) last = std::max(last, d);
-        for (size_t n = 0; n < demands.size(); ++n)
-            if (demands[n] > before && demands[n] < b.start && demands[n] >= last - kResponseSeconds)
-                out[n] = true;
+        if (b.start - last <= kAnswerLagSeconds)
+            for (size_t n = 0; n < demands.size(); ++n)
+                if (demands[n] > before && demands[n] < b.start && demands[n] >= last - kResponseSeconds)
+                    out[n] = true;
         before = end;
     }
     return out;

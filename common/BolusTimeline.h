@@ -12,10 +12,11 @@ namespace orvex {
 //
 // A pump answers a demand with a bolus, and ignores a demand while it delivers one: a bolus
 // answers the demands given during it and the last demand given before it began, since the bolus
-// before it, with those given shortly before that one (a double press, kResponseSeconds). An
-// earlier demand since the bolus before was not answered by it: the pump ignored that demand,
-// and a later one started the bolus. The plug-in's judgement and the headless run's note both
-// match demands by this one rule.
+// before it, with those given shortly before that one (a double press, kResponseSeconds), when it
+// began within kAnswerLagSeconds of that demand. An earlier demand since the bolus before was not
+// answered by it: the pump ignored that demand, and a later one started the bolus; nor was a
+// demand long before it: the pump ignored that one too, and gave the bolus by itself. The
+// plug-in's judgement and the headless run's note both match demands by this one rule.
 class BolusTimeline {
 public:
     struct Bolus {
@@ -28,6 +29,12 @@ public:
     };
     // Demands this close before the last one before a bolus are one request with it.
     static constexpr double kResponseSeconds = 5;
+    // A bolus answers the last demand before it only when it began at most this long after that
+    // demand's second. A pump begins its bolus in the second after the demand reached it; the
+    // rest is the run's lag: a demand's second is the one after the channel's newest record the
+    // run had seen when it gave the demand, which may be a few seconds behind the analyzer on a
+    // loaded machine. A bolus that begins later was not asked for by that demand.
+    static constexpr double kAnswerLagSeconds = 10;
 
     // Whether the samples are kept: a reader of the boluses and the channel's time alone keeps
     // none, and so no memory that grows with every record of every channel.

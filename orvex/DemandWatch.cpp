@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace orvex::app {
 
@@ -52,8 +53,14 @@ std::vector<DemandWatch::Demand> DemandWatch::unanswered() const {
         answered[channel] = c.timeline.answered(c.given);
     std::map<int, size_t> next;
     std::vector<Demand> out;
-    for (const Demand& d : m_order)
-        if (!answered.at(d.testChannel).at(next[d.testChannel]++)) out.push_back(d);
+    // Each is named at its channel's second, as its row is: the second asked for may have passed
+    // by the time the run gave it.
+    for (const Demand& d : m_order) {
+        const size_t n = next[d.testChannel]++;
+        if (!answered.at(d.testChannel).at(n))
+            out.push_back(
+                {d.testChannel, static_cast<int>(std::llround(m_channels.at(d.testChannel).given.at(n)))});
+    }
     return out;
 }
 

@@ -28,7 +28,9 @@ public:
     void seen(const std::vector<RunAnswers::Channel>& channels);
     // A demand given to the test channel at the clock second, once the records up to it were seen.
     void given(int testChannel, int second);
-    // The demands no bolus start answered, in the order they were given.
+    // The demands no bolus start answered, in the order they were given, each at its channel's
+    // second: the one after the channel's newest record when it was given, which the result's
+    // row of it names too (the second of --trigger, when the run gave it late, is not).
     std::vector<Demand> unanswered() const;
     // How many test channels demands were given to.
     int channelsDemanded() const;

@@ -92,9 +92,10 @@ QString measurementLine(const QString& caption, QString description, const IMeas
     const QString value = valueText(m);
     QString line = caption.isEmpty() ? description : caption + QStringLiteral(", ") + description;
     // A verdict row (a bolus in the lockout, a demand no bolus answered) is all in its text: it
-    // has no value to miss.
-    if (value.isEmpty() && (m.Key().startsWith(QLatin1String("BolusLock")) ||
-                            m.Key().startsWith(QLatin1String("DemandUnanswered"))))
+    // has no value to miss. A demand's row stored before kept the demand's second as its value,
+    // which is no figure of the pump.
+    if (m.Key().startsWith(QLatin1String("DemandUnanswered")) ||
+        (value.isEmpty() && m.Key().startsWith(QLatin1String("BolusLock"))))
         return line;
     line += QLatin1Char(' ') + (value.isEmpty() ? QStringLiteral("(no value)") : value);
     if (!unit.isEmpty() && !value.isEmpty()) line += QLatin1Char(' ') + unit;

@@ -391,7 +391,15 @@ bool CTestPCA::judgeDemands(CChannelStore& store) {
             if (!m->StoredValue().isEmpty()) basal = rt::leadingNumber(m->StoredValue().toString());
             break;
         }
-    for (const PcaDemands::Verdict& v : demands->second.verdicts(basal)) {
+    // The basal rate the channel's row sets: the flow after a demand rises above it or not (the
+    // measured rate counts the boluses the test could not find).
+    double setBasal = -1;
+    if (const auto config = pcaConfig())
+        if (const auto row = Rules::rowFields(config->GridDetails(), channel);
+            row && row->has(orvex::RowField::BasalRate) &&
+            rt::isNumeric(row->field(orvex::RowField::BasalRate)))
+            setBasal = rt::leadingNumber(row->field(orvex::RowField::BasalRate));
+    for (const PcaDemands::Verdict& v : demands->second.verdicts(basal, setBasal)) {
         ++n;
         const QString text = PcaDemands::text(v);
         if (text.isEmpty()) continue;

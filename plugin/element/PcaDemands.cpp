@@ -28,14 +28,15 @@ void PcaDemands::clear() {
     m_timeline.clear();
 }
 
-std::vector<PcaDemands::Verdict> PcaDemands::verdicts(double basalRate) const {
+std::vector<PcaDemands::Verdict> PcaDemands::verdicts(double basalRate, double setBasalRate) const {
     std::vector<Verdict> out;
     const auto& samples = m_timeline.samples();
     const double end = m_timeline.lastSeconds();
     std::vector<double> times;
     for (const Demand& d : m_demands)
         times.push_back(d.seconds);
-    const std::vector<bool> answered = m_timeline.answered(times);
+    const std::vector<orvex::BolusTimeline::Bolus> boluses = m_timeline.boluses();
+    const std::vector<bool> answered = orvex::BolusTimeline::answered(times, boluses);
     for (size_t n = 0; n < m_demands.size(); ++n) {
         const Demand& d = m_demands[n];
         Verdict v;
@@ -44,19 +45,28 @@ std::vector<PcaDemands::Verdict> PcaDemands::verdicts(double basalRate) const {
             out.push_back(v);
             continue;
         }
-        v.basalRate = basalRate >= 0 ? basalRate : -1;
+        v.basalSet = setBasalRate >= 0;
+        v.basalRate = v.basalSet ? setBasalRate : basalRate >= 0 ? basalRate : -1;
+        // The flow after it ends where the next bolus found begins: that bolus answered a later
+        // demand, and its flow is no rise after this one.
+        double until = d.seconds + kAfterSeconds;
+        for (const auto& b : boluses)
+            if (b.start >= d.seconds - 1) {
+                until = std::min(until, b.start);
+                break;
+            }
         // The fastest second after it, from the second it was given in: each step between two
         // records a second apart, at the analyzer's resolution. A step over a gap in the records
         // is no one second's flow.
         for (size_t i = 1; i < samples.size(); ++i) {
             const auto& a = samples[i - 1];
             const auto& b = samples[i];
-            if (a.seconds < d.seconds - 1 || b.seconds > d.seconds + kAfterSeconds) continue;
+            if (a.seconds < d.seconds - 1 || b.seconds > until) continue;
             const double step = b.seconds - a.seconds;
             if (step <= 0 || step > kOneSecond) continue;
             v.peakRate = std::max(v.peakRate, (b.volume - a.volume) / step * 3600);
         }
-        if (d.seconds < d.lockoutUntil)
+        if (insideLockout(d.seconds, d.lockoutUntil))
             v.outcome = Outcome::InLockout;
         else if (end - d.seconds < kAnswerSeconds)
             v.outcome = Outcome::TooLate;
@@ -70,8 +80,11 @@ std::vector<PcaDemands::Verdict> PcaDemands::verdicts(double basalRate) const {
 }
 
 QString PcaDemands::text(const Verdict& v) {
-    const QString at = QStringLiteral("Bolus demand at ") + SecondsToTimeString(std::llround(std::max(0.0, v.seconds)));
-    const QString basal = v.basalRate >= 0 ? QStringLiteral("basal ") + rateText(v.basalRate) : QString();
+    const QString at =
+        QStringLiteral("Bolus demand at ") + SecondsToTimeString(std::llround(std::max(0.0, v.seconds)));
+    const QString basal = v.basalRate < 0 ? QString()
+                          : v.basalSet    ? QStringLiteral("basal rate set ") + rateText(v.basalRate)
+                                          : QStringLiteral("basal ") + rateText(v.basalRate);
     switch (v.outcome) {
     case Outcome::InLockout:
         return at + QStringLiteral(" inside the lockout time: no bolus followed, as a pump may ignore it");

@@ -25,20 +25,26 @@ public:
     struct Verdict {
         double seconds = 0; // the channel's time of the demand (s since its start)
         Outcome outcome = Outcome::Answered;
-        double basalRate = -1; // ml/h: the channel's basal flow rate as the run measured it; -1 unknown
-        double peakRate = -1;  // ml/h: the fastest second of the flow after it; -1 where no
-                               // second after it was recorded whole
+        double basalRate = -1; // ml/h: the basal rate the flow after it is held against: the one
+                               // its row sets, else the one the run measured; -1 unknown
+        bool basalSet = false; // whether basalRate is the one the row sets
+        double peakRate = -1;  // ml/h: the fastest second of the flow after it, up to the next
+                               // bolus found; -1 where no such second was recorded whole
     };
     // A demand given at less than this before the channel's last record is not judged.
     static constexpr double kAnswerSeconds = 5;
-    // The flow after a demand is read over this much time.
+    // The flow after a demand is read over this much time, and no further than the next bolus
+    // found: that bolus answered another demand.
     static constexpr double kAfterSeconds = 30;
     // A second of flow after a demand is a rise when it is above the basal rate by a tenth and
     // this much (ml/h): more than one step of the analyzer's volume in a second (0.36 ml/h).
-    static constexpr double kRiseMargin = 1;
+    static constexpr double kRiseMargin = 0.5;
 
-    // A demand at the channel's time `seconds`, when the lockout after the last bolus lasts
-    // until `lockoutUntil` (s; below `seconds` when none runs).
+    // A demand at the channel's time `seconds` (the second it reached the pump in: from
+    // seconds - 1 to seconds), when the lockout after the last bolus lasts until `lockoutUntil`
+    // (s; below `seconds` when none runs). It came inside the lockout when that second began
+    // before the lockout's end, as a bolus it started would have: a pump begins its bolus at the
+    // start of that second, and a bolus begun before the lockout's end fails the test.
     void given(double seconds, double lockoutUntil);
     // The channel's records of a collection pass (its live data string).
     void seen(const QString& data) { m_timeline.take(data); }
@@ -47,9 +53,14 @@ public:
     bool any() const { return !m_demands.empty(); }
     // The channel's time of its newest record seen; -1 before the first.
     double lastSeconds() const { return m_timeline.lastSeconds(); }
-    // Every demand given, in order, with what became of it by the channel's last record; the
-    // basal flow rate is the one the run measured (ml/h; below 0 when it has none).
-    std::vector<Verdict> verdicts(double basalRate = -1) const;
+    // Every demand given, in order, with what became of it by the channel's last record. The flow
+    // after a demand is held against the basal rate its row sets (`setBasalRate`, ml/h), else
+    // against the one the run measured (`basalRate`), which counts the boluses the test could
+    // not find; below 0 when there is none.
+    std::vector<Verdict> verdicts(double basalRate = -1, double setBasalRate = -1) const;
+    // Whether a demand at the channel's time `seconds` came inside a lockout that lasts until
+    // `lockoutUntil`.
+    static bool insideLockout(double seconds, double lockoutUntil) { return seconds - 1 < lockoutUntil; }
 
     // A verdict in words for the result's row: "Bolus demand at 00:00:30 not answered: no flow
     // rise after it (at most 10.8 ml/h, basal 10.0 ml/h)"; empty for an answered demand and one

@@ -547,6 +547,11 @@ QString CMeasurement::CreateReportBody(const std::shared_ptr<orvex::IReport>& re
                 if (m_hasPresetValue) preset = ValToString(orvex::Variant(m_presetValue));
             });
             orvex::step(where, [&] { value = valueInstead.isEmpty() ? ValToString(m_value) : valueInstead; });
+            // A bolus demand's row is all in its text. A document stored before kept the demand's
+            // second as its value, which printed after the text as a bare measurement.
+            if (beginsWithAnyCase(m_key, QStringLiteral("DemandUnanswered")) ||
+                beginsWithAnyCase(m_key, QStringLiteral("DemandInLockout")))
+                value.clear();
 
             const auto& standards = OrvexQuelo4::MUtils::maStandards;
             // The last entry of the report's standards stays empty: more than one entry means at

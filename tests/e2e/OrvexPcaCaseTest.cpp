@@ -18,12 +18,15 @@
 #include "tests/support/WidgetAppEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -246,8 +249,9 @@ protected:
     // `orvex new` with the row, then `orvex run` with the demands; the run as it ended and the
     // result it kept. `channels` channels of the analyzer run the row, test channel n on its
     // channel n; `options` go to the run as they stand.
+    // `during` runs while the program runs (the pump's own doings).
     orvex::test::ProgramRun run(const QString& row, const QStringList& demands = {}, int channels = 1,
-                                const QStringList& options = {}) {
+                                const QStringList& options = {}, const std::function<void()>& during = {}) {
         const QString doc = dir.filePath("pca.xml");
         const auto made = orvex::test::HostProgram({"new", "--type", "400", "--channels", QString::number(channels),
                                                     "--row", row, "-o", doc},
@@ -265,7 +269,9 @@ protected:
                               "--screenshots"};
         arguments << options;
         if (!demands.isEmpty()) arguments << "--trigger" << demands.join(',');
-        const auto ran = orvex::test::HostProgram(arguments, environment(pumpScale)).finish();
+        orvex::test::HostProgram program(arguments, environment(pumpScale));
+        if (during) during();
+        const auto ran = program.finish();
         orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
         QString error;
         EXPECT_TRUE(reopened.load(dir.filePath("out/pca.xml"), error)) << error.toStdString();
@@ -380,9 +386,11 @@ struct DemandCase {
     QStringList pump; // the simulator's options
     const char* row;
     QStringList demands;
-    int status;              // the run's exit status
-    int listed;              // boluses listed
-    QStringList rowTexts;    // the demand rows' descriptions, each as it begins
+    int status;            // the run's exit status
+    int listed;            // boluses listed
+    QStringList rowTexts;  // the demand rows' descriptions, each as it begins
+    QList<int> byItself{}; // the channel's seconds in which the pump begins a bolus unasked
+    double scale = kScale;
 };
 
 void PrintTo(const DemandCase& c, std::ostream* os) {
@@ -396,8 +404,21 @@ protected:
 
 TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
     const DemandCase& c = GetParam();
-    startPump(c.pump + QStringList{"--noise", "0"});
-    const auto ran = run(c.row, c.demands);
+    startPump(c.pump + QStringList{"--noise", "0"}, c.scale);
+    const int com = comPorts().value(0);
+    // A bolus the pump gives by itself: a demand on the simulator's own side, once the channel
+    // has sent the record of the second before (the pump begins it with its next second).
+    const auto byItself = [&] {
+        for (int second : c.byItself) {
+            QElapsedTimer waited;
+            waited.start();
+            while (orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(com, 1)) < second - 1 &&
+                   waited.elapsed() < 600000)
+                QThread::msleep(5);
+            EXPECT_TRUE(simulator().demand(com, 1)) << "the pump's own bolus at " << second << " s";
+        }
+    };
+    const auto ran = run(c.row, c.demands, 1, {}, byItself);
     const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n--- note:\n" +
                               comment.toStdString() + "\n" + rows.keys().join(' ').toStdString();
     EXPECT_EQ(ran.status, c.status) << shown;
@@ -425,6 +446,32 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         EXPECT_EQ(print.status, 0) << print.err.toStdString();
         printedText = orvex::test::pdfText(printed).simplified();
     }
+    // A document stored before the demand rows lost their value kept the demand's second as it:
+    // printed now, the table and the failed lines show no bare number after the row's text
+    // ("... found as no bolus 150").
+    QString olderPrinted;
+    if (!texts.isEmpty()) {
+        QFile stored(dir.filePath("out/pca.xml"));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(stored.readAll());
+        static const QRegularExpression demandValue(QStringLiteral(
+            "(Key=\"Demand(?:Unanswered|InLockout)[^\"]*\"[^>]*>\\s*<Description>[^<]*</Description>"
+            "\\s*<Value Type=\"\\d+\")(?:\\s*/>|>[^<]*</Value>)"));
+        const qsizetype rowsGiven = xml.count(demandValue);
+        EXPECT_EQ(rowsGiven, texts.size()) << xml.toStdString();
+        xml.replace(demandValue, QStringLiteral("\\1>9876</Value>"));
+        QFile older(dir.filePath("older.xml"));
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write(xml.toUtf8());
+        older.close();
+        const auto print =
+            orvex::test::HostProgram({"print", dir.filePath("older.xml"), "-o", dir.filePath("older.pdf")},
+                                     environment(pumpScale))
+                .finish();
+        EXPECT_EQ(print.status, 0) << print.err.toStdString();
+        olderPrinted = orvex::test::pdfText(dir.filePath("older.pdf")).simplified();
+        EXPECT_FALSE(olderPrinted.contains("9876")) << olderPrinted.toStdString();
+    }
     // The demand's time is the channel's: the second after its newest record when the demand was
     // given. That is the second of --trigger at the soonest, and no later than the second after
     // the one in which the analyzer got the demand (a loaded machine may see the records late).
@@ -449,8 +496,14 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         if (c.rowTexts.at(i).contains("not answered")) {
             EXPECT_TRUE(ran.out.contains(texts.at(i))) << shown;
         }
-        // The run's note says what followed each demand, as its row does.
+        // The run's note says what followed each demand, as its row does, and names it at the
+        // same second (it named the second of --trigger when the run gave the demand late).
         EXPECT_TRUE(ran.out.contains("Note: " + texts.at(i) + ".")) << shown;
+        EXPECT_TRUE(ran.out.contains(QRegularExpression(
+            QStringLiteral("Note: no bolus was found after the bolus demands? at [^\\n]*\\b%1 s\\b")
+                .arg(seconds(texts.at(i))))))
+            << texts.at(i).toStdString() << "\n"
+            << shown;
         EXPECT_TRUE(comment.contains("Headless run: " + texts.at(i) + ".")) << shown;
         // The failed line ends with the row's text: the row has no value to follow it (its
         // second was printed after it as a bare number).
@@ -459,7 +512,7 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         }
         // The report's table lists every demand row, failed or passed, with the default limits
         // in force as without.
-        for (const QString& report : {reportText, printedText})
+        for (const QString& report : {reportText, printedText, olderPrinted})
             EXPECT_TRUE(report.contains(texts.at(i).left(24))) << texts.at(i).toStdString() << "\n"
                                                                << report.toStdString();
     }
@@ -522,7 +575,66 @@ INSTANTIATE_TEST_SUITE_P(
                    "0#1#01:00#50#0.1#0#1#00:04:00", {"30", "120", "200"}, 1, 0,
                    {"Bolus demand at 00:00:30 not answered: the flow rose to 10.1 ml/h after it (basal ",
                     "Bolus demand at 00:02:00 not answered: the flow rose to 10.1 ml/h after it (basal ",
-                    "Bolus demand at 00:03:20 not answered: the flow rose to 10.1 ml/h after it (basal "}}),
+                    "Bolus demand at 00:03:20 not answered: the flow rose to 10.1 ml/h after it (basal "}},
+        // The lockout's edges: a bolus of 2 ml from 19 s to 43 s, the lockout of 00:30 until
+        // 73 s (a pump pausing 32 s ignores demands until 75 s). The demand of 73 s reaches the
+        // pump at 72.x s, inside the lockout: a pump that ignores it passes (it failed as not
+        // answered), one that answers it fails on its bolus in the lockout. The demand of 74 s
+        // reaches it at 73.x s, after the lockout: a pump that answers it passes.
+        DemandCase{"IgnoredInTheLockoutsLastSecond",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5},
+        DemandCase{"IgnoredInTheLockoutsLastSecondAtScale20",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
+                   {"Bolus demand at 00:01:13 inside the lockout time"}},
+        DemandCase{"IgnoredTwoSecondsBeforeTheLockoutsEnd",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "71"}, 0, 1,
+                   {"Bolus demand at 00:01:11 inside the lockout time"}, {}, 5},
+        DemandCase{"AnsweredInTheFirstSecondAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 0, 2, {}, {}, 5},
+        DemandCase{"AnsweredTwoSecondsAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 0, 2, {}, {}, 5},
+        DemandCase{"AnsweredInTheLockoutsLastSecond", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 1, 2, {}, {}, 5},
+        // A pump that ignores the demand of 75 s (pausing until 78 s) fails. (At 74 s a loaded
+        // machine failed it as inside the lockout: the run may take the lockout's start a second
+        // after the bolus's end, for the bolus check as for the demand.)
+        DemandCase{"IgnoredTwoSecondsAfterTheLockout",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "35"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 1, 1,
+                   {"Bolus demand at 00:01:15 not answered: no flow rise after it"}, {}, 5},
+        // A bolus of 1 ml from 29 s to 41 s, then a pause of a minute: the demand of 80 s falls
+        // in it, after the lockout of 00:10. The bolus the pump gives by itself at 120 s answers
+        // no demand 40 s before it (the run passed).
+        DemandCase{"ABolusLongAfterAnIgnoredDemand",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "1", "--pca-pause", "60"},
+                   "0#10#00:10#50#1#0#1#00:03:00", {"30", "80"}, 1, 2,
+                   {"Bolus demand at 00:01:20 not answered: no flow rise after it (at most "}, {120}},
+        // The same pump ignores the demand of 95 s; that of 105 s begins bolus 2. The flow after
+        // the ignored demand ends where bolus 2 begins ("the flow rose to 300.2 ml/h ... found as
+        // no bolus" beside the bolus listed).
+        DemandCase{"IgnoredTenSecondsBeforeTheNextBolus",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "1", "--pca-pause", "60"},
+                   "0#10#00:10#50#1#0#1#00:03:00", {"30", "95", "105"}, 1, 2,
+                   {"Bolus demand at 00:01:35 not answered: no flow rise after it (at most "}},
+        // Boluses too slow to be told as boluses, at four times and at twice the basal rate: the
+        // flow rose, against the basal rate the row sets ("no flow rise" against the rate the
+        // run measured with those boluses in it: "at most 2.0 ml/h, basal 1.5 ml/h").
+        DemandCase{"BolusesAtFourTimesASlowBasalRate",
+                   {"--pca-basal-rate", "0.5", "--pca-bolus-volume", "0.04", "--pca-bolus-rate", "2"},
+                   "0#0.5#01:00#50#0.04#0#1#00:04:00", {"30", "120", "200"}, 1, 0,
+                   {"Bolus demand at 00:00:30 not answered: the flow rose to 2.2 ml/h after it (basal rate set 0.5 ml/h)",
+                    "Bolus demand at 00:02:00 not answered: the flow rose to 2.2 ml/h after it (basal rate set 0.5 ml/h)",
+                    "Bolus demand at 00:03:20 not answered: the flow rose to 2.2 ml/h after it (basal rate set 0.5 ml/h)"}},
+        DemandCase{"BolusesAtTwiceTheBasalRateOf10",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "0.2", "--pca-bolus-rate", "20"},
+                   "0#10#01:00#50#0.2#0#1#00:04:00", {"30", "120", "200"}, 1, 0,
+                   {"Bolus demand at 00:00:30 not answered: the flow rose to 20.2 ml/h after it (basal rate set 10.0 ml/h)",
+                    "Bolus demand at 00:02:00 not answered: the flow rose to 20.2 ml/h after it (basal rate set 10.0 ml/h)",
+                    "Bolus demand at 00:03:20 not answered: the flow rose to 20.2 ml/h after it (basal rate set 10.0 ml/h)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -537,7 +649,8 @@ struct IssueRun {
     int listed;          // boluses listed
     double basal;        // the basal rate read
     double tolerance;
-    bool lockoutFailed;  // "Bolus detected in Lockout time"
+    bool lockoutFailed; // "Bolus detected in Lockout time"
+    double scale = kScale;
 };
 
 void PrintTo(const IssueRun& c, std::ostream* os) {
@@ -551,7 +664,7 @@ protected:
 
 TEST_P(PcaRuns, BolusesAndLockoutAsDelivered) {
     const IssueRun& c = GetParam();
-    startPump(c.pump + QStringList{"--noise", "0"});
+    startPump(c.pump + QStringList{"--noise", "0"}, c.scale);
     const auto ran = run(c.row, c.demands);
     const std::string shown =
         ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
@@ -589,7 +702,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The total volume ends the channel about 2 s into its second bolus: it is listed under
         // way, and its seconds are no basal flow (unlisted, it read 14.30 ml/h and failed).
         IssueRun{"StopInABolusFirstSeconds", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                 "0#10#01:00#2.45#2#0#0#00:00:00", {"30", "150"}, 2, 10, 0.6, false}),
+                 "0#10#01:00#2.45#2#0#0#00:00:00", {"30", "150"}, 2, 10, 0.6, false},
+        // The same on a pump without basal flow: the total volume ends the channel 1.2 s into
+        // its second bolus. The rise from the still flow after the bolus before was taken for
+        // the basal flow resuming: no bolus was listed, the demand was named as unanswered and
+        // the basal rate read 2.93 ml/h.
+        IssueRun{"NoBasalFlowStopInABolusFirstSeconds",
+                 {"--pca-basal-rate", "0", "--pca-bolus-volume", "1", "--pca-bolus-rate", "120"},
+                 "0#0#01:00#1.04#1#0#0#00:00:00", {"10", "110"}, 2, 0, 0.001, false},
+        IssueRun{"NoBasalFlowStopInABolusFirstSecondsAtScale5",
+                 {"--pca-basal-rate", "0", "--pca-bolus-volume", "1", "--pca-bolus-rate", "120"},
+                 "0#0#01:00#1.04#1#0#0#00:00:00", {"10", "110"}, 2, 0, 0.001, false, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

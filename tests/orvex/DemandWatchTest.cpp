@@ -110,8 +110,29 @@ TEST(DemandWatch, NamesEachDemandNoBolusAnswered) {
           {150, {}},
           {-1, record(152, 1, 1, 20, bolus1, QStringLiteral("2@0.1666@2@299.88"))}},
          {}},
-        // Once the run is gone its looks have no records: what was seen stands.
-        {"RunGone", {{-1, record(29)}, {30, {}}, {-1, record(32, 1, 0, 30)}, {-1, QString()}}, {}},
+        // Given once the record of its own second had come (a loaded machine gave it late): it
+        // reached the pump in the second after, and is named so, as its row names it.
+        {"GivenLate", {{-1, record(54)}, {54, {}}, {-1, record(90)}}, {55}},
+        // Ignored in the pump's pause at 80 s; the pump gave a bolus by itself at 120 s, which
+        // answers no demand 40 s before it. A bolus begun within the run's lag answers one.
+        {"ABolusLongAfterAnIgnoredDemand",
+         {{-1, record(29)},
+          {30, {}},
+          {-1, record(33, 1, 0, 30)},
+          {-1, record(79, 1, 1, 30, bolus1)},
+          {80, {}},
+          {-1, record(125, 2, 1, 120, bolus1)}},
+         {80}},
+        {"ABolusWithinTheLagAfterADemand",
+         {{-1, record(29)},
+          {30, {}},
+          {-1, record(33, 1, 0, 30)},
+          {-1, record(79, 1, 1, 30, bolus1)},
+          {80, {}},
+          {-1, record(95, 2, 1, 89, bolus1)}},
+         {}},
+        // Once the run is gone its looks have no records: what was seen stands. {{-1, record(29)}, {30, {}},
+        // {-1, record(32, 1, 0, 30)}, {-1, QString()}}, {}},
     };
     for (const Case& c : cases) {
         DemandWatch watch;

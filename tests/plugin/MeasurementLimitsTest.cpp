@@ -677,6 +677,10 @@ TEST_F(ReportRows, SpecialRows) {
         {"BolusLock1", Variant(), "|      Row BolusLock1|||mmHg|||;"},
         {"DemandUnanswered1_2", Variant(), "|      Row DemandUnanswered1_2|||mmHg|||;"},
         {"DemandInLockout1_1", Variant(), "|      Row DemandInLockout1_1|||mmHg|||;"},
+        // A document stored before kept the demand's second as the row's value: it is no
+        // figure, and prints nothing ("... found as no bolus 150").
+        {"DemandUnanswered1_3", 150, "|      Row DemandUnanswered1_3|||mmHg|||;"},
+        {"DemandInLockout1_4", 54, "|      Row DemandInLockout1_4|||mmHg|||;"},
     };
     for (const auto& c : cases) {
         auto m = makeMeasurement(QString::fromLatin1(c.key), c.value, QStringLiteral("mmHg"));

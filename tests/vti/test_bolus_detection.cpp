@@ -297,6 +297,50 @@ TEST(BolusText, ABolusBegunInTheLastSecondsIsUnderWay) {
     }
 }
 
+// The same after a bolus and the pump's pause after it: a bolus begun 1 or 2 s before the last
+// sample is under way with a basal flow and without one. A pump without basal flow stands still
+// between any two boluses, and the rise from there was taken for the basal flow resuming: no
+// bolus was listed, and its seconds counted as basal flow. Basal flow that resumes after the
+// pause is no bolus, also where it is faster than the row's basal rate.
+TEST(BolusText, ABolusBegunInTheLastSecondsAfterAnotherIsUnderWay) {
+    // `basal` a second, a bolus of 12 s at 300 ml/h, a pause of 3 s, 20 s of `basal`, the tail.
+    const auto afterBolus = [](uint32_t basal, std::vector<uint32_t> tail) {
+        std::vector<uint32_t> steps(30, basal);
+        steps.insert(steps.end(), 12, 833);
+        steps.insert(steps.end(), 3, 0);
+        steps.insert(steps.end(), 20, basal);
+        steps.insert(steps.end(), tail.begin(), tail.end());
+        return steps;
+    };
+    const auto resuming = [](uint32_t basal) {
+        std::vector<uint32_t> steps(30, basal);
+        steps.insert(steps.end(), 12, 833);
+        steps.insert(steps.end(), 3, 0);
+        steps.insert(steps.end(), 2, basal);
+        return steps;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> steps;
+        double referenceRate; // the row's basal rate (ml/h)
+        const char* counts;   // the text from the counts on
+    } cases[] = {
+        {"OneSecondInOnABasalFlow", afterBolus(28, {833}), 10, "^^1^^1^^2@0.0833@1@299.88"},
+        {"TwoSecondsInOnABasalFlow", afterBolus(28, {833, 833}), 10, "^^1^^1^^2@0.1666@2@299.88"},
+        {"OneSecondInWithoutBasalFlow", afterBolus(0, {833}), 0, "^^1^^1^^2@0.0833@1@299.88"},
+        {"TwoSecondsInWithoutBasalFlow", afterBolus(0, {833, 833}), 0, "^^1^^1^^2@0.1666@2@299.88"},
+        // The basal flow resuming in the last two seconds after the pause: 10 ml/h on its row's
+        // rate, and a pump's 36 ml/h on a row without basal rate.
+        {"BasalFlowResumes", resuming(28), 10, "^^1^^1"},
+        {"FastBasalFlowResumesOnANoBasalRow", resuming(100), 0, "^^1^^1"},
+    };
+    for (const auto& c : cases) {
+        BolusDetector d;
+        const QString text = d.text(historyOfSeconds(c.steps), c.referenceRate, 2);
+        EXPECT_EQ(text.mid(text.indexOf(QStringLiteral("^^"))), QString::fromLatin1(c.counts)) << c.name;
+    }
+}
+
 // Boluses of the simulated pump, a second at a time, with what each record of the walk finds:
 // every bolus, and where each began (the start of its first flowing second, on the analyzer's
 // clock), whichever record first counts it. After a second without flow the first bolus second

@@ -238,9 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Its falling-edge markers changed when the library began to mark a bolus's rising edge
         // itself, at the record whose counts show it (the records and readers did not); its
         // records when each bolus after the first was found at its first second instead of a
-        // second or two into it, when they began to carry where it began, and when a bolus begun
-        // in the last seconds before a record came to be listed under way in it.
-        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "b73b2b98a0b8df0007a4ab47a392f2e9e05aa1cf"}),
+        // second or two into it, when they began to carry where it began, when a bolus begun
+        // in the last seconds before a record came to be listed under way in it, and when that
+        // came to hold for a bolus begun after the pump's stillness since the bolus before.
+        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "05d845011f6f507eeabc053e31767d2dcef5cfd7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

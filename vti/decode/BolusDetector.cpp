@@ -133,6 +133,7 @@ void BolusDetector::evaluate(State& st, const ChannelHistory& s, int64_t i, int6
     // boluses, and completed after the edges were judged, a bolus inside one second that came
     // after the one before could never start.
     if (st.state == -2 && (s.volume(i) != s.volume(i - 1) || i == n)) {
+        st.completedStartIndex = st.startIndex;
         ++st.completed;
         st.state = 0;
         ++st.bolusNumber;
@@ -281,12 +282,18 @@ QString BolusDetector::risingTailEntry(const State& st, int64_t lastFall, const 
     if (m == n || m < 1 || rises(m)) return QString();
     // It rose from a lower flow: at least twice the second before it.
     if (!quotientAtLeast(secondRate(m + 1), secondRate(m), kEdgeFactor)) return QString();
-    // The flow that resumes after the pause of the bolus before is the pump's basal flow.
+    // A flow that resumes after the pause of the bolus before, at less than twice the flow that
+    // bolus rose from, is the pump's basal flow coming back. A pump without basal flow stands
+    // still between any two boluses: a rise from there is the next bolus (taken for the basal
+    // flow resuming, a demand-only pump stopped in a bolus's first seconds listed no bolus and
+    // counted its seconds as basal flow).
     if (lastFall >= 0 && m > lastFall) {
         int64_t k = m;
         while (k > lastFall + 1 && s.volume(k) == s.volume(k - 1))
             --k;
-        if (s.volume(k) == s.volume(k - 1)) return QString();
+        const double before = st.completedStartIndex >= 0 ? inst(s, st.completedStartIndex, 0) : 0;
+        if (s.volume(k) == s.volume(k - 1) && !quotientAtLeast(secondRate(m + 1), before, kEdgeFactor))
+            return QString();
     }
     const double volume = static_cast<double>(s.volume(n) - s.volume(m)) / 10000;
     const double duration = static_cast<double>(s.time(n) - s.time(m)) / 256;

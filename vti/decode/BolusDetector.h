@@ -69,6 +69,7 @@ private:
         int64_t startTicks = -1; // the time of the start index of the newest bolus begun
         int64_t fallIndex = -1;
         int64_t endIndex = -1;
+        int64_t completedStartIndex = -1; // the start index of the newest completed bolus
         // The flow under way has been there since the run's first sample: it is the pump's
         // steady flow until it falls back (a loading dose), and is listed as a bolus only then.
         bool fromStart = false;

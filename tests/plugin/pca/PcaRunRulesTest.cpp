@@ -337,7 +337,8 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
         double basal = 10; // the basal rate the run measured (-1: none)
         int extraAt = -1;
         double extra = 0;
-        int every = 1; // a record every this many seconds
+        int every = 1;        // a record every this many seconds
+        double setBasal = -1; // the basal rate the row sets (-1: none)
     } cases[] = {
         {"Answered", {{60, -1}}, {{59, 24}}, 120, {O::Answered}, ""},
         // A second press while the bolus runs is answered by it: the pump rightly ignores it.
@@ -411,6 +412,63 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
          -1,
          0,
          5},
+        // The lockout's edge: a demand's second runs from a second before its time, and a bolus
+        // it started would begin there. The lockout until 73 s takes the demand of 73 s (it
+        // reached the pump at 72.x s, where a bolus fails the lockout), not that of 74 s.
+        {"TheLockoutsLastSecond",
+         {{73, 73}},
+         {},
+         120,
+         {O::InLockout},
+         "Bolus demand at 00:01:13 inside the lockout time"},
+        {"TheFirstSecondAfterTheLockout",
+         {{74, 73}},
+         {},
+         120,
+         {O::NoRise},
+         "Bolus demand at 00:01:14 not answered: no flow rise"},
+        // A bolus long after a demand was not asked for by it: the pump ignored the demand.
+        {"ABolusLongAfterTheDemand",
+         {{80, -1}},
+         {{120, 12}},
+         200,
+         {O::NoRise},
+         "Bolus demand at 00:01:20 not answered: no flow rise after it (at most 10.1 ml/h, basal rate set "
+         "10.0 ml/h)",
+         18,
+         -1,
+         0,
+         1,
+         10},
+        {"ABolusWithinTheLag", {{80, -1}}, {{89, 12}}, 200, {O::Answered}, ""},
+        // The flow after an ignored demand ends where the next bolus found begins: that bolus
+        // answered the demand after it (its 300 ml/h was said to be a rise found as no bolus).
+        {"UpToTheNextBolus",
+         {{95, -1}, {105, -1}},
+         {{104, 12}},
+         200,
+         {O::NoRise, O::Answered},
+         "Bolus demand at 00:01:35 not answered: no flow rise after it (at most 10.1 ml/h, basal rate set "
+         "10.0 ml/h)",
+         18,
+         -1,
+         0,
+         1,
+         10},
+        // A flow twice the basal rate the row sets is a rise, though the rate the run measured
+        // counts the boluses it could not find (18.0 ml/h: "no flow rise").
+        {"RiseAboveTheSetBasalRate",
+         {{60, -1}},
+         {},
+         120,
+         {O::RiseNoBolus},
+         "Bolus demand at 00:01:00 not answered: the flow rose to 20.2 ml/h after it (basal rate set 10.0 "
+         "ml/h), found as no bolus",
+         18,
+         62,
+         0.0028,
+         1,
+         10},
     };
     for (const Case& c : cases) {
         PcaDemands demands;
@@ -424,7 +482,7 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
             demands.seen(batch);
             demands.seen(batch);
         }
-        const auto verdicts = demands.verdicts(c.basal);
+        const auto verdicts = demands.verdicts(c.basal, c.setBasal);
         ASSERT_EQ(verdicts.size(), c.outcomes.size()) << c.name;
         QString firstRow;
         for (size_t k = 0; k < verdicts.size(); ++k) {
