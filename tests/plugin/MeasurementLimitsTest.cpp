@@ -547,10 +547,11 @@ TEST_F(ReportRows, PlainRowWithoutLimitColumns) {
     useStandards({iso});
     EXPECT_EQ(rows(averageFlow(), 0), plain);
     EXPECT_EQ(rows(averageFlow(), 2, 2), plain);
-    // A header row shows its preset of 0 in a plain row.
+    // A header row has no preset of its own: its Preset cell stays empty in a plain row (it
+    // printed the 0 it holds).
     auto header = makeMeasurement(QStringLiteral("CHNAME1"), QStringLiteral("Pump A"), QString());
     header->setDescriptionText(QStringLiteral("Pump A"));
-    EXPECT_EQ(rows(header, 0), "|      Pump A|0|Pump A|;");
+    EXPECT_EQ(rows(header, 0), "|      Pump A||Pump A|;");
 }
 
 // A measurement loaded from a stored result gives the rows it gave before its save, with limits
