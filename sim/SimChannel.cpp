@@ -97,6 +97,7 @@ bool SimChannel::start(TestType type, bool autoStart, int64_t nowMs) {
     m_occluded = false;
     m_pcaPhase = PcaPhase::Basal;
     m_bolusRequested = false;
+    m_demandsAt.clear();
     m_bolusesBegun = 0;
     // A loading dose goes out as a bolus from the first second on, its pause after it.
     if (type == TestType::Pca && m_options.pcaLoadingDose > 0) {
@@ -118,6 +119,7 @@ void SimChannel::stop() {
     m_state = State::Idle;
     m_autoStarted = false;
     m_bolusRequested = false;
+    m_demandsAt.clear();
     m_injected = 0;
 }
 
@@ -140,8 +142,7 @@ bool SimChannel::flowNow(int64_t nowMs) {
 bool SimChannel::triggerBolus(int64_t nowMs) {
     advanceState(nowMs);
     if (m_type != TestType::Pca || m_state != State::Running) return false;
-    // A demand during a bolus or its pause is ignored, as a pump in lockout ignores it.
-    if (m_pcaPhase == PcaPhase::Basal) m_bolusRequested = true;
+    m_demandsAt.push_back(nowMs);
     return true;
 }
 
@@ -238,6 +239,12 @@ LiveRecord SimChannel::nextRecord() {
         }
         break;
     case TestType::Pca:
+        // The demands that came during this second, in the phase the pump was in then: one
+        // during a bolus or its pause is ignored, as a pump in lockout ignores it.
+        while (!m_demandsAt.empty() && m_demandsAt.front() < m_runStart + m_second * 1000) {
+            if (m_pcaPhase == PcaPhase::Basal) m_bolusRequested = true;
+            m_demandsAt.pop_front();
+        }
         if (m_pcaPhase == PcaPhase::Basal && m_bolusRequested) {
             m_bolusRequested = false;
             m_pcaPhase = PcaPhase::Bolus;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <random>
 
 namespace orvex::sim {
@@ -97,6 +98,10 @@ private:
     bool m_occluded = false;
     PcaPhase m_pcaPhase = PcaPhase::Basal;
     bool m_bolusRequested = false;
+    // Demands not yet taken in, by when they came (clock ms). A demand is taken in by the record
+    // of the second it came in, whenever that record is made: a simulator that fell behind
+    // under load and made its records late must not move a demand into an earlier second.
+    std::deque<int64_t> m_demandsAt;
     double m_bolusLeft = 0;
     int m_pauseLeft = 0;
     int m_bolusesBegun = 0;

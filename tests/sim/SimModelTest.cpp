@@ -397,6 +397,37 @@ TEST_F(ModelTest, PcaBolusRisesSharplyThenPausesWithLockoutRecordsThenBasalResum
     EXPECT_NEAR(rate(20), 10, 0.5);
 }
 
+// A simulator that falls behind under load makes the records it owes in one batch; a demand that
+// came meanwhile still starts its bolus in the second it came in, and one that came during the
+// pause is still ignored, whatever second the last record made was.
+TEST_F(ModelTest, ADemandIsTakenInAtTheSecondItCameInWhenTheRecordsAreMadeLate) {
+    options.configureSeconds = 0;
+    options.primeSeconds = 0;
+    options.pcaBasalRate = 10;
+    options.pcaBolusVolume = 0.5; // 6 s at 300 mL/h
+    options.pcaBolusRate = 300;
+    options.pcaPause = 3;
+    make();
+    send("[C1PCA,123456,Brenk,1]");
+    send("[C1PCA]");
+    auto records = parseRecords(runFor(10 * 1000));
+    ASSERT_EQ(records.size(), 10u);
+    // Late by five seconds: the demand at 15.5 s comes before the records of 11 to 15 are made.
+    now += 5500;
+    EXPECT_EQ(send("[PCATRIG,1]"), "[OK]\r\n");
+    // A demand at 19.5 s falls in the bolus (16 to 21 s): ignored, though made late as well.
+    now += 4000;
+    EXPECT_EQ(send("[PCATRIG,1]"), "[OK]\r\n");
+    auto more = parseRecords(runFor(20 * 1000 - 9500));
+    records.insert(records.end(), more.begin(), more.end());
+    ASSERT_EQ(records.size(), 30u);
+    auto rate = [&](size_t i) { return (records[i].volume - records[i - 1].volume) * 0.36; };
+    EXPECT_NEAR(rate(14), 10, 0.5) << "no bolus before the second the demand came in";
+    EXPECT_NEAR(rate(15), 300, 1) << "the bolus starts in the second after the demand";
+    EXPECT_NEAR(records[20].volume - records[14].volume, 5000, 1) << "one bolus";
+    EXPECT_NEAR(rate(25), 10, 0.5) << "the demand during the bolus started none after it";
+}
+
 TEST_F(ModelTest, AnInjectedEventMarksOnlyTheNextRecordOfThatChannel) {
     options.configureSeconds = 0;
     options.primeSeconds = 0;
