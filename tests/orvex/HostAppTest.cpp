@@ -1293,6 +1293,71 @@ TEST(HostAppProgram, PrintWritesTheReportAndNeverOverWhatItReadsOrResults) {
     EXPECT_EQ(runProgram({"print", f.dir.filePath("none.xml")}, plugIn).status, exitstatus::kDocument);
 }
 
+// `print -o` replaces only a report (a PDF file) without a word: over a test document, with
+// results or without, or any other file it is refused with status 2, naming the file and --force,
+// and the file is left as it was. Before, a document without results at -o (the user's own test
+// document, `print results/flow.xml -o flow.xml`) was replaced by the PDF with status 0, and every
+// later command on it said only "is empty or is not XML". --force replaces it; a command that then
+// meets the PDF where it expects a document says that it is a PDF file.
+TEST(HostAppProgram, PrintReplacesOnlyAReportUnlessForced) {
+    MeasuredDocument f;
+    ASSERT_TRUE(f.prepare());
+    const QString plugIn = f.dir.filePath("libOrvexQuelo4.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVEX_FAKE_PLUGIN), plugIn));
+    const QString notes = f.dir.filePath("notes.txt");
+    {
+        QFile n(notes);
+        ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+        n.write("pump 7: service due\n");
+    }
+    const QByteArray plainBytes = readFile(f.plain), notesBytes = readFile(notes);
+    const QString report = f.dir.filePath("old.pdf");
+    ASSERT_EQ(runProgram({"print", f.measured, "-o", report}, plugIn).status, 0);
+
+    const struct {
+        QString target;
+        QString said;
+    } refused[] = {
+        {f.plain, f.plain + " is a test document, not a report"},
+        {notes, notes + " is not a report (not a PDF file)"},
+    };
+    for (const auto& c : refused) {
+        const auto r = runProgram({"print", f.measured, "-o", c.target}, plugIn);
+        EXPECT_EQ(r.status, exitstatus::kUsage) << c.target.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("orvex: " + c.said +
+                                   "; print would replace it with the report: give -o "
+                                   "another name, or add --force to replace it; nothing "
+                                   "was printed"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_EQ(readFile(f.plain), plainBytes);
+    EXPECT_EQ(readFile(notes), notesBytes);
+
+    // A report there is replaced; --force replaces any other file, never what print reads.
+    EXPECT_EQ(runProgram({"print", f.measured, "-o", report}, plugIn).status, 0);
+    const auto self = runProgram({"print", f.measured, "-o", f.measured, "--force"}, plugIn);
+    EXPECT_EQ(self.status, exitstatus::kUsage) << self.err.toStdString();
+    EXPECT_EQ(readFile(f.measured), f.results);
+    const auto forced = runProgram({"print", f.measured, "-o", f.plain, "--force"}, plugIn);
+    ASSERT_EQ(forced.status, 0) << forced.err.toStdString();
+    EXPECT_TRUE(readFile(f.plain).startsWith("%PDF-"));
+
+    // The PDF where a document is expected.
+    const QString pdfSaid = f.plain + " is a PDF file (a report), not a test document";
+    for (const QStringList& arguments : {QStringList{"print", f.plain, "-o", f.dir.filePath("again.pdf")},
+                                         QStringList{"save", f.plain, "-o", f.dir.filePath("again.xml")}}) {
+        const auto r = runProgram(arguments, plugIn);
+        EXPECT_EQ(r.status, exitstatus::kDocument) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(pdfSaid)) << r.err.toStdString();
+    }
+    const auto over = runProgram({"new", "--type", "100", "-o", f.plain}, plugIn);
+    EXPECT_EQ(over.status, exitstatus::kUsage);
+    EXPECT_TRUE(over.err.contains(f.plain + " is not a test document (it is a PDF file, a report); new would "
+                                            "replace it"))
+        << over.err.toStdString();
+}
+
 // A time scale the clock cannot take would run the test at real time while the user expects it
 // scaled: `run` refuses it before anything (the document is not even opened), naming it and the
 // range; one it can take goes on (here to the missing document). Commands that run no test do
