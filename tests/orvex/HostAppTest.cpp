@@ -178,10 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--out", "--screenshots"}, false,
                     "--out needs a value, and \"--screenshots\" that follows it is an option"},
         // The version, either way; nothing may follow it.
-        // print: a document, and -o alone.
+        // print: a document, -o and --force (to replace a file at -o that is no report).
         CommandCase{{"print", "d.xml"}, true, ""}, CommandCase{{"print", "d.xml", "-o", "r.pdf"}, true, ""},
         CommandCase{{"print"}, false, "print needs a document"},
-        CommandCase{{"print", "d.xml", "--force"}, false, "unknown option \"--force\""},
+        CommandCase{{"print", "d.xml", "-o", "d2.xml", "--force"}, true, ""},
+        CommandCase{{"print", "d.xml", "--force", "--force"}, false, "--force is given twice"},
         CommandCase{{"--version"}, true, ""}, CommandCase{{"version"}, true, ""},
         CommandCase{{"--version", "run"}, false, "--version takes nothing after it (\"run\")"}));
 
@@ -508,7 +509,8 @@ TEST(HostAppDocument, AFileThatIsNoDocumentSaysWhyInWordsAUserCanActOn) {
         {"empty.xml", QByteArray(""), "empty.xml is empty or is not XML"},
         {"blank.xml", QByteArray("  \n\t\n"), "blank.xml is empty or is not XML"},
         {"words.xml", QByteArray("hello"), "words.xml is empty or is not XML"},
-        {"report.xml", QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj"), "report.xml is empty or is not XML"},
+        {"report.xml", QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj"),
+         "report.xml is a PDF file (a report), not a test document"},
         {"comment.xml", QByteArray("<?xml version=\"1.0\"?>\n<!-- nothing -->\n"), "comment.xml is empty or is not XML"},
         {"cut.xml", QByteArray("<?xml version=\"1.0\"?>\n<TestDocument Version=\"1\">\n  <TestElement a=\"1\"\n"),
          "cut.xml is not well-formed XML: "},
