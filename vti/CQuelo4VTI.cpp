@@ -435,13 +435,15 @@ void CQuelo4VTI::takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord) {
         // The channels as they are now, not as the run that holds the port found them when it
         // started: since then another program may have started a test on one, or a run of this
         // system that shared the port may have ended (killed) leaving its channels measuring. A
-        // channel the record marks held by a run ("|") stays so; the others take the analyzer's
-        // letters. An analyzer that does not answer leaves the record as it was.
+        // measuring channel takes the analyzer's letter (the run's choice tells from the runs'
+        // records whose it is: the record's mark "|" stays after its run was killed); an idle one
+        // that the record marks held by a run ("|", a run about to configure it) stays so. An
+        // analyzer that does not answer leaves the record as it was.
         if (const auto now = statusOfHeldPort(port); now && now->size() == 4) {
             const QString recorded = copy->StatusOfChannels();
             QString status = *now;
             for (int k = 0; k < 4; ++k)
-                if (recorded.mid(k, 1) == QLatin1String("|")) status[k] = u'|';
+                if (recorded.mid(k, 1) == QLatin1String("|") && status.at(k).isSpace()) status[k] = u'|';
             copy->StatusOfChannels(status);
         }
         m_info->ConCatenateData(copy);

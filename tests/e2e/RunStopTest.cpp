@@ -1442,20 +1442,30 @@ TEST_F(RunStop, ABusyChannelIsJudgedAsItIsWhenTheRunStartsWhoeverHoldsThePort) {
             QThread::msleep(50);
         return measures(key);
     };
-    for (const bool killedRun : {false, true}) {
-        SCOPED_TRACE(killedRun ? "a run killed while another holds the port" : "another program's test");
+    enum class Busy { OtherProgram, KilledRunBeforeHolder, KilledRunAfterHolder };
+    const struct {
+        const char* name;
+        Busy busy;
+    } cases[] = {{"another program's test", Busy::OtherProgram},
+                 {"a run killed that started before the holder", Busy::KilledRunBeforeHolder},
+                 {"a run killed that started after the holder", Busy::KilledRunAfterHolder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool killedRun = c.busy != Busy::OtherProgram;
         startOwnAnalyzers();
-        const QString tag = killedRun ? "killed" : "keys";
+        const QString tag = QString::number(&c - cases);
         std::unique_ptr<Orvex> killed;
-        if (killedRun) {
+        const auto startKilled = [&] {
             killed = std::make_unique<Orvex>(
                 runArguments(newDocument("a-" + tag + ".xml", 100, 2, "120#200#0#00:00:00"),
                              QStringLiteral("%1:1=1,%1:2=2").arg(com)));
-            ASSERT_TRUE(killed->waitForOutput(measuring(2), 120000)) << killed->output().toStdString();
-        }
+            return killed->waitForOutput(measuring(2), 120000);
+        };
+        if (c.busy == Busy::KilledRunBeforeHolder) ASSERT_TRUE(startKilled()) << killed->output().toStdString();
         Orvex holder(runArguments(newDocument("b-" + tag + ".xml", 100, 2, "120#200#0#00:00:00"),
                                   QStringLiteral("%1:3=1,%1:4=2").arg(com)));
         ASSERT_TRUE(holder.waitForOutput(measuring(2), 120000)) << holder.output().toStdString();
+        if (c.busy == Busy::KilledRunAfterHolder) ASSERT_TRUE(startKilled()) << killed->output().toStdString();
         const qint64 killedPid = killed ? killed->pid() : 0;
         if (killed) {
             killed->signal(SIGKILL);
