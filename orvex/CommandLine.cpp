@@ -290,7 +290,7 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         const bool forNewOrSave = forNew || c.command == Command::Save;
         const bool known =
             ((forNewOrSave || c.command == Command::Print) && arg == QLatin1String("-o")) ||
-            ((forNewOrSave || forRun) && arg == QLatin1String("--force")) ||
+            ((forNewOrSave || forRun || c.command == Command::Print) && arg == QLatin1String("--force")) ||
             (forNew && (arg == QLatin1String("--type") || arg == QLatin1String("--channels") ||
                         arg == QLatin1String("--row"))) ||
             (forRun && (arg == QLatin1String("--ports") || arg == QLatin1String("--channels") ||

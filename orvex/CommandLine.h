@@ -18,7 +18,7 @@ namespace orvex::app {
 //   orvex run DOCUMENT --ports 3,4 --channels <COM:key=test channel,...> [--out DIR]
 //             [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]
 //             [--trigger [CHANNEL:]SECONDS,...]... [--force]
-//   orvex print DOCUMENT [-o PDF]            prints the document's report again (PrintCommand)
+//   orvex print DOCUMENT [-o PDF] [--force]  prints the document's report again (PrintCommand)
 //   orvex help [COMMAND], orvex --help, orvex -h, orvex COMMAND --help|-h   the help (Help)
 //   orvex version, orvex --version          the program's version and the commit it was built from
 // An option with a value is written "--option value" or "--option=value"; an option given twice

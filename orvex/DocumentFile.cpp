@@ -43,6 +43,8 @@ QString DocumentFile::whyUnreadable(const QString& path, const HostError& e) {
     QFile file(path);
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     const QByteArray start = bytes.trimmed();
+    // A report where a document was expected (printed over it, or named instead of it): said as such.
+    if (isPdf(bytes)) return QStringLiteral("%1 is a PDF file (a report), not a test document").arg(path);
     const bool noElement = p.value(0) == QLatin1String("No document element found") ||
                            p.value(0) == QLatin1String("No root element");
     if (start.isEmpty() || noElement || !(start.startsWith('<') || start.startsWith("\xEF\xBB\xBF<")))
@@ -60,9 +62,19 @@ QString DocumentFile::whyUnreadable(const QString& path, const HostError& e) {
         .arg(column);
 }
 
+bool DocumentFile::isPdf(const QByteArray& start) {
+    return start.startsWith("%PDF-");
+}
+
+bool DocumentFile::isReport(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && isPdf(file.read(5));
+}
+
 QString DocumentFile::whatSavingOverLoses(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir() || info.size() == 0) return QString();
+    if (isReport(path)) return QStringLiteral("is not a test document (it is a PDF file, a report)");
     std::shared_ptr<XmlDocument> doc;
     try {
         doc = XmlDocument::load(path);

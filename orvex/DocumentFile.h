@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace orvex {
@@ -15,6 +16,10 @@ public:
     // act on: "<path> is empty or is not XML", "<path> is not well-formed XML: ... (line 3,
     // column 7)", "<path> cannot be read: ...".
     static QString whyUnreadable(const QString& path, const HostError& e);
+    // Whether the file is a report: a PDF file, as the report writer makes it (its first bytes
+    // "%PDF-"). What `orvex print` may replace without --force.
+    static bool isReport(const QString& path);
+    static bool isPdf(const QByteArray& start);
     // TestDocument::whatSavingOverLoses.
     static QString whatSavingOverLoses(const QString& path);
 };

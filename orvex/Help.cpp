@@ -15,7 +15,7 @@ const char* const kUsageRun =
     "orvex run DOCUMENT --channels COM:KEY=CHANNEL,... [--ports COM,...] [--out DIR]\n"
     "            [--screenshots] [--prime start|autostart|cancel] [--stop-choice all|cancel]\n"
     "            [--trigger [CHANNEL:]SECONDS,...]... [--force]";
-const char* const kUsagePrint = "orvex print DOCUMENT [-o PDF]";
+const char* const kUsagePrint = "orvex print DOCUMENT [-o PDF] [--force]";
 const char* const kUsageHelp = "orvex help [COMMAND]";
 const char* const kUsageVersion = "orvex --version";
 
@@ -305,10 +305,13 @@ QString printHelp() {
                            "Options:\n"
                            "  -o PDF         the report to write (default: the document's name with \".pdf\",\n"
                            "                 beside it, where orvex run puts it: flow.xml gives flow.pdf)\n"
+                           "  --force        replace PDF even when it is no report (below)\n"
                            "\n"
                            "The report never replaces what the command reads (the document, the settings file\n"
-                           "with the COM port map, the plug-in), nor a test document that holds results: the\n"
-                           "command ends with exit status 2 and names it. A report already there is replaced.\n"),
+                           "with the COM port map, the plug-in): the command ends with exit status 2 and names\n"
+                           "it. A report already there (a PDF file) is replaced; any other file (a test document,\n"
+                           "with results or without, or another file) only with --force, else the command ends\n"
+                           "with exit status 2 and names it.\n"),
                        {QStringLiteral("orvex print results/flow.xml -o flow-copy.pdf")});
 }
 

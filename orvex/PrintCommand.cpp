@@ -1,6 +1,7 @@
 #include "orvex/PrintCommand.h"
 
 #include "orvex/CommandLine.h"
+#include "orvex/DocumentFile.h"
 #include "orvex/ExitStatus.h"
 #include "orvex/HeadlessRunner.h"
 #include "orvex/OutputClash.h"
@@ -35,11 +36,20 @@ QString PrintCommand::refusal() const {
         if (replaces(pdf, input.path))
             return QStringLiteral("the report %1 would be written over %2 %3: give -o another name")
                 .arg(pdf, QString::fromLatin1(input.what), input.path);
-    // Another test document's results would go with a typing slip in -o.
+    // Only a report is replaced without a word: a test document (with its results or not) or any
+    // other file at -o goes only with --force, as a typing slip in -o would lose it.
+    const QFileInfo target(pdf);
+    if (m_options.force || !target.exists() || target.isDir() || target.size() == 0 ||
+        DocumentFile::isReport(pdf))
+        return QString();
     const QString loses = TestDocument::whatSavingOverLoses(pdf);
-    if (loses.startsWith(QLatin1String("holds ")))
-        return QStringLiteral("%1 %2; print would replace it with the report: give -o another name")
-            .arg(pdf, loses);
+    const QString what = loses.startsWith(QLatin1String("holds ")) ? loses
+                         : loses.isEmpty() ? QStringLiteral("is a test document, not a report")
+                                           : QStringLiteral("is not a report (not a PDF file)");
+    return QStringLiteral(
+               "%1 %2; print would replace it with the report: give -o another name, or add --force "
+               "to replace it")
+        .arg(pdf, what);
     return QString();
 }
 

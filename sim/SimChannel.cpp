@@ -139,6 +139,12 @@ bool SimChannel::flowNow(int64_t nowMs) {
     return true;
 }
 
+bool SimChannel::startAtKeys(TestType type, double parameter, int64_t nowMs) {
+    if (!configure(type, parameter, nowMs)) return false;
+    m_state = State::Primed;
+    return start(type, false, nowMs);
+}
+
 bool SimChannel::triggerBolus(int64_t nowMs) {
     advanceState(nowMs);
     if (m_type != TestType::Pca || m_state != State::Running) return false;

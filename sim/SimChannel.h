@@ -45,6 +45,9 @@ public:
     // is primed now, or an armed channel sees flow now. False when it is not in that state.
     bool primeNow(int64_t nowMs);
     bool flowNow(int64_t nowMs);
+    // A test started at the analyzer's own keys (or by another program): the channel is set up
+    // and runs from now on, nothing passing its serial line. False where a configure is refused.
+    bool startAtKeys(TestType type, double parameter, int64_t nowMs);
     bool triggerBolus(int64_t nowMs);
 
     // The letter that the next record carries instead of its own.

@@ -209,6 +209,17 @@ QString Simulator::command(const QString& line, bool* quit) {
         return done ? QStringLiteral("OK")
                     : QStringLiteral("ERR channel is %1").arg(SimChannel::stateName(c.state(now)));
     }
+    // "keys COM KEY [TYPE [RATE]]": a test started at the analyzer's own keys, as another program
+    // would start it, without a line on the serial port (Flow at 100 mL/h unless given).
+    if (cmd == "keys" && args.size() >= 3 && args.size() <= 5 && keyAt(2, &key)) {
+        const TestType type = typeFromLetters(args.value(3, QStringLiteral("F")).toUpper());
+        const double rate = args.size() == 5 ? args[4].toDouble(&ok) : 100.0;
+        if (type == TestType::None || (args.size() == 5 && (!ok || rate <= 0)))
+            return QStringLiteral("ERR bad test type or rate");
+        SimChannel& c = a->model().channel(key);
+        return c.startAtKeys(type, rate, now) ? QStringLiteral("OK")
+                                              : QStringLiteral("ERR channel %1 does not work").arg(key);
+    }
     if (cmd == "pressure" && args.size() == 4 && keyAt(2, &key)) {
         const double v = args[3].toDouble(&ok);
         if (!ok || v < -32768 || v > 32767) return QStringLiteral("ERR bad pressure");

@@ -18,6 +18,7 @@
 #include "vti/decode/RecordRouting.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -399,11 +400,52 @@ void CQuelo4VTI::letLateAnswersGo() {
         if (m_ownPort->RetrieveMsg(QString(), kLateAnswerQuietMs).isEmpty()) return;
 }
 
+std::optional<QString> CQuelo4VTI::statusOfHeldPort(int32_t port) {
+    std::optional<QString> letters;
+    orvex::step(VTI_WHERE("TakeHeldAnalyzer"), [&] {
+        PortPtr object;
+        for (const auto& o : GGlobals::QueloArray())
+            if (o && o->Port() == port) object = o;
+        if (!object) return;
+        // Shared for the question alone: the link server answers only a user of the port. The
+        // run that holds it keeps it open, so the close says no "[BYE]".
+        object->IncRefCount();
+        const auto giveBack = qScopeGuard([&] { object->ClosePort(); });
+        const auto statLine = [](const QString& reply) {
+            const qsizetype at = reply.indexOf(QLatin1String("[STAT,"), 0, Qt::CaseInsensitive);
+            return at < 0 ? QString() : reply.mid(at, reply.indexOf(u'\n', at) - at + 1);
+        };
+        for (int tries = 0; tries < 3 && !letters && !m_givenUp; ++tries) {
+            QString line =
+                statLine(object->Transmit(QStringLiteral("[STATUS]") + vti::access::kCrLf, 1000, false));
+            // The other run's exchange may have read the answer: the link server keeps the last
+            // status line it saw.
+            if (line.isEmpty()) line = statLine(object->PrimeStatusString());
+            letters = AnalyzerReplies::channelStatus(line);
+        }
+    });
+    return letters;
+}
+
 void CQuelo4VTI::takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord) {
     orvex::guarded(VTI_WHERE("TakeHeldAnalyzer"), [&] {
         if (!m_info || !portRecord) return;
         const auto copy = CChannelInfo::create();
         portRecord->Clone(copy);
+        // The channels as they are now, not as the run that holds the port found them when it
+        // started: since then another program may have started a test on one, or a run of this
+        // system that shared the port may have ended (killed) leaving its channels measuring. A
+        // measuring channel takes the analyzer's letter (the run's choice tells from the runs'
+        // records whose it is: the record's mark "|" stays after its run was killed); an idle one
+        // that the record marks held by a run ("|", a run about to configure it) stays so. An
+        // analyzer that does not answer leaves the record as it was.
+        if (const auto now = statusOfHeldPort(port); now && now->size() == 4) {
+            const QString recorded = copy->StatusOfChannels();
+            QString status = *now;
+            for (int k = 0; k < 4; ++k)
+                if (recorded.mid(k, 1) == QLatin1String("|") && status.at(k).isSpace()) status[k] = u'|';
+            copy->StatusOfChannels(status);
+        }
         m_info->ConCatenateData(copy);
         forgetSelectionTags();
         const QString unit = copy->PressureUnitOfInstrument();

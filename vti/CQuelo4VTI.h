@@ -116,6 +116,9 @@ public:
     // port's stored record is appended to ChannelsInfo without asking the analyzer, and the
     // analyzer's pressure unit stored with it becomes this run's, as identification does.
     void takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord);
+    // The four status letters of the analyzer on a port another run holds, asked through the
+    // link server now; none when it does not answer.
+    std::optional<QString> statusOfHeldPort(int32_t port);
 
     // A channel of the run that measures on its analyzer though no run holds it (a run ended
     // without stopping it): the start stops it before it configures the channel, and notes that

@@ -2,13 +2,13 @@
 
 #include "common/Clock.h"
 #include "common/Guard.h"
+#include "common/OwnRunChannels.h"
 #include "common/Trace.h"
 #include "common/Wait.h"
 #include "link/client/CChannelInfo.h"
 #include "link/client/CQuelo4Channel.h"
 #include "platform/automation/RuntimeError.h"
 #include "vti/AccessCommon.h"
-#include "vti/OwnRunChannels.h"
 #include "vti/decode/AnalyzerCommands.h"
 
 #include <algorithm>
@@ -91,7 +91,7 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
         if (port) takeChannelAgain(port, *c);
         emit UpdateTextStatus();
         wait(2000);
-        if (port) vti::OwnRunChannels::taken(c->ConnectedPort(), keyOf(*c));
+        if (port) orvex::OwnRunChannels::taken(c->ConnectedPort(), keyOf(*c));
         if (port) RequestMTI(c->StartCommand(), port);
         if (wasLost && (!port || port->Status() == ecsErrorReadingPort)) {
             // Still gone: the channel stays lost, ended as the error stop left it.

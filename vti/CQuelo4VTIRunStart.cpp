@@ -2,13 +2,13 @@
 
 #include "common/Clock.h"
 #include "common/Guard.h"
+#include "common/OwnRunChannels.h"
 #include "common/Trace.h"
 #include "common/Wait.h"
 #include "link/client/CChannelInfo.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
 #include "vti/AccessCommon.h"
-#include "vti/OwnRunChannels.h"
 #include "vti/VtiGlobals.h"
 #include "vti/decode/AnalyzerCommands.h"
 
@@ -191,7 +191,7 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
                         RequestMTI(stops, port);
                         for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
                             if (const auto c = channelAt(i); c && c->ConnectedPort() == portNumber)
-                                vti::OwnRunChannels::released(portNumber, keyOf(*c));
+                                orvex::OwnRunChannels::released(portNumber, keyOf(*c));
                         // Given back once: a nested stop in the waits may have given it back
                         // already, and on a port another run of this process shares a second close
                         // would end that run's channels.
@@ -219,7 +219,7 @@ void CQuelo4VTI::abandonRun() {
             const int32_t k = m_ports.indexOf(c->ConnectedPort());
             if (k > 0 && !c->StopCommand().isEmpty()) RequestMTI(c->StopCommand(), m_ports[k]);
             if (k > 0) updateChannelStatus(m_ports[k], *c, true);
-            if (k > 0) vti::OwnRunChannels::released(c->ConnectedPort(), keyOf(*c));
+            if (k > 0) orvex::OwnRunChannels::released(c->ConnectedPort(), keyOf(*c));
         });
         c->setTestStopStatus(true);
         c->setEndTest(true);
@@ -369,7 +369,7 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                         // so until its stop reaches the analyzer, for the next run to know.
                         for (int32_t i = 1; i <= ChnMeasurementCount(); ++i)
                             if (const auto c = channelAt(i); c && c->ConnectedPort() == portNumber)
-                                vti::OwnRunChannels::taken(portNumber, keyOf(*c));
+                                orvex::OwnRunChannels::taken(portNumber, keyOf(*c));
                         RequestMTI(sCmd, port);
                     }
                 }

@@ -1,12 +1,12 @@
 #include "vti/CQuelo4VTI.h"
 
 #include "common/Guard.h"
+#include "common/OwnRunChannels.h"
 #include "common/Trace.h"
 #include "common/Wait.h"
 #include "link/client/CChannelInfo.h"
 #include "link/client/CQuelo4Channel.h"
 #include "vti/AccessCommon.h"
-#include "vti/OwnRunChannels.h"
 #include "vti/VtiGlobals.h"
 
 #include <QElapsedTimer>
@@ -68,7 +68,8 @@ void CQuelo4VTI::sendStop(const CChannelRun& channel, const PortPtr& port) {
     // there for all this run knows.
     if (channel.CommStatus() != 0) return;
     const auto reached = qScopeGuard([&] {
-        if (channel.CommStatus() == 0) vti::OwnRunChannels::released(channel.ConnectedPort(), keyOf(channel));
+        if (channel.CommStatus() == 0)
+            orvex::OwnRunChannels::released(channel.ConnectedPort(), keyOf(channel));
     });
     const int32_t number = channel.ConnectedPort();
     if (m_stopsUnanswered.count(number) != 0) {

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/Guard.h"
 #include "common/MConstants.h"
+#include "common/OwnRunChannels.h"
 #include "common/Trace.h"
 #include "common/Wait.h"
 #include "link/client/CChannelInfo.h"
@@ -15,7 +16,6 @@
 #include "platform/registry/PortHolders.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/LinkScale.h"
-#include "vti/OwnRunChannels.h"
 #include "vti/VtiGlobals.h"
 #include "vti/dialogs/ChannelGrid.h"
 #include "vti/dialogs/DialogTexts.h"
@@ -82,6 +82,7 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
                     if (port == 0) return;
                     const auto record = object->ChannelInfo();
                     if (!record) return;
+                    noteLeftChannels(port);
                     vti.takeHeldAnalyzer(port, record);
                     held.insert(port);
                     ports += QString::number(port) + u',';
@@ -112,8 +113,19 @@ QStringList HandedInAnswers::otherProgramsOn(int port) {
     return orvex::PortHolders::of(orvex::ComPortMap::devicePath(port), {QStringLiteral("OrvexQueloLink")});
 }
 
+void HandedInAnswers::noteLeftChannels(int port) {
+    for (int key = 1; key <= 4; ++key) {
+        QString who;
+        if (orvex::OwnRunChannels::leftByEndedRun(port, key, &who))
+            m_leftByEndedRun[{port, key}] = who;
+        else
+            m_leftByEndedRun.erase({port, key});
+    }
+}
+
 bool HandedInAnswers::identify(CQuelo4VTI& vti, int port) {
     m_inUse.erase(port);
+    noteLeftChannels(port);
     m_holders[port] = otherProgramsOn(port);
     if (queryPort(vti, port)) return true;
     // The port may be open on the link server for another run started with this one, which is
@@ -123,6 +135,7 @@ bool HandedInAnswers::identify(CQuelo4VTI& vti, int port) {
     bool busy = m_lastQueryBusy;
     while (busy && !m_interrupted && !deadline.hasExpired()) {
         if (const auto record = runRecordOf(port)) {
+            noteLeftChannels(port);
             vti.takeHeldAnalyzer(port, record);
             return true;
         }
@@ -229,21 +242,27 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                         vti, QStringLiteral("COM%1 channel %2 is chosen twice").arg(c.comPort).arg(c.key));
                 const int at = analyzer * 4 + c.key - 1;
                 // The same rule as the selection window's: a channel busy on its analyzer is
-                // refused, whether another run holds it through the link server ("|") or it
-                // measures for another program or the analyzer's own keys. One exception: a
-                // channel that a run of this system set measuring and that run ended without
-                // stopping it (a second Ctrl-C, a kill, while its analyzer did not answer), as
+                // refused, whether a run holds it (marked so through the link server, "|", or
+                // recorded by a run whose process is there) or it measures for another program or
+                // the analyzer's own keys. One exception: a channel that a run of this system set
+                // measuring and that run ended without stopping it (a second Ctrl-C, a kill, while
+                // its analyzer did not answer, or killed while another run kept the port open), as
                 // that run recorded; no run holds it, and the start stops it first and says so.
+                // The letters are the analyzer's as the run starts, also on a port another run
+                // holds (asked through the link server), with the records read at that moment.
                 const QString letter = status.mid(at, 1).trimmed();
                 if (ChannelGrid::isRunningLetter(letter)) {
-                    if (letter == QLatin1String("|") || runRecordOf(c.comPort))
-                        return refuse(vti, QStringLiteral("COM%1 channel %2 is running in another test (should no "
-                                                          "test run on it, switch the analyzer on COM%1 off and "
-                                                          "on)")
-                                               .arg(c.comPort)
-                                               .arg(c.key));
-                    QString who;
-                    if (!vti::OwnRunChannels::leftByEndedRun(c.comPort, c.key, &who))
+                    const auto left = m_leftByEndedRun.find({c.comPort, c.key});
+                    if (letter == QLatin1String("|") ||
+                        (left == m_leftByEndedRun.end() &&
+                         orvex::OwnRunChannels::heldByRunningRun(c.comPort, c.key)))
+                        return refuse(vti,
+                                      QStringLiteral("COM%1 channel %2 is running in another test (should no "
+                                                     "test run on it, switch the analyzer on COM%1 off and "
+                                                     "on)")
+                                          .arg(c.comPort)
+                                          .arg(c.key));
+                    if (left == m_leftByEndedRun.end())
                         return refuse(
                             vti, vti::dialogs::tr(
                                      "21012::Please stop all tests which are running in Quelo-4 Plus #%%1",
@@ -255,10 +274,10 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                                          "off and on, then run again")
                                          .arg(c.comPort)
                                          .arg(c.key));
-                    vti.stopLeftRunning(c.comPort, c.key, who);
+                    vti.stopLeftRunning(c.comPort, c.key, left->second);
                 } else {
                     // Idle: whatever an ended run recorded of it no longer holds.
-                    vti::OwnRunChannels::released(c.comPort, c.key);
+                    orvex::OwnRunChannels::released(c.comPort, c.key);
                 }
                 const QString value = poll.value(at);
                 if (!value.isEmpty() && rt::leadingNumber(value) == 0)

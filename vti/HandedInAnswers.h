@@ -3,8 +3,8 @@
 #include "vti/IChannelAnswers.h"
 
 #include <QString>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -95,6 +95,11 @@ private:
     QString m_scaleRefusal;
     std::vector<int> m_found;
     // The ports that stayed in use by another run while this one waited to identify them.
+    // The channels that a run of this system which has ended left measuring, by (COM port, key),
+    // with who left them: read when the analyzer's status is, before the identification's own
+    // close may end them, so that the two tell one moment.
+    std::map<std::pair<int, int>, QString> m_leftByEndedRun;
+    void noteLeftChannels(int port);
     std::set<int> m_inUse;
     // The other programs that had a port's device open as its analyzer was asked: a terminal
     // program reading it may end once the link server has set the port up, with the answers.

@@ -1,5 +1,6 @@
 #include "vti/LinkLossStop.h"
 
+#include "common/OwnRunChannels.h"
 #include "common/Wait.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/ECommsStatus.h"
@@ -98,12 +99,16 @@ LinkLossStop::Outcome LinkLossStop::stop(const std::vector<Channel>& channels) {
             for (; next != list.end(); ++next) {
                 const QString reply =
                     deadline.hasExpired() ? QString() : port->Transmit(next->stopCommand, kReplyMs, false);
-                if (idle(*next))
+                // A channel found idle or stopped now has ended: the run's record of it goes.
+                if (idle(*next)) {
                     outcome.alreadyStopped.push_back(*next);
-                else if (!reply.isEmpty() && !AnalyzerReplies::isBadCommand(reply))
+                    orvex::OwnRunChannels::released(next->port, next->key);
+                } else if (!reply.isEmpty() && !AnalyzerReplies::isBadCommand(reply)) {
                     outcome.stopped.push_back(*next);
-                else
+                    orvex::OwnRunChannels::released(next->port, next->key);
+                } else {
                     unanswered.push_back(*next);
+                }
             }
             // Its last close says "[BYE]" to the analyzer as well.
             port->ClosePort();

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/Guard.h"
+#include "common/OwnRunChannels.h"
 #include "common/Trace.h"
 #include "common/Wait.h"
 #include "link/client/LinkBus.h"
@@ -143,14 +144,21 @@ void CQuelo4Channel::closePort() {
 void CQuelo4Channel::closingSteps() {
     m_rx.dropQueue();
     if (m_serial && m_serial->portOpen()) {
-        // The drain of "[BYE]" lets other calls in; an open among them revives the port.
+        // The drain of "[BYE]" and the wait for its answer let other calls in; an open among them
+        // revives the port.
         ++m_closing;
-        transmit(QStringLiteral("[BYE]"), 1000, true);
+        const QString answer = transmit(QStringLiteral("[BYE]"), kByeAnswerMs, false);
         --m_closing;
         if (m_refCount > 0) {
             mTrace::Trace(QStringLiteral("Close Port left open, new user :: ") + QString::number(m_refCount));
             return;
         }
+        // An analyzer that answers "[BYE]" has ended every channel it ran: what the runs of this
+        // system recorded of channels they left measuring there no longer holds, and must not
+        // take a test another program starts later. One that did not answer (silent, switched
+        // off) keeps the records: its channels may measure on.
+        if (answer.contains(QLatin1String("[OK]"), Qt::CaseInsensitive))
+            orvex::OwnRunChannels::portClosed(m_port);
     }
     if (!m_serial) return;
     if (m_serial->portOpen()) {

@@ -39,6 +39,10 @@ class CQuelo4Channel : public QObject,
 public:
     // Pacing of the lines of a configure or stop block.
     static constexpr int kLinePacingMs = 250;
+    // How long the last close waits for the analyzer's answer to "[BYE]" (real time): an
+    // analyzer answers a command within milliseconds; one that does not is taken as not having
+    // heard it.
+    static constexpr int kByeAnswerMs = 500;
 
     CQuelo4Channel();
     ~CQuelo4Channel() override;

@@ -50,6 +50,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sched.h>
@@ -1420,6 +1421,161 @@ TEST_F(RunStop, AChannelMeasuringWithNoRunHoldingItIsStoppedOnlyWhenARunOfOursLe
             EXPECT_EQ(wire(ports[0]).indexOf(QRegularExpression("^\\[C1F")), -1)
                 << wire(ports[0]).join(" ").toStdString();
         }
+    }
+}
+
+// A busy channel on an analyzer whose port another run (B, on channels 3 and 4) holds: the run
+// judges the channel as it is when it starts, asked of the analyzer through the link server, not
+// as B found it when B started. A test another program started meanwhile (at the analyzer's
+// keys) is refused, and goes on measuring; the channels of a run A killed meanwhile (they measure
+// on, as B keeps the port open) are stopped, and the run says so. Before, the run took both
+// without a word: it configured channel 1 over the other program's test and stopped it at its end.
+TEST_F(RunStop, ABusyChannelIsJudgedAsItIsWhenTheRunStartsWhoeverHoldsThePort) {
+    const int com = ports[0];
+    const auto measures = [&](int key) {
+        const QString letters = simulator().statusLetters(com);
+        return letters.size() >= key && runningLetter(letters.at(key - 1));
+    };
+    const auto waitMeasuring = [&](int key) {
+        QDeadlineTimer deadline(10000);
+        while (!measures(key) && !deadline.hasExpired())
+            QThread::msleep(50);
+        return measures(key);
+    };
+    enum class Busy { OtherProgram, KilledRunBeforeHolder, KilledRunAfterHolder };
+    const struct {
+        const char* name;
+        Busy busy;
+    } cases[] = {{"another program's test", Busy::OtherProgram},
+                 {"a run killed that started before the holder", Busy::KilledRunBeforeHolder},
+                 {"a run killed that started after the holder", Busy::KilledRunAfterHolder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool killedRun = c.busy != Busy::OtherProgram;
+        startOwnAnalyzers();
+        const QString tag = QString::number(&c - cases);
+        std::unique_ptr<Orvex> killed;
+        const auto startKilled = [&] {
+            killed = std::make_unique<Orvex>(
+                runArguments(newDocument("a-" + tag + ".xml", 100, 2, "120#200#0#00:00:00"),
+                             QStringLiteral("%1:1=1,%1:2=2").arg(com)));
+            return killed->waitForOutput(measuring(2), 120000);
+        };
+        if (c.busy == Busy::KilledRunBeforeHolder) ASSERT_TRUE(startKilled()) << killed->output().toStdString();
+        Orvex holder(runArguments(newDocument("b-" + tag + ".xml", 100, 2, "120#200#0#00:00:00"),
+                                  QStringLiteral("%1:3=1,%1:4=2").arg(com)));
+        ASSERT_TRUE(holder.waitForOutput(measuring(2), 120000)) << holder.output().toStdString();
+        if (c.busy == Busy::KilledRunAfterHolder) ASSERT_TRUE(startKilled()) << killed->output().toStdString();
+        const qint64 killedPid = killed ? killed->pid() : 0;
+        if (killed) {
+            killed->signal(SIGKILL);
+            killed->finish(kEndMs);
+            // The link server lets the killed run's use of the port go; B keeps it open.
+            QThread::msleep(1500);
+        } else {
+            ASSERT_TRUE(simulator().startAtKeys(com, 1));
+        }
+        ASSERT_TRUE(waitMeasuring(1)) << simulator().statusLetters(com).toStdString();
+        simulator().clearReceived(com);
+        const Finished f = Orvex(runArguments(newDocument("n-" + tag + ".xml", 100, 2, "120#1#0#00:00:00"),
+                                              QStringLiteral("%1:1=1,%1:2=2").arg(com)))
+                               .finish(kEndMs);
+        const std::string shown = f.out.toStdString() + f.err.toStdString();
+        if (killedRun) {
+            EXPECT_EQ(f.status, 0) << shown;
+            for (int key : {1, 2})
+                EXPECT_TRUE(f.err.contains(
+                    QStringLiteral(
+                        "COM%1 channel %2 was still measuring with no test holding it (a run of orvex "
+                        "process %3, which has ended, left it so")
+                        .arg(com)
+                        .arg(key)
+                        .arg(killedPid)))
+                    << key << shown;
+            EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Passed")) << shown;
+        } else {
+            EXPECT_EQ(f.status, 3) << shown;
+            EXPECT_TRUE(f.err.contains(
+                QStringLiteral("Please stop all tests which are running in Quelo-4 Plus #1: "
+                               "COM%1 channel 1 measures, and no run of this system left it so")
+                    .arg(com)))
+                << shown;
+            EXPECT_FALSE(f.err.contains("was still measuring")) << shown;
+            // The other program's test goes on, untouched.
+            EXPECT_FALSE(wire(com).contains("[END,1]")) << wire(com).join(" ").toStdString();
+            EXPECT_EQ(wire(com).indexOf(QRegularExpression("^\\[C1")), -1)
+                << wire(com).join(" ").toStdString();
+            EXPECT_TRUE(measures(1)) << simulator().statusLetters(com).toStdString();
+        }
+        // B measured on, untouched.
+        EXPECT_TRUE(measures(3) && measures(4)) << simulator().statusLetters(com).toStdString();
+        EXPECT_FALSE(wire(com).contains("[END,3]") || wire(com).contains("[END,4]"))
+            << wire(com).join(" ").toStdString();
+        holder.signal(SIGINT);
+        holder.finish(kEndMs);
+    }
+}
+
+// A run on channel 1 that ends without its own stop reaching the analyzer, which answers: the
+// link server's last close of the port ("[BYE]", answered) or the stops of the new link server
+// end the channel, and with it the run's record of it. A test another program starts later on
+// that channel is then that program's: the next run that needs the channel is refused, as for
+// any test of another program, and says nothing of a run that left it. Before, the record stayed,
+// and the next run ended the other program's test as one that the killed run had left measuring.
+TEST_F(RunStop, ARunRecordGoesWithItsChannelsEnd) {
+    const int com = ports[0];
+    enum class End { KilledProgram, SecondCtrlC, KilledLinkServer };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {{"kill -9 of orvex", End::KilledProgram},
+                 {"a second Ctrl-C", End::SecondCtrlC},
+                 {"kill -9 of the link server", End::KilledLinkServer}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOwnAnalyzers();
+        const QString tag = QString::number(&c - cases);
+        Orvex first(runArguments(newDocument("first-" + tag + ".xml", 100, 1, "120#200#0#00:00:00"),
+                                 QStringLiteral("%1:1=1").arg(com)));
+        ASSERT_TRUE(first.waitForOutput(measuring(1), 120000)) << first.output().toStdString();
+        const qint64 server = analyzers->linkServerPid();
+        ASSERT_GT(server, 0);
+        switch (c.end) {
+        case End::KilledProgram:
+            first.signal(SIGKILL);
+            first.finish(kEndMs);
+            break;
+        case End::SecondCtrlC:
+            // The link server holds still, so the first signal's stop reaches nothing.
+            ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGSTOP), 0);
+            first.signal(SIGINT);
+            ASSERT_TRUE(first.waitForErrorOutput("SIGINT: the run is stopped", 200000));
+            QThread::msleep(2000);
+            first.signal(SIGINT);
+            first.finish(kEndMs);
+            ::kill(static_cast<pid_t>(server), SIGCONT);
+            break;
+        case End::KilledLinkServer:
+            ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
+            EXPECT_EQ(first.finish(kEndMs).status, 3);
+            break;
+        }
+        ASSERT_TRUE(waitStopped(com, {1})) << simulator().statusLetters(com).toStdString();
+        // Another program's test, later, on the same channel.
+        ASSERT_TRUE(simulator().startAtKeys(com, 1));
+        simulator().clearReceived(com);
+        const Finished f = Orvex(runArguments(newDocument("next-" + tag + ".xml", 100, 1, "120#1#0#00:00:00"),
+                                              QStringLiteral("%1:1=1").arg(com)))
+                               .finish(kEndMs);
+        const std::string shown = f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, 3) << shown;
+        EXPECT_FALSE(f.err.contains("was still measuring")) << shown;
+        EXPECT_TRUE(
+            f.err.contains(QStringLiteral("Please stop all tests which are running in Quelo-4 Plus #1: COM%1 "
+                                          "channel 1 measures, and no run of this system left it so")
+                               .arg(com)))
+            << shown;
+        EXPECT_FALSE(wire(com).contains("[END,1]")) << wire(com).join(" ").toStdString();
     }
 }
 

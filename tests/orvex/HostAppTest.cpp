@@ -178,10 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--out", "--screenshots"}, false,
                     "--out needs a value, and \"--screenshots\" that follows it is an option"},
         // The version, either way; nothing may follow it.
-        // print: a document, and -o alone.
+        // print: a document, -o and --force (to replace a file at -o that is no report).
         CommandCase{{"print", "d.xml"}, true, ""}, CommandCase{{"print", "d.xml", "-o", "r.pdf"}, true, ""},
         CommandCase{{"print"}, false, "print needs a document"},
-        CommandCase{{"print", "d.xml", "--force"}, false, "unknown option \"--force\""},
+        CommandCase{{"print", "d.xml", "-o", "d2.xml", "--force"}, true, ""},
+        CommandCase{{"print", "d.xml", "--force", "--force"}, false, "--force is given twice"},
         CommandCase{{"--version"}, true, ""}, CommandCase{{"version"}, true, ""},
         CommandCase{{"--version", "run"}, false, "--version takes nothing after it (\"run\")"}));
 
@@ -508,7 +509,8 @@ TEST(HostAppDocument, AFileThatIsNoDocumentSaysWhyInWordsAUserCanActOn) {
         {"empty.xml", QByteArray(""), "empty.xml is empty or is not XML"},
         {"blank.xml", QByteArray("  \n\t\n"), "blank.xml is empty or is not XML"},
         {"words.xml", QByteArray("hello"), "words.xml is empty or is not XML"},
-        {"report.xml", QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj"), "report.xml is empty or is not XML"},
+        {"report.xml", QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj"),
+         "report.xml is a PDF file (a report), not a test document"},
         {"comment.xml", QByteArray("<?xml version=\"1.0\"?>\n<!-- nothing -->\n"), "comment.xml is empty or is not XML"},
         {"cut.xml", QByteArray("<?xml version=\"1.0\"?>\n<TestDocument Version=\"1\">\n  <TestElement a=\"1\"\n"),
          "cut.xml is not well-formed XML: "},
@@ -1291,6 +1293,71 @@ TEST(HostAppProgram, PrintWritesTheReportAndNeverOverWhatItReadsOrResults) {
     EXPECT_EQ(readFile(measured), f.results);
     EXPECT_EQ(readFile(plugIn), plugInBytes);
     EXPECT_EQ(runProgram({"print", f.dir.filePath("none.xml")}, plugIn).status, exitstatus::kDocument);
+}
+
+// `print -o` replaces only a report (a PDF file) without a word: over a test document, with
+// results or without, or any other file it is refused with status 2, naming the file and --force,
+// and the file is left as it was. Before, a document without results at -o (the user's own test
+// document, `print results/flow.xml -o flow.xml`) was replaced by the PDF with status 0, and every
+// later command on it said only "is empty or is not XML". --force replaces it; a command that then
+// meets the PDF where it expects a document says that it is a PDF file.
+TEST(HostAppProgram, PrintReplacesOnlyAReportUnlessForced) {
+    MeasuredDocument f;
+    ASSERT_TRUE(f.prepare());
+    const QString plugIn = f.dir.filePath("libOrvexQuelo4.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVEX_FAKE_PLUGIN), plugIn));
+    const QString notes = f.dir.filePath("notes.txt");
+    {
+        QFile n(notes);
+        ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+        n.write("pump 7: service due\n");
+    }
+    const QByteArray plainBytes = readFile(f.plain), notesBytes = readFile(notes);
+    const QString report = f.dir.filePath("old.pdf");
+    ASSERT_EQ(runProgram({"print", f.measured, "-o", report}, plugIn).status, 0);
+
+    const struct {
+        QString target;
+        QString said;
+    } refused[] = {
+        {f.plain, f.plain + " is a test document, not a report"},
+        {notes, notes + " is not a report (not a PDF file)"},
+    };
+    for (const auto& c : refused) {
+        const auto r = runProgram({"print", f.measured, "-o", c.target}, plugIn);
+        EXPECT_EQ(r.status, exitstatus::kUsage) << c.target.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("orvex: " + c.said +
+                                   "; print would replace it with the report: give -o "
+                                   "another name, or add --force to replace it; nothing "
+                                   "was printed"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_EQ(readFile(f.plain), plainBytes);
+    EXPECT_EQ(readFile(notes), notesBytes);
+
+    // A report there is replaced; --force replaces any other file, never what print reads.
+    EXPECT_EQ(runProgram({"print", f.measured, "-o", report}, plugIn).status, 0);
+    const auto self = runProgram({"print", f.measured, "-o", f.measured, "--force"}, plugIn);
+    EXPECT_EQ(self.status, exitstatus::kUsage) << self.err.toStdString();
+    EXPECT_EQ(readFile(f.measured), f.results);
+    const auto forced = runProgram({"print", f.measured, "-o", f.plain, "--force"}, plugIn);
+    ASSERT_EQ(forced.status, 0) << forced.err.toStdString();
+    EXPECT_TRUE(readFile(f.plain).startsWith("%PDF-"));
+
+    // The PDF where a document is expected.
+    const QString pdfSaid = f.plain + " is a PDF file (a report), not a test document";
+    for (const QStringList& arguments : {QStringList{"print", f.plain, "-o", f.dir.filePath("again.pdf")},
+                                         QStringList{"save", f.plain, "-o", f.dir.filePath("again.xml")}}) {
+        const auto r = runProgram(arguments, plugIn);
+        EXPECT_EQ(r.status, exitstatus::kDocument) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(pdfSaid)) << r.err.toStdString();
+    }
+    const auto over = runProgram({"new", "--type", "100", "-o", f.plain}, plugIn);
+    EXPECT_EQ(over.status, exitstatus::kUsage);
+    EXPECT_TRUE(over.err.contains(f.plain + " is not a test document (it is a PDF file, a report); new would "
+                                            "replace it"))
+        << over.err.toStdString();
 }
 
 // A time scale the clock cannot take would run the test at real time while the user expects it

@@ -246,6 +246,10 @@ bool SimulatorFixture::flowNow(int com, int key) {
     return ok(QStringLiteral("flow %1 %2").arg(com).arg(key));
 }
 
+bool SimulatorFixture::startAtKeys(int com, int key) {
+    return ok(QStringLiteral("keys %1 %2").arg(com).arg(key));
+}
+
 bool SimulatorFixture::demand(int com, int key) {
     return ok(QStringLiteral("demand %1 %2").arg(com).arg(key));
 }

@@ -83,6 +83,9 @@ public:
     // A configured channel primes now; an armed auto-start channel sees flow now.
     bool primeNow(int com, int key);
     bool flowNow(int com, int key);
+    // A Flow test started at the analyzer's own keys (as another program would start it),
+    // nothing on the serial line.
+    bool startAtKeys(int com, int key);
     // A bolus demand on a running PCA channel, as the analyzer's trigger command gives it.
     bool demand(int com, int key);
     // Waits (real time, looking every few milliseconds) until the channel's line of `channel`

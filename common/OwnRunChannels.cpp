@@ -1,4 +1,4 @@
-#include "vti/OwnRunChannels.h"
+#include "common/OwnRunChannels.h"
 
 #include "platform/registry/RegistryStore.h"
 
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <unistd.h>
 
-namespace vti {
+namespace orvex {
 
 namespace {
 
@@ -42,6 +42,19 @@ void OwnRunChannels::released(int32_t comPort, int32_t key) {
     orvex::RegistryStore::deleteValue(registryKey(), valueName(comPort, key));
 }
 
+void OwnRunChannels::portClosed(int32_t comPort) {
+    if (comPort <= 0) return;
+    for (int32_t key = 1; key <= 4; ++key)
+        released(comPort, key);
+}
+
+bool OwnRunChannels::heldByRunningRun(int32_t comPort, int32_t key) {
+    orvex::RegistryStore::Value value;
+    if (!orvex::RegistryStore::readValue(registryKey(), valueName(comPort, key), value)) return false;
+    const QString text = value.isNumber ? QString::number(value.number) : value.text;
+    return processRuns(text.section(u' ', 0, 0).toLongLong());
+}
+
 bool OwnRunChannels::leftByEndedRun(int32_t comPort, int32_t key, QString* who) {
     orvex::RegistryStore::Value value;
     if (!orvex::RegistryStore::readValue(registryKey(), valueName(comPort, key), value)) return false;
@@ -58,4 +71,4 @@ bool OwnRunChannels::leftByEndedRun(int32_t comPort, int32_t key, QString* who) 
     return true;
 }
 
-} // namespace vti
+} // namespace orvex
