@@ -1461,11 +1461,15 @@ TEST_F(RunStop, ABusyChannelIsJudgedAsItIsWhenTheRunStartsWhoeverHoldsThePort) {
                              QStringLiteral("%1:1=1,%1:2=2").arg(com)));
             return killed->waitForOutput(measuring(2), 120000);
         };
-        if (c.busy == Busy::KilledRunBeforeHolder) ASSERT_TRUE(startKilled()) << killed->output().toStdString();
+        if (c.busy == Busy::KilledRunBeforeHolder) {
+            ASSERT_TRUE(startKilled()) << killed->output().toStdString();
+        }
         Orvex holder(runArguments(newDocument("b-" + tag + ".xml", 100, 2, "120#200#0#00:00:00"),
                                   QStringLiteral("%1:3=1,%1:4=2").arg(com)));
         ASSERT_TRUE(holder.waitForOutput(measuring(2), 120000)) << holder.output().toStdString();
-        if (c.busy == Busy::KilledRunAfterHolder) ASSERT_TRUE(startKilled()) << killed->output().toStdString();
+        if (c.busy == Busy::KilledRunAfterHolder) {
+            ASSERT_TRUE(startKilled()) << killed->output().toStdString();
+        }
         const qint64 killedPid = killed ? killed->pid() : 0;
         if (killed) {
             killed->signal(SIGKILL);
