@@ -271,12 +271,14 @@ INSTANTIATE_TEST_SUITE_P(
         SeenCase{"AFailedTestHasAStatusOfItsOwn",
                  {"run", "{dual}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 1,
                  Where::Out, "Element 1 (Dual Flow rate test): Failed", nullptr, false},
-        // It says what failed: the measurement with its channel, its value and the limits it
-        // failed, under the judgement, and so does the report's head.
+        // It says what failed, under the judgement, and so does the report's head: here the
+        // channel stopped by its volume in its primary phase, whose secondary phase has no
+        // reading (never judged on the zeros it holds).
         SeenCase{"AFailedRunSaysWhatFailed",
                  {"run", "{dual}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 1,
                  Where::Out,
-                 "Element 1 (Dual Flow rate test): Failed\n  failed: Channel #1 SN #00011, Secondary Flow ",
+                 "Element 1 (Dual Flow rate test): Failed\n  phase not reached: no reading: Channel #1 SN #00011, "
+                 "Secondary Flow",
                  nullptr, false},
         // Options as users of GNU-style tools type them: "--option=value"; an option given twice is
         // refused with both values named, never the last one taken silently.
@@ -345,7 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
         SeenCase{"AFailedRunsReportSaysWhatFailed",
                  {"run", "{dual}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {}, {}, 1,
                  Where::Report,
-                 "Element 1 (Dual Flow rate test): Failed\nfailed: Channel #1 SN #00011, Secondary Flow ", nullptr,
+                 "Element 1 (Dual Flow rate test): Failed\nphase not reached: no reading: Channel #1 SN #00011, "
+                 "Secondary Flow",
+                 nullptr,
                  false}),
     [](const ::testing::TestParamInfo<SeenCase>& info) { return std::string(info.param.name); });
 

@@ -376,7 +376,11 @@ TEST_F(OrvexHost, ADualFlowRunStoppedInItsPrimaryPhaseIsNotJudgedOnTheOther) {
     ASSERT_EQ(f.status, 130) << shown;
     EXPECT_TRUE(f.out.contains("Element 1 (Dual Flow test): Aborted") || f.out.contains(": Aborted"))
         << shown;
-    EXPECT_FALSE(f.out.contains("Secondary")) << shown;
+    // The phase it never reached is named as having no reading, never judged on its zeros.
+    for (const QString& line : f.out.split(QLatin1Char('\n')))
+        if (line.contains("Secondary")) {
+            EXPECT_TRUE(line.startsWith("  phase not reached: no reading: Channel #")) << shown;
+        }
     EXPECT_FALSE(f.out.contains("failed: ")) << shown;
 
     const QString printed = dir.filePath("dual-stopped-printed.pdf");

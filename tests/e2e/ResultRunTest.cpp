@@ -145,8 +145,12 @@ TEST_F(ResultRun, FlowOnTwoAnalyzers) {
     ASSERT_EQ(loaded->ChnMeasurementCount(), 8);
     const QString text = printed(loaded, setup, "e2e-flow");
     if (!text.isEmpty()) {
-        EXPECT_EQ(text.count("Quelo4 Plus #1"), 1) << text.toStdString();
-        EXPECT_EQ(text.count("Quelo4 Plus #2"), 1);
+        // Each analyzer is named once above its channels; a table that goes on over a page break
+        // repeats its caption there, marked "(continued)".
+        QString once = text;
+        once.remove(QRegularExpression("Quelo4 Plus #\\d+\nChannel #\\d+ SN #\\d+\n\\(continued\\)\n"));
+        EXPECT_EQ(once.count("Quelo4 Plus #1"), 1) << text.toStdString();
+        EXPECT_EQ(once.count("Quelo4 Plus #2"), 1) << text.toStdString();
     }
 }
 
