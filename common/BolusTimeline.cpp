@@ -1,5 +1,6 @@
 #include "common/BolusTimeline.h"
 
+#include "common/Clock.h"
 #include "common/LiveRecordFields.h"
 
 #include <QList>
@@ -128,10 +129,15 @@ void BolusTimeline::takeRecord(const QList<QStringView>& f) {
     }
 }
 
+double BolusTimeline::answerLagSeconds() {
+    return std::max(kAnswerLagSeconds, kAnswerLagRealSeconds * Clock::scale());
+}
+
 std::vector<bool> BolusTimeline::answered(const std::vector<double>& demands,
                                           const std::vector<Bolus>& boluses) {
     std::vector<bool> out(demands.size(), false);
     constexpr double never = std::numeric_limits<double>::infinity();
+    const double lag = answerLagSeconds();
     double before = -never; // the end of the bolus before
     for (const Bolus& b : boluses) {
         const double end = b.end < 0 ? never : b.end;
@@ -146,7 +152,7 @@ std::vector<bool> BolusTimeline::answered(const std::vector<double>& demands,
         double last = -never;
         for (const double d : demands)
             if (d > before && d <= std::min(end, b.start + kResponseSeconds)) last = std::max(last, d);
-        if (b.start - last <= kAnswerLagSeconds)
+        if (b.start - last <= lag)
             for (size_t n = 0; n < demands.size(); ++n)
                 if (demands[n] > before && demands[n] < b.start && demands[n] >= last - kResponseSeconds)
                     out[n] = true;

@@ -13,7 +13,7 @@ namespace orvex {
 // A pump answers a demand with a bolus, and ignores a demand while it delivers one: a bolus
 // answers the demands given during it and the last demand given before it began, since the bolus
 // before it, with those given shortly before that one (a double press, kResponseSeconds), when it
-// began within kAnswerLagSeconds of that demand. An earlier demand since the bolus before was not
+// began within answerLagSeconds() of that demand. An earlier demand since the bolus before was not
 // answered by it: the pump ignored that demand, and a later one started the bolus; nor was a
 // demand long before it: the pump ignored that one too, and gave the bolus by itself. The
 // plug-in's judgement and the headless run's note both match demands by this one rule.
@@ -35,6 +35,13 @@ public:
     // run had seen when it gave the demand, which may be a few seconds behind the analyzer on a
     // loaded machine. A bolus that begins later was not asked for by that demand.
     static constexpr double kAnswerLagSeconds = 10;
+    // The run's lag is real time (the look, the link server, the serial line): at a clock faster
+    // than the wall clock it is this many real seconds at least, as the silence limit has its
+    // real-time floor; on a loaded machine half a real second at a twentyfold clock was enough
+    // to fail a correct pump.
+    static constexpr double kAnswerLagRealSeconds = 1.5;
+    // The longer of the two, in the channel's seconds at the clock's scale.
+    static double answerLagSeconds();
 
     // Whether the samples are kept: a reader of the boluses and the channel's time alone keeps
     // none, and so no memory that grows with every record of every channel.
