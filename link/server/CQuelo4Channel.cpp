@@ -298,6 +298,12 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
                     } else if (line.contains(QLatin1String("[STAT,"), Qt::CaseInsensitive)) {
                         m_rx.receive(line);
                         if (status) reply += line;
+                    } else if (!line.contains(QLatin1Char('['))) {
+                        // Every reply of the analyzer is bracketed: a bare piece is the tail of a
+                        // record whose head went with a receive buffer dropped at an open or a
+                        // close. Taken as the reply it would end the wait before the real one
+                        // came (a "[BYE]" answered so would keep the records of channels ended).
+                        mTrace::Trace(QStringLiteral("Piece of a record dropped :: ") + line.trimmed());
                     } else {
                         reply += line;
                     }

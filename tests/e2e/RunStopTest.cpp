@@ -6,6 +6,7 @@
 // run repeated back to back always succeeds; and what the user is told of it: the analyzers' state
 // after a killed link server of two runs on one analyzer, lost analyzers in text, every lost
 // channel in the summary, and only files that are there called as they were.
+#include "common/OwnRunChannels.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/ICustomControl.h"
 #include "host/IResultData.h"
@@ -1565,6 +1566,13 @@ TEST_F(RunStop, ARunRecordGoesWithItsChannelsEnd) {
             break;
         }
         ASSERT_TRUE(waitStopped(com, {1})) << simulator().statusLetters(com).toStdString();
+        // The record goes with the channel's end, once the link server has heard of it: after a
+        // second Ctrl-C the run's own stop ends the channel first, and the link server's last close
+        // for the ended run comes after it.
+        QDeadlineTimer recordGone(60000);
+        while (orvex::OwnRunChannels::leftByEndedRun(com, 1) && !recordGone.hasExpired())
+            QThread::msleep(100);
+        ASSERT_FALSE(orvex::OwnRunChannels::leftByEndedRun(com, 1)) << "the record outlived its channel";
         // Another program's test, later, on the same channel.
         ASSERT_TRUE(simulator().startAtKeys(com, 1));
         simulator().clearReceived(com);

@@ -1,5 +1,6 @@
 // The port object over a scripted serial line: sharing, closing, framing and the reply waits.
 #include "FakeSerialLine.h"
+#include "common/OwnRunChannels.h"
 #include "common/Clock.h"
 #include "common/Wait.h"
 #include "link/client/ECommsStatus.h"
@@ -8,6 +9,8 @@
 #include "tests/support/CoreAppEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -260,6 +263,43 @@ TEST_F(PortObject, RepliesAreToldFromRecordsThatStreamMeanwhile) {
         EXPECT_EQ(port->retrieveData(2), QStringList({record2, record2}));
         port->closePort();
     }
+}
+
+// The last close of a port whose channel still streams records: the receive buffer goes with the
+// queue, so the first thing the "[BYE]" wait reads may be the tail of a record. That piece is no
+// answer: the analyzer's "[OK]" after it is, and with it the records of channels that runs of this
+// system left measuring go. Before, the piece ended the wait and the records stayed.
+TEST_F(PortObject, ARecordsTailIsNoAnswerToTheLastClose) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray saved = qgetenv("ORVEX_REGISTRY");
+    qputenv("ORVEX_REGISTRY", dir.filePath(QStringLiteral("registry.ini")).toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (saved.isNull())
+            qunsetenv("ORVEX_REGISTRY");
+        else
+            qputenv("ORVEX_REGISTRY", saved);
+    });
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    port->assignEventComm();
+    orvex::OwnRunChannels::taken(3, 1);
+    // A record's head is read while the port is still in use; its tail and the answer come
+    // after the close has dropped the buffer.
+    line.line->arrive(QStringLiteral("0n00000100"));
+    orvex::waitUntilReal([] { return false; }, 20);
+    line.onWrite = [&](const QString& text) {
+        if (!text.contains("[BYE]")) return;
+        QTimer::singleShot(5, &ctx, [&] {
+            if (line.line) line.line->arrive(QStringLiteral("0000011100001\r\n"));
+        });
+        QTimer::singleShot(30, &ctx, [&] {
+            if (line.line) line.line->arrive(QStringLiteral("[OK]\r\n"));
+        });
+    };
+    ASSERT_TRUE(orvex::OwnRunChannels::leftByEndedRun(3, 1) || orvex::OwnRunChannels::heldByRunningRun(3, 1));
+    port->closePort();
+    EXPECT_FALSE(orvex::OwnRunChannels::heldByRunningRun(3, 1));
+    EXPECT_FALSE(orvex::OwnRunChannels::leftByEndedRun(3, 1));
 }
 
 TEST_F(PortObject, NestedWaitsKeepTheirOwnDeadlines) {
