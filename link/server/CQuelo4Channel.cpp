@@ -14,6 +14,7 @@
 
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 
@@ -147,7 +148,15 @@ void CQuelo4Channel::closingSteps() {
         // The drain of "[BYE]" and the wait for its answer let other calls in; an open among them
         // revives the port.
         ++m_closing;
-        const QString answer = transmit(QStringLiteral("[BYE]"), kByeAnswerMs, false);
+        const int32_t port = m_port;
+        QElapsedTimer waited;
+        waited.start();
+        QString answer = transmit(QStringLiteral("[BYE]"), kByeAnswerMs, false);
+        // The first line may be the late answer to a command of a client that has just gone (its
+        // call still waits under this close): the answer to "[BYE]" is the "[OK]" after it.
+        while (!answer.contains(QLatin1String("[OK]"), Qt::CaseInsensitive) && waited.elapsed() < kByeAnswerMs &&
+               m_serial && m_serial->portOpen())
+            answer += retrieveMsg(QStringLiteral("[BYE]"), static_cast<int32_t>(kByeAnswerMs - waited.elapsed()));
         --m_closing;
         if (m_refCount > 0) {
             mTrace::Trace(QStringLiteral("Close Port left open, new user :: ") + QString::number(m_refCount));
@@ -158,7 +167,7 @@ void CQuelo4Channel::closingSteps() {
         // take a test another program starts later. One that did not answer (silent, switched
         // off) keeps the records: its channels may measure on.
         if (answer.contains(QLatin1String("[OK]"), Qt::CaseInsensitive))
-            orvex::OwnRunChannels::portClosed(m_port);
+            orvex::OwnRunChannels::portClosed(port);
     }
     if (!m_serial) return;
     if (m_serial->portOpen()) {

@@ -40,10 +40,10 @@ public:
     // Pacing of the lines of a configure or stop block.
     static constexpr int kLinePacingMs = 250;
     // How long the last close waits for the analyzer's answer to "[BYE]" (real time): an
-    // analyzer answers a command within milliseconds, but a loaded machine may read the answer
-    // only after half a second (the wait of the other short exchanges); one that does not answer
-    // is taken as not having heard it.
-    static constexpr int kByeAnswerMs = 1000;
+    // analyzer answers a command within milliseconds, but a whole test suite's load on the
+    // machine has made the answer come after more than a second; one that does not answer is
+    // taken as not having heard it.
+    static constexpr int kByeAnswerMs = 2000;
 
     CQuelo4Channel();
     ~CQuelo4Channel() override;

@@ -580,11 +580,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 73 s (a pump pausing 32 s ignores demands until 75 s). The demand of 73 s reaches the
         // pump at 72.x s, inside the lockout: a pump that ignores it passes (it failed as not
         // answered), one that answers it fails on its bolus in the lockout. The demand of 74 s
-        // reaches it at 73.x s, after the lockout: a pump that answers it passes.
+        // reaches it at 73.x s, after the lockout: a pump that answers it passes. The two cases of
+        // the demand of 73 s run at a clock twice the wall clock: a demand given a second late
+        // reaches the pump after the lockout and changes their verdict rightly, and at five times
+        // the wall clock a whole suite's load made it that late (200 ms) once in three suites.
         DemandCase{"IgnoredInTheLockoutsLastSecond",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
-                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5},
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 2},
         DemandCase{"IgnoredInTheLockoutsLastSecondAtScale20",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
@@ -598,7 +601,7 @@ INSTANTIATE_TEST_SUITE_P(
         DemandCase{"AnsweredTwoSecondsAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 0, 2, {}, {}, 5},
         DemandCase{"AnsweredInTheLockoutsLastSecond", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 1, 2, {}, {}, 5},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 1, 2, {}, {}, 2},
         // A pump that ignores the demand of 75 s (pausing until 78 s) fails. (At 74 s a loaded
         // machine failed it as inside the lockout: the run may take the lockout's start a second
         // after the bolus's end, for the bolus check as for the demand.)

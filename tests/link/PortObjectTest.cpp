@@ -266,10 +266,11 @@ TEST_F(PortObject, RepliesAreToldFromRecordsThatStreamMeanwhile) {
 }
 
 // The last close of a port whose channel still streams records: the receive buffer goes with the
-// queue, so the first thing the "[BYE]" wait reads may be the tail of a record. That piece is no
-// answer: the analyzer's "[OK]" after it is, and with it the records of channels that runs of this
-// system left measuring go. Before, the piece ended the wait and the records stayed.
-TEST_F(PortObject, ARecordsTailIsNoAnswerToTheLastClose) {
+// queue, so the first thing the "[BYE]" wait reads may be the tail of a record, or the late answer
+// to a command of a client that has just gone. Neither is the answer: the analyzer's "[OK]" after
+// it is, and with it the records of channels that runs of this system left measuring go. Before,
+// the first line ended the wait and the records stayed.
+TEST_F(PortObject, OnlyTheAnalyzersOkAnswersTheLastClose) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray saved = qgetenv("ORVEX_REGISTRY");
@@ -280,26 +281,36 @@ TEST_F(PortObject, ARecordsTailIsNoAnswerToTheLastClose) {
         else
             qputenv("ORVEX_REGISTRY", saved);
     });
-    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
-    port->assignEventComm();
-    orvex::OwnRunChannels::taken(3, 1);
-    // A record's head is read while the port is still in use; its tail and the answer come
-    // after the close has dropped the buffer.
-    line.line->arrive(QStringLiteral("0n00000100"));
-    orvex::waitUntilReal([] { return false; }, 20);
-    line.onWrite = [&](const QString& text) {
-        if (!text.contains("[BYE]")) return;
-        QTimer::singleShot(5, &ctx, [&] {
-            if (line.line) line.line->arrive(QStringLiteral("0000011100001\r\n"));
-        });
-        QTimer::singleShot(30, &ctx, [&] {
-            if (line.line) line.line->arrive(QStringLiteral("[OK]\r\n"));
-        });
-    };
-    ASSERT_TRUE(orvex::OwnRunChannels::leftByEndedRun(3, 1) || orvex::OwnRunChannels::heldByRunningRun(3, 1));
-    port->closePort();
-    EXPECT_FALSE(orvex::OwnRunChannels::heldByRunningRun(3, 1));
-    EXPECT_FALSE(orvex::OwnRunChannels::leftByEndedRun(3, 1));
+    const struct {
+        const char* name;
+        QString before; // what comes after "[BYE]" and before its "[OK]"
+    } cases[] = {{"a record's tail", QStringLiteral("0000011100001\r\n")},
+                 {"a late answer to another command", QStringLiteral("[POLL,1,1,1,1]\r\n")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line = FakeSerialLine::Shared{};
+        ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+        port->assignEventComm();
+        orvex::OwnRunChannels::taken(3, 1);
+        // A record's head is read while the port is still in use; what follows it comes after
+        // the close has dropped the buffer.
+        line.line->arrive(QStringLiteral("0n00000100"));
+        orvex::waitUntilReal([] { return false; }, 20);
+        line.onWrite = [&](const QString& text) {
+            if (!text.contains("[BYE]")) return;
+            QTimer::singleShot(5, &ctx, [&] {
+                if (line.line) line.line->arrive(c.before);
+            });
+            QTimer::singleShot(30, &ctx, [&] {
+                if (line.line) line.line->arrive(QStringLiteral("[OK]\r\n"));
+            });
+        };
+        ASSERT_TRUE(orvex::OwnRunChannels::heldByRunningRun(3, 1));
+        port->closePort();
+        EXPECT_FALSE(orvex::OwnRunChannels::heldByRunningRun(3, 1));
+        EXPECT_FALSE(orvex::OwnRunChannels::leftByEndedRun(3, 1));
+        line.onWrite = nullptr;
+    }
 }
 
 TEST_F(PortObject, NestedWaitsKeepTheirOwnDeadlines) {
