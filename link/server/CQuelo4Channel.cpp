@@ -153,9 +153,10 @@ void CQuelo4Channel::closingSteps() {
         waited.start();
         QString answer = transmit(QStringLiteral("[BYE]"), kByeAnswerMs, false);
         // The first line may be the late answer to a command of a client that has just gone (its
-        // call still waits under this close): the answer to "[BYE]" is the "[OK]" after it.
+        // call still waits under this close): the answer to "[BYE]" is the "[OK]" after it. A port
+        // a new user revived meanwhile stays open, and its lines are that user's.
         while (!answer.contains(QLatin1String("[OK]"), Qt::CaseInsensitive) && waited.elapsed() < kByeAnswerMs &&
-               m_serial && m_serial->portOpen())
+               m_refCount <= 0 && m_serial && m_serial->portOpen())
             answer += retrieveMsg(QStringLiteral("[BYE]"), static_cast<int32_t>(kByeAnswerMs - waited.elapsed()));
         --m_closing;
         if (m_refCount > 0) {
