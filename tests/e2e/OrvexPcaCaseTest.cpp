@@ -570,9 +570,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "0#10#00:30#50#2#0#1#00:04:00", {"20", "84", "150"}, 1, 2,
                    {"Bolus demand at 00:01:24 not answered: no flow rise after it"}},
         // A bolus that fails the lockout answered its demand: the test fails on the bolus, and
-        // no row says that no bolus followed the demand.
+        // no row says that no bolus followed the demand. (Its bolus begins a second before the
+        // lockout's end: a whole suite's load has passed it once, as for the cases below.)
         DemandCase{"BolusInTheLockoutAnswersItsDemand", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                   "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 1, 2, {}},
+                   "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 1, 2, {}, {}, kScale, 3},
         DemandCase{"TheGuidesBolusInTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                    "0#10#00:30#3#2#0#0#00:00:00", {"20", "60"}, 1, 2, {}},
         // Boluses of 0.1 ml at 10 ml/h on 1 ml/h, too slow to be told as boluses: the flow after
