@@ -98,6 +98,7 @@ bool SimChannel::start(TestType type, bool autoStart, int64_t nowMs) {
     m_pcaPhase = PcaPhase::Basal;
     m_bolusRequested = false;
     m_demandsAt.clear();
+    m_demandSeconds.clear();
     m_bolusesBegun = 0;
     // A loading dose goes out as a bolus from the first second on, its pause after it.
     if (type == TestType::Pca && m_options.pcaLoadingDose > 0) {
@@ -250,6 +251,7 @@ LiveRecord SimChannel::nextRecord() {
         while (!m_demandsAt.empty() && m_demandsAt.front() < m_runStart + m_second * 1000) {
             if (m_pcaPhase == PcaPhase::Basal) m_bolusRequested = true;
             m_demandsAt.pop_front();
+            m_demandSeconds.push_back(m_second);
         }
         if (m_pcaPhase == PcaPhase::Basal && m_bolusRequested) {
             m_bolusRequested = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <random>
+#include <vector>
 
 namespace orvex::sim {
 
@@ -71,6 +72,9 @@ public:
     PcaPhase pcaPhase() const { return m_pcaPhase; }
     // PCA: the boluses the pump has begun since the start.
     int bolusesBegun() const { return m_bolusesBegun; }
+    // PCA: the seconds whose records took in a demand since the start, in order, ignored ones
+    // too: what the pump was given when, to tell a run that gave a demand late from a wrong one.
+    const std::vector<int64_t>& demandSeconds() const { return m_demandSeconds; }
     static QString stateName(State state);
 
 private:
@@ -105,6 +109,7 @@ private:
     // of the second it came in, whenever that record is made: a simulator that fell behind
     // under load and made its records late must not move a demand into an earlier second.
     std::deque<int64_t> m_demandsAt;
+    std::vector<int64_t> m_demandSeconds;
     double m_bolusLeft = 0;
     int m_pauseLeft = 0;
     int m_bolusesBegun = 0;

@@ -35,6 +35,12 @@ QString channelText(SimChannel& c, int64_t now) {
                          : phase == SimChannel::PcaPhase::Bolus ? QStringLiteral("bolus")
                                                                 : QStringLiteral("pause"))
                     .arg(c.bolusesBegun());
+        if (!c.demandSeconds().empty()) {
+            QStringList seconds;
+            for (int64_t second : c.demandSeconds())
+                seconds << QString::number(second);
+            text += QStringLiteral(" demands=") + seconds.join(u',');
+        }
     }
     return text;
 }

@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -391,7 +392,7 @@ struct DemandCase {
     QStringList rowTexts;  // the demand rows' descriptions, each as it begins
     QList<int> byItself{}; // the channel's seconds in which the pump begins a bolus unasked
     double scale = kScale;
-    int attempts = 1; // runs until the verdict is the case's (a case on a one-second edge)
+    int attempts = 1; // runs until the pump took in each demand at its second (a one-second edge)
 };
 
 void PrintTo(const DemandCase& c, std::ostream* os) {
@@ -419,16 +420,48 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
             EXPECT_TRUE(simulator().demand(com, 1)) << "the pump's own bolus at " << second << " s";
         }
     };
+    // The seconds whose records took in a demand, on the pump's side: the demands asked and the
+    // pump's own, each in the second asked when the run gave it in time.
+    QList<int> asked;
+    for (const QString& second : c.demands)
+        asked << second.toInt();
+    asked << c.byItself;
+    std::sort(asked.begin(), asked.end());
+    const auto takenIn = [&] {
+        QList<int> seconds;
+        const QString info = simulator().channelInfo(comPorts().value(0), 1);
+        for (const QString& second : info.section(QStringLiteral("demands="), 1).section(u' ', 0, 0).split(
+                 u',', Qt::SkipEmptyParts))
+            seconds << second.toInt();
+        return seconds;
+    };
+    const auto secondsText = [](const QList<int>& seconds) {
+        QStringList texts;
+        for (int second : seconds)
+            texts << QString::number(second);
+        return texts.join(u',').toStdString();
+    };
     auto ran = run(c.row, c.demands, 1, {}, byItself);
-    for (int attempt = 2; attempt <= c.attempts && ran.status != c.status; ++attempt) {
-        std::cerr << c.name << ": status " << ran.status << " on attempt " << attempt - 1 << ", tried again\n"
+    QList<int> taken = takenIn();
+    // A case on a one-second edge judges the pump by what it was given when: where a loaded
+    // machine's run gave a demand a second late, the pump rightly answers another second, and
+    // the case runs again. A demand given in time and a verdict not the case's fail at once.
+    for (int attempt = 2; attempt <= c.attempts && taken != asked; ++attempt) {
+        std::cerr << c.name << ": demands taken in at " << secondsText(taken) << " s, asked at "
+                  << secondsText(asked) << " s (status " << ran.status << ") on attempt " << attempt - 1
+                  << ", tried again\n"
                   << ran.out.toStdString();
         QDir(dir.filePath("out")).removeRecursively();
         startPump(c.pump + QStringList{"--noise", "0"}, c.scale);
         ran = run(c.row, c.demands, 1, {}, byItself);
+        taken = takenIn();
     }
     const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n--- note:\n" +
-                              comment.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+                              comment.toStdString() + "\n" + rows.keys().join(' ').toStdString() +
+                              "\n--- demands taken in at " + secondsText(taken) + " s";
+    if (c.attempts > 1)
+        ASSERT_EQ(taken, asked) << "the run gave a demand late on each of " << c.attempts << " attempts\n"
+                                << shown;
     EXPECT_EQ(ran.status, c.status) << shown;
     int listed = 0;
     while (findRow(rows, "MEB-V", 1, listed + 1))
@@ -571,9 +604,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Bolus demand at 00:01:24 not answered: no flow rise after it"}},
         // A bolus that fails the lockout answered its demand: the test fails on the bolus, and
         // no row says that no bolus followed the demand. (Its bolus begins a second before the
-        // lockout's end: a whole suite's load has passed it once, as for the cases below.)
+        // lockout's end: on the edge, as the cases below.)
         DemandCase{"BolusInTheLockoutAnswersItsDemand", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                   "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 1, 2, {}, {}, kScale, 3},
+                   "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 1, 2, {}, {}, 5, 4},
         DemandCase{"TheGuidesBolusInTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                    "0#10#00:30#3#2#0#0#00:00:00", {"20", "60"}, 1, 2, {}},
         // Boluses of 0.1 ml at 10 ml/h on 1 ml/h, too slow to be told as boluses: the flow after
@@ -591,14 +624,13 @@ INSTANTIATE_TEST_SUITE_P(
         // answered), one that answers it fails on its bolus in the lockout. The demand of 74 s
         // reaches it at 73.x s, after the lockout: a pump that answers it passes. The two cases of
         // the demand of 73 s sit on the one second that decides: under a whole suite's load the
-        // demand may reach the pump a second late, or the run take the bolus's end a second late,
-        // and the verdict then turns rightly for what the pump was given (at five and at two
-        // times the wall clock alike, once in two or three suites). Each is tried up to three
-        // times; a pump judged wrong each time fails.
+        // run may give a demand a second late, and the verdict then turns rightly for what the
+        // pump was given. Each runs until the pump took every demand in at the second asked, up to
+        // four times.
         DemandCase{"IgnoredInTheLockoutsLastSecond",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
-                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 3},
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4},
         DemandCase{"IgnoredInTheLockoutsLastSecondAtScale20",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
@@ -612,7 +644,7 @@ INSTANTIATE_TEST_SUITE_P(
         DemandCase{"AnsweredTwoSecondsAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 0, 2, {}, {}, 5},
         DemandCase{"AnsweredInTheLockoutsLastSecond", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 1, 2, {}, {}, 5, 3},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 1, 2, {}, {}, 5, 4},
         // A pump that ignores the demand of 75 s (pausing until 78 s) fails. (At 74 s a loaded
         // machine failed it as inside the lockout: the run may take the lockout's start a second
         // after the bolus's end, for the bolus check as for the demand.)
