@@ -321,10 +321,18 @@ void XDetailedAllResults::CmbCh_Click(int index) {
         const int rows = static_cast<int>(captions.size());
         if (rows == 0 || channel.isEmpty()) return;
         if (data.isEmpty()) {
-            // A channel without data yet shows zeros, once its rows exist.
-            if (m_grid->rows() >= 1)
+            // A channel without data yet shows zeros, once its rows exist; one that waits for its
+            // pump or was lost before its first record shows "no reading", as the live panel
+            // does: zeros would read as a pump at rest.
+            const bool noReading =
+                XTempResultsFrame::channelState(channel.toInt()) != XTempResultsFrame::ChannelState::Measures;
+            const QString text =
+                noReading ? QString::fromLatin1(XTempResultsFrame::kNoReading) : QStringLiteral("0");
+            if (m_grid->rows() >= 1) {
                 for (int r = 1; r <= rows; ++r)
-                    writeCell(r, column, QStringLiteral("0"));
+                    writeCell(r, column, text);
+                if (noReading) fitColumnsAfterWriting(column);
+            }
             return;
         }
         const QStringList records = rt::split(data, QStringLiteral(";"));

@@ -359,8 +359,11 @@ void XTempResultsFrame::DisplayResults(const std::shared_ptr<CQuelo4Result>& cqr
 }
 
 XTempResultsFrame::ChannelState XTempResultsFrame::shownChannelState() const {
+    return channelState(comboNumber());
+}
+
+XTempResultsFrame::ChannelState XTempResultsFrame::channelState(int32_t n) {
     const auto vti = MUtils::GlobalVTIObj();
-    const int32_t n = comboNumber();
     if (!vti || n < 1) return ChannelState::Measures;
     const auto run = vti->Channel(QString::number(n), true);
     if (!run) return ChannelState::Measures;

@@ -69,6 +69,11 @@ public:
     // it and it waits for its pump or was lost: "no reading" for its values, in place of zeros
     // that read as a pump at rest.
     static constexpr const char* kNoReading = "no reading";
+    // How a test channel stands in the run's access object (none, or a channel it does not
+    // hold: Measures). WaitsForPump: armed with no record yet, also once stopped. Every view of
+    // a channel's live values asks it.
+    enum class ChannelState { Measures, WaitsForPump, Lost };
+    static ChannelState channelState(int32_t testChannel);
     // Shows the Re-test button while the shown channel has a channel-info entry.
     void UpdateComboRestart();
     // The elapsed time on view; nothing in the system asks for it.
@@ -137,9 +142,7 @@ protected:
     // The red status line: "Channel lost" for a lost channel, "Test stopped" for a stopped one,
     // "Waits for its pump" for one still armed.
     void updateStoppedStatus();
-    // How the shown channel stands in the run's access object (none, or a channel it does not
-    // hold: Measures). WaitsForPump: armed with no record yet, also once stopped.
-    enum class ChannelState { Measures, WaitsForPump, Lost };
+    // How the shown channel stands in the run's access object (see channelState).
     ChannelState shownChannelState() const;
     // The chosen channel's live data string on the panel: a channel with no record that waits or
     // was lost shows "no reading" for its values.

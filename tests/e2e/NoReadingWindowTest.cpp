@@ -5,7 +5,8 @@
 // Next. At no moment does the window say the result passed: from the stop on it says what the
 // result handed to the host says, Failed; the status no longer says a test is in progress once it
 // is over, and while only the lost channel is left it tells the user that nothing measures and to
-// press Stop. The live panel shows no zeros as readings of the channel without reading.
+// press Stop. The live panel and the four-pane view's grid show no zeros as readings of the
+// channel without reading.
 // Screenshots in build/screenshots/element/.
 #include "tests/e2e/ElementRunFixture.h"
 
@@ -17,7 +18,10 @@
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/element/CTestFlow.h"
 #include "plugin/guide/FTestGuide.h"
+#include "plugin/live/XDetailedAllResults.h"
+#include "plugin/live/XFullscreenView.h"
 #include "plugin/live/XTempResultsFlow.h"
+#include "platform/grid/GridControl.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
@@ -27,6 +31,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
@@ -109,6 +115,7 @@ TEST_P(NoReadingWindow, TheWindowNeverSaysPassedAndSaysWhatTheUserIsToDo) {
 
     QList<Said> said;
     QStringList panelBeforeStop;
+    QStringList gridBeforeStop; // channel 2's column in the four-pane view's grid
     QString statusBeforeStop;
     Said atTheEnd{-1, {}};
     script
@@ -155,6 +162,22 @@ TEST_P(NoReadingWindow, TheWindowNeverSaysPassedAndSaysWhatTheUserIsToDo) {
                 if (XTempResultsFlow* panel = showOnPanel(w, 2)) panelBeforeStop = values(*panel);
                 statusBeforeStop = w.xtbToolbar()->StatusPanel()->Text();
                 orvex::test::screenshot(w, "element", name + "-before-stop");
+                // The four-pane view: its grid, in the pane that shows it, lists channels 1, 2
+                // and 1 again.
+                emit w.xtbToolbar()->ButtonClick(w.xtbToolbar()->Item(FTestGuide::kFourChannelButton), false);
+                if (auto* view = qobject_cast<XFullscreenView*>(w.xfvFullscreen()); view && view->isVisible()) {
+                    for (int pane = 0; pane < XFullscreenView::kPanes; ++pane) {
+                        XDetailedAllResults* grid = view->xDetailedAllResults(pane);
+                        if (!grid || !grid->isVisible()) continue;
+                        grid->Timer1_Timer();
+                        QApplication::processEvents();
+                        if (grid->CmbCh(1)->currentText() == "2")
+                            for (int r = 1; r <= grid->vbalGrid0()->rows(); ++r)
+                                gridBeforeStop << grid->vbalGrid0()->cellText(r, 3);
+                    }
+                    orvex::test::screenshot(w, "element", name + "-four-panes");
+                    QTest::mouseClick(view->CmdExit1(), Qt::LeftButton);
+                }
                 click(w, Toolbar::Stop);
             })
         .when(
@@ -193,6 +216,8 @@ TEST_P(NoReadingWindow, TheWindowNeverSaysPassedAndSaysWhatTheUserIsToDo) {
     ASSERT_EQ(panelBeforeStop.size(), 3);
     for (const QString& v : panelBeforeStop)
         EXPECT_EQ(v, "no reading") << panelBeforeStop.join(" | ").toStdString();
+    // Nor did the four-pane view's grid.
+    EXPECT_EQ(gridBeforeStop, QStringList(8, "no reading")) << gridBeforeStop.join(" | ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoReadingWindow, ::testing::Values(false, true),

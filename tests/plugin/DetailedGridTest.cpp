@@ -375,6 +375,39 @@ TEST_F(DetailedGrid, EmptyAndShortRecordsKeepWhatTheyShould) {
     EXPECT_EQ(cell(grid, 3, 3), "50");
 }
 
+// A channel with no record that waits for its pump, or was lost before its first record,
+// shows "no reading" in its column, as the live panel does; zeros read as a pump at rest. One
+// that measured keeps its record's values, also once lost.
+TEST_F(DetailedGrid, AChannelWithoutReadingShowsNoReading) {
+    run<CResultFlow, CConfigFlow>(100, {{1, "Channel #1"}, {2, "Channel #2"}, {3, "Channel #3"}},
+                                  "100#20#0#00:00:00");
+    deliver(runs[0], "1|50|0.1|m|00:00:03|50;");
+    deliver(runs[1], "");
+    deliver(runs[2], "");
+    runs[1]->setWaitingForPump(true);
+    runs[2]->setCommStatus(1, "COM4: Unable to read from port");
+    auto grid = tickedGrid();
+    grid->resize(600, 300);
+    grid->Timer1_Timer();
+    ASSERT_EQ(grid->vbalGrid0()->rows(), 8);
+    EXPECT_EQ(cell(*grid, 8, 2), "00:00:03");
+    EXPECT_EQ(column(*grid, 3), QStringList(8, "no reading"));
+    EXPECT_EQ(column(*grid, 4), QStringList(8, "no reading"));
+    // The column is wide enough for the words.
+    const orvex::GridControl* table = grid->vbalGrid0();
+    EXPECT_GE(table->columnWidth(2), table->columnNeededWidth(3));
+    EXPECT_GE(table->columnWidth(3), table->columnNeededWidth(4));
+
+    // Channel 1 lost after its records keeps them; channel 2's first record ends its wait.
+    runs[0]->setCommStatus(1, "COM3: Unable to read from port");
+    runs[1]->setWaitingForPump(false);
+    deliver(runs[1], "2|60|0.2|m|00:00:02|60;");
+    grid->Timer1_Timer();
+    EXPECT_EQ(cell(*grid, 8, 2), "00:00:03");
+    EXPECT_EQ(cell(*grid, 8, 3), "00:00:02");
+    EXPECT_EQ(cell(*grid, 3, 3), "60");
+}
+
 TEST_F(DetailedGrid, DualFlowPrimaryPhaseShowsTheRecordsPrimaryValues) {
     auto result = run<CResultDualFlow, CConfigDualFlow>(300, {{1, "Channel #1"}}, "10#50#5#15#0#00:00:00");
     const auto store = result->ChannelStoreData(1);
