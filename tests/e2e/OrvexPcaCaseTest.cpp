@@ -623,10 +623,11 @@ INSTANTIATE_TEST_SUITE_P(
         // pump at 72.x s, inside the lockout: a pump that ignores it passes (it failed as not
         // answered), one that answers it fails on its bolus in the lockout. The demand of 74 s
         // reaches it at 73.x s, after the lockout: a pump that answers it passes. The two cases of
-        // the demand of 73 s sit on the one second that decides: under a whole suite's load the
-        // run may give a demand a second late, and the verdict then turns rightly for what the
-        // pump was given. Each runs until the pump took every demand in at the second asked, up to
-        // four times.
+        // the demand of 73 s sit on the one second that decides, as does the answer at 74 s (its
+        // lockout begins a second later when the first demand goes late): under a whole suite's
+        // load the run may give a demand a second late, and the verdict then turns rightly for
+        // what the pump was given. Each runs until the pump took every demand in at the second
+        // asked, up to four times.
         DemandCase{"IgnoredInTheLockoutsLastSecond",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
@@ -634,13 +635,13 @@ INSTANTIATE_TEST_SUITE_P(
         DemandCase{"IgnoredInTheLockoutsLastSecondAtScale20",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
-                   {"Bolus demand at 00:01:13 inside the lockout time"}},
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, kScale, 4},
         DemandCase{"IgnoredTwoSecondsBeforeTheLockoutsEnd",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "71"}, 0, 1,
                    {"Bolus demand at 00:01:11 inside the lockout time"}, {}, 5},
         DemandCase{"AnsweredInTheFirstSecondAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 0, 2, {}, {}, 5},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 0, 2, {}, {}, 5, 4},
         DemandCase{"AnsweredTwoSecondsAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 0, 2, {}, {}, 5},
         DemandCase{"AnsweredInTheLockoutsLastSecond", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
