@@ -459,9 +459,10 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
     const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n--- note:\n" +
                               comment.toStdString() + "\n" + rows.keys().join(' ').toStdString() +
                               "\n--- demands taken in at " + secondsText(taken) + " s";
-    if (c.attempts > 1)
+    if (c.attempts > 1) {
         ASSERT_EQ(taken, asked) << "the run gave a demand late on each of " << c.attempts << " attempts\n"
                                 << shown;
+    }
     EXPECT_EQ(ran.status, c.status) << shown;
     int listed = 0;
     while (findRow(rows, "MEB-V", 1, listed + 1))
