@@ -479,10 +479,14 @@ TEST_F(AccessSimulator, StopDuringAPassEndsItWithThePortAtHand) {
         return port ? port->MsgColl().value_or(-1) : -1;
     };
     const auto first = vti->Channel(QStringLiteral("1"), true);
+    const auto second = vti->Channel(QStringLiteral("2"), true);
     const auto third = vti->Channel(QStringLiteral("3"), true);
-    ASSERT_TRUE(first && third);
+    ASSERT_TRUE(first && second && third);
     ASSERT_TRUE(orvex::waitUntilReal([&] { return queued(3) > 0 && queued(4) > 0; }, kPatienceRealMs));
-    const int64_t firstAt = first->history().highest();
+    // The first analyzer's queue may hold the line of either of its channels: the two records of
+    // a second can reach the link server apart.
+    const auto firstAnalyzerAt = [&] { return first->history().highest() + second->history().highest(); };
+    const int64_t firstAt = firstAnalyzerAt();
     const int64_t thirdAt = third->history().highest();
     // The stop arrives with the answer to a question put to the link server in the pass's first
     // look at the window's events: the server answers in order, so the answer is in before those
@@ -500,7 +504,7 @@ TEST_F(AccessSimulator, StopDuringAPassEndsItWithThePortAtHand) {
     EXPECT_TRUE(vti->StopAllChannels());
     for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(vti->Channel(QString::number(n), true)->EndTest()) << n;
-    EXPECT_GT(first->history().highest(), firstAt) << "the first analyzer's lines, taken before the stop";
+    EXPECT_GT(firstAnalyzerAt(), firstAt) << "the first analyzer's lines, taken before the stop";
     EXPECT_EQ(third->history().highest(), thirdAt) << "nothing of the later analyzer after the stop";
     for (int com : {3, 4}) {
         QStringList lines;
