@@ -3,6 +3,7 @@
 // phase measurements, and an air lock that stops one channel while the other runs on.
 #include "tests/e2e/ElementRunFixture.h"
 
+#include "graph/data/CDynamicArray.h"
 #include "host/IResultData.h"
 #include "host/XTgContentPane.h"
 #include "host/XTgToolbar.h"
@@ -221,11 +222,20 @@ TEST_F(DualFlowTwoPhases, StoppedInThePrimaryPhaseTheSecondaryHasNoReading) {
         const QString rec = run ? TestElementFrame::lastRecord(run->StoreData()) : QString();
         return rec.isEmpty() ? -1 : MUtils::TimeStringToSeconds(rec.section('|', 4, 4));
     };
+    // Readings of a channel in the result, not only in the access object: a Stop taken inside a
+    // collection pass judges before that pass's records are stored.
+    const auto inResult = [e](int testChannel) {
+        const auto s = store(*e, testChannel);
+        return s && s->WaveData() && s->WaveData()->Count() > 2;
+    };
     int stoppedAt = -1;
     script.start()
         .whenThenGoOn(
             "both channels measure",
-            [&](FTestGuide& w) { return running(w) && elapsed(1) >= 2 && elapsed(2) >= 2 && !e->tickBusy(); },
+            [&](FTestGuide& w) {
+                return running(w) && elapsed(1) >= 2 && elapsed(2) >= 2 && inResult(1) && inResult(2) &&
+                       !e->tickBusy() && !e->collecting();
+            },
             [&](FTestGuide& w) {
                 stoppedAt = elapsed(1);
                 click(w, Toolbar::Stop);
