@@ -392,7 +392,7 @@ struct DemandCase {
     QStringList rowTexts;  // the demand rows' descriptions, each as it begins
     QList<int> byItself{}; // the channel's seconds in which the pump begins a bolus unasked
     double scale = kScale;
-    int attempts = 1; // runs until the pump took in each demand at its second (a one-second edge)
+    int attempts = 1; // runs until the pump took the demands in at their distances (a one-second edge)
 };
 
 void PrintTo(const DemandCase& c, std::ostream* os) {
@@ -441,12 +441,21 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
             texts << QString::number(second);
         return texts.join(u',').toStdString();
     };
+    // The pump's doings and the run's lockout follow the first demand's bolus: what decides a
+    // verdict is each demand's distance from the first, as the pump took them in.
+    const auto asAsked = [&](const QList<int>& seconds) {
+        if (seconds.size() != asked.size()) return false;
+        for (qsizetype i = 0; i < seconds.size(); ++i)
+            if (seconds.at(i) - seconds.at(0) != asked.at(i) - asked.at(0)) return false;
+        return true;
+    };
     auto ran = run(c.row, c.demands, 1, {}, byItself);
     QList<int> taken = takenIn();
     // A case on a one-second edge judges the pump by what it was given when: where a loaded
-    // machine's run gave a demand a second late, the pump rightly answers another second, and
-    // the case runs again. A demand given in time and a verdict not the case's fail at once.
-    for (int attempt = 2; attempt <= c.attempts && taken != asked; ++attempt) {
+    // machine's run gave a demand a second late against the first, the pump rightly answers
+    // another second, and the case runs again. Demands at their distances and a verdict not the
+    // case's fail at once.
+    for (int attempt = 2; attempt <= c.attempts && !asAsked(taken); ++attempt) {
         std::cerr << c.name << ": demands taken in at " << secondsText(taken) << " s, asked at "
                   << secondsText(asked) << " s (status " << ran.status << ") on attempt " << attempt - 1
                   << ", tried again\n"
@@ -460,8 +469,10 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
                               comment.toStdString() + "\n" + rows.keys().join(' ').toStdString() +
                               "\n--- demands taken in at " + secondsText(taken) + " s";
     if (c.attempts > 1) {
-        ASSERT_EQ(taken, asked) << "the run gave a demand late on each of " << c.attempts << " attempts\n"
-                                << shown;
+        ASSERT_TRUE(asAsked(taken)) << "the run gave a demand late against the first on each of " << c.attempts
+                                    << " attempts: demands taken in at " << secondsText(taken) << " s, asked at "
+                                    << secondsText(asked) << " s\n"
+                                    << shown;
     }
     EXPECT_EQ(ran.status, c.status) << shown;
     int listed = 0;
@@ -627,8 +638,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the demand of 73 s sit on the one second that decides, as does the answer at 74 s (its
         // lockout begins a second later when the first demand goes late): under a whole suite's
         // load the run may give a demand a second late, and the verdict then turns rightly for
-        // what the pump was given. Each runs until the pump took every demand in at the second
-        // asked, up to four times.
+        // what the pump was given. Each runs until the pump took every demand in at its distance
+        // from the first as asked, up to four times.
         DemandCase{"IgnoredInTheLockoutsLastSecond",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
