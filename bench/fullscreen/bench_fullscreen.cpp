@@ -2,7 +2,8 @@
 // hold 100 hours at one sample a second (360,000 samples each), which binds the four graph
 // panels (each draws its whole buffer), alone and painted; and one refresh of the four detailed
 // grids on a 12-channel Flow run (each grid copies every channel's live data string and rewrites
-// its three columns from the last record and the channel's measurements).
+// its three columns from the last record and the channel's measurements), with all channels
+// measuring and with the first six waiting for their pumps without a record (argument 6).
 //
 //   cmake -DORVEX_BENCH=ON -DORVEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release ...
 //   QT_QPA_PLATFORM=offscreen dbus-run-session --config-file=build-dir/dbus-session.conf --
@@ -81,7 +82,14 @@ void BM_FourGridsRefreshTwelveChannels(benchmark::State& state) {
     result->Initialize(0, config);
     const auto runs = orvex::bench::freshChannelRuns(
         channels, [](int n) { return QStringLiteral("Channel #%1 SN%2").arg(n).arg(1110 + n); });
+    // The first `waiting` channels have no record yet and wait for their pumps: their columns
+    // say "no reading" after asking the access object how each stands.
+    const int waiting = static_cast<int>(state.range(0));
     for (int n = 1; n <= channels; ++n) {
+        if (n <= waiting) {
+            runs[size_t(n - 1)]->setWaitingForPump(true);
+            continue;
+        }
         // A pass of five seconds' records, as after a short stall of the link.
         QString records;
         for (int s = 3596; s <= 3600; ++s)
@@ -112,9 +120,10 @@ void BM_FourGridsRefreshTwelveChannels(benchmark::State& state) {
             grid->Timer1_Timer();
     }
     state.counters["channels"] = channels;
+    state.counters["waiting"] = waiting;
     OrvexQuelo4::MUtils::setGlobalTGObj(nullptr);
 }
-BENCHMARK(BM_FourGridsRefreshTwelveChannels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourGridsRefreshTwelveChannels)->Arg(0)->Arg(6)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
