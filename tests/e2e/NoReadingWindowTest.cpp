@@ -91,6 +91,27 @@ protected:
         QApplication::processEvents();
         return panel;
     }
+    // The four-pane view opened from the toolbar: channel 2's column of its grid (in the pane
+    // that shows it, listing channels 1, 2 and 1 again) after one tick of the grid; the view is
+    // left again by its exit button.
+    static QStringList fourPaneColumnOfChannel2(FTestGuide& w, const QString& shot) {
+        QStringList column;
+        emit w.xtbToolbar()->ButtonClick(w.xtbToolbar()->Item(FTestGuide::kFourChannelButton), false);
+        auto* view = qobject_cast<XFullscreenView*>(w.xfvFullscreen());
+        if (!view || !view->isVisible()) return column;
+        for (int pane = 0; pane < XFullscreenView::kPanes; ++pane) {
+            XDetailedAllResults* grid = view->xDetailedAllResults(pane);
+            if (!grid || !grid->isVisible()) continue;
+            grid->Timer1_Timer();
+            QApplication::processEvents();
+            if (grid->CmbCh(1)->currentText() == "2")
+                for (int r = 1; r <= grid->vbalGrid0()->rows(); ++r)
+                    column << grid->vbalGrid0()->cellText(r, 3);
+        }
+        orvex::test::screenshot(w, "element", shot);
+        QTest::mouseClick(view->CmdExit1(), Qt::LeftButton);
+        return column;
+    }
     // The panel's values (pressure, instant and average flow) as they read.
     static QStringList values(const XTempResultsFlow& p) {
         return {p.lblPressure()->text(), p.lblMeanFlow()->text(), p.lblAvgFlow()->text()};
@@ -116,6 +137,7 @@ TEST_P(NoReadingWindow, TheWindowNeverSaysPassedAndSaysWhatTheUserIsToDo) {
     QList<Said> said;
     QStringList panelBeforeStop;
     QStringList gridBeforeStop; // channel 2's column in the four-pane view's grid
+    QStringList gridAfterStop;
     QString statusBeforeStop;
     Said atTheEnd{-1, {}};
     script
@@ -162,22 +184,7 @@ TEST_P(NoReadingWindow, TheWindowNeverSaysPassedAndSaysWhatTheUserIsToDo) {
                 if (XTempResultsFlow* panel = showOnPanel(w, 2)) panelBeforeStop = values(*panel);
                 statusBeforeStop = w.xtbToolbar()->StatusPanel()->Text();
                 orvex::test::screenshot(w, "element", name + "-before-stop");
-                // The four-pane view: its grid, in the pane that shows it, lists channels 1, 2
-                // and 1 again.
-                emit w.xtbToolbar()->ButtonClick(w.xtbToolbar()->Item(FTestGuide::kFourChannelButton), false);
-                if (auto* view = qobject_cast<XFullscreenView*>(w.xfvFullscreen()); view && view->isVisible()) {
-                    for (int pane = 0; pane < XFullscreenView::kPanes; ++pane) {
-                        XDetailedAllResults* grid = view->xDetailedAllResults(pane);
-                        if (!grid || !grid->isVisible()) continue;
-                        grid->Timer1_Timer();
-                        QApplication::processEvents();
-                        if (grid->CmbCh(1)->currentText() == "2")
-                            for (int r = 1; r <= grid->vbalGrid0()->rows(); ++r)
-                                gridBeforeStop << grid->vbalGrid0()->cellText(r, 3);
-                    }
-                    orvex::test::screenshot(w, "element", name + "-four-panes");
-                    QTest::mouseClick(view->CmdExit1(), Qt::LeftButton);
-                }
+                gridBeforeStop = fourPaneColumnOfChannel2(w, name + "-four-panes");
                 click(w, Toolbar::Stop);
             })
         .when(
@@ -187,6 +194,7 @@ TEST_P(NoReadingWindow, TheWindowNeverSaysPassedAndSaysWhatTheUserIsToDo) {
                 const orvex::TgStatusPanel* panel = w.xtbToolbar()->StatusPanel();
                 atTheEnd = {panel->Result(), panel->Text()};
                 orvex::test::screenshot(w, "element", name + "-end");
+                gridAfterStop = fourPaneColumnOfChannel2(w, name + "-four-panes-end");
                 // The result page: channel 2's caption failed, its values "no reading".
                 w.xcpContents()->pageButton(orvex::XTgContentPane::ResultPageIndex)->click();
                 QApplication::processEvents();
@@ -218,6 +226,7 @@ TEST_P(NoReadingWindow, TheWindowNeverSaysPassedAndSaysWhatTheUserIsToDo) {
         EXPECT_EQ(v, "no reading") << panelBeforeStop.join(" | ").toStdString();
     // Nor did the four-pane view's grid.
     EXPECT_EQ(gridBeforeStop, QStringList(8, "no reading")) << gridBeforeStop.join(" | ").toStdString();
+    EXPECT_EQ(gridAfterStop, QStringList(8, "no reading")) << gridAfterStop.join(" | ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoReadingWindow, ::testing::Values(false, true),
