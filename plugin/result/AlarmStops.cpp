@@ -123,7 +123,7 @@ bool AlarmStops::failStopped(ResultFrame& result) {
 }
 
 void AlarmStops::mendStored(ResultFrame& result) {
-    if (result.m_status == rs::kPassed || result.m_status == rs::kFailed) failStopped(result);
+    if (result.m_status == rs::kPassed) failStopped(result);
 }
 
 } // namespace OrvexQuelo4

@@ -32,9 +32,9 @@ public:
     // At the run's end: the caption of each such channel (stores not archived) failed, and the
     // result with it; whether there was any.
     static bool failStopped(ResultFrame& result);
-    // A stored result read back: one judged (passed or failed) is failed for such a channel as
-    // the run's end fails it now; one stored passed before the rule was a pass it is not. An
-    // aborted or not judged result stays as it was stored.
+    // A stored result read back: one stored passed (before this rule) with such a channel is
+    // failed for it as the run's end fails it now; a failed, aborted or not judged one stays as
+    // it was stored (its lines still name the channel).
     static void mendStored(ResultFrame& result);
 };
 
