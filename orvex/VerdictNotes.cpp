@@ -6,6 +6,7 @@
 #include "host/IMeasurement.h"
 #include "host/IMeasurement2.h"
 #include "host/IResultData.h"
+#include "host/IResultNotes.h"
 #include "host/IStandard.h"
 #include "host/IStandards.h"
 #include "host/ITestElement.h"
@@ -111,19 +112,26 @@ QStringList VerdictNotes::of(const std::shared_ptr<ITestElement>& element, const
     QStringList notes = lostChannels(element, module, lostNotes);
     const QStringList waited = waitedChannels(element, module);
     const QStringList phases = unreachedPhases(element, module);
-    notes << waited << phases;
+    const QStringList alarms = alarmStops(element);
+    notes << waited << phases << alarms;
     const qsizetype lostLines = notes.size();
     for (const QString& line : failedMeasurements(element, module))
         notes << QStringLiteral("failed: ") + line;
     if (notes.size() == lostLines && result->MeasurementCount() > 0) {
         // A failed verdict with no value outside its limits says what failed it: what measured
-        // nothing.
+        // nothing, a channel whose test an alarm cut short.
         const bool noReading = !waited.isEmpty() || !phases.isEmpty() ||
                                std::any_of(notes.begin(), notes.end(), [](const QString& note) {
                                    return note.startsWith(QLatin1String("lost with no reading: "));
                                });
-        notes << (noReading && result->Status() == resultstatus::kFailed
-                      ? QStringLiteral("no measurement failed its limits, the test failed for no reading")
+        QStringList why;
+        if (noReading) why << QStringLiteral("no reading");
+        if (!alarms.isEmpty())
+            why << (alarms.size() == 1 ? QStringLiteral("a channel an alarm stopped")
+                                       : QStringLiteral("channels an alarm stopped"));
+        notes << (!why.isEmpty() && result->Status() == resultstatus::kFailed
+                      ? QStringLiteral("no measurement failed its limits, the test failed for ") +
+                            why.join(QStringLiteral(" and for "))
                       : QStringLiteral("no measurement failed its limits"));
     }
     return notes;
@@ -232,6 +240,11 @@ QStringList VerdictNotes::waitedChannels(const std::shared_ptr<ITestElement>& el
     }
     finish();
     return lines;
+}
+
+QStringList VerdictNotes::alarmStops(const std::shared_ptr<ITestElement>& element) {
+    const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
+    return notes ? notes->ChannelNotes() : QStringList();
 }
 
 QStringList VerdictNotes::unreachedPhases(const std::shared_ptr<ITestElement>& element,

@@ -19,9 +19,10 @@ namespace orvex::app {
 class VerdictNotes {
 public:
     // "lost: ..." (or "lost with no reading: ...") for each lost channel, the channels and phases
-    // without reading, then "failed: ..." for each failed measurement, or "no measurement failed
-    // its limits" (with ", the test failed for no reading" when a failed verdict stands on
-    // channels or phases without reading alone); none for an element that passed or has no result.
+    // without reading, the channels an alarm stopped, then "failed: ..." for each failed
+    // measurement, or "no measurement failed its limits" (with ", the test failed for no reading"
+    // or "... for a channel an alarm stopped" when a failed verdict stands on those alone); none
+    // for an element that passed or has no result.
     static QStringList of(const std::shared_ptr<ITestElement>& element, const QString& module,
                           const AnalyzerRecords::LostChannels& lostNotes);
     // "<channel caption>, <measurement> <value> <unit> (limits <low> to <high> <unit>, <standard>)"
@@ -42,6 +43,10 @@ public:
     // measured but failed for a phase it never reached (a Dual Flow run stopped in its primary
     // phase): the plug-in judged that phase's rows not at all and failed the channel's caption.
     static QStringList unreachedPhases(const std::shared_ptr<ITestElement>& element, const QString& module);
+    // "stopped by an air bubble: <channel caption> at 00:00:21 (0.70 of 4.00 ml), not tested
+    // again" for each channel an analyzer's alarm stopped and that was not tested again, as the
+    // result says it (IResultNotes); the plug-in failed such a channel's caption.
+    static QStringList alarmStops(const std::shared_ptr<ITestElement>& element);
 };
 
 } // namespace orvex::app

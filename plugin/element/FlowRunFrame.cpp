@@ -234,6 +234,12 @@ void FlowRunFrame::showRunVerdict(const char* at) {
     });
     orvex::step(at, [&] { need(mfrmTestGuide)->DisplayResults(need(miteBase)->Result()); });
     orvex::step(at, [&] { need(mfrmTestGuide)->ResetControls(); });
+    // Beside the judgement, what failed it that the grid's values do not show: a channel an
+    // alarm stopped and that was not tested again.
+    orvex::step(at, [&] {
+        const QStringList notes = need(mcResult)->ChannelNotes();
+        if (!notes.isEmpty()) need(mfrmTestGuide)->StatusBarText(notes.join(QLatin1Char('\n')));
+    });
 }
 
 void FlowRunFrame::ResultTick(const std::shared_ptr<CQuelo4Result>& data) {

@@ -118,7 +118,8 @@ private:
     void showRunState(const std::shared_ptr<CQuelo4VTI>& vti);
     // The verdict the result will be handed over with, judged now that the run has stopped (the
     // end-of-run judgement that Next and Back take), shown in the grid and on the toolbar: the
-    // window never shows a verdict of a tick where the result handed over says another.
+    // window never shows a verdict of a tick where the result handed over says another. The
+    // status line beside it names each channel an alarm stopped and that was not tested again.
     void showRunVerdict(const char* at);
 
     RunTraits m_run;

@@ -14,6 +14,7 @@
 #include "plugin/foundation/FDialogWrapper.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/result/AlarmStops.h"
 #include "plugin/result/ChannelMarks.h"
 #include "plugin/result/ResultReport.h"
 #include "plugin/result/ResultStorage.h"
@@ -503,6 +504,10 @@ long ResultFrame::MeasurementCount() const {
     for (const StorePtr& store : m_stores)
         if (store) count += store->Count();
     return count;
+}
+
+QStringList ResultFrame::ChannelNotes() const {
+    return AlarmStops::notes(*this);
 }
 
 IResultChanges::Shape ResultFrame::CurrentShape() const {

@@ -3,6 +3,7 @@
 #include "common/LiveRecordFields.h"
 #include "common/SettingsRow.h"
 #include "host/IResultData.h"
+#include "host/IResultNotes.h"
 #include "host/ResultStatus.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/interfaces/GuideServices.h"
@@ -43,6 +44,7 @@ class ConfigFrame;
 // (ResultJudge), the stored "ResultItem" element (ResultStorage) and the printed tables
 // (ResultReport).
 class ResultFrame : public virtual orvex::IResultData,
+                    public orvex::IResultNotes,
                     public IGuideResult,
                     public IResultChanges,
                     public std::enable_shared_from_this<ResultFrame> {
@@ -168,6 +170,11 @@ public:
     void PrintReport(const std::shared_ptr<orvex::IReport>& report,
                      const std::shared_ptr<orvex::ITestSetup>& setup) override;
 
+    // ------------------------------------------------------------ IResultNotes
+    // A line for each channel an analyzer's alarm stopped and that was not tested again
+    // (AlarmStops).
+    QStringList ChannelNotes() const override;
+
     // ------------------------------------------------------------ IResultChanges
     Shape CurrentShape() const override;
     bool ChangesSince(uint64_t since, const Shape& shape, Changed& changed) const override;
@@ -181,6 +188,7 @@ public:
     enum class WaveformCurve { Flow, Pressure, Basal };
 
 protected:
+    friend class AlarmStops;
     friend class ResultJudge;
     friend class ResultReport;
     friend class ResultStorage;

@@ -7,6 +7,7 @@
 #include "host/ResultStatus.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/MeasurementChanges.h"
+#include "plugin/result/AlarmStops.h"
 #include "plugin/result/ResultFrame.h"
 #include "plugin/result/StoreChanges.h"
 
@@ -164,6 +165,9 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
         }
     }
     result.failLostChannels();
+    // At the run's end a channel an alarm stopped, not tested again, fails its caption: its test
+    // did not run to its end.
+    if (how == Judgement::Update) AlarmStops::failStopped(result);
     m_last = Judged{};
     if (!goesOn) return;
     m_last.round = round;

@@ -14,6 +14,7 @@
 #include "plugin/config/ConfigFrame.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/result/AlarmStops.h"
 #include "plugin/result/ResultFrame.h"
 
 #include <algorithm>
@@ -173,6 +174,7 @@ void ResultStorage::load(const std::shared_ptr<orvex::IXmlElement>& element,
         }
     }
     restoreOverallErrors(wc);
+    orvex::step(wc, [&] { AlarmStops::mendStored(m_result); });
 }
 
 void ResultStorage::loadMeasurement(const std::shared_ptr<orvex::IXmlElement>& child,

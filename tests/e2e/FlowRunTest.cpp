@@ -169,7 +169,13 @@ TEST_F(FlowRun, VolumeStopAirBubbleAndRetest) {
     EXPECT_EQ(e->userAction(), 0);
     ASSERT_EQ(setup->committed().size(), 1u);
     ASSERT_TRUE(e->Result());
+    // Tested again to its end, the channel the bubble stopped is judged on that test alone: the
+    // correct pump passes, and nothing is said of the alarm.
     EXPECT_EQ(e->Result()->Status(), 1);
+    const auto result = std::dynamic_pointer_cast<ResultFrame>(e->Result());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->ChannelNotes().isEmpty()) << result->ChannelNotes().join('\n').toStdString();
+    EXPECT_FALSE(headerCaption(*e, 1).contains(" (b)")) << headerCaption(*e, 1).toStdString();
     EXPECT_FALSE(e->vti());
     EXPECT_FALSE(MUtils::GlobalTGObj());
 }

@@ -10,6 +10,7 @@
 #include "host/ITestElement.h"
 #include "host/ProgressLog.h"
 #include "host/TgButton.h"
+#include "host/TgStatusPanel.h"
 #include "host/XTgToolbar.h"
 #include "orvex/MainWindow.h"
 #include "orvex/PlugInLoader.h"
@@ -460,6 +461,131 @@ TEST_F(OrvexHost, PcaWithABolusInTheLockoutTimeStopsAndFailsBolusLock) {
     const Finished saved = orvex({"save", doc, "-o", dir.filePath("again.xml")});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
     EXPECT_EQ(fileBytes(doc), fileBytes(dir.filePath("again.xml")));
+}
+
+// A Flow run whose channel 1 an air bubble stops in its first minute while channel 2 runs to its
+// volume. The analyzer ends that channel's test and asks for it to be run again; a headless run
+// tests nothing again. That is no pass (it was "Passed", exit status 0): the output, the exit
+// status, the stored result, the report's head and the document printed again all say which
+// channel, which alarm, when and how far it got. The measured values and the mark are kept.
+// The stored document is kept for review in build/screenshots/e2e/alarm-stopped-flow.xml.
+TEST_F(OrvexHost, AChannelAnAlarmStoppedAndNotTestedAgainIsNoPass) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("bubble.xml");
+    // 120 mL/h until 20 mL: ten simulated minutes, ten real seconds.
+    ASSERT_EQ(orvex({"new", "--type", "100", "--channels", "2", "--row", "120#20#0#00:00:00", "-o", doc}).status,
+              0);
+    Orvex running(runArguments(doc, channelList(ports, 2)));
+    ASSERT_TRUE(running.waitForOutput(QRegularExpression("channel  1  \\d\\d:\\d\\d:\\d\\d"), 120000))
+        << running.output().toStdString();
+    // Test channel 1 is the first analyzer's key 1.
+    ASSERT_TRUE(analyzers->simulator().injectEvent(ports[0], 1, 'b'));
+    const Finished run = running.finish();
+    QFile::copy(doc, orvex::test::screenshotDir("e2e") + "/alarm-stopped-flow.xml");
+    EXPECT_TRUE(run.out.contains("Test Termination Notice: Air bubble detected (Channel #1)")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Element 1 (Flow test): Failed\n")) << run.out.toStdString();
+    EXPECT_EQ(run.status, 1) << run.out.toStdString() << run.err.toStdString();
+    const QRegularExpression said(
+        "stopped by an air bubble: Channel #1 SN #00011 at (\\d\\d:\\d\\d:\\d\\d) \\((\\d+\\.\\d\\d) of 20\\.00 ml\\), "
+        "not tested again");
+    const QRegularExpressionMatch line = said.match(run.out);
+    ASSERT_TRUE(line.hasMatch()) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("  no measurement failed its limits, the test failed for a channel an alarm stopped\n"))
+        << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("stopped by an air bubble: Channel #2")) << run.out.toStdString();
+
+    // The stored result: failed on channel 1's caption, which keeps its mark, its values as
+    // measured (the volume the line names), channel 2 run to its volume.
+    const auto reopened = open(doc);
+    ASSERT_EQ(reopened->elements().size(), 1u);
+    const auto frame = std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Status(), 2);
+    const auto one = frame->ReturnChannelDataFMKey("CHNAME1");
+    const auto two = frame->ReturnChannelDataFMKey("CHNAME2");
+    ASSERT_TRUE(one && two);
+    const auto caption = one->MeasurementData("CHNAME1" + one->Name(), false);
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->DescriptionText(), "Channel #1 SN #00011 (b)");
+    EXPECT_EQ(caption->Status(), 2);
+    const auto volume = one->MeasurementData("VOL1" + one->Name(), false);
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(orvex::rt::format(volume->StoredValue().toDouble(), "# ##0.00"), line.captured(2));
+    EXPECT_LT(volume->StoredValue().toDouble(), 20);
+    EXPECT_EQ(OrvexQuelo4::MUtils::SecondsToTimeString(one->WaveData()->Count() - 1), line.captured(1));
+    const auto other = two->MeasurementData("CHNAME2" + two->Name(), false);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->DescriptionText().contains("(b)"));
+    EXPECT_GE(two->MeasurementData("VOL2" + two->Name(), false)->StoredValue().toDouble(), 19.9);
+
+    // The report's head, and the document printed again.
+    for (const QString& pdf : {dir.filePath("bubble.pdf"), dir.filePath("bubble-printed.pdf")}) {
+        if (pdf.endsWith("printed.pdf")) {
+            const Finished printed = orvex({"print", doc, "-o", pdf});
+            ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+        }
+        const QString head = orvex::test::pdfPageTexts(pdf).value(0).simplified();
+        EXPECT_TRUE(head.contains("Element 1 (Flow test): Failed")) << pdf.toStdString() << "\n" << head.toStdString();
+        EXPECT_TRUE(head.contains(line.captured(0))) << pdf.toStdString() << "\n" << head.toStdString();
+    }
+    orvex::test::expectPdfFits(dir.filePath("bubble.pdf"), "alarm-stopped-report");
+}
+
+// The window run: PCA on two channels, an air bubble on channel 1, the user lets the other
+// channel run to its volume without a re-test. The window's verdict when the run ends is Failed,
+// its status line says why; after Next the document lists the element as failed, and the
+// window's report says it in its head. Screenshot in build/screenshots/e2e/alarm-stopped-guide.png.
+TEST_F(OrvexHost, AWindowRunWithAChannelAnAlarmStoppedIsNoPass) {
+    const QList<int> ports = analyzers->comPorts();
+    HandedInAnswers::Settings settings;
+    settings.scanPorts.assign(ports.begin(), ports.end());
+    settings.channels = HeadlessRun::channelsInOrder(ports, 2);
+    IChannelAnswers::setDefaultFactory([settings] { return std::make_shared<HandedInAnswers>(settings); });
+    orvex::msgbox::MessageBoxRecorder boxes;
+    orvex::BeepRecorder beeps;
+
+    orvex::app::TestDocument doc(plugIn());
+    QString error;
+    // 10 mL/h until 1 mL: six simulated minutes, six real seconds.
+    ASSERT_TRUE(doc.addTest(400, 2, "0#10#00:30#1#1#0#0#00:00:00", error)) << error.toStdString();
+    orvex::app::MainWindow window(plugIn(), doc);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.selectElement(0);
+    // The bubble once channel 1 runs.
+    bool injected = false;
+    QTimer bubble;
+    bubble.setInterval(50);
+    QObject::connect(&bubble, &QTimer::timeout, [&] {
+        if (injected) return;
+        const QString info = simulator().channelInfo(ports[0], 1);
+        if (!info.contains("state=running") || orvex::test::SimulatorFixture::recordsSent(info) < 5) return;
+        injected = analyzers->simulator().injectEvent(ports[0], 1, 'b');
+    });
+    bubble.start();
+    long verdict = -1;
+    QString status;
+    EXPECT_TRUE(runThroughTheWindow(window, [&](QWidget& guide) {
+        const auto* bar = guide.findChild<orvex::XTgToolbar*>();
+        verdict = bar->StatusPanel()->Result();
+        status = bar->StatusPanel()->Text();
+        orvex::test::screenshot(guide, "e2e", "alarm-stopped-guide");
+    }));
+    bubble.stop();
+    IChannelAnswers::setDefaultFactory({});
+    ASSERT_TRUE(injected);
+
+    const QRegularExpression said("stopped by an air bubble: Channel #1 SN #00011 at \\d\\d:\\d\\d:\\d\\d "
+                                  "\\(\\d+\\.\\d\\d of 1\\.00 ml\\), not tested again");
+    EXPECT_EQ(verdict, 2) << status.toStdString();
+    EXPECT_TRUE(said.match(status).hasMatch()) << status.toStdString();
+    EXPECT_EQ(doc.elements().front()->Result()->Status(), 2);
+    EXPECT_TRUE(window.elementList()->item(0)->text().contains("[Failed]"))
+        << window.elementList()->item(0)->text().toStdString();
+    ASSERT_TRUE(window.printReport(dir.filePath("window.pdf")));
+    const QString head = orvex::test::pdfPageTexts(dir.filePath("window.pdf")).value(0).simplified();
+    EXPECT_TRUE(head.contains("Element 1 (PCA test): Failed")) << head.toStdString();
+    EXPECT_TRUE(said.match(head).hasMatch()) << head.toStdString();
 }
 
 TEST_F(OrvexHost, AVanishedAnalyzerBreaksTheRunOffAndTheDataTakenIsKept) {

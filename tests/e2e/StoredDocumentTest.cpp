@@ -192,3 +192,33 @@ TEST_F(StoredDocument, AnEarlierDocumentPrintsNoReadingWhereAChannelMeasuredNoth
                                             QString::fromLatin1(c.name).replace(' ', '-'));
     }
 }
+
+// A document the previous version stored of a headless Flow run whose channel 1 an air bubble
+// stopped 63 s in, at 2.10 of its 20 ml, not tested again: it was stored passed, the channel's
+// caption marked " (b)". Printed now it is no pass, and its head names the channel, the alarm,
+// when and how far it got, as a run now says it; the values stay as they were measured.
+TEST_F(StoredDocument, AnEarlierDocumentWithAChannelAnAlarmStoppedPrintsItAsNoPass) {
+    const QString fixture =
+        qEnvironmentVariable("ORVEX_SOURCE_DIR") + QStringLiteral("/tests/e2e/documents/earlier-air-bubble.xml");
+    const QString doc = dir.filePath("earlier-air-bubble.xml");
+    ASSERT_TRUE(QFile::copy(fixture, doc)) << fixture.toStdString();
+    ASSERT_TRUE(QString::fromUtf8(fileBytes(doc)).contains("<Description>Channel #1 SN #00011 (b)</Description>"));
+    const QString pdf = dir.filePath("earlier-air-bubble.pdf");
+    const auto printed = runHostProgram({"print", doc, "-o", pdf});
+    ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+    const QString head = orvex::test::pdfPageTexts(pdf).value(0).simplified();
+    EXPECT_TRUE(head.contains("Element 1 (Flow test): Failed")) << head.toStdString();
+    EXPECT_TRUE(head.contains(
+        "stopped by an air bubble: Channel #1 SN #00011 at 00:01:03 (2.10 of 20.00 ml), not tested again"))
+        << head.toStdString();
+    EXPECT_TRUE(head.contains("no measurement failed its limits, the test failed for a channel an alarm stopped"))
+        << head.toStdString();
+    EXPECT_TRUE(head.contains("Channel #1 SN #00011 (b)")) << head.toStdString();
+    EXPECT_FALSE(head.contains("Channel #2 SN #00012, stopped")) << head.toStdString();
+    // Opened in the program: the same judgement.
+    TestDocument opened(loadedPlugIn());
+    QString error;
+    ASSERT_TRUE(opened.load(doc, error)) << error.toStdString();
+    EXPECT_EQ(opened.elements().front()->Result()->Status(), 2);
+    orvex::test::pdfPagesAsPng(pdf, orvex::test::screenshotDir("e2e") + "/earlier-air-bubble");
+}

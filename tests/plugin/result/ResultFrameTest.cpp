@@ -10,6 +10,7 @@
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
 #include "plugin/result/CResultPCA.h"
+#include "tests/host/StoredXml.h"
 #include "tests/support/AppEnvironment.h"
 
 #include <QApplication>
@@ -618,4 +619,162 @@ TEST_F(ResultFrame, APhaseWithoutReadingIsNotJudgedOnItsZeros) {
     EXPECT_EQ(result->Status(), 2);
     EXPECT_EQ(row(store, "DSFR1D")->Status(), 2);
     EXPECT_EQ(row(store, "CHNAME1D")->Status(), 1);
+}
+
+namespace {
+// A result of the test type on two channels ("1A", "2B"), with its configuration.
+std::pair<std::shared_ptr<OrvexQuelo4::ResultFrame>, std::shared_ptr<OrvexQuelo4::ConfigFrame>>
+resultOfType(long type, const QString& row) {
+    const QStringList rows{row, row};
+    switch (type) {
+    case 100: {
+        auto config = configWith<CConfigFlow>(rows);
+        auto result = std::make_shared<CResultFlow>();
+        result->Initialize(0, config);
+        return {result, config};
+    }
+    case 300: {
+        auto config = configWith<CConfigDualFlow>(rows);
+        auto result = std::make_shared<CResultDualFlow>();
+        result->Initialize(0, config);
+        return {result, config};
+    }
+    default: {
+        auto config = configWith<CConfigPCA>(rows);
+        auto result = std::make_shared<CResultPCA>();
+        result->Initialize(0, config);
+        return {result, config};
+    }
+    }
+}
+
+// The result as a document keeps it, read back into a new result of its type.
+std::shared_ptr<OrvexQuelo4::ResultFrame> storedAndReadBack(const OrvexQuelo4::ResultFrame& result, long type,
+                                                            const QString& row) {
+    auto doc = orvex::XmlDocument::create();
+    doc->setDocumentElement(const_cast<OrvexQuelo4::ResultFrame&>(result).Save(doc));
+    auto loaded = resultOfType(type, row).first;
+    loaded->Load(orvex::test::storedElement(doc->xml()), nullptr);
+    return loaded;
+}
+} // namespace
+
+// A channel an analyzer's alarm stopped and that was not tested again is no pass: a run with
+// one was judged Passed (a headless run exited 0 for a pump whose test an air bubble cut short).
+// At the run's end its caption fails and the result with it; its values are judged as measured
+// and kept, its mark stays, and the result says which channel, which alarm, when and how far it
+// got. A tick does not judge it so: the user may still test it again. A result stored passed
+// before the rule reads back failed, with the same line. A re-test takes the mark off, and run to
+// its end the channel is judged as any. Flow, Dual Flow and PCA alike.
+TEST_F(ResultFrame, AChannelAnAlarmStoppedIsNoPassUntilTestedAgain) {
+    RecordingGuide guide;
+    setGlobalTGObj(&guide);
+    const struct Case {
+        long type;
+        const char* row;
+        QStringList batches; // each channel's readings, batch by batch, the last at 00:15:21
+        bool airLock;
+        const char* note;
+        const char* primaryEnd = nullptr; // Dual Flow: where the primary phase ended
+    } cases[] = {
+        {100, "120#40#0#00:00:00", {"0|120|30.70|m|00:15:21|120;"}, false,
+         "stopped by an air bubble: A at 00:15:21 (30.70 of 40.00 ml), not tested again"},
+        {100, "120#40#0#00:00:00", {"0|120|30.70|m|00:15:21|120;"}, true,
+         "stopped by an air lock: A at 00:15:21 (30.70 of 40.00 ml), not tested again"},
+        // Past its change of rate, in its secondary phase.
+        {300,
+         "20#50#5#2#0#00:00:00",
+         {"0|||m|00:15:00|20.00|5.00|20.00|5.00|True|20.00;", "0|50|0.29|m|00:15:21|0|0|50|5.29|False|50;"},
+         false,
+         "stopped by an air bubble: A at 00:15:21 (5.29 of 7.00 ml), not tested again",
+         "5$900"},
+        {400, "1#10#01:00#10#5#0#1#02:00:00", {"0|10|2.56|m|00:15:21||10|921;"}, true,
+         "stopped by an air lock: A at 00:15:21 (2.56 of 10.00 ml), not tested again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.type).arg(c.note).toStdString());
+        auto [result, config] = resultOfType(c.type, QString::fromLatin1(c.row));
+        const auto runs = useRuns({{1, "A"}, {2, "B"}});
+        result->ClearNAddInitailMeasurements(config);
+        const auto stopped = result->ChannelStoreData(1);
+        const auto other = result->ChannelStoreData(2);
+        // Each channel's readings; `only` the one channel.
+        const auto feed = [&](const std::vector<std::shared_ptr<CChannelRun>>& fed) {
+            for (const QString& batch : c.batches) {
+                for (const auto& run : fed) {
+                    if (c.primaryEnd && batch.contains("False")) run->setPrimaryVolumeTime(c.primaryEnd);
+                    deliver(run, batch);
+                }
+                result->StoreValues(tick(fed.size() == 2 ? "1,2," : "1,"), true);
+            }
+        };
+        feed(runs);
+        result->MarkChannelAlarm(stopped, "1A", !c.airLock, c.airLock);
+        const QString caption = row(stopped, "CHNAME1A")->DescriptionText();
+        QStringList values;
+        for (const auto& m : stopped->MeasurementColl())
+            values << m->StoredValue().toString();
+        auto limits = std::make_shared<FailingLimits>();
+        auto standards = std::make_shared<orvex::Standards>();
+        auto element = std::make_shared<orvex::BaseTestElement>();
+        element->SetLimits(limits);
+
+        result->CheckLimits(limits, standards);
+        EXPECT_EQ(result->Status(), 1);
+        EXPECT_EQ(row(stopped, "CHNAME1A")->Status(), 1);
+        result->UpdateResult(element, standards, false, false);
+        EXPECT_EQ(result->Status(), 2);
+        for (const auto& m : stopped->MeasurementColl())
+            EXPECT_EQ(m->Status(), m->Key().startsWith("CHNAME") ? 2 : 1) << m->Key().toStdString();
+        for (const auto& m : other->MeasurementColl())
+            EXPECT_EQ(m->Status(), 1) << m->Key().toStdString();
+        EXPECT_EQ(result->ChannelNotes(), QStringList{c.note});
+        // Kept as measured, marked as it was.
+        EXPECT_EQ(row(stopped, "CHNAME1A")->DescriptionText(), caption);
+        QStringList kept;
+        for (const auto& m : stopped->MeasurementColl())
+            kept << m->StoredValue().toString();
+        EXPECT_EQ(kept, values);
+        // An interrupted run stays aborted, and says the same of the channel.
+        result->UpdateResult(element, standards, true, false);
+        EXPECT_EQ(result->Status(), 3);
+        EXPECT_EQ(result->ChannelNotes(), QStringList{c.note});
+
+        // As the earlier version stored it: passed, its caption passed.
+        result->UpdateResult(element, standards, false, false);
+        const auto stored = storedAndReadBack(*result, c.type, QString::fromLatin1(c.row));
+        EXPECT_EQ(stored->Status(), 2);
+        EXPECT_EQ(stored->ChannelNotes(), QStringList{c.note});
+        result->setStatus(1);
+        row(stopped, "CHNAME1A")->setStatus(1);
+        const auto earlier = storedAndReadBack(*result, c.type, QString::fromLatin1(c.row));
+        EXPECT_EQ(earlier->Status(), 2);
+        EXPECT_EQ(row(earlier->ChannelStoreData(1), "CHNAME1A")->Status(), 2);
+        EXPECT_EQ(row(earlier->ChannelStoreData(2), "CHNAME2B")->Status(), 1);
+        EXPECT_EQ(earlier->ChannelNotes(), QStringList{c.note});
+        // A result stored aborted stays so.
+        result->setStatus(3);
+        EXPECT_EQ(storedAndReadBack(*result, c.type, QString::fromLatin1(c.row))->Status(), 3);
+
+        // Tested again, to its end.
+        result->ResetChannelResult(stopped);
+        feed({runs[0]});
+        result->UpdateResult(element, standards, false, false);
+        EXPECT_EQ(result->Status(), 1);
+        EXPECT_EQ(row(stopped, "CHNAME1A")->Status(), 1);
+        EXPECT_TRUE(result->ChannelNotes().isEmpty()) << result->ChannelNotes().join('\n').toStdString();
+    }
+
+    // The Occlusion test's over pressure is the end that test runs for.
+    auto occlusion = std::make_shared<CResultOcclusion>();
+    auto occlConfig = configWith<CConfigOcclusion>({"100"});
+    occlusion->Initialize(occlConfig);
+    useRuns({{1, "P"}});
+    occlusion->ClearNAddInitailMeasurements(occlConfig);
+    occlusion->MarkChannelAlarm(occlusion->ChannelStoreData(1), "1P");
+    auto element = std::make_shared<orvex::BaseTestElement>();
+    element->SetLimits(std::make_shared<FailingLimits>());
+    occlusion->UpdateResult(element, std::make_shared<orvex::Standards>(), false, false);
+    EXPECT_EQ(occlusion->Status(), 1);
+    EXPECT_TRUE(occlusion->ChannelNotes().isEmpty());
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+namespace orvex {
+
+// What a result says of its channels that their values and verdicts do not show: one line for
+// each channel whose test did not run as its row sets it (a channel an analyzer's alarm stopped
+// and that was not tested again), in the result's order. A host lists these lines under the
+// result's judgement; a result without this interface has none.
+class IResultNotes {
+public:
+    virtual ~IResultNotes() = default;
+    virtual QStringList ChannelNotes() const = 0;
+};
+
+} // namespace orvex
