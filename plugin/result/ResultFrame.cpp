@@ -486,6 +486,7 @@ void ResultFrame::UpdateResult(const std::shared_ptr<orvex::ITestElement>& eleme
         const auto limits = element->Limits();
         if (aborted) {
             m_status = rs::kAborted;
+            m_judge.judgeAbortedPhases(*this);
             return;
         }
         if (notJudged) {
