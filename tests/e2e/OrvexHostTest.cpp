@@ -412,6 +412,61 @@ TEST_F(OrvexHost, ADualFlowRunStoppedInItsPrimaryPhaseIsNotJudgedOnTheOther) {
     }
 }
 
+// A Dual Flow run broken off (Ctrl-C) after its channel 1 ended by its time (30 s) in its primary
+// phase, while channel 2 still ran in its own: aborted, channel 1 failed for the phase it ended
+// without and named so ("phase not reached" under "Aborted"), channel 2, which the break-off
+// stopped, failed for nothing, whichever way the break-off reached the result. Before, both
+// channels were listed and failed (the stop judged the run as if it had ended), or neither (the
+// result was handed over as its checks had left it).
+TEST_F(OrvexHost, ABrokenOffDualFlowRunFailsOnlyThePhaseAChannelEndedWithout) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("dual-ended-then-broken-off.xml");
+    ASSERT_EQ(orvex({"new", "--type", "300", "--row", "20#50#5#2#1#00:00:30", "--row", "20#50#5#2#0#00:00:00",
+                     "-o", doc})
+                  .status,
+              0);
+    Orvex run(runArguments(doc, channelList(ports, 2)));
+    ASSERT_TRUE(run.waitForOutput(QRegularExpression("Note: channel 1 stopped: time reached\n"), 120000))
+        << run.output().toStdString();
+    ASSERT_TRUE(run.waitForOutput(
+        QRegularExpression("channel  2  00:0[1-9]:\\d\\d  volume [^\\n]*running\\n"), 120000))
+        << run.output().toStdString();
+    run.signal(SIGINT);
+    const Finished f = run.finish();
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    ASSERT_EQ(f.status, 130) << shown;
+    const QRegularExpression lines(
+        ": Aborted \\(interrupted by SIGINT at [^\\n]*\\)\\n  phase not reached: no reading: Channel #1 SN #\\d+, "
+        "Secondary Flow, Secondary Volume\\n  no measurement failed its limits\\n");
+    EXPECT_TRUE(f.out.contains(lines)) << shown;
+    EXPECT_FALSE(f.out.contains(QRegularExpression("Channel #2 SN #\\d+, Secondary"))) << shown;
+
+    const QString printed = dir.filePath("dual-ended-then-broken-off-printed.pdf");
+    const Finished print = orvex({"print", doc, "-o", printed});
+    ASSERT_EQ(print.status, 0) << print.err.toStdString();
+    for (const QString& pdf : {doc.chopped(4) + ".pdf", printed}) {
+        const QString firstPage = orvex::test::pdfPageTexts(pdf).value(0).simplified();
+        EXPECT_TRUE(firstPage.contains(QRegularExpression(
+            "Aborted phase not reached: no reading: Channel #1 SN #\\d+, Secondary Flow, Secondary Volume no "
+            "measurement failed its limits")))
+            << pdf.toStdString() << "\n" << firstPage.toStdString();
+        EXPECT_FALSE(firstPage.contains(QRegularExpression("Channel #2 SN #\\d+, Secondary")))
+            << firstPage.toStdString();
+    }
+    const auto reopened = open(doc);
+    auto result = std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Status(), 3);
+    for (int n = 1; n <= 2; ++n) {
+        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        ASSERT_TRUE(store) << n;
+        EXPECT_TRUE(result->PhaseWithoutReading(*store)) << n;
+        const auto caption = store->MeasurementData("CHNAME" + QString::number(n) + store->Name(), false);
+        ASSERT_TRUE(caption) << n;
+        EXPECT_EQ(caption->Status(), n == 1 ? 2 : 0) << n;
+    }
+}
+
 // A Dual Flow run whose channel ends by its time (STOP 1, 30 s) long before its pump goes over to
 // the secondary rate (after 5 mL): the test fails whatever the limits, and says why, also with no
 // standard in the document (before, the output and the report's head said "Failed" and only "no
