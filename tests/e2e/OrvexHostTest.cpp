@@ -453,6 +453,7 @@ TEST_F(OrvexHost, ABrokenOffDualFlowRunFailsOnlyThePhaseAChannelEndedWithout) {
         EXPECT_FALSE(firstPage.contains(QRegularExpression("Channel #2 SN #\\d+, Secondary")))
             << firstPage.toStdString();
     }
+    orvex::test::expectPdfFits(doc.chopped(4) + ".pdf", "dual-ended-then-broken-off");
     const auto reopened = open(doc);
     auto result = std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
     ASSERT_TRUE(result);
@@ -513,6 +514,7 @@ TEST_F(OrvexHost, ADualFlowRunThatNeverReachedItsSecondaryPhaseFailsAndSaysWhy) 
             const QString firstPage = orvex::test::pdfPageTexts(pdf).value(0).simplified();
             EXPECT_TRUE(firstPage.contains(onPage)) << pdf.toStdString() << "\n" << firstPage.toStdString();
         }
+        orvex::test::expectPdfFits(doc.chopped(4) + ".pdf", QStringLiteral("dual-30s-%1").arg(&c - cases));
         // The document keeps the caption failed for the phase, whose rows are not judged.
         const auto reopened = open(doc);
         auto result =
