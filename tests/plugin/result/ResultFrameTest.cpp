@@ -629,10 +629,10 @@ TEST_F(ResultFrame, APhaseWithoutReadingIsNotJudgedOnItsZeros) {
 // A broken-off run is aborted, and its document says of a Dual Flow channel without its secondary
 // phase what its output lists: a channel the break-off stopped in its primary phase is not failed
 // for the phase it was kept from (its caption not judged, nothing of it listed), one that ended by
-// its own rule (its volume or time, an alarm) before the break-off is, whichever way the run was
-// broken off: after a stop that judged it (Ctrl-C, a lost analyzer) or from its checks (the
-// window's Abort). Before, the first kept the caption failed by the stop, the second its check's
-// "not judged".
+// its own rule (its volume or time, an alarm) before the break-off is, whichever way the break-off
+// reached the result (Ctrl-C, a lost analyzer): after the stop had judged it, or handed over as
+// its checks had left it. Before, the first kept the caption failed by the stop, the second its
+// check's "not judged".
 TEST_F(ResultFrame, AnAbortedRunFailsOnlyAPhaseItsChannelEndedWithout) {
     const struct Case {
         const char* name;
@@ -643,7 +643,7 @@ TEST_F(ResultFrame, AnAbortedRunFailsOnlyAPhaseItsChannelEndedWithout) {
         {"broken off in its primary phase, after the stop's judgement", false, true, 0},
         {"broken off in its primary phase, from its checks", false, false, 0},
         {"ended by its rule in its primary phase, then the run broken off after a stop", true, true, 2},
-        {"ended by its rule in its primary phase, then the run aborted from its checks", true, false, 2},
+        {"ended by its rule in its primary phase, then the run broken off from its checks", true, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
