@@ -250,10 +250,11 @@ QStringList VerdictNotes::alarmStops(const std::shared_ptr<ITestElement>& elemen
 QStringList VerdictNotes::unreachedPhases(const std::shared_ptr<ITestElement>& element,
                                           const QString& module) {
     QStringList lines;
-    const auto result = element ? element->Result() : nullptr;
-    const auto limits = element ? element->Limits() : nullptr;
-    const auto standards = limits ? limits->Standards() : nullptr;
-    if (!result || !standards || standards->Items().empty()) return lines;
+    // Only a Dual Flow test has phases. Its caption failed for the phase whatever the limits, also
+    // with no standard or none on those rows: the rows it judged are passed then, the phase's not
+    // judged.
+    const auto result = element && element->TestID() == 300 ? element->Result() : nullptr;
+    if (!result) return lines;
     QString caption;
     bool failedCaption = false;
     long judged = 0;

@@ -1,7 +1,9 @@
 // Cost of the result classes on a long run: the live data intake of one record per channel on
 // twelve Flow channels early in the run and after 100 hours, a batch of an hour's records of one
 // channel after a stalled link, and storing and reloading a 12-channel 100-hour Flow result
-// against storing and reloading its 24 waveforms alone.
+// against storing and reloading its 24 waveforms alone; a tick of twelve Dual Flow channels in
+// their primary phase (the intake and the check that judges on from the last, which asks each
+// channel whether it has read its secondary phase).
 //
 //   cmake -DORVEX_BENCH=ON -DORVEX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release ...
 //   dbus-run-session --config-file=build-dir/dbus-session.conf -- build-dir/bin/bench_result
@@ -10,10 +12,12 @@
 #include "bench/support/BenchSupport.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/XmlDocument.h"
+#include "plugin/config/CConfigDualFlow.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/config/CConfigPCA.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/result/CResultDualFlow.h"
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultPCA.h"
 #include "vti/CChannelRun.h"
@@ -207,6 +211,34 @@ void PcaHoursBatchOfOneChannel(benchmark::State& state) {
     run.storeAnHoursBatchOfOneChannel(state, [&run](int second) { return run.record(second); });
 }
 BENCHMARK(PcaHoursBatchOfOneChannel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A Dual Flow run of twelve channels in their primary phase (it ends after 5,000 mL).
+struct DualFlowRun : TwelveChannelRun<CConfigDualFlow, CResultDualFlow> {
+    DualFlowRun()
+        : TwelveChannelRun([](int n) { return QStringLiteral("%1#%2#5000#5000#0#00:00:00").arg(10 * n).arg(20 * n); }) {}
+    static QString record(int s, double rate) {
+        const QString r = QString::number(rate, 'f', 3);
+        const QString volume = QString::number(s * rate / 3600, 'f', 2);
+        return QStringLiteral("0|||m|%1|%2|%3|%2|%3|True|%2;")
+            .arg(OrvexQuelo4::MUtils::SecondsToTimeString(s), r, volume);
+    }
+};
+
+void DualFlowTickInThePrimaryPhase(benchmark::State& state) {
+    DualFlowRun run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++run.second;
+        for (size_t n = 0; n < run.runs.size(); ++n) {
+            run.runs[n]->setStoreData(DualFlowRun::record(run.second, 10.0 * static_cast<double>(n + 1)));
+            run.runs[n]->setDataUpdated(true);
+        }
+        state.ResumeTiming();
+        run.result->StoreValues(run.snapshot, true);
+        run.result->CheckLimits(nullptr, nullptr);
+    }
+}
+BENCHMARK(DualFlowTickInThePrimaryPhase)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -361,17 +361,48 @@ const ResultFrame::Row* ResultFrame::rowOf(const CChannelStore& store, const QSt
     return nullptr;
 }
 
+namespace {
+// A row of the Dual Flow's secondary phase, by its key.
+bool secondaryPhaseRow(const QString& key) {
+    return key.startsWith(QLatin1String("DSFR")) || key.startsWith(QLatin1String("DSVOL"));
+}
+
+// Whether a secondary row holds a value of its own: anything but the zero the run began it with
+// (a run's number, or a stored document's text of it, "." or "," its decimal point).
+bool heldAReading(const CMeasurement& m) {
+    using Type = orvex::Variant::Type;
+    const orvex::Variant& value = m.StoredValue();
+    switch (value.type()) {
+    case Type::Long:
+    case Type::Single:
+    case Type::Double: return value.toDouble() != 0;
+    case Type::String: {
+        QString text = value.toString();
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        return rt::leadingNumber(text) != 0;
+    }
+    default: return false;
+    }
+}
+} // namespace
+
 bool ResultFrame::PhaseWithoutReading(const CChannelStore& store) const {
-    return m_family.testType == 300 && ChannelHadReading(store) && store.WaveData() &&
-           store.WaveData()->RateChangedAt() < 0;
+    if (m_family.testType != 300 || !ChannelHadReading(store) || !store.WaveData()) return false;
+    // Where the waveform keeps a change of rate, the phase was read from that sample on.
+    if (store.WaveData()->RateChangedAt() >= 0) return false;
+    // A waveform without one (stored before the change was kept, or run without a secondary
+    // preset, which changes no rate) leaves it to the secondary rows: a value other than the zero
+    // they started with was read, and is shown.
+    for (const MeasurementPtr& m : store.MeasurementColl())
+        if (m && secondaryPhaseRow(m->Key()) && heldAReading(*m)) return false;
+    return true;
 }
 
 bool ResultFrame::ValueWithoutReading(const CChannelStore& store, const CMeasurement& m) const {
     const QString& key = m.Key();
     if (containsNoCase(key, kChname)) return false;
     if (ChannelWithoutReading(store)) return true;
-    return (key.startsWith(QLatin1String("DSFR")) || key.startsWith(QLatin1String("DSVOL"))) &&
-           PhaseWithoutReading(store);
+    return secondaryPhaseRow(key) && PhaseWithoutReading(store);
 }
 
 bool ResultFrame::failLostChannels() {
@@ -456,6 +487,7 @@ void ResultFrame::UpdateResult(const std::shared_ptr<orvex::ITestElement>& eleme
         const auto limits = element->Limits();
         if (aborted) {
             m_status = rs::kAborted;
+            m_judge.judgeAbortedPhases(*this);
             return;
         }
         if (notJudged) {

@@ -115,9 +115,11 @@ public:
     // judged, and the views say it has no reading rather than show the zeros it started with.
     bool ChannelWithoutReading(const CChannelStore& store) const;
     // Whether the store's Dual Flow channel measured its primary phase but never reached its
-    // secondary one (stopped or lost before the change of rate; also in a stored result, whose
-    // waveform keeps where the rate changed): the secondary phase's rows hold the zeros they
-    // started with, which are no measurement either.
+    // secondary one (stopped or lost before the change of rate): the secondary phase's rows hold
+    // the zeros they started with, which are no measurement either. Read from what every stored
+    // result keeps as well: a waveform that keeps where its rate changed reached the phase there;
+    // one without that change (stored by an earlier version, or run without a secondary preset)
+    // reached it when a secondary row holds a value other than its starting zero.
     bool PhaseWithoutReading(const CChannelStore& store) const;
     // Whether the row stands for no reading: a value of a channel without reading, or of a phase
     // without one. Such a value is left not judged, and the views and the report say "no reading"

@@ -180,4 +180,23 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
     m_last.unread = unreadChannels(result);
 }
 
+void ResultJudge::judgeAbortedPhases(ResultFrame& result) {
+    bool changed = false;
+    for (const ResultFrame::StorePtr& store : result.m_stores) {
+        if (!store || store->ArchivedData() || ResultFrame::ChannelLost(*store) ||
+            !result.PhaseWithoutReading(*store))
+            continue;
+        const bool endedByItsRule = store->VolumeReached() || store->TimeReached();
+        for (const MeasurementPtr& m : store->MeasurementColl()) {
+            if (!m || !ResultFrame::containsNoCase(m->Key(), QStringLiteral("CHNAME"))) continue;
+            const auto status = endedByItsRule ? rs::kFailed : rs::kNotJudged;
+            if (m->Status() == status) continue;
+            m->setStatus(status);
+            changed = true;
+        }
+    }
+    // A check after this one judges from scratch.
+    if (changed) m_last = Judged{};
+}
+
 } // namespace OrvexQuelo4

@@ -39,6 +39,13 @@ public:
     // Judges the result (`at` names a failing step in the trace).
     void judge(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,
                const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at);
+    // At the hand-over of a result aborted while it ran, whether a stop judged it before or only
+    // its checks did: a Dual Flow channel without its secondary phase that ended by its own rule
+    // (its volume, its time, an alarm) fails its caption for that phase; one the run's break-off
+    // stopped in its primary phase does not, as no value of its is judged as if the run had gone
+    // to its end: its caption stays not judged, as a check leaves it. A lost channel keeps its
+    // failure.
+    void judgeAbortedPhases(ResultFrame& result);
 
 private:
     using MeasurementPtr = std::shared_ptr<CMeasurement>;

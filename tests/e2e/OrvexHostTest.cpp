@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 using orvex::test::HeadlessRun;
 using orvex::test::pdfPagesAsPng;
@@ -359,7 +360,9 @@ TEST_F(OrvexHost, DualFlowMeasuresBothPhaseRates) {
 // never read, and nothing of it is judged on the zeros it started with. Before, the output and the
 // report's first page said "failed: Channel #1 SN #..., Secondary Flow 0.00 ml/h (limits 37.50 to
 // 62.50 ml/h, Default limits)" for each channel; the report printed again from the stored
-// document said the same.
+// document said the same. The run is aborted, and the break-off is why the phase was not reached:
+// the output, the reports and the document say nothing failed of it (they listed "phase not
+// reached: no reading: ..." under "Aborted", from the caption the stop had failed).
 TEST_F(OrvexHost, ADualFlowRunStoppedInItsPrimaryPhaseIsNotJudgedOnTheOther) {
     const QList<int> ports = analyzers->comPorts();
     const QString doc = dir.filePath("dual-stopped.xml");
@@ -377,12 +380,11 @@ TEST_F(OrvexHost, ADualFlowRunStoppedInItsPrimaryPhaseIsNotJudgedOnTheOther) {
     ASSERT_EQ(f.status, 130) << shown;
     EXPECT_TRUE(f.out.contains("Element 1 (Dual Flow test): Aborted") || f.out.contains(": Aborted"))
         << shown;
-    // The phase it never reached is named as having no reading, never judged on its zeros.
-    for (const QString& line : f.out.split(QLatin1Char('\n')))
-        if (line.contains("Secondary")) {
-            EXPECT_TRUE(line.startsWith("  phase not reached: no reading: Channel #")) << shown;
-        }
+    // The phase it never reached is never judged on its zeros, nor failed for the break-off.
+    EXPECT_FALSE(f.out.contains("Secondary")) << shown;
     EXPECT_FALSE(f.out.contains("failed: ")) << shown;
+    EXPECT_TRUE(f.out.contains(": Aborted (interrupted by SIGINT at ")) << shown;
+    EXPECT_TRUE(f.out.contains("\n  no measurement failed its limits\n")) << shown;
 
     const QString printed = dir.filePath("dual-stopped-printed.pdf");
     const Finished print = orvex({"print", doc, "-o", printed});
@@ -392,6 +394,8 @@ TEST_F(OrvexHost, ADualFlowRunStoppedInItsPrimaryPhaseIsNotJudgedOnTheOther) {
         ASSERT_FALSE(firstPage.isEmpty()) << pdf.toStdString();
         EXPECT_FALSE(firstPage.contains("failed: ")) << pdf.toStdString() << "\n" << firstPage.toStdString();
         EXPECT_FALSE(firstPage.contains("Secondary Flow 0.00")) << firstPage.toStdString();
+        EXPECT_FALSE(firstPage.contains("phase not reached")) << firstPage.toStdString();
+        EXPECT_TRUE(firstPage.contains("Aborted")) << firstPage.toStdString();
     }
     // The stored rows of the phase it never reached are not judged; the primary ones are.
     const auto reopened = open(doc);
@@ -401,10 +405,129 @@ TEST_F(OrvexHost, ADualFlowRunStoppedInItsPrimaryPhaseIsNotJudgedOnTheOther) {
         const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
         ASSERT_TRUE(store) << n;
         EXPECT_TRUE(result->PhaseWithoutReading(*store)) << n;
-        for (const char* code : {"DSFR", "DSVOL"}) {
+        for (const auto& [code, status] : {std::pair{"DSFR", 0}, {"DSVOL", 0}, {"CHNAME", 0}, {"DPFR", 1}}) {
             const auto m = store->MeasurementData(code + QString::number(n) + store->Name(), false);
             ASSERT_TRUE(m) << code;
-            EXPECT_EQ(m->Status(), 0) << n << " " << code;
+            EXPECT_EQ(m->Status(), status) << n << " " << code;
+        }
+    }
+}
+
+// A Dual Flow run broken off (Ctrl-C) after its channel 1 ended by its time (30 s) in its primary
+// phase, while channel 2 still ran in its own: aborted, channel 1 failed for the phase it ended
+// without and named so ("phase not reached" under "Aborted"), channel 2, which the break-off
+// stopped, failed for nothing, whichever way the break-off reached the result. Before, both
+// channels were listed and failed (the stop judged the run as if it had ended), or neither (the
+// result was handed over as its checks had left it).
+TEST_F(OrvexHost, ABrokenOffDualFlowRunFailsOnlyThePhaseAChannelEndedWithout) {
+    const QList<int> ports = analyzers->comPorts();
+    const QString doc = dir.filePath("dual-ended-then-broken-off.xml");
+    ASSERT_EQ(orvex({"new", "--type", "300", "--row", "20#50#5#2#1#00:00:30", "--row", "20#50#5#2#0#00:00:00",
+                     "-o", doc})
+                  .status,
+              0);
+    Orvex run(runArguments(doc, channelList(ports, 2)));
+    ASSERT_TRUE(run.waitForOutput(QRegularExpression("Note: channel 1 stopped: time reached\n"), 120000))
+        << run.output().toStdString();
+    ASSERT_TRUE(run.waitForOutput(
+        QRegularExpression("channel  2  00:0[1-9]:\\d\\d  volume [^\\n]*running\\n"), 120000))
+        << run.output().toStdString();
+    run.signal(SIGINT);
+    const Finished f = run.finish();
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    ASSERT_EQ(f.status, 130) << shown;
+    const QRegularExpression lines(
+        ": Aborted \\(interrupted by SIGINT at [^\\n]*\\)\\n  phase not reached: no reading: Channel #1 SN #\\d+, "
+        "Secondary Flow, Secondary Volume\\n  no measurement failed its limits\\n");
+    EXPECT_TRUE(f.out.contains(lines)) << shown;
+    EXPECT_FALSE(f.out.contains(QRegularExpression("Channel #2 SN #\\d+, Secondary"))) << shown;
+
+    const QString printed = dir.filePath("dual-ended-then-broken-off-printed.pdf");
+    const Finished print = orvex({"print", doc, "-o", printed});
+    ASSERT_EQ(print.status, 0) << print.err.toStdString();
+    for (const QString& pdf : {doc.chopped(4) + ".pdf", printed}) {
+        const QString firstPage = orvex::test::pdfPageTexts(pdf).value(0).simplified();
+        EXPECT_TRUE(firstPage.contains(QRegularExpression(
+            "Aborted phase not reached: no reading: Channel #1 SN #\\d+, Secondary Flow, Secondary Volume no "
+            "measurement failed its limits")))
+            << pdf.toStdString() << "\n" << firstPage.toStdString();
+        EXPECT_FALSE(firstPage.contains(QRegularExpression("Channel #2 SN #\\d+, Secondary")))
+            << firstPage.toStdString();
+    }
+    orvex::test::expectPdfFits(doc.chopped(4) + ".pdf", "dual-ended-then-broken-off");
+    const auto reopened = open(doc);
+    auto result = std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Status(), 3);
+    for (int n = 1; n <= 2; ++n) {
+        const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+        ASSERT_TRUE(store) << n;
+        EXPECT_TRUE(result->PhaseWithoutReading(*store)) << n;
+        const auto caption = store->MeasurementData("CHNAME" + QString::number(n) + store->Name(), false);
+        ASSERT_TRUE(caption) << n;
+        EXPECT_EQ(caption->Status(), n == 1 ? 2 : 0) << n;
+    }
+}
+
+// A Dual Flow run whose channel ends by its time (STOP 1, 30 s) long before its pump goes over to
+// the secondary rate (after 5 mL): the test fails whatever the limits, and says why, also with no
+// standard in the document (before, the output and the report's head said "Failed" and only "no
+// measurement failed its limits") or with none on the secondary rows: in the output, the report
+// of the run and one printed later from the stored document.
+TEST_F(OrvexHost, ADualFlowRunThatNeverReachedItsSecondaryPhaseFailsAndSaysWhy) {
+    const QList<int> ports = analyzers->comPorts();
+    const struct Case {
+        const char* name;
+        const char* removed; // from the document's limits
+    } cases[] = {
+        {"default limits", nullptr},
+        {"no limits on the secondary rows", R"x(\s*<Limit Key="DS(?:FR|VOL)"[^>]*/>)x"},
+        {"no standard", R"x(\s*<Standard .*</Standard>)x"},
+    };
+    const QString why(
+        "\n  phase not reached: no reading: Channel #1 SN #\\d+, Secondary Flow, Secondary Volume\n  no measurement "
+        "failed its limits, the test failed for no reading\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString doc = dir.filePath(QStringLiteral("dual-30s-%1.xml").arg(&c - cases));
+        ASSERT_EQ(orvex({"new", "--type", "300", "--row", "20#50#5#2#1#00:00:30", "-o", doc}).status, 0);
+        if (c.removed) {
+            QString xml = QString::fromUtf8(fileBytes(doc));
+            const QRegularExpression removed(QString::fromLatin1(c.removed),
+                                             QRegularExpression::DotMatchesEverythingOption);
+            ASSERT_TRUE(xml.contains(removed)) << xml.toStdString();
+            xml.remove(removed);
+            ASSERT_TRUE(orvex::test::writeFileBytes(doc, xml.toUtf8()));
+        }
+        const Finished f = orvex(runArguments(doc, channelList(ports, 1)));
+        const std::string shown = f.out.toStdString() + f.err.toStdString();
+        EXPECT_EQ(f.status, 1) << shown;
+        EXPECT_TRUE(f.out.contains(QRegularExpression(": Failed" + why))) << shown;
+        EXPECT_FALSE(f.out.contains("failed: ")) << shown;
+
+        const QString printed = dir.filePath(QStringLiteral("dual-30s-%1-printed.pdf").arg(&c - cases));
+        const Finished print = orvex({"print", doc, "-o", printed});
+        ASSERT_EQ(print.status, 0) << print.err.toStdString();
+        const QRegularExpression onPage(
+            "Failed phase not reached: no reading: Channel #1 SN #\\d+, Secondary Flow, Secondary Volume no "
+            "measurement failed its limits, the test failed for no reading");
+        for (const QString& pdf : {doc.chopped(4) + ".pdf", printed}) {
+            const QString firstPage = orvex::test::pdfPageTexts(pdf).value(0).simplified();
+            EXPECT_TRUE(firstPage.contains(onPage)) << pdf.toStdString() << "\n" << firstPage.toStdString();
+        }
+        orvex::test::expectPdfFits(doc.chopped(4) + ".pdf", QStringLiteral("dual-30s-%1").arg(&c - cases));
+        // The document keeps the caption failed for the phase, whose rows are not judged.
+        const auto reopened = open(doc);
+        auto result =
+            std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->Status(), 2);
+        const auto store = result->ReturnChannelDataFMKey("CHNAME1");
+        ASSERT_TRUE(store);
+        for (const auto& [code, status] : {std::pair{"CHNAME", 2}, {"DSFR", 0}, {"DSVOL", 0}, {"DPFR", 1}}) {
+            const auto m = store->MeasurementData(code + QStringLiteral("1") + store->Name(), false);
+            ASSERT_TRUE(m) << code;
+            EXPECT_EQ(m->Status(), status) << code;
         }
     }
 }

@@ -5,7 +5,10 @@
 #include "host/ITestElement.h"
 #include "orvex/Program.h"
 #include "orvex/TestDocument.h"
+#include "platform/listview/ListView.h"
+#include "plugin/result/CResultDualFlow.h"
 #include "plugin/result/CResultFlow.h"
+#include "plugin/views/XResultDualFlow.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/LoadedPlugIn.h"
 #include "tests/support/ReportText.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -221,4 +225,83 @@ TEST_F(StoredDocument, AnEarlierDocumentWithAChannelAnAlarmStoppedPrintsItAsNoPa
     ASSERT_TRUE(opened.load(doc, error)) << error.toStdString();
     EXPECT_EQ(opened.elements().front()->Result()->Status(), 2);
     orvex::test::pdfPagesAsPng(pdf, orvex::test::screenshotDir("e2e") + "/earlier-air-bubble");
+}
+
+// A Dual Flow document of the form an earlier version stored, without the change of rate its
+// waveform keeps now: from a run of 20 mL/h for 0.2 mL, then 50 mL/h for 0.2 mL (the simulator
+// following the row) that passed, its "RateChange" taken out. Its measured secondary phase prints
+// its values in the report (`orvex print`) and shows them in the result grid; both said "no
+// reading", from the missing change alone, under a "Passed" head. The same document with its
+// secondary rows at the zeros a run starts them with, as an earlier version stored a phase never
+// reached, says "no reading" there.
+TEST_F(StoredDocument, AnEarlierDualFlowDocumentShowsTheSecondaryPhaseItMeasured) {
+    const QString fixture = qEnvironmentVariable("ORVEX_SOURCE_DIR") +
+                            QStringLiteral("/tests/e2e/documents/earlier-dualflow-secondary-measured.xml");
+    struct Case {
+        const char* name;
+        bool zeroed;
+        QStringList says; // in the report, spaces as in the simplified text
+        const char* flow; // the grid's value cells
+        const char* volume;
+    } cases[] = {
+        {"measured", false, {"Secondary Flow 50.00 49.92 ml/h", "Secondary Volume 0.20 0.21 ml"}, "49.92 ml/h", "0.21 ml"},
+        {"never reached",
+         true,
+         {"Secondary Flow 50.00 no reading", "Secondary Volume 0.20 no reading"},
+         "no reading",
+         "no reading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile source(fixture);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << fixture.toStdString();
+        QString text = QString::fromUtf8(source.readAll());
+        ASSERT_FALSE(text.contains("RateChange"));
+        if (c.zeroed) {
+            const QRegularExpression secondaryValue(
+                QStringLiteral("(<Measurement Key=\"DS(?:FR|VOL)1[^\"]*\">(?:(?!</Measurement>).)*<Value Type=\"\\d+\">)[^<]*"),
+                QRegularExpression::DotMatchesEverythingOption);
+            QList<QRegularExpressionMatch> values;
+            for (auto it = secondaryValue.globalMatch(text); it.hasNext();)
+                values.prepend(it.next());
+            ASSERT_EQ(values.size(), 2);
+            for (const QRegularExpressionMatch& value : values)
+                text.replace(value.capturedEnd(1), value.capturedEnd(0) - value.capturedEnd(1), QStringLiteral("0.00"));
+        }
+        const QString doc = dir.filePath(QStringLiteral("earlier-dual-%1.xml").arg(&c - cases));
+        ASSERT_TRUE(orvex::test::writeFileBytes(doc, text.toUtf8()));
+        const QString pdf = dir.filePath(QStringLiteral("earlier-dual-%1.pdf").arg(&c - cases));
+        const auto printed = runHostProgram({"print", doc, "-o", pdf});
+        ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+        const QString all = orvex::test::pdfPageTexts(pdf).join(QLatin1Char('\n')).simplified();
+        for (const QString& says : c.says)
+            EXPECT_TRUE(all.contains(says)) << says.toStdString() << "\n" << all.toStdString();
+        if (!c.zeroed) {
+            EXPECT_FALSE(all.contains("no reading")) << all.toStdString();
+        }
+
+        TestDocument opened(loadedPlugIn());
+        QString error;
+        ASSERT_TRUE(opened.load(doc, error)) << error.toStdString();
+        ASSERT_EQ(opened.elements().size(), 1u);
+        const auto element = opened.elements().front();
+        const auto result = std::dynamic_pointer_cast<CResultDualFlow>(element->Result());
+        ASSERT_TRUE(result);
+        const auto store = result->ChannelStoreData(1);
+        ASSERT_TRUE(store);
+        OrvexQuelo4::XResultDualFlow grid;
+        grid.Initialize(element);
+        grid.ShowTestResult(result);
+        const auto cell = [&](const char* code) {
+            const QString key = QString::fromLatin1(code) + store->ChannelKey().mid(6);
+            auto* row = grid.lvwResult()->row(key);
+            return row ? row->cell(QStringLiteral("val")).text() : QStringLiteral("(no row %1)").arg(key);
+        };
+        EXPECT_EQ(cell("DSFR"), QString::fromLatin1(c.flow));
+        EXPECT_EQ(cell("DSVOL"), QString::fromLatin1(c.volume));
+        EXPECT_NE(cell("DPFR"), "no reading");
+        if (!c.zeroed) {
+            orvex::test::screenshot(grid, "no-reading", "earlier-dualflow-grid");
+        }
+    }
 }

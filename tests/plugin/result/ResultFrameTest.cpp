@@ -5,6 +5,7 @@
 #include "graph/data/CDynamicArray.h"
 #include "host/BaseTestElement.h"
 #include "host/ICustomControl.h"
+#include "host/XmlDocument.h"
 #include "platform/automation/ClassFactory.h"
 #include "plugin/result/CResultDualFlow.h"
 #include "plugin/result/CResultFlow.h"
@@ -14,6 +15,7 @@
 #include "tests/support/AppEnvironment.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -606,10 +608,13 @@ TEST_F(ResultFrame, APhaseWithoutReadingIsNotJudgedOnItsZeros) {
     EXPECT_EQ(row(store, "CHNAME1D")->Status(), 2);
     EXPECT_EQ(row(store, "DSFR1D")->Status(), 0);
     EXPECT_EQ(row(store, "DPFR1D")->Status(), 1);
-    // Stopped by the user: as it stood.
+    // Broken off (the stop's judgement came first): aborted, and the phase the break-off kept it
+    // from fails nothing, its caption not judged as a check leaves it (it stayed failed).
     result->UpdateResult(element, standards, true, false);
     EXPECT_EQ(result->Status(), 3);
     EXPECT_EQ(row(store, "DSFR1D")->Status(), 0);
+    EXPECT_EQ(row(store, "CHNAME1D")->Status(), 0);
+    EXPECT_EQ(row(store, "DPFR1D")->Status(), 1);
 
     runs[0]->setPrimaryVolumeTime("3.5$252");
     deliver(runs[0], "0|48|10.00|m|00:43:12|0|0|48.5|10.00|False|48.5;");
@@ -777,4 +782,127 @@ TEST_F(ResultFrame, AChannelAnAlarmStoppedIsNoPassUntilTestedAgain) {
     occlusion->UpdateResult(element, std::make_shared<orvex::Standards>(), false, false);
     EXPECT_EQ(occlusion->Status(), 1);
     EXPECT_TRUE(occlusion->ChannelNotes().isEmpty());
+}
+
+// A broken-off run is aborted, and its document says of a Dual Flow channel without its secondary
+// phase what its output lists: a channel the break-off stopped in its primary phase is not failed
+// for the phase it was kept from (its caption not judged, nothing of it listed), one that ended by
+// its own rule (its volume or time, an alarm) before the break-off is, whichever way the break-off
+// reached the result (Ctrl-C, a lost analyzer): after the stop had judged it, or handed over as
+// its checks had left it. Before, the first kept the caption failed by the stop, the second its
+// check's "not judged".
+TEST_F(ResultFrame, AnAbortedRunFailsOnlyAPhaseItsChannelEndedWithout) {
+    const struct Case {
+        const char* name;
+        bool endedByItsRule;
+        bool stopJudgedFirst;
+        long caption;
+    } cases[] = {
+        {"broken off in its primary phase, after the stop's judgement", false, true, 0},
+        {"broken off in its primary phase, from its checks", false, false, 0},
+        {"ended by its rule in its primary phase, then the run broken off after a stop", true, true, 2},
+        {"ended by its rule in its primary phase, then the run broken off from its checks", true, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto config = configWith<CConfigDualFlow>({"10#50#5#15#0#00:00:00"});
+        auto result = std::make_shared<CResultDualFlow>();
+        result->Initialize(0, config);
+        auto runs = useRuns({{1, "D"}});
+        result->ClearNAddInitailMeasurements(config);
+        const auto store = result->ChannelStoreData(1);
+        auto limits = std::make_shared<FailingLimits>();
+        auto standards = std::make_shared<orvex::Standards>();
+        auto element = std::make_shared<orvex::BaseTestElement>();
+        element->SetLimits(limits);
+        deliver(runs[0], "0|||m|00:00:10|10.000|3.50|49.875|3.50|True|49.875;");
+        result->StoreValues(tick(), true);
+        result->CheckLimits(limits, standards);
+        if (c.endedByItsRule) {
+            store->setVolumeReached(true);
+            store->setTimeReached(true);
+        }
+        if (c.stopJudgedFirst) result->UpdateResult(element, standards, false, false);
+        result->UpdateResult(element, standards, true, false);
+        EXPECT_EQ(result->Status(), 3);
+        EXPECT_EQ(row(store, "CHNAME1D")->Status(), c.caption);
+        EXPECT_EQ(row(store, "DSFR1D")->Status(), 0);
+        EXPECT_EQ(row(store, "DSVOL1D")->Status(), 0);
+        EXPECT_EQ(row(store, "DPFR1D")->Status(), 1);
+    }
+}
+
+namespace {
+// The result as a document stores it, its waveforms' change of rate taken out where `withoutChange`
+// (as an earlier version stored it).
+QString storedDualFlowText(const std::shared_ptr<orvex::IResultData>& result, bool withoutChange) {
+    auto doc = orvex::XmlDocument::create();
+    auto element = result->Save(doc);
+    if (!element) return {};
+    doc->setDocumentElement(element);
+    QString xml = doc->xml();
+    if (withoutChange) xml.remove(QRegularExpression(QStringLiteral("\\s*<RateChange[^>]*>")));
+    return xml;
+}
+} // namespace
+
+// Where the waveform keeps no change of rate (a document stored before it kept one, or a run
+// without a secondary preset, which changes no rate), a Dual Flow channel's secondary phase is
+// read from what its rows hold: a measured secondary phase keeps its values in the grid and the
+// report (they said "no reading", from the missing change alone), and one never reached, whose
+// rows hold their starting zeros, has no reading there.
+TEST_F(ResultFrame, ASecondaryPhaseIsToldByItsRowsWhereTheWaveformKeepsNoChange) {
+    const struct Case {
+        const char* name;
+        bool secondary;      // a record of the secondary phase came
+        bool secondaryPreset; // the secondary rate has its preset (the run changes the rate)
+        bool stored;         // judged on the stored result, its change of rate taken out
+        bool zeroed;         // the secondary rows hold 0 before it is stored
+        bool withoutReading;
+    } cases[] = {
+        {"secondary phase read, with its change", true, true, false, false, false},
+        {"secondary phase read, stored without its change", true, true, true, false, false},
+        {"secondary phase read by a run without a secondary preset", true, false, false, false, false},
+        {"the same stored", true, false, true, false, false},
+        {"primary phase only", false, true, false, false, true},
+        {"primary phase only, stored", false, true, true, false, true},
+        {"stored without a change, the secondary rows at zero", true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto config = configWith<CConfigDualFlow>({"10#50#5#15#0#00:00:00"});
+        auto run = std::make_shared<CResultDualFlow>();
+        run->Initialize(0, config);
+        auto runs = useRuns({{1, "D"}});
+        run->ClearNAddInitailMeasurements(config);
+        const auto live = run->ChannelStoreData(1);
+        if (!c.secondaryPreset) row(live, "DSFR1D")->setHasPresetValue(false);
+        deliver(runs[0], "0|||m|00:00:10|10.000|3.50|49.875|3.50|True|49.875;");
+        run->StoreValues(tick(), true);
+        if (c.secondary) {
+            runs[0]->setPrimaryVolumeTime("3.5$252");
+            deliver(runs[0], "0|48|10.00|m|00:43:12|0|0|48.5|10.00|False|48.5;");
+            run->StoreValues(tick(), true);
+            run->UpdatePrimaryFlow();
+        }
+        if (c.zeroed)
+            for (const char* key : {"DSFR1D", "DSVOL1D"})
+                row(live, key)->setValue(orvex::Variant(0.0));
+        std::shared_ptr<CResultDualFlow> result = run;
+        if (c.stored) {
+            result = std::make_shared<CResultDualFlow>();
+            const QString xml = storedDualFlowText(run, true);
+            ASSERT_FALSE(xml.contains("RateChange"));
+            result->Load(orvex::test::storedElement(xml), nullptr);
+        }
+        const auto store = result->ChannelStoreData(1);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(OrvexQuelo4::ResultFrame::ChannelHadReading(*store));
+        EXPECT_EQ(result->PhaseWithoutReading(*store), c.withoutReading);
+        for (const auto& m : store->MeasurementColl()) {
+            const bool secondaryRow = m->Key().startsWith("DS");
+            EXPECT_EQ(result->ValueWithoutReading(*store, *m), secondaryRow && c.withoutReading)
+                << m->Key().toStdString();
+        }
+    }
 }
