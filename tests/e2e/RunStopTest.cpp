@@ -1540,12 +1540,13 @@ class RunRecordAgainstAnswers : public RunStop, public ::testing::WithParamInter
 
 TEST_P(RunRecordAgainstAnswers, ARunRecordGoesWithItsChannelsEnd) {
     const int com = ports[0];
-    enum class End { KilledProgram, SecondCtrlC, KilledLinkServer };
+    enum class End { KilledProgram, SecondCtrlC, SecondCtrlCWhileTheStopWaits, KilledLinkServer };
     const struct {
         const char* name;
         End end;
     } cases[] = {{"kill -9 of orvex", End::KilledProgram},
                  {"a second Ctrl-C", End::SecondCtrlC},
+                 {"a second Ctrl-C while the stop waits for its answer", End::SecondCtrlCWhileTheStopWaits},
                  {"kill -9 of the link server", End::KilledLinkServer}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1570,6 +1571,15 @@ TEST_P(RunRecordAgainstAnswers, ARunRecordGoesWithItsChannelsEnd) {
             first.signal(SIGINT);
             first.finish(kEndMs);
             ::kill(static_cast<pid_t>(server), SIGCONT);
+            break;
+        case End::SecondCtrlCWhileTheStopWaits:
+            // The stop goes out at once; an analyzer that does not answer it keeps the run waiting
+            // for the answer, and the second signal ends the run there.
+            first.signal(SIGINT);
+            ASSERT_TRUE(first.waitForErrorOutput("SIGINT: the run is stopped", 200000));
+            QThread::msleep(300);
+            first.signal(SIGINT);
+            first.finish(kEndMs);
             break;
         case End::KilledLinkServer:
             ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
