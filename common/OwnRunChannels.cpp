@@ -3,6 +3,7 @@
 #include "platform/registry/RegistryStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <cerrno>
 #include <csignal>
@@ -14,6 +15,11 @@ namespace {
 
 QString valueName(int32_t comPort, int32_t key) {
     return QStringLiteral("COM%1 %2").arg(comPort).arg(key);
+}
+
+// The mark of a record: when an end of its channel was first asked.
+QString endAskedName(int32_t comPort, int32_t key) {
+    return valueName(comPort, key) + QStringLiteral(" end asked");
 }
 
 // Whether a process of that number runs on this machine (one we may not signal runs too).
@@ -34,18 +40,40 @@ void OwnRunChannels::taken(int32_t comPort, int32_t key) {
                      .arg(QCoreApplication::applicationPid())
                      .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     orvex::RegistryStore::writeValue(registryKey(), valueName(comPort, key), value);
+    // A new test of the run: an end asked of an earlier one is no end of this one.
+    if (endAskedAt(comPort, key)) orvex::RegistryStore::deleteValue(registryKey(), endAskedName(comPort, key));
 }
 
 void OwnRunChannels::released(int32_t comPort, int32_t key) {
     orvex::RegistryStore::Value value;
+    if (orvex::RegistryStore::readValue(registryKey(), endAskedName(comPort, key), value))
+        orvex::RegistryStore::deleteValue(registryKey(), endAskedName(comPort, key));
     if (!orvex::RegistryStore::readValue(registryKey(), valueName(comPort, key), value)) return;
     orvex::RegistryStore::deleteValue(registryKey(), valueName(comPort, key));
+}
+
+void OwnRunChannels::endAsked(int32_t comPort, int32_t key) {
+    orvex::RegistryStore::Value value;
+    if (!orvex::RegistryStore::readValue(registryKey(), valueName(comPort, key), value)) return;
+    if (endAskedAt(comPort, key)) return;
+    value = orvex::RegistryStore::Value{};
+    value.text = QString::number(QDateTime::currentMSecsSinceEpoch());
+    orvex::RegistryStore::writeValue(registryKey(), endAskedName(comPort, key), value);
 }
 
 void OwnRunChannels::portClosed(int32_t comPort) {
     if (comPort <= 0) return;
     for (int32_t key = 1; key <= 4; ++key)
-        released(comPort, key);
+        endAsked(comPort, key);
+}
+
+std::optional<qint64> OwnRunChannels::endAskedAt(int32_t comPort, int32_t key) {
+    orvex::RegistryStore::Value value;
+    if (!orvex::RegistryStore::readValue(registryKey(), endAskedName(comPort, key), value)) return std::nullopt;
+    bool ok = false;
+    const qint64 at = value.text.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return at;
 }
 
 bool OwnRunChannels::heldByRunningRun(int32_t comPort, int32_t key) {

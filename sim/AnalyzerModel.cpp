@@ -71,6 +71,8 @@ void AnalyzerModel::reset() {
 QByteArray AnalyzerModel::handleCommand(const QByteArray& line, int64_t nowMs) {
     if (line.isEmpty()) return {};
     if (line == "[GETPARAMS]") {
+        if (m_options.bareParamLines)
+            return "[PARAMS]\r\nP4," + QByteArray(1, m_options.unit.toLatin1()) + ",Quelo-4 Plus]\r\n[PARAMEND]\r\n";
         return "[PARAMS]\r\n[P4," + QByteArray(1, m_options.unit.toLatin1()) + ",Quelo-4 Plus]\r\n[FW," +
                m_options.firmware.toLatin1() + "]\r\n[CHANNELS,4]\r\n[PARAMEND]\r\n";
     }
@@ -96,7 +98,10 @@ QByteArray AnalyzerModel::handleCommand(const QByteArray& line, int64_t nowMs) {
         return "[SN ," + channelSerial(key).toLatin1() + (fields ? " ,CH," : ",") + QByteArray::number(key) +
                "]\r\n";
     if (line == "[LOG]" || line == "[BYE]") {
-        if (line == "[BYE]") reset();
+        if (line == "[BYE]") {
+            reset();
+            return m_options.byeReply ? kOk : QByteArray();
+        }
         return kOk;
     }
     if (const int key = keyArgument(line, "[END,")) {

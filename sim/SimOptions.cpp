@@ -43,6 +43,9 @@ QString SimOptions::usage() {
         "  --control NAME           control socket name or path (none)\n"
         "  --no-port-map            do not enter the ports in the COM port map\n"
         "  --no-stop-reply          answer nothing to a stop (\"[END,k]\"); it still stops the channel\n"
+        "  --no-bye-reply           answer nothing to \"[BYE]\"; it still ends every channel\n"
+        "  --bare-param-lines       parameter reply with bare lines: \"[PARAMS]\", \"P4,m,Quelo-4 Plus]\",\n"
+        "                           \"[PARAMEND]\"\n"
         "  --noise PCT              spread of the delivered flow in percent (0)\n"
         "  --occlusion-limit P      over-pressure threshold (600)\n"
         "  --occlusion-rise P       pressure rise per second against a closed line (20)\n"
@@ -164,6 +167,14 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
         }
         if (name == "--no-stop-reply" && !hasValue) {
             o.stopReply = false;
+            continue;
+        }
+        if (name == "--no-bye-reply" && !hasValue) {
+            o.byeReply = false;
+            continue;
+        }
+        if (name == "--bare-param-lines" && !hasValue) {
+            o.bareParamLines = true;
             continue;
         }
         const auto it = valued.find(name);

@@ -29,6 +29,13 @@ struct SimOptions {
     bool writePortMap = true;
     // Whether a stop ("[END,k]") is answered: an analyzer may answer it with nothing at all.
     bool stopReply = true;
+    // Whether "[BYE]" is answered: no reply to it is defined, so an analyzer may say nothing (it
+    // still ends every channel).
+    bool byeReply = true;
+    // How the parameter reply is laid out: every line bracketed, or its lines after the first
+    // bare ("[PARAMS]", "P4,m,Quelo-4 Plus]", "[PARAMEND]"), as the protocol allows: it defines
+    // only that the reply holds "P4," and ",Quelo-4 Plus]" and ends with "AMEND]".
+    bool bareParamLines = false;
 
     double noisePercent = 0;     // relative spread of the delivered flow, per second
     double occlusionLimit = 600; // over-pressure threshold of the occlusion pump

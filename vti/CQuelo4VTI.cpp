@@ -15,11 +15,16 @@
 #include "vti/VtiGlobals.h"
 #include "vti/decode/AnalyzerCommands.h"
 #include "vti/decode/AnalyzerReplies.h"
+#include "vti/decode/LiveRecord.h"
 #include "vti/decode/RecordRouting.h"
+#include "vti/dialogs/ChannelGrid.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 #include <vector>
@@ -365,6 +370,8 @@ int32_t CQuelo4VTI::QueryPort(int16_t iPort, EMtiType emtExpected, bool fConnect
                 if (!unitFound.isEmpty()) m_unitOfPort[iPort] = unitFound;
             }
             if (result == 1) noteUnreadIdentity(iPort, read.serial, read.firmware);
+            if (result == 1 && read.status && m_ownPort)
+                orvex::step(VTI_WHERE("QueryPort"), [&] { readTestStarts(m_ownPort, iPort, *read.status); });
             if (fConnect) Disconnect();
             return result;
         },
@@ -423,8 +430,53 @@ std::optional<QString> CQuelo4VTI::statusOfHeldPort(int32_t port) {
             if (line.isEmpty()) line = statLine(object->PrimeStatusString());
             letters = AnalyzerReplies::channelStatus(line);
         }
+        if (letters) readTestStarts(object, port, *letters);
     });
     return letters;
+}
+
+void CQuelo4VTI::readTestStarts(const PortPtr& object, int32_t port, const QString& letters) {
+    const auto wanted = m_testStartsWanted.find(port);
+    if (!object || wanted == m_testStartsWanted.end()) return;
+    std::set<int32_t> keys;
+    for (const int32_t key : wanted->second) {
+        m_testStarts.erase({port, key});
+        if (ChannelGrid::isRunningLetter(letters.mid(key - 1, 1).trimmed())) keys.insert(key);
+    }
+    m_testStartsWanted.erase(wanted);
+    if (keys.empty()) return;
+    // The records go to the port's queue as they come. What it held already is of an unknown
+    // age: only a record read as it comes tells the test's start closely, and never too early
+    // (a record read late makes the start look later, never sooner).
+    object->AssignEventComm();
+    for (const int32_t key : keys)
+        object->retrieve(key);
+    // A measuring channel sends a record every second of the analyzer's time.
+    const double scale = std::max(orvex::Clock::scale(), 1e-3);
+    const int64_t limitRealMs = static_cast<int64_t>(2000.0 / scale) + 1000;
+    QElapsedTimer waited;
+    waited.start();
+    while (!keys.empty() && !m_givenUp && waited.elapsed() < limitRealMs) {
+        orvex::waitUntilReal([this] { return m_givenUp; }, 50);
+        for (auto key = keys.begin(); key != keys.end();) {
+            const QStringList lines = object->retrieve(*key);
+            const auto record = lines.isEmpty() ? std::nullopt : vti::LiveRecord::parse(lines.last());
+            if (!record) {
+                ++key;
+                continue;
+            }
+            const double elapsedRealMs = record->time * 1000.0 / 256.0 / scale;
+            m_testStarts[{port, *key}] =
+                QDateTime::currentMSecsSinceEpoch() - static_cast<qint64>(std::floor(elapsedRealMs));
+            key = keys.erase(key);
+        }
+    }
+}
+
+std::optional<qint64> CQuelo4VTI::testStartOf(int32_t port, int32_t key) const {
+    const auto it = m_testStarts.find({port, key});
+    if (it == m_testStarts.end()) return std::nullopt;
+    return it->second;
 }
 
 void CQuelo4VTI::takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord) {

@@ -113,8 +113,9 @@ public:
     const QStringList& IdentificationNotes() const { return m_identificationNotes; }
     QString RequestMTI(const QString& sTx, const PortPtr& cqcChannel = nullptr);
     // The scan's step for a port the link server holds already (another run uses it): the
-    // port's stored record is appended to ChannelsInfo without asking the analyzer, and the
-    // analyzer's pressure unit stored with it becomes this run's, as identification does.
+    // port's stored record is appended to ChannelsInfo with the channels' status asked of the
+    // analyzer now ("[STATUS]", statusOfHeldPort; nothing else is sent), and the analyzer's
+    // pressure unit stored with it becomes this run's, as identification does.
     void takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord);
     // The four status letters of the analyzer on a port another run holds, asked through the
     // link server now; none when it does not answer.
@@ -125,6 +126,14 @@ public:
     // it did among the identification notes.
     // `who` names the ended run's process.
     void stopLeftRunning(int32_t port, int32_t key, const QString& who) { m_leftRunning[{port, key}] = who; }
+    // The channels of a port whose tests' start the identification (or the status question on a
+    // held port) is to read from their live records: channels that a run which has ended
+    // recorded, with an end asked of them since. The run's choice tells by it whether the test
+    // measuring there is still that run's.
+    void wantTestStarts(int32_t port, const std::set<int32_t>& keys) { m_testStartsWanted[port] = keys; }
+    // When the test measuring on the channel started (milliseconds since the epoch, real time),
+    // as a live record of it read then tells; none when no record came.
+    std::optional<qint64> testStartOf(int32_t port, int32_t key) const;
 
     // --- run ---
     // The members a test element drives a run with are virtual, so that the elements' tests can
@@ -313,6 +322,9 @@ private:
     std::set<int32_t> m_stopsUnanswered;     // COM ports whose analyzer answers no stop
     std::set<int32_t> m_stopsUnderWay;       // indices of the channels whose stop is being sent
     std::map<std::pair<int32_t, int32_t>, QString> m_leftRunning; // (COM port, key) to stop at the start
+    std::map<int32_t, std::set<int32_t>> m_testStartsWanted;        // COM port to keys (wantTestStarts)
+    std::map<std::pair<int32_t, int32_t>, qint64> m_testStarts;      // (COM port, key) to testStartOf
+    void readTestStarts(const PortPtr& object, int32_t port, const QString& letters);
     // m_info's selection tags as last read or written, and the record they belong to.
     std::optional<QString> m_tagsSeen;
     InfoPtr m_tagsOf;

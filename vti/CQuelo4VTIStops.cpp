@@ -72,6 +72,9 @@ void CQuelo4VTI::sendStop(const CChannelRun& channel, const PortPtr& port) {
             orvex::OwnRunChannels::released(channel.ConnectedPort(), keyOf(channel));
     });
     const int32_t number = channel.ConnectedPort();
+    // Marked before it goes out, for a run that ends before its answer comes (or none comes): a
+    // test that starts on the channel after this moment is not this run's.
+    orvex::OwnRunChannels::endAsked(number, keyOf(channel));
     if (m_stopsUnanswered.count(number) != 0) {
         // Sent without waiting for the reply that does not come.
         const QString stop = channel.StopCommand();

@@ -72,7 +72,8 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
         vti.setPortCount(0);
         QString ports;
         std::set<int> held;
-        // Ports the link server holds already: their stored records, without asking the analyzer.
+        // Ports the link server holds already: their stored records, with the channels' status
+        // asked of the analyzer now (takeHeldAnalyzer).
         orvex::step(kAnswersWhere, [&] {
             const auto array = GGlobals::QueloArray();
             for (const auto& object : array) {
@@ -82,7 +83,7 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
                     if (port == 0) return;
                     const auto record = object->ChannelInfo();
                     if (!record) return;
-                    noteLeftChannels(port);
+                    noteLeftChannels(vti, port);
                     vti.takeHeldAnalyzer(port, record);
                     held.insert(port);
                     ports += QString::number(port) + u',';
@@ -113,19 +114,27 @@ QStringList HandedInAnswers::otherProgramsOn(int port) {
     return orvex::PortHolders::of(orvex::ComPortMap::devicePath(port), {QStringLiteral("OrvexQueloLink")});
 }
 
-void HandedInAnswers::noteLeftChannels(int port) {
+void HandedInAnswers::noteLeftChannels(CQuelo4VTI& vti, int port) {
+    std::set<int32_t> startsWanted;
     for (int key = 1; key <= 4; ++key) {
         QString who;
-        if (orvex::OwnRunChannels::leftByEndedRun(port, key, &who))
-            m_leftByEndedRun[{port, key}] = who;
-        else
+        m_endAskedOf.erase({port, key});
+        if (!orvex::OwnRunChannels::leftByEndedRun(port, key, &who)) {
             m_leftByEndedRun.erase({port, key});
+            continue;
+        }
+        m_leftByEndedRun[{port, key}] = who;
+        if (const auto asked = orvex::OwnRunChannels::endAskedAt(port, key)) {
+            m_endAskedOf[{port, key}] = *asked;
+            startsWanted.insert(key);
+        }
     }
+    vti.wantTestStarts(port, startsWanted);
 }
 
 bool HandedInAnswers::identify(CQuelo4VTI& vti, int port) {
     m_inUse.erase(port);
-    noteLeftChannels(port);
+    noteLeftChannels(vti, port);
     m_holders[port] = otherProgramsOn(port);
     if (queryPort(vti, port)) return true;
     // The port may be open on the link server for another run started with this one, which is
@@ -135,7 +144,7 @@ bool HandedInAnswers::identify(CQuelo4VTI& vti, int port) {
     bool busy = m_lastQueryBusy;
     while (busy && !m_interrupted && !deadline.hasExpired()) {
         if (const auto record = runRecordOf(port)) {
-            noteLeftChannels(port);
+            noteLeftChannels(vti, port);
             vti.takeHeldAnalyzer(port, record);
             return true;
         }
@@ -252,7 +261,28 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                 // holds (asked through the link server), with the records read at that moment.
                 const QString letter = status.mid(at, 1).trimmed();
                 if (ChannelGrid::isRunningLetter(letter)) {
-                    const auto left = m_leftByEndedRun.find({c.comPort, c.key});
+                    auto left = m_leftByEndedRun.find({c.comPort, c.key});
+                    // An end was asked of the channel since that run took it, answered or not (no
+                    // answer to a stop or to "[BYE]" need come): a test that started after it is
+                    // not that run's, whatever the analyzer made of it. The analyzer's own count
+                    // of the test's time tells when it started; a test whose start cannot be read
+                    // is not taken for the run's either.
+                    if (const auto asked = m_endAskedOf.find({c.comPort, c.key});
+                        letter != QLatin1String("|") && left != m_leftByEndedRun.end() &&
+                        asked != m_endAskedOf.end()) {
+                        const auto started = vti.testStartOf(c.comPort, c.key);
+                        if (!started || *started > asked->second) {
+                            mTrace::Trace(QStringLiteral("COM%1 channel %2: the test measuring there started %3, "
+                                                         "after the end asked of the run's (%4): not its own")
+                                              .arg(c.comPort)
+                                              .arg(c.key)
+                                              .arg(started ? QString::number(*started) : QStringLiteral("unread"))
+                                              .arg(asked->second));
+                            orvex::OwnRunChannels::released(c.comPort, c.key);
+                            m_leftByEndedRun.erase(left);
+                            left = m_leftByEndedRun.end();
+                        }
+                    }
                     if (letter == QLatin1String("|") ||
                         (left == m_leftByEndedRun.end() &&
                          orvex::OwnRunChannels::heldByRunningRun(c.comPort, c.key)))

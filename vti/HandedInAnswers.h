@@ -99,7 +99,11 @@ private:
     // with who left them: read when the analyzer's status is, before the identification's own
     // close may end them, so that the two tell one moment.
     std::map<std::pair<int, int>, QString> m_leftByEndedRun;
-    void noteLeftChannels(int port);
+    // Of those, when an end was first asked of the channel since its run took it (its stop that
+    // was not answered, a last close's "[BYE]"), read with them: the test measuring there is that
+    // run's only if it started before.
+    std::map<std::pair<int, int>, qint64> m_endAskedOf;
+    void noteLeftChannels(CQuelo4VTI& vti, int port);
     std::set<int> m_inUse;
     // The other programs that had a port's device open as its analyzer was asked: a terminal
     // program reading it may end once the link server has set the port up, with the answers.

@@ -97,6 +97,9 @@ LinkLossStop::Outcome LinkLossStop::stop(const std::vector<Channel>& channels) {
                 return before && !ChannelGrid::isRunningLetter(before->mid(c.key - 1, 1).trimmed());
             };
             for (; next != list.end(); ++next) {
+                // Marked before the stop goes out: a test that starts on the channel later is
+                // not the lost run's, answered or not.
+                if (!deadline.hasExpired()) orvex::OwnRunChannels::endAsked(next->port, next->key);
                 const QString reply =
                     deadline.hasExpired() ? QString() : port->Transmit(next->stopCommand, kReplyMs, false);
                 // A channel found idle or stopped now has ended: the run's record of it goes.

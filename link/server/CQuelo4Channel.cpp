@@ -14,9 +14,9 @@
 
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace linkserver {
 
@@ -33,6 +33,28 @@ constexpr const char* kWhere = "OrvexQueloLink.CQuelo4Channel.";
 bool isRecordLine(const QString& line) {
     const QString text = line.trimmed();
     return text.size() == 23 && !text.contains(QLatin1Char('[')) && !text.contains(QLatin1Char(']'));
+}
+
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+// Whether a line (with its CR LF) has the shape of the end of a live data record: fewer than its
+// 23 characters, standing where they stand in a record (the event letter, then the hexadecimal
+// time, volume and pressure up to the 22nd character, then any last character), no bracket. An
+// empty line is the CR LF of a record whose characters all went.
+bool hasRecordTailShape(const QString& line) {
+    QString text = line;
+    if (text.endsWith(kLineEnd)) text.chop(2);
+    const qsizetype n = text.size();
+    if (n >= 23 || text.contains(QLatin1Char('[')) || text.contains(QLatin1Char(']'))) return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype position = 24 - n + i; // from 1, as the record's layout counts
+        const QChar c = text.at(i);
+        if (position == 2 && !c.isLetter()) return false;
+        if (position >= 3 && position <= 22 && !isHexDigit(c)) return false;
+    }
+    return true;
 }
 
 std::string where(const char* member) {
@@ -105,6 +127,7 @@ bool CQuelo4Channel::openPort(int16_t iPort, const QString& sCommSetup) {
                 m_serial->setSettings(sCommSetup);
                 m_serial->setRThreshold(0);
                 m_serial->setPortOpen(true);
+                m_lineStartUnknown = true;
                 checkCommStatus();
                 m_port = iPort;
             }
@@ -145,30 +168,18 @@ void CQuelo4Channel::closePort() {
 void CQuelo4Channel::closingSteps() {
     m_rx.dropQueue();
     if (m_serial && m_serial->portOpen()) {
-        // The drain of "[BYE]" and the wait for its answer let other calls in; an open among them
-        // revives the port.
+        // The drain of "[BYE]" lets other calls in; an open among them revives the port. No reply
+        // to "[BYE]" is defined, so none is waited for. Whatever the analyzer makes of it, a test
+        // that starts on one of its channels from now on is no test of the runs that recorded
+        // them: the mark goes on their records before "[BYE]" goes out.
         ++m_closing;
-        const int32_t port = m_port;
-        QElapsedTimer waited;
-        waited.start();
-        QString answer = transmit(QStringLiteral("[BYE]"), kByeAnswerMs, false);
-        // The first line may be the late answer to a command of a client that has just gone (its
-        // call still waits under this close): the answer to "[BYE]" is the "[OK]" after it. A port
-        // a new user revived meanwhile stays open, and its lines are that user's.
-        while (!answer.contains(QLatin1String("[OK]"), Qt::CaseInsensitive) && waited.elapsed() < kByeAnswerMs &&
-               m_refCount <= 0 && m_serial && m_serial->portOpen())
-            answer += retrieveMsg(QStringLiteral("[BYE]"), static_cast<int32_t>(kByeAnswerMs - waited.elapsed()));
+        orvex::OwnRunChannels::portClosed(m_port);
+        transmit(QStringLiteral("[BYE]"), 1000, true);
         --m_closing;
         if (m_refCount > 0) {
             mTrace::Trace(QStringLiteral("Close Port left open, new user :: ") + QString::number(m_refCount));
             return;
         }
-        // An analyzer that answers "[BYE]" has ended every channel it ran: what the runs of this
-        // system recorded of channels they left measuring there no longer holds, and must not
-        // take a test another program starts later. One that did not answer (silent, switched
-        // off) keeps the records: its channels may measure on.
-        if (answer.contains(QLatin1String("[OK]"), Qt::CaseInsensitive))
-            orvex::OwnRunChannels::portClosed(port);
     }
     if (!m_serial) return;
     if (m_serial->portOpen()) {
@@ -184,6 +195,7 @@ void CQuelo4Channel::closingSteps() {
 void CQuelo4Channel::revive() {
     // The new user gets the line as a fresh open would leave it.
     m_rx.openQueue();
+    m_lineStartUnknown = true;
     m_stopTestFlag = false;
     m_channelInfo.reset();
     m_serial->setRThreshold(0);
@@ -249,8 +261,10 @@ QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSki
             // success.
             if (m_serial && !m_serial->portOpen() && m_port != 0) {
                 m_serial->setPortOpen(true);
-                if (m_serial->portOpen())
+                if (m_serial->portOpen()) {
+                    m_lineStartUnknown = true;
                     mTrace::Trace(QStringLiteral("Port reopened :: COM") + QString::number(m_port));
+                }
             }
             if (m_serial && !m_serial->portOpen()) {
                 m_status = ecsErrorReadingPort;
@@ -304,15 +318,19 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
                     const QString line = pending.left(end + 2);
                     pending.remove(0, end + 2);
                     if (isRecordLine(line)) {
+                        m_lineStartUnknown = false;
                         m_rx.receive(line);
                     } else if (line.contains(QLatin1String("[STAT,"), Qt::CaseInsensitive)) {
+                        m_lineStartUnknown = false;
                         m_rx.receive(line);
                         if (status) reply += line;
-                    } else if (!line.contains(QLatin1Char('['))) {
-                        // Every reply of the analyzer is bracketed: a bare piece is the tail of a
-                        // record whose head went with a receive buffer dropped at an open or a
-                        // close. Taken as the reply it would end the wait before the real one
-                        // came (a "[BYE]" answered so would keep the records of channels ended).
+                    } else if (std::exchange(m_lineStartUnknown, false) && hasRecordTailShape(line)) {
+                        // The first line after the receive buffer went (a fresh open, a port
+                        // revived at its last close) may be the tail of a record whose head went
+                        // with it: one of a record's shape is that, never a reply, and taken as
+                        // the reply it would end the wait before the real one came. Any other
+                        // line is kept: a reply may have bare lines (the parameter reply's
+                        // "P4,M,Quelo-4 Plus]").
                         mTrace::Trace(QStringLiteral("Piece of a record dropped :: ") + line.trimmed());
                     } else {
                         reply += line;
@@ -387,6 +405,9 @@ void CQuelo4Channel::onReceive() {
 
 void CQuelo4Channel::takeInput() {
     const QString text = m_serial->input();
+    // A line ended here: from now on every line starts where the analyzer started it.
+    if (text.contains(kLineEnd) || (text.startsWith(u'\n') && m_rx.rxBuffer().endsWith(u'\r')))
+        m_lineStartUnknown = false;
     m_rx.receive(text);
 }
 

@@ -39,11 +39,6 @@ class CQuelo4Channel : public QObject,
 public:
     // Pacing of the lines of a configure or stop block.
     static constexpr int kLinePacingMs = 250;
-    // How long the last close waits for the analyzer's answer to "[BYE]" (real time): an
-    // analyzer answers a command within milliseconds, but a whole test suite's load on the
-    // machine has made the answer come after more than a second; one that does not answer is
-    // taken as not having heard it.
-    static constexpr int kByeAnswerMs = 2000;
 
     CQuelo4Channel();
     ~CQuelo4Channel() override;
@@ -136,6 +131,9 @@ private:
     private:
         CQuelo4Channel* m_port;
     };
+    // No line has ended since the receive buffer went (a fresh open or reopen, a revived port):
+    // the first line may be a record's tail.
+    bool m_lineStartUnknown = false;
     int m_closing = 0;    // a last close is draining its "[BYE]"
     int m_replyWaits = 0; // reply waits running (nested ones count too)
 };

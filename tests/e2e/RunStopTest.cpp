@@ -1521,24 +1521,36 @@ TEST_F(RunStop, ABusyChannelIsJudgedAsItIsWhenTheRunStartsWhoeverHoldsThePort) {
     }
 }
 
-// A run on channel 1 that ends without its own stop reaching the analyzer, which answers: the
-// link server's last close of the port ("[BYE]", answered) or the stops of the new link server
-// end the channel, and with it the run's record of it. A test another program starts later on
-// that channel is then that program's: the next run that needs the channel is refused, as for
-// any test of another program, and says nothing of a run that left it. Before, the record stayed,
-// and the next run ended the other program's test as one that the killed run had left measuring.
-TEST_F(RunStop, ARunRecordGoesWithItsChannelsEnd) {
+// A run on channel 1 that ends without its own stop's answer: the link server's last close of the
+// port ("[BYE]"), the run's stop, or the stops of the new link server end the channel, whether the
+// analyzer answers them or not (no answer to "[BYE]" is defined; an analyzer need not answer a
+// stop). A test another program starts later on that channel is then that program's: the next
+// run that needs the channel is refused, as for any test of another program, and says nothing of
+// a run that left it. Each end against the simulator's answers as they are, with no answer to
+// "[BYE]", and with no answer to a stop. Before, the record stayed unless the analyzer answered
+// "[BYE]" with "[OK]" (or the stop), and the next run ended the other program's test as one that
+// the ended run had left measuring.
+namespace {
+struct AnalyzerAnswers {
+    const char* name;
+    QStringList simulatorOptions;
+};
+class RunRecordAgainstAnswers : public RunStop, public ::testing::WithParamInterface<AnalyzerAnswers> {};
+} // namespace
+
+TEST_P(RunRecordAgainstAnswers, ARunRecordGoesWithItsChannelsEnd) {
     const int com = ports[0];
-    enum class End { KilledProgram, SecondCtrlC, KilledLinkServer };
+    enum class End { KilledProgram, SecondCtrlC, SecondCtrlCWhileTheStopWaits, KilledLinkServer };
     const struct {
         const char* name;
         End end;
     } cases[] = {{"kill -9 of orvex", End::KilledProgram},
                  {"a second Ctrl-C", End::SecondCtrlC},
+                 {"a second Ctrl-C while the stop waits for its answer", End::SecondCtrlCWhileTheStopWaits},
                  {"kill -9 of the link server", End::KilledLinkServer}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        startOwnAnalyzers();
+        startOwnAnalyzers(GetParam().simulatorOptions);
         const QString tag = QString::number(&c - cases);
         Orvex first(runArguments(newDocument("first-" + tag + ".xml", 100, 1, "120#200#0#00:00:00"),
                                  QStringLiteral("%1:1=1").arg(com)));
@@ -1560,19 +1572,25 @@ TEST_F(RunStop, ARunRecordGoesWithItsChannelsEnd) {
             first.finish(kEndMs);
             ::kill(static_cast<pid_t>(server), SIGCONT);
             break;
+        case End::SecondCtrlCWhileTheStopWaits:
+            // The stop goes out at once; an analyzer that does not answer it keeps the run waiting
+            // for the answer, and the second signal ends the run there.
+            first.signal(SIGINT);
+            ASSERT_TRUE(first.waitForErrorOutput("SIGINT: the run is stopped", 200000));
+            QThread::msleep(300);
+            first.signal(SIGINT);
+            first.finish(kEndMs);
+            break;
         case End::KilledLinkServer:
             ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
             EXPECT_EQ(first.finish(kEndMs).status, 3);
             break;
         }
         ASSERT_TRUE(waitStopped(com, {1})) << simulator().statusLetters(com).toStdString();
-        // The record goes with the channel's end, once the link server has heard of it: after a
-        // second Ctrl-C the run's own stop ends the channel first, and the link server's last close
-        // for the ended run comes after it.
-        QDeadlineTimer recordGone(60000);
-        while (orvex::OwnRunChannels::leftByEndedRun(com, 1) && !recordGone.hasExpired())
-            QThread::msleep(100);
-        ASSERT_FALSE(orvex::OwnRunChannels::leftByEndedRun(com, 1)) << "the record outlived its channel";
+        // Whatever ended the channel was asked for after the record was marked with the moment
+        // (or, answered, dropped it): a test that starts later is none of that run's.
+        EXPECT_TRUE(!orvex::OwnRunChannels::leftByEndedRun(com, 1) || orvex::OwnRunChannels::endAskedAt(com, 1))
+            << "the record holds on past its channel's end";
         // Another program's test, later, on the same channel.
         ASSERT_TRUE(simulator().startAtKeys(com, 1));
         simulator().clearReceived(com);
@@ -1590,6 +1608,12 @@ TEST_F(RunStop, ARunRecordGoesWithItsChannelsEnd) {
         EXPECT_FALSE(wire(com).contains("[END,1]")) << wire(com).join(" ").toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RunRecordAgainstAnswers,
+    ::testing::Values(AnalyzerAnswers{"AsTheyAre", {}}, AnalyzerAnswers{"NoByeReply", {"--no-bye-reply"}},
+                      AnalyzerAnswers{"NoStopReply", {"--no-stop-reply"}}),
+    [](const ::testing::TestParamInfo<AnalyzerAnswers>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ runs back to back
 

@@ -8,6 +8,7 @@
 #include "link/server/CQuelo4Channel.h"
 #include "tests/support/CoreAppEnvironment.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -265,12 +266,13 @@ TEST_F(PortObject, RepliesAreToldFromRecordsThatStreamMeanwhile) {
     }
 }
 
-// The last close of a port whose channel still streams records: the receive buffer goes with the
-// queue, so the first thing the "[BYE]" wait reads may be the tail of a record, or the late answer
-// to a command of a client that has just gone. Neither is the answer: the analyzer's "[OK]" after
-// it is, and with it the records of channels that runs of this system left measuring go. Before,
-// the first line ended the wait and the records stayed.
-TEST_F(PortObject, OnlyTheAnalyzersOkAnswersTheLastClose) {
+// The last close says "[BYE]" and waits for no answer: none is defined, and an analyzer that
+// gives none must not hold every last close (and every identification, and every run's end) for
+// a reply time. Whatever the answer, the records of channels that runs of this system left
+// measuring on the port are marked with the moment the "[BYE]" went out (a test that starts there
+// later is none of theirs), and stay: the channel may measure on. Before, the close waited 2 s for
+// an "[OK]" and dropped the records only on it.
+TEST_F(PortObject, TheLastCloseWaitsForNoAnswerAndMarksTheRunsRecords) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray saved = qgetenv("ORVEX_REGISTRY");
@@ -283,33 +285,93 @@ TEST_F(PortObject, OnlyTheAnalyzersOkAnswersTheLastClose) {
     });
     const struct {
         const char* name;
-        QString before; // what comes after "[BYE]" and before its "[OK]"
-    } cases[] = {{"a record's tail", QStringLiteral("0000011100001\r\n")},
-                 {"a late answer to another command", QStringLiteral("[POLL,1,1,1,1]\r\n")}};
+        QString answer; // what the analyzer answers to "[BYE]"
+    } cases[] = {{"no answer", QString()},
+                 {"[OK]", QStringLiteral("[OK]\r\n")},
+                 {"a record's tail, then [OK]", QStringLiteral("0000011100001\r\n[OK]\r\n")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line = FakeSerialLine::Shared{};
+        orvex::OwnRunChannels::released(3, 1);
+        ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+        port->assignEventComm();
+        orvex::OwnRunChannels::taken(3, 1);
+        ASSERT_FALSE(orvex::OwnRunChannels::endAskedAt(3, 1));
+        line.line->arrive(QStringLiteral("0n00000100"));
+        orvex::waitUntilReal([] { return false; }, 20);
+        line.onWrite = [&](const QString& text) {
+            if (!text.contains("[BYE]") || c.answer.isEmpty()) return;
+            QTimer::singleShot(5, &ctx, [&] {
+                if (line.line) line.line->arrive(c.answer);
+            });
+        };
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        QElapsedTimer real;
+        real.start();
+        port->closePort();
+        EXPECT_LT(real.elapsed(), 500);
+        EXPECT_EQ(line.written, QStringLiteral("[BYE]\r\n"));
+        EXPECT_EQ(line.closes, 1);
+        ASSERT_TRUE(orvex::OwnRunChannels::heldByRunningRun(3, 1)) << "the record stays";
+        const auto asked = orvex::OwnRunChannels::endAskedAt(3, 1);
+        ASSERT_TRUE(asked.has_value());
+        EXPECT_GE(*asked, before);
+        EXPECT_LE(*asked, QDateTime::currentMSecsSinceEpoch());
+        // A new test of a run takes the channel afresh; its stop's answer drops the record.
+        orvex::OwnRunChannels::taken(3, 1);
+        EXPECT_FALSE(orvex::OwnRunChannels::endAskedAt(3, 1));
+        orvex::OwnRunChannels::released(3, 1);
+        EXPECT_FALSE(orvex::OwnRunChannels::heldByRunningRun(3, 1));
+        line.onWrite = nullptr;
+    }
+}
+
+// Every line of a reply is the reply's: the parameter reply's bare lines above all, which carry
+// the pressure unit and the model. Only the first line after the receive buffer went (a fresh
+// open) is left out, and only when it has a record's tail shape: the head of that record went
+// with the buffer, and taken as the reply the tail would end the wait before the answer came.
+// Before, every line without "[" that was no whole record was dropped.
+TEST_F(PortObject, EveryLineOfAReplyIsKept) {
+    const struct {
+        const char* name;
+        QString command;
+        QString arrives;
+        QString reply;
+    } cases[] = {
+        {"bare parameter lines", "[GETPARAMS]", "[PARAMS]\r\nP4,M,Quelo-4 Plus]\r\n[PARAMEND]\r\n",
+         "[PARAMS]\r\nP4,M,Quelo-4 Plus]\r\n[PARAMEND]\r\n"},
+        {"a bare first line", "[GETPARAMS]", "P4,M,Quelo-4 Plus]\r\n[PARAMEND]\r\n",
+         "P4,M,Quelo-4 Plus]\r\n[PARAMEND]\r\n"},
+        {"a bare line of hex digits after the first", "[GETPARAMS]",
+         "[PARAMS]\r\n0001\r\nP4,m,Quelo-4 Plus]\r\n[PARAMEND]\r\n",
+         "[PARAMS]\r\n0001\r\nP4,m,Quelo-4 Plus]\r\n[PARAMEND]\r\n"},
+        {"a record's tail first", "[GETSN]", "0000011100001\r\n[SN ,10001 FW:V2.10]\r\n",
+         "[SN ,10001 FW:V2.10]\r\n"},
+        {"a record's tail with its event letter first", "[GETSN]",
+         "n000001000000011100001\r\n[SN ,10001 FW:V2.10]\r\n", "[SN ,10001 FW:V2.10]\r\n"},
+        {"a bare line that is no record's tail first", "[GETSN]", "SN 10001\r\n", "SN 10001\r\n"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         line = FakeSerialLine::Shared{};
         ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
-        port->assignEventComm();
-        orvex::OwnRunChannels::taken(3, 1);
-        // A record's head is read while the port is still in use; what follows it comes after
-        // the close has dropped the buffer.
-        line.line->arrive(QStringLiteral("0n00000100"));
-        orvex::waitUntilReal([] { return false; }, 20);
         line.onWrite = [&](const QString& text) {
-            if (!text.contains("[BYE]")) return;
+            if (!text.contains(c.command)) return;
             QTimer::singleShot(5, &ctx, [&] {
-                if (line.line) line.line->arrive(c.before);
-            });
-            QTimer::singleShot(30, &ctx, [&] {
-                if (line.line) line.line->arrive(QStringLiteral("[OK]\r\n"));
+                if (line.line) line.line->arrive(c.arrives);
             });
         };
-        ASSERT_TRUE(orvex::OwnRunChannels::heldByRunningRun(3, 1));
-        port->closePort();
-        EXPECT_FALSE(orvex::OwnRunChannels::heldByRunningRun(3, 1));
-        EXPECT_FALSE(orvex::OwnRunChannels::leftByEndedRun(3, 1));
+        EXPECT_EQ(port->transmit(c.command, 2000), c.reply);
+        // Once a line has ended, a line of a record's tail shape is an answer like any other.
+        line.onWrite = [&](const QString& text) {
+            if (!text.contains("[GETPARAMS]")) return;
+            QTimer::singleShot(5, &ctx, [&] {
+                if (line.line) line.line->arrive("0001\r\nP4,M,Quelo-4 Plus]\r\n[PARAMEND]\r\n");
+            });
+        };
+        EXPECT_EQ(port->transmit("[GETPARAMS]", 2000), QStringLiteral("0001\r\nP4,M,Quelo-4 Plus]\r\n[PARAMEND]\r\n"));
         line.onWrite = nullptr;
+        port->closePort();
     }
 }
 

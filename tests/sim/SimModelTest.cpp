@@ -204,6 +204,47 @@ TEST_F(ModelTest, AStopWithoutReplyStillStopsTheChannel) {
     EXPECT_TRUE(send("[STATUS]").startsWith("[STAT,")) << "everything else is answered as before";
 }
 
+// Where the protocol defines no reply, or only what a reply holds, the simulator can answer as
+// an analyzer may: nothing to "[BYE]" (every channel still ends), and a parameter reply whose
+// lines after the first are bare. Everything else is answered as before.
+TEST_F(ModelTest, TheProtocolsSilencesOnRequest) {
+    const struct {
+        const char* name;
+        bool byeReply;
+        bool bareParamLines;
+        QByteArray bye;
+        QByteArray params;
+    } cases[] = {
+        {"as before", true, false, "[OK]\r\n",
+         "[PARAMS]\r\n[P4,k,Quelo-4 Plus]\r\n[FW,2.10]\r\n[CHANNELS,4]\r\n[PARAMEND]\r\n"},
+        {"no reply to [BYE]", false, false, "",
+         "[PARAMS]\r\n[P4,k,Quelo-4 Plus]\r\n[FW,2.10]\r\n[CHANNELS,4]\r\n[PARAMEND]\r\n"},
+        {"bare parameter lines", true, true, "[OK]\r\n", "[PARAMS]\r\nP4,k,Quelo-4 Plus]\r\n[PARAMEND]\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        options.unit = QLatin1Char('k');
+        options.configureSeconds = 0;
+        options.primeSeconds = 0;
+        options.byeReply = c.byeReply;
+        options.bareParamLines = c.bareParamLines;
+        make();
+        EXPECT_EQ(send("[GETPARAMS]"), c.params);
+        send("[C1F,123456,Brenk,100]");
+        ASSERT_EQ(send("[C1F]"), "[OK]\r\n");
+        EXPECT_EQ(letters(), "f   ");
+        EXPECT_EQ(send("[BYE]"), c.bye);
+        EXPECT_EQ(letters(), "    ") << "[BYE] ends every channel, answered or not";
+        EXPECT_TRUE(send("[STATUS]").startsWith("[STAT,"));
+    }
+    QString error;
+    const auto parsed = SimOptions::parse({"--no-bye-reply", "--bare-param-lines"}, &error);
+    ASSERT_TRUE(parsed) << error.toStdString();
+    EXPECT_FALSE(parsed->byeReply);
+    EXPECT_TRUE(parsed->bareParamLines);
+    EXPECT_FALSE(SimOptions::parse({"--no-bye-reply=1"}, &error)) << "the switches take no value";
+}
+
 TEST_F(ModelTest, AutoStartArmsUntilFlowOrAStartCommand) {
     options.configureSeconds = 0;
     options.primeSeconds = 0;

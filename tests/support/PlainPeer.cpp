@@ -128,7 +128,7 @@ void PlainPeer::answer(const QByteArray& line) {
     } else if (line == "[BYE]") {
         m_pumps.clear();
         m_letters = "    ";
-        reply(ok);
+        if (m_options.answerBye) reply(ok);
     } else if (line.startsWith("[PCATRIG,")) {
         const auto it = m_pumps.find(line.mid(9, 1).toInt());
         if (it != m_pumps.end() && it->second.running && it->second.type == 'P' && it->second.bolusLeft <= 0)

@@ -49,6 +49,9 @@ public:
         std::vector<Late> late;
         // Command lines answered with the given text (and CR LF) instead of the peer's own answer.
         std::map<QByteArray, QByteArray> replies;
+        // Whether "[BYE]" is answered ("[OK]"): no answer to it is defined. It ends every channel
+        // either way.
+        bool answerBye = true;
     };
 
     PlainPeer();

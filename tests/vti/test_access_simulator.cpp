@@ -126,6 +126,8 @@ protected:
             sent << line.line;
         return sent;
     }
+    // Channels of both analyzers (3:2 and 4:3) chosen, run for ten seconds of records and ended.
+    void flowRunOnBothAnalyzers();
     // A Flow run of channel 3:1 whose start the user stops while priming is shown; its start
     // answers False.
     std::shared_ptr<CQuelo4VTI> runStoppedWhilePriming();
@@ -149,6 +151,16 @@ protected:
     static void SetUpTestSuite() { startSuite({QStringLiteral("--sn-layout"), QStringLiteral("fields")}); }
 };
 
+// The simulator as an analyzer may answer where the protocol says no more: nothing to "[BYE]"
+// (no answer to it is defined) and a parameter reply whose lines after the first are bare (it
+// defines only that the reply holds "P4," and ",Quelo-4 Plus]" and ends with "AMEND]").
+class AccessSimulatorSilences : public AccessSimulator {
+protected:
+    static void SetUpTestSuite() {
+        startSuite({QStringLiteral("--no-bye-reply"), QStringLiteral("--bare-param-lines")});
+    }
+};
+
 void expectBothAnalyzersIdentified() {
     CQuelo4VTI vti;
     EXPECT_EQ(vti.QueryPort(3, emtQuelo4, true), 1);
@@ -161,6 +173,7 @@ void expectBothAnalyzersIdentified() {
     EXPECT_EQ(info->Quelo4SerNo(), QStringLiteral("SN #10001,SN #10002,"));
     EXPECT_EQ(info->StoreFWVersion(), QStringLiteral("FW:V2.10,FW:V2.10,"));
     EXPECT_EQ(info->PollChannels(), QStringLiteral("1,1,1,1,1,1,1,1,"));
+    EXPECT_EQ(info->PressureUnitOfInstrument(), QStringLiteral("m"));
     EXPECT_EQ(vti.QueryMTI(3).Status, 1);
     EXPECT_TRUE(vti.IdentificationNotes().isEmpty()) << vti.IdentificationNotes().join('\n').toStdString();
 }
@@ -173,8 +186,20 @@ TEST_F(AccessSimulatorFieldsLayout, IdentifyFillsTheListsOfBothAnalyzers) {
     expectBothAnalyzersIdentified();
 }
 
+TEST_F(AccessSimulatorSilences, IdentifyFillsTheListsOfBothAnalyzers) {
+    expectBothAnalyzersIdentified();
+}
+
 // The channels of both analyzers are offered, chosen and run.
 TEST_F(AccessSimulatorFieldsLayout, FlowRunOnBothAnalyzers) {
+    flowRunOnBothAnalyzers();
+}
+
+TEST_F(AccessSimulatorSilences, FlowRunOnBothAnalyzers) {
+    flowRunOnBothAnalyzers();
+}
+
+void AccessSimulator::flowRunOnBothAnalyzers() {
     auto vti = choose({{3, 2, 1}, {4, 3, 2}},
                       {QStringLiteral("600#20#0#00:00:00"), QStringLiteral("300#20#0#00:00:00")});
     ASSERT_EQ(vti->ChnMeasurementCount(), 2);

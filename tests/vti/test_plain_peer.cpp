@@ -253,6 +253,27 @@ TEST(PlainPeer, IdentificationTakesWhatTheAnswersTell) {
     }
 }
 
+// An analyzer whose parameter reply has bare lines (the protocol defines only that it holds "P4,"
+// and ",Quelo-4 Plus]" and ends with "AMEND]"), and that answers "[BYE]" or not (no answer to it
+// is defined): it is found with its pressure unit, and its channels are listed. Before, the link
+// server dropped the bare "P4," line, and the analyzer was not found ("COM201 3").
+TEST(PlainPeer, AnAnalyzerWithBareParameterLinesIsIdentifiedWhateverItAnswersToBye) {
+    for (const bool answerBye : {true, false}) {
+        SCOPED_TRACE(answerBye ? "[BYE] answered" : "[BYE] not answered");
+        PlainPeer::Options options;
+        options.scale = kScale;
+        options.answerBye = answerBye;
+        options.replies["[GETPARAMS]"] = "[PARAMS]\r\nP4,M,Quelo-4 Plus]\r\n[PARAMEND]";
+        PlainPeerLab peer(kCom, options);
+        ASSERT_TRUE(peer.started());
+        const Outcome id = probe(kIdentify);
+        EXPECT_EQ(id.exitCode, 0) << id.out.toStdString();
+        for (const char* line : {"COM201 1 Quelo-4 Plus", "PressureUnitOfInstrument M\n",
+                                 "SerNumOfChannels SN #00011,SN #00012,SN #00013,SN #00014,"})
+            EXPECT_TRUE(id.out.contains(QString::fromLatin1(line))) << line << "\n" << id.out.toStdString();
+    }
+}
+
 // An analyzer whose serial answer has no "FW:V" in it: its serial and firmware stand where the
 // protocol puts them, so it is identified whole and runs.
 TEST(PlainPeer, AnAnalyzerWithAnotherSerialLayoutIsIdentifiedAndRuns) {

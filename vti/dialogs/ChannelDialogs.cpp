@@ -122,8 +122,10 @@ void ChannelDialogs::DisplayChannelDetails(CQuelo4VTI& vti) {
     vti.setPortCount(0);
     if (!g.gblnAgainRunTest) SelectionState::instance().msUsedChannelHistory.clear();
 
-    // Ports the link server already holds are shown with what was stored when they were opened:
-    // no command reaches an analyzer that another run uses.
+    // Ports the link server already holds are shown with what was stored when they were opened,
+    // and with the channels' status as the analyzer gives it now: that alone is asked of an
+    // analyzer another run uses, "[STATUS]" through the port that run holds (with its reply
+    // wait, up to three tries); nothing else is sent to it.
     QString ports;
     int analyzers = 0;
     std::vector<int> held;
