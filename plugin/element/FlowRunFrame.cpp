@@ -436,6 +436,10 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
         orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });
         return ChannelStop::RunGoesOn;
     }
+    // A stop under way (the user's, waiting for the channel choice or on the analyzers) ends the
+    // run itself, as it finds nothing running any more: a second stop nested in it would end the
+    // run twice and leave the first one a run that is gone.
+    if (m_stopping) return ChannelStop::RunGoesOn;
     const int generation = runGeneration();
     onStopTest();
     // A Yes to the remaining channels has begun a new run inside the stop: its window state,
