@@ -11,9 +11,9 @@
 #include "platform/grid/DesignFont.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 using orvex::GridControl;
 namespace twips = orvex::twips;
