@@ -12,6 +12,7 @@
 #include "host/ITestFilter.h"
 #include "host/Report.h"
 #include "host/TestSetup.h"
+#include "orvex/ElementChecks.h"
 #include "orvex/ErrorText.h"
 #include "orvex/InstrumentLink.h"
 #include "orvex/TestDocument.h"
@@ -193,6 +194,7 @@ void MainWindow::closePage() {
     // tells of a pre-trigger edit first), and every save reloads the presets: a preset just
     // added, still without its spans, would drop out of the page's list.
     if (m_preferencesChanged) savePreferences();
+    const bool limitsLeft = m_dialog && m_page == Page::Limits;
     if (m_dialog) {
         auto dialog = std::move(m_dialog);
         m_dialog.reset();
@@ -202,6 +204,23 @@ void MainWindow::closePage() {
         }
     }
     m_callBack.reset();
+    if (limitsLeft) tellLimitsThatCannotRun(m_pageElement.lock());
+    m_pageElement.reset();
+}
+
+void MainWindow::tellLimitsThatCannotRun(const std::shared_ptr<ITestElement>& element) {
+    const QStringList problems = ElementChecks::limitProblems(element);
+    if (problems.isEmpty()) return;
+    const auto& elements = m_document.elements();
+    const auto at = std::find(elements.begin(), elements.end(), element);
+    if (at == elements.end()) return;
+    const QString which = QStringLiteral("element %1 (%2)")
+                              .arg(static_cast<int>(at - elements.begin()) + 1)
+                              .arg(TestDocument::titleOf(element));
+    QStringList lines;
+    for (const QString& problem : problems)
+        lines << QStringLiteral("%1 cannot be run: %2").arg(which, problem);
+    msgbox::show(lines.join(QStringLiteral("\n")), msgbox::OkOnly + msgbox::Exclamation, QStringLiteral("Orvex"));
 }
 
 void MainWindow::showPage(Page page) {
@@ -236,6 +255,7 @@ void MainWindow::showPage(Page page) {
             setModified(true);
     });
     m_dialog = dialog;
+    if (page != Page::Preferences) m_pageElement = selectedElement();
     dialog->SetCallBack(m_callBack);
     dialog->Dock(m_pageArea);
     placePage();

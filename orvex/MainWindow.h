@@ -67,7 +67,10 @@ protected:
 
 private:
     void refreshList();
+    // Leaves the page on view; leaving the limits page of an element whose limits every
+    // measurement would fail (a High below its Low) says so, as `orvex run` refuses the document.
     void closePage();
+    void tellLimitsThatCannotRun(const std::shared_ptr<ITestElement>& element);
     // The page of the chosen element, of the kind on view (its configuration at first).
     void showChosenPage();
     void placePage();
@@ -80,6 +83,8 @@ private:
     QWidget* m_pageArea;
     QMenu* m_newMenu;
     std::shared_ptr<IDialog> m_dialog;
+    // The element whose page is on view.
+    std::weak_ptr<ITestElement> m_pageElement;
     std::shared_ptr<CallBack> m_callBack;
     Page m_page = Page::None;
     bool m_modified = false;

@@ -192,6 +192,9 @@ signals:
     // Declared for the plug-in; never raised.
     void ShowProgressBar(bool fFlag, int32_t lHwnd, int32_t lLeft, int32_t lTop);
     void UpdateTextStatus();
+    // Raised when channels of the run stopped by their own rules (a volume, a stop time, an alarm),
+    // not at the user's choice: a stop window open meanwhile offers only what still runs.
+    void channelsEnded();
 
 private:
     bool checkTheDetails();

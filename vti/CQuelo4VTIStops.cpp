@@ -290,6 +290,7 @@ bool CQuelo4VTI::StopTestOnCondition(const QString&, int32_t lChannelValue, int3
                 orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { removeRunPortsWithoutChannels(false); });
             if (all) orvex::step(VTI_WHERE("StopTestOnCondition"), [&] { closeThePort(); });
             m_stopAllChannels = all;
+            emit channelsEnded();
             return all;
         },
         false);
@@ -336,6 +337,7 @@ bool CQuelo4VTI::StopErrorChannel(int32_t lChannelValue) {
             c->setAutoStart(false);
         }
         m_errorChannel = lChannelValue;
+        emit channelsEnded();
     });
     return false;
 }

@@ -174,8 +174,17 @@ std::shared_ptr<CQuelo4Result> FlowRunFrame::collectResults(const char* at) {
         orvex::step(at, [&] { data = need(vti)->GetResult(); });
     }
     markLostChannels(vti);
+    showChannelsWithoutRecord(at, data);
     showRunState(vti);
     return data;
+}
+
+void FlowRunFrame::showChannelsWithoutRecord(const char* at, const std::shared_ptr<CQuelo4Result>& data) {
+    orvex::step(at, [&] {
+        if (!mfrmTestGuide || (data && !entryList(data->RunningChannels()).isEmpty())) return;
+        // A pass that parsed no record comes back as none: the panel is handed an empty one.
+        mfrmTestGuide->DisplayIntermediateResults(data ? data : std::make_shared<CQuelo4Result>(), QString(), {});
+    });
 }
 
 namespace {
@@ -185,6 +194,15 @@ QString numbersText(const QStringList& numbers) {
     if (numbers.size() < 2) return numbers.join(QString());
     return numbers.mid(0, numbers.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
            numbers.back();
+}
+
+// "Channel 2 lost. " / "Channels 2 and 3 lost. " before the state of the others, so that a loss is
+// read from the pass that found it, also while other channels measure or wait for hours.
+QString withLostNamed(const QStringList& lost, const QString& state) {
+    if (lost.isEmpty()) return state;
+    return (lost.size() == 1 ? QStringLiteral("Channel %1 lost. ") : QStringLiteral("Channels %1 lost. "))
+               .arg(numbersText(lost)) +
+           state;
 }
 
 } // namespace
@@ -221,6 +239,8 @@ void FlowRunFrame::showRunState(const std::shared_ptr<CQuelo4VTI>& vti) {
                             numbersText(lost));
         else
             text = tr4(QStringLiteral("20227::Test in progress, press stop to discontinue"));
+        // The text that says nothing measures any more names the lost channels itself.
+        if (measuring || !waiting.isEmpty()) text = withLostNamed(lost, text);
         if (m_stateShown == text) return;
         m_stateShown = text;
         mfrmTestGuide->StatusBarText(text);
@@ -422,6 +442,10 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
         orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });
         return ChannelStop::RunGoesOn;
     }
+    // A stop under way (the user's, waiting for the channel choice or on the analyzers) ends the
+    // run itself, as it finds nothing running any more: a second stop nested in it would end the
+    // run twice and leave the first one a run that is gone.
+    if (m_stopping) return ChannelStop::RunGoesOn;
     const int generation = runGeneration();
     onStopTest();
     // A Yes to the remaining channels has begun a new run inside the stop: its window state,

@@ -74,6 +74,11 @@ protected:
     void ResultTick(const std::shared_ptr<CQuelo4Result>& data);
     // A tick's collection pass: the access object's results, and its lost channels marked.
     std::shared_ptr<CQuelo4Result> collectResults(const char* at);
+    // A pass that brought no record of any channel (every pump waits, or none measures yet) goes
+    // to the live panel all the same: the tick's intake, which shows a pass with records, leaves
+    // it out, and the channel on view would show its units alone rather than that it waits for
+    // its pump or was lost and has no reading.
+    void showChannelsWithoutRecord(const char* at, const std::shared_ptr<CQuelo4Result>& data);
     // The remaining stop time of each of the tick's channels that delivered data and has a stop
     // time: kept in its store and shown in the window.
     void showRemainingTimes(const char* at, const std::shared_ptr<CQuelo4VTI>& vti, FTestGuide& window,
@@ -114,6 +119,8 @@ private:
     // The status line names the auto-start channels that wait for their pumps to be started;
     // once none waits and a lost channel is all that is left (every other channel ended), it says
     // that nothing measures any more and that Stop ends the test; otherwise it is the run's own.
+    // A lost channel is named in front of it from the pass that found it ("Channel 2 lost. Test
+    // in progress, ..."), while the others still measure or wait.
     // Nothing is written once the run's stop has begun.
     void showRunState(const std::shared_ptr<CQuelo4VTI>& vti);
     // The verdict the result will be handed over with, judged now that the run has stopped (the

@@ -102,6 +102,7 @@ FTestGuide::FTestGuide(QWidget* parent) : QDialog(parent) {
         orvex::step(WHERE("Form_Load"), [&] {
             m_livePanels[i] = factory->createLivePanel(kTestTypes[i].id, m_contents);
             m_livePanels[i]->setVisible(false);
+            m_livePanelFoot[i] = footOf(*m_livePanels[i]);
             // The panels' re-test requests become the window's own event, texts unchanged.
             connect(m_livePanels[i], &ILivePanel::RetestTheChannel, this, &FTestGuide::RetestTheChannel);
         });
@@ -346,9 +347,26 @@ void FTestGuide::showEvent(QShowEvent* event) {
     formResize();
 }
 
+int FTestGuide::footOf(const QWidget& panel) {
+    // Hidden controls count: the Re-test button shows only once a channel stopped on an alarm.
+    int foot = 0;
+    for (const QWidget* control : panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        foot = std::max(foot, orvex::twips::geometryOf(control).bottom() + 1);
+    return foot;
+}
+
+void FTestGuide::keepLivePanelWhole(int toolbarHeight) {
+    const int i = typeIndex(testId());
+    if (i < 0 || isMaximized() || isFullScreen()) return;
+    const int need = toolbarHeight + orvex::XTgContentPane::kButtonRowHeight + m_livePanelFoot[size_t(i)];
+    if (orvex::twips::toPixelsY(need) > minimumHeight()) setMinimumHeight(orvex::twips::toPixelsY(need));
+}
+
 void FTestGuide::layoutContents() {
-    const QRect inner = orvex::twips::fromPixels(rect());
     const int toolbarHeight = orvex::twips::geometryOf(m_toolbar).height();
+    // May make the window taller: its size is read after.
+    keepLivePanelWhole(toolbarHeight);
+    const QRect inner = orvex::twips::fromPixels(rect());
     if (inner.height() < toolbarHeight) return; // the move fails and is skipped
     orvex::twips::place(m_contents, QRect(0, 0, inner.width(), inner.height() - toolbarHeight));
 }

@@ -169,6 +169,13 @@ private:
     void EmptyMenu();
     void requestCurrentPage();
     void layoutContents();
+    // The window is never lower than the live panel of its test type needs below the toolbar
+    // (the toolbar grows by a line when its status does not fit beside the buttons, as the PCA
+    // toolbar's with its trigger button while a test runs): the panel's foot, where its stopped
+    // status and Re-test button are, stays in view. A window the user made taller keeps its size.
+    void keepLivePanelWhole(int toolbarHeight);
+    // The lowest edge of a live panel's controls as designed (twips), hidden ones too.
+    static int footOf(const QWidget& panel);
     void formResize();
     void placeAlert();
     std::shared_ptr<IGuideResult> typedResult() const;
@@ -177,6 +184,7 @@ private:
     orvex::XTgToolbar* m_toolbar;
     orvex::XTgContentPane* m_contents;
     std::array<QPointer<ILivePanel>, 4> m_livePanels;
+    std::array<int, 4> m_livePanelFoot{};
     std::array<QPointer<IResultView>, 4> m_resultViews;
     XGraph* m_graph;
     XHtmlHelp* m_help;

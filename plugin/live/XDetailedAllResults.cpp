@@ -322,12 +322,17 @@ void XDetailedAllResults::CmbCh_Click(int index) {
         if (rows == 0 || channel.isEmpty()) return;
         if (data.isEmpty()) {
             // A channel without data yet shows zeros, once its rows exist; one that waits for its
-            // pump or was lost before its first record shows "no reading", as the live panel
-            // does: zeros would read as a pump at rest.
+            // pump or was lost before its first record shows "no reading" in rows of its own, as
+            // the live panel does: zeros would read as a pump at rest.
             const bool noReading =
                 XTempResultsFrame::channelState(channel.toInt()) != XTempResultsFrame::ChannelState::Measures;
             const QString text =
                 noReading ? QString::fromLatin1(XTempResultsFrame::kNoReading) : QStringLiteral("0");
+            // Its rows are written as a channel with a record writes them: while no channel of
+            // the run has a record, nothing else would, and the grid showed its heads alone.
+            if (noReading)
+                for (int r = 1; r <= rows; ++r)
+                    orvex::step(where, [&] { writeCaption(r, captions.at(r - 1)); });
             if (m_grid->rows() >= 1) {
                 for (int r = 1; r <= rows; ++r)
                     writeCell(r, column, text);

@@ -354,6 +354,8 @@ void XTempResultsFrame::DisplayResults(const std::shared_ptr<CQuelo4Result>& cqr
             }
             return;
         }
+        // The channel's first record ends its wait: the red line said so until now.
+        if (m_waitShown) updateStoppedStatus();
         showRecord(lastRecordFields(m_design.testType, value));
     });
 }
@@ -470,6 +472,7 @@ void XTempResultsFrame::updateStoppedStatus() {
     case ChannelState::Measures:
         break;
     }
+    m_waitShown = text == QLatin1String("Waits for its pump");
     m_status->setText(text);
 }
 

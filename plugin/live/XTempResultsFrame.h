@@ -224,6 +224,8 @@ private:
     void UserControl_Resize();
 
     std::array<QFrame*, 7> m_valueFrames{};
+    // The red line says that the channel on view waits for its pump (until its first record).
+    bool m_waitShown = false;
     std::vector<QLabel*> m_flowLabels;
 };
 

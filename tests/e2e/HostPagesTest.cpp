@@ -47,6 +47,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -441,6 +442,70 @@ INSTANTIATE_TEST_SUITE_P(EveryTestType, LimitsPage,
                                            LimitCase{200, "occlusion", "321"},
                                            LimitCase{300, "dualflow", "12.25"}, LimitCase{400, "pca", "9.5"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Limits in the wrong order, typed as the lab typed them (High -30, Low -25 of a measurement
+// whose sides are percentages of the preset): the page says so when the user leaves it, in the
+// words `orvex run` refuses such a document with, and not again when nothing is wrong.
+TEST_F(HostPages, LimitsInTheWrongOrderAreNamedWhenThePageIsLeft) {
+    TestDocument doc(plugIn());
+    auto window = windowWith(doc, 100);
+    clickToolbar(*window, "limits");
+    auto* view = pageOf<orvex::LimitView>(*window);
+    ASSERT_TRUE(view);
+    QTableWidget* table = view->table();
+    // The first row whose expression takes its values as percentages of the preset.
+    int row = -1;
+    for (int r = 0; r < table->rowCount() && row < 0; ++r)
+        if (const auto* item = table->item(r, orvex::LimitView::ColExpression); item && item->text().contains('%'))
+            row = r;
+    if (row < 0) {
+        for (int r = 0; r < table->rowCount() && row < 0; ++r)
+            if (auto* box = qobject_cast<QComboBox*>(table->cellWidget(r, orvex::LimitView::ColExpression));
+                box && box->currentText().contains('%'))
+                row = r;
+    }
+    if (row < 0) {
+        // None by default: the user picks the percentage expression for the first row.
+        row = 0;
+        auto* box = qobject_cast<QComboBox*>(table->cellWidget(row, orvex::LimitView::ColExpression));
+        ASSERT_TRUE(box);
+        box->setCurrentText("X+(X*Y%)");
+    }
+    const auto type = [&](int column, const char* text) {
+        const QRect cell = table->visualItemRect(table->item(row, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor) << "no cell editor";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return table->item(row, column)->text() == text; }, 5000));
+    };
+    type(orvex::LimitView::ColHigh, "-30");
+    type(orvex::LimitView::ColLow, "-25");
+    orvex::test::screenshot(*window, "e2e", "pages-limits-wrong-order");
+    const int before = boxes.requests().size();
+    clickToolbar(*window, "configuration");
+    EXPECT_EQ(window->currentPage(), MainWindow::Page::Configuration);
+    ASSERT_EQ(boxes.requests().size(), before + 1);
+    const QString said = boxes.requests().back().text;
+    EXPECT_TRUE(said.contains(QRegularExpression(
+        "element 1 \\(.+\\) cannot be run: the limit .+ of the standard .+ has High -30 below Low -25 "
+        "\\(Expression \".*%.*\"\\): every measurement would fail it; give it a High above its Low")))
+        << said.toStdString();
+
+    // In the right order, the page is left without a word.
+    clickToolbar(*window, "limits");
+    view = pageOf<orvex::LimitView>(*window);
+    ASSERT_TRUE(view);
+    table = view->table();
+    type(orvex::LimitView::ColLow, "-35");
+    const int after = boxes.requests().size();
+    clickToolbar(*window, "configuration");
+    EXPECT_EQ(boxes.requests().size(), after);
+}
 
 // ------------------------------------------------------------------ preferences
 

@@ -6,7 +6,8 @@
 // result handed to the host says, Failed; the status no longer says a test is in progress once it
 // is over, and while only the lost channel is left it tells the user that nothing measures and to
 // press Stop. The live panel and the four-pane view's grid show no zeros as readings of the
-// channel without reading.
+// channel without reading. A channel lost while another measures is named on the status line at
+// once; a run where no channel has a record yet shows "no reading" from its first pass.
 // Screenshots in build/screenshots/element/.
 #include "tests/e2e/ElementRunFixture.h"
 
@@ -47,24 +48,30 @@ struct Said {
 };
 
 // The simulator's auto-start pumps wait an hour of its clock: a pump starts only by hand.
-class NoReadingWindow : public ElementRunFixture, public ::testing::WithParamInterface<bool> {
+class WaitingPumps : public ElementRunFixture {
 protected:
     // Analyzers of each test's own: a case unplugs one.
     static void SetUpTestSuite() {}
     static void TearDownTestSuite() {}
+    // How many analyzers the case has, and its channel choice.
+    virtual int analyzers() const { return 2; }
+    virtual std::vector<Choice> channels() const {
+        // Test channel 1 on the first analyzer, 2 on the second.
+        return {choice(0, 1, 1), choice(1, 1, 2)};
+    }
     void SetUp() override {
         bool ok = false;
         double scale = qEnvironmentVariable("ORVEX_TIME_SCALE").toDouble(&ok);
         if (!ok || scale <= 0) scale = 20;
-        const QString notStarted = tryStartAnalyzers(2, scale, {"--autostart-delay", "3600"});
+        const QString notStarted = tryStartAnalyzers(analyzers(), scale, {"--autostart-delay", "3600"});
         ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
         ElementRunFixture::SetUp();
-        // Test channel 1 on the first analyzer, 2 on the second; priming answered with Autostart.
+        // Priming answered with Autostart.
         IChannelAnswers::setDefaultFactory([this]() -> std::shared_ptr<IChannelAnswers> {
             HandedInAnswers::Settings s;
             const QList<int> ports = comPorts();
             s.scanPorts.assign(ports.begin(), ports.end());
-            s.channels = {choice(0, 1, 1), choice(1, 1, 2)};
+            s.channels = channels();
             s.primeAnswer = IChannelAnswers::PrimeAnswer::AutoStart;
             lastAnswers = std::make_shared<HandedInAnswers>(s);
             return lastAnswers;
@@ -93,8 +100,9 @@ protected:
     }
     // The four-pane view opened from the toolbar: channel 2's column of its grid (in the pane
     // that shows it, listing channels 1, 2 and 1 again) after one tick of the grid; the view is
-    // left again by its exit button.
-    static QStringList fourPaneColumnOfChannel2(FTestGuide& w, const QString& shot) {
+    // left again by its exit button. `firstColumn`: channel 1's column of that pane.
+    static QStringList fourPaneColumnOfChannel2(FTestGuide& w, const QString& shot,
+                                                QStringList* firstColumn = nullptr) {
         QStringList column;
         emit w.xtbToolbar()->ButtonClick(w.xtbToolbar()->Item(FTestGuide::kFourChannelButton), false);
         auto* view = qobject_cast<XFullscreenView*>(w.xfvFullscreen());
@@ -104,9 +112,11 @@ protected:
             if (!grid || !grid->isVisible()) continue;
             grid->Timer1_Timer();
             QApplication::processEvents();
-            if (grid->CmbCh(1)->currentText() == "2")
-                for (int r = 1; r <= grid->vbalGrid0()->rows(); ++r)
-                    column << grid->vbalGrid0()->cellText(r, 3);
+            if (grid->CmbCh(1)->currentText() != "2") continue;
+            for (int r = 1; r <= grid->vbalGrid0()->rows(); ++r) {
+                column << grid->vbalGrid0()->cellText(r, 3);
+                if (firstColumn) *firstColumn << grid->vbalGrid0()->cellText(r, 2);
+            }
         }
         orvex::test::screenshot(w, "element", shot);
         QTest::mouseClick(view->CmdExit1(), Qt::LeftButton);
@@ -116,7 +126,16 @@ protected:
     static QStringList values(const XTempResultsFlow& p) {
         return {p.lblPressure()->text(), p.lblMeanFlow()->text(), p.lblAvgFlow()->text()};
     }
+    // The window's status text, each time it changed.
+    static void keepStatusTexts(FTestGuide& w, QStringList& texts) {
+        orvex::TgStatusPanel* panel = w.xtbToolbar()->StatusPanel();
+        QObject::connect(panel, &orvex::TgStatusPanel::contentChanged, panel, [&texts, panel] {
+            if (texts.isEmpty() || texts.back() != panel->Text()) texts << panel->Text();
+        });
+    }
 };
+
+class NoReadingWindow : public WaitingPumps, public ::testing::WithParamInterface<bool> {};
 
 } // namespace
 
@@ -234,3 +253,148 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoReadingWindow, ::testing::Values(false, true),
                              return info.param ? std::string("LostBeforeItsFirstReading")
                                                : std::string("PumpNeverStarted");
                          });
+
+// Channel 2's analyzer unplugged while its pump waited, then channel 1's pump started by hand:
+// channel 1 measures on for minutes. From the pass that finds channel 2 lost, the status line
+// names it, while channel 1 still measures, and not only once nothing measures any more.
+TEST_F(WaitingPumps, ALostChannelIsNamedWhileAnotherMeasures) {
+    const int com3 = comPorts().at(0);
+    const int com4 = comPorts().at(1);
+    // Channel 1: 120 ml/h until 100 ml, far beyond the test's end (the user stops it).
+    auto e = element<CTestFlow, CConfigFlow>(100, {"120#100#0#00:00:00", "120#1#0#00:00:00"});
+    ASSERT_TRUE(e);
+    std::dynamic_pointer_cast<CConfigFlow>(e->Configuration())->setAutoStart(true);
+    const auto setup = setupWithLimit(*e, "MAVGFR", "ml/h", 150, 90);
+    ASSERT_TRUE(setup);
+
+    QStringList said;
+    QString whileChannel1Measures;
+    QString redLineOfChannel1 = "(not read)";
+    bool channel1Measured = false;
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [&](FTestGuide& w) {
+                keepStatusTexts(w, said);
+                click(w, Toolbar::Start);
+            })
+        .when(
+            "both pumps wait",
+            [&](FTestGuide& w) {
+                const auto one = run(*e, 1);
+                const auto two = run(*e, 2);
+                return running(w) && one && two && one->WaitingForPump() && two->WaitingForPump();
+            },
+            [&](FTestGuide&) {
+                EXPECT_TRUE(simulator().vanish(com4));
+                EXPECT_TRUE(simulator().flowNow(com3, 1));
+            })
+        .when(
+            "channel 2 found lost while channel 1 measures",
+            [&](FTestGuide& w) {
+                const auto one = run(*e, 1);
+                const auto two = run(*e, 2);
+                return running(w) && one && two && two->CommStatus() != 0 && !one->WaitingForPump() &&
+                       !one->EndTest() && !e->tickBusy() && !e->collecting();
+            },
+            [&](FTestGuide& w) {
+                whileChannel1Measures = w.xtbToolbar()->StatusPanel()->Text();
+                // The live panel shows channel 1, whose wait ended with its first record.
+                if (auto* panel = qobject_cast<XTempResultsFlow*>(w.livePanel(100)))
+                    redLineOfChannel1 = panel->lblTestStoppedStatus()->text();
+                orvex::test::screenshot(w, "element", "lost-while-another-measures");
+            })
+        .when(
+            "stop", [&](FTestGuide& w) { return running(w) && !e->tickBusy() && !e->collecting(); },
+            [&](FTestGuide& w) {
+                const auto one = run(*e, 1);
+                channel1Measured = one && !one->EndTest() && !one->StoreData().isEmpty();
+                click(w, Toolbar::Stop);
+            })
+        .nextWhen("run over", runOver, 120);
+    perform(e, setup);
+
+    EXPECT_TRUE(channel1Measured) << "channel 1 was to measure still when the user stopped";
+    EXPECT_EQ(whileChannel1Measures, "Channel 2 lost. Test in progress, press stop to discontinue");
+    EXPECT_EQ(redLineOfChannel1, "");
+    // Once named, the loss stays on the status line until the stop clears it.
+    qsizetype named = 0;
+    while (named < said.size() && !said.at(named).startsWith("Channel 2 lost.")) ++named;
+    ASSERT_LT(named, said.size()) << said.join(" | ").toStdString();
+    for (qsizetype i = named; i < said.size() && !said.at(i).isEmpty(); ++i)
+        EXPECT_TRUE(said.at(i).startsWith("Channel 2 lost.")) << said.join(" | ").toStdString();
+}
+
+// One analyzer, both auto-start pumps never started: no channel of the run ever has a record.
+class NothingRecorded : public WaitingPumps {
+protected:
+    int analyzers() const override { return 1; }
+    std::vector<Choice> channels() const override { return {choice(0, 1, 1), choice(0, 2, 2)}; }
+};
+
+// From the first pass on, the live panel says that the channel on view waits for its pump and has
+// no reading, and the four-pane view's grid lists its rows with "no reading" for both channels,
+// before Stop and after it: as once one channel has records, not the units alone and a grid of
+// column heads without rows.
+TEST_F(NothingRecorded, TheWindowSaysNoReadingFromTheStart) {
+    auto e = element<CTestFlow, CConfigFlow>(100, {"120#1#0#00:00:00", "120#1#0#00:00:00"});
+    ASSERT_TRUE(e);
+    std::dynamic_pointer_cast<CConfigFlow>(e->Configuration())->setAutoStart(true);
+    const auto setup = setupWithLimit(*e, "MAVGFR", "ml/h", 150, 90);
+    ASSERT_TRUE(setup);
+
+    QStringList said;
+    QStringList panelWhileWaiting, panelAfterStop;
+    QString redLineWhileWaiting, redLineAfterStop;
+    QStringList grid1, grid2, grid1AfterStop, grid2AfterStop;
+    const auto panelOf = [](FTestGuide& w) { return qobject_cast<XTempResultsFlow*>(w.livePanel(100)); };
+    script
+        .when(
+            "start", [](FTestGuide& w) { return buttonEnabled(w, Toolbar::Start); },
+            [&](FTestGuide& w) {
+                keepStatusTexts(w, said);
+                click(w, Toolbar::Start);
+            })
+        .when(
+            "both pumps wait, and the status says so",
+            [&](FTestGuide& w) {
+                return running(w) && !e->tickBusy() && !e->collecting() &&
+                       w.xtbToolbar()->StatusPanel()->Text() == "Channels 1 and 2 wait for their pumps to start";
+            },
+            [&](FTestGuide& w) {
+                QApplication::processEvents();
+                XTempResultsFlow* panel = panelOf(w);
+                ASSERT_TRUE(panel);
+                EXPECT_EQ(panel->lblChnnelSelected()->currentText(), "1");
+                panelWhileWaiting = values(*panel);
+                redLineWhileWaiting = panel->lblTestStoppedStatus()->text();
+                orvex::test::screenshot(w, "element", "nothing-recorded-waiting");
+                grid2 = fourPaneColumnOfChannel2(w, "nothing-recorded-four-panes", &grid1);
+                click(w, Toolbar::Stop);
+            })
+        .when(
+            "run over", runOver,
+            [&](FTestGuide& w) {
+                QApplication::processEvents();
+                XTempResultsFlow* panel = panelOf(w);
+                ASSERT_TRUE(panel);
+                panelAfterStop = values(*panel);
+                redLineAfterStop = panel->lblTestStoppedStatus()->text();
+                orvex::test::screenshot(w, "element", "nothing-recorded-end");
+                grid2AfterStop = fourPaneColumnOfChannel2(w, "nothing-recorded-four-panes-end", &grid1AfterStop);
+                click(w, Toolbar::Next);
+            },
+            120);
+    perform(e, setup);
+
+    const QStringList noReading(3, "no reading");
+    EXPECT_EQ(panelWhileWaiting, noReading);
+    EXPECT_EQ(redLineWhileWaiting, "Waits for its pump");
+    EXPECT_EQ(panelAfterStop, noReading);
+    EXPECT_EQ(redLineAfterStop, "Test stopped");
+    const QStringList column(8, "no reading");
+    EXPECT_EQ(grid1, column);
+    EXPECT_EQ(grid2, column);
+    EXPECT_EQ(grid1AfterStop, column);
+    EXPECT_EQ(grid2AfterStop, column);
+}

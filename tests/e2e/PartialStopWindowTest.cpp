@@ -20,8 +20,10 @@
 #include "vti/CQuelo4VTI.h"
 #include "vti/dialogs/ChannelDialogs.h"
 #include "vti/dialogs/FStopTestChannels.h"
+#include "vti/dialogs/RunGrid.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 
@@ -52,10 +54,39 @@ protected:
             HandedInAnswers::Settings s;
             const QList<int> ports = comPorts();
             s.scanPorts.assign(ports.begin(), ports.end());
-            s.channels = {choice(0, 1, 1), choice(0, 2, 2), choice(1, 1, 3), choice(1, 2, 4)};
+            s.channels = chosen;
             lastAnswers = std::make_shared<StopInTheWindow>(s);
             return lastAnswers;
         });
+    }
+
+    // The channels the run takes: test channels 1 and 2 on the first analyzer, 3 and 4 on the
+    // second.
+    std::vector<Choice> chosen = {choice(0, 1, 1), choice(0, 2, 2), choice(1, 1, 3), choice(1, 2, 4)};
+
+    // The test channels the stop window offers (a cell with a box), and those of them checked.
+    static std::vector<int> offeredChannels(const orvex::GridControl& grid, bool checkedOnly) {
+        std::vector<int> numbers;
+        for (int r = 1; r <= grid.rows(); r += 3)
+            for (int c = 2; c <= 5 && c <= grid.columns(); ++c) {
+                const int icon = grid.cellIcon(r, c);
+                if (icon == -1 || (checkedOnly && icon != RunGrid::CheckedIcon)) continue;
+                numbers.push_back(grid.cellText(r, c).remove("Ch #").trimmed().toInt());
+            }
+        return numbers;
+    }
+    // Clicks the box of the test channel in the stop window; false when it offers none.
+    static bool clickChannel(orvex::GridControl& grid, int testChannel) {
+        for (int r = 1; r <= grid.rows(); r += 3)
+            for (int c = 2; c <= 5 && c <= grid.columns(); ++c)
+                if (grid.cellIcon(r, c) != -1 &&
+                    grid.cellText(r, c).remove("Ch #").trimmed().toInt() == testChannel) {
+                    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                                      grid.visualRect(grid.model()->index(r - 1, c - 1)).center());
+                    QApplication::processEvents();
+                    return true;
+                }
+        return false;
     }
 
     // The simulator's clock from the first `from` line the analyzer at `com` received to the
@@ -173,4 +204,102 @@ TEST_F(PartialStopWindow, TheOtherChannelsRunToTheirOwnStopRules) {
     ASSERT_TRUE(e->Result());
     EXPECT_NE(e->Result()->Status(), 2) << "nothing failed";
     EXPECT_NE(e->Result()->Status(), 3) << "nothing aborted";
+}
+
+// Two channels on one analyzer, 120 ml/h until 1 ml and until 2 ml. The user presses Stop and,
+// while the stop window waits for a choice, checks channel 2's box and clicks nothing more: channel
+// 1 reaches its volume, then channel 2. The window follows the run: once channel 1 has ended it
+// offers channel 2 alone, the user's check kept; once nothing runs any more it goes by itself, and
+// the run ends as a run that reached its rules does. No volume notice is told while the stop window
+// still offers the channel it is about (it would come over or under a window that no longer says
+// what runs).
+TEST_F(PartialStopWindow, TheStopWindowFollowsARunThatEndsByItself) {
+    chosen = {choice(0, 1, 1), choice(0, 2, 2)};
+    auto e = element<CTestFlow, CConfigFlow>(100, {"120#1#0#00:00:00", "120#2#0#00:00:00"});
+    ASSERT_TRUE(e);
+    auto setup = std::make_shared<orvex::TestSetup>();
+    // What the stop window offered when each volume notice was told (nothing: it was gone).
+    QMap<QString, std::vector<int>> offeredAtNotice;
+    answerBox = [&](const orvex::msgbox::Request& r) {
+        const FStopTestChannels* s = stopWindow();
+        offeredAtNotice[r.text] = s && s->isVisible() ? offeredChannels(*s->grid(), false) : std::vector<int>{};
+        return r.defaultAnswer();
+    };
+    std::vector<int> offeredAtFirst, checkedAtFirst, offeredAfterChannel1, checkedAfterChannel1;
+    bool goneByItself = false;
+    script.start()
+        .whenThenGoOn(
+            "five seconds in",
+            [&](FTestGuide& w) { return running(w) && elapsedOf(*e, 1) >= 5 && elapsedOf(*e, 2) >= 5; },
+            [](FTestGuide& w) { click(w, Toolbar::Stop); })
+        .when(
+            "the stop window",
+            [](FTestGuide&) {
+                auto* s = stopWindow();
+                return s && s->isVisible();
+            },
+            [&](FTestGuide&) {
+                FStopTestChannels* s = stopWindow();
+                EXPECT_TRUE(clickChannel(*s->grid(), 2));
+                offeredAtFirst = offeredChannels(*s->grid(), false);
+                checkedAtFirst = offeredChannels(*s->grid(), true);
+                orvex::test::screenshot(*s, "element", "stop-window-run-ends-first");
+            })
+        .when(
+            "channel 1 at its volume", [&](FTestGuide&) { return hasBox(volumeText(1)); },
+            [&](FTestGuide& w) {
+                if (FStopTestChannels* s = stopWindow(); s && s->isVisible()) {
+                    offeredAfterChannel1 = offeredChannels(*s->grid(), false);
+                    checkedAfterChannel1 = offeredChannels(*s->grid(), true);
+                    orvex::test::screenshot(*s, "element", "stop-window-run-ends-channel-1-ended");
+                }
+                orvex::test::screenshot(w, "element", "stop-window-run-ends-channel-1-ended-window");
+            })
+        .when(
+            "channel 2 at its volume", [&](FTestGuide&) { return hasBox(volumeText(2)) && !e->tickBusy(); },
+            [&](FTestGuide&) {
+                QApplication::processEvents();
+                FStopTestChannels* s = stopWindow();
+                goneByItself = !s || !s->isVisible();
+                // A window left behind is closed as the user would, so that the run can end.
+                if (!goneByItself) QTest::mouseClick(s->cancelButton(), Qt::LeftButton);
+            })
+        .when(
+            "the run over by itself", runOver,
+            [&](FTestGuide& w) {
+                QApplication::processEvents();
+                orvex::test::screenshot(w, "element", "stop-window-run-ends-end");
+                click(w, Toolbar::Next);
+            },
+            120);
+    perform(e, setup);
+
+    // The stop window was opened on both channels, with the user's check on channel 2.
+    EXPECT_EQ(offeredAtFirst, (std::vector<int>{1, 2}));
+    EXPECT_EQ(checkedAtFirst, std::vector<int>{2});
+    // Once channel 1 had ended it offered channel 2 alone, still checked.
+    EXPECT_EQ(offeredAfterChannel1, std::vector<int>{2});
+    EXPECT_EQ(checkedAfterChannel1, std::vector<int>{2});
+    // It went by itself, and no notice came while it offered the channel the notice was about.
+    EXPECT_TRUE(goneByItself);
+    for (int n : {1, 2}) {
+        ASSERT_TRUE(offeredAtNotice.contains(volumeText(n))) << n << ": " << boxTexts().join(" | ").toStdString();
+        const std::vector<int>& offered = offeredAtNotice.value(volumeText(n));
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), n), 0) << "the notice of channel " << n;
+        EXPECT_EQ(boxTexts().count(volumeText(n)), 1) << n;
+    }
+    // The run ended as one whose channels reached their volumes: each channel stopped once on
+    // its analyzer, the port closed, nothing failed or aborted.
+    const QStringList a = wire(comPorts().at(0));
+    EXPECT_EQ(count(a, "[END,1]"), 1) << a.join(" ").toStdString();
+    EXPECT_EQ(count(a, "[END,2]"), 1) << a.join(" ").toStdString();
+    EXPECT_TRUE(a.contains("[BYE]"));
+    ASSERT_EQ(setup->committed().size(), 1u);
+    ASSERT_TRUE(e->Result());
+    EXPECT_NE(e->Result()->Status(), 2) << "nothing failed";
+    EXPECT_NE(e->Result()->Status(), 3) << "nothing aborted";
+    for (int n : {1, 2}) {
+        ASSERT_TRUE(store(*e, n)) << n;
+        EXPECT_GE(value(*e, n, "VOL"), n - 0.1) << n;
+    }
 }

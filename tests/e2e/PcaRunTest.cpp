@@ -18,6 +18,8 @@
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/interfaces/ILivePanel.h"
 #include "plugin/result/ResultFrame.h"
+#include "platform/grid/Twips.h"
+#include "host/XTgContentPane.h"
 #include "tests/support/PrintedReport.h"
 #include "tests/support/Screenshot.h"
 #include "vti/CChannelRun.h"
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 
 using namespace OrvexQuelo4;
@@ -170,4 +173,53 @@ TEST_F(PcaRun, BolusInTheLockoutFailsItsChannel) {
                                                  review + QStringLiteral("/pca_report")}),
             0);
     }
+}
+
+// Two PCA channels on one analyzer at the window's own size; channel 1's analyzer reports an air
+// bubble while both run. Channel 1 stops on the alarm, and the live panel, showing it, says "Test
+// stopped" with its Re-test button, while channel 2 runs on and the toolbar (the trigger button
+// beside the status) takes a second row for the status line. The whole window is shot: nothing
+// covers or cuts the foot of the live panel, where the button is.
+TEST_F(PcaRun, TheRetestOfAnAlarmStoppedChannelShowsWholeInTheWindow) {
+    handChannels({choice(0, 1, 1), choice(0, 2, 2)});
+    auto e = pcaElement({"1#10#00:20#0#0.5#0#0#00:00:00", "1#10#00:20#0#0.5#0#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    bool offered = false;
+    int toolbarRows = 0;
+    QRect button, panelShown;
+    script.start()
+        .when(
+            "both channels deliver",
+            [&](FTestGuide& w) {
+                return running(w) && e->vti() && !e->vti()->Channel("1", true)->StoreData().isEmpty() &&
+                       !e->vti()->Channel("2", true)->StoreData().isEmpty();
+            },
+            [&](FTestGuide&) { EXPECT_TRUE(simulator().injectEvent(comPorts().at(0), 1, 'b')); })
+        .when(
+            "channel 1 stopped on its alarm, its re-test offered",
+            [&](FTestGuide& w) {
+                QPushButton* retest = w.livePanel(400)->findChild<QPushButton*>("cmdRestart");
+                return running(w) && retest && retest->isVisibleTo(&w) && !e->tickBusy();
+            },
+            [&](FTestGuide& w) {
+                QApplication::processEvents();
+                offered = true;
+                ILivePanel* panel = w.livePanel(400);
+                QPushButton* retest = panel->findChild<QPushButton*>("cmdRestart");
+                EXPECT_EQ(panel->findChild<QComboBox*>()->currentText(), "1");
+                toolbarRows = w.xtbToolbar()->height() > orvex::twips::toPixelsY(orvex::XTgToolbar::kHeight) ? 2 : 1;
+                // Where the button is and what of the panel shows, in the window.
+                button = QRect(retest->mapTo(&w, QPoint(0, 0)), retest->size());
+                panelShown = QRect(panel->mapTo(&w, QPoint(0, 0)), panel->size()) &
+                             QRect(w.xcpContents()->mapTo(&w, QPoint(0, 0)), w.xcpContents()->size());
+                orvex::test::screenshot(w, "element", "pca_retest_offered");
+                click(w, Toolbar::Stop);
+            })
+        .nextWhen("run over", runOver, 120);
+    perform(e, setup);
+
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(toolbarRows, 2) << "the case is the toolbar with the status on its own row";
+    EXPECT_TRUE(panelShown.contains(button)) << "button at " << button.y() << "+" << button.height()
+                                             << ", panel shown down to " << panelShown.bottom();
 }

@@ -338,6 +338,11 @@ bool ChannelDialogs::chooseChannelsToStop(CQuelo4VTI& vti) {
                 if (const auto run = access->Channel(QString::number(number), true))
                     run->setTestStopStatus(true);
             });
+            // The run goes on while the window waits for a choice: channels that reach their
+            // rules meanwhile drop out of it, and it goes once nothing runs any more.
+            QObject::connect(&vti, &CQuelo4VTI::channelsEnded, &window, [&window, access] {
+                if (access) window.followRuns(runsOf(*access));
+            });
             window.StopChannel(MConstants::TestGuideSetting());
             return window.CancelClicked();
         },

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 using orvex::GridControl;
 namespace twips = orvex::twips;
@@ -74,6 +75,23 @@ void FStopTestChannels::StopChannel(bool topMost) {
         if (topMost) MConstants::MakeTopMostForm(this);
         m_unloaded = false;
         exec();
+    });
+}
+
+void FStopTestChannels::followRuns(const std::vector<RunGrid::RunView>& runs) {
+    orvex::guarded("OrvexQuelo4vti.FStopTestChannels.followRuns", [&] {
+        if (m_unloaded || !isVisible()) return;
+        const bool running = std::any_of(runs.begin(), runs.end(),
+                                         [](const RunGrid::RunView& run) { return !run.TestStopStatus; });
+        if (!running) {
+            unload();
+            m_cancelClicked = false;
+            return;
+        }
+        m_grid->setRedraw(false);
+        for (const RunGrid::RunView& run : runs)
+            if (run.TestStopStatus) RunGrid::dropStopMark(*m_grid, run.OrgChnNumber);
+        m_grid->setRedraw(true);
     });
 }
 

@@ -26,6 +26,11 @@ public:
     void Initialize(const ChannelLists& lists, const std::vector<RunGrid::RunView>& runs, StopRequest stop);
     // Modal display, top-most first when asked; returns once the window has gone.
     void StopChannel(bool topMost);
+    // The run as it stands now, while the window is open (channels ended by their own rules):
+    // the grid offers only the channels still running, the user's checks on them kept; with
+    // none left the window goes by itself, as a Stop with nothing more to stop (the run ends as
+    // its channels did).
+    void followRuns(const std::vector<RunGrid::RunView>& runs);
     bool CancelClicked() const { return m_cancelClicked; }
 
     orvex::GridControl* grid() const { return m_grid; }

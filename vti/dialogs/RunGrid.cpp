@@ -129,6 +129,23 @@ bool RunGrid::toggleStopMark(GridControl& grid, int row, int col) {
     return true;
 }
 
+void RunGrid::dropStopMark(GridControl& grid, int orgChnNumber) {
+    for (int r = 1; r <= grid.rows(); r += 3)
+        for (int c = 2; c <= 5 && c <= grid.columns(); ++c) {
+            if (grid.cellIcon(r, c) == -1) continue;
+            const QString text = grid.cellText(r, c);
+            const QString number = QString(text).remove(tr("21006::Ch #"));
+            if (!rt::isNumeric(number) || rt::toLong(rt::parseNumber(number)) != orgChnNumber) continue;
+            grid.setCellDetails(r, c,
+                                {.text = text,
+                                 .align = 1,
+                                 .icon = -1,
+                                 .color = ole::SysGrayText,
+                                 .font = ChannelGrid::boldFont(grid),
+                                 .indent = 0});
+        }
+}
+
 std::vector<int> RunGrid::checkedChannels(const GridControl& grid) {
     std::vector<int> numbers;
     for (int r = 1; r <= grid.rows(); r += 3)

@@ -43,6 +43,9 @@ public:
     static bool toggleStopMark(orvex::GridControl& grid, int row, int col);
     // The test channel numbers of the checked boxes, in grid order.
     static std::vector<int> checkedChannels(const orvex::GridControl& grid);
+    // The cell of a test channel that stopped meanwhile: its box goes, and the cell reads as
+    // fillStop writes a channel whose stop is requested.
+    static void dropStopMark(orvex::GridControl& grid, int orgChnNumber);
 
     // The block row of the analyzer on the port in this grid, 0 when it has none.
     static int blockRowOfPort(const orvex::GridControl& grid, int port);
