@@ -373,6 +373,14 @@ bool ResultFrame::ValueWithoutReading(const CChannelStore& store, const CMeasure
            PhaseWithoutReading(store);
 }
 
+QString ResultFrame::TextInsteadOfValue(const CChannelStore& store, const CMeasurement& m) const {
+    return ValueWithoutReading(store, m) ? QString::fromLatin1(kNoReading) : QString();
+}
+
+bool ResultFrame::AnyTextInsteadOfValue(const CChannelStore& store) const {
+    return ChannelWithoutReading(store) || PhaseWithoutReading(store);
+}
+
 bool ResultFrame::failLostChannels() {
     bool any = false;
     for (const StorePtr& store : m_stores) {
