@@ -2,6 +2,7 @@
 // the result by user action, and Perform around the test guide window (offscreen, its toolbar
 // clicked).
 #include "tests/plugin/element/ElementTestSupport.h"
+#include "graph/data/CDynamicArray.h"
 
 #include "host/BaseTestElement.h"
 #include "host/HostErrorCodes.h"
