@@ -210,13 +210,21 @@ private:
     // Ends a channel on its analyzer: (a channel armed to start on flow started first) its stop
     // command, its marks in the run's records and its queued lines. The port is held by the
     // caller across the waits; its steps trace under the caller's name.
+    // `keepRecords` (the user's stop): the lines the channel's analyzer sent before it took the
+    // stop are decoded into its run first (takeQueuedRecords).
     void stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const PortPtr& port, const char* where,
-                        bool startArmed);
+                        bool startArmed, bool keepRecords = false);
+    // The channel's lines queued at the link server, decoded into its run as a collection pass
+    // does (added to its live data not stored yet). At its stop they are the records that reached
+    // the link server before the analyzer took the stop, whose answer comes after them: they
+    // belong in the result, where the stop's drop of the queue had lost them.
+    void takeQueuedRecords(const CChannelRun& channel, const PortPtr& port);
     // Of channels 1..count, stops on its analyzer (stopOnAnalyzer) each one marked to stop that
     // has not ended and whose port is open, then hands it with its port to afterStop.
     using AfterStop = std::function<void(int32_t channelIndex, int32_t portIndex, const PortPtr& port,
                                          const CChannelRun& channel)>;
-    void stopMarkedChannels(int32_t count, const char* where, bool startArmed, const AfterStop& afterStop);
+    void stopMarkedChannels(int32_t count, const char* where, bool startArmed, const AfterStop& afterStop,
+                            bool keepRecords = false);
     void removeRunPortsWithoutChannels(bool trace);
     void startWaitingChannel(int32_t channelIndex, int32_t portIndex);
     QString pollStatus(const PortPtr& port, bool noAbort);

@@ -238,6 +238,9 @@ protected:
                       const std::function<double()>& volume, const char* where) const;
     // The unit text of a row of the set at run start (Occlusion: the current pressure unit).
     virtual QString runUnit(const Row& row) const { return QString::fromLatin1(row.unit); }
+    // Every channel run of the access object with records not stored yet, each batch into its
+    // channel's store.
+    void storeUpdatedRuns();
     // Work on a batch of the channel run's records ("record;record;...": the text after the last
     // ";" is no record yet, a batch without ";" is one record), record by record in its store.
     virtual void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data);
