@@ -8,6 +8,7 @@
 #include "plugin/foundation/MeasurementChanges.h"
 #include "plugin/result/CResultPCA.h"
 #include "plugin/views/XResultPCA.h"
+#include "tests/support/Screenshot.h"
 #include "platform/listview/ListView.h"
 
 #include <QRegularExpression>
@@ -303,6 +304,8 @@ TEST_F(PcaResult, BolusAveragesWithoutACompletedBolusSaySo) {
     EXPECT_EQ(cell("MEBV1A"), "1.25 ml");
     EXPECT_EQ(cell("MEBD1A"), "30 sec");
     EXPECT_EQ(said("MEB-V3C1"), "");
+    grid.resize(700, 420);
+    orvex::test::screenshot(grid, "views", "pca-grid-no-bolus");
 }
 
 TEST_F(PcaResult, CounterTextInAndOutOfTheLockout) {
