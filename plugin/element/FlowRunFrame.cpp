@@ -43,7 +43,6 @@ void FlowRunFrame::onStartTest() {
     const char* at = w.constData();
     beginRun();
     m_stopping = false;
-    m_stopDeferred = false;
     m_stateShown.reset();
     orvex::step(at, [&] { MDeclares::mfResultValueAsked = false; });
     orvex::step(at, [&] {
@@ -175,29 +174,8 @@ std::shared_ptr<CQuelo4Result> FlowRunFrame::collectResults(const char* at) {
         orvex::step(at, [&] { data = need(vti)->GetResult(); });
     }
     markLostChannels(vti);
-    if (takeDeferredStop(at, data)) return nullptr;
     showRunState(vti);
     return data;
-}
-
-void FlowRunFrame::onStopAsked() {
-    const bool aborting = mfrmTestGuide && mfrmTestGuide->StopEndsInAbort();
-    if (fCollecting && !m_stopping && !aborting && mcIVTI) {
-        m_stopDeferred = true;
-        return;
-    }
-    onStopTest();
-}
-
-bool FlowRunFrame::takeDeferredStop(const char* at, const std::shared_ptr<CQuelo4Result>& data) {
-    // Only the outermost pass: a pass nested in it (its collection then does nothing) is not its end.
-    if (!m_stopDeferred || fCollecting) return false;
-    m_stopDeferred = false;
-    // The run ended meanwhile (the window was left, or an abort came).
-    if (!mcIVTI || !mfrmTestGuide) return false;
-    orvex::step(at, [&] { need(mcResult)->StoreValues(data, true); });
-    onStopTest();
-    return true;
 }
 
 namespace {

@@ -43,7 +43,6 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScopedValueRollback>
 #include <QScreen>
 
 #define WHERE(procedure) PLUGIN_WHERE("FTestGuide", procedure)
@@ -440,10 +439,7 @@ void FTestGuide::AbortTest() {
     bool confirmed = false;
     orvex::step(WHERE("AbortTest"), [&] { confirmed = orvex::HostEnvironment::ConfirmAbort(); });
     if (!confirmed) return;
-    if (mfStopTest) {
-        const QScopedValueRollback aborting(mfAbortStop, true);
-        StopTest();
-    }
+    if (mfStopTest) StopTest();
     if (mfStopTest) return;
     m_resultTimer->StopTimer();
     emit UserAction(2);
