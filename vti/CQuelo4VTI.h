@@ -133,6 +133,10 @@ public:
     virtual bool StartPCATrigger(int32_t iChNum);
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     virtual std::shared_ptr<CQuelo4Result> GetResult();
+    // While held, a collection pass gives nothing, as one nested in a pass under way does: the
+    // element holds them while it takes a Stop that came during a pass, as that Stop taken inside
+    // the pass would have.
+    void HoldPasses(bool held) { m_passesHeld = held; }
     bool StopTest(bool bFrmShow = false);
     // The run is being given up (its program was interrupted while it started): the waits of the
     // start and of its wind-down end at once, as after a stop; the commands still go out. Given
@@ -320,6 +324,7 @@ private:
     std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
     std::set<int32_t> m_stopsUnanswered;     // COM ports whose analyzer answers no stop
     std::set<int32_t> m_stopsUnderWay;       // indices of the channels whose stop is being sent
+    bool m_passesHeld = false;
     std::map<std::pair<int32_t, int32_t>, QString> m_leftRunning; // (COM port, key) to stop at the start
     // m_info's selection tags as last read or written, and the record they belong to.
     std::optional<QString> m_tagsSeen;

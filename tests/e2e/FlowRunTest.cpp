@@ -327,15 +327,15 @@ TEST_F(FlowRun, RemainingChannelsRunFromTheTick) {
 }
 
 // A Stop while a result tick collects the analyzers' records (the user's, or the host's on a
-// signal): the collection's waits run the click, the stop ends the run and lets go of its access
-// object, and the tick then stores what it collected and leaves the rest. No error goes back
+// signal): the collection's waits run the click, and the stop waits for the collection's end: the
+// tick stores what it collected, then the run stops (taken at once, the stop let go of the access
+// object under the collection, whose records were then stored nowhere). No error goes back
 // through the window's timer into its modal loop (which unwound that loop and then crashed as the
 // window was destroyed); the window is left with Next, and the result keeps every record the
-// analyzer sent: those the collection took, and those that reached the link server before the stop
-// (the stop dropped them with the link server's queue). The click is handed to the tick itself,
-// so it comes inside the collection however fast the collection is over: before the collection
-// asks the analyzer for anything, and once it has taken the lines and decodes them (a collection
-// that took none hands the click on to the next tick's). It is armed once both channels hold data.
+// analyzer sent. The click is handed to the tick itself, so it comes inside the collection however
+// fast the collection is over: before the collection asks the analyzer for anything, and once it
+// has taken the lines and decodes them (a collection that took none hands the click on to the
+// next tick's). It is armed once both channels hold data.
 TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
     for (const int hops : {1, 2}) {
         SCOPED_TRACE(hops == 1 ? "as the collection begins" : "as the collection decodes its lines");
@@ -344,6 +344,7 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
         auto e = flowElement<FlowWithAHeldTick>({"120#200#0#00:00:00", "120#200#0#00:00:00"});
         e->hops = hops;
         auto setup = std::make_shared<orvex::TestSetup>();
+        bool heldInTheTick = false;
         // Qt says so when an exception leaves one of its event loops.
         static QStringList qtWarnings;
         qtWarnings.clear();
@@ -355,7 +356,6 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
             });
         const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
         bool clickedInTheTick = false;
-        bool stoppedInTheTick = false;
         std::function<void()> stopInTheCollection;
         script.start()
             .when(
@@ -377,7 +377,7 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
                         }
                         clickedInTheTick = true;
                         click(*window, Toolbar::Stop);
-                        stoppedInTheTick = e->collecting() && !e->vti();
+                        heldInTheTick = e->collecting() && e->vti();
                     };
                     e->inTheNextCollection = stopInTheCollection;
                 })
@@ -385,7 +385,7 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
         perform(e, setup);
 
         EXPECT_TRUE(clickedInTheTick) << "the click came outside the tick's collection";
-        EXPECT_TRUE(stoppedInTheTick);
+        EXPECT_TRUE(heldInTheTick) << "the stop released the access object under the collection";
         for (int key = 1; key <= 2; ++key) {
             const int64_t sent =
                 orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(comPorts().at(0), key));
@@ -404,8 +404,9 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
 // stopped by the user at moments spread over a second of wall clock (at the suite's time scale a
 // clock second is a fraction of it, so the click falls in and between the ticks' collections).
 // Each channel's stored waveform holds as many records as the simulator says the channel sent.
-// Before, the records that reached the link server between the last pass and the stop were dropped
-// with its queue: five records a channel at scale 20 (6.10 ml stored against 6.27 ml delivered).
+// Before, a stop in a collection pass lost that pass's records, and the records that reached the
+// link server between the last pass and the stop were dropped with its queue: up to five records
+// a channel at scale 20 (6.10 ml stored against 6.27 ml delivered).
 TEST_F(FlowRun, AStopKeepsEveryRecordTheAnalyzerSent) {
     const int com = comPorts().at(0);
     for (const int pastTheSecond : {50, 250, 450, 650, 850}) {
