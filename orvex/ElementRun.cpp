@@ -1,5 +1,6 @@
 #include "orvex/ElementRun.h"
 
+#include "common/LiveRecordFields.h"
 #include "common/TerminationSignals.h"
 #include "host/IMeasurement.h"
 #include "host/IResultData.h"
@@ -29,8 +30,21 @@ namespace {
 
 // The runner's note in a result's comment begins so; a later run replaces it.
 const QString kNoteLead = QStringLiteral("Headless run: ");
-const char* const kDemandNotGivenWhy =
-    "the PCA Trigger button was off (a bolus under way or its lockout time)";
+const char* const kDemandNotGivenWhy = "the PCA Trigger button was off";
+const char* const kDemandInABolus = ": a bolus was under way";
+
+// Why a demand was not given, the one reason that applied: the button is off while the channel's
+// pump delivers a bolus, which its newest record shows (more bolus starts than ends); otherwise
+// the button was off for a reason the records do not show.
+QString demandNotGivenWhy(const QString& data) {
+    const QString record = data.section(QLatin1Char(';'), -2, -2);
+    const QStringList parts =
+        orvex::LiveRecordFields::fieldOf(400, record, orvex::RecordField::BolusText).split(QStringLiteral("^^"));
+    bool started = false, ended = false;
+    const bool inABolus = parts.size() >= 3 && parts[1].toLongLong(&started) > parts[2].toLongLong(&ended) &&
+                          started && ended;
+    return QString::fromLatin1(kDemandNotGivenWhy) + (inABolus ? QString::fromLatin1(kDemandInABolus) : QString());
+}
 
 // "demand at 45 s was", "demands at 45 s and 90 s were" ("demands at 45 s to channel 1 and 45 s
 // to channel 2 were" when the run gave demands to several channels): `between` stands before the
@@ -45,10 +59,22 @@ QString demandsAt(const std::vector<DemandWatch::Demand>& demands, bool severalC
            (one ? QStringLiteral("was") : QStringLiteral("were"));
 }
 
-// "the bolus demands at 45 s and 90 s were not given: ..." for the result's note.
-QString demandsNotGivenText(const std::vector<DemandWatch::Demand>& demands, bool severalChannels) {
-    return QStringLiteral("the bolus ") + demandsAt(demands, severalChannels, QStringLiteral(" ")) +
-           QStringLiteral(" not given: ") + QString::fromLatin1(kDemandNotGivenWhy);
+// "the bolus demands at 45 s and 90 s were not given: ..." for the result's note, the demands of
+// one reason together, each group with its reason.
+QString demandsNotGivenText(const std::vector<std::pair<DemandWatch::Demand, QString>>& demands,
+                            bool severalChannels) {
+    QStringList reasons;
+    for (const auto& d : demands)
+        if (!reasons.contains(d.second)) reasons << d.second;
+    QStringList groups;
+    for (const QString& why : reasons) {
+        std::vector<DemandWatch::Demand> same;
+        for (const auto& d : demands)
+            if (d.second == why) same.push_back(d.first);
+        groups << QStringLiteral("the bolus ") + demandsAt(same, severalChannels, QStringLiteral(" ")) +
+                      QStringLiteral(" not given: ") + why;
+    }
+    return groups.join(QStringLiteral("; "));
 }
 
 // "no bolus was found after the bolus demands at 30 s and 120 s, which were given" for the output
@@ -143,9 +169,14 @@ void ElementRun::hookDriver() {
     m_driver.setStopFollowUp(RunWatch::kStopAgainRealMs, RunWatch::kStallClockMs,
                              RunWatch::kStallFloorRealMs);
     m_driver.setDemandRefusedHook([this](const GuideDriver::Demand& d) {
-        m_demandsNotGiven.push_back({d.testChannel, d.second});
+        QString data;
+        if (const RunAnswers* a = current())
+            for (const RunAnswers::Channel& c : a->channels())
+                if (c.testChannel == d.testChannel) data = c.data;
+        const QString why = demandNotGivenWhy(data);
+        m_demandsNotGiven.push_back({{d.testChannel, d.second}, why});
         m_out << "Note: the bolus " << demandsAt({{d.testChannel, d.second}}, m_demandsToSeveral, QStringLiteral(" "))
-              << " not given: " << kDemandNotGivenWhy << Qt::endl;
+              << " not given: " << why << Qt::endl;
     });
     m_driver.setDemandGivenHook([this](const GuideDriver::Demand& d) {
         if (RunAnswers* a = current()) m_demands.seen(a->channels());

@@ -12,6 +12,7 @@
 #include <QTextStream>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace orvex {
@@ -113,7 +114,7 @@ private:
     std::map<QString, int> m_comOfSerial;
     qsizetype m_notesShown = 0;
     // Demands the pump was not given: said as they happen, and kept in the result's note.
-    std::vector<DemandWatch::Demand> m_demandsNotGiven;
+    std::vector<std::pair<DemandWatch::Demand, QString>> m_demandsNotGiven; // with the reason
     // Demands the pump was given that no bolus answered: said once the run has ended.
     DemandWatch m_demands;
     std::vector<DemandWatch::Demand> m_unanswered;

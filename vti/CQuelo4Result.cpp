@@ -125,7 +125,7 @@ void CQuelo4Result::setRunningChannels(const QString& v) {
 }
 
 bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& routing,
-                          const ChannelLookup& lookup, int* rejected) {
+                          const ChannelLookup& lookup, int* rejected, bool keepUnstored) {
     return orvex::guarded(
         where("Parse").c_str(),
         [&] {
@@ -156,10 +156,11 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                     g.currentChannel = run;
                     if (text.isEmpty()) return;
                     vti::RecordDecoder::fallingEdgeCheck(*run);
-                    if (!firstDone[digit]) {
+                    if (!firstDone[digit] && !(keepUnstored && run->DataUpdated())) {
                         run->setStoreData(text);
                         firstDone[digit] = true;
                     } else {
+                        firstDone[digit] = true;
                         run->appendStoreData(text);
                     }
                     run->setDataUpdated(true);

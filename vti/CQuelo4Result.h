@@ -43,8 +43,10 @@ public:
 
     // Library: decodes the lines gathered from one analyzer (channel by channel in key order).
     // False when there was nothing to decode. `rejected` counts lines that were not records.
+    // A channel's first record of the pass replaces its live data, unless `keepUnstored` and the
+    // run's data were not stored yet (DataUpdated): then they are added to.
     bool Parse(const QStringList& lines, const vti::RecordRouting& routing, const ChannelLookup& lookup,
-               int* rejected = nullptr);
+               int* rejected = nullptr, bool keepUnstored = false);
 
 private:
     double referenceRate(const CChannelRun& run) const;

@@ -142,6 +142,10 @@ public:
     virtual bool StartPCATrigger(int32_t iChNum);
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     virtual std::shared_ptr<CQuelo4Result> GetResult();
+    // While held, a collection pass gives nothing, as one nested in a pass under way does: the
+    // element holds them while it takes a Stop that came during a pass, as that Stop taken inside
+    // the pass would have.
+    void HoldPasses(bool held) { m_passesHeld = held; }
     bool StopTest(bool bFrmShow = false);
     // The run is being given up (its program was interrupted while it started): the waits of the
     // start and of its wind-down end at once, as after a stop; the commands still go out. Given
@@ -222,13 +226,21 @@ private:
     // Ends a channel on its analyzer: (a channel armed to start on flow started first) its stop
     // command, its marks in the run's records and its queued lines. The port is held by the
     // caller across the waits; its steps trace under the caller's name.
+    // `keepRecords` (the user's stop): the lines the channel's analyzer sent before it took the
+    // stop are decoded into its run first (takeQueuedRecords).
     void stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const PortPtr& port, const char* where,
-                        bool startArmed);
+                        bool startArmed, bool keepRecords = false);
+    // The channel's lines queued at the link server, decoded into its run as a collection pass
+    // does (added to its live data not stored yet). At its stop they are the records that reached
+    // the link server before the analyzer took the stop, whose answer comes after them: they
+    // belong in the result, where the stop's drop of the queue had lost them.
+    void takeQueuedRecords(const CChannelRun& channel, const PortPtr& port);
     // Of channels 1..count, stops on its analyzer (stopOnAnalyzer) each one marked to stop that
     // has not ended and whose port is open, then hands it with its port to afterStop.
     using AfterStop = std::function<void(int32_t channelIndex, int32_t portIndex, const PortPtr& port,
                                          const CChannelRun& channel)>;
-    void stopMarkedChannels(int32_t count, const char* where, bool startArmed, const AfterStop& afterStop);
+    void stopMarkedChannels(int32_t count, const char* where, bool startArmed, const AfterStop& afterStop,
+                            bool keepRecords = false);
     void removeRunPortsWithoutChannels(bool trace);
     void startWaitingChannel(int32_t channelIndex, int32_t portIndex);
     QString pollStatus(const PortPtr& port, bool noAbort);
@@ -324,6 +336,7 @@ private:
     std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
     std::set<int32_t> m_stopsUnanswered;     // COM ports whose analyzer answers no stop
     std::set<int32_t> m_stopsUnderWay;       // indices of the channels whose stop is being sent
+    bool m_passesHeld = false;
     std::map<std::pair<int32_t, int32_t>, QString> m_leftRunning; // (COM port, key) to stop at the start
     std::map<int32_t, std::set<int32_t>> m_testStartsWanted;        // COM port to keys (wantTestStarts)
     std::map<std::pair<int32_t, int32_t>, qint64> m_testStarts;      // (COM port, key) to testStartOf

@@ -8,10 +8,12 @@
 #include "link/client/CQuelo4Channel.h"
 #include "vti/AccessCommon.h"
 #include "vti/VtiGlobals.h"
+#include "vti/decode/RecordRouting.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 // The access object's stops: of the run, of the channels an event ends, of one channel, and the
@@ -43,7 +45,7 @@ bool CQuelo4VTI::wholeRunStopped() const {
 }
 
 void CQuelo4VTI::stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const PortPtr& port,
-                                const char* where, bool startArmed) {
+                                const char* where, bool startArmed, bool keepRecords) {
     const auto c = channelAt(channelIndex);
     // While its stop waits for the analyzer the channel brings no record, as it should: the stop
     // itself finds out whether the analyzer still answers, not the watch for silent channels.
@@ -58,9 +60,27 @@ void CQuelo4VTI::stopOnAnalyzer(int32_t channelIndex, int32_t portIndex, const P
             startWaitingChannel(channelIndex, portIndex);
         });
     orvex::step(where, [&] { sendStop(*c, port); });
+    // Before the channel's entry of the selection tags says it ended, which routes it no records.
+    if (keepRecords) orvex::step(where, [&] { takeQueuedRecords(*c, port); });
     updateChannelStatus(port, *c, true);
     orvex::step(where, [&] { port->RemoveFIFoData(keyOf(*c)); });
     c->setEndTest(true);
+}
+
+void CQuelo4VTI::takeQueuedRecords(const CChannelRun& channel, const PortPtr& port) {
+    // A lost analyzer's link brings nothing more.
+    if (channel.CommStatus() != 0) return;
+    const int key = keyOf(channel);
+    const vti::RecordRouting routing(selectionTags(), analyzerIndexOfPort(channel.ConnectedPort()));
+    if (routing.testWideNumber(key) <= 0) return;
+    QList<QDBusPendingCall> asked = port->askRetrieve({key});
+    std::exception_ptr failure;
+    const QStringList lines = PortObject::retrieved(asked, failure);
+    if (!lines.isEmpty()) {
+        CQuelo4Result pass;
+        pass.Parse(lines, routing, [this](int n) { return Channel(QString::number(n)); }, &m_rejectedLines, true);
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void CQuelo4VTI::sendStop(const CChannelRun& channel, const PortPtr& port) {
@@ -140,7 +160,7 @@ void CQuelo4VTI::startWaitingChannel(int32_t channelIndex, int32_t portIndex) {
 }
 
 void CQuelo4VTI::stopMarkedChannels(int32_t count, const char* where, bool startArmed,
-                                    const AfterStop& afterStop) {
+                                    const AfterStop& afterStop, bool keepRecords) {
     for (int32_t i = 1; i <= count; ++i) {
         const auto c = channelAt(i);
         if (!c || !c->TestStopStatus() || c->EndTest()) continue;
@@ -148,7 +168,7 @@ void CQuelo4VTI::stopMarkedChannels(int32_t count, const char* where, bool start
         // Held across the waits: a stop nested in them may release the run's slot.
         const PortPtr port = k != 0 ? m_ports[k] : nullptr;
         if (!port) continue;
-        stopOnAnalyzer(i, k, port, where, startArmed);
+        stopOnAnalyzer(i, k, port, where, startArmed, keepRecords);
         afterStop(i, k, port, *c);
     }
 }
@@ -224,7 +244,7 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
                 // Held across the waits: a stop nested in them may release the run's slot.
                 const PortPtr port = k != 0 ? m_ports[k] : nullptr;
                 if (port) {
-                    stopOnAnalyzer(last, k, port, VTI_WHERE("StopTest"), true);
+                    stopOnAnalyzer(last, k, port, VTI_WHERE("StopTest"), true, true);
                     c->setTestStopStatus(true);
                     if (m_abort)
                         orvex::step(VTI_WHERE("StopTest"), [&] {
@@ -254,7 +274,8 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
                                     k, QStringLiteral(
                                            "2)RefCount in Stop Test function before calling close port::"));
                             });
-                    });
+                    },
+                    true);
             }
             const bool all = allChannelsStopped();
             if (all && m_portCount != 1)

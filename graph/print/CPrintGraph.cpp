@@ -88,15 +88,9 @@ TPrintRect CPrintGraph::DrawFrame(const std::vector<LegendEntry>& legend) {
         Canvas->SetFillColor(rgb(255, 255, 255));
         Canvas->Rectangle(left, top, right, bottom, 0, 0);
     });
-    // The rule beside the box, at the table area's right edge (560 right of the box), from above
-    // the box to below it; never above the page's top, where a box that opens a page would put
-    // its start.
-    skipStep([&] {
-        // A writing that counts pages gets the box's room alone.
-        if (!Canvas->Draws()) return;
-        const long x = m_report->PageRight(7);
-        Canvas->Line(x, std::max(top - 560, m_report->PageTop(-1)), x, bottom + 210);
-    });
+    // No rule beside the box: the designed one, at the table area's right edge from above the box
+    // to below it, went on down the right border of a table frame; our report's tables have none,
+    // so on the page it stood alone beside each graph, read as the result table's border run on.
     skipStep([&] { DrawTitle(left, top, right, legend); });
     skipStep([&] { Canvas->SetCurrentY(bottom + 140); });
     return TPrintRect{int32_t(left + 980), int32_t(top + 560), int32_t(right - 560), int32_t(bottom - 700)};

@@ -25,6 +25,8 @@
 #include "vti/CQuelo4VTI.h"
 #include "vti/CTestParams.h"
 
+#include <QScopeGuard>
+
 namespace OrvexQuelo4 {
 
 namespace rs = orvex::resultstatus;
@@ -43,6 +45,7 @@ void FlowRunFrame::onStartTest() {
     const char* at = w.constData();
     beginRun();
     m_stopping = false;
+    m_stopDeferred = false;
     m_stateShown.reset();
     orvex::step(at, [&] { MDeclares::mfResultValueAsked = false; });
     orvex::step(at, [&] {
@@ -174,6 +177,7 @@ std::shared_ptr<CQuelo4Result> FlowRunFrame::collectResults(const char* at) {
         orvex::step(at, [&] { data = need(vti)->GetResult(); });
     }
     markLostChannels(vti);
+    if (takeDeferredStop(at, data)) return nullptr;
     showChannelsWithoutRecord(at, data);
     showRunState(vti);
     return data;
@@ -185,6 +189,30 @@ void FlowRunFrame::showChannelsWithoutRecord(const char* at, const std::shared_p
         // A pass that parsed no record comes back as none: the panel is handed an empty one.
         mfrmTestGuide->DisplayIntermediateResults(data ? data : std::make_shared<CQuelo4Result>(), QString(), {});
     });
+}
+
+void FlowRunFrame::onStopAsked() {
+    const bool aborting = mfrmTestGuide && mfrmTestGuide->StopEndsInAbort();
+    if (fCollecting && !m_stopping && !aborting && mcIVTI) {
+        m_stopDeferred = true;
+        return;
+    }
+    onStopTest();
+}
+
+bool FlowRunFrame::takeDeferredStop(const char* at, const std::shared_ptr<CQuelo4Result>& data) {
+    // Only the outermost pass: a pass nested in it (its collection then does nothing) is not its end.
+    if (!m_stopDeferred || fCollecting) return false;
+    m_stopDeferred = false;
+    // The run ended meanwhile (the window was left, or an abort came).
+    if (!mcIVTI || !mfrmTestGuide) return false;
+    orvex::step(at, [&] { need(mcResult)->StoreValues(data, true); });
+    // The ticks in the stop's waits collect nothing, as they did while the pass was under way.
+    const auto vti = mcIVTI;
+    vti->HoldPasses(true);
+    const auto release = qScopeGuard([&] { vti->HoldPasses(false); });
+    onStopTest();
+    return true;
 }
 
 namespace {
@@ -486,6 +514,8 @@ void FlowRunFrame::onStopTest() {
     });
     if (const auto vti = mcIVTI) {
         orvex::step(at, [&] { vti->DestroyVTI(false); });
+        // The records each channel sent up to its stop, which the access object took in with it.
+        orvex::step(at, [&] { need(mcResult)->StoreRecordsOfTheStop(); });
         // The stop itself may have found an analyzer lost (no answer to a stop, nor to its
         // status), after the last tick: its channels are marked as a tick would.
         markLostChannels(vti);

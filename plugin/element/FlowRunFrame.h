@@ -67,6 +67,12 @@ protected:
     // channels end, the run on the remaining channels is offered, and after a passed run with
     // the automatic advance the element moves on to the next test step.
     void onStopTest() override;
+    // A Stop that comes while a tick's collection pass waits on the link (its waits let the click
+    // run) is held back until the pass is done: the records the pass took are stored, then the
+    // run stops. Taken at once inside a pass, the stop released the access object under the pass,
+    // whose records were then stored nowhere. An abort (the window's Abort or its closing) stops
+    // at once: it keeps nothing.
+    void onStopAsked() override;
     // The re-test of a channel stopped on an alarm: its results and stop data are reset and the
     // access object starts it again with the element's test type.
     void onRetestTheChannel(const QString& sData, const QString& sKey) override;
@@ -129,7 +135,14 @@ private:
     // status line beside it names each channel an alarm stopped and that was not tested again.
     void showRunVerdict(const char* at);
 
+    // The Stop held back by onStopAsked, taken at the end of the collection pass under way: the
+    // pass's records are stored first. True when it was taken (the caller's tick does nothing
+    // more with the pass).
+    bool takeDeferredStop(const char* at, const std::shared_ptr<CQuelo4Result>& data);
+
     RunTraits m_run;
+    // A Stop came during a collection pass and waits for its end.
+    bool m_stopDeferred = false;
     // While a stop pass waits in one of its notices; cleared while a nested pass runs, so that a
     // tick in the nested pass's analyzer waits applies no rule.
     bool m_noticeOpen = false;

@@ -439,7 +439,7 @@ void TestElementFrame::connectWindow(FTestGuide& window) {
     connect(&window, &FTestGuide::StartTestEvent, this,
             [this, handle] { handle("mfrmTestGuide_StartTestEvent", [this] { onStartTest(); }); });
     connect(&window, &FTestGuide::StopTestEvent, this,
-            [this, handle] { handle("mfrmTestGuide_StopTestEvent", [this] { onStopTest(); }); });
+            [this, handle] { handle("mfrmTestGuide_StopTestEvent", [this] { onStopAsked(); }); });
     connect(&window, &FTestGuide::ResultTimerTick, this,
             [this, handle] { handle("mfrmTestGuide_ResultTimerTick", [this] { onResultTimerTick(); }); });
     connect(&window, &FTestGuide::UserAction, this, [this, handle](int action) {

@@ -158,6 +158,9 @@ protected:
     // do what every type does (user action, caption) or nothing.
     virtual void onStartTest() {}
     virtual void onStopTest() {}
+    // The window's Stop (a click, or the host's stop of a run without windows): the stop, unless
+    // a type holds it back for a while (see FlowRunFrame).
+    virtual void onStopAsked() { onStopTest(); }
     virtual void onResultTimerTick() {}
     virtual void onRetestTheChannel(const QString& sData, const QString& sKey) {
         (void)sData;

@@ -43,6 +43,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 #define WHERE(procedure) PLUGIN_WHERE("FTestGuide", procedure)
@@ -457,7 +458,10 @@ void FTestGuide::AbortTest() {
     bool confirmed = false;
     orvex::step(WHERE("AbortTest"), [&] { confirmed = orvex::HostEnvironment::ConfirmAbort(); });
     if (!confirmed) return;
-    if (mfStopTest) StopTest();
+    if (mfStopTest) {
+        const QScopedValueRollback aborting(mfAbortStop, true);
+        StopTest();
+    }
     if (mfStopTest) return;
     m_resultTimer->StopTimer();
     emit UserAction(2);

@@ -73,6 +73,9 @@ public:
     void StartTest(bool fAccel);
     void StopTest();
     void AbortTest();
+    // True while the stop that an abort begins with runs: it keeps nothing of the run, so the
+    // element need not hold it back for a collection pass.
+    bool StopEndsInAbort() const { return mfAbortStop; }
     void ResetResults();
     void StartPCATrigger();
     void SetStopTestFlag(bool fStopTest) { mfStopTest = fStopTest; }
@@ -197,6 +200,7 @@ private:
     std::shared_ptr<orvex::ITestElement> miteTest;
     std::shared_ptr<orvex::IStandard> mistSelected;
     bool mfStopTest = false;
+    bool mfAbortStop = false;
     bool mfAgainRun = false;
     bool mfStartClicked = false;
     int32_t mlCurrentPage = 0;

@@ -228,6 +228,41 @@ bool CResultPCA::reportRowJoinsTheOneBefore(const QString& key) const {
     return false;
 }
 
+bool CResultPCA::completedABolus(const CChannelStore& store, bool& listedOne) {
+    const QString first = QStringLiteral("MEBN") + store.ChannelKey().mid(6) + QLatin1Char('1');
+    const auto& rows = store.MeasurementColl();
+    listedOne = rows.Contains(first);
+    if (!listedOne) return false;
+    // The one bolus listed can be the one the stop cut short, whose header says so (in the
+    // language of the run, or the English of a run without a translation).
+    const QString header = rows.Item(first)->Description().trimmed();
+    return !header.endsWith(translated(QString::fromLatin1(kUnderWayMark))) &&
+           !header.endsWith(QString::fromLatin1(kUnderWayMark).section(QStringLiteral("::"), 1));
+}
+
+bool CResultPCA::AnyTextInsteadOfValue(const CChannelStore& store) const {
+    bool listed = false;
+    return ResultFrame::AnyTextInsteadOfValue(store) || !completedABolus(store, listed);
+}
+
+QString CResultPCA::TextInsteadOfValue(const CChannelStore& store, const CMeasurement& m) const {
+    QString text = ResultFrame::TextInsteadOfValue(store, m);
+    if (!text.isEmpty()) return text;
+    // The averages' rows are the row's code and the channel's suffix; the blocks' rows have a "-"
+    // in their code and the bolus number after.
+    const QString& key = m.Key();
+    const QString suffix = store.ChannelKey().mid(6);
+    bool average = false;
+    for (const char* code : {"MEBD", "MEBAVFR", "MEBV"})
+        if (key.size() == qsizetype(std::strlen(code)) + suffix.size() && key.startsWith(QLatin1String(code)) &&
+            key.endsWith(suffix))
+            average = true;
+    if (!average) return text;
+    bool listed = false;
+    if (completedABolus(store, listed)) return text;
+    return QString::fromLatin1(listed ? kNoBolusEnded : kNoBolus);
+}
+
 void CResultPCA::addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
                                const QString& anchorKey, const QString& mark) const {
     auto& rows = store.MeasurementColl();

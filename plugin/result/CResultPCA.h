@@ -27,6 +27,14 @@ public:
     // The duration, rate and volume rows below "Bolus average" and below each "Bolus # n".
     bool reportRowJoinsTheOneBefore(const QString& key) const override;
 
+    // The bolus averages of a channel that completed no bolus are no reading of a bolus: they say
+    // kNoBolus, or kNoBolusEnded where the one bolus it listed was under way at the stop. Told from
+    // the bolus blocks a stored result keeps as well.
+    QString TextInsteadOfValue(const CChannelStore& store, const CMeasurement& m) const override;
+    bool AnyTextInsteadOfValue(const CChannelStore& store) const override;
+    static constexpr const char* kNoBolus = "no bolus";
+    static constexpr const char* kNoBolusEnded = "no bolus ended";
+
 protected:
     void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;
     // Reads the batch record by record without a search through a bolus list read before.
@@ -77,6 +85,9 @@ private:
     // Sets each earlier bolus's volume row (all but the newest entry of `list`) to the list's
     // volume, from the first entry that differs from the list the rows were last written from.
     void refreshEarlierVolumes(CChannelStore& store, const QString& suffix, QStringView list) const;
+    // Whether the store lists a completed bolus: a first bolus block not marked under way.
+    // Kept in the rows alone, so a stored result answers it as the run did.
+    static bool completedABolus(const CChannelStore& store, bool& listedOne);
     // `mark` follows the block's header text (a bolus under way at the stop says so).
     void addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
                        const QString& anchorKey, const QString& mark = QString()) const;

@@ -405,6 +405,14 @@ bool ResultFrame::ValueWithoutReading(const CChannelStore& store, const CMeasure
     return secondaryPhaseRow(key) && PhaseWithoutReading(store);
 }
 
+QString ResultFrame::TextInsteadOfValue(const CChannelStore& store, const CMeasurement& m) const {
+    return ValueWithoutReading(store, m) ? QString::fromLatin1(kNoReading) : QString();
+}
+
+bool ResultFrame::AnyTextInsteadOfValue(const CChannelStore& store) const {
+    return ChannelWithoutReading(store) || PhaseWithoutReading(store);
+}
+
 bool ResultFrame::failLostChannels() {
     bool any = false;
     for (const StorePtr& store : m_stores) {
@@ -437,28 +445,37 @@ void ResultFrame::StoreValues(const std::shared_ptr<CQuelo4Result>& snapshot, bo
     const QByteArray w = where("StoreValues");
     orvex::guarded(w.constData(), [&] {
         if (!snapshot || snapshot->RunningChannels().isEmpty()) return;
-        const auto vti = MUtils::GlobalVTIObj();
-        if (!vti) return;
-        const int32_t runs = vti->ChnMeasurementCount();
-        for (int32_t i = 1; i <= runs; ++i) {
-            const auto run = vti->Channel(QString::number(i), false, true, false);
-            if (!run || !run->DataUpdated()) continue;
-            run->setDataUpdated(false);
-            const QString data = run->StoreData();
-            if (data.isEmpty()) continue;
-
-            // The batch goes whole into the one store of this channel: found once, and no window
-            // message runs in between that could reset or replace it under the batch. A run
-            // without its store keeps its records to itself.
-            const QString name = run->Name();
-            const QString suffix = QString::number(run->OrgChnNumber()) + name;
-            const StorePtr store =
-                ChannelStoreData(findStore(kChname + QString::number(run->OrgChnNumber()), &name));
-            if (!store) continue;
-
-            storeBatch(*run, *store, suffix, data);
-        }
+        storeUpdatedRuns();
     });
+}
+
+void ResultFrame::StoreRecordsOfTheStop() {
+    const QByteArray w = where("StoreValues");
+    orvex::guarded(w.constData(), [&] { storeUpdatedRuns(); });
+}
+
+void ResultFrame::storeUpdatedRuns() {
+    const auto vti = MUtils::GlobalVTIObj();
+    if (!vti) return;
+    const int32_t runs = vti->ChnMeasurementCount();
+    for (int32_t i = 1; i <= runs; ++i) {
+        const auto run = vti->Channel(QString::number(i), false, true, false);
+        if (!run || !run->DataUpdated()) continue;
+        run->setDataUpdated(false);
+        const QString data = run->StoreData();
+        if (data.isEmpty()) continue;
+
+        // The batch goes whole into the one store of this channel: found once, and no window
+        // message runs in between that could reset or replace it under the batch. A run
+        // without its store keeps its records to itself.
+        const QString name = run->Name();
+        const QString suffix = QString::number(run->OrgChnNumber()) + name;
+        const StorePtr store =
+            ChannelStoreData(findStore(kChname + QString::number(run->OrgChnNumber()), &name));
+        if (!store) continue;
+
+        storeBatch(*run, *store, suffix, data);
+    }
 }
 
 void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data) {

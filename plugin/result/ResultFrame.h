@@ -127,11 +127,22 @@ public:
     bool ValueWithoutReading(const CChannelStore& store, const CMeasurement& m) const;
     // The text a value without reading shows in the grid and the report.
     static constexpr const char* kNoReading = "no reading";
+    // The text the grid and the report show in a value's place, empty where the value stands:
+    // kNoReading for a value without reading, and what a test type adds (a PCA channel's bolus
+    // averages without a bolus). Read from what a stored result keeps too. Never a caption row.
+    virtual QString TextInsteadOfValue(const CChannelStore& store, const CMeasurement& m) const;
+    // Whether any row of the store may show a text in its value's place: a quick look, so that a
+    // view's tick goes through the rows of only such a store.
+    virtual bool AnyTextInsteadOfValue(const CChannelStore& store) const;
 
     // ------------------------------------------------------------ live data
     // The tick's intake: every channel run with fresh records, record by record, into its own
     // store. The flag is not read.
     void StoreValues(const std::shared_ptr<CQuelo4Result>& snapshot, bool flag = true);
+    // The records the access object took in while it stopped the run's channels (those that had
+    // reached the link server before each stop took effect), stored as a pass's are, without a
+    // pass: every channel run holding records not stored yet.
+    void StoreRecordsOfTheStop();
 
     // ------------------------------------------------------------ judgement
     void CheckLimits(const std::shared_ptr<orvex::ILimitData>& limits,
@@ -237,6 +248,9 @@ protected:
                       const std::function<double()>& volume, const char* where) const;
     // The unit text of a row of the set at run start (Occlusion: the current pressure unit).
     virtual QString runUnit(const Row& row) const { return QString::fromLatin1(row.unit); }
+    // Every channel run of the access object with records not stored yet, each batch into its
+    // channel's store.
+    void storeUpdatedRuns();
     // Work on a batch of the channel run's records ("record;record;...": the text after the last
     // ";" is no record yet, a batch without ";" is one record), record by record in its store.
     virtual void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data);

@@ -66,9 +66,8 @@ void ResultReport::print(const std::shared_ptr<orvex::IReport>& report,
         for (const ResultFrame::MeasurementPtr& m : store->MeasurementColl()) {
             orvex::step(wc, [&] {
                 // A value that is no measurement says so, as the window's grid does.
-                const bool noReading = !store->ArchivedData() && m_result.ValueWithoutReading(*store, *m);
                 QString body = m->CreateReportBody(
-                    report, noReading ? QString::fromLatin1(ResultFrame::kNoReading) : QString());
+                    report, store->ArchivedData() ? QString() : m_result.TextInsteadOfValue(*store, *m));
                 if (body.isEmpty()) return;
                 if (!pending.isEmpty() && m_result.reportRowJoinsTheOneBefore(m->Key())) {
                     pending += body;

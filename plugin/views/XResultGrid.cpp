@@ -180,16 +180,17 @@ void XResultGrid::ShowTestResult(const std::shared_ptr<orvex::IResultData>& irdR
     });
 }
 
-std::set<const orvex::IMeasurement*> XResultGrid::valuesWithoutReading(const orvex::IResultData& result) {
-    std::set<const orvex::IMeasurement*> values;
+std::map<const orvex::IMeasurement*, QString> XResultGrid::valuesWithoutReading(const orvex::IResultData& result) {
+    std::map<const orvex::IMeasurement*, QString> values;
     const auto* frame = dynamic_cast<const ResultFrame*>(&result);
     if (!frame) return values;
     for (const auto& store : frame->stores()) {
         if (!store || store->ArchivedData()) continue;
-        if (!frame->ChannelWithoutReading(*store) && !frame->PhaseWithoutReading(*store)) continue;
+        if (!frame->AnyTextInsteadOfValue(*store)) continue;
         for (const auto& m : store->MeasurementColl())
-            if (m && frame->ValueWithoutReading(*store, *m))
-                values.insert(static_cast<const orvex::IMeasurement*>(m.get()));
+            if (m)
+                if (QString text = frame->TextInsteadOfValue(*store, *m); !text.isEmpty())
+                    values.emplace(static_cast<const orvex::IMeasurement*>(m.get()), std::move(text));
     }
     return values;
 }
@@ -214,11 +215,12 @@ void XResultGrid::writeValueAndColour(orvex::ListRow* row,
         const orvex::Variant value = measurement->Value();
         const QString format = measurement->ValueFormat();
         const QString unit = measurement->Unit();
-        if (m_withoutReading.count(measurement.get()) != 0) {
+        if (const auto instead = m_withoutReading.find(measurement.get()); instead != m_withoutReading.end()) {
             // The zeros the channel started with are no measurement of its pump. The unit the
             // cell is known by tells this text from the value's own.
-            showValue(row, QString::fromLatin1(valueCell()), value, format, unit + QStringLiteral("\n-"),
-                      [] { return QString::fromLatin1(ResultFrame::kNoReading); });
+            const QString text = instead->second;
+            showValue(row, QString::fromLatin1(valueCell()), value, format, unit + QStringLiteral("\n-") + text,
+                      [&] { return text; });
             return;
         }
         showValue(row, QString::fromLatin1(valueCell()), value, format, unit, [&] {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -127,10 +128,11 @@ private:
         QString text;
     };
     std::unordered_map<const orvex::ListRow*, ShownValue> m_shown;
-    // The values without reading (ResultFrame::ValueWithoutReading) in the result
-    // last shown: they say so instead of showing the zeros the channel started with.
-    std::set<const orvex::IMeasurement*> m_withoutReading;
-    static std::set<const orvex::IMeasurement*> valuesWithoutReading(const orvex::IResultData& result);
+    // The values of the result last shown that show a text in their place
+    // (ResultFrame::TextInsteadOfValue: "no reading", "no bolus"), with that text: they say so
+    // instead of showing the zeros the channel started with.
+    std::map<const orvex::IMeasurement*, QString> m_withoutReading;
+    static std::map<const orvex::IMeasurement*, QString> valuesWithoutReading(const orvex::IResultData& result);
     // The trace name of ShowMeasurementRow, made once: it names every row of every tick.
     QByteArray m_whereShowRow;
     // The result the rows follow, the change stamp and the stores they were last brought up to.

@@ -34,6 +34,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 #include <functional>
 #include <utility>
@@ -51,16 +52,27 @@ const QString kAdvice =
 
 // A Flow step whose next result tick, once an action is armed, runs that action inside its
 // collection: the action is posted as the tick begins, and the collection's first pass of the
-// message loop (where a click that came meanwhile runs) runs it. The tick itself is the element's.
+// message loop (where a click that came meanwhile runs) runs it; with two hops, the pass after
+// that, which comes as the collection decodes the lines it took. The tick itself is the element's.
 class FlowWithAHeldTick : public CTestFlow {
 public:
     std::function<void()> inTheNextCollection;
+    int hops = 1;
 
 protected:
     void onResultTimerTick() override {
-        if (auto action = std::exchange(inTheNextCollection, {}))
-            QTimer::singleShot(0, this, std::move(action));
+        if (auto action = std::exchange(inTheNextCollection, {})) post(std::move(action), hops);
         CTestFlow::onResultTimerTick();
+    }
+
+private:
+    void post(std::function<void()> action, int n) {
+        QTimer::singleShot(0, this, [this, action = std::move(action), n]() mutable {
+            if (n > 1)
+                post(std::move(action), n - 1);
+            else
+                action();
+        });
     }
 };
 
@@ -321,61 +333,118 @@ TEST_F(FlowRun, RemainingChannelsRunFromTheTick) {
 }
 
 // A Stop while a result tick collects the analyzers' records (the user's, or the host's on a
-// signal): the collection's waits run the click, the stop ends the run and lets go of its access
-// object, and the tick then stores what it collected and leaves the rest. No error goes back
+// signal): the collection's waits run the click, and the stop waits for the collection's end: the
+// tick stores what it collected, then the run stops (taken at once, the stop let go of the access
+// object under the collection, whose records were then stored nowhere). No error goes back
 // through the window's timer into its modal loop (which unwound that loop and then crashed as the
-// window was destroyed); the window is left with Next, and the result keeps the run's data.
-// The click is handed to the tick itself, so it comes inside the collection however fast the
-// collection is over; it is armed once both channels hold data, since the stop comes before the
-// tick asks the analyzer for anything.
+// window was destroyed); the window is left with Next, and the result keeps every record the
+// analyzer sent. The click is handed to the tick itself, so it comes inside the collection however
+// fast the collection is over: before the collection asks the analyzer for anything, and once it
+// has taken the lines and decodes them (a collection that took none hands the click on to the
+// next tick's). It is armed once both channels hold data.
 TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
-    handChannels({choice(0, 1, 1), choice(0, 2, 2)});
-    auto e = flowElement<FlowWithAHeldTick>({"120#200#0#00:00:00", "120#200#0#00:00:00"});
-    auto setup = std::make_shared<orvex::TestSetup>();
-    bool stoppedInTheTick = false;
-    // Qt says so when an exception leaves one of its event loops.
-    static QStringList qtWarnings;
-    qtWarnings.clear();
-    static QtMessageHandler previous = nullptr;
-    previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (type == QtWarningMsg) qtWarnings << text;
-            if (previous) previous(type, context, text);
-        });
-    const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
-    bool clickedInTheTick = false;
-    script.start()
-        .when(
-            "data of both channels",
-            [&](FTestGuide& w) {
-                if (!running(w)) return false;
-                for (int c = 1; c <= 2; ++c)
-                    if (!store(*e, c) || !store(*e, c)->WaveData() || store(*e, c)->WaveData()->Count() <= 2)
-                        return false;
-                return true;
-            },
-            [&](FTestGuide& w) {
-                e->inTheNextCollection = [&, window = QPointer<FTestGuide>(&w)] {
-                    clickedInTheTick = e->collecting();
-                    if (!window) return;
-                    click(*window, Toolbar::Stop);
-                    stoppedInTheTick = e->collecting() && !e->vti();
-                };
-            })
-        .nextWhen("stopped", runOver);
-    perform(e, setup);
+    for (const int hops : {1, 2}) {
+        SCOPED_TRACE(hops == 1 ? "as the collection begins" : "as the collection decodes its lines");
+        script.clear();
+        handChannels({choice(0, 1, 1), choice(0, 2, 2)});
+        auto e = flowElement<FlowWithAHeldTick>({"120#200#0#00:00:00", "120#200#0#00:00:00"});
+        e->hops = hops;
+        auto setup = std::make_shared<orvex::TestSetup>();
+        bool heldInTheTick = false;
+        // Qt says so when an exception leaves one of its event loops.
+        static QStringList qtWarnings;
+        qtWarnings.clear();
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (type == QtWarningMsg) qtWarnings << text;
+                if (previous) previous(type, context, text);
+            });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+        bool clickedInTheTick = false;
+        std::function<void()> stopInTheCollection;
+        script.start()
+            .when(
+                "data of both channels",
+                [&](FTestGuide& w) {
+                    if (!running(w)) return false;
+                    for (int c = 1; c <= 2; ++c)
+                        if (!store(*e, c) || !store(*e, c)->WaveData() ||
+                            store(*e, c)->WaveData()->Count() <= 2)
+                            return false;
+                    return true;
+                },
+                [&](FTestGuide& w) {
+                    stopInTheCollection = [&, window = QPointer<FTestGuide>(&w)] {
+                        if (!window) return;
+                        if (!e->collecting()) {
+                            e->inTheNextCollection = stopInTheCollection;
+                            return;
+                        }
+                        clickedInTheTick = true;
+                        click(*window, Toolbar::Stop);
+                        heldInTheTick = e->collecting() && e->vti();
+                    };
+                    e->inTheNextCollection = stopInTheCollection;
+                })
+            .nextWhen("stopped", runOver);
+        perform(e, setup);
 
-    EXPECT_TRUE(clickedInTheTick) << "the click came outside the tick's collection";
-    EXPECT_TRUE(stoppedInTheTick);
-    EXPECT_TRUE(qtWarnings.filter("exception").isEmpty()) << qtWarnings.join('\n').toStdString();
-    EXPECT_EQ(setup->UserAction(), 0);
-    ASSERT_EQ(setup->committed().size(), 1u);
-    for (int c = 1; c <= 2; ++c) {
-        ASSERT_TRUE(store(*e, c) && store(*e, c)->WaveData()) << c;
-        EXPECT_GT(store(*e, c)->WaveData()->Count(), 2) << c;
+        EXPECT_TRUE(clickedInTheTick) << "the click came outside the tick's collection";
+        EXPECT_TRUE(heldInTheTick) << "the stop released the access object under the collection";
+        for (int key = 1; key <= 2; ++key) {
+            const int64_t sent =
+                orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(comPorts().at(0), key));
+            ASSERT_TRUE(store(*e, key) && store(*e, key)->WaveData()) << key;
+            EXPECT_EQ(store(*e, key)->WaveData()->Count() - 1, sent) << "channel " << key;
+        }
+        EXPECT_TRUE(qtWarnings.filter("exception").isEmpty()) << qtWarnings.join('\n').toStdString();
+        EXPECT_EQ(setup->UserAction(), 0);
+        ASSERT_EQ(setup->committed().size(), 1u);
+        const QStringList lines = wire(comPorts().at(0));
+        EXPECT_TRUE(lines.contains("[END,1]") && lines.contains("[END,2]")) << lines.join(' ').toStdString();
     }
-    const QStringList lines = wire(comPorts().at(0));
-    EXPECT_TRUE(lines.contains("[END,1]") && lines.contains("[END,2]")) << lines.join(' ').toStdString();
+}
+
+// The user's Stop keeps every record the analyzers sent: two channels on one analyzer at 120 ml/h,
+// stopped by the user at moments spread over a second of wall clock (at the suite's time scale a
+// clock second is a fraction of it, so the click falls in and between the ticks' collections).
+// Each channel's stored waveform holds as many records as the simulator says the channel sent.
+// Before, a stop in a collection pass lost that pass's records, and the records that reached the
+// link server between the last pass and the stop were dropped with its queue: up to five records
+// a channel at scale 20 (6.10 ml stored against 6.27 ml delivered).
+TEST_F(FlowRun, AStopKeepsEveryRecordTheAnalyzerSent) {
+    const int com = comPorts().at(0);
+    for (const int pastTheSecond : {50, 250, 450, 650, 850}) {
+        SCOPED_TRACE(pastTheSecond);
+        script.clear();
+        handChannels({choice(0, 1, 1), choice(0, 2, 2)});
+        auto e = flowElement({"120#1000#0#00:00:00", "120#1000#0#00:00:00"});
+        auto setup = std::make_shared<orvex::TestSetup>();
+        script.start()
+            .when(
+                "records of both channels, at the moment in the second",
+                [&](FTestGuide& w) {
+                    if (!running(w)) return false;
+                    for (int c = 1; c <= 2; ++c)
+                        if (!store(*e, c) || !store(*e, c)->WaveData() || store(*e, c)->WaveData()->Count() <= 3)
+                            return false;
+                    const int ms = QTime::currentTime().msec();
+                    return ms >= pastTheSecond && ms < pastTheSecond + 100;
+                },
+                [&](FTestGuide& w) { click(w, Toolbar::Stop); })
+            .nextWhen("stopped", runOver);
+        perform(e, setup);
+        ASSERT_EQ(setup->committed().size(), 1u);
+        for (int key = 1; key <= 2; ++key) {
+            const QString info = simulator().channelInfo(com, key);
+            ASSERT_FALSE(info.contains("state=running")) << info.toStdString();
+            const int64_t sent = orvex::test::SimulatorFixture::recordsSent(info);
+            ASSERT_TRUE(store(*e, key) && store(*e, key)->WaveData()) << key;
+            EXPECT_EQ(store(*e, key)->WaveData()->Count() - 1, sent)
+                << "channel " << key << ": " << info.toStdString();
+        }
+    }
 }
 
 // A passed run with the automatic advance leaves Perform by itself: user action 0 and the

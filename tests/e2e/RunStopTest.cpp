@@ -464,6 +464,11 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResultAborted) {
             const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
             ASSERT_TRUE(store && store->WaveData()) << n;
             EXPECT_GT(store->WaveData()->Count(), 1) << n;
+            // Every record the analyzer sent up to the stop, the last pass's and those that reached
+            // the link server before the stop took effect among them.
+            const QString info = simulator().channelInfo(ports[0], n);
+            EXPECT_EQ(store->WaveData()->Count() - 1, orvex::test::SimulatorFixture::recordsSent(info))
+                << n << ": " << info.toStdString();
             // The values as they were measured, judged on the run's last tick.
             const auto volume = store->MeasurementData("VOL" + QString::number(n) + store->Name(), false);
             ASSERT_TRUE(volume) << n;

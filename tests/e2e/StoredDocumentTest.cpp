@@ -305,3 +305,43 @@ TEST_F(StoredDocument, AnEarlierDualFlowDocumentShowsTheSecondaryPhaseItMeasured
         }
     }
 }
+
+// PCA documents an earlier version stored, printed with `orvex print`: a channel that completed no
+// bolus prints "no bolus" for its bolus averages, beside the one bolus its stop cut short "no bolus
+// ended", where they printed "0 sec", "0.00 ml/h" and "0.00 ml" as readings beside the standard;
+// a channel with a completed bolus prints its averages. Told from the rows the documents keep.
+TEST_F(StoredDocument, AnEarlierPcaDocumentSaysWhereNoBolusWasAveraged) {
+    const QString documents =
+        qEnvironmentVariable("ORVEX_SOURCE_DIR") + QStringLiteral("/tests/e2e/documents/");
+    struct Case {
+        const char* file;
+        QStringList lines; // whole lines of the pages, spaces as in the simplified text
+    } cases[] = {
+        // Both channels without a bolus (their pumps answered no demand).
+        {"earlier-pca-retest.xml",
+         {"----->Duration no bolus Default limits", "----->Flow rate no bolus Default limits",
+          "----->Volume no bolus Default limits"}},
+        // Channel 1 with a bolus of 30 s, channel 2 stopped in its first bolus.
+        {"earlier-pca-boluses.xml",
+         {"----->Duration 30 sec Default limits", "----->Flow rate 150.00 ml/h Default limits",
+          "----->Volume 1.25 ml Default limits", "----->Duration no bolus ended Default limits",
+          "----->Volume no bolus ended Default limits", "----->Duration 24 sec", "----->Volume 2.00 ml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString pdf = dir.filePath(QString::fromLatin1(c.file).replace(".xml", ".pdf"));
+        const auto printed = runHostProgram({"print", documents + QString::fromLatin1(c.file), "-o", pdf});
+        ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+        QStringList lines;
+        for (const QString& page : orvex::test::pdfPageTexts(pdf))
+            for (const QString& line : page.split(QLatin1Char('\n')))
+                lines << line.simplified();
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << lines.join('\n').toStdString();
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains(QRegularExpression("^----->(Duration 0 sec|Flow rate 0\\.00|Volume 0\\.00)")))
+                << line.toStdString();
+        orvex::test::pdfPagesAsPng(pdf, orvex::test::screenshotDir("no-reading") + "/" +
+                                            QString::fromLatin1(c.file).replace(".xml", ""));
+    }
+}

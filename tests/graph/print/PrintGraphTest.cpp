@@ -315,11 +315,8 @@ TEST(PrintFlow, FewerThanTwoSamplesPrintNoData) {
         auto report = std::make_shared<RecordingReport>();
         printFlow(*b, report);
         EXPECT_TRUE(report->hasText("No graph data present"));
-        // No line around an empty box but the rule beside it.
-        EXPECT_EQ(report->lines.size(), 1);
-        for (const RecordingReport::Drawn& l : report->lines)
-            EXPECT_TRUE(l.x1 == 10212 && l.x2 == 10212)
-                << l.x1 << ", " << l.y1 << " - " << l.x2 << ", " << l.y2;
+        // No line around an empty box, and none beside it.
+        EXPECT_TRUE(report->lines.isEmpty()) << report->lines.size() << " lines";
         EXPECT_EQ(report->y, 2000 + 280 + 3360);
     }
 }
@@ -333,40 +330,27 @@ TEST(PrintFlow, AllZeroCurveStillGetsAxes) {
 }
 
 // Every line of a printed graph, flow curve or trumpet curve, lies inside its box (and the box's
-// shadow), but the one rule beside the box: at the table area's right edge (PageRight(7), 560
-// right of the box), from 560 above the box to 210 below it.
-TEST(PrintFrame, EveryLineStaysInsideTheGraphsBoxButTheRuleBesideIt) {
-    constexpr long kBoxLeft = 1694, kBoxRight = 9652, kShadow = 70, kRule = 10212;
+// shadow): nothing stands beside the box, where a lone rule read as the result table's right border
+// run on down the page. Also for a box that opens a page.
+TEST(PrintFrame, EveryLineStaysInsideTheGraphsBox) {
+    constexpr long kBoxLeft = 1694, kBoxRight = 9652, kShadow = 70;
     auto flow = std::make_shared<RecordingReport>();
     printFlow(*bufferOf({0, 10, 10, 10, 20}, 15), flow);
-    for (const auto& report : {flow, printTrumpet(-1.5f)}) {
+    auto opening = std::make_shared<RecordingReport>();
+    opening->y = 1134;
+    printFlow(*bufferOf({0, 10}, 15), opening);
+    for (const auto& [report, y] : {std::pair{flow, 2000L}, std::pair{printTrumpet(-1.5f), 2000L},
+                                    std::pair{opening, 1134L}}) {
         ASSERT_FALSE(report->lines.isEmpty());
-        const long top = 2000 + 280, bottom = top + 3360;
-        int rules = 0;
+        const long top = y + 280, bottom = top + 3360;
         for (const RecordingReport::Drawn& l : report->lines) {
             const std::string line =
                 QString("(%1, %2)-(%3, %4)").arg(l.x1).arg(l.y1).arg(l.x2).arg(l.y2).toStdString();
-            if (l.x1 == kRule && l.x2 == kRule) {
-                ++rules;
-                EXPECT_EQ(l.y1, top - 560) << line;
-                EXPECT_EQ(l.y2, bottom + 210) << line;
-                continue;
-            }
             EXPECT_TRUE(std::min(l.x1, l.x2) >= kBoxLeft && std::max(l.x1, l.x2) <= kBoxRight + kShadow)
                 << line;
             EXPECT_TRUE(std::min(l.y1, l.y2) >= top && std::max(l.y1, l.y2) <= bottom + kShadow) << line;
         }
-        EXPECT_EQ(rules, 1);
     }
-    // A box that opens a page: the rule starts at the page's top, not above it.
-    auto opening = std::make_shared<RecordingReport>();
-    opening->y = 1134;
-    printFlow(*bufferOf({0, 10}, 15), opening);
-    const auto rule =
-        std::find_if(opening->lines.begin(), opening->lines.end(),
-                     [&](const RecordingReport::Drawn& l) { return l.x1 == kRule && l.x2 == kRule; });
-    ASSERT_NE(rule, opening->lines.end());
-    EXPECT_EQ(rule->y1, 1134);
 }
 
 // A writing that only counts the pages (a surface that draws nothing) gets the same room and the
@@ -759,3 +743,60 @@ TEST(PrintPdf, FlowAndTrumpetOnOnePage) {
 }
 
 } // namespace
+
+// A report page as a result prints it: the result table (the measurement columns between margin
+// columns, as the results set it) and under it each channel's graph. Right of the graph box's
+// shadow, down the whole height of the box and the room below it, the page holds no ink: a rule
+// there ran on from the table's right edge beside every graph (the demo's page 1, every test type).
+TEST(PrintPdf, NothingStandsBesideTheGraphUnderAResultTable) {
+    if (tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler tools not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("table-and-graph.pdf");
+    long top = 0;
+    long boxRight = 0;
+    {
+        auto report = std::make_shared<orvex::Report>(pdf);
+        const long width = (report->PageWidth(7) - 2240) / 6;
+        const long rest = report->PageWidth(7) - (6 * width + 2240);
+        QString format = QStringLiteral("<+560|<_2240");
+        for (long v : {width, width + 200, width - 200, width, width, width})
+            format += QStringLiteral("|>_") + QString::number(v);
+        format += QStringLiteral("|<+!%1|<+560;").arg(rest);
+        const QString header = QStringLiteral("|{\\i\\b Result:}|{\\i\\b Preset Value}|{\\i\\b Measurement}|"
+                                              "{\\i\\b Unit}|{\\i\\b High Limit}|{\\i\\b Low Limit}|"
+                                              "{\\i\\b Standard}|{\\i\\b };");
+        report->AddTable(format, header,
+                         QStringLiteral("|Channel #1 SN #00011;"
+                                        "|      Average flow|120.00|120.02|ml/h|150.00|90.00|Default limits;"),
+                         0, 0, 0);
+        top = report->CurrentY() + 280;
+        boxRight = report->PageRight(-1) - 1120;
+        auto steady = bufferOf(std::vector<float>(600, 120), 120);
+        steady->PrintReport(report, nullptr, options(false, "", false, false, false, false, "Ch 1", 0));
+        report->AddTable(format, QString(), QStringLiteral(";"), 0, 0, 0);
+        ASSERT_TRUE(report->finish());
+    }
+    const long bottom = top + 3360;
+    constexpr int kDpi = 72; // 20 twips a pixel
+    QProcess png;
+    png.start(tool("pdftoppm"), {"-png", "-r", QString::number(kDpi), "-f", "1", "-l", "1", pdf, dir.filePath("page")});
+    png.waitForFinished(30000);
+    QImage page(dir.filePath("page-1.png"));
+    if (page.isNull()) page.load(dir.filePath("page-01.png"));
+    ASSERT_FALSE(page.isNull());
+    page = page.convertToFormat(QImage::Format_Grayscale8);
+    const auto px = [](long twips) { return int(twips * kDpi / 1440); };
+    const auto inkIn = [&](int x1, int x2, int y1, int y2) {
+        int ink = 0;
+        for (int y = std::max(0, y1); y <= std::min(page.height() - 1, y2); ++y)
+            for (int x = std::max(0, x1); x <= std::min(page.width() - 1, x2); ++x)
+                if (qGray(page.pixel(x, y)) < 160) ++ink;
+        return ink;
+    };
+    // The box's own right edge inks its column: the picture is of the graph.
+    ASSERT_GT(inkIn(px(boxRight) - 1, px(boxRight) + 1, px(top) + 10, px(bottom) - 10), px(3360) / 2);
+    // From past the shadow (70 twips) to the page's edge, from the box's top to 210 below it.
+    EXPECT_EQ(inkIn(px(boxRight + 70) + 2, page.width() - 1, px(top), px(bottom + 210)), 0)
+        << "ink beside the graph box";
+    EXPECT_TRUE(saveForReview(pdf, "table-and-graph", 60));
+}

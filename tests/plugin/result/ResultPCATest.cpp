@@ -7,8 +7,12 @@
 #include "host/XmlDocument.h"
 #include "plugin/foundation/MeasurementChanges.h"
 #include "plugin/result/CResultPCA.h"
+#include "plugin/views/XResultPCA.h"
+#include "tests/support/Screenshot.h"
+#include "platform/listview/ListView.h"
 
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace resulttest;
@@ -246,6 +250,62 @@ TEST_F(PcaResult, ABolusCutShortByTheStopIsABolus) {
     feed(pcaRecord(810, "9.5", QString(whole) + "^^2^^1^^2@2.5@30@300", "300", "42.22"));
     result->ResetChannelResult(store);
     EXPECT_FALSE(result->CloseBolusUnderWay(store));
+}
+
+// A channel that completed no bolus has no bolus averages: the Duration, Flow rate and Volume rows
+// under "Bolus average" say "no bolus" in the window's grid and the report (they showed "0 sec",
+// "0.00 ml/h" and "0.00 ml" as readings), and "no bolus ended" beside the one bolus its stop cut
+// short (whose own rows stand below); a channel with a completed bolus shows its averages.
+TEST_F(PcaResult, BolusAveragesWithoutACompletedBolusSaySo) {
+    const auto other = result->ChannelStoreData(2);
+    OrvexQuelo4::XResultPCA grid;
+    const auto said = [&](const QString& key) {
+        const auto& owner = key.contains("3C") ? other : store;
+        const auto m = owner->MeasurementData(key, false);
+        return m ? result->TextInsteadOfValue(*owner, *m) : QString("(no row)");
+    };
+    const auto cell = [&](const QString& key) { return grid.lvwResult()->row(key)->cell("val").text(); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* a; // channel A's averages
+        const char* c; // channel C's
+    } steps[] = {
+        {"no bolus yet", [&] { feed(pcaRecord(20, "0.06", "^^0^^0")); }, "no bolus", "no bolus"},
+        {"A's bolus under way", [&] { feed(pcaRecord(100, "1.0", "^^1^^0", "300")); }, "no bolus", "no bolus"},
+        {"A's bolus ended",
+         [&] { feed(pcaRecord(130, "2.5", "1@1.25@30@150##^^1^^1")); }, "", "no bolus"},
+        {"C stopped in its first bolus",
+         [&] {
+             feed(pcaRecord(384, "3.0", "^^1^^0^^1@2@24@300", "300", "28.13"), runs[1]);
+             ASSERT_TRUE(result->CloseBolusUnderWay(other));
+         },
+         "", "no bolus ended"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        grid.ShowTestResult(result);
+        for (const char* code : {"MEBD", "MEBAVFR", "MEBV"}) {
+            const QString a = QString(code) + "1A", c = QString(code) + "3C";
+            EXPECT_EQ(said(a), step.a) << code;
+            EXPECT_EQ(said(c), step.c) << code;
+            if (*step.a) {
+                EXPECT_EQ(cell(a), step.a) << code;
+            }
+            if (*step.c) {
+                EXPECT_EQ(cell(c), step.c) << code;
+            }
+        }
+        // The totals and the heading are the channel's readings, and a bolus's own rows its own.
+        for (const QString& key : {QString("MEBFR1A"), QString("MEBTV1A"), QString("MEBN1A"), QString("MEBFR3C")})
+            EXPECT_EQ(said(key), "") << key.toStdString();
+    }
+    EXPECT_EQ(cell("MEBV1A"), "1.25 ml");
+    EXPECT_EQ(cell("MEBD1A"), "30 sec");
+    EXPECT_EQ(said("MEB-V3C1"), "");
+    grid.resize(700, 420);
+    orvex::test::screenshot(grid, "views", "pca-grid-no-bolus");
 }
 
 TEST_F(PcaResult, CounterTextInAndOutOfTheLockout) {
