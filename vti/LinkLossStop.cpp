@@ -77,14 +77,14 @@ LinkLossStop::Outcome LinkLossStop::stop(const std::vector<Channel>& channels) {
             // time is up.
             auto port = OrvexQueloLink::CQuelo4Channel::create();
             port->OpenPort(static_cast<int16_t>(number), access::kSettings);
-            while (port->Port() == 0 && port->Status() == ecsPortBusy && !deadline.hasExpired()) {
+            while (port->Port() == 0 && port->Status() == OrvexQueloLink::ecsPortBusy && !deadline.hasExpired()) {
                 orvex::waitUntilReal([] { return false; }, kBusyRetryMs);
                 port = OrvexQueloLink::CQuelo4Channel::create();
                 port->OpenPort(static_cast<int16_t>(number), access::kSettings);
             }
             if (port->Port() == 0) {
                 leave(list.begin(), list.end(),
-                      port->Status() == ecsPortBusy
+                      port->Status() == OrvexQueloLink::ecsPortBusy
                           ? QStringLiteral("COM%1 stayed in use by another program").arg(number)
                           : QStringLiteral("COM%1 could not be opened").arg(number));
                 continue;
