@@ -6,6 +6,7 @@
 #include "vti/CQuelo4Result.h"
 #include "vti/CTestParams.h"
 #include "vti/CVTIError.h"
+#include "vti/ChannelClaims.h"
 #include "vti/ChannelSilenceWatch.h"
 #include "vti/IChannelAnswers.h"
 #include "vti/RunPorts.h"
@@ -236,6 +237,10 @@ private:
     void reportPortError(int32_t port, int32_t status);
     void unregisterClient(const char* where);
     void abandonRun();
+    // Takes the run's channels (m_claims) before its start sends anything; false, with the error
+    // reported and the channels wound down, when another run holds one.
+    bool takeChannels();
+    static QString runningInAnotherTest(int32_t port, int32_t key);
     // Gives the port the run's record of its analyzer (its channels' lists and pressure unit).
     void giveRunRecord(const PortPtr& port, int32_t number);
     // Opens the COM port of a channel's analyzer again for its run position, after the stops
@@ -278,6 +283,9 @@ private:
     QString m_channelSerNum;
     int32_t m_testGuideHwnd = 0;
     vti::RunPorts m_ports;
+    // The analyzer channels this run has taken: held from its start until each one's stop reaches
+    // the analyzer, or the run ends.
+    vti::ChannelClaims m_claims;
     std::shared_ptr<orvex::IMti> m_mtiData;
     TMTIInfo m_mtiInfo;
     bool m_abort = false;
