@@ -132,6 +132,12 @@ public:
     // stand a scripted access object in for the analyzers.
     virtual bool StartTest(CTestParams& ctp);
     virtual bool StartPCATrigger(int32_t iChNum);
+    // The channel's second (its time, s since its start) in which the analyzer took the channel's
+    // last PCA trigger in, as the order of its records and its answer on the line shows; -1 when
+    // that is not known (no answer came, or no record before it).
+    virtual double TriggerSecond(int32_t iChNum) const;
+    // The same of every trigger of the channel, in order (-1 where not known).
+    std::vector<double> TriggerSeconds(int32_t iChNum) const;
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     virtual std::shared_ptr<CQuelo4Result> GetResult();
     bool StopTest(bool bFrmShow = false);
@@ -286,6 +292,7 @@ private:
     // The analyzer channels this run has taken: held from its start until each one's stop reaches
     // the analyzer, or the run ends.
     vti::ChannelClaims m_claims;
+    std::map<int32_t, std::vector<double>> m_triggerSeconds; // by test channel: TriggerSeconds
     std::shared_ptr<orvex::IMti> m_mtiData;
     TMTIInfo m_mtiInfo;
     bool m_abort = false;
