@@ -18,6 +18,10 @@ namespace vti {
 
 namespace {
 
+// The device numbers of pseudo-terminal slaves.
+constexpr unsigned kFirstPtyMajor = 136;
+constexpr unsigned kLastPtyMajor = 143;
+
 // A folder of this user's alone: another user's folder of that name is not trusted with the
 // locks (nor written into).
 QString lockFolder() {
@@ -42,9 +46,14 @@ QString ChannelClaims::lockPath(int32_t comPort, int32_t key) {
     const QString device = orvex::ComPortMap::devicePath(comPort);
     struct stat seen {};
     QString name;
-    if (::stat(QFile::encodeName(device).constData(), &seen) == 0 && (S_ISCHR(seen.st_mode) || S_ISBLK(seen.st_mode)))
+    if (::stat(QFile::encodeName(device).constData(), &seen) == 0 && (S_ISCHR(seen.st_mode) || S_ISBLK(seen.st_mode))) {
         name = QStringLiteral("device-%1-%2").arg(major(seen.st_rdev)).arg(minor(seen.st_rdev));
-    else {
+        // A pseudo-terminal's number is given to the next one made once it is gone: the moment
+        // it was made tells one from the next, so a run still going on a pseudo-terminal that
+        // has gone holds nothing of a new one of the same number.
+        if (major(seen.st_rdev) >= kFirstPtyMajor && major(seen.st_rdev) <= kLastPtyMajor)
+            name += QStringLiteral("-%1.%2").arg(seen.st_ctim.tv_sec).arg(seen.st_ctim.tv_nsec);
+    } else {
         // No device there (yet): its path stands for it.
         const QString canonical = QFileInfo(device).canonicalFilePath();
         name = (canonical.isEmpty() ? device : canonical);
@@ -63,37 +72,54 @@ bool ChannelClaims::take(int32_t comPort, int32_t key) {
                           .arg(key));
         return true;
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        mTrace::Trace(QStringLiteral("The lock of COM%1 channel %2 cannot be opened (%3): taken unlocked")
-                          .arg(comPort)
-                          .arg(key)
-                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return true;
-    }
-    // A lock of its own open file: another open of the file, in this process or another,
-    // does not get it while this one holds it.
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
+    const QByteArray file = QFile::encodeName(path);
+    for (;;) {
+        const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            mTrace::Trace(QStringLiteral("The lock of COM%1 channel %2 cannot be opened (%3): taken unlocked")
+                              .arg(comPort)
+                              .arg(key)
+                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return true;
+        }
+        // A lock of its own open file: another open of the file, in this process or another,
+        // does not get it while this one holds it.
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            ::close(fd);
+            return false;
+        }
+        // The holder before removed the file as it let go (release()): a lock of the file it
+        // removed is no lock of the file the next run opens, so that one is taken again.
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && ::stat(file.constData(), &named) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev) {
+            m_held[{comPort, key}] = {fd, file};
+            return true;
+        }
         ::close(fd);
-        return false;
     }
-    m_held[{comPort, key}] = fd;
-    return true;
 }
 
 void ChannelClaims::release(int32_t comPort, int32_t key) {
     const auto it = m_held.find({comPort, key});
     if (it == m_held.end()) return;
-    // The file stays: removing it could let a run that opened it just before take a lock on a
-    // file no later run sees.
-    ::close(it->second);
+    letGo(it->second);
     m_held.erase(it);
 }
 
+void ChannelClaims::letGo(const Held& held) {
+    // Removed while it is held, so that no lock files pile up: a run that opened it meanwhile
+    // finds, once it has the lock, that the name no longer leads to it, and opens it anew.
+    ::unlink(held.path.constData());
+    ::close(held.fd);
+}
+
 void ChannelClaims::releaseAll() {
-    for (const auto& [channel, fd] : m_held)
-        ::close(fd);
+    for (const auto& [channel, held] : m_held)
+        letGo(held);
     m_held.clear();
 }
 
@@ -103,7 +129,7 @@ void ChannelClaims::keepOnly(const std::set<std::pair<int32_t, int32_t>>& channe
             ++it;
             continue;
         }
-        ::close(it->second);
+        letGo(it->second);
         it = m_held.erase(it);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -36,7 +37,12 @@ public:
     static QString lockPath(int32_t comPort, int32_t key);
 
 private:
-    std::map<std::pair<int32_t, int32_t>, int> m_held; // (COM port, key) to the open lock file
+    struct Held {
+        int fd = -1;
+        QByteArray path;
+    };
+    static void letGo(const Held& held);
+    std::map<std::pair<int32_t, int32_t>, Held> m_held; // (COM port, key) to the open lock file
 };
 
 } // namespace vti
