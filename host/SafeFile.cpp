@@ -54,6 +54,17 @@ void leaveUnfinished(int slot) {
     g_unfinished[slot].taken.store(false);
 }
 
+// Why a file of that kind is not replaced, in words a user can act on.
+QString notRegularReason(mode_t mode) {
+    const char* what = S_ISCHR(mode)    ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISFIFO(mode) ? "a named pipe (FIFO)"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "not a regular file";
+    return QStringLiteral("it is %1, and only a regular file is replaced by a written file")
+        .arg(QLatin1String(what));
+}
+
 } // namespace
 
 namespace {
@@ -172,6 +183,9 @@ bool SafeFile::createTemporary() {
     struct stat existing {};
     const QByteArray targetPath = QFile::encodeName(m_target);
     const bool exists = ::stat(targetPath.constData(), &existing) == 0;
+    // Only a regular file is replaced: a rename over a device node, a named pipe or a socket
+    // would put a file in its place (run as root, "-o /dev/null" would take the machine's).
+    if (exists && !S_ISREG(existing.st_mode)) return fail(notRegularReason(existing.st_mode));
     // A file its owner made read-only stays so: a rename would replace it all the same.
     if (exists && ::access(targetPath.constData(), W_OK) != 0) return fail(errno);
 
@@ -284,6 +298,11 @@ bool SafeFile::commit() {
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && ok) ok = fail(errno);
+    // Looked at again as the file is put in place: a device or a pipe made at the target while
+    // the bytes were written is not replaced either.
+    struct stat now {};
+    if (ok && ::stat(QFile::encodeName(m_target).constData(), &now) == 0 && !S_ISREG(now.st_mode))
+        ok = fail(notRegularReason(now.st_mode));
     if (ok && ::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0)
         ok = fail(errno);
     if (!ok) {

@@ -35,6 +35,13 @@ void DemandWatch::given(int testChannel, int second) {
     m_order.push_back({testChannel, second});
 }
 
+void DemandWatch::takenIn(int testChannel, const std::vector<double>& seconds) {
+    const auto it = m_channels.find(testChannel);
+    if (it == m_channels.end() || seconds.size() != it->second.given.size()) return;
+    for (size_t n = 0; n < seconds.size(); ++n)
+        if (seconds[n] >= 0) it->second.given[n] = std::max(it->second.given[n], seconds[n]);
+}
+
 size_t DemandWatch::samplesKept() const {
     size_t kept = 0;
     for (const auto& [channel, c] : m_channels)

@@ -28,6 +28,10 @@ public:
     void seen(const std::vector<RunAnswers::Channel>& channels);
     // A demand given to the test channel at the clock second, once the records up to it were seen.
     void given(int testChannel, int second);
+    // The seconds the analyzer took the test channel's demands in, in the order given, as its
+    // answers showed them (below 0 where they did not): each such demand is placed there, as the
+    // element places it. Seconds of more or fewer demands than were given are not matched up.
+    void takenIn(int testChannel, const std::vector<double>& seconds);
     // The demands no bolus start answered, in the order they were given, each at its channel's
     // second: the one after the channel's newest record when it was given, which the result's
     // row of it names too (the second of --trigger, when the run gave it late, is not).

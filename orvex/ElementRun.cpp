@@ -235,6 +235,10 @@ void ElementRun::takeTheEnd() {
     if (RunAnswers* a = current()) {
         m_watch.watchChannels(*a);
         m_demands.seen(a->channels());
+        // Each demand at the second the analyzer took it in, where its answer showed it, as the
+        // element's row names it.
+        for (const RunAnswers::Choice& c : m_options.channelChoice)
+            m_demands.takenIn(c.testChannel, a->triggerSeconds(c.testChannel));
     }
     m_unanswered = m_demands.unanswered();
     if (const auto result = m_element->Result()) m_demandRows = demandRows(*result, m_demandsToSeveral);

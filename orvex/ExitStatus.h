@@ -38,9 +38,10 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
                          "without a window or would replace results or an input of the run, or the window has "
                          "no display"},
     {exitstatus::kRunFailed,
-     "a run could not start or broke off; what was taken is written, and nothing when nothing was"},
-    {exitstatus::kOutputFailed, "an output could not be written (the document, or the report of a run), or "
-                                "another run holds the document"},
+     "a run could not start (its channels run in another test, among others) or broke off; what was taken is "
+     "written, and nothing when nothing was"},
+    {exitstatus::kOutputFailed, "an output could not be written (the document, or the report of a run; a device, "
+                                "a pipe or a socket there is never replaced), or another run holds the document"},
     {exitstatus::kNoPlugIn, "the plug-in could not be loaded, or cannot make the test asked for"},
     {exitstatus::kDocument, "the document could not be read"},
     // A run ended by a termination signal ends with 128 + the signal's number, as a shell gives it.

@@ -188,6 +188,9 @@ public:
     QStringList identificationNotes() const override {
         return m_vti ? m_vti->IdentificationNotes() : QStringList();
     }
+    std::vector<double> triggerSeconds(int testChannel) const override {
+        return m_vti ? m_vti->TriggerSeconds(testChannel) : std::vector<double>();
+    }
 
 private:
     const std::vector<RunAnswers::Choice> m_given;

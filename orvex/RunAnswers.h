@@ -85,6 +85,9 @@ public:
     virtual std::map<QString, int> analyzerPorts() const = 0;
     // A line for each analyzer the run took whose serial or firmware could not be read.
     virtual QStringList identificationNotes() const { return {}; }
+    // The channel's second in which the analyzer took each PCA trigger of the test channel in,
+    // in order, as its answer showed (-1 where it did not): CQuelo4VTI::TriggerSeconds.
+    virtual std::vector<double> triggerSeconds(int /*testChannel*/) const { return {}; }
 };
 
 } // namespace orvex::app

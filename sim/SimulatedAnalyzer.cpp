@@ -28,6 +28,11 @@ void SimulatedAnalyzer::send(const QByteArray& bytes) {
 
 void SimulatedAnalyzer::onBytes(const QByteArray& bytes) {
     const int64_t now = m_clock();
+    // What is due (the records of the seconds that have ended) leaves before anything answered
+    // now, as an analyzer sends each second's records as the second ends: a simulator that fell
+    // behind under load would otherwise answer a command before the records it owes, and the
+    // order on the line would put the command seconds too early.
+    tick(now);
     m_lineBuffer += bytes;
     for (;;) {
         const qsizetype end = m_lineBuffer.indexOf('\n');

@@ -604,10 +604,30 @@ bool CQuelo4VTI::StartPCATrigger(int32_t iChNum) {
         const auto c = Channel(QString::number(iChNum), true);
         if (!c) return;
         const int32_t k = m_ports.indexOf(c->ConnectedPort());
+        auto& seconds = m_triggerSeconds[iChNum];
+        seconds.push_back(-1);
         if (k <= 0) return;
-        RequestMTI(AnalyzerCommands::pcaTrigger(keyOf(*c)), m_ports[k]);
+        const PortPtr port = m_ports[k];
+        if (RequestMTI(AnalyzerCommands::pcaTrigger(keyOf(*c)), port).isEmpty()) return;
+        // The analyzer sends each second's records as the second ends: the trigger it answered
+        // came in the second after the channel's newest record before the answer, whenever the
+        // run saw that record.
+        const QString digit = QString::number(keyOf(*c) - 1);
+        for (const QString& line : port->RecordsBeforeReply().split(u';', Qt::SkipEmptyParts))
+            if (const auto record = vti::LiveRecord::parse(line); record && line.startsWith(digit))
+                seconds.back() = std::round(static_cast<double>(record->time) / 256) + 1;
     });
     return false;
+}
+
+double CQuelo4VTI::TriggerSecond(int32_t iChNum) const {
+    const auto it = m_triggerSeconds.find(iChNum);
+    return it == m_triggerSeconds.end() || it->second.empty() ? -1 : it->second.back();
+}
+
+std::vector<double> CQuelo4VTI::TriggerSeconds(int32_t iChNum) const {
+    const auto it = m_triggerSeconds.find(iChNum);
+    return it == m_triggerSeconds.end() ? std::vector<double>() : it->second;
 }
 
 // ---------------------------------------------------------------- collection

@@ -6,6 +6,7 @@
 #include "vti/CQuelo4Result.h"
 #include "vti/CTestParams.h"
 #include "vti/CVTIError.h"
+#include "vti/ChannelClaims.h"
 #include "vti/ChannelSilenceWatch.h"
 #include "vti/IChannelAnswers.h"
 #include "vti/RunPorts.h"
@@ -140,6 +141,12 @@ public:
     // stand a scripted access object in for the analyzers.
     virtual bool StartTest(CTestParams& ctp);
     virtual bool StartPCATrigger(int32_t iChNum);
+    // The channel's second (its time, s since its start) in which the analyzer took the channel's
+    // last PCA trigger in, as the order of its records and its answer on the line shows; -1 when
+    // that is not known (no answer came, or no record before it).
+    virtual double TriggerSecond(int32_t iChNum) const;
+    // The same of every trigger of the channel, in order (-1 where not known).
+    std::vector<double> TriggerSeconds(int32_t iChNum) const;
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     virtual std::shared_ptr<CQuelo4Result> GetResult();
     // While held, a collection pass gives nothing, as one nested in a pass under way does: the
@@ -260,6 +267,10 @@ private:
     void reportPortError(int32_t port, int32_t status);
     void unregisterClient(const char* where);
     void abandonRun();
+    // Takes the run's channels (m_claims) before its start sends anything; false, with the error
+    // reported and the channels wound down, when another run holds one.
+    bool takeChannels();
+    static QString runningInAnotherTest(int32_t port, int32_t key);
     // Gives the port the run's record of its analyzer (its channels' lists and pressure unit).
     void giveRunRecord(const PortPtr& port, int32_t number);
     // Opens the COM port of a channel's analyzer again for its run position, after the stops
@@ -302,6 +313,10 @@ private:
     QString m_channelSerNum;
     int32_t m_testGuideHwnd = 0;
     vti::RunPorts m_ports;
+    // The analyzer channels this run has taken: held from its start until each one's stop reaches
+    // the analyzer, or the run ends.
+    vti::ChannelClaims m_claims;
+    std::map<int32_t, std::vector<double>> m_triggerSeconds; // by test channel: TriggerSeconds
     std::shared_ptr<orvex::IMti> m_mtiData;
     TMTIInfo m_mtiInfo;
     bool m_abort = false;

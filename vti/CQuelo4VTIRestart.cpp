@@ -59,6 +59,13 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
     orvex::guarded(VTI_WHERE("StartChannel"), [&] {
         const auto c = Channel(QString::number(lChannelValue), true);
         if (!c) return;
+        // Its stop let the channel go: another run may have taken it since.
+        if (!m_claims.take(c->ConnectedPort(), keyOf(*c))) {
+            started = false;
+            reportError(QStringLiteral("Channel %1 could not be started again, ").arg(c->OrgChnNumber()) +
+                        runningInAnotherTest(c->ConnectedPort(), keyOf(*c)));
+            return;
+        }
         int32_t k = m_ports.indexOf(c->ConnectedPort());
         // The stop closed the port when the channel was the last one running on it: the re-test
         // opens it again as a start would. Without it nothing reaches the channel, the start

@@ -209,6 +209,43 @@ QString CQuelo4VTI::CheckPrimeStatusOfEachChannel(bool fEnableCancel) {
         QStringLiteral("False"));
 }
 
+bool CQuelo4VTI::takeChannels() {
+    std::set<std::pair<int32_t, int32_t>> wanted, newlyTaken;
+    for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
+        const auto c = channelAt(i);
+        if (!c || c->ConnectedPort() <= 0) continue;
+        const std::pair<int32_t, int32_t> channel{c->ConnectedPort(), keyOf(*c)};
+        wanted.insert(channel);
+        const bool heldBefore = m_claims.holds(channel.first, channel.second);
+        if (m_claims.take(channel.first, channel.second)) {
+            if (!heldBefore) newlyTaken.insert(channel);
+            continue;
+        }
+        for (const auto& [port, key] : newlyTaken)
+            m_claims.release(port, key);
+        reportError(runningInAnotherTest(channel.first, channel.second));
+        // Nothing was sent: the channels are wound down here, without a stop, which would reach
+        // the other run's channel.
+        for (int32_t j = 1; j <= ChnMeasurementCount(); ++j)
+            if (const auto other = channelAt(j)) {
+                other->setTestStopStatus(true);
+                other->setEndTest(true);
+            }
+        m_stopAllChannels = true;
+        return false;
+    }
+    // A channel of an earlier start of this run that this one does not run is free again.
+    m_claims.keepOnly(wanted);
+    return true;
+}
+
+QString CQuelo4VTI::runningInAnotherTest(int32_t port, int32_t key) {
+    return QStringLiteral("COM%1 channel %2 is running in another test (should no test run on it, switch the "
+                          "analyzer on COM%1 off and on)")
+        .arg(port)
+        .arg(key);
+}
+
 void CQuelo4VTI::abandonRun() {
     // Channels already configured are stopped; every port this run opened or shared is
     // released once, so that the link server keeps no user for it.
@@ -224,6 +261,7 @@ void CQuelo4VTI::abandonRun() {
         c->setTestStopStatus(true);
         c->setEndTest(true);
     }
+    m_claims.releaseAll();
     for (int32_t j = 1; j < m_ports.size(); ++j) {
         if (!m_ports.holds(m_ports[j])) continue;
         orvex::step(VTI_WHERE("StartTest"), [&] {
@@ -284,6 +322,11 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     return false;
                 }
             }
+
+            // The channels are taken before anything reaches their analyzers: another run that
+            // checked them free a moment ago may be starting on them too, and only one run takes a
+            // channel. The run that finds one taken sends nothing and leaves the other run alone.
+            if (!takeChannels()) return false;
 
             if (GGlobals::ArrayCount() <= m_portCount) GGlobals::ArrayCount(m_portCount);
             std::vector<bool> shared(static_cast<size_t>(m_portCount) + 1, false);

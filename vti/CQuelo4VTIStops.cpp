@@ -88,8 +88,9 @@ void CQuelo4VTI::sendStop(const CChannelRun& channel, const PortPtr& port) {
     // there for all this run knows.
     if (channel.CommStatus() != 0) return;
     const auto reached = qScopeGuard([&] {
-        if (channel.CommStatus() == 0)
-            orvex::OwnRunChannels::released(channel.ConnectedPort(), keyOf(channel));
+        if (channel.CommStatus() != 0) return;
+        orvex::OwnRunChannels::released(channel.ConnectedPort(), keyOf(channel));
+        m_claims.release(channel.ConnectedPort(), keyOf(channel));
     });
     const int32_t number = channel.ConnectedPort();
     // Marked before it goes out, for a run that ends before its answer comes (or none comes): a
@@ -388,6 +389,9 @@ void CQuelo4VTI::DestroyVTI(bool bFrmShow) {
         }
         Disconnect();
         unregisterClient(VTI_WHERE("DestroyVTI"));
+        // The run is over: its channels are free for the next one (a lost analyzer's too: no run
+        // of this process measures there any more).
+        m_claims.releaseAll();
         // Every channel has stopped: their records served the decoding, which is over. A long
         // run's records are the most the library holds, and the result is saved after this.
         for (const auto& run : m_channels)

@@ -312,6 +312,8 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
             // go to the queue, status lines also to the captured status, and only what is
             // neither becomes the reply. The receive event leaves the input to this wait.
             QString pending = m_rx.takeRxBuffer();
+            QString beforeReply;
+            bool replied = false;
             auto take = [&] {
                 if (m_serial && m_serial->inBufferCount() > 0) pending += m_serial->input();
                 for (qsizetype end; (end = pending.indexOf(kLineEnd)) >= 0;) {
@@ -334,6 +336,11 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
                         mTrace::Trace(QStringLiteral("Piece of a record dropped :: ") + line.trimmed());
                     } else {
                         reply += line;
+                        // The records that came before the reply, not those read after it.
+                        if (!replied && complete()) {
+                            replied = true;
+                            beforeReply = m_rx.newestLines();
+                        }
                     }
                 }
             };
@@ -356,6 +363,7 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
                 else
                     reply += pending;
             }
+            m_beforeReply = replied ? beforeReply : QString();
             emit RunProgressbar(false);
             return reply;
         },
@@ -486,7 +494,17 @@ QString CQuelo4Channel::RetrieveMsg(const QString& sTx, int lTimeOut) {
 QString CQuelo4Channel::Transmit(const QString& sTx, int lTimeOut, bool fSkipRece) {
     auto self = shared_from_this();
     if (!callerHoldsUse("Transmit")) return QString();
-    return transmit(sTx, lTimeOut, fSkipRece);
+    m_beforeReply.clear();
+    const QString reply = transmit(sTx, lTimeOut, fSkipRece);
+    // Kept for the caller alone: another client's exchange may come before it asks.
+    m_beforeReplyOf[caller()] = m_beforeReply;
+    return reply;
+}
+
+QString CQuelo4Channel::RecordsBeforeReply() {
+    if (!callerHoldsUse("RecordsBeforeReply")) return QString();
+    const auto it = m_beforeReplyOf.find(caller());
+    return it == m_beforeReplyOf.end() ? QString() : it->second;
 }
 
 bool CQuelo4Channel::OpenChannel(int lPort) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace linkserver {
@@ -89,6 +90,11 @@ public slots:
     void AssignEventComm();
     QStringList RetrieveData(int lChnNumber);
     void RemoveFIFoData(int lChannelNumber);
+    // The channels' newest data lines (CReceivePath::newestLines) as they stood when the reply of
+    // the caller's last Transmit came: what the analyzer had sent before it answered. An analyzer
+    // sends each second's records as the second ends, so a command it answered came in the
+    // second after the newest record before the reply. Empty before a reply came.
+    QString RecordsBeforeReply();
 
 signals:
     void RunProgressbar(bool fBool);
@@ -134,6 +140,10 @@ private:
     // No line has ended since the receive buffer went (a fresh open or reopen, a revived port):
     // the first line may be a record's tail.
     bool m_lineStartUnknown = false;
+    // The newest lines as the last reply wait's reply came (empty when none came), and as the
+    // last Transmit of each client found them.
+    QString m_beforeReply;
+    std::map<QString, QString> m_beforeReplyOf;
     int m_closing = 0;    // a last close is draining its "[BYE]"
     int m_replyWaits = 0; // reply waits running (nested ones count too)
 };

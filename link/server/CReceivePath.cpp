@@ -85,6 +85,7 @@ bool CReceivePath::isClaimed(ChannelQueue& q) {
 void CReceivePath::enqueue(const QString& lineText) {
     if (!m_hasQueue) return;
     ChannelQueue& q = m_queues[static_cast<size_t>(channelOf(lineText))];
+    q.newest = lineText;
     q.lines.push_back(lineText);
     ++m_count;
     // Nobody takes this channel's lines out: keep only the newest few, so that they cannot pile
@@ -93,6 +94,13 @@ void CReceivePath::enqueue(const QString& lineText) {
         q.lines.pop_front();
         --m_count;
     }
+}
+
+QString CReceivePath::newestLines() const {
+    QStringList lines;
+    for (const ChannelQueue& q : m_queues)
+        if (!q.newest.isEmpty()) lines << q.newest;
+    return lines.join(QLatin1Char(';'));
 }
 
 QStringList CReceivePath::RetrieveData(int32_t lChnNumber) {

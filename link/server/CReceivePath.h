@@ -37,6 +37,11 @@ public:
     // Drops the channel's queued lines and returns them (oldest first) for the trace.
     QStringList RemoveFIFoData(int32_t lChannelNumber);
 
+    // The newest data line that came of each channel that sent any since the port's first open,
+    // whether a client took it out or not, joined by ";", in channel order: the record of the
+    // analyzer's newest completed second, which a reply read after it followed on the line.
+    QString newestLines() const;
+
     QString PrimeStatusString;
     const QString& rxBuffer() const { return m_rxBuffer; }
     // Hands the characters of the unfinished line over to a reply wait, which reads the input
@@ -58,6 +63,7 @@ private:
         std::deque<QString> lines;
         bool claimed = false;
         int64_t lastRequestMs = 0;
+        QString newest; // the newest line that came, taken out or not
     };
     void enqueue(const QString& lineText);
     bool isClaimed(ChannelQueue& q);

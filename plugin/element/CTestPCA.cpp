@@ -1,5 +1,6 @@
 #include "plugin/element/CTestPCA.h"
 
+#include "common/Clock.h"
 #include "common/FPeriodicTimer.h"
 #include "common/Guard.h"
 #include "common/Trace.h"
@@ -348,7 +349,7 @@ void CTestPCA::onPCATrigger() {
         // The demand falls in the second after the channel's newest record: that record's time
         // and one second (0 before the first record).
         PcaDemands& demands = m_demands[current];
-        demands.seen(run->StoreData());
+        demands.seen(run->StoreData(), orvex::Clock::elapsedMs());
         const double seconds = demands.lastSeconds() >= 0 ? demands.lastSeconds() + 1 : 0;
         std::shared_ptr<CConfigPCA> config = pcaConfig();
         const auto lockout = Rules::lockoutSeconds(config ? config->GridDetails() : nullptr, current);
@@ -357,7 +358,17 @@ void CTestPCA::onPCATrigger() {
                                  : -1;
         demands.given(seconds, until);
     });
+    // How far the run is behind the analyzer as it gives the demand: at least the time since the
+    // channel's newest record came in.
+    const auto seenAt = m_demands.count(current) ? m_demands[current].newestSeenAtMs() : int64_t(-1);
+    const double behind = seenAt >= 0 ? static_cast<double>(orvex::Clock::elapsedMs() - seenAt) / 1000 : 0;
     orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
+    // The analyzer's answer shows the second it took the demand in (the records it had sent
+    // before it): the demand is judged at that second, not at the one the run saw last.
+    orvex::step(at, [&] {
+        if (const auto demands = m_demands.find(current); demands != m_demands.end())
+            demands->second.answered(need(vti)->TriggerSecond(current), behind);
+    });
     if (!mfrmTestGuide) return;
     orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StartTimer(1000); });
     const auto store = storeOf(current);
@@ -373,7 +384,7 @@ void CTestPCA::watchDemands(const std::shared_ptr<CQuelo4VTI>& vti) {
         const auto run = vti->Channel(QString::number(i), false, true, false);
         if (!run || !storeOf(run->OrgChnNumber())) continue;
         // Every record of the pass: the flow after a demand is read second by second.
-        m_demands[run->OrgChnNumber()].seen(run->StoreData());
+        m_demands[run->OrgChnNumber()].seen(run->StoreData(), orvex::Clock::elapsedMs());
     }
 }
 

@@ -23,9 +23,28 @@ void PcaDemands::given(double seconds, double lockoutUntil) {
     m_demands.push_back({seconds, lockoutUntil});
 }
 
+void PcaDemands::answered(double takenIn, double behind) {
+    if (m_demands.empty()) return;
+    Demand& d = m_demands.back();
+    if (takenIn >= 0) {
+        // Named as the analyzer took it; never before the second the run gave it in.
+        d.seconds = std::max(d.seconds, takenIn);
+        d.behind = 0;
+    } else {
+        d.behind = std::max(0.0, behind);
+    }
+}
+
+void PcaDemands::seen(const QString& data, int64_t nowMs) {
+    const double before = m_timeline.lastSeconds();
+    m_timeline.take(data);
+    if (nowMs >= 0 && m_timeline.lastSeconds() > before) m_newestSeenAtMs = nowMs;
+}
+
 void PcaDemands::clear() {
     m_demands.clear();
     m_timeline.clear();
+    m_newestSeenAtMs = -1;
 }
 
 std::vector<PcaDemands::Verdict> PcaDemands::verdicts(double basalRate, double setBasalRate) const {
@@ -66,7 +85,13 @@ std::vector<PcaDemands::Verdict> PcaDemands::verdicts(double basalRate, double s
             if (step <= 0 || step > kOneSecond) continue;
             v.peakRate = std::max(v.peakRate, (b.volume - a.volume) / step * 3600);
         }
-        if (insideLockout(d.seconds, d.lockoutUntil))
+        if (insideLockout(d.seconds, d.lockoutUntil) && d.behind > kBehindSeconds &&
+            !insideLockout(d.seconds + d.behind, d.lockoutUntil)) {
+            // Inside by the second the run gave it in, perhaps not by the one it reached the
+            // pump in: a pass would turn on a second nothing shows.
+            v.outcome = Outcome::Undecided;
+            v.behind = d.behind;
+        } else if (insideLockout(d.seconds, d.lockoutUntil))
             v.outcome = Outcome::InLockout;
         else if (end - d.seconds < kAnswerSeconds)
             v.outcome = Outcome::TooLate;
@@ -102,6 +127,13 @@ QString PcaDemands::text(const Verdict& v) {
     case Outcome::RiseNoBolus:
         return at + QStringLiteral(" not answered: the flow rose to %1 after it (%2), found as no bolus")
                         .arg(rateText(v.peakRate), basal);
+    case Outcome::Undecided:
+        return at +
+               QStringLiteral(" not judged: it came inside the lockout time by the second the run gave it in, "
+                              "but the run was %1 s behind the analyzer then and the analyzer's answer did "
+                              "not show the second it took the demand in, so it may have come after the "
+                              "lockout's end; no bolus followed it")
+                   .arg(orvex::rt::format(v.behind, QStringLiteral("0.0")));
     case Outcome::Answered:
     case Outcome::TooLate:
         break;
@@ -110,7 +142,7 @@ QString PcaDemands::text(const Verdict& v) {
 }
 
 bool PcaDemands::fails(const Verdict& v) {
-    return v.outcome == Outcome::NoRise || v.outcome == Outcome::RiseNoBolus;
+    return v.outcome == Outcome::NoRise || v.outcome == Outcome::RiseNoBolus || v.outcome == Outcome::Undecided;
 }
 
 } // namespace OrvexQuelo4

@@ -3,6 +3,7 @@
 #include "common/BolusTimeline.h"
 
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 namespace OrvexQuelo4 {
@@ -21,6 +22,9 @@ public:
         NoRise,      // none followed, and the flow did not rise after it
         RiseNoBolus, // none followed, though the flow rose after it: no rise was found as a bolus
         TooLate,     // it came too close to the channel's end for a bolus to be seen
+        Undecided,   // none followed, and it came inside the lockout time by the second the run
+                     // gave it in, but the run was behind the analyzer then and nothing showed
+                     // the second the analyzer took it in: it may have come after the lockout
     };
     struct Verdict {
         double seconds = 0; // the channel's time of the demand (s since its start)
@@ -30,6 +34,8 @@ public:
         bool basalSet = false; // whether basalRate is the one the row sets
         double peakRate = -1;  // ml/h: the fastest second of the flow after it, up to the next
                                // bolus found; -1 where no such second was recorded whole
+        double behind = 0;     // s: how far the run was behind the analyzer's clock when it gave
+                               // a demand whose second no answer of the analyzer showed
     };
     // A demand given at less than this before the channel's last record is not judged.
     static constexpr double kAnswerSeconds = 5;
@@ -46,8 +52,23 @@ public:
     // before the lockout's end, as a bolus it started would have: a pump begins its bolus at the
     // start of that second, and a bolus begun before the lockout's end fails the test.
     void given(double seconds, double lockoutUntil);
-    // The channel's records of a collection pass (its live data string).
-    void seen(const QString& data) { m_timeline.take(data); }
+    // What became known of the last demand given once the analyzer had answered it: the second
+    // it took the demand in, as the order of the channel's records and its answer showed
+    // (`takenIn`, the channel's time; below 0 when nothing showed it), else how far the run was
+    // behind the analyzer's clock as it gave it (`behind`, s). With the second known the demand
+    // is placed there (the run may have given it seconds after the second it had seen); without
+    // it, a run more than a second behind (kBehindSeconds) may have given it after the lockout's
+    // end, and a verdict inside the lockout is not given.
+    void answered(double takenIn, double behind);
+    // The channel's records of a collection pass (its live data string), read at the run's clock
+    // time `nowMs` (the clock of the run: how long ago the newest record came tells how far
+    // behind the analyzer the run is).
+    void seen(const QString& data, int64_t nowMs = -1);
+    // The run's clock time when the channel's newest record was first seen; -1 before.
+    int64_t newestSeenAtMs() const { return m_newestSeenAtMs; }
+    // A run behind the analyzer's clock by more than this when it gave a demand may have given it
+    // in a later second than the one after the newest record it had seen.
+    static constexpr double kBehindSeconds = 1;
     // The channel started again: its demands and records so far are another run's.
     void clear();
     bool any() const { return !m_demands.empty(); }
@@ -73,9 +94,11 @@ private:
     struct Demand {
         double seconds = 0;
         double lockoutUntil = -1;
+        double behind = 0; // s, where the analyzer's answer did not show its second
     };
     std::vector<Demand> m_demands;
     orvex::BolusTimeline m_timeline;
+    int64_t m_newestSeenAtMs = -1;
 };
 
 } // namespace OrvexQuelo4

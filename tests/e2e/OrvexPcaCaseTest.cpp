@@ -394,6 +394,10 @@ struct DemandCase {
     QList<int> byItself{}; // the channel's seconds in which the pump begins a bolus unasked
     double scale = kScale;
     int attempts = 1; // runs until the pump took the demands in at their distances (a one-second edge)
+    // The rows when the pump took the last demand in closer to the first than asked (a first
+    // demand that went late moves the lockout later): the verdict follows what the pump was given,
+    // so such a case needs no second attempt. Empty: the case runs again instead (attempts).
+    QStringList closerRowTexts{};
 };
 
 void PrintTo(const DemandCase& c, std::ostream* os) {
@@ -466,6 +470,11 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         ran = run(c.row, c.demands, 1, {}, byItself);
         taken = takenIn();
     }
+    // The verdict that follows when the pump took the demands in.
+    QStringList rowTexts = c.rowTexts;
+    if (!c.closerRowTexts.isEmpty() && taken.size() == asked.size() && taken.size() >= 2 &&
+        taken.last() - taken.first() < asked.last() - asked.first())
+        rowTexts = c.closerRowTexts;
     const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n--- note:\n" +
                               comment.toStdString() + "\n" + rows.keys().join(' ').toStdString() +
                               "\n--- demands taken in at " + secondsText(taken) + " s";
@@ -488,7 +497,7 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
             EXPECT_EQ(it.value()->Status() == 2, it.key().startsWith("DemandUnanswered")) << shown;
         }
     texts.sort();
-    ASSERT_EQ(texts.size(), c.rowTexts.size()) << texts.join('\n').toStdString() << "\n" << shown;
+    ASSERT_EQ(texts.size(), rowTexts.size()) << texts.join('\n').toStdString() << "\n" << shown;
     // The run's report, and the one `orvex print` makes of the stored document.
     const QString reportText = orvex::test::pdfText(dir.filePath("out/pca.pdf")).simplified();
     QString printedText;
@@ -537,9 +546,9 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
     };
     const auto withoutTime = [](QString text) { return text.replace(time, QStringLiteral("T")); };
     for (int i = 0; i < texts.size(); ++i) {
-        EXPECT_TRUE(withoutTime(texts.at(i)).startsWith(withoutTime(c.rowTexts.at(i))))
+        EXPECT_TRUE(withoutTime(texts.at(i)).startsWith(withoutTime(rowTexts.at(i))))
             << texts.at(i).toStdString() << "\n" << shown;
-        const int asked = seconds(c.rowTexts.at(i));
+        const int asked = seconds(rowTexts.at(i));
         const auto onTheWire =
             std::find_if(given.begin(), given.end(), [&](double t) { return t >= asked - 1; });
         ASSERT_NE(onTheWire, given.end()) << texts.at(i).toStdString() << "\n" << shown;
@@ -547,7 +556,7 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         EXPECT_LE(seconds(texts.at(i)), static_cast<int>(*onTheWire) + 1)
             << texts.at(i).toStdString() << ", on the wire at " << *onTheWire << " s";
         // The output lists the failed rows as the report does.
-        if (c.rowTexts.at(i).contains("not answered")) {
+        if (rowTexts.at(i).contains("not answered")) {
             EXPECT_TRUE(ran.out.contains(texts.at(i))) << shown;
         }
         // The run's note says what followed each demand, as its row does, and names it at the
@@ -561,7 +570,7 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         EXPECT_TRUE(comment.contains("Headless run: " + texts.at(i) + ".")) << shown;
         // The failed line ends with the row's text: the row has no value to follow it (its
         // second was printed after it as a bare number).
-        if (c.rowTexts.at(i).contains("not answered")) {
+        if (rowTexts.at(i).contains("not answered")) {
             EXPECT_TRUE(ran.out.contains(texts.at(i) + "\n")) << shown;
         }
         // The report's table lists every demand row, failed or passed, with the default limits
@@ -659,6 +668,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 0, 2, {}, {}, 5},
         DemandCase{"AnsweredInTheLockoutsLastSecond", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 1, 2, {}, {}, 5, 4},
+        // A pump that ignores the demand of the first second after the lockout, at a clock twenty
+        // times the wall clock, where a run on a busy machine gives the demand after the
+        // analyzer's second has moved on: the run named the second after the newest record it
+        // had seen (inside the lockout: "inside the lockout time", passed) while the pump got the
+        // demand in the second after, outside. The demand is placed where the analyzer's answer
+        // shows the pump got it. Where the pump took the second demand in closer to the first
+        // than asked (the first went late), it came inside the lockout, and the row says so. (The
+        // test fails on its basal rate either way: the pause of 90 s counts as basal time.)
+        DemandCase{"IgnoredInTheFirstSecondAfterTheLockoutAtScale20",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "90"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 1, 1,
+                   {"Bolus demand at 00:01:14 not answered: no flow rise after it"}, {}, kScale, 1,
+                   {"Bolus demand at 00:01:14 inside the lockout time"}},
         // A pump that ignores the demand of 75 s (pausing until 78 s) fails. (At 74 s a loaded
         // machine failed it as inside the lockout: the run may take the lockout's start a second
         // after the bolus's end, for the bolus check as for the demand.)

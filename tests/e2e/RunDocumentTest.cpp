@@ -289,6 +289,58 @@ TEST_F(RunDocument, TwoRunsOnOneDocument) {
     EXPECT_EQ(g.status, 130) << g.out.toStdString() << g.err.toStdString();
 }
 
+// Two runs started at the same instant on the same analyzer channels, of one document (each into
+// a folder of its own) and of two documents: one takes the channels and runs; the other is
+// refused as the channels' check refuses a run on channels another run holds, and sends nothing
+// to them, and the first runs on untouched (one configure command of each channel on the wire). The second used to pass the check while the first had not yet marked the channels
+// taken: both configured and started them (18 of 40 tries on a busy machine). Many rounds
+// (ORVEX_SAME_INSTANT_ROUNDS, 8 unless set).
+TEST_F(RunDocument, RunsStartedAtOnceOnTheSameChannels) {
+    // 120 mL/h until 200 mL: far longer than the test waits.
+    const QString docA = newDocument("A.xml", 100, 2, "120#200#0#00:00:00");
+    const QString docB = newDocument("B.xml", 100, 2, "120#200#0#00:00:00");
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("ORVEX_SAME_INSTANT_ROUNDS"));
+    const int wanted = qEnvironmentVariableIsSet("ORVEX_SAME_INSTANT_ROUNDS") ? rounds : 8;
+    const QString channels = com(0) + ":1=1," + com(0) + ":2=2";
+    static const QRegularExpression refusal(
+        QStringLiteral("COM%1 channel [12] is running in another test \\(should no test run on it, switch the "
+                       "analyzer on COM%1 off and on\\)")
+            .arg(ports[0]));
+    for (int round = 0; round < wanted; ++round) {
+        const bool oneDocument = round % 2 == 0;
+        const std::string which = "round " + std::to_string(round) + (oneDocument ? " (one document)" : " (two)");
+        simulator().clearReceived(ports[0]);
+        const QString outA = dir.filePath(QStringLiteral("a%1").arg(round));
+        const QString outB = dir.filePath(QStringLiteral("b%1").arg(round));
+        Orvex a(runArguments(docA, channels) + QStringList{"--out", outA});
+        Orvex b(runArguments(oneDocument ? docA : docB, channels) + QStringList{"--out", outB});
+        // Whichever takes the channels measures; the other ends refused.
+        Orvex* winner = nullptr;
+        for (QDeadlineTimer deadline(120000); !winner && !deadline.hasExpired();) {
+            if (a.waitForOutput(measuring(1), 100))
+                winner = &a;
+            else if (b.waitForOutput(measuring(1), 100))
+                winner = &b;
+        }
+        ASSERT_TRUE(winner) << which << "\nA: " << a.output().toStdString() << "\nB: " << b.output().toStdString();
+        Orvex& loser = winner == &a ? b : a;
+        const Finished refused = loser.finish(kEndMs);
+        const std::string shown = which + "\n" + refused.out.toStdString() + refused.err.toStdString();
+        EXPECT_EQ(refused.status, 3) << shown;
+        EXPECT_TRUE(refused.err.contains(refusal) || refused.out.contains(refusal)) << shown;
+        // The first still measures, its channels configured once: by it.
+        EXPECT_TRUE(winner->waitForOutput(measuring(2), 60000)) << which << winner->output().toStdString();
+        const QStringList lines = wire(ports[0]);
+        for (const char* command : {"[C1F,", "[C2F,"})
+            EXPECT_EQ(lines.filter(QLatin1String(command)).size(), 1) << which << " " << command << ": "
+                                                                     << lines.join(' ').toStdString();
+        winner->signal(SIGINT);
+        const Finished ended = winner->finish(kEndMs);
+        EXPECT_EQ(ended.status, 130) << which << ended.out.toStdString() << ended.err.toStdString();
+        if (HasFailure()) break;
+    }
+}
+
 // Two runs on one link server, A on the first analyzer and B on the second: the link server lists
 // both analyzers to B's channel choice, but B's report and document name only the analyzer B ran
 // on, by its COM port; the record the plug-in keeps of A's analyzer carries none of B's notes.

@@ -122,12 +122,15 @@ TEST(SafeFile, ReplacesTheTargetOnlyWhenWholeAndKeepsItsPermissions) {
 TEST(SafeFile, SaysWhyAPlaceCannotTakeTheFile) {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("folder");
+    // A named pipe is never replaced by a file (its size is 0, as a new file's).
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0666), 0);
     const struct {
         QString target;
         const char* reason;
     } cases[] = {
         {dir.filePath("missing/doc.xml"), "No such file or directory"},
         {dir.filePath("folder"), "Is a directory"},
+        {dir.filePath("pipe"), "it is a named pipe (FIFO), and only a regular file is replaced by a written file"},
     };
     for (const auto& c : cases) {
         QString reason;
@@ -137,6 +140,13 @@ TEST(SafeFile, SaysWhyAPlaceCannotTakeTheFile) {
         EXPECT_FALSE(file.open());
         EXPECT_EQ(file.reason(), QLatin1String(c.reason));
     }
+    struct stat pipe {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dir.filePath("pipe")).constData(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+    // Nothing was left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                         QDir::Name),
+              QStringList({"folder", "pipe"}));
 
     UnwritableFolder unwritable;
     if (!unwritable.reason().isEmpty()) GTEST_SKIP() << unwritable.reason().toStdString();

@@ -266,6 +266,39 @@ TEST_F(PortObject, RepliesAreToldFromRecordsThatStreamMeanwhile) {
     }
 }
 
+// What came before a reply: the newest record of each channel that came before it on the line,
+// kept for the client whose exchange it was, not the records read with it or after it (an
+// analyzer that answers a command after its record of 72 s and before that of 73 s took the
+// command in in second 73). The PCA trigger's second is read from it.
+TEST_F(PortObject, TheRecordsBeforeAReplyAreThoseThatCameBeforeIt) {
+    const auto record = [](int channel, int second) {
+        // Digit, letter, time (1/256 s), volume, pressure, last character.
+        return QString::number(channel) + QLatin1Char('n') +
+               QStringLiteral("%1").arg(second * 256, 8, 16, QLatin1Char('0')).toUpper() +
+               QStringLiteral("00000111") + QStringLiteral("0000") + QLatin1Char('1');
+    };
+    ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
+    port->assignEventComm();
+    EXPECT_EQ(port->RecordsBeforeReply(), QString()) << "no exchange yet";
+    line.onWrite = [&](const QString& text) {
+        if (!text.contains("[PCATRIG,1]")) return;
+        QTimer::singleShot(5, &ctx, [&] {
+            if (line.line)
+                line.line->arrive(record(0, 71) + "\r\n" + record(1, 72) + "\r\n" + record(0, 72) +
+                                  "\r\n[OK]\r\n" + record(0, 73) + "\r\n" + record(1, 73) + "\r\n");
+        });
+    };
+    EXPECT_EQ(port->Transmit("[PCATRIG,1]\r\n", 1000, false), QStringLiteral("[OK]\r\n"));
+    EXPECT_EQ(port->RecordsBeforeReply(), record(0, 72) + ";" + record(1, 72));
+    orvex::waitUntilReal([] { return false; }, 20);
+    EXPECT_EQ(port->retrieveData(1), QStringList({record(0, 71), record(0, 72), record(0, 73)}));
+    // An exchange without a reply says nothing of one.
+    line.onWrite = nullptr;
+    EXPECT_EQ(port->Transmit("[PCATRIG,1]\r\n", 50, false), QString());
+    EXPECT_EQ(port->RecordsBeforeReply(), QString());
+    port->closePort();
+}
+
 // The last close says "[BYE]" and waits for no answer: none is defined, and an analyzer that
 // gives none must not hold every last close (and every identification, and every run's end) for
 // a reply time. Whatever the answer, the records of channels that runs of this system left

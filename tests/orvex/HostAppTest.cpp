@@ -43,6 +43,12 @@
 #include <QToolButton>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace orvex;
@@ -1358,6 +1364,82 @@ TEST(HostAppProgram, PrintReplacesOnlyAReportUnlessForced) {
     EXPECT_TRUE(over.err.contains(f.plain + " is not a test document (it is a PDF file, a report); new would "
                                             "replace it"))
         << over.err.toStdString();
+}
+
+// A file that is no regular file at -o (a device node, a named pipe, a socket) is never replaced
+// by the document or the report: print, new and save refuse it with or without --force, naming it
+// and what it is, and a run whose report would go there is refused before any channel starts. A
+// device's size is 0, as a new empty file's, which once let it through: run as root, "-o
+// /dev/null" would have replaced the machine's. The device node is made with mknod (root only;
+// skipped elsewhere).
+TEST(HostAppProgram, ADeviceAPipeOrASocketAtDashOIsNeverReplaced) {
+    MeasuredDocument f;
+    ASSERT_TRUE(f.prepare());
+    struct Node {
+        QString path;
+        unsigned type;
+        const char* what;
+    };
+    std::vector<Node> nodes;
+    const QString fifo = f.dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0) << std::strerror(errno);
+    nodes.push_back({fifo, S_IFIFO, "a named pipe (FIFO)"});
+    const QString socketPath = f.dir.filePath("sock");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(static_cast<size_t>(socketName.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.constData(), static_cast<size_t>(socketName.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    nodes.push_back({socketPath, S_IFSOCK, "a socket"});
+    const QString device = f.dir.filePath("nul"); // the numbers of /dev/null
+    const bool mayMakeDevices =
+        ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (mayMakeDevices) nodes.push_back({device, S_IFCHR, "a character device"});
+
+    for (const Node& node : nodes) {
+        const QList<QStringList> commands = {
+            {"print", f.measured, "-o", node.path},          {"print", f.measured, "-o", node.path, "--force"},
+            {"new", "--type", "100", "-o", node.path},       {"new", "--type", "100", "-o", node.path, "--force"},
+            {"save", f.plain, "-o", node.path},              {"save", f.plain, "-o", node.path, "--force"},
+        };
+        for (const QStringList& arguments : commands) {
+            const std::string what = arguments.join(' ').toStdString();
+            const auto r = runProgram(arguments);
+            EXPECT_EQ(r.status, exitstatus::kOutputFailed) << what << ": " << r.err.toStdString();
+            // "The report X could not be written: it is ..." (print), "X cannot be written: it is ..."
+            const QString said = QStringLiteral(" be written: it is ") + QLatin1String(node.what) +
+                                 QStringLiteral(", and only a regular file is replaced by a written file");
+            EXPECT_TRUE(r.err.contains(node.path + QStringLiteral(" could not") + said) ||
+                        r.err.contains(node.path + QStringLiteral(" cannot") + said))
+                << what << ": " << r.err.toStdString();
+            struct stat seen {};
+            ASSERT_EQ(::lstat(QFile::encodeName(node.path).constData(), &seen), 0) << what;
+            EXPECT_EQ(seen.st_mode & S_IFMT, node.type) << what << ": it was replaced";
+            EXPECT_EQ(namesIn(f.dir.path()).filter(QStringLiteral(".") + QFileInfo(node.path).fileName()).size(), 0)
+                << what << ": a new file was left beside it";
+        }
+    }
+    ::close(listening);
+
+    // A run whose report would go to a pipe is refused before anything starts.
+    RunFixture run;
+    run.make({"ok"});
+    const QString out = run.dir.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString report = out + QStringLiteral("/run.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(report).constData(), 0666), 0);
+    EXPECT_EQ(run.run({"--out", out}), HeadlessRunner::kOutputFailed) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("run.pdf cannot be written in the folder " + out +
+                                    ": it is a named pipe (FIFO), and only a regular file is replaced"))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("no test was run"));
+    EXPECT_FALSE(run.output.contains("): starting")) << run.output.toStdString();
+    struct stat seen {};
+    ASSERT_EQ(::lstat(QFile::encodeName(report).constData(), &seen), 0);
+    EXPECT_TRUE(S_ISFIFO(seen.st_mode));
+    if (!mayMakeDevices) GTEST_SKIP() << "the device node case needs root (mknod)";
 }
 
 // A time scale the clock cannot take would run the test at real time while the user expects it

@@ -326,6 +326,10 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
     struct Demand {
         double seconds;
         double lockoutUntil;
+        // What the analyzer's answer showed: the second it took the demand in (-1: nothing), and
+        // how far behind the run was then (s); neither asked for unless takenIn is given.
+        double takenIn = -2;
+        double behind = 0;
     };
     struct Case {
         const char* name;
@@ -427,6 +431,35 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
          120,
          {O::NoRise},
          "Bolus demand at 00:01:14 not answered: no flow rise"},
+        // The run gave a demand a second after the one it had seen last, behind the analyzer:
+        // the lockout until 74 s takes the demand the run placed at 74 s, but the analyzer's
+        // answer came after its record of 74 s, so the pump got it in second 75, after the lockout.
+        // (It passed, "inside the lockout time", for a pump that ignored it.)
+        {"TakenInASecondAfterTheRunsSecond",
+         {{74, 74, 75}},
+         {},
+         120,
+         {O::NoRise},
+         "Bolus demand at 00:01:15 not answered: no flow rise"},
+        {"TakenInAtTheRunsSecond",
+         {{73, 73, 73}},
+         {},
+         120,
+         {O::InLockout},
+         "Bolus demand at 00:01:13 inside the lockout time"},
+        // No answer showed the second, and the run was 2.5 s behind the analyzer: inside the
+        // lockout by its own second, perhaps not by the pump's. No pass turns on that second.
+        {"BehindWithoutAnAnswer",
+         {{74, 74, -1, 2.5}},
+         {},
+         120,
+         {O::Undecided},
+         "Bolus demand at 00:01:14 not judged: it came inside the lockout time by the second the run gave it "
+         "in, but the run was 2.5 s behind the analyzer then and the analyzer's answer did not show the "
+         "second it took the demand in, so it may have come after the lockout's end; no bolus followed it"},
+        // Less than a second behind, or far inside the lockout whatever the lag: inside.
+        {"LessThanASecondBehind", {{74, 74, -1, 0.8}}, {}, 120, {O::InLockout}, "Bolus demand at 00:01:14 inside"},
+        {"BehindDeepInTheLockout", {{60, 74, -1, 5}}, {}, 120, {O::InLockout}, "Bolus demand at 00:01:00 inside"},
         // A bolus long after a demand was not asked for by it: the pump ignored the demand.
         {"ABolusLongAfterTheDemand",
          {{80, -1}},
@@ -473,8 +506,10 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
     for (const Case& c : cases) {
         PcaDemands demands;
         const QString data = channelRecords(c.end, c.boluses, c.extraAt, c.extra, c.every);
-        for (const Demand& d : c.demands)
+        for (const Demand& d : c.demands) {
             demands.given(d.seconds, d.lockoutUntil);
+            if (d.takenIn > -2) demands.answered(d.takenIn, d.behind);
+        }
         // Batches of ten records, each seen twice, as a pass without new records leaves it.
         const QStringList records = data.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (qsizetype r = 0; r < records.size(); r += 10) {
@@ -488,7 +523,7 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
         for (size_t k = 0; k < verdicts.size(); ++k) {
             EXPECT_EQ(verdicts[k].outcome, c.outcomes[k]) << c.name << " demand " << k;
             EXPECT_EQ(PcaDemands::fails(verdicts[k]),
-                      c.outcomes[k] == O::NoRise || c.outcomes[k] == O::RiseNoBolus)
+                      c.outcomes[k] == O::NoRise || c.outcomes[k] == O::RiseNoBolus || c.outcomes[k] == O::Undecided)
                 << c.name;
             if (firstRow.isEmpty()) firstRow = PcaDemands::text(verdicts[k]);
         }
