@@ -485,7 +485,8 @@ private:
 
 // The user's stop of the whole run, taken while a collection pass is under way, between its two
 // analyzers: the pass ends with the port at hand. What it had taken off the link server before
-// the stop is kept; nothing of the later analyzer is taken after it.
+// the stop is kept; the later analyzer's lines, which the pass had not reached, are taken in by
+// that channel's stop before its queue goes (they were sent before the stop).
 TEST_F(AccessSimulator, StopDuringAPassEndsItWithThePortAtHand) {
     auto vti = choose({{3, 1, 1}, {3, 2, 2}, {4, 1, 3}},
                       {QStringLiteral("100#20#0#00:00:00"), QStringLiteral("200#20#0#00:00:00"),
@@ -530,7 +531,7 @@ TEST_F(AccessSimulator, StopDuringAPassEndsItWithThePortAtHand) {
     for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(vti->Channel(QString::number(n), true)->EndTest()) << n;
     EXPECT_GT(firstAnalyzerAt(), firstAt) << "the first analyzer's lines, taken before the stop";
-    EXPECT_EQ(third->history().highest(), thirdAt) << "nothing of the later analyzer after the stop";
+    EXPECT_GT(third->history().highest(), thirdAt) << "the later analyzer's queued lines, taken in by its stop";
     for (int com : {3, 4}) {
         QStringList lines;
         for (const auto& r : sim->received(com))
@@ -580,8 +581,12 @@ TEST_F(AccessSimulator, StopChoiceLeavesEveryOtherChannelToItsOwnStopRule) {
         for (int n = 1; n <= 4; ++n)
             atTheStop[n] = channel(n)->history().highest();
 
-        // StopTest answers whether every channel stopped; a cancelled choice answers True.
+        // StopTest answers whether every channel stopped; a cancelled choice answers True. A
+        // chosen channel's stop takes in what its analyzer sent before it; nothing comes after.
         EXPECT_EQ(vti->StopTest(), c.chosen.empty());
+        std::map<int, int64_t> afterItsStop;
+        for (int n = 1; n <= 4; ++n)
+            afterItsStop[n] = channel(n)->history().highest();
         EXPECT_FALSE(vti->StopAllChannels());
         for (int n = 1; n <= 4; ++n)
             EXPECT_EQ(channel(n)->EndTest(), isChosen(n)) << n;
@@ -621,7 +626,8 @@ TEST_F(AccessSimulator, StopChoiceLeavesEveryOtherChannelToItsOwnStopRule) {
                 stops += r.line == stop;
             EXPECT_EQ(stops, 1) << n;
             if (isChosen(n)) {
-                EXPECT_EQ(run->history().highest(), atTheStop[n]) << n << " delivers nothing after its stop";
+                EXPECT_GE(afterItsStop[n], atTheStop[n]) << n;
+                EXPECT_EQ(run->history().highest(), afterItsStop[n]) << n << " delivers nothing after its stop";
                 EXPECT_FALSE(reached.count(n)) << n;
             } else {
                 EXPECT_TRUE(reached.count(n)) << n << " reaches its volume";
