@@ -312,6 +312,12 @@ void GuideDriver::leaveRun(QWidget* window, XTgToolbar* toolbar) {
 }
 
 void GuideDriver::followUpStop(QWidget* window, XTgToolbar* toolbar) {
+    // A stop the element holds back to the end of the collection of records under way turns Stop
+    // off until it has run: the stop is under way, as one inside the click is, and is neither
+    // clicked again nor given up on.
+    const bool stopOff =
+        toolbar->hasButton(XTgToolbar::Stop) && !toolbar->Item(XTgToolbar::Stop)->isEnabled();
+    if (m_stopClicks > 0 && stopOff) return;
     // Given up: the stop had no effect (the analyzers or the link server cannot take it). The
     // window is closed as it stands, which ends its modal show; the element hands over what it
     // measured, and whoever still holds the ports closes them when this program ends.

@@ -46,6 +46,7 @@ void FlowRunFrame::onStartTest() {
     beginRun();
     m_stopping = false;
     m_stopDeferred = false;
+    m_takingDeferredStop = false;
     m_stateShown.reset();
     orvex::step(at, [&] { MDeclares::mfResultValueAsked = false; });
     orvex::step(at, [&] {
@@ -195,8 +196,14 @@ void FlowRunFrame::onStopAsked() {
     const bool aborting = mfrmTestGuide && mfrmTestGuide->StopEndsInAbort();
     if (fCollecting && !m_stopping && !aborting && mcIVTI) {
         m_stopDeferred = true;
+        // Off until the stop has run, as while a stop runs inside its click: the headless run
+        // follows a click that had no effect up with another and in the end gives the run up.
+        enableButton(orvex::XTgToolbar::Stop, false);
         return;
     }
+    // The stop held back is under way and stops every channel: a Stop in its waits is not a second
+    // stop of the same channels (which would ask an analyzer the stop has found lost once more).
+    if (m_takingDeferredStop && !aborting) return;
     onStopTest();
 }
 
@@ -210,7 +217,11 @@ bool FlowRunFrame::takeDeferredStop(const char* at, const std::shared_ptr<CQuelo
     // The ticks in the stop's waits collect nothing, as they did while the pass was under way.
     const auto vti = mcIVTI;
     vti->HoldPasses(true);
-    const auto release = qScopeGuard([&] { vti->HoldPasses(false); });
+    m_takingDeferredStop = true;
+    const auto release = qScopeGuard([&] {
+        vti->HoldPasses(false);
+        m_takingDeferredStop = false;
+    });
     onStopTest();
     return true;
 }
@@ -573,6 +584,7 @@ void FlowRunFrame::onStopTest() {
         } else {
             // The run goes on (a stop choice cancelled): its state is written afresh.
             m_stopping = false;
+            if (m_takingDeferredStop) enableButton(orvex::XTgToolbar::Stop, true);
             m_stateShown.reset();
             orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });
         }

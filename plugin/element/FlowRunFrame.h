@@ -143,6 +143,10 @@ private:
     RunTraits m_run;
     // A Stop came during a collection pass and waits for its end.
     bool m_stopDeferred = false;
+    // The Stop held back runs (from the end of the pass, not from its click): a Stop asked in its
+    // waits, as the headless run repeats its Stop while the window runs on, is not taken again.
+    // A run of the remaining channels started inside it takes its own Stop.
+    bool m_takingDeferredStop = false;
     // While a stop pass waits in one of its notices; cleared while a nested pass runs, so that a
     // tick in the nested pass's analyzer waits applies no rule.
     bool m_noticeOpen = false;

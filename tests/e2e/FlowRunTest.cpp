@@ -58,11 +58,22 @@ class FlowWithAHeldTick : public CTestFlow {
 public:
     std::function<void()> inTheNextCollection;
     int hops = 1;
+    // Posted as the run's stop begins: it runs in the stop's waits.
+    std::function<void()> asTheStopBegins;
+    int stopsUnderWay = 0;
+    int stopsRun = 0;
 
 protected:
     void onResultTimerTick() override {
         if (auto action = std::exchange(inTheNextCollection, {})) post(std::move(action), hops);
         CTestFlow::onResultTimerTick();
+    }
+    void onStopTest() override {
+        ++stopsRun;
+        ++stopsUnderWay;
+        const auto done = qScopeGuard([this] { --stopsUnderWay; });
+        if (auto action = std::exchange(asTheStopBegins, {})) QTimer::singleShot(0, this, std::move(action));
+        CTestFlow::onStopTest();
     }
 
 private:
@@ -341,11 +352,17 @@ TEST_F(FlowRun, RemainingChannelsRunFromTheTick) {
 // analyzer sent. The click is handed to the tick itself, so it comes inside the collection however
 // fast the collection is over: before the collection asks the analyzer for anything, and once it
 // has taken the lines and decodes them (a collection that took none hands the click on to the
-// next tick's). It is armed once both channels hold data.
+// next tick's). It is armed once both channels hold data. A stop is asked once more in the stop's
+// waits (by the accelerator key), as the headless run repeats its Stop every two seconds while the
+// window runs: Stop is off while the stop runs and the stop is not begun again (it was, and a
+// second stop of the same channels asked a silent analyzer its status once more), and each channel
+// gets one stop command.
 TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
     for (const int hops : {1, 2}) {
         SCOPED_TRACE(hops == 1 ? "as the collection begins" : "as the collection decodes its lines");
         script.clear();
+        // The wire of this run only.
+        simulator().clearReceived(comPorts().at(0));
         handChannels({choice(0, 1, 1), choice(0, 2, 2)});
         auto e = flowElement<FlowWithAHeldTick>({"120#200#0#00:00:00", "120#200#0#00:00:00"});
         e->hops = hops;
@@ -362,6 +379,8 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
             });
         const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
         bool clickedInTheTick = false;
+        bool clickedInTheStop = false;
+        bool stopOnInTheStop = true;
         std::function<void()> stopInTheCollection;
         script.start()
             .when(
@@ -382,6 +401,13 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
                             return;
                         }
                         clickedInTheTick = true;
+                        e->asTheStopBegins = [&, window] {
+                            if (!window || !running(*window)) return;
+                            clickedInTheStop = e->stopsUnderWay > 0;
+                            stopOnInTheStop = buttonEnabled(*window, Toolbar::Stop);
+                            // The run's accelerator key asks for the stop with the button off.
+                            window->StartTest(true);
+                        };
                         click(*window, Toolbar::Stop);
                         heldInTheTick = e->collecting() && e->vti();
                     };
@@ -392,6 +418,10 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
 
         EXPECT_TRUE(clickedInTheTick) << "the click came outside the tick's collection";
         EXPECT_TRUE(heldInTheTick) << "the stop released the access object under the collection";
+        EXPECT_TRUE(clickedInTheStop) << "the second click came outside the stop";
+        EXPECT_EQ(e->stopsRun, 1);
+        // Off while the stop runs: the host's repeated Stop takes the stop as under way.
+        EXPECT_FALSE(stopOnInTheStop);
         for (int key = 1; key <= 2; ++key) {
             const int64_t sent =
                 orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(comPorts().at(0), key));
@@ -402,7 +432,8 @@ TEST_F(FlowRun, AStopWhileATickCollectsEndsTheRunWithItsData) {
         EXPECT_EQ(setup->UserAction(), 0);
         ASSERT_EQ(setup->committed().size(), 1u);
         const QStringList lines = wire(comPorts().at(0));
-        EXPECT_TRUE(lines.contains("[END,1]") && lines.contains("[END,2]")) << lines.join(' ').toStdString();
+        EXPECT_EQ(lines.count("[END,1]"), 1) << lines.join(' ').toStdString();
+        EXPECT_EQ(lines.count("[END,2]"), 1) << lines.join(' ').toStdString();
     }
 }
 

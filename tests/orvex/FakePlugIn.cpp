@@ -132,8 +132,9 @@ public:
         toolbar->InitButtons(XTgToolbar::MaskReset, XTgToolbar::StyleCaptions);
         QTimer ticker;
         ticker.setInterval(20);
-        const bool untilStop =
-            config->behaviour == QLatin1String("long") || config->behaviour == QLatin1String("stuck");
+        const bool untilStop = config->behaviour == QLatin1String("long") ||
+                               config->behaviour == QLatin1String("stuck") ||
+                               config->behaviour == QLatin1String("heldstop");
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             if (++result->ticks < 5 || untilStop) return;
             ticker.stop();
@@ -161,6 +162,18 @@ public:
                 ticker.start();
                 break;
             case XTgToolbar::Stop:
+                if (config->behaviour == QLatin1String("heldstop")) {
+                    // As the test guide window does with a Stop that comes while it collects
+                    // records: Stop off at once, the run stopped a while after the click.
+                    toolbar->Item(XTgToolbar::Stop)->setEnabled(false);
+                    QTimer::singleShot(400, &window, [&] {
+                        ticker.stop();
+                        result->status = 1;
+                        toolbar->SetRunState(2);
+                        setup->CommitResult(self);
+                    });
+                    break;
+                }
                 if (config->behaviour != QLatin1String("long")) break;
                 ticker.stop();
                 result->status = 1;

@@ -942,6 +942,26 @@ TEST(HostAppHeadlessRun, AStopWithoutEffectEndsWithTheWindowClosed) {
     EXPECT_GE(driver.stopClicks(), 1);
 }
 
+// A stop the window holds back (Stop off after the click, the run stopped a while later) is a stop
+// under way, as one inside the click is: it is neither clicked again nor given up on, however
+// short the give-up time (none here; the window was closed as it stood).
+TEST(HostAppHeadlessRun, AStopHeldBackByTheWindowIsNeitherRepeatedNorGivenUp) {
+    RunFixture f;
+    f.make({"heldstop"});
+    const auto element = f.doc.elements().front();
+    GuideDriver driver;
+    driver.setStopFollowUp(0, 0, 0);
+    driver.setPollHook([&] {
+        if (driver.sawRunning()) driver.requestStop();
+    });
+    driver.start();
+    element->Perform(std::make_shared<TestSetup>());
+    driver.stop();
+    EXPECT_FALSE(driver.closedByForce());
+    EXPECT_TRUE(driver.runEnded());
+    EXPECT_EQ(driver.stopClicks(), 1);
+}
+
 // While a run goes on undisturbed the driver looks rarely (after the window's ticks, which this
 // window has none of), and an end the window comes to by itself is seen as it comes.
 TEST(HostAppGuideDriver, LooksRarelyWhileARunGoesOnAndSeesItsEndAtOnce) {
