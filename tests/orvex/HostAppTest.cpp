@@ -924,42 +924,40 @@ TEST(HostAppHeadlessRun, TheRunsNoteFollowsTheCommentAsTheUserWroteIt) {
 }
 
 // A stop that has no effect does not leave the run waiting: Stop is clicked, and once the
-// give-up time has passed (none here) the window is closed as it stands.
-TEST(HostAppHeadlessRun, AStopWithoutEffectEndsWithTheWindowClosed) {
-    RunFixture f;
-    f.make({"stuck"});
-    const auto element = f.doc.elements().front();
-    GuideDriver driver;
-    driver.setStopFollowUp(0, 0, 0);
-    driver.setPollHook([&] {
-        if (driver.sawRunning()) driver.requestStop();
-    });
-    driver.start();
-    element->Perform(std::make_shared<TestSetup>());
-    driver.stop();
-    EXPECT_TRUE(driver.closedByForce());
-    EXPECT_TRUE(driver.runEnded());
-    EXPECT_GE(driver.stopClicks(), 1);
-}
-
-// A stop the window holds back (Stop off after the click, the run stopped a while later) is a stop
-// under way, as one inside the click is: it is neither clicked again nor given up on, however
-// short the give-up time (none here; the window was closed as it stood).
-TEST(HostAppHeadlessRun, AStopHeldBackByTheWindowIsNeitherRepeatedNorGivenUp) {
-    RunFixture f;
-    f.make({"heldstop"});
-    const auto element = f.doc.elements().front();
-    GuideDriver driver;
-    driver.setStopFollowUp(0, 0, 0);
-    driver.setPollHook([&] {
-        if (driver.sawRunning()) driver.requestStop();
-    });
-    driver.start();
-    element->Perform(std::make_shared<TestSetup>());
-    driver.stop();
-    EXPECT_FALSE(driver.closedByForce());
-    EXPECT_TRUE(driver.runEnded());
-    EXPECT_EQ(driver.stopClicks(), 1);
+// give-up time has passed (none here) the window is closed as it stands. A stop the window holds
+// back (Stop off after the click, the run stopped a while later) is a stop under way, as one
+// inside the click is: it is neither clicked again nor given up on, however short the give-up
+// time.
+TEST(HostAppHeadlessRun, AStopWithoutEffectIsGivenUpAndOneHeldBackIsNot) {
+    const struct Case {
+        const char* behaviour; // of the fake plug-in's run
+        bool closedByForce;
+        bool oneClickOnly;
+    } cases[] = {
+        {"stuck", true, false},
+        {"heldstop", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        RunFixture f;
+        f.make({c.behaviour});
+        const auto element = f.doc.elements().front();
+        GuideDriver driver;
+        driver.setStopFollowUp(0, 0, 0);
+        driver.setPollHook([&] {
+            if (driver.sawRunning()) driver.requestStop();
+        });
+        driver.start();
+        element->Perform(std::make_shared<TestSetup>());
+        driver.stop();
+        EXPECT_EQ(driver.closedByForce(), c.closedByForce);
+        EXPECT_TRUE(driver.runEnded());
+        if (c.oneClickOnly) {
+            EXPECT_EQ(driver.stopClicks(), 1);
+        } else {
+            EXPECT_GE(driver.stopClicks(), 1);
+        }
+    }
 }
 
 // While a run goes on undisturbed the driver looks rarely (after the window's ticks, which this
