@@ -1,6 +1,7 @@
 #include "link/server/CReceivePath.h"
 
 #include "common/Clock.h"
+#include "link/client/LossLine.h"
 #include "common/Trace.h"
 
 namespace linkserver {
@@ -91,6 +92,12 @@ void CReceivePath::enqueue(const QString& lineText) {
     // Nobody takes this channel's lines out: keep only the newest few, so that they cannot pile
     // up for the life of the port.
     if (!isClaimed(q) && static_cast<int>(q.lines.size()) > kUnclaimedLimit) {
+        // Dropped from the front, so the lines dropped since the last take-out are one run of
+        // the channel's lines: the first and the last of them say which.
+        if (q.taken) {
+            if (q.dropped++ == 0) q.firstDropped = q.lines.front();
+            q.lastDropped = q.lines.front();
+        }
         q.lines.pop_front();
         --m_count;
     }
@@ -108,8 +115,16 @@ QStringList CReceivePath::RetrieveData(int32_t lChnNumber) {
     if (!m_hasQueue || lChnNumber < 0 || lChnNumber >= kChannels) return out;
     ChannelQueue& q = m_queues[static_cast<size_t>(lChnNumber)];
     q.claimed = true;
+    q.taken = true;
     q.lastRequestMs = now();
-    out.reserve(static_cast<qsizetype>(q.lines.size()));
+    out.reserve(static_cast<qsizetype>(q.lines.size()) + 1);
+    if (q.dropped > 0) {
+        out.push_back(OrvexQueloLink::LossLine::make(q.dropped, q.firstDropped, q.lastDropped));
+        mTrace::Trace(QStringLiteral("Lines dropped before a take-out :: ") + out.back());
+        q.dropped = 0;
+        q.firstDropped.clear();
+        q.lastDropped.clear();
+    }
     for (auto& line : q.lines)
         out.push_back(std::move(line));
     m_count -= static_cast<int>(q.lines.size());
@@ -123,6 +138,10 @@ QStringList CReceivePath::RemoveFIFoData(int32_t lChannelNumber) {
     ChannelQueue& q = m_queues[static_cast<size_t>(lChannelNumber)];
     // The channel has stopped: whatever it still sends is nobody's.
     q.claimed = false;
+    q.taken = false;
+    q.dropped = 0;
+    q.firstDropped.clear();
+    q.lastDropped.clear();
     for (auto& line : q.lines)
         out.push_back(std::move(line));
     m_count -= static_cast<int>(q.lines.size());

@@ -32,7 +32,9 @@ public:
 
     // Number of queued lines (the queue's Count).
     int count() const { return m_count; }
-    // Moves the channel's queued lines out, oldest first.
+    // Moves the channel's queued lines out, oldest first. When lines of a channel that a client
+    // had taken out were dropped since (its client took nothing for longer than the claim lapse,
+    // and more than the unclaimed limit came meanwhile), a loss line heads them (LossLine).
     QStringList RetrieveData(int32_t lChnNumber);
     // Drops the channel's queued lines and returns them (oldest first) for the trace.
     QStringList RemoveFIFoData(int32_t lChannelNumber);
@@ -62,7 +64,14 @@ private:
     struct ChannelQueue {
         std::deque<QString> lines;
         bool claimed = false;
+        // A client has taken this channel's lines out since the queue opened or the channel
+        // stopped: lines dropped now are lines of its run, and it is told of them.
+        bool taken = false;
         int64_t lastRequestMs = 0;
+        // The lines dropped since the client last took the channel's lines out.
+        int64_t dropped = 0;
+        QString firstDropped;
+        QString lastDropped;
         QString newest; // the newest line that came, taken out or not
     };
     void enqueue(const QString& lineText);

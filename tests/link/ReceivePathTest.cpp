@@ -1,6 +1,9 @@
 // The receive path of a port: line splitting, status capture and the 23-character data lines.
 #include "link/server/CReceivePath.h"
 
+#include "link/client/LossLine.h"
+
+#include <cctype>
 #include <gtest/gtest.h>
 
 using linkserver::CReceivePath;
@@ -157,8 +160,69 @@ TEST(ReceivePath, LinesOfChannelsNobodyTakesOutDoNotPileUp) {
     now += CReceivePath::kClaimLapseMs + 1;
     for (int k = 0; k < 1000; ++k)
         rx.receive(QStringLiteral("0F%1A000FFFE1\r\n").arg(k + 1, 12, 10, QLatin1Char('0')));
-    EXPECT_EQ(rx.RetrieveData(1).size(), CReceivePath::kUnclaimedLimit);
+    // The lines kept, headed by the line that names those dropped.
+    EXPECT_EQ(rx.RetrieveData(1).size(), CReceivePath::kUnclaimedLimit + 1);
 }
+
+// The lines a channel's client lost while it took nothing are named to it at its next take-out:
+// how many, the first and the last of them. A channel nobody took out, or that stopped, loses
+// lines of no run, and nothing is named.
+struct LossCase {
+    const char* name;
+    bool takenBefore;   // a client took the channel out before it fell behind
+    bool stoppedBefore; // then the channel stopped (RemoveFIFoData)
+    bool lapsed;        // the client then took nothing for longer than the claim lapse
+    int lines;          // lines that came meanwhile
+    int kept;           // lines the take-out returns
+    int64_t dropped;    // named as dropped (0: no loss line)
+};
+
+class LinesDropped : public ::testing::TestWithParam<LossCase> {};
+
+QString numbered(int k) {
+    return QStringLiteral("0F%1A000FFFE1").arg(k, 12, 10, QLatin1Char('0'));
+}
+
+TEST_P(LinesDropped, AreNamedAtTheNextTakeOut) {
+    const LossCase& c = GetParam();
+    CReceivePath rx;
+    int64_t now = 0;
+    rx.now = [&] { return now; };
+    rx.openQueue();
+    if (c.takenBefore) rx.RetrieveData(1);
+    if (c.stoppedBefore) rx.RemoveFIFoData(1);
+    if (c.lapsed) now += CReceivePath::kClaimLapseMs + 1;
+    for (int k = 1; k <= c.lines; ++k)
+        rx.receive(numbered(k) + "\r\n");
+    const QStringList lines = rx.RetrieveData(1);
+    const qsizetype kept = c.dropped > 0 ? lines.size() - 1 : lines.size();
+    EXPECT_EQ(kept, c.kept) << c.name;
+    OrvexQueloLink::LossLine::Loss loss;
+    ASSERT_EQ(!lines.isEmpty() && OrvexQueloLink::LossLine::parse(lines.first(), loss), c.dropped > 0) << c.name;
+    if (c.dropped == 0) return;
+    EXPECT_EQ(loss.dropped, c.dropped) << c.name;
+    EXPECT_EQ(loss.first, numbered(1)) << c.name;
+    EXPECT_EQ(loss.last, numbered(static_cast<int>(c.dropped))) << c.name;
+    EXPECT_EQ(lines.at(1), numbered(static_cast<int>(c.dropped) + 1)) << c.name;
+    EXPECT_NE(lines.first().size(), 23) << "a loss line must never pass for a record";
+    // Named once: the next take-out holds only what came since.
+    rx.receive(numbered(c.lines + 1) + "\r\n");
+    EXPECT_EQ(rx.RetrieveData(1), QStringList{numbered(c.lines + 1)}) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReceivePath, LinesDropped,
+    ::testing::Values(LossCase{"taken, then nothing for longer than the lapse", true, false, true, 400, 256, 144},
+                      LossCase{"taken, lapsed, no more than the limit came", true, false, true, 256, 256, 0},
+                      LossCase{"taken within the lapse: nothing is dropped", true, false, false, 400, 400, 0},
+                      LossCase{"never taken: lines of no run", false, false, true, 400, 256, 0},
+                      LossCase{"taken, then stopped: lines of no run", true, true, true, 400, 256, 0}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 TEST(ReceivePath, ClosedPortHasNoQueueButKeepsItsStatus) {
     CReceivePath rx;
