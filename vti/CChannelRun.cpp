@@ -2,6 +2,8 @@
 
 #include "common/TestTypes.h"
 
+#include <algorithm>
+
 QString CChannelRun::zeroRecord(int32_t testId) {
     return orvex::testtype::pick<QString>(testId, {QStringLiteral("0|0|0|m|00:00:00|0;"),
                                                    QStringLiteral("0|0|0|m|00:00:00;"),
@@ -40,5 +42,14 @@ void CChannelRun::ResetForTest(int32_t lTestID) {
     m_bolusFallingEdgeDetected = false;
     m_bolusRaisingEdgeDetected = false;
     m_waitingForPump = false;
+    m_gaps.clear();
+    m_lostSpansTaken = 0;
     AddDumyData(lTestID);
+}
+
+std::vector<vti::RecordGaps::Span> CChannelRun::takeLostSpans() {
+    const auto& all = m_gaps.spans();
+    const size_t from = std::min(m_lostSpansTaken, all.size());
+    m_lostSpansTaken = all.size();
+    return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
 }

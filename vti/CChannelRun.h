@@ -2,10 +2,12 @@
 
 #include "vti/decode/BolusDetector.h"
 #include "vti/decode/ChannelHistory.h"
+#include "vti/decode/RecordGaps.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 // One selected analyzer channel of a run: identity (written once by the channel selection),
 // commands, status and event flags, and the decoded live data. Held by std::shared_ptr; the
@@ -146,6 +148,12 @@ public:
     const vti::ChannelHistory& history() const { return m_history; }
     vti::BolusDetector& bolus() { return m_bolus; }
     int64_t& primarySearchedUpTo() { return m_primarySearchedUpTo; }
+    // The seconds of the run the link lost (library writes, as records and loss lines come).
+    vti::RecordGaps& gaps() { return m_gaps; }
+    const std::vector<vti::RecordGaps::Span>& LostSpans() const { return m_gaps.spans(); }
+    // The spans lost since the result last took them, oldest first: it marks them in the
+    // channel's waveforms before it stores the records that follow them.
+    std::vector<vti::RecordGaps::Span> takeLostSpans();
 
 private:
     QString m_chnSerialNumber;
@@ -188,4 +196,6 @@ private:
     bool m_waitingForPump = false;
     vti::BolusDetector m_bolus;
     int64_t m_primarySearchedUpTo = 2;
+    vti::RecordGaps m_gaps;
+    size_t m_lostSpansTaken = 0;
 };

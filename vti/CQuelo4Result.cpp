@@ -3,6 +3,7 @@
 #include "common/Guard.h"
 #include "common/Trace.h"
 #include "common/Wait.h"
+#include "link/client/LossLine.h"
 #include "platform/automation/Runtime.h"
 #include "vti/CChannelRun.h"
 #include "vti/VtiGlobals.h"
@@ -124,6 +125,15 @@ void CQuelo4Result::setRunningChannels(const QString& v) {
     globals().gsRunningChannels = v;
 }
 
+void CQuelo4Result::noteLinkLoss(const OrvexQueloLink::LossLine::Loss& loss, const vti::RecordRouting& routing,
+                                 const ChannelLookup& lookup) {
+    const auto first = vti::LiveRecord::parse(loss.first);
+    const auto last = vti::LiveRecord::parse(loss.last);
+    if (!first || !last || first->digit != last->digit || first->digit < '0' || first->digit > '3') return;
+    const int ch = routing.testWideNumber(first->digit - '0' + 1);
+    if (const auto run = ch > 0 ? lookup(ch) : nullptr) run->gaps().noteLinkLoss(first->time, last->time);
+}
+
 bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& routing,
                           const ChannelLookup& lookup, int* rejected, bool keepUnstored) {
     return orvex::guarded(
@@ -136,6 +146,10 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
             for (const QString& line : lines) {
                 // Timer ticks and user input may run between two records.
                 orvex::pumpEvents();
+                if (OrvexQueloLink::LossLine::Loss loss; OrvexQueloLink::LossLine::parse(line, loss)) {
+                    noteLinkLoss(loss, routing, lookup);
+                    continue;
+                }
                 const auto record = vti::LiveRecord::parse(line);
                 if (!record || record->digit < '0' || record->digit > '3') {
                     mTrace::Trace(QStringLiteral("Rejected live data line :: ") + line);
@@ -149,6 +163,11 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                     if (!run) return;
                     run->noteRecordArrived();
                     if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID)) return;
+                    if (const auto lost = run->gaps().record(record->time))
+                        mTrace::Trace(QStringLiteral("Records lost at the link :: channel %1, %2 to %3 s")
+                                          .arg(run->OrgChnNumber())
+                                          .arg(lost->from)
+                                          .arg(lost->to));
                     vti::RecordDecoder::Context ctx{g.gsTestID,          &g.gsPressureUnit,
                                                     referenceRate(*run), secondaryRate(*run),
                                                     bolusVolume(*run),   primaryVolume(*run)};

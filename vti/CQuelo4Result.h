@@ -11,6 +11,9 @@
 #include <memory>
 
 class CChannelRun;
+namespace OrvexQueloLink::LossLine {
+struct Loss;
+}
 
 // One collection pass of live data: the access object's GetResult creates it, Parse decodes the
 // records of each port into the channel runs, and the plug-in takes it as the sign that data
@@ -49,6 +52,10 @@ public:
                int* rejected = nullptr, bool keepUnstored = false);
 
 private:
+    // The link server's word that it dropped records of a channel: the channel's run learns
+    // which, so that the seconds are not taken for measured ones.
+    static void noteLinkLoss(const OrvexQueloLink::LossLine::Loss& loss, const vti::RecordRouting& routing,
+                             const ChannelLookup& lookup);
     double referenceRate(const CChannelRun& run) const;
     double bolusVolume(const CChannelRun& run) const;
     // Dual Flow: the secondary rate and the primary volume of the run's settings row.

@@ -1,0 +1,106 @@
+// Seconds the link lost: the link server's word (a loss line ahead of the lines it kept) and a
+// leap of the analyzer's elapsed time that no word explains (a stalled machine), as a collection
+// pass reads them into the channel's run.
+#include "RecordText.h"
+#include "link/client/LossLine.h"
+#include "vti/CChannelRun.h"
+#include "vti/CQuelo4Result.h"
+#include "vti/VtiGlobals.h"
+#include "vti/decode/RecordGaps.h"
+#include "vti/decode/RecordRouting.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Span = vti::RecordGaps::Span;
+
+// One record of channel 1 at each of the seconds; a loss line where a second is negative: the
+// link dropped the records of seconds -from to the next entry's magnitude (a pair of entries).
+struct GapCase {
+    const char* name;
+    std::vector<std::vector<int>> passes; // seconds of each pass's records; {-a, -b}: a loss of a..b
+    std::vector<Span> lost;
+};
+
+QString record(int second) {
+    return recordText(0, 'F', static_cast<uint32_t>(second) * 256, static_cast<uint32_t>(second) * 333);
+}
+
+QStringList linesOf(const std::vector<int>& seconds) {
+    QStringList lines;
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        if (seconds[i] < 0) {
+            lines << OrvexQueloLink::LossLine::make(-seconds[i + 1] + seconds[i] + 1, record(-seconds[i]),
+                                                    record(-seconds[i + 1]));
+            ++i;
+        } else {
+            lines << record(seconds[i]);
+        }
+    }
+    return lines;
+}
+
+class RecordsLostAtTheLink : public ::testing::TestWithParam<GapCase> {
+protected:
+    void SetUp() override {
+        vti::VtiGlobals::resetForTest();
+        vti::globals().gsTestID = QStringLiteral("100");
+        vti::globals().gsPressureUnit = QStringLiteral("m");
+    }
+    void TearDown() override { vti::VtiGlobals::resetForTest(); }
+};
+
+TEST_P(RecordsLostAtTheLink, AreTheRunsLostSpans) {
+    const GapCase& c = GetParam();
+    auto run = std::make_shared<CChannelRun>();
+    const vti::RecordRouting routing(QStringLiteral("1,0,0,0,"), 0);
+    const auto lookup = [&](int n) { return n == 1 ? run : nullptr; };
+    int rejected = 0;
+    for (const auto& pass : c.passes) {
+        CQuelo4Result result;
+        result.Parse(linesOf(pass), routing, lookup, &rejected);
+    }
+    EXPECT_EQ(run->LostSpans(), c.lost) << c.name;
+    // The word of the link is no garbage of the analyzer's.
+    EXPECT_EQ(rejected, 0) << c.name;
+    // Taken by the result once.
+    EXPECT_EQ(run->takeLostSpans(), c.lost) << c.name;
+    EXPECT_TRUE(run->takeLostSpans().empty()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, RecordsLostAtTheLink,
+    ::testing::Values(
+        GapCase{"named by the link", {{1, 2, 3}, {-4, -300, 301, 302}}, {{4, 300}}},
+        GapCase{"named at the run's start", {{-1, -250, 251, 252}}, {{1, 250}}},
+        GapCase{"named twice before a record", {{1, 2}, {-3, -100}, {-101, -200, 201}}, {{3, 200}}},
+        GapCase{"a second or two on the serial line is filled", {{1, 2, 4, 7, 8}}, {}},
+        GapCase{"a leap no word explains: a stalled machine", {{1, 2}, {40, 41}}, {{3, 39}}},
+        GapCase{"two losses in one run", {{1, 2, -3, -9, 10}, {11, -12, -80, 81}}, {{3, 9}, {12, 80}}},
+        // Lines of an earlier use of the channel, dropped before this run's records.
+        GapCase{"a loss before the run's last record is none of its", {{10, 11, -3, -5, 12}}, {}},
+        GapCase{"a loss not before the next record is none of its", {{1, 2, -3, -9, 5, 6}}, {}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST(RecordsLostAtTheLink, ANewRunOfTheChannelStartsWithout) {
+    CChannelRun run;
+    run.gaps().record(256);
+    run.gaps().record(100 * 256);
+    ASSERT_EQ(run.LostSpans().size(), 1u);
+    run.ResetForTest(100);
+    EXPECT_TRUE(run.LostSpans().empty());
+    EXPECT_TRUE(run.takeLostSpans().empty());
+    // Its first record leaps from nothing: no loss.
+    EXPECT_FALSE(run.gaps().record(500 * 256).has_value());
+}
+
+} // namespace
