@@ -78,6 +78,40 @@ CDynamicArray::~CDynamicArray() = default;
 void CDynamicArray::resetSamples() {
     m_samples.assign(1, 0.0f);
     m_lastIndex = -1;
+    m_unmeasured.clear();
+    if (m_trumpetCurve) m_trumpetCurve->setUnmeasured({});
+}
+
+bool CDynamicArray::FollowsUnmeasured(int32_t sTime) const {
+    return std::any_of(m_unmeasured.begin(), m_unmeasured.end(),
+                       [&](const Span& span) { return static_cast<int64_t>(span.second) + 1 == sTime; });
+}
+
+void CDynamicArray::MarkUnmeasured(int32_t sFrom, int32_t sTo) {
+    if (sFrom < kFirstMeasured || sTo < sFrom) return;
+    // In order and apart: a span that touches or overlaps others becomes one with them.
+    std::vector<Span> spans;
+    spans.reserve(m_unmeasured.size() + 1);
+    Span added{sFrom, sTo};
+    bool placed = false;
+    for (const Span& span : m_unmeasured) {
+        if (static_cast<int64_t>(span.second) + 1 < added.first) {
+            spans.push_back(span);
+        } else if (static_cast<int64_t>(added.second) + 1 < span.first) {
+            if (!placed) spans.push_back(added);
+            placed = true;
+            spans.push_back(span);
+        } else {
+            added = {std::min(added.first, span.first), std::max(added.second, span.second)};
+        }
+    }
+    if (!placed) spans.push_back(added);
+    if (spans == m_unmeasured) return;
+    m_unmeasured = std::move(spans);
+    if (!m_trumpetCurve) return;
+    m_trumpetCurve->setUnmeasured(m_unmeasured);
+    // Samples already fed are fed again without the span.
+    if (sFrom <= m_lastIndex && m_calculateTC && !m_trumpetBehind) RecalculateTrumpetCurve(nullptr);
 }
 
 std::vector<float> CDynamicArray::Elements() const {
@@ -154,6 +188,7 @@ void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
     m_rateChangedAt = -1;
     m_trumpetCurve = std::make_shared<CTrumpetCurve>();
     m_trumpetCurve->Range()->setFirstIndex(kFirstMeasured);
+    m_trumpetCurve->setUnmeasured(m_unmeasured);
     m_trumpetCurve->SetupWindows(rSetRate, idT, ctsCurveSetting);
     eachPipeline([](IGraphPipeline& p) { p.Clear(); });
 }
@@ -499,6 +534,19 @@ CDynamicArray::saveElement(const std::shared_ptr<orvex::IXmlDocument>& owner, co
                 element->AppendChild(settings);
         }
 
+        // Seconds whose records the link lost: their samples in "Values" are the fill of a
+        // skipped second, as a reader of the element from before the mark takes them; this one
+        // leaves them out of every figure. The element of a waveform without any is as it was.
+        if (!m_unmeasured.empty()) {
+            if (std::shared_ptr<orvex::IXmlElement> lost = owner->CreateElement(QStringLiteral("Unmeasured"))) {
+                QStringList spans;
+                for (const Span& span : m_unmeasured)
+                    spans << QStringLiteral("%1-%2").arg(span.first).arg(span.second);
+                lost->SetAttribute(QStringLiteral("Seconds"), spans.join(u','));
+                element->AppendChild(lost);
+            }
+        }
+
         // A rate that changed part way: what the waveform is judged against from where on. The
         // element of a waveform without one is as it always was.
         if (m_rateChangedAt >= 0) {
@@ -563,6 +611,18 @@ void CDynamicArray::loadElement(const std::shared_ptr<orvex::IXmlElement>& eleme
                 judgeFrom(rt::toSingle(rt::leadingNumber(change->GetAttribute(QStringLiteral("SetRate")))), from);
         } else if (m_rateChangedAt >= 0) {
             judgeFrom(m_initialSetRate, -1);
+        }
+
+        // The unmeasured seconds before the samples, so that the trumpet curve leaves them out
+        // however it is fed. A span that is no pair of seconds is not read.
+        if (std::shared_ptr<orvex::IXmlElement> lost = element->FindChild(QStringLiteral("Unmeasured"))) {
+            for (const QString& span : lost->GetAttribute(QStringLiteral("Seconds")).split(u',', Qt::SkipEmptyParts)) {
+                const QStringList ends = span.split(u'-');
+                bool fromOk = false, toOk = false;
+                const int32_t from = ends.size() == 2 ? ends[0].toInt(&fromOk) : 0;
+                const int32_t to = ends.size() == 2 ? ends[1].toInt(&toOk) : 0;
+                if (fromOk && toOk) MarkUnmeasured(from, to);
+            }
         }
 
         if (std::shared_ptr<orvex::IXmlElement> values = element->FindChild(QStringLiteral("Values"))) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace orvex {
@@ -82,6 +83,19 @@ public:
     // Stores a sample at elapsed second sTime; seconds skipped since the end of the array take
     // the value at that end. A negative sTime is ignored.
     void Add(float rVal, int32_t sTime);
+    // Seconds sFrom to sTo (both included) hold no measurement: the link lost their records. Add
+    // still fills them as it fills any skipped second (so the stored "Values" read as they always
+    // did), but no trumpet window takes them in, and the waveform stores them ("Unmeasured").
+    // Marked before the samples after them are added; a span over samples already fed builds
+    // the trumpet curve anew. A span with sFrom < 1 or sTo < sFrom is ignored.
+    void MarkUnmeasured(int32_t sFrom, int32_t sTo);
+    // The unmeasured spans, in order and apart.
+    using Span = std::pair<int32_t, int32_t>;
+    const std::vector<Span>& Unmeasured() const { return m_unmeasured; }
+    // Whether second sTime comes right after an unmeasured span: a reading there is worked out
+    // over the whole gap (the analyzer's volume since its last record that came), no reading of
+    // that second alone.
+    bool FollowsUnmeasured(int32_t sTime) const;
     // From sample sFrom on the waveform is judged against rSetRate: a run whose rate changes part
     // way (the secondary phase of a Dual Flow run). The set rate (the flow graph's set-rate line,
     // the overall error) becomes rSetRate, and the trumpet curve is built anew against it from
@@ -201,4 +215,5 @@ private:
     bool m_calculateTC = false;
     bool m_instantFlowLimits = false;
     int32_t m_waveformType = 0;
+    std::vector<Span> m_unmeasured;
 };

@@ -32,6 +32,7 @@ void CObservationWindow::Reset() {
     m_runningSum = 0;
     m_minSum = 0;
     m_maxSum = 0;
+    m_full = false;
 }
 
 void CObservationWindow::outOfRange() {

@@ -20,6 +20,9 @@ public:
     // Length in seconds; Count = length \ dT. An interval below 1 raises.
     void Setup(int32_t length, int32_t dT, float setRate);
     void Reset();
+    // The samples before a gap leave the window: it fills again from the first sample after the
+    // gap (the next calls' s) and keeps the extremes of the full windows before it.
+    void restart() { m_runningSum = 0; }
     // Feeds sample k of a run whose window starts at index s; samples are expected once each,
     // in order, from s on. An index outside the array raises. Inline: a recalculation of a long
     // run calls it for every sample and window.
@@ -31,8 +34,11 @@ public:
         // The sums stay in single precision, as the stored figures were always computed.
         m_runningSum = m_runningSum + samples[static_cast<size_t>(k)];
         if (k == fullAt) {
-            m_minSum = m_runningSum;
-            m_maxSum = m_runningSum;
+            // The first full window of the run sets the extremes; the first one after a gap in
+            // the samples (restart) goes on from those before it.
+            if (!m_full || m_runningSum < m_minSum) m_minSum = m_runningSum;
+            if (!m_full || m_runningSum > m_maxSum) m_maxSum = m_runningSum;
+            m_full = true;
         } else if (k > fullAt) {
             m_runningSum = m_runningSum - samples[static_cast<size_t>(leaving)];
             if (m_runningSum < m_minSum) m_minSum = m_runningSum;
@@ -66,4 +72,6 @@ private:
     float m_runningSum = 0;
     float m_minSum = 0;
     float m_maxSum = 0;
+    // A full window was seen since the last Reset.
+    bool m_full = false;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CTrumpetCurveSetting;
@@ -34,10 +35,26 @@ public:
     void AddSamples(const std::vector<float>& samples, int64_t from, int64_t to);
     void ResetWindows();
 
+    // Seconds of the waveform that hold no measurement (the link lost their records), both ends
+    // included, in order and apart. No window takes them in: a window's mean is taken over
+    // measured samples that follow each other, and after a gap every window fills afresh.
+    using Span = std::pair<int32_t, int32_t>;
+    void setUnmeasured(std::vector<Span> spans) { m_unmeasured = std::move(spans); }
+    const std::vector<Span>& Unmeasured() const { return m_unmeasured; }
+
 private:
     std::vector<CObservationWindow> m_windows;
     std::shared_ptr<CTrumpetCurveSetting> m_setting;
     int32_t m_lastWindowLength = 0;
     std::shared_ptr<CTrumpetCurveRange> m_range;
     int32_t m_dT = 0;
+    std::vector<Span> m_unmeasured;
+    // Samples were left out since the windows last took one: they fill again from the next.
+    bool m_restartPending = false;
+    // The first sample after the last gap (-1: none), where the windows fill again from.
+    int64_t m_segmentStart = -1;
+    // The span that holds sample k, or the end when none does.
+    std::vector<Span>::const_iterator unmeasuredAt(int64_t k) const;
+    // Feeds measured samples lo..hi (inside the array) whose windows start at s.
+    void feed(const std::vector<float>& samples, int64_t lo, int64_t hi, int64_t s);
 };
