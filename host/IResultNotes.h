@@ -12,6 +12,11 @@ class IResultNotes {
 public:
     virtual ~IResultNotes() = default;
     virtual QStringList ChannelNotes() const = 0;
+    // One line for each channel whose waveform has seconds the analyzer measured but whose
+    // records never reached the run (the link lost them), naming those seconds: no figure of
+    // the result was taken over them. It says nothing of the judgement, which stands on what
+    // was measured; a host shows the lines whatever the judgement.
+    virtual QStringList LinkLossNotes() const { return {}; }
 };
 
 } // namespace orvex

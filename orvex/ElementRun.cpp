@@ -17,6 +17,7 @@
 #include "orvex/RunTexts.h"
 #include "orvex/RunWatch.h"
 #include "orvex/TestDocument.h"
+#include "orvex/VerdictNotes.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -337,6 +338,9 @@ void ElementRun::noteOnResult(const Outcome& outcome, IResultData& result) const
         comment << kNoteLead + demandsUnansweredText(m_unanswered, m_demandsToSeveral) + QLatin1Char('.');
     for (const QString& row : m_demandRows)
         comment << kNoteLead + row + QLatin1Char('.');
+    // Seconds the run never received: the values measured over them are not in the result.
+    for (const QString& line : VerdictNotes::linkLosses(m_element))
+        comment << kNoteLead + line + QStringLiteral(", no figure was taken over them.");
     result.SetComment(comment.join(QLatin1Char('\n')));
 }
 

@@ -108,12 +108,15 @@ QString measurementLine(const QString& caption, QString description, const IMeas
 QStringList VerdictNotes::of(const std::shared_ptr<ITestElement>& element, const QString& module,
                              const AnalyzerRecords::LostChannels& lostNotes) {
     const auto result = element ? element->Result() : nullptr;
-    if (!result || result->Status() == resultstatus::kPassed) return {};
+    if (!result) return {};
+    // Seconds that were never measured are named whatever the judgement: it stands on the rest.
+    const QStringList losses = linkLosses(element);
+    if (result->Status() == resultstatus::kPassed) return losses;
     QStringList notes = lostChannels(element, module, lostNotes);
     const QStringList waited = waitedChannels(element, module);
     const QStringList phases = unreachedPhases(element, module);
     const QStringList alarms = alarmStops(element);
-    notes << waited << phases << alarms;
+    notes << waited << phases << alarms << losses;
     const qsizetype lostLines = notes.size();
     for (const QString& line : failedMeasurements(element, module))
         notes << QStringLiteral("failed: ") + line;
@@ -245,6 +248,11 @@ QStringList VerdictNotes::waitedChannels(const std::shared_ptr<ITestElement>& el
 QStringList VerdictNotes::alarmStops(const std::shared_ptr<ITestElement>& element) {
     const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
     return notes ? notes->ChannelNotes() : QStringList();
+}
+
+QStringList VerdictNotes::linkLosses(const std::shared_ptr<ITestElement>& element) {
+    const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
+    return notes ? notes->LinkLossNotes() : QStringList();
 }
 
 QStringList VerdictNotes::unreachedPhases(const std::shared_ptr<ITestElement>& element,

@@ -19,10 +19,11 @@ namespace orvex::app {
 class VerdictNotes {
 public:
     // "lost: ..." (or "lost with no reading: ...") for each lost channel, the channels and phases
-    // without reading, the channels an alarm stopped, then "failed: ..." for each failed
-    // measurement, or "no measurement failed its limits" (with ", the test failed for no reading"
-    // or "... for a channel an alarm stopped" when a failed verdict stands on those alone); none
-    // for an element that passed or has no result.
+    // without reading, the channels an alarm stopped, the seconds the link lost, then "failed:
+    // ..." for each failed measurement, or "no measurement failed its limits" (with ", the test
+    // failed for no reading" or "... for a channel an alarm stopped" when a failed verdict stands
+    // on those alone); for an element that passed only the seconds the link lost; none for an
+    // element without a result.
     static QStringList of(const std::shared_ptr<ITestElement>& element, const QString& module,
                           const AnalyzerRecords::LostChannels& lostNotes);
     // "<channel caption>, <measurement> <value> <unit> (limits <low> to <high> <unit>, <standard>)"
@@ -47,6 +48,11 @@ public:
     // again" for each channel an analyzer's alarm stopped and that was not tested again, as the
     // result says it (IResultNotes); the plug-in failed such a channel's caption.
     static QStringList alarmStops(const std::shared_ptr<ITestElement>& element);
+    // "<channel caption>: records from 00:25:12 to 00:37:40 were lost at the link" for each
+    // channel with seconds whose records never reached the run, as the result says it
+    // (IResultNotes); no figure was taken over them, and the judgement stands on the rest, so
+    // the lines are given for a passed element too.
+    static QStringList linkLosses(const std::shared_ptr<ITestElement>& element);
 };
 
 } // namespace orvex::app

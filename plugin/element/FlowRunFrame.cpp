@@ -295,8 +295,9 @@ void FlowRunFrame::showRunVerdict(const char* at) {
     orvex::step(at, [&] { need(mfrmTestGuide)->ResetControls(); });
     // Beside the judgement, what failed it that the grid's values do not show: a channel an
     // alarm stopped and that was not tested again.
+    // And the seconds the link lost, over which no figure was taken.
     orvex::step(at, [&] {
-        const QStringList notes = need(mcResult)->ChannelNotes();
+        const QStringList notes = need(mcResult)->ChannelNotes() + need(mcResult)->LinkLossNotes();
         if (!notes.isEmpty()) need(mfrmTestGuide)->StatusBarText(notes.join(QLatin1Char('\n')));
     });
 }

@@ -95,12 +95,16 @@ void CResultFlow::storeRecord(CChannelRun& run, CChannelStore& store, const QStr
     const bool tracking = store.WaveData() && store.WaveData()->Count() > 2;
     auto row = [&](const char* code) { return store.MeasurementData(QLatin1String(code) + suffix, false); };
     const QString& instant = f[F::InstantRate];
+    // The first record after seconds the link lost carries the flow over the whole gap: no
+    // instant flow, so no minimum or maximum of it.
+    const bool overAGap = tracking && !store.WaveData()->Unmeasured().empty() && !f[F::Elapsed].isEmpty() &&
+                          store.WaveData()->FollowsUnmeasured(TimeStringToSeconds(f[F::Elapsed]));
     orvex::step(kFlowStore, [&] {
-        if (const auto m = row("MIFR"))
+        if (const auto m = row("MIFR"); m && !overAGap)
             if (!tracking || rt::leadingNumber(instant) < m->StoredValue().toDouble()) m->setValue(instant);
     });
     orvex::step(kFlowStore, [&] {
-        if (const auto m = row("MAFR"))
+        if (const auto m = row("MAFR"); m && !overAGap)
             if (!tracking || rt::leadingNumber(instant) > m->StoredValue().toDouble()) m->setValue(instant);
     });
     float error = 0;

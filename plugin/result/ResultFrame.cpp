@@ -15,6 +15,7 @@
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/AlarmStops.h"
+#include "plugin/result/LinkLosses.h"
 #include "plugin/result/ChannelMarks.h"
 #include "plugin/result/ResultReport.h"
 #include "plugin/result/ResultStorage.h"
@@ -480,6 +481,9 @@ void ResultFrame::storeUpdatedRuns() {
 
 void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data) {
     const QByteArray w = where("StoreValues");
+    // Seconds the link lost before records of this batch: marked before those records go in,
+    // so that the seconds the waveforms fill are never taken for measured ones.
+    orvex::step(w.constData(), [&] { LinkLosses::mark(run, store); });
     const QStringList pieces = data.split(QLatin1Char(';'));
     const qsizetype records = pieces.size() == 1 ? 1 : pieces.size() - 1;
     for (qsizetype r = 0; r < records; ++r) {
@@ -557,6 +561,10 @@ long ResultFrame::MeasurementCount() const {
 
 QStringList ResultFrame::ChannelNotes() const {
     return AlarmStops::notes(*this);
+}
+
+QStringList ResultFrame::LinkLossNotes() const {
+    return LinkLosses::notes(*this);
 }
 
 IResultChanges::Shape ResultFrame::CurrentShape() const {

@@ -187,6 +187,7 @@ public:
     // A line for each channel an analyzer's alarm stopped and that was not tested again
     // (AlarmStops).
     QStringList ChannelNotes() const override;
+    QStringList LinkLossNotes() const override;
 
     // ------------------------------------------------------------ IResultChanges
     Shape CurrentShape() const override;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CChannelRun;
+class CChannelStore;
+
+namespace OrvexQuelo4 {
+
+class ResultFrame;
+
+// The seconds of a channel whose records the link lost (its client took nothing for longer than
+// the link server keeps records, or the machine stalled): the channel's run learns them as the
+// records come (vti RecordGaps), the result marks them in the channel's waveforms, which keep
+// them with the stored result, and names them. Everything here is read from the waveforms, so
+// a result stored before has none and reads as it did.
+class LinkLosses {
+public:
+    // Marks the spans the run lost since the last batch in the store's waveforms, before the
+    // batch's records are stored.
+    static void mark(CChannelRun& run, const CChannelStore& store);
+    // "<caption>: records from 00:25:12 to 00:37:40 were lost at the link" (each span of the
+    // channel, "... and from ... to ..."); empty for a channel that lost none.
+    static QString note(const CChannelStore& store);
+    // The note of each such channel of the result's stores that are not archived, in order.
+    static QStringList notes(const ResultFrame& result);
+};
+
+} // namespace OrvexQuelo4
