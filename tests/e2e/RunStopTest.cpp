@@ -1203,7 +1203,10 @@ TEST_F(RunStop, RunsEndAsTheirPumpsDoWhateverTheAnalyzerLeavesUnanswered) {
          "waits for its pump to start"},
         {"no reply to a stop", {"--no-stop-reply"}, {"120#1#0#00:00:00", "120#3#0#00:00:00"}, {}, ""},
     };
-    const QRegularExpression lost(QStringLiteral("\\blost\\b"));
+    // A lost channel. Seconds the link lost while a stop waited for its reply are another matter,
+    // named apart: the reply waits are real time, the link's keep clock time, and at this scale a
+    // wait of a few seconds is minutes of records.
+    const QRegularExpression lost(QStringLiteral("\\blost\\b(?! at the link)"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOwnAnalyzers(c.simulatorOptions);
@@ -1252,7 +1255,10 @@ TEST_F(RunStop, StopsOnAnalyzersAsTheyAreLoseOnlyWhatFellSilent) {
         {"armed, their analyzer silent, no Ctrl-C", {"--autostart-delay", "3600"}, 1, 2, true, true, -1},
     };
     const QRegularExpression said("or about (\\d+) s should an analyzer not answer\n");
-    const QRegularExpression lost(QStringLiteral("\\blost\\b"));
+    // A lost channel. Seconds the link lost while a stop waited for its reply are another matter,
+    // named apart: the reply waits are real time, the link's keep clock time, and at this scale a
+    // wait of a few seconds is minutes of records.
+    const QRegularExpression lost(QStringLiteral("\\blost\\b(?! at the link)"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOwnAnalyzers(c.simulatorOptions);
