@@ -617,6 +617,19 @@ TEST_F(AccessSimulator, StopChoiceLeavesEveryOtherChannelToItsOwnStopRule) {
         std::map<int, int64_t> atTheStop;
         for (int n = 1; n <= 4; ++n)
             atTheStop[n] = channel(n)->history().highest();
+        // How far apart the analyzer started the channels, in records: the starts go out analyzer
+        // by analyzer, paced in real time, so on a busy machine some seconds of the clock apart.
+        int64_t startedApart = 0;
+        {
+            int64_t first = INT64_MAX, last = 0;
+            for (int n = 1; n <= 4; ++n) {
+                const int64_t sent = recordsSent(n <= 2 ? 3 : 4, n <= 2 ? n : n - 2);
+                ASSERT_GE(sent, 0) << n;
+                first = std::min(first, sent);
+                last = std::max(last, sent);
+            }
+            startedApart = last - first;
+        }
 
         // StopTest answers whether every channel stopped; a cancelled choice answers True. A
         // chosen channel's stop takes in what its analyzer sent before it; nothing comes after.
@@ -629,8 +642,9 @@ TEST_F(AccessSimulator, StopChoiceLeavesEveryOtherChannelToItsOwnStopRule) {
             EXPECT_EQ(channel(n)->EndTest(), isChosen(n)) << n;
 
         // Passes as the result timer makes them; a channel that reaches its volume is stopped.
-        // The channels still running started together and send a record a second: each pass
-        // brings every one of them up to the same few records.
+        // The channels still running send a record a second from their starts: each pass takes
+        // what every analyzer queued, so their records stay as far apart as their starts, and a
+        // few more (records on their way as the pass asks), however long a pass takes.
         std::set<int> reached, lost;
         int64_t spread = 0;
         const int64_t end = orvex::Clock::elapsedMs() + 300000;
@@ -651,7 +665,7 @@ TEST_F(AccessSimulator, StopChoiceLeavesEveryOtherChannelToItsOwnStopRule) {
             if (high > 0) spread = std::max(spread, high - low);
         }
         EXPECT_TRUE(vti->StopAllChannels()) << "the run ends by the stop rules";
-        EXPECT_LE(spread, 5) << "records behind on some analyzer";
+        EXPECT_LE(spread, startedApart + 5) << "records behind on some analyzer; started " << startedApart << " apart";
         EXPECT_TRUE(lost.empty()) << "lost: " << lost.size() << ", first "
                                   << (lost.empty() ? 0 : *lost.begin());
         for (int n = 1; n <= 4; ++n) {
