@@ -82,12 +82,20 @@ TEST(FPeriodicTimer, TicksEveryIntervalUntilStopped) {
     timer.StartTimer(-5);
     EXPECT_EQ(timer.interval(), 40);
     EXPECT_TRUE(timer.isRunning());
-    // A second start while running takes the new period.
+    // A second start while running takes the new period: its first tick comes no sooner than
+    // half of it (the old period would tick after a tenth), however late a busy machine lets it
+    // come.
+    QElapsedTimer restarted;
+    qint64 firstTickMs = -1;
+    const auto watch = QObject::connect(&timer, &FPeriodicTimer::Timer, [&] {
+        if (firstTickMs < 0) firstTickMs = restarted.elapsed();
+    });
+    restarted.start();
     timer.StartTimer(400);
     ticks = 0;
-    waitFor(200);
-    EXPECT_EQ(ticks, 0);
     EXPECT_TRUE(waitUntil([&] { return ticks == 1; }, 3000));
+    EXPECT_GE(firstTickMs, 200);
+    QObject::disconnect(watch);
     // An interval of 0 never ticks, also when the timer was running.
     timer.StartTimer(0);
     EXPECT_FALSE(timer.isRunning());

@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -1237,130 +1238,159 @@ TEST_F(RunStop, RunsEndAsTheirPumpsDoWhateverTheAnalyzerLeavesUnanswered) {
 // ends within the time its Ctrl-C said, and one broken off by the loss ends at once. A channel
 // that waited for its pump to the end measured nothing, and none of its zeros is judged; the
 // stop does not make it measure either.
-TEST_F(RunStop, StopsOnAnalyzersAsTheyAreLoseOnlyWhatFellSilent) {
-    struct Case {
-        const char* name;
-        QStringList simulatorOptions;
-        int analyzers; // of the run, each with `channels` channels (keys 1..channels)
-        int channels;
-        bool autoStart;       // armed channels that wait for their pumps
-        bool silent;          // every analyzer of the run falls silent once the channels run
-        int interruptAfterMs; // Ctrl-C this long after that; -1: none, the run ends by itself
-    } cases[] = {
-        {"no reply to a stop, two analyzers of four channels", {"--no-stop-reply"}, 2, 4, false, false, 2000},
-        {"no reply to a stop, one analyzer of two channels", {"--no-stop-reply"}, 1, 2, false, false, 2000},
-        {"armed and waiting, Ctrl-C", {"--autostart-delay", "3600"}, 1, 2, true, false, 0},
-        {"armed, their analyzer silent, Ctrl-C", {"--autostart-delay", "3600"}, 1, 2, true, true, 500},
-        {"armed, two analyzers silent, Ctrl-C", {"--autostart-delay", "3600"}, 2, 2, true, true, 500},
-        {"armed, their analyzer silent, no Ctrl-C", {"--autostart-delay", "3600"}, 1, 2, true, true, -1},
-    };
+namespace {
+struct StopCase {
+    const char* name;
+    QStringList simulatorOptions;
+    int analyzers; // of the run, each with `channels` channels (keys 1..channels)
+    int channels;
+    bool autoStart;       // armed channels that wait for their pumps
+    bool silent;          // every analyzer of the run falls silent once the channels run
+    int interruptAfterMs; // Ctrl-C this long after that; -1: none, the run ends by itself
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Each case on analyzers of its own that answer as it has them from their start: the shards run
+// the cases side by side.
+class StopsOnAnalyzersAsTheyAre : public RunStop, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void SetUp() override { startOwnAnalyzers(GetParam().simulatorOptions); }
+};
+} // namespace
+
+TEST_P(StopsOnAnalyzersAsTheyAre, LoseOnlyWhatFellSilent) {
+    const StopCase& c = GetParam();
     const QRegularExpression said("or about (\\d+) s should an analyzer not answer\n");
     // A lost channel. Seconds the link lost while a stop waited for its reply are another matter,
     // named apart: the reply waits are real time, the link's keep clock time, and at this scale a
     // wait of a few seconds is minutes of records.
     const QRegularExpression lost(QStringLiteral("\\blost\\b(?! at the link)"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        startOwnAnalyzers(c.simulatorOptions);
-        const int all = c.analyzers * c.channels;
-        const QString doc =
-            newDocument(QStringLiteral("asthey-%1.xml").arg(&c - cases), 100, all, "120#200#0#00:00:00");
-        QStringList choice;
-        for (int a = 0; a < c.analyzers; ++a)
-            for (int k = 1; k <= c.channels; ++k)
-                choice << QStringLiteral("%1:%2=%3").arg(ports[a]).arg(k).arg(a * c.channels + k);
-        Orvex run(runArguments(doc, choice.join(',')) +
-                  (c.autoStart ? QStringList{"--prime", "autostart"} : QStringList{}));
-        const QRegularExpression ready =
-            c.autoStart ? QRegularExpression(QStringLiteral("channel %1  00:00:00  no reading yet  waits for "
-                                                            "its pump to start\n")
-                                                 .arg(all, 2))
-                        : measuring(all);
-        ASSERT_TRUE(run.waitForOutput(ready, 120000)) << run.output().toStdString();
+    const int all = c.analyzers * c.channels;
+    const QString doc =
+        newDocument(QStringLiteral("asthey.xml"), 100, all, "120#200#0#00:00:00");
+    QStringList choice;
+    for (int a = 0; a < c.analyzers; ++a)
+        for (int k = 1; k <= c.channels; ++k)
+            choice << QStringLiteral("%1:%2=%3").arg(ports[a]).arg(k).arg(a * c.channels + k);
+    Orvex run(runArguments(doc, choice.join(',')) +
+              (c.autoStart ? QStringList{"--prime", "autostart"} : QStringList{}));
+    const QRegularExpression ready =
+        c.autoStart ? QRegularExpression(QStringLiteral("channel %1  00:00:00  no reading yet  waits for "
+                                                        "its pump to start\n")
+                                             .arg(all, 2))
+                    : measuring(all);
+    ASSERT_TRUE(run.waitForOutput(ready, 120000)) << run.output().toStdString();
+    for (int a = 0; a < c.analyzers; ++a)
+        simulator().clearReceived(ports[a]);
+    if (c.silent) {
+        for (int a = 0; a < c.analyzers; ++a) {
+            ASSERT_TRUE(simulator().setSilent(ports[a], true));
+        }
+    }
+    Finished f;
+    qint64 took = -1;
+    if (c.interruptAfterMs >= 0) {
+        QThread::msleep(static_cast<unsigned long>(c.interruptAfterMs));
+        f = interruptAndFinish(run, &took);
+    } else {
+        // Lost once the watch for silent channels has found the silence; the run then ends.
+        EXPECT_TRUE(run.waitForOutput(lost, 120000)) << run.output().toStdString();
+        QElapsedTimer sinceLost;
+        sinceLost.start();
         for (int a = 0; a < c.analyzers; ++a)
             simulator().clearReceived(ports[a]);
+        f = run.finish(kEndMs);
+        took = sinceLost.elapsed();
+    }
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    std::cout << c.name << ": the run ended " << took << " ms after the "
+              << (c.interruptAfterMs >= 0 ? "Ctrl-C" : "loss");
+    if (c.interruptAfterMs >= 0) {
+        EXPECT_EQ(f.status, 130) << shown;
+        const auto bound = said.match(f.err);
+        ASSERT_TRUE(bound.hasMatch()) << shown;
+        std::cout << ", said about " << bound.captured(1).toStdString() << " s";
+        EXPECT_LE(took, bound.captured(1).toLongLong() * 1000) << shown;
+    } else {
+        EXPECT_EQ(f.status, 3) << shown;
+    }
+    std::cout << "\n";
+    for (int a = 0; a < c.analyzers; ++a) {
+        const QStringList lines = wire(ports[a]);
         if (c.silent) {
-            for (int a = 0; a < c.analyzers; ++a) {
-                ASSERT_TRUE(simulator().setSilent(ports[a], true));
-            }
+            // Lost: asked nothing more than what found it lost (at most one status).
+            EXPECT_LE(lines.count("[STATUS]"), c.interruptAfterMs >= 0 ? 1 : 0)
+                << lines.join(" ").toStdString();
+            EXPECT_EQ(lines.indexOf(QRegularExpression("^\\[C\\dF\\]$")), -1)
+                << lines.join(" ").toStdString();
+            continue;
         }
-        Finished f;
-        qint64 took = -1;
-        if (c.interruptAfterMs >= 0) {
-            QThread::msleep(static_cast<unsigned long>(c.interruptAfterMs));
-            f = interruptAndFinish(run, &took);
-        } else {
-            // Lost once the watch for silent channels has found the silence; the run then ends.
-            EXPECT_TRUE(run.waitForOutput(lost, 120000)) << run.output().toStdString();
-            QElapsedTimer sinceLost;
-            sinceLost.start();
-            for (int a = 0; a < c.analyzers; ++a)
-                simulator().clearReceived(ports[a]);
-            f = run.finish(kEndMs);
-            took = sinceLost.elapsed();
-        }
-        const std::string shown = f.out.toStdString() + f.err.toStdString();
-        std::cout << c.name << ": the run ended " << took << " ms after the "
-                  << (c.interruptAfterMs >= 0 ? "Ctrl-C" : "loss");
-        if (c.interruptAfterMs >= 0) {
-            EXPECT_EQ(f.status, 130) << shown;
-            const auto bound = said.match(f.err);
-            ASSERT_TRUE(bound.hasMatch()) << shown;
-            std::cout << ", said about " << bound.captured(1).toStdString() << " s";
-            EXPECT_LE(took, bound.captured(1).toLongLong() * 1000) << shown;
-        } else {
-            EXPECT_EQ(f.status, 3) << shown;
-        }
-        std::cout << "\n";
-        for (int a = 0; a < c.analyzers; ++a) {
-            const QStringList lines = wire(ports[a]);
-            if (c.silent) {
-                // Lost: asked nothing more than what found it lost (at most one status).
-                EXPECT_LE(lines.count("[STATUS]"), c.interruptAfterMs >= 0 ? 1 : 0)
-                    << lines.join(" ").toStdString();
-                EXPECT_EQ(lines.indexOf(QRegularExpression("^\\[C\\dF\\]$")), -1)
-                    << lines.join(" ").toStdString();
-                continue;
-            }
-            // Every channel of every analyzer got its stop, and none runs on.
-            for (int k = 1; k <= c.channels; ++k)
-                EXPECT_TRUE(lines.contains(QStringLiteral("[END,%1]").arg(k)))
-                    << ports[a] << " " << k << ": " << lines.join(" ").toStdString();
-            QList<int> keys;
-            for (int k = 1; k <= c.channels; ++k)
-                keys << k;
-            EXPECT_TRUE(waitStopped(ports[a], keys)) << simulator().statusLetters(ports[a]).toStdString();
-        }
-        // Only what fell silent is lost; no channel is judged on the zeros of a pump that never ran.
-        EXPECT_EQ(f.out.contains(lost) || f.err.contains(lost), c.silent) << shown;
-        if (c.autoStart) {
-            // Each channel said to be what it was: lost (by its analyzer's silence) or waiting,
-            // with no reading either way, also when its stop was what found the silence.
-            for (int n = 1; n <= all; ++n)
-                EXPECT_TRUE(f.out.contains(
-                    QStringLiteral("%1: Channel #%2 ")
-                        .arg(c.silent ? "lost with no reading" : "waited for its pump: no reading")
-                        .arg(n)))
-                    << n << ": " << shown;
-            EXPECT_FALSE(f.out.contains("failed: ")) << shown;
-            EXPECT_FALSE(f.out.contains("0.00 ml/h")) << shown;
-            const auto reopened = open(doc);
-            const auto result = resultOf(*reopened);
-            ASSERT_TRUE(result);
-            for (int n = 1; n <= all; ++n) {
-                const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
-                ASSERT_TRUE(store) << n;
-                // The stop gave the waiting channel no reading.
-                EXPECT_FALSE(OrvexQuelo4::ResultFrame::ChannelHadReading(*store)) << n;
-                for (const auto& m : store->MeasurementColl()) {
-                    if (!m->Key().startsWith("CHNAME")) {
-                        EXPECT_EQ(m->Status(), 0) << n << " " << m->Key().toStdString();
-                    }
+        // Every channel of every analyzer got its stop, and none runs on.
+        for (int k = 1; k <= c.channels; ++k)
+            EXPECT_TRUE(lines.contains(QStringLiteral("[END,%1]").arg(k)))
+                << ports[a] << " " << k << ": " << lines.join(" ").toStdString();
+        QList<int> keys;
+        for (int k = 1; k <= c.channels; ++k)
+            keys << k;
+        EXPECT_TRUE(waitStopped(ports[a], keys)) << simulator().statusLetters(ports[a]).toStdString();
+    }
+    // Only what fell silent is lost; no channel is judged on the zeros of a pump that never ran.
+    EXPECT_EQ(f.out.contains(lost) || f.err.contains(lost), c.silent) << shown;
+    if (c.autoStart) {
+        // Each channel said to be what it was: lost (by its analyzer's silence) or waiting,
+        // with no reading either way, also when its stop was what found the silence.
+        for (int n = 1; n <= all; ++n)
+            EXPECT_TRUE(f.out.contains(
+                QStringLiteral("%1: Channel #%2 ")
+                    .arg(c.silent ? "lost with no reading" : "waited for its pump: no reading")
+                    .arg(n)))
+                << n << ": " << shown;
+        EXPECT_FALSE(f.out.contains("failed: ")) << shown;
+        EXPECT_FALSE(f.out.contains("0.00 ml/h")) << shown;
+        const auto reopened = open(doc);
+        const auto result = resultOf(*reopened);
+        ASSERT_TRUE(result);
+        for (int n = 1; n <= all; ++n) {
+            const auto store = result->ReturnChannelDataFMKey("CHNAME" + QString::number(n));
+            ASSERT_TRUE(store) << n;
+            // The stop gave the waiting channel no reading.
+            EXPECT_FALSE(OrvexQuelo4::ResultFrame::ChannelHadReading(*store)) << n;
+            for (const auto& m : store->MeasurementColl()) {
+                if (!m->Key().startsWith("CHNAME")) {
+                    EXPECT_EQ(m->Status(), 0) << n << " " << m->Key().toStdString();
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopsOnAnalyzersAsTheyAre,
+    ::testing::Values(
+        StopCase{"no reply to a stop, two analyzers of four channels", {"--no-stop-reply"}, 2, 4, false, false, 2000},
+        StopCase{"no reply to a stop, one analyzer of two channels", {"--no-stop-reply"}, 1, 2, false, false, 2000},
+        StopCase{"armed and waiting, Ctrl-C", {"--autostart-delay", "3600"}, 1, 2, true, false, 0},
+        StopCase{"armed, their analyzer silent, Ctrl-C", {"--autostart-delay", "3600"}, 1, 2, true, true, 500},
+        StopCase{"armed, two analyzers silent, Ctrl-C", {"--autostart-delay", "3600"}, 2, 2, true, true, 500},
+        StopCase{"armed, their analyzer silent, no Ctrl-C", {"--autostart-delay", "3600"}, 1, 2, true, true, -1}),
+    [](const auto& info) {
+        // "no reply to a stop, one analyzer" gives "NoReplyToAStopOneAnalyzer".
+        std::string name;
+        bool wordStart = true;
+        for (const char* p = info.param.name; *p; ++p) {
+            const auto letter = static_cast<unsigned char>(*p);
+            if (!std::isalnum(letter)) {
+                wordStart = true;
+                continue;
+            }
+            name += static_cast<char>(wordStart ? std::toupper(letter) : letter);
+            wordStart = false;
+        }
+        return name;
+    });
 
 // A channel that measures on its analyzer with no run holding it. One that a run of this system
 // set measuring and that ended at once (killed) while its analyzer did not answer, as that run
@@ -1392,9 +1422,15 @@ TEST_F(RunStop, AChannelMeasuringWithNoRunHoldingItIsStoppedOnlyWhenARunOfOursLe
             Orvex killed(runArguments(endless, QStringLiteral("%1:1=1").arg(ports[0])));
             ASSERT_TRUE(killed.waitForOutput(measuring(1), 120000)) << killed.output().toStdString();
             ASSERT_TRUE(simulator().setSilent(ports[0], true));
+            simulator().clearReceived(ports[0]);
             killed.signal(SIGKILL);
             killed.finish(kEndMs);
-            QThread::msleep(1500);
+            // The analyzer answers again once the link server's last close of the port, the last
+            // it sends for the killed run, has gone by unanswered.
+            QDeadlineTimer closed(60000);
+            while (!wire(ports[0]).contains("[BYE]") && !closed.hasExpired())
+                QThread::msleep(50);
+            ASSERT_TRUE(wire(ports[0]).contains("[BYE]")) << wire(ports[0]).join(" ").toStdString();
             ASSERT_TRUE(simulator().setSilent(ports[0], false));
         } else {
             QFile line(simulator().devicePath(ports[0]));
@@ -1546,85 +1582,100 @@ struct AnalyzerAnswers {
     const char* name;
     QStringList simulatorOptions;
 };
-class RunRecordAgainstAnswers : public RunStop, public ::testing::WithParamInterface<AnalyzerAnswers> {};
+enum class RunEnd { KilledProgram, SecondCtrlC, SecondCtrlCWhileTheStopWaits, KilledLinkServer };
+struct EndOfTheRun {
+    const char* name;
+    RunEnd end;
+};
+// Each end against each kind of analyzer is a case of its own, on analyzers that answer as the
+// case has them from its start, so the shards run the cases side by side.
+class RunRecordAgainstAnswers
+    : public RunStop,
+      public ::testing::WithParamInterface<std::tuple<AnalyzerAnswers, EndOfTheRun>> {
+protected:
+    void SetUp() override { startOwnAnalyzers(std::get<0>(GetParam()).simulatorOptions); }
+};
 } // namespace
 
 TEST_P(RunRecordAgainstAnswers, ARunRecordGoesWithItsChannelsEnd) {
     const int com = ports[0];
-    enum class End { KilledProgram, SecondCtrlC, SecondCtrlCWhileTheStopWaits, KilledLinkServer };
-    const struct {
-        const char* name;
-        End end;
-    } cases[] = {{"kill -9 of orvex", End::KilledProgram},
-                 {"a second Ctrl-C", End::SecondCtrlC},
-                 {"a second Ctrl-C while the stop waits for its answer", End::SecondCtrlCWhileTheStopWaits},
-                 {"kill -9 of the link server", End::KilledLinkServer}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        startOwnAnalyzers(GetParam().simulatorOptions);
-        const QString tag = QString::number(&c - cases);
-        Orvex first(runArguments(newDocument("first-" + tag + ".xml", 100, 1, "120#200#0#00:00:00"),
-                                 QStringLiteral("%1:1=1").arg(com)));
-        ASSERT_TRUE(first.waitForOutput(measuring(1), 120000)) << first.output().toStdString();
-        const qint64 server = analyzers->linkServerPid();
-        ASSERT_GT(server, 0);
-        switch (c.end) {
-        case End::KilledProgram:
-            first.signal(SIGKILL);
-            first.finish(kEndMs);
-            break;
-        case End::SecondCtrlC:
-            // The link server holds still, so the first signal's stop reaches nothing.
-            ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGSTOP), 0);
-            first.signal(SIGINT);
-            ASSERT_TRUE(first.waitForErrorOutput("SIGINT: the run is stopped", 200000));
-            QThread::msleep(2000);
-            first.signal(SIGINT);
-            first.finish(kEndMs);
-            ::kill(static_cast<pid_t>(server), SIGCONT);
-            break;
-        case End::SecondCtrlCWhileTheStopWaits:
-            // The stop goes out at once; an analyzer that does not answer it keeps the run waiting
-            // for the answer, and the second signal ends the run there.
-            first.signal(SIGINT);
-            ASSERT_TRUE(first.waitForErrorOutput("SIGINT: the run is stopped", 200000));
-            QThread::msleep(300);
-            first.signal(SIGINT);
-            first.finish(kEndMs);
-            break;
-        case End::KilledLinkServer:
-            ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
-            EXPECT_EQ(first.finish(kEndMs).status, 3);
-            break;
-        }
-        ASSERT_TRUE(waitStopped(com, {1})) << simulator().statusLetters(com).toStdString();
-        // Whatever ended the channel was asked for after the record was marked with the moment
-        // (or, answered, dropped it): a test that starts later is none of that run's.
-        EXPECT_TRUE(!orvex::OwnRunChannels::leftByEndedRun(com, 1) || orvex::OwnRunChannels::endAskedAt(com, 1))
-            << "the record holds on past its channel's end";
-        // Another program's test, later, on the same channel.
-        ASSERT_TRUE(simulator().startAtKeys(com, 1));
-        simulator().clearReceived(com);
-        const Finished f = Orvex(runArguments(newDocument("next-" + tag + ".xml", 100, 1, "120#1#0#00:00:00"),
-                                              QStringLiteral("%1:1=1").arg(com)))
-                               .finish(kEndMs);
-        const std::string shown = f.out.toStdString() + f.err.toStdString();
-        EXPECT_EQ(f.status, 3) << shown;
-        EXPECT_FALSE(f.err.contains("was still measuring")) << shown;
-        EXPECT_TRUE(
-            f.err.contains(QStringLiteral("Please stop all tests which are running in Quelo-4 Plus #1: COM%1 "
-                                          "channel 1 measures, and no run of this system left it so")
-                               .arg(com)))
-            << shown;
-        EXPECT_FALSE(wire(com).contains("[END,1]")) << wire(com).join(" ").toStdString();
+    const EndOfTheRun& c = std::get<1>(GetParam());
+    Orvex first(runArguments(newDocument("first.xml", 100, 1, "120#200#0#00:00:00"),
+                             QStringLiteral("%1:1=1").arg(com)));
+    ASSERT_TRUE(first.waitForOutput(measuring(1), 120000)) << first.output().toStdString();
+    const qint64 server = analyzers->linkServerPid();
+    ASSERT_GT(server, 0);
+    switch (c.end) {
+    case RunEnd::KilledProgram:
+        first.signal(SIGKILL);
+        first.finish(kEndMs);
+        break;
+    case RunEnd::SecondCtrlC:
+        // The link server holds still, so the first signal's stop reaches nothing.
+        ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGSTOP), 0);
+        first.signal(SIGINT);
+        ASSERT_TRUE(first.waitForErrorOutput("SIGINT: the run is stopped", 200000));
+        QThread::msleep(2000);
+        first.signal(SIGINT);
+        first.finish(kEndMs);
+        ::kill(static_cast<pid_t>(server), SIGCONT);
+        break;
+    case RunEnd::SecondCtrlCWhileTheStopWaits:
+    {
+        // The stop goes out at once; an analyzer that does not answer it keeps the run waiting
+        // for the answer (its reply time, six seconds), and the second signal ends the run there.
+        // Signals within a second of the first are one request: the second comes two seconds
+        // after the first at the least, however soon the first was answered.
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        first.signal(SIGINT);
+        ASSERT_TRUE(first.waitForErrorOutput("SIGINT: the run is stopped", 200000));
+        if (const qint64 left = 2000 - sinceFirst.elapsed(); left > 0)
+            QThread::msleep(static_cast<unsigned long>(left));
+        first.signal(SIGINT);
+        first.finish(kEndMs);
+        break;
     }
+    case RunEnd::KilledLinkServer:
+        ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
+        EXPECT_EQ(first.finish(kEndMs).status, 3);
+        break;
+    }
+    ASSERT_TRUE(waitStopped(com, {1})) << simulator().statusLetters(com).toStdString();
+    // Whatever ended the channel was asked for after the record was marked with the moment
+    // (or, answered, dropped it): a test that starts later is none of that run's.
+    EXPECT_TRUE(!orvex::OwnRunChannels::leftByEndedRun(com, 1) || orvex::OwnRunChannels::endAskedAt(com, 1))
+        << "the record holds on past its channel's end";
+    // Another program's test, later, on the same channel.
+    ASSERT_TRUE(simulator().startAtKeys(com, 1));
+    simulator().clearReceived(com);
+    const Finished f = Orvex(runArguments(newDocument("next.xml", 100, 1, "120#1#0#00:00:00"),
+                                          QStringLiteral("%1:1=1").arg(com)))
+                           .finish(kEndMs);
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    EXPECT_EQ(f.status, 3) << shown;
+    EXPECT_FALSE(f.err.contains("was still measuring")) << shown;
+    EXPECT_TRUE(
+        f.err.contains(QStringLiteral("Please stop all tests which are running in Quelo-4 Plus #1: COM%1 "
+                                      "channel 1 measures, and no run of this system left it so")
+                           .arg(com)))
+        << shown;
+    EXPECT_FALSE(wire(com).contains("[END,1]")) << wire(com).join(" ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RunRecordAgainstAnswers,
-    ::testing::Values(AnalyzerAnswers{"AsTheyAre", {}}, AnalyzerAnswers{"NoByeReply", {"--no-bye-reply"}},
-                      AnalyzerAnswers{"NoStopReply", {"--no-stop-reply"}}),
-    [](const ::testing::TestParamInfo<AnalyzerAnswers>& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(AnalyzerAnswers{"AsTheyAre", {}}, AnalyzerAnswers{"NoByeReply", {"--no-bye-reply"}},
+                                         AnalyzerAnswers{"NoStopReply", {"--no-stop-reply"}}),
+                       // kill -9 of orvex; a second Ctrl-C; a second Ctrl-C while the stop waits for its
+                       // answer; kill -9 of the link server.
+                       ::testing::Values(EndOfTheRun{"KilledProgram", RunEnd::KilledProgram},
+                                         EndOfTheRun{"SecondCtrlC", RunEnd::SecondCtrlC},
+                                         EndOfTheRun{"SecondCtrlCWhileTheStopWaits", RunEnd::SecondCtrlCWhileTheStopWaits},
+                                         EndOfTheRun{"KilledLinkServer", RunEnd::KilledLinkServer})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 // ------------------------------------------------------------------ runs back to back
 

@@ -7,6 +7,8 @@
 #include "tests/support/SimulatorSuite.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QHash>
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
@@ -55,12 +57,27 @@ protected:
     static ProgramRun orvex(const QStringList& arguments) { return ScaledHostProgram(arguments).finish(); }
 
     // A new document `name` in the test's folder with `channels` rows of the type, each `row`, as
-    // `orvex new` writes it.
+    // `orvex new` writes it. What `orvex new` writes depends on its type, channels and row only,
+    // not on the file's name: the first document of each kind this program asks for is made by
+    // `orvex new`, the later ones are copies of it, so that the tables whose every case runs on a
+    // document of its own do not start the program (a sanitized build, slow to start) once more
+    // for each.
     QString newDocument(const QString& name, int type, int channels, const QString& row) {
         const QString path = dir.filePath(name);
-        const ProgramRun made = orvex({"new", "--type", QString::number(type), "--channels",
-                                       QString::number(channels), "--row", row, "-o", path});
-        EXPECT_EQ(made.status, 0) << made.err.toStdString();
+        static QTemporaryDir made;
+        static QHash<QString, QString> makes;
+        const QString key = QStringLiteral("%1|%2|%3").arg(type).arg(channels).arg(row);
+        QString& first = makes[key];
+        if (first.isEmpty() || !QFile::exists(first)) {
+            const QString fresh = made.filePath(QStringLiteral("%1.xml").arg(makes.size()));
+            const ProgramRun run = orvex({"new", "--type", QString::number(type), "--channels",
+                                          QString::number(channels), "--row", row, "-o", fresh});
+            EXPECT_EQ(run.status, 0) << run.err.toStdString();
+            if (run.status != 0) return path;
+            first = fresh;
+        }
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(first, path)) << path.toStdString();
         return path;
     }
     // `orvex run` of the document on the analyzers' ports with the channels

@@ -99,15 +99,56 @@ protected:
     }
 
     // Collects pass after pass, as the result timer does, until `done` answers true; false when it
-    // still does not after kPatienceRealMs. Counts the passes that delivered data into `passes`.
-    static bool collectUntil(CQuelo4VTI& vti, const std::function<bool()>& done, int* passes = nullptr) {
+    // still does not after kPatienceRealMs. `afterPass` is told after each pass whether it
+    // delivered data.
+    static bool collectUntil(CQuelo4VTI& vti, const std::function<bool()>& done,
+                             const std::function<void(bool)>& afterPass = {}) {
         const QDeadlineTimer deadline(kPatienceRealMs);
         while (!done()) {
             if (deadline.hasExpired()) return false;
             orvex::waitFor(1000);
-            if (vti.GetResult() && passes) ++*passes;
+            const bool delivered = vti.GetResult() != nullptr;
+            if (afterPass) afterPass(delivered);
         }
         return true;
+    }
+    // Collects as collectUntil does, and judges every pass on the test channels: a pass that
+    // brought records of any of them says it delivered data, and each channel's records come in
+    // the order the analyzer sent them, one a simulated second from its first on, none left out
+    // between one pass and the next. How many records a pass brings is the machine's business
+    // (a busy one takes longer between passes, and each pass then takes more of what is queued).
+    static bool collectInOrder(CQuelo4VTI& vti, const QList<int>& channels, const std::function<bool()>& done) {
+        std::map<int, int64_t> judged;
+        for (int n : channels)
+            judged[n] = 0;
+        QString fault;
+        const bool reached = collectUntil(
+            vti, [&] { return !fault.isEmpty() || done(); },
+            [&](bool delivered) {
+                bool grew = false;
+                for (int n : channels) {
+                    const auto c = vti.Channel(QString::number(n), true);
+                    if (!c) {
+                        fault = QStringLiteral("no test channel %1").arg(n);
+                        return;
+                    }
+                    const vti::ChannelHistory& h = c->history();
+                    grew = grew || h.highest() > judged[n];
+                    for (int64_t k = judged[n] + 1; k <= h.highest(); ++k)
+                        if (h.time(k) != k * 256) {
+                            fault = QStringLiteral("channel %1: record %2 of %3 is at %4/256 s")
+                                        .arg(n)
+                                        .arg(k)
+                                        .arg(h.highest())
+                                        .arg(h.time(k));
+                            return;
+                        }
+                    judged[n] = std::max<int64_t>(h.highest(), 0);
+                }
+                if (grew && !delivered) fault = QStringLiteral("a pass brought records and said it delivered none");
+            });
+        EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
+        return reached && fault.isEmpty();
     }
     // The records the simulator's channel has sent since its start; -1 when it does not say.
     static int64_t recordsSent(int com, int key) {
@@ -208,11 +249,9 @@ void AccessSimulator::flowRunOnBothAnalyzers() {
     ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
     // Judged on ten seconds of records of each channel, however many passes bring them in.
     const auto records = [&](int n) { return vti->Channel(QString::number(n), true)->history().highest(); };
-    int passes = 0;
-    ASSERT_TRUE(collectUntil(
-        *vti, [&] { return records(1) >= 10 && records(2) >= 10; }, &passes))
+    ASSERT_TRUE(collectInOrder(*vti, {1, 2}, [&] { return records(1) >= 10 && records(2) >= 10; }))
         << records(1) << " " << records(2);
-    EXPECT_GT(passes, 3);
+    EXPECT_EQ(vti->RejectedLines(), 0);
     for (int n = 1; n <= 2; ++n) {
         const auto c = vti->Channel(QString::number(n), true);
         ASSERT_TRUE(c) << n;
@@ -313,11 +352,7 @@ TEST_F(AccessSimulator, FlowRunOverTwoAnalyzersGrowsAtTheSetRates) {
             low = std::min(low, vti->Channel(QString::number(n), true)->history().highest());
         return low;
     };
-    int passes = 0;
-    ASSERT_TRUE(collectUntil(
-        *vti, [&] { return fewest() >= 30; }, &passes))
-        << fewest();
-    EXPECT_GT(passes, 5);
+    ASSERT_TRUE(collectInOrder(*vti, {1, 2, 3, 4, 5, 6, 7, 8}, [&] { return fewest() >= 30; })) << fewest();
     for (int n = 1; n <= 8; ++n) {
         const auto c = vti->Channel(QString::number(n), true);
         ASSERT_TRUE(c) << n;
@@ -363,8 +398,10 @@ TEST_F(AccessSimulator, OcclusionNeverAsksForPriming) {
     params.SetOcclTestParams(100, grid);
     ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
     EXPECT_EQ(answers->primeRequests(), 0);
-    collect(*vti, 5000);
+    // Judged on five seconds of records, however long the machine takes to bring them in.
     const auto c = vti->Channel(QStringLiteral("1"), true);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(collectUntil(*vti, [&] { return c->RecordsArrived() >= 5; })) << c->RecordsArrived();
     EXPECT_TRUE(lastRecord(*c).startsWith(QStringLiteral("0|00:00:00|"))) << c->StoreData().toStdString();
     vti->DestroyVTI(false);
 }
@@ -580,6 +617,19 @@ TEST_F(AccessSimulator, StopChoiceLeavesEveryOtherChannelToItsOwnStopRule) {
         std::map<int, int64_t> atTheStop;
         for (int n = 1; n <= 4; ++n)
             atTheStop[n] = channel(n)->history().highest();
+        // How far apart the analyzer started the channels, in records: the starts go out analyzer
+        // by analyzer, paced in real time, so on a busy machine some seconds of the clock apart.
+        int64_t startedApart = 0;
+        {
+            int64_t first = INT64_MAX, last = 0;
+            for (int n = 1; n <= 4; ++n) {
+                const int64_t sent = recordsSent(n <= 2 ? 3 : 4, n <= 2 ? n : n - 2);
+                ASSERT_GE(sent, 0) << n;
+                first = std::min(first, sent);
+                last = std::max(last, sent);
+            }
+            startedApart = last - first;
+        }
 
         // StopTest answers whether every channel stopped; a cancelled choice answers True. A
         // chosen channel's stop takes in what its analyzer sent before it; nothing comes after.
@@ -592,8 +642,9 @@ TEST_F(AccessSimulator, StopChoiceLeavesEveryOtherChannelToItsOwnStopRule) {
             EXPECT_EQ(channel(n)->EndTest(), isChosen(n)) << n;
 
         // Passes as the result timer makes them; a channel that reaches its volume is stopped.
-        // The channels still running started together and send a record a second: each pass
-        // brings every one of them up to the same few records.
+        // The channels still running send a record a second from their starts: each pass takes
+        // what every analyzer queued, so their records stay as far apart as their starts, and a
+        // few more (records on their way as the pass asks), however long a pass takes.
         std::set<int> reached, lost;
         int64_t spread = 0;
         const int64_t end = orvex::Clock::elapsedMs() + 300000;
@@ -614,7 +665,7 @@ TEST_F(AccessSimulator, StopChoiceLeavesEveryOtherChannelToItsOwnStopRule) {
             if (high > 0) spread = std::max(spread, high - low);
         }
         EXPECT_TRUE(vti->StopAllChannels()) << "the run ends by the stop rules";
-        EXPECT_LE(spread, 5) << "records behind on some analyzer";
+        EXPECT_LE(spread, startedApart + 5) << "records behind on some analyzer; started " << startedApart << " apart";
         EXPECT_TRUE(lost.empty()) << "lost: " << lost.size() << ", first "
                                   << (lost.empty() ? 0 : *lost.begin());
         for (int n = 1; n <= 4; ++n) {
