@@ -340,18 +340,24 @@ XTempResultsFlow* showOnPanel(FTestGuide& w, int testChannel) {
 // 1 (120 ml/h until 3 ml) reaches its volume while the window waits: its stop goes out to the
 // analyzer, its notice is told and the window offers channel 2 alone. The window stays open for
 // 300 s of the analyzers' clock more, past the link server's keeping of 256 records for a client
-// that takes none, and the live panel moves on. Then the user stops channel 2: every record the
-// analyzer sent for it is stored, none lost at the link and none filled in. Before, a Stop inside
-// a pass began from that pass's tick, and the result timer stood still while the window waited:
-// channel 1 ran on past its volume and the link server dropped channel 2's records.
-TEST_F(PartialStopWindow, AStopInsideAPassLetsTheRunGoOnWhileTheWindowWaits) {
+// that takes none, and the live panel moves on. Then the user stops channel 2 in the window, or
+// cancels it, lets the run go on and clicks Stop again (inside a pass again; with one channel
+// left the stop asks nothing): every record the analyzer sent for channel 2 is stored, none lost
+// at the link and none filled in. Before, a Stop inside a pass began from that pass's tick, and
+// the result timer stood still while the window waited: channel 1 ran on past its volume and the
+// link server dropped channel 2's records.
+class StopInsideAPass : public PartialStopWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StopInsideAPass, LetsTheRunGoOnWhileTheWindowWaits) {
+    const bool cancelFirst = GetParam();
     const int com = comPorts().at(0);
     simulator().clearReceived(com);
     chosen = {choice(0, 1, 1), choice(0, 2, 2)};
     auto e = element<FlowWithAHeldTick, CConfigFlow>(100, {"120#3#0#00:00:00", "120#200#0#00:00:00"});
     ASSERT_TRUE(e);
     auto setup = std::make_shared<orvex::TestSetup>();
-    bool clickedInThePass = false;
+    int clicksInAPass = 0;
+    int cancelledAt = -1;
     int openedAt = -1;
     int panelAtOpen = -1;
     int panelLater = -1;
@@ -374,7 +380,7 @@ TEST_F(PartialStopWindow, AStopInsideAPassLetsTheRunGoOnWhileTheWindowWaits) {
                         e->inTheNextCollection = stopInThePass;
                         return;
                     }
-                    clickedInThePass = true;
+                    ++clicksInAPass;
                     click(*window, Toolbar::Stop);
                 };
                 e->inTheNextCollection = stopInThePass;
@@ -410,13 +416,27 @@ TEST_F(PartialStopWindow, AStopInsideAPassLetsTheRunGoOnWhileTheWindowWaits) {
                 channel1StoppedWhileOpen = wire(com).contains("[END,1]");
                 FStopTestChannels* s = stopWindow();
                 orvex::test::screenshot(*s, "element", "stop-in-a-pass-window-later");
+                if (cancelFirst) {
+                    cancelledAt = elapsedOf(*e, 2);
+                    QTest::mouseClick(s->cancelButton(), Qt::LeftButton);
+                    return;
+                }
                 EXPECT_TRUE(clickChannel(*s->grid(), 2));
                 QTest::mouseClick(s->stopButton(), Qt::LeftButton);
-            })
-        .nextWhen("the run stopped", runOver);
+            });
+    if (cancelFirst)
+        script.whenThenGoOn(
+            "the run on after the Cancel, Stop on again",
+            [&](FTestGuide& w) {
+                const FStopTestChannels* s = stopWindow();
+                return running(w) && !(s && s->isVisible()) && buttonEnabled(w, Toolbar::Stop) &&
+                       elapsedOf(*e, 2) >= cancelledAt + 10;
+            },
+            [&](FTestGuide&) { e->inTheNextCollection = stopInThePass; });
+    script.nextWhen("the run stopped", runOver);
     perform(e, setup);
 
-    EXPECT_TRUE(clickedInThePass) << "the click came outside a collection pass";
+    EXPECT_EQ(clicksInAPass, cancelFirst ? 2 : 1) << "a click came outside a collection pass";
     EXPECT_EQ(offeredAtOpen, (std::vector<int>{1, 2}));
     ASSERT_TRUE(script.finished());
     // Channel 1's rule acted while the window waited, on the analyzer and in the result.
@@ -442,6 +462,10 @@ TEST_F(PartialStopWindow, AStopInsideAPassLetsTheRunGoOnWhileTheWindowWaits) {
     ASSERT_EQ(setup->committed().size(), 1u);
     EXPECT_NE(e->Result()->Status(), 3) << "nothing aborted";
 }
+
+INSTANTIATE_TEST_SUITE_P(PartialStopWindow, StopInsideAPass, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "CancelledThenStoppedAgain" : "StoppedFromTheWindow");
+});
 
 namespace {
 
