@@ -285,7 +285,16 @@ void MainWindow::runSelected() {
     const auto element = selectedElement();
     if (!element) return;
     const int index = selectedIndex();
+    // Leaving the element's limits page tells what keeps it from running; from another page the
+    // Run tells it itself. Either way the run does not start: it would only fail every channel on
+    // limits that no measurement can meet, and the user is left on the page to mend them.
+    const bool limitsPageLeft = m_dialog && m_page == Page::Limits && m_pageElement.lock() == element;
     closePage();
+    if (!ElementChecks::limitProblems(element).isEmpty()) {
+        if (!limitsPageLeft) tellLimitsThatCannotRun(element);
+        showChosenPage();
+        return;
+    }
     const auto setup = m_document.newRunSetup(element);
     const QDateTime started = QDateTime::currentDateTime();
     // The run's analyzers as its channel choice saw them: the report names them by their COM

@@ -305,7 +305,7 @@ int32_t CQuelo4VTI::analyzerIndexOfPort(int32_t port) const {
 
 std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
     m_portUBound = m_ports.size() - 1;
-    if (m_resultBusy || m_passesHeld) return nullptr;
+    if (m_resultBusy) return nullptr;
     m_resultBusy = true;
     std::shared_ptr<CQuelo4Result> result;
     orvex::guarded(VTI_WHERE("GetResult"), [&] {

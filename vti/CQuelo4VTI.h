@@ -149,10 +149,6 @@ public:
     std::vector<double> TriggerSeconds(int32_t iChNum) const;
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     virtual std::shared_ptr<CQuelo4Result> GetResult();
-    // While held, a collection pass gives nothing, as one nested in a pass under way does: the
-    // element holds them while it takes a Stop that came during a pass, as that Stop taken inside
-    // the pass would have.
-    void HoldPasses(bool held) { m_passesHeld = held; }
     bool StopTest(bool bFrmShow = false);
     // The run is being given up (its program was interrupted while it started): the waits of the
     // start and of its wind-down end at once, as after a stop; the commands still go out. Given
@@ -204,8 +200,12 @@ signals:
     void ShowProgressBar(bool fFlag, int32_t lHwnd, int32_t lLeft, int32_t lTop);
     void UpdateTextStatus();
     // Raised when channels of the run stopped by their own rules (a volume, a stop time, an alarm),
-    // not at the user's choice: a stop window open meanwhile offers only what still runs.
+    // not at the user's choice, or were found lost: a stop window open meanwhile offers only what
+    // still runs.
     void channelsEnded();
+    // Raised when the user's stop has its channels (chosen in the stop window, or the one channel
+    // that runs): its exchange with their analyzers begins now.
+    void stopUnderWay();
 
 private:
     bool checkTheDetails();
@@ -351,7 +351,6 @@ private:
     std::map<int32_t, QString> m_unitOfPort; // per COM port: the pressure unit its analyzer gave
     std::set<int32_t> m_stopsUnanswered;     // COM ports whose analyzer answers no stop
     std::set<int32_t> m_stopsUnderWay;       // indices of the channels whose stop is being sent
-    bool m_passesHeld = false;
     std::map<std::pair<int32_t, int32_t>, QString> m_leftRunning; // (COM port, key) to stop at the start
     std::map<int32_t, std::set<int32_t>> m_testStartsWanted;        // COM port to keys (wantTestStarts)
     std::map<std::pair<int32_t, int32_t>, qint64> m_testStarts;      // (COM port, key) to testStartOf

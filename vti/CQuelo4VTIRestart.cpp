@@ -194,4 +194,6 @@ void CQuelo4VTI::markLost(CChannelRun& channel, int32_t status, const QString& r
                          (reason.isEmpty() ? CVTIError::textOf(status) : reason);
     channel.setCommStatus(status, text);
     reportError(QStringLiteral("Channel %1 lost, ").arg(channel.OrgChnNumber()) + text);
+    // A stop window open meanwhile shows it as lost.
+    emit channelsEnded();
 }

@@ -245,6 +245,7 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
                 // Held across the waits: a stop nested in them may release the run's slot.
                 const PortPtr port = k != 0 ? m_ports[k] : nullptr;
                 if (port) {
+                    emit stopUnderWay();
                     stopOnAnalyzer(last, k, port, VTI_WHERE("StopTest"), true, true);
                     c->setTestStopStatus(true);
                     if (m_abort)
@@ -266,6 +267,7 @@ bool CQuelo4VTI::StopTest(bool bFrmShow) {
                     m_abort = false;
                     return m_runCancelled != -1;
                 }
+                emit stopUnderWay();
                 stopMarkedChannels(
                     n, VTI_WHERE("StopTest"), true,
                     [&](int32_t i, int32_t k, const PortPtr&, const CChannelRun& c) {

@@ -26,6 +26,7 @@
 #include "vti/CTestParams.h"
 
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace OrvexQuelo4 {
 
@@ -45,8 +46,7 @@ void FlowRunFrame::onStartTest() {
     const char* at = w.constData();
     beginRun();
     m_stopping = false;
-    m_stopDeferred = false;
-    m_takingDeferredStop = false;
+    m_stop = StopState::None;
     m_stateShown.reset();
     orvex::step(at, [&] { MDeclares::mfResultValueAsked = false; });
     orvex::step(at, [&] {
@@ -171,14 +171,17 @@ void FlowRunFrame::onResultTimerTick() {
 }
 
 std::shared_ptr<CQuelo4Result> FlowRunFrame::collectResults(const char* at) {
+    // Inside the stop's exchange with the analyzers nothing is collected: the stop takes each
+    // stopped channel's last records itself, and the others' wait at the link for the next pass.
+    if (m_stop == StopState::UnderWay) return nullptr;
     std::shared_ptr<CQuelo4Result> data;
     const auto vti = mcIVTI;
     {
         BusyFlag collecting(fCollecting);
         orvex::step(at, [&] { data = need(vti)->GetResult(); });
     }
+    passEnded();
     markLostChannels(vti);
-    if (takeDeferredStop(at, data)) return nullptr;
     showChannelsWithoutRecord(at, data);
     showRunState(vti);
     return data;
@@ -193,37 +196,65 @@ void FlowRunFrame::showChannelsWithoutRecord(const char* at, const std::shared_p
 }
 
 void FlowRunFrame::onStopAsked() {
-    const bool aborting = mfrmTestGuide && mfrmTestGuide->StopEndsInAbort();
-    if (fCollecting && !m_stopping && !aborting && mcIVTI) {
-        m_stopDeferred = true;
+    if (mfrmTestGuide && mfrmTestGuide->StopEndsInAbort()) {
+        onStopTest();
+        return;
+    }
+    // The stop under way stops every channel it was asked for: a Stop in its waits is not a second
+    // stop of the same channels (which would ask an analyzer the stop has found lost once more).
+    if (stopUnderWay()) return;
+    if (fCollecting && !m_stopping && mcIVTI) {
+        m_stop = StopState::WaitingForPassEnd;
         // Off until the stop has run, as while a stop runs inside its click: the headless run
         // follows a click that had no effect up with another and in the end gives the run up.
         enableButton(orvex::XTgToolbar::Stop, false);
         return;
     }
-    // The stop held back is under way and stops every channel: a Stop in its waits is not a second
-    // stop of the same channels (which would ask an analyzer the stop has found lost once more).
-    if (m_takingDeferredStop && !aborting) return;
-    onStopTest();
+    beginStop();
 }
 
-bool FlowRunFrame::takeDeferredStop(const char* at, const std::shared_ptr<CQuelo4Result>& data) {
+void FlowRunFrame::passEnded() {
     // Only the outermost pass: a pass nested in it (its collection then does nothing) is not its end.
-    if (!m_stopDeferred || fCollecting) return false;
-    m_stopDeferred = false;
-    // The run ended meanwhile (the window was left, or an abort came).
-    if (!mcIVTI || !mfrmTestGuide) return false;
-    orvex::step(at, [&] { need(mcResult)->StoreValues(data, true); });
-    // The ticks in the stop's waits collect nothing, as they did while the pass was under way.
-    const auto vti = mcIVTI;
-    vti->HoldPasses(true);
-    m_takingDeferredStop = true;
-    const auto release = qScopeGuard([&] {
-        vti->HoldPasses(false);
-        m_takingDeferredStop = false;
+    if (m_stop != StopState::WaitingForPassEnd || fCollecting) return;
+    m_stop = StopState::Asked;
+    // The pass's tick goes on as any other (its records stored, its rules applied); the stop begins
+    // once the window's event loop has it, outside the tick, where the result timer goes on
+    // ticking while the stop window waits.
+    const int generation = runGeneration();
+    QTimer::singleShot(0, this, [this, generation] {
+        if (m_stop != StopState::Asked) return;
+        // The run ended meanwhile (its rules, an abort, the window left): nothing is left to stop.
+        if (runGeneration() != generation || !mcIVTI || !mfrmTestGuide || m_stopping) {
+            m_stop = StopState::None;
+            return;
+        }
+        // Taken inside a later pass's waits, or inside a tick that waits in one of its notices: the
+        // stop waits for that pass's end, or the next one's.
+        if (fCollecting || fTickBusy) {
+            m_stop = StopState::WaitingForPassEnd;
+            return;
+        }
+        beginStop();
     });
-    onStopTest();
-    return true;
+}
+
+void FlowRunFrame::beginStop() {
+    const auto vti = mcIVTI;
+    const int generation = runGeneration();
+    m_stop = StopState::Choosing;
+    QMetaObject::Connection underWay;
+    if (vti)
+        underWay = connect(vti.get(), &CQuelo4VTI::stopUnderWay, this, [this] {
+            if (m_stop == StopState::Choosing) m_stop = StopState::UnderWay;
+        });
+    {
+        const auto disconnectUnderWay = qScopeGuard([&] { disconnect(underWay); });
+        onStopTest();
+    }
+    // A run on the remaining channels begun inside the stop has its own.
+    if (runGeneration() != generation) return;
+    const bool goesOn = vti && mcIVTI == vti && !vti->StopAllChannels();
+    m_stop = goesOn ? StopState::None : StopState::Done;
 }
 
 namespace {
@@ -585,7 +616,8 @@ void FlowRunFrame::onStopTest() {
         } else {
             // The run goes on (a stop choice cancelled): its state is written afresh.
             m_stopping = false;
-            if (m_takingDeferredStop) enableButton(orvex::XTgToolbar::Stop, true);
+            // Off since a click during a collection pass asked for the stop.
+            enableButton(orvex::XTgToolbar::Stop, true);
             m_stateShown.reset();
             orvex::step(at, [&] { need(mfrmTestGuide)->SetStopTestFlag(true); });
         }

@@ -67,11 +67,8 @@ protected:
     // channels end, the run on the remaining channels is offered, and after a passed run with
     // the automatic advance the element moves on to the next test step.
     void onStopTest() override;
-    // A Stop that comes while a tick's collection pass waits on the link (its waits let the click
-    // run) is held back until the pass is done: the records the pass took are stored, then the
-    // run stops. Taken at once inside a pass, the stop released the access object under the pass,
-    // whose records were then stored nowhere. An abort (the window's Abort or its closing) stops
-    // at once: it keeps nothing.
+    // The user's Stop (see StopState). An abort (the window's Abort or its closing) stops at once:
+    // it keeps nothing.
     void onStopAsked() override;
     // The re-test of a channel stopped on an alarm: its results and stop data are reset and the
     // access object starts it again with the element's test type.
@@ -135,18 +132,42 @@ private:
     // status line beside it names each channel an alarm stopped and that was not tested again.
     void showRunVerdict(const char* at);
 
-    // The Stop held back by onStopAsked, taken at the end of the collection pass under way: the
-    // pass's records are stored first. True when it was taken (the caller's tick does nothing
-    // more with the pass).
-    bool takeDeferredStop(const char* at, const std::shared_ptr<CQuelo4Result>& data);
+    // The user's stop of the run, from its click to its end. The run never stands still for the
+    // user's choice: the passes go on while the stop window waits (records stored, volume and time
+    // rules acting, channels that end leaving the window); only the stop's own exchange with the
+    // analyzers must not run inside a pass, nor a pass inside it.
+    enum class StopState {
+        // No stop asked, or the last one's choice was cancelled and the run goes on.
+        None,
+        // Asked while a tick's collection pass waits on the link (its waits let the click run).
+        // Taken inside the pass, the stop released the access object under the pass, whose
+        // records were then stored nowhere. Stop is off, so the host's repeated Stop takes the
+        // stop as under way rather than without effect; the pass and its tick run to their end.
+        WaitingForPassEnd,
+        // The pass is over: the stop begins from the window's own event loop. Begun at the pass's
+        // end instead, it ran inside the result timer's tick, and the timer (which does not tick
+        // inside its own tick) stood still while the stop window waited: no record was taken, no
+        // rule acted, and the link server dropped what it could no longer keep.
+        Asked,
+        // The stop window waits for the user: the ticks go on as ever.
+        Choosing,
+        // The stop's exchange with the analyzers: a pass collects nothing (the stop takes each
+        // stopped channel's last records itself), so that no rule stops a channel inside it and no
+        // analyzer the stop finds silent is asked twice.
+        UnderWay,
+        // The run has stopped.
+        Done,
+    };
+    // A stop between its click and its end: a Stop asked again meanwhile (an accelerator key, the
+    // host's repeated Stop) is not a second stop of the same channels.
+    bool stopUnderWay() const { return m_stop != StopState::None && m_stop != StopState::Done; }
+    // The end of a collection pass: a stop asked during it begins once the tick is left.
+    void passEnded();
+    // The stop asked of the run, from the window's event loop (Asked) or the click (None).
+    void beginStop();
 
     RunTraits m_run;
-    // A Stop came during a collection pass and waits for its end.
-    bool m_stopDeferred = false;
-    // The Stop held back runs (from the end of the pass, not from its click): a Stop asked in its
-    // waits, as the headless run repeats its Stop while the window runs on, is not taken again.
-    // A run of the remaining channels started inside it takes its own Stop.
-    bool m_takingDeferredStop = false;
+    StopState m_stop = StopState::None;
     // While a stop pass waits in one of its notices; cleared while a nested pass runs, so that a
     // tick in the nested pass's analyzer waits applies no rule.
     bool m_noticeOpen = false;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace ole = orvex::ole;
 namespace twips = orvex::twips;
@@ -501,3 +502,59 @@ TEST_F(StopWindow, SpaceTogglesTheBoxAndEnterStops) {
     EXPECT_EQ(stopped, std::vector<int>{3});
     EXPECT_FALSE(window->CancelClicked());
 }
+
+// A channel whose analyzer was lost measures nothing more: the window shows it as lost, without a
+// box, and whatever stop the window gives winds it down with the others. Cases: lost when the
+// window opens or while it waits; the user's Stop, or the window going by itself once nothing but
+// the lost channel runs.
+struct LostChannelCase {
+    const char* name;
+    bool lostAtOpen;
+    bool userStops; // else the other channels end by their own rules while the window waits
+};
+
+class StopWindowWithALostChannel : public StopWindow, public ::testing::WithParamInterface<LostChannelCase> {};
+
+TEST_P(StopWindowWithALostChannel, ShowsItAsLostAndWindsItDownWithTheStop) {
+    const LostChannelCase c = GetParam();
+    runs[2].Lost = true; // test channel 2, on the second analyzer
+    std::vector<RunGrid::RunView> atOpen = runs;
+    atOpen[2].Lost = c.lostAtOpen;
+    window = std::make_unique<FStopTestChannels>();
+    window->Initialize(lists, atOpen, [this](int n) { stopped.push_back(n); });
+    window->show();
+    if (!c.lostAtOpen) {
+        // Opened with channel 2 still measuring; then its analyzer falls silent.
+        EXPECT_EQ(window->grid()->cellIcon(4, 2), RunGrid::UncheckedIcon);
+        window->followRuns(runs);
+    }
+    EXPECT_EQ(window->grid()->cellText(4, 2), "Ch #2 (lost)");
+    EXPECT_EQ(window->grid()->cellIcon(4, 2), -1);
+    EXPECT_FALSE(RunGrid::toggleStopMark(*window->grid(), 4, 2));
+    EXPECT_EQ(window->grid()->cellIcon(1, 2), RunGrid::UncheckedIcon);
+    screenshot(window.get(), QStringLiteral("stop-test-channels-lost-") + c.name);
+    if (c.userStops) {
+        clickCell(window->grid(), 1, 2);
+        QTest::mouseClick(window->stopButton(), Qt::LeftButton);
+        EXPECT_EQ(stopped, (std::vector<int>{1, 2}));
+    } else {
+        std::vector<RunGrid::RunView> ended = runs;
+        ended[0].TestStopStatus = true;
+        ended[1].TestStopStatus = true;
+        window->followRuns(ended);
+        EXPECT_EQ(stopped, std::vector<int>{2});
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->CancelClicked());
+}
+
+INSTANTIATE_TEST_SUITE_P(LostChannel, StopWindowWithALostChannel,
+                         ::testing::Values(LostChannelCase{"at-open-user-stops", true, true},
+                                           LostChannelCase{"at-open-others-end", true, false},
+                                           LostChannelCase{"meanwhile-user-stops", false, true},
+                                           LostChannelCase{"meanwhile-others-end", false, false}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });

@@ -3,6 +3,7 @@
 // the offer of the remaining channels, the re-test of a channel stopped on an alarm and the
 // automatic advance. The analyzers' side is checked on the wire (what the simulator received).
 #include "tests/e2e/ElementRunFixture.h"
+#include "tests/e2e/FlowWithAHeldTick.h"
 
 #include "common/Clock.h"
 #include "graph/data/CDynamicArray.h"
@@ -49,43 +50,6 @@ const QString kAdvice =
     "flush the Quelo-4 Plus measurement channel using a 20 cc syringe filled with de-gassed water treated "
     "with detergent as per the Operators Manual. Reconnect the infusion device to the Quelo-4 Plus "
     "measurement channel and repeat the flow test.";
-
-// A Flow step whose next result tick, once an action is armed, runs that action inside its
-// collection: the action is posted as the tick begins, and the collection's first pass of the
-// message loop (where a click that came meanwhile runs) runs it; with two hops, the pass after
-// that, which comes as the collection decodes the lines it took. The tick itself is the element's.
-class FlowWithAHeldTick : public CTestFlow {
-public:
-    std::function<void()> inTheNextCollection;
-    int hops = 1;
-    // Posted as the run's stop begins: it runs in the stop's waits.
-    std::function<void()> asTheStopBegins;
-    int stopsUnderWay = 0;
-    int stopsRun = 0;
-
-protected:
-    void onResultTimerTick() override {
-        if (auto action = std::exchange(inTheNextCollection, {})) post(std::move(action), hops);
-        CTestFlow::onResultTimerTick();
-    }
-    void onStopTest() override {
-        ++stopsRun;
-        ++stopsUnderWay;
-        const auto done = qScopeGuard([this] { --stopsUnderWay; });
-        if (auto action = std::exchange(asTheStopBegins, {})) QTimer::singleShot(0, this, std::move(action));
-        CTestFlow::onStopTest();
-    }
-
-private:
-    void post(std::function<void()> action, int n) {
-        QTimer::singleShot(0, this, [this, action = std::move(action), n]() mutable {
-            if (n > 1)
-                post(std::move(action), n - 1);
-            else
-                action();
-        });
-    }
-};
 
 class FlowRun : public ElementRunFixture {
 protected:

@@ -40,6 +40,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -51,6 +52,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -158,6 +160,38 @@ protected:
         QString error;
         EXPECT_TRUE(doc->load(path, error)) << error.toStdString();
         return doc;
+    }
+
+    // The first limit row whose expression takes its values as percentages of the preset; when
+    // none does by default, the user picks the percentage expression for the first row.
+    static int percentRow(orvex::LimitView& view) {
+        QTableWidget* table = view.table();
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (const auto* item = table->item(r, orvex::LimitView::ColExpression); item && item->text().contains('%'))
+                return r;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (auto* box = qobject_cast<QComboBox*>(table->cellWidget(r, orvex::LimitView::ColExpression));
+                box && box->currentText().contains('%'))
+                return r;
+        auto* box = qobject_cast<QComboBox*>(table->cellWidget(0, orvex::LimitView::ColExpression));
+        EXPECT_TRUE(box);
+        if (box) box->setCurrentText("X+(X*Y%)");
+        return 0;
+    }
+    // Types the text into the limit cell as the user does: a click (or a double click) opens its
+    // editor, Return ends it.
+    static void typeLimit(orvex::LimitView& view, int row, int column, const char* text) {
+        QTableWidget* table = view.table();
+        const QRect cell = table->visualItemRect(table->item(row, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor) << "no cell editor";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return table->item(row, column)->text() == text; }, 5000));
     }
 
     QTemporaryDir dir;
@@ -452,39 +486,9 @@ TEST_F(HostPages, LimitsInTheWrongOrderAreNamedWhenThePageIsLeft) {
     clickToolbar(*window, "limits");
     auto* view = pageOf<orvex::LimitView>(*window);
     ASSERT_TRUE(view);
-    QTableWidget* table = view->table();
-    // The first row whose expression takes its values as percentages of the preset.
-    int row = -1;
-    for (int r = 0; r < table->rowCount() && row < 0; ++r)
-        if (const auto* item = table->item(r, orvex::LimitView::ColExpression); item && item->text().contains('%'))
-            row = r;
-    if (row < 0) {
-        for (int r = 0; r < table->rowCount() && row < 0; ++r)
-            if (auto* box = qobject_cast<QComboBox*>(table->cellWidget(r, orvex::LimitView::ColExpression));
-                box && box->currentText().contains('%'))
-                row = r;
-    }
-    if (row < 0) {
-        // None by default: the user picks the percentage expression for the first row.
-        row = 0;
-        auto* box = qobject_cast<QComboBox*>(table->cellWidget(row, orvex::LimitView::ColExpression));
-        ASSERT_TRUE(box);
-        box->setCurrentText("X+(X*Y%)");
-    }
-    const auto type = [&](int column, const char* text) {
-        const QRect cell = table->visualItemRect(table->item(row, column));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()))
-            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_TRUE(editor) << "no cell editor";
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return table->item(row, column)->text() == text; }, 5000));
-    };
-    type(orvex::LimitView::ColHigh, "-30");
-    type(orvex::LimitView::ColLow, "-25");
+    const int row = percentRow(*view);
+    typeLimit(*view, row, orvex::LimitView::ColHigh, "-30");
+    typeLimit(*view, row, orvex::LimitView::ColLow, "-25");
     orvex::test::screenshot(*window, "e2e", "pages-limits-wrong-order");
     const int before = boxes.requests().size();
     clickToolbar(*window, "configuration");
@@ -500,11 +504,55 @@ TEST_F(HostPages, LimitsInTheWrongOrderAreNamedWhenThePageIsLeft) {
     clickToolbar(*window, "limits");
     view = pageOf<orvex::LimitView>(*window);
     ASSERT_TRUE(view);
-    table = view->table();
-    type(orvex::LimitView::ColLow, "-35");
+    typeLimit(*view, row, orvex::LimitView::ColLow, "-35");
     const int after = boxes.requests().size();
     clickToolbar(*window, "configuration");
     EXPECT_EQ(boxes.requests().size(), after);
+}
+
+// Run with limits in the wrong order starts no test: clicked on the limits page, whose box as it
+// is left says why (once), or on another page, where the Run says it itself. No test window
+// opens, the element keeps its result, and the user stays on the page to mend the limits.
+TEST_F(HostPages, ARunThatItsLimitsForbidStartsNoTest) {
+    for (const bool onTheLimitsPage : {true, false}) {
+        SCOPED_TRACE(onTheLimitsPage ? "Run on the limits page" : "Run on the configuration page");
+        TestDocument doc(plugIn());
+        auto window = windowWith(doc, 100);
+        clickToolbar(*window, "limits");
+        auto* view = pageOf<orvex::LimitView>(*window);
+        ASSERT_TRUE(view);
+        const int row = percentRow(*view);
+        typeLimit(*view, row, orvex::LimitView::ColHigh, "-30");
+        typeLimit(*view, row, orvex::LimitView::ColLow, "-25");
+        const MainWindow::Page page = onTheLimitsPage ? MainWindow::Page::Limits : MainWindow::Page::Configuration;
+        if (!onTheLimitsPage) clickToolbar(*window, "configuration");
+        const int before = boxes.requests().size();
+        // The element's judgement (none before any run).
+        const auto judged = [&doc] {
+            const auto result = doc.elements().at(0)->Result();
+            return result ? result->Status() : -1L;
+        };
+        const long status = judged();
+        // A test window (or any window of a run's start) that opens is noted and closed, so that
+        // a run that starts does not hold the test.
+        QStringList opened;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal) return;
+            opened << modal->metaObject()->className();
+            modal->reject();
+        });
+        watch.start(20);
+        clickToolbar(*window, "run");
+        watch.stop();
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
+        EXPECT_EQ(window->currentPage(), page);
+        EXPECT_EQ(judged(), status);
+        ASSERT_EQ(boxes.requests().size(), before + 1);
+        EXPECT_TRUE(boxes.requests().back().text.contains("element 1 (Flow test) cannot be run: "))
+            << boxes.requests().back().text.toStdString();
+    }
 }
 
 // ------------------------------------------------------------------ preferences

@@ -4,6 +4,10 @@
 // run ends by itself, every channel's data kept and none taken for lost. Screenshots of the stop
 // window and of the window at the end go to build/screenshots/element/.
 #include "tests/e2e/ElementRunFixture.h"
+#include "tests/e2e/FlowWithAHeldTick.h"
+
+#include "common/Clock.h"
+#include "graph/data/CDynamicArray.h"
 
 #include "host/XTgContentPane.h"
 #include "host/XTgToolbar.h"
@@ -13,6 +17,7 @@
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
+#include "plugin/live/XTempResultsFlow.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/SimulatorFixture.h"
@@ -23,9 +28,18 @@
 #include "vti/dialogs/RunGrid.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLabel>
 #include <QMap>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
+#include <algorithm>
+#include <functional>
+#include <iostream>
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
@@ -301,5 +315,257 @@ TEST_F(PartialStopWindow, TheStopWindowFollowsARunThatEndsByItself) {
     for (int n : {1, 2}) {
         ASSERT_TRUE(store(*e, n)) << n;
         EXPECT_GE(value(*e, n, "VOL"), n - 0.1) << n;
+    }
+}
+
+namespace {
+
+// The Flow live panel showing test channel n, as the user picks it in its combo.
+XTempResultsFlow* showOnPanel(FTestGuide& w, int testChannel) {
+    auto* panel = qobject_cast<XTempResultsFlow*>(w.livePanel(100));
+    if (!panel) return nullptr;
+    QComboBox* combo = panel->lblChnnelSelected();
+    const int i = combo->findText(QString::number(testChannel));
+    if (i < 0) return nullptr;
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+    QApplication::processEvents();
+    return panel;
+}
+
+} // namespace
+
+// The user's Stop lands inside a collection pass (the click is run from the pass's own look at
+// the window's events) and the stop window is then left open: the run goes on meanwhile. Channel
+// 1 (120 ml/h until 3 ml) reaches its volume while the window waits: its stop goes out to the
+// analyzer, its notice is told and the window offers channel 2 alone. The window stays open for
+// 300 s of the analyzers' clock more, past the link server's keeping of 256 records for a client
+// that takes none, and the live panel moves on. Then the user stops channel 2 in the window, or
+// cancels it, lets the run go on and clicks Stop again (inside a pass again; with one channel
+// left the stop asks nothing): every record the analyzer sent for channel 2 is stored, none lost
+// at the link and none filled in. Before, a Stop inside a pass began from that pass's tick, and
+// the result timer stood still while the window waited: channel 1 ran on past its volume and the
+// link server dropped channel 2's records.
+class StopInsideAPass : public PartialStopWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StopInsideAPass, LetsTheRunGoOnWhileTheWindowWaits) {
+    const bool cancelFirst = GetParam();
+    const int com = comPorts().at(0);
+    simulator().clearReceived(com);
+    chosen = {choice(0, 1, 1), choice(0, 2, 2)};
+    auto e = element<FlowWithAHeldTick, CConfigFlow>(100, {"120#3#0#00:00:00", "120#200#0#00:00:00"});
+    ASSERT_TRUE(e);
+    auto setup = std::make_shared<orvex::TestSetup>();
+    int clicksInAPass = 0;
+    int cancelledAt = -1;
+    int openedAt = -1;
+    int panelAtOpen = -1;
+    int panelLater = -1;
+    std::vector<int> offeredAtOpen;
+    bool channel1StoppedWhileOpen = false;
+    std::shared_ptr<CChannelRun> run1, run2;
+    std::function<void()> stopInThePass;
+    const auto panelSeconds = [](FTestGuide& w) {
+        XTempResultsFlow* panel = showOnPanel(w, 2);
+        return panel ? MUtils::TimeStringToSeconds(panel->lblTimeElapsed()->text()) : -1;
+    };
+    script.start()
+        .whenThenGoOn(
+            "ten seconds in",
+            [&](FTestGuide& w) { return running(w) && elapsedOf(*e, 1) >= 10 && elapsedOf(*e, 2) >= 10; },
+            [&](FTestGuide& w) {
+                stopInThePass = [&, window = QPointer<FTestGuide>(&w)] {
+                    if (!window) return;
+                    if (!e->collecting()) {
+                        e->inTheNextCollection = stopInThePass;
+                        return;
+                    }
+                    ++clicksInAPass;
+                    click(*window, Toolbar::Stop);
+                };
+                e->inTheNextCollection = stopInThePass;
+            })
+        .when(
+            "the stop window",
+            [](FTestGuide&) {
+                auto* s = stopWindow();
+                return s && s->isVisible();
+            },
+            [&](FTestGuide& w) {
+                offeredAtOpen = offeredChannels(*stopWindow()->grid(), false);
+                openedAt = elapsedOf(*e, 2);
+                panelAtOpen = panelSeconds(w);
+                run1 = e->vti() ? e->vti()->Channel("1", true) : nullptr;
+                run2 = e->vti() ? e->vti()->Channel("2", true) : nullptr;
+            })
+        .waitFor(
+            "channel 1 at its volume while the stop window waits, and gone from it",
+            [&](FTestGuide&) {
+                const FStopTestChannels* s = stopWindow();
+                return hasBox(volumeText(1)) && s && s->isVisible() &&
+                       offeredChannels(*s->grid(), false) == std::vector<int>{2};
+            })
+        .when(
+            "the window open for 300 s of the analyzer's clock more",
+            [&](FTestGuide&) {
+                const FStopTestChannels* s = stopWindow();
+                return s && s->isVisible() && !e->tickBusy() && elapsedOf(*e, 2) >= openedAt + 300;
+            },
+            [&](FTestGuide& w) {
+                panelLater = panelSeconds(w);
+                channel1StoppedWhileOpen = wire(com).contains("[END,1]");
+                FStopTestChannels* s = stopWindow();
+                orvex::test::screenshot(*s, "element", "stop-in-a-pass-window-later");
+                if (cancelFirst) {
+                    cancelledAt = elapsedOf(*e, 2);
+                    QTest::mouseClick(s->cancelButton(), Qt::LeftButton);
+                    return;
+                }
+                EXPECT_TRUE(clickChannel(*s->grid(), 2));
+                QTest::mouseClick(s->stopButton(), Qt::LeftButton);
+            });
+    if (cancelFirst)
+        script.whenThenGoOn(
+            "the run on after the Cancel, Stop on again",
+            [&](FTestGuide& w) {
+                const FStopTestChannels* s = stopWindow();
+                return running(w) && !(s && s->isVisible()) && buttonEnabled(w, Toolbar::Stop) &&
+                       elapsedOf(*e, 2) >= cancelledAt + 10;
+            },
+            [&](FTestGuide&) { e->inTheNextCollection = stopInThePass; });
+    script.nextWhen("the run stopped", runOver);
+    perform(e, setup);
+
+    EXPECT_EQ(clicksInAPass, cancelFirst ? 2 : 1) << "a click came outside a collection pass";
+    EXPECT_EQ(offeredAtOpen, (std::vector<int>{1, 2}));
+    ASSERT_TRUE(script.finished());
+    // Channel 1's rule acted while the window waited, on the analyzer and in the result.
+    EXPECT_TRUE(channel1StoppedWhileOpen);
+    EXPECT_EQ(boxTexts().count(volumeText(1)), 1);
+    EXPECT_GE(value(*e, 1, "VOL"), 3 - 0.01);
+    // The live panel followed the run while the window waited.
+    EXPECT_GE(panelLater, panelAtOpen + 256) << "from " << panelAtOpen << " s";
+    // Every record the analyzer sent for channel 2 reached the run and is stored, one a second:
+    // none was lost at the link server and none stands in for one.
+    ASSERT_TRUE(run2);
+    const int64_t sent = orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(com, 2));
+    EXPECT_EQ(run2->RecordsArrived(), sent);
+    ASSERT_TRUE(store(*e, 2) && store(*e, 2)->WaveData());
+    EXPECT_EQ(store(*e, 2)->WaveData()->Count() - 1, sent);
+    // Channel 1's stored records are the ones that arrived up to its stop.
+    ASSERT_TRUE(run1);
+    ASSERT_TRUE(store(*e, 1) && store(*e, 1)->WaveData());
+    EXPECT_EQ(store(*e, 1)->WaveData()->Count() - 1, run1->RecordsArrived());
+    const QStringList lines = wire(com);
+    EXPECT_EQ(count(lines, "[END,1]"), 1) << lines.join(' ').toStdString();
+    EXPECT_EQ(count(lines, "[END,2]"), 1) << lines.join(' ').toStdString();
+    ASSERT_EQ(setup->committed().size(), 1u);
+    EXPECT_NE(e->Result()->Status(), 3) << "nothing aborted";
+}
+
+INSTANTIATE_TEST_SUITE_P(PartialStopWindow, StopInsideAPass, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "CancelledThenStoppedAgain" : "StoppedFromTheWindow");
+});
+
+namespace {
+
+// The moment a stop window is shown, on a clock of the test's.
+class StopWindowShown : public QObject {
+public:
+    explicit StopWindowShown(const QElapsedTimer& clock) : m_clock(clock) { qApp->installEventFilter(this); }
+    ~StopWindowShown() override { qApp->removeEventFilter(this); }
+    qint64 at = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (at < 0 && event->type() == QEvent::Show && qobject_cast<FStopTestChannels*>(watched))
+            at = m_clock.elapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer& m_clock;
+};
+
+} // namespace
+
+// Not a check but the figures of the stop's timing (docs/MEASUREMENTS.md), taken by hand at the
+// environment's time scale: from the click on Stop (outside a collection pass, and inside one) to
+// the stop window shown, and from the window's Stop to the live panel's "Test stopped"; five runs
+// of two channels each.
+TEST_F(PartialStopWindow, DISABLED_StopTimings) {
+    chosen = {choice(0, 1, 1), choice(0, 2, 2)};
+    for (const bool inAPass : {false, true}) {
+        std::vector<qint64> toWindow, toStopped;
+        for (int i = 0; i < 5; ++i) {
+            script.clear();
+            auto e = element<FlowWithAHeldTick, CConfigFlow>(100, {"120#200#0#00:00:00", "120#200#0#00:00:00"});
+            ASSERT_TRUE(e);
+            auto setup = std::make_shared<orvex::TestSetup>();
+            QElapsedTimer clock;
+            clock.start();
+            StopWindowShown shown(clock);
+            qint64 clicked = -1, stopClicked = -1, stopped = -1;
+            QPointer<FTestGuide> window;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (stopClicked < 0 || stopped >= 0 || !window) return;
+                auto* panel = qobject_cast<XTempResultsFlow*>(window->livePanel(100));
+                if (panel && panel->lblTestStoppedStatus()->text() == "Test stopped") stopped = clock.elapsed();
+            });
+            watch.start(1);
+            std::function<void()> clickStop;
+            script.start()
+                .whenThenGoOn(
+                    "three seconds in",
+                    [&](FTestGuide& w) { return running(w) && elapsedOf(*e, 1) >= 3 && elapsedOf(*e, 2) >= 3; },
+                    [&](FTestGuide& w) {
+                        window = &w;
+                        clickStop = [&] {
+                            if (!window) return;
+                            if (e->collecting() != inAPass || e->tickBusy()) {
+                                if (inAPass)
+                                    e->inTheNextCollection = clickStop;
+                                else
+                                    QTimer::singleShot(0, e.get(), clickStop);
+                                return;
+                            }
+                            clicked = clock.elapsed();
+                            click(*window, Toolbar::Stop);
+                        };
+                        if (inAPass)
+                            e->inTheNextCollection = clickStop;
+                        else
+                            clickStop();
+                    })
+                .when(
+                    "the stop window",
+                    [](FTestGuide&) {
+                        auto* s = stopWindow();
+                        return s && s->isVisible();
+                    },
+                    [&](FTestGuide&) {
+                        FStopTestChannels* s = stopWindow();
+                        clickChannel(*s->grid(), 1);
+                        clickChannel(*s->grid(), 2);
+                        stopClicked = clock.elapsed();
+                        QTest::mouseClick(s->stopButton(), Qt::LeftButton);
+                    })
+                .nextWhen("the run stopped", runOver);
+            perform(e, setup);
+            ASSERT_TRUE(script.finished());
+            ASSERT_GE(clicked, 0);
+            ASSERT_GE(shown.at, clicked);
+            ASSERT_GE(stopped, stopClicked);
+            toWindow.push_back(shown.at - clicked);
+            toStopped.push_back(stopped - stopClicked);
+        }
+        const auto line = [](std::vector<qint64> ms) {
+            std::sort(ms.begin(), ms.end());
+            return QStringLiteral("median %1 ms (%2 to %3)").arg(ms[ms.size() / 2]).arg(ms.front()).arg(ms.back());
+        };
+        std::cout << "time scale " << orvex::Clock::scale() << (inAPass ? ", Stop inside a pass" : ", Stop outside a pass")
+                  << ": click to stop window " << line(toWindow).toStdString() << "; window's Stop to \"Test stopped\" "
+                  << line(toStopped).toStdString() << std::endl;
     }
 }

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <algorithm>
 
 using OrvexQueloLink::CChannelInfo;
 using OrvexQueloLink::GGlobals;
@@ -67,7 +68,7 @@ std::vector<RunGrid::RunView> ChannelDialogs::runsOf(const CQuelo4VTI& vti) {
         const auto run = vti.ChannelData(i);
         if (!run) continue;
         runs.push_back({run->InstrumentNumber(), run->Key(), run->ConnectedPort(), run->OrgChnNumber(),
-                        run->OrgChName(), run->PrimeStatus(), run->TestStopStatus()});
+                        run->OrgChName(), run->PrimeStatus(), run->TestStopStatus(), run->CommStatus() != 0});
     }
     return runs;
 }
@@ -333,11 +334,21 @@ bool ChannelDialogs::chooseChannelsToStop(CQuelo4VTI& vti) {
         [&] {
             FStopTestChannels window;
             QPointer<CQuelo4VTI> access(&vti);
-            window.Initialize(listsOf(vti), runsOf(vti), [access](int number) {
+            const FStopTestChannels::StopRequest stop = [access](int number) {
                 if (!access) return;
                 if (const auto run = access->Channel(QString::number(number), true))
                     run->setTestStopStatus(true);
-            });
+            };
+            const std::vector<RunGrid::RunView> runs = runsOf(vti);
+            // Nothing but lost channels left to stop: there is nothing to choose, and the stop
+            // winds them down.
+            if (std::none_of(runs.begin(), runs.end(),
+                             [](const RunGrid::RunView& run) { return !run.TestStopStatus && !run.Lost; })) {
+                for (const RunGrid::RunView& run : runs)
+                    if (!run.TestStopStatus) stop(run.OrgChnNumber);
+                return false;
+            }
+            window.Initialize(listsOf(vti), runs, stop);
             // The run goes on while the window waits for a choice: channels that reach their
             // rules meanwhile drop out of it, and it goes once nothing runs any more.
             QObject::connect(&vti, &CQuelo4VTI::channelsEnded, &window, [&window, access] {

@@ -64,6 +64,9 @@ void FStopTestChannels::Initialize(const ChannelLists& lists, const std::vector<
         m_grid->setImageList(ChannelIcons::stopImages());
         ChannelGrid::initHeaders(*m_grid, ChannelGrid::Dialog::Stop, m_picChannel, m_lblChannels);
         m_stop = std::move(stop);
+        m_lost.clear();
+        for (const RunGrid::RunView& run : runs)
+            if (run.Lost && !run.TestStopStatus) m_lost.push_back(run.OrgChnNumber);
         m_grid->setRedraw(false);
         RunGrid::fillStop(*m_grid, lists, runs);
         m_grid->setRedraw(true);
@@ -81,16 +84,24 @@ void FStopTestChannels::StopChannel(bool topMost) {
 void FStopTestChannels::followRuns(const std::vector<RunGrid::RunView>& runs) {
     orvex::guarded("OrvexQuelo4vti.FStopTestChannels.followRuns", [&] {
         if (m_unloaded || !isVisible()) return;
-        const bool running = std::any_of(runs.begin(), runs.end(),
-                                         [](const RunGrid::RunView& run) { return !run.TestStopStatus; });
+        m_lost.clear();
+        for (const RunGrid::RunView& run : runs)
+            if (run.Lost && !run.TestStopStatus) m_lost.push_back(run.OrgChnNumber);
+        const bool running = std::any_of(runs.begin(), runs.end(), [](const RunGrid::RunView& run) {
+            return !run.TestStopStatus && !run.Lost;
+        });
         if (!running) {
+            windDownLost();
             unload();
             m_cancelClicked = false;
             return;
         }
         m_grid->setRedraw(false);
         for (const RunGrid::RunView& run : runs)
-            if (run.TestStopStatus) RunGrid::dropStopMark(*m_grid, run.OrgChnNumber);
+            if (run.TestStopStatus)
+                RunGrid::dropStopMark(*m_grid, run.OrgChnNumber);
+            else if (run.Lost)
+                RunGrid::markLost(*m_grid, run.OrgChnNumber);
         m_grid->setRedraw(true);
     });
 }
@@ -109,9 +120,16 @@ void FStopTestChannels::btnStop_Click() {
                                       "29546::Please select any channel to stop the test.");
             return;
         }
+        windDownLost();
         unload();
         m_cancelClicked = false;
     });
+}
+
+void FStopTestChannels::windDownLost() {
+    for (int number : m_lost)
+        if (m_stop) orvex::step("OrvexQuelo4vti.FStopTestChannels.windDownLost", [&] { m_stop(number); });
+    m_lost.clear();
 }
 
 void FStopTestChannels::unload() {

@@ -14,7 +14,9 @@ class QLabel;
 class QPushButton;
 
 // The stop window: the run's channels in the channel grid, a box on every channel still
-// running; Stop marks the checked channels stop-requested, Cancel marks nothing.
+// running; Stop marks the checked channels stop-requested, Cancel marks nothing. A lost channel
+// reads as lost and has no box: it measures nothing more, and whatever stop the window gives
+// (the user's Stop, or its going once nothing else runs) winds it down as well.
 class FStopTestChannels : public QDialog {
     Q_OBJECT
 public:
@@ -29,7 +31,7 @@ public:
     // The run as it stands now, while the window is open (channels ended by their own rules):
     // the grid offers only the channels still running, the user's checks on them kept; with
     // none left the window goes by itself, as a Stop with nothing more to stop (the run ends as
-    // its channels did).
+    // its channels did). A channel lost meanwhile reads as lost and loses its box.
     void followRuns(const std::vector<RunGrid::RunView>& runs);
     bool CancelClicked() const { return m_cancelClicked; }
 
@@ -53,7 +55,11 @@ private:
     QLabel* m_label2;
     QPushButton* m_btnStop;
     QPushButton* m_btnCancel;
+    // Marks the lost channels stop-requested, for the stop the window gives.
+    void windDownLost();
+
     StopRequest m_stop;
+    std::vector<int> m_lost; // test channel numbers of the lost channels not stopped
     bool m_cancelClicked = false;
     bool m_unloaded = false;
 };

@@ -107,7 +107,9 @@ void RunGrid::fillStop(GridControl& grid, const ChannelLists& lists, const std::
                                       .indent = 0};
         if (const RunView* run = runOfSlot(runs, slot)) {
             cell.text = run->OrgChName;
-            if (!run->TestStopStatus) {
+            if (run->Lost && !run->TestStopStatus) {
+                cell.text = lostName(run->OrgChName);
+            } else if (!run->TestStopStatus) {
                 cell.icon = UncheckedIcon;
                 cell.indent = 30;
                 cell.align = 0;
@@ -129,7 +131,10 @@ bool RunGrid::toggleStopMark(GridControl& grid, int row, int col) {
     return true;
 }
 
-void RunGrid::dropStopMark(GridControl& grid, int orgChnNumber) {
+namespace {
+
+// Of the cell of the test channel that still carries its box, the details written by `details`.
+template <class Details> void rewriteBoxedCell(GridControl& grid, int orgChnNumber, Details&& details) {
     for (int r = 1; r <= grid.rows(); r += 3)
         for (int c = 2; c <= 5 && c <= grid.columns(); ++c) {
             if (grid.cellIcon(r, c) == -1) continue;
@@ -137,13 +142,27 @@ void RunGrid::dropStopMark(GridControl& grid, int orgChnNumber) {
             const QString number = QString(text).remove(tr("21006::Ch #"));
             if (!rt::isNumeric(number) || rt::toLong(rt::parseNumber(number)) != orgChnNumber) continue;
             grid.setCellDetails(r, c,
-                                {.text = text,
+                                {.text = details(text),
                                  .align = 1,
                                  .icon = -1,
                                  .color = ole::SysGrayText,
                                  .font = ChannelGrid::boldFont(grid),
                                  .indent = 0});
         }
+}
+
+} // namespace
+
+void RunGrid::dropStopMark(GridControl& grid, int orgChnNumber) {
+    rewriteBoxedCell(grid, orgChnNumber, [](const QString& text) { return text; });
+}
+
+void RunGrid::markLost(GridControl& grid, int orgChnNumber) {
+    rewriteBoxedCell(grid, orgChnNumber, [](const QString& text) { return lostName(text); });
+}
+
+QString RunGrid::lostName(const QString& name) {
+    return name + QStringLiteral(" (lost)");
 }
 
 std::vector<int> RunGrid::checkedChannels(const GridControl& grid) {

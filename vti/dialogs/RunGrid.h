@@ -22,6 +22,9 @@ public:
         QString OrgChName;
         bool PrimeStatus = false;
         bool TestStopStatus = false;
+        // Its analyzer fell silent or its port went: it measures nothing more, and a stop only
+        // winds it down.
+        bool Lost = false;
     };
 
     static constexpr int RunningIcon = 0; // priming: still to prime
@@ -36,7 +39,8 @@ public:
     // The check icon on the cell of every primed run channel.
     static void markPrimed(orvex::GridControl& grid, const std::vector<RunView>& runs);
 
-    // Stop grid: every run channel whose stop is not yet requested carries an unchecked box.
+    // Stop grid: every run channel whose stop is not yet requested carries an unchecked box, but a
+    // lost one, which reads as lost (lostName) and carries none: nothing of it can be stopped.
     static void fillStop(orvex::GridControl& grid, const ChannelLists& lists,
                          const std::vector<RunView>& runs);
     // A click on a channel cell with a box: toggles it. False when the cell has no box.
@@ -46,6 +50,11 @@ public:
     // The cell of a test channel that stopped meanwhile: its box goes, and the cell reads as
     // fillStop writes a channel whose stop is requested.
     static void dropStopMark(orvex::GridControl& grid, int orgChnNumber);
+    // The cell of a test channel lost meanwhile: its box goes, and it reads as fillStop writes a
+    // lost channel.
+    static void markLost(orvex::GridControl& grid, int orgChnNumber);
+    // "Ch #2 (lost)".
+    static QString lostName(const QString& name);
 
     // The block row of the analyzer on the port in this grid, 0 when it has none.
     static int blockRowOfPort(const orvex::GridControl& grid, int port);
