@@ -259,6 +259,11 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                 // that run recorded; no run holds it, and the start stops it first and says so.
                 // The letters are the analyzer's as the run starts, also on a port another run
                 // holds (asked through the link server), with the records read at that moment.
+                // A run of this session that took the channel holds it, whatever the analyzer said
+                // of it as this run asked (that run may have set it measuring since): refused with
+                // that run named.
+                if (const QString holder = vti.channelHeldByOther(c.comPort, c.key); !holder.isEmpty())
+                    return refuse(vti, CQuelo4VTI::runningInAnotherTest(c.comPort, c.key, holder));
                 const QString letter = status.mid(at, 1).trimmed();
                 if (ChannelGrid::isRunningLetter(letter)) {
                     auto left = m_leftByEndedRun.find({c.comPort, c.key});
@@ -286,12 +291,7 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                     if (letter == QLatin1String("|") ||
                         (left == m_leftByEndedRun.end() &&
                          orvex::OwnRunChannels::heldByRunningRun(c.comPort, c.key)))
-                        return refuse(vti,
-                                      QStringLiteral("COM%1 channel %2 is running in another test (should no "
-                                                     "test run on it, switch the analyzer on COM%1 off and "
-                                                     "on)")
-                                          .arg(c.comPort)
-                                          .arg(c.key));
+                        return refuse(vti, CQuelo4VTI::runningInAnotherTest(c.comPort, c.key));
                     if (left == m_leftByEndedRun.end())
                         return refuse(
                             vti, vti::dialogs::tr(
@@ -305,8 +305,11 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                                          .arg(c.comPort)
                                          .arg(c.key));
                     vti.stopLeftRunning(c.comPort, c.key, left->second);
-                } else {
-                    // Idle: whatever an ended run recorded of it no longer holds.
+                } else if (orvex::OwnRunChannels::leftByEndedRun(c.comPort, c.key)) {
+                    // Idle: whatever an ended run recorded of it no longer holds. The record of a
+                    // run still going stays: the letter was read a moment ago, and that run may
+                    // have set the channel measuring since (a run of this system whose record
+                    // went would be taken for another program's).
                     orvex::OwnRunChannels::released(c.comPort, c.key);
                 }
                 const QString value = poll.value(at);
