@@ -123,6 +123,10 @@ public:
     static QString runningInAnotherTest(int32_t port, int32_t key, const QString& holder = QString());
     // The run that holds the channel when another run does (ChannelClaims::heldByOther).
     QString channelHeldByOther(int32_t port, int32_t key) const;
+    // Takes the channels (COM port, key) for the run ahead of its start, which takes them again
+    // (its own then); empty when it holds them all now, else why not, with none of those it took
+    // here kept. A run whose identification or choice fails lets them go (InitVTI).
+    QString takeChosenChannels(const std::vector<std::pair<int32_t, int32_t>>& channels);
     // The four status letters of the analyzer on a port another run holds, asked through the
     // link server now; none when it does not answer.
     std::optional<QString> statusOfHeldPort(int32_t port);

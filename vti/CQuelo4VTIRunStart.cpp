@@ -262,6 +262,22 @@ QString CQuelo4VTI::channelHeldByOther(int32_t port, int32_t key) const {
     return m_claims.heldByOther(port, key);
 }
 
+QString CQuelo4VTI::takeChosenChannels(const std::vector<std::pair<int32_t, int32_t>>& channels) {
+    std::vector<std::pair<int32_t, int32_t>> newlyTaken;
+    for (const auto& [port, key] : channels) {
+        const bool heldBefore = m_claims.holds(port, key);
+        const auto outcome = m_claims.take(port, key);
+        if (outcome.taken) {
+            if (!heldBefore) newlyTaken.emplace_back(port, key);
+            continue;
+        }
+        for (const auto& [p, k] : newlyTaken)
+            m_claims.release(p, k);
+        return claimRefusal(port, key, outcome);
+    }
+    return QString();
+}
+
 void CQuelo4VTI::abandonRun() {
     // Channels already configured are stopped; every port this run opened or shared is
     // released once, so that the link server keeps no user for it.

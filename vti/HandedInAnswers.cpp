@@ -66,6 +66,14 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
             LinkScale::refusal(orvex::Clock::scale(), qEnvironmentVariable("ORVEX_TIME_SCALE"),
                                LinkScale::ofLinkServer(OrvexQueloLink::LinkConnection::kStartTimeoutMs));
     if (!m_scaleRefusal.isEmpty()) return false;
+    // The channels handed in are taken before their analyzers are asked anything: a run that
+    // finds one taken is refused at once, naming the run that holds it, and does not hold the
+    // port up for the runs that will run while it identifies the analyzers.
+    std::vector<std::pair<int32_t, int32_t>> chosen;
+    for (const Choice& c : m_settings.channels)
+        if (c.comPort > 0 && c.key >= 1 && c.key <= 4) chosen.emplace_back(c.comPort, c.key);
+    m_claimRefusal = m_interrupted ? QString() : vti.takeChosenChannels(chosen);
+    if (!m_claimRefusal.isEmpty()) return false;
     orvex::guarded(kAnswersWhere, [&] {
         const auto info = vti.ChannelsInfo();
         info->ResetStoredData();
@@ -190,6 +198,7 @@ bool HandedInAnswers::refuse(CQuelo4VTI& vti, const QString& text) {
 
 bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
     if (!m_scaleRefusal.isEmpty()) return refuse(vti, m_scaleRefusal);
+    if (!m_claimRefusal.isEmpty()) return refuse(vti, m_claimRefusal);
     // A choice handed in once cannot be given again after a refusal.
     if (!firstShow)
         return refuse(vti, m_error.isEmpty() ? QStringLiteral("The channel choice was refused") : m_error);

@@ -4,6 +4,7 @@
 // analyzer and name the run that holds it.
 #include "tests/support/HostProgram.h"
 #include "tests/support/HostRunFixture.h"
+#include "tests/support/PrivateLinkServer.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -50,18 +51,22 @@ protected:
 // could not be made (a file of its name there, or another user's folder), each taking them
 // unlocked; and a refused run among several sometimes read the channel as measuring for another
 // program: a run that had read it idle a moment before removed the record of the run that had
-// set it measuring since.
+// set it measuring since. A run of another link server (another session) cannot reach the
+// analyzer's port while a run of this one holds it, and is refused as the port stays in use.
 TEST_F(ChannelClaims, OneRunTakesEachChannelAndARefusedRunNamesTheOneThatHolds) {
     struct Case {
         const char* name;
         std::vector<std::vector<int>> runs; // each run's analyzer channels (keys)
         enum { OneTemporaryFolder, OwnTemporaryFolders, FileWhereTheLockFolderWas } folder;
+        // The last run on a link server of its own, as a run of another session would be.
+        bool lastOnAnotherLinkServer = false;
     };
     const Case cases[] = {
         {"two runs, each with a temporary folder of its own", {{1, 2}, {1, 2}}, Case::OwnTemporaryFolders},
         {"two runs, a file where the lock folder was", {{1, 2}, {1, 2}}, Case::FileWhereTheLockFolderWas},
         {"three runs, one on every channel", {{1, 2, 3, 4}, {2}, {3, 4}}, Case::OneTemporaryFolder},
         {"five runs on overlapping channels", {{1, 2}, {2, 3}, {3, 4}, {1}, {4}}, Case::OneTemporaryFolder},
+        {"two runs, each on a link server of its own", {{1, 2}, {1, 2}}, Case::OneTemporaryFolder, true},
     };
     const int com = ports.at(0);
     std::map<size_t, QString> documents; // by rows
@@ -85,6 +90,9 @@ TEST_F(ChannelClaims, OneRunTakesEachChannelAndARefusedRunNamesTheOneThatHolds) 
             std::unique_ptr<HostProgram> program;
             qint64 pid = 0;
         };
+        const QString sessionBus = qEnvironmentVariable("ORVEX_LINK_BUS_NAME");
+        std::unique_ptr<PrivateLinkServer> otherLinkServer;
+        if (c.lastOnAnotherLinkServer) otherLinkServer = std::make_unique<PrivateLinkServer>(kScale);
         std::vector<Run> runs(c.runs.size());
         for (size_t r = 0; r < runs.size(); ++r) {
             QString channels;
@@ -95,7 +103,8 @@ TEST_F(ChannelClaims, OneRunTakesEachChannelAndARefusedRunNamesTheOneThatHolds) 
                 temporary = oneFolder + QStringLiteral("/run%1").arg(r);
                 ASSERT_TRUE(QDir().mkpath(temporary));
             }
-            QProcessEnvironment environment = ScaledHostProgram::environment();
+            QProcessEnvironment environment = ScaledHostProgram::environment(
+                otherLinkServer && r + 1 == runs.size() ? otherLinkServer->busName() : sessionBus);
             environment.insert(QStringLiteral("TMPDIR"), temporary);
             runs[r].keys.insert(c.runs[r].begin(), c.runs[r].end());
             runs[r].document = documents.at(c.runs[r].size());
@@ -134,6 +143,15 @@ TEST_F(ChannelClaims, OneRunTakesEachChannelAndARefusedRunNamesTheOneThatHolds) 
             const std::string shown = "run " + std::to_string(r) + ":\n" + said.toStdString();
             EXPECT_EQ(refused.status, 3) << shown;
             EXPECT_FALSE(said.contains(QStringLiteral("no run of this system left it so"))) << shown;
+            if (c.lastOnAnotherLinkServer) {
+                // The link servers do not know of each other's runs: the one that has the port open
+                // keeps the other from it, and that one's run ends as the port stays in use.
+                static const QRegularExpression inUse(QStringLiteral(
+                    "could not start: COM\\d+(: Port is currently being used\\.| is in use: another run or program "
+                    "kept it open)"));
+                EXPECT_TRUE(said.contains(inUse)) << shown;
+                continue;
+            }
             static const QRegularExpression named(
                 QStringLiteral("COM(\\d+) channel (\\d) is running in another test: orvex process (\\d+) "
                                "\\(a run of ([^)]+)\\) holds it"));
