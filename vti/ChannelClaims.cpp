@@ -58,7 +58,10 @@ ChannelClaims::Outcome ChannelClaims::take(int32_t comPort, int32_t key) {
     }
     if (outcome.taken) m_held.insert({comPort, key});
     if (!outcome.failure.isEmpty())
-        mTrace::Trace(QStringLiteral("COM%1 channel %2 could not be taken: %3").arg(comPort).arg(key).arg(outcome.failure));
+        mTrace::Trace(QStringLiteral("COM%1 channel %2 could not be taken: %3")
+                          .arg(comPort)
+                          .arg(key)
+                          .arg(outcome.failure));
     return outcome;
 }
 

@@ -50,7 +50,7 @@ public:
     static QString runName();
 
 private:
-    uint32_t m_run;                                // this run among the process's runs
+    uint32_t m_run;                               // this run among the process's runs
     std::set<std::pair<int32_t, int32_t>> m_held; // (COM port, key)
 };
 

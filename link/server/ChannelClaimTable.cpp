@@ -56,7 +56,8 @@ void ChannelClaimTable::release(const QString& peer, uint32_t run, int32_t comPo
     if (it != m_claims.end() && it->second.peer == peer && it->second.run == run) m_claims.erase(it);
 }
 
-QString ChannelClaimTable::heldByOther(const QString& peer, uint32_t run, int32_t comPort, int32_t key) const {
+QString ChannelClaimTable::heldByOther(const QString& peer, uint32_t run, int32_t comPort,
+                                       int32_t key) const {
     const auto it = m_claims.find(channelName(comPort, key));
     if (it == m_claims.end() || (it->second.peer == peer && it->second.run == run)) return QString();
     return it->second.who.isEmpty() ? QStringLiteral("another run") : it->second.who;

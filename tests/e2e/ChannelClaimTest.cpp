@@ -97,7 +97,8 @@ TEST_F(ChannelClaims, OneRunTakesEachChannelAndARefusedRunNamesTheOneThatHolds) 
         for (size_t r = 0; r < runs.size(); ++r) {
             QString channels;
             for (size_t i = 0; i < c.runs[r].size(); ++i)
-                channels += QStringLiteral("%1%2:%3=%4").arg(i ? "," : "").arg(com).arg(c.runs[r][i]).arg(i + 1);
+                channels +=
+                    QStringLiteral("%1%2:%3=%4").arg(i ? "," : "").arg(com).arg(c.runs[r][i]).arg(i + 1);
             QString temporary = oneFolder;
             if (c.folder == Case::OwnTemporaryFolders) {
                 temporary = oneFolder + QStringLiteral("/run%1").arg(r);
@@ -146,9 +147,10 @@ TEST_F(ChannelClaims, OneRunTakesEachChannelAndARefusedRunNamesTheOneThatHolds) 
             if (c.lastOnAnotherLinkServer) {
                 // The link servers do not know of each other's runs: the one that has the port open
                 // keeps the other from it, and that one's run ends as the port stays in use.
-                static const QRegularExpression inUse(QStringLiteral(
-                    "could not start: COM\\d+(: Port is currently being used\\.| is in use: another run or program "
-                    "kept it open)"));
+                static const QRegularExpression inUse(
+                    QStringLiteral("could not start: COM\\d+(: Port is currently being used\\.| is in use: "
+                                   "another run or program "
+                                   "kept it open)"));
                 EXPECT_TRUE(said.contains(inUse)) << shown;
                 continue;
             }
