@@ -13,8 +13,9 @@ constexpr int kTestFailed = 1;
 // what would replace results or an input of the run (a file with results at -o without --force,
 // a report over its document), or asked for the window where there is no display.
 constexpr int kUsage = 2;
-// A run could not start or broke off; what was taken is written all the same, and a run that
-// took nothing writes nothing.
+// A run could not start (among others: another run holds one of its channels, or a channel could
+// not be taken for it, and it never runs unguarded) or broke off; what was taken is written all
+// the same, and a run that took nothing writes nothing.
 constexpr int kRunFailed = 3;
 // The document, the report or another output could not be written, or another run holds the
 // document.
@@ -38,8 +39,8 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
                          "without a window or would replace results or an input of the run, or the window has "
                          "no display"},
     {exitstatus::kRunFailed,
-     "a run could not start (its channels run in another test, among others) or broke off; what was taken is "
-     "written, and nothing when nothing was"},
+     "a run could not start (its channels run in another test or could not be taken for it, among others) or "
+     "broke off; what was taken is written, and nothing when nothing was"},
     {exitstatus::kOutputFailed, "an output could not be written (the document, or the report of a run; a device, "
                                 "a pipe or a socket there is never replaced), or another run holds the document"},
     {exitstatus::kNoPlugIn, "the plug-in could not be loaded, or cannot make the test asked for"},

@@ -9,6 +9,7 @@
 #include "orvex/DocumentLock.h"
 #include "orvex/ExitStatus.h"
 #include "orvex/HostSetup.h"
+#include "orvex/InstrumentLink.h"
 #include "orvex/MadeFolders.h"
 #include "orvex/Program.h"
 #include "orvex/RunAnswers.h"
@@ -80,6 +81,8 @@ int HeadlessRunner::runAndWrite() {
         return kOutputFailed;
     }
     if (!lock.takenOver().isEmpty()) m_err << "orvex: note: " << lock.takenOver() << Qt::endl;
+    // A run refused on a channel this one holds names it by its document.
+    InstrumentLink::nameRun(m_document.path());
     // A signal that came while the outputs were checked and the lock taken is seen before the
     // first element starts: nothing then starts.
     QCoreApplication::processEvents();

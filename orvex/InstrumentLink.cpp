@@ -4,6 +4,7 @@
 #include "link/client/CChannelInfo.h"
 #include "platform/automation/Runtime.h"
 #include "vti/CChannelRun.h"
+#include "vti/ChannelClaims.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/CVTIError.h"
 #include "vti/HandedInAnswers.h"
@@ -277,6 +278,10 @@ std::map<QString, int> InstrumentLink::RunWatch::analyzerPorts() const {
 
 std::set<int> InstrumentLink::RunWatch::channelPorts() const {
     return m_seen->channelPorts;
+}
+
+void InstrumentLink::nameRun(const QString& document) {
+    vti::ChannelClaims::nameRun(QStringLiteral("a run of ") + document);
 }
 
 void InstrumentLink::installAnswers(const RunAnswers::Settings& settings,

@@ -20,6 +20,10 @@ public:
     static void installAnswers(const RunAnswers::Settings& settings,
                                std::function<void(const std::shared_ptr<RunAnswers>&)> made);
 
+    // What this process runs (its document), for another run refused on a channel this one
+    // holds to name: "orvex process 4711 (a run of flow.xml)".
+    static void nameRun(const QString& document);
+
     // One analyzer channel to stop: its port, its channel on the analyzer and its stop command.
     struct Stop {
         int port = 0;

@@ -301,6 +301,8 @@ void MainWindow::runSelected() {
     // ports, as a headless run's does, and leaves out those of other runs on the link server.
     std::map<QString, int> analyzerPorts;
     std::set<int> channelPorts;
+    // A run refused on a channel this one holds names it by its document.
+    InstrumentLink::nameRun(m_document.path().isEmpty() ? tr("Untitled") : m_document.path());
     {
         const InstrumentLink::RunWatch watch;
         try {

@@ -195,8 +195,10 @@ int32_t CQuelo4VTI::InitVTI(bool) {
             // A selection that was refused does not count, also when a stop ended the asking.
             // The channel dialogs wrote the selection tags into the record themselves.
             forgetSelectionTags();
-            if (!accepted) return 0;
-            return m_info && m_info->SelectedChannels() > 0 ? 1 : 0;
+            const int32_t chosen = accepted && m_info && m_info->SelectedChannels() > 0 ? 1 : 0;
+            // A run that will not start holds no channel: another run may take them at once.
+            if (chosen == 0) m_claims.releaseAll();
+            return chosen;
         },
         0);
 }

@@ -118,6 +118,15 @@ public:
     // analyzer now ("[STATUS]", statusOfHeldPort; nothing else is sent), and the analyzer's
     // pressure unit stored with it becomes this run's, as identification does.
     void takeHeldAnalyzer(int32_t port, const InfoPtr& portRecord);
+    // The refusal of a channel another run holds: "COM3 channel 1 is running in another test",
+    // with the run that holds it (`holder`, ChannelClaims::runName()) when that is known.
+    static QString runningInAnotherTest(int32_t port, int32_t key, const QString& holder = QString());
+    // The run that holds the channel when another run does (ChannelClaims::heldByOther).
+    QString channelHeldByOther(int32_t port, int32_t key) const;
+    // Takes the channels (COM port, key) for the run ahead of its start, which takes them again
+    // (its own then); empty when it holds them all now, else why not, with none of those it took
+    // here kept. A run whose identification or choice fails lets them go (InitVTI).
+    QString takeChosenChannels(const std::vector<std::pair<int32_t, int32_t>>& channels);
     // The four status letters of the analyzer on a port another run holds, asked through the
     // link server now; none when it does not answer.
     std::optional<QString> statusOfHeldPort(int32_t port);
@@ -268,9 +277,11 @@ private:
     void unregisterClient(const char* where);
     void abandonRun();
     // Takes the run's channels (m_claims) before its start sends anything; false, with the error
-    // reported and the channels wound down, when another run holds one.
+    // reported and the channels wound down, when another run holds one or one cannot be taken.
     bool takeChannels();
-    static QString runningInAnotherTest(int32_t port, int32_t key);
+    // Why a channel of the run was not taken: the run that holds it named, or why it could not be
+    // taken at all.
+    static QString claimRefusal(int32_t port, int32_t key, const vti::ChannelClaims::Outcome& outcome);
     // Gives the port the run's record of its analyzer (its channels' lists and pressure unit).
     void giveRunRecord(const PortPtr& port, int32_t number);
     // Opens the COM port of a channel's analyzer again for its run position, after the stops

@@ -60,10 +60,10 @@ bool CQuelo4VTI::StartChannel(int32_t lChannelValue, int32_t lTestID) {
         const auto c = Channel(QString::number(lChannelValue), true);
         if (!c) return;
         // Its stop let the channel go: another run may have taken it since.
-        if (!m_claims.take(c->ConnectedPort(), keyOf(*c))) {
+        if (const auto outcome = m_claims.take(c->ConnectedPort(), keyOf(*c)); !outcome.taken) {
             started = false;
             reportError(QStringLiteral("Channel %1 could not be started again, ").arg(c->OrgChnNumber()) +
-                        runningInAnotherTest(c->ConnectedPort(), keyOf(*c)));
+                        claimRefusal(c->ConnectedPort(), keyOf(*c), outcome));
             return;
         }
         int32_t k = m_ports.indexOf(c->ConnectedPort());

@@ -217,13 +217,14 @@ bool CQuelo4VTI::takeChannels() {
         const std::pair<int32_t, int32_t> channel{c->ConnectedPort(), keyOf(*c)};
         wanted.insert(channel);
         const bool heldBefore = m_claims.holds(channel.first, channel.second);
-        if (m_claims.take(channel.first, channel.second)) {
+        const auto outcome = m_claims.take(channel.first, channel.second);
+        if (outcome.taken) {
             if (!heldBefore) newlyTaken.insert(channel);
             continue;
         }
         for (const auto& [port, key] : newlyTaken)
             m_claims.release(port, key);
-        reportError(runningInAnotherTest(channel.first, channel.second));
+        reportError(claimRefusal(channel.first, channel.second, outcome));
         // Nothing was sent: the channels are wound down here, without a stop, which would reach
         // the other run's channel.
         for (int32_t j = 1; j <= ChnMeasurementCount(); ++j)
@@ -239,11 +240,42 @@ bool CQuelo4VTI::takeChannels() {
     return true;
 }
 
-QString CQuelo4VTI::runningInAnotherTest(int32_t port, int32_t key) {
+QString CQuelo4VTI::runningInAnotherTest(int32_t port, int32_t key, const QString& holder) {
+    if (!holder.isEmpty())
+        return QStringLiteral("COM%1 channel %2 is running in another test: %3 holds it").arg(port).arg(key).arg(holder);
     return QStringLiteral("COM%1 channel %2 is running in another test (should no test run on it, switch the "
                           "analyzer on COM%1 off and on)")
         .arg(port)
         .arg(key);
+}
+
+QString CQuelo4VTI::claimRefusal(int32_t port, int32_t key, const vti::ChannelClaims::Outcome& outcome) {
+    if (!outcome.failure.isEmpty())
+        return QStringLiteral("COM%1 channel %2 could not be taken for this run, so nothing was sent to it: %3")
+            .arg(port)
+            .arg(key)
+            .arg(outcome.failure);
+    return runningInAnotherTest(port, key, outcome.heldBy);
+}
+
+QString CQuelo4VTI::channelHeldByOther(int32_t port, int32_t key) const {
+    return m_claims.heldByOther(port, key);
+}
+
+QString CQuelo4VTI::takeChosenChannels(const std::vector<std::pair<int32_t, int32_t>>& channels) {
+    std::vector<std::pair<int32_t, int32_t>> newlyTaken;
+    for (const auto& [port, key] : channels) {
+        const bool heldBefore = m_claims.holds(port, key);
+        const auto outcome = m_claims.take(port, key);
+        if (outcome.taken) {
+            if (!heldBefore) newlyTaken.emplace_back(port, key);
+            continue;
+        }
+        for (const auto& [p, k] : newlyTaken)
+            m_claims.release(p, k);
+        return claimRefusal(port, key, outcome);
+    }
+    return QString();
 }
 
 void CQuelo4VTI::abandonRun() {

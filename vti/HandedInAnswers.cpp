@@ -66,6 +66,14 @@ bool HandedInAnswers::scanChannels(CQuelo4VTI& vti) {
             LinkScale::refusal(orvex::Clock::scale(), qEnvironmentVariable("ORVEX_TIME_SCALE"),
                                LinkScale::ofLinkServer(OrvexQueloLink::LinkConnection::kStartTimeoutMs));
     if (!m_scaleRefusal.isEmpty()) return false;
+    // The channels handed in are taken before their analyzers are asked anything: a run that
+    // finds one taken is refused at once, naming the run that holds it, and does not hold the
+    // port up for the runs that will run while it identifies the analyzers.
+    std::vector<std::pair<int32_t, int32_t>> chosen;
+    for (const Choice& c : m_settings.channels)
+        if (c.comPort > 0 && c.key >= 1 && c.key <= 4) chosen.emplace_back(c.comPort, c.key);
+    m_claimRefusal = m_interrupted ? QString() : vti.takeChosenChannels(chosen);
+    if (!m_claimRefusal.isEmpty()) return false;
     orvex::guarded(kAnswersWhere, [&] {
         const auto info = vti.ChannelsInfo();
         info->ResetStoredData();
@@ -190,6 +198,7 @@ bool HandedInAnswers::refuse(CQuelo4VTI& vti, const QString& text) {
 
 bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
     if (!m_scaleRefusal.isEmpty()) return refuse(vti, m_scaleRefusal);
+    if (!m_claimRefusal.isEmpty()) return refuse(vti, m_claimRefusal);
     // A choice handed in once cannot be given again after a refusal.
     if (!firstShow)
         return refuse(vti, m_error.isEmpty() ? QStringLiteral("The channel choice was refused") : m_error);
@@ -259,6 +268,11 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                 // that run recorded; no run holds it, and the start stops it first and says so.
                 // The letters are the analyzer's as the run starts, also on a port another run
                 // holds (asked through the link server), with the records read at that moment.
+                // A run of this session that took the channel holds it, whatever the analyzer said
+                // of it as this run asked (that run may have set it measuring since): refused with
+                // that run named.
+                if (const QString holder = vti.channelHeldByOther(c.comPort, c.key); !holder.isEmpty())
+                    return refuse(vti, CQuelo4VTI::runningInAnotherTest(c.comPort, c.key, holder));
                 const QString letter = status.mid(at, 1).trimmed();
                 if (ChannelGrid::isRunningLetter(letter)) {
                     auto left = m_leftByEndedRun.find({c.comPort, c.key});
@@ -286,12 +300,7 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                     if (letter == QLatin1String("|") ||
                         (left == m_leftByEndedRun.end() &&
                          orvex::OwnRunChannels::heldByRunningRun(c.comPort, c.key)))
-                        return refuse(vti,
-                                      QStringLiteral("COM%1 channel %2 is running in another test (should no "
-                                                     "test run on it, switch the analyzer on COM%1 off and "
-                                                     "on)")
-                                          .arg(c.comPort)
-                                          .arg(c.key));
+                        return refuse(vti, CQuelo4VTI::runningInAnotherTest(c.comPort, c.key));
                     if (left == m_leftByEndedRun.end())
                         return refuse(
                             vti, vti::dialogs::tr(
@@ -305,8 +314,11 @@ bool HandedInAnswers::chooseChannels(CQuelo4VTI& vti, bool firstShow) {
                                          .arg(c.comPort)
                                          .arg(c.key));
                     vti.stopLeftRunning(c.comPort, c.key, left->second);
-                } else {
-                    // Idle: whatever an ended run recorded of it no longer holds.
+                } else if (orvex::OwnRunChannels::leftByEndedRun(c.comPort, c.key)) {
+                    // Idle: whatever an ended run recorded of it no longer holds. The record of a
+                    // run still going stays: the letter was read a moment ago, and that run may
+                    // have set the channel measuring since (a run of this system whose record
+                    // went would be taken for another program's).
                     orvex::OwnRunChannels::released(c.comPort, c.key);
                 }
                 const QString value = poll.value(at);

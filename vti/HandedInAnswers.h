@@ -93,6 +93,9 @@ private:
     QString m_error;
     // Why the run cannot go on at this process's time scale; empty while it can.
     QString m_scaleRefusal;
+    // Why the handed-in channels could not be taken for the run (another run holds one, or the
+    // link server could not be asked); empty when they were.
+    QString m_claimRefusal;
     std::vector<int> m_found;
     // The ports that stayed in use by another run while this one waited to identify them.
     // The channels that a run of this system which has ended left measuring, by (COM port, key),

@@ -107,4 +107,24 @@ void GGlobals::UnRegisterInstance(int32_t lPID, int32_t lHwnd) {
     LinkWindowWatch::instance().forget(lHwnd);
 }
 
+QString GGlobals::ClaimChannel(int32_t comPort, int32_t key, uint32_t run, const QString& who) {
+    return LinkConnection::first(
+               call("ClaimChannel", {static_cast<int>(comPort), static_cast<int>(key), static_cast<uint>(run), who}))
+        .toString();
+}
+
+void GGlobals::ReleaseChannel(int32_t comPort, int32_t key, uint32_t run) {
+    const auto it = instances().find(LinkBus::serviceName());
+    // No server was ever asked: nothing was taken there.
+    if (it == instances().end() || it->second.server.isEmpty()) return;
+    LinkConnection::post(it->second.server, QString::fromLatin1(LinkBus::kGGlobalsPath), LinkBus::kGGlobalsInterface,
+                         "ReleaseChannel", {static_cast<int>(comPort), static_cast<int>(key), static_cast<uint>(run)});
+}
+
+QString GGlobals::ChannelHolder(int32_t comPort, int32_t key, uint32_t run) {
+    return LinkConnection::first(
+               call("ChannelHolder", {static_cast<int>(comPort), static_cast<int>(key), static_cast<uint>(run)}))
+        .toString();
+}
+
 } // namespace OrvexQueloLink

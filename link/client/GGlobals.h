@@ -27,6 +27,14 @@ public:
     // (QWindow::winId), whose closing this process reports to the server.
     static void RegisterInstances(int32_t lPID, int32_t lHwnd, const QString& sPorts);
     static void UnRegisterInstance(int32_t lPID, int32_t lHwnd);
+    // The analyzer channels the runs of the server's clients take, one run each: `run` tells this
+    // process's runs apart, `who` names the run to another one that finds the channel taken.
+    // ClaimChannel answers empty when the run holds the channel now, else who holds it.
+    static QString ClaimChannel(int32_t comPort, int32_t key, uint32_t run, const QString& who);
+    // Sent without waiting for the answer; calls after it reach the server after it.
+    static void ReleaseChannel(int32_t comPort, int32_t key, uint32_t run);
+    // Who holds the channel when another run does; empty when it is free or the run's own.
+    static QString ChannelHolder(int32_t comPort, int32_t key, uint32_t run);
 
     // The server this process's instance lives in (made at the first call).
     static QString server();

@@ -65,4 +65,18 @@ void GGlobals::WindowClosed(int lHwnd) {
     MModuleMain::instance().WindowClosed(caller(), lHwnd);
 }
 
+QString GGlobals::ClaimChannel(int lComPort, int lKey, uint lRun, const QString& sWho) {
+    const QString peer = caller();
+    MModuleMain::instance().notePeer(peer);
+    return MModuleMain::instance().claims.take(peer, lRun, lComPort, lKey, sWho);
+}
+
+void GGlobals::ReleaseChannel(int lComPort, int lKey, uint lRun) {
+    MModuleMain::instance().claims.release(caller(), lRun, lComPort, lKey);
+}
+
+QString GGlobals::ChannelHolder(int lComPort, int lKey, uint lRun) {
+    return MModuleMain::instance().claims.heldByOther(caller(), lRun, lComPort, lKey);
+}
+
 } // namespace linkserver

@@ -28,6 +28,12 @@ public slots:
     void UnRegisterInstance(int lPID, int lHwnd);
     // From the client's platform layer: the window it registered has closed.
     void WindowClosed(int lHwnd);
+    // The client's run `lRun` takes an analyzer channel (ChannelClaimTable): empty when it holds
+    // it now, else who holds it (`sWho` of the run that took it).
+    QString ClaimChannel(int lComPort, int lKey, uint lRun, const QString& sWho);
+    void ReleaseChannel(int lComPort, int lKey, uint lRun);
+    // Who holds the channel when another run does; empty when it is free or the run's own.
+    QString ChannelHolder(int lComPort, int lKey, uint lRun);
 
 private:
     QString caller() const;

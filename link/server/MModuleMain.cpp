@@ -299,8 +299,9 @@ void MModuleMain::peerGone(const QString& peer) {
         }
         // The ports it opened or shared, as often as it did: the last user's close says "[BYE]".
         closeOpensOf(peer);
-        // The objects it held.
+        // The objects it held, and the channels its runs had taken.
         ObjectDirectory::instance().releasePeer(peer);
+        claims.releasePeer(peer);
         // Its GGlobals instances, each once; the last one ends the server.
         std::vector<uint32_t> ids;
         for (const auto& inst : m_instances)
@@ -352,6 +353,7 @@ void MModuleMain::resetForTest() {
     m_registrations.clear();
     m_instances.clear();
     m_peers.clear();
+    claims.clear();
     exitProcess = nullptr;
     peerPidLookup = nullptr;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/FTimer.h"
+#include "link/server/ChannelClaimTable.h"
 class QDBusServiceWatcher;
 
 namespace linkserver {
@@ -38,6 +39,8 @@ public:
     std::vector<std::shared_ptr<CQuelo4Channel>> QueloArray;
     int32_t ArrayCount() const { return static_cast<int32_t>(QueloArray.size()) - 1; }
     void setArrayCount(int32_t n);
+    // The analyzer channels the clients' runs have taken; a client's go when it leaves the bus.
+    ChannelClaimTable claims;
 
     // The application reference count.
     void IncRefCount();

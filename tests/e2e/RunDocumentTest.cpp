@@ -303,8 +303,8 @@ TEST_F(RunDocument, RunsStartedAtOnceOnTheSameChannels) {
     const int wanted = qEnvironmentVariableIsSet("ORVEX_SAME_INSTANT_ROUNDS") ? rounds : 8;
     const QString channels = com(0) + ":1=1," + com(0) + ":2=2";
     static const QRegularExpression refusal(
-        QStringLiteral("COM%1 channel [12] is running in another test \\(should no test run on it, switch the "
-                       "analyzer on COM%1 off and on\\)")
+        QStringLiteral("COM%1 channel [12] is running in another test: orvex process \\d+ \\(a run of [^)]+\\) "
+                       "holds it")
             .arg(ports[0]));
     for (int round = 0; round < wanted; ++round) {
         const bool oneDocument = round % 2 == 0;

@@ -224,3 +224,28 @@ TEST_F(Module, EveryEndClosesTheUsedPortsFirst) {
 }
 
 } // namespace
+
+// The analyzer channels the clients' runs take: one run holds a channel, told apart from the
+// other runs of its own client too; only the holder lets it go; and a client that leaves the bus,
+// however its process ended, frees every channel its runs held.
+TEST_F(Module, AChannelIsHeldByOneRunUntilItLetsGoOrItsClientLeaves) {
+    m().createInstance(":1.7");
+    m().createInstance(":1.8");
+    auto& claims = m().claims;
+    EXPECT_EQ(claims.take(":1.7", 1, 3, 1, "run A"), QString());
+    EXPECT_EQ(claims.take(":1.7", 1, 3, 1, "run A"), QString()); // its own still
+    EXPECT_EQ(claims.take(":1.7", 2, 3, 1, "run B"), QStringLiteral("run A"));
+    EXPECT_EQ(claims.take(":1.8", 1, 3, 1, "run C"), QStringLiteral("run A"));
+    EXPECT_EQ(claims.take(":1.8", 1, 3, 2, "run C"), QString()); // another channel of the analyzer
+    EXPECT_EQ(claims.heldByOther(":1.8", 1, 3, 1), QStringLiteral("run A"));
+    EXPECT_EQ(claims.heldByOther(":1.7", 1, 3, 1), QString());
+    claims.release(":1.8", 1, 3, 1); // not its to let go
+    claims.release(":1.7", 2, 3, 1);
+    EXPECT_EQ(claims.heldByOther(":1.8", 1, 3, 1), QStringLiteral("run A"));
+    m().peerGone(":1.7");
+    EXPECT_EQ(claims.heldByOther(":1.8", 1, 3, 1), QString());
+    EXPECT_EQ(claims.take(":1.8", 1, 3, 1, "run C"), QString());
+    claims.release(":1.8", 1, 3, 1);
+    claims.release(":1.8", 1, 3, 2);
+    EXPECT_TRUE(claims.empty());
+}

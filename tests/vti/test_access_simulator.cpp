@@ -12,6 +12,7 @@
 #include "tests/support/PrivateLinkServer.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CQuelo4VTI.h"
+#include "vti/ChannelClaims.h"
 #include "vti/HandedInAnswers.h"
 #include "vti/VtiGlobals.h"
 
@@ -711,12 +712,34 @@ TEST_F(AccessSimulator, HeadlessChoiceRefusesAChannelAnotherRunHolds) {
     other->setAnswers(second);
     other->TotalChannelsSelCustomSet(1);
     EXPECT_EQ(other->InitVTI(false), 0);
-    // Held by a run: refused, with what to do should that run be gone without stopping it.
-    EXPECT_EQ(second->errorText(), QStringLiteral("COM3 channel 1 is running in another test (should no test "
-                                                  "run on it, switch the analyzer on COM3 off and on)"));
+    // Held by a run: refused, with the run that holds it named (a run of this process here).
+    EXPECT_EQ(second->errorText(), QStringLiteral("COM3 channel 1 is running in another test: %1 holds it")
+                                       .arg(vti::ChannelClaims::runName()));
 
     first->setAnswers(std::make_shared<HandedInAnswers>(HandedInAnswers::Settings{}));
     first->DestroyVTI(false);
+}
+
+// A run whose channel cannot be taken (its link server, which keeps the runs' channels, has gone
+// since the channels were chosen) never runs unguarded: its start is refused with the reason, and
+// nothing reaches the analyzer.
+TEST_F(AccessSimulator, ARunWhoseChannelCannotBeTakenIsRefusedWithTheReason) {
+    auto own = std::make_unique<PrivateLinkServer>(kScale);
+    auto vti = choose({{3, 1, 1}}, {QStringLiteral("100#20#0#00:00:00")});
+    const qint64 server = own->serverPid();
+    ASSERT_GT(server, 0);
+    ::kill(static_cast<pid_t>(server), SIGKILL);
+    ASSERT_TRUE(orvex::waitUntilReal([&] { return own->serverPid() == 0; }, 60000));
+    sim->clearReceived(3);
+    CTestParams params;
+    params.SetFlowTestParams(100, grid);
+    EXPECT_FALSE(vti->StartTest(params));
+    EXPECT_TRUE(vti->LastErrorText().startsWith(
+        QStringLiteral("COM3 channel 1 could not be taken for this run, so nothing was sent to it: the link "
+                       "server could not be asked to keep it for this run (")))
+        << vti->LastErrorText().toStdString();
+    EXPECT_TRUE(sentTo(3).isEmpty()) << sentTo(3).join(u' ').toStdString();
+    end(*vti);
 }
 
 // The channel controls the test elements' stop rules stand on, one channel at a time on one
