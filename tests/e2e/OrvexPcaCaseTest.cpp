@@ -398,6 +398,9 @@ struct DemandCase {
     // demand that went late moves the lockout later): the verdict follows what the pump was given,
     // so such a case needs no second attempt. Empty: the case runs again instead (attempts).
     QStringList closerRowTexts{};
+    // Simulated ms by which the analyzer's answer to the last demand comes late (0: at once):
+    // the demand reaches the pump as it is sent, whenever the answer comes.
+    int lateMs = 0;
 };
 
 void PrintTo(const DemandCase& c, std::ostream* os) {
@@ -454,7 +457,21 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
             if (seconds.at(i) - seconds.at(0) != asked.at(i) - asked.at(0)) return false;
         return true;
     };
-    auto ran = run(c.row, c.demands, 1, {}, byItself);
+    // The answer to the last demand comes late: asked for once the pump took the demands before
+    // it in (their answers have gone by then).
+    const auto lateAnswer = [&] {
+        if (c.lateMs <= 0) return;
+        QElapsedTimer waited;
+        waited.start();
+        while (takenIn().size() < c.demands.size() - 1 && waited.elapsed() < 600000)
+            QThread::msleep(5);
+        EXPECT_TRUE(simulator().setLateOnce(com, QStringLiteral("[PCATRIG,1]"), c.lateMs));
+    };
+    const auto during = [&] {
+        lateAnswer();
+        byItself();
+    };
+    auto ran = run(c.row, c.demands, 1, {}, during);
     QList<int> taken = takenIn();
     // A case on a one-second edge judges the pump by what it was given when: where a loaded
     // machine's run gave a demand a second late against the first, the pump rightly answers
@@ -467,7 +484,7 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
                   << ran.out.toStdString();
         QDir(dir.filePath("out")).removeRecursively();
         startPump(c.pump + QStringList{"--noise", "0"}, c.scale);
-        ran = run(c.row, c.demands, 1, {}, byItself);
+        ran = run(c.row, c.demands, 1, {}, during);
         taken = takenIn();
     }
     // The verdict that follows when the pump took the demands in.
@@ -681,6 +698,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 1, 1,
                    {"Bolus demand at 00:01:14 not answered: no flow rise after it"}, {}, kScale, 1,
                    {"Bolus demand at 00:01:14 inside the lockout time"}},
+        // Answers that come late: the analyzer takes the demand in as it comes, and answers it
+        // 1, 2 or 5 s later, its records of those seconds before the answer. The demand is of
+        // the second it reached the pump in: the pump that keeps the test's lockout (its pause
+        // of 30 s after the bolus ends with the lockout) ignores the demand of the lockout's
+        // last second and passes, and a bolus of one second answers its demand. (Named after the
+        // records that came before the answer, the first was "not answered: no flow rise after
+        // it" at 74 to 78 s, and so was the second, after the bolus it had started.)
+        DemandCase{"IgnoredInTheLockoutsLastSecondAnswered1sLate",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "30"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4, {}, 1000},
+        DemandCase{"IgnoredInTheLockoutsLastSecondAnswered2sLate",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "30"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4, {}, 2000},
+        // The analyzer sends the records due when a command comes after its answer: the same.
+        DemandCase{"IgnoredInTheLockoutsLastSecondAnswered5sLateRecordsAfterTheAnswer",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "30", "--answer-first"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4, {}, 5000},
+        DemandCase{"AShortBolusAnswered1sLate",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "0.05", "--pca-bolus-rate", "180"},
+                   "0#10#00:10#50#0.05#0#1#00:01:00", {"30"}, 0, 1, {}, {}, 10, 1, {}, 1000},
+        DemandCase{"AShortBolusAnswered2sLate",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "0.05", "--pca-bolus-rate", "180"},
+                   "0#10#00:10#50#0.05#0#1#00:01:00", {"30"}, 0, 1, {}, {}, 10, 1, {}, 2000},
+        DemandCase{"AShortBolusAnswered5sLateRecordsAfterTheAnswer",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "0.05", "--pca-bolus-rate", "180",
+                    "--answer-first"},
+                   "0#10#00:10#50#0.05#0#1#00:01:00", {"30"}, 0, 1, {}, {}, 10, 1, {}, 5000},
         // A pump that ignores the demand of 75 s (pausing until 78 s) fails. (At 74 s a loaded
         // machine failed it as inside the lockout: the run may take the lockout's start a second
         // after the bolus's end, for the bolus check as for the demand.)
@@ -719,6 +766,66 @@ INSTANTIATE_TEST_SUITE_P(
                     "Bolus demand at 00:03:20 not answered: the flow rose to 20.2 ml/h after it (basal rate set 10.0 ml/h)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// An analyzer whose records trail their second's end by 0.6 s, a lockout that ends with the
+// second of 74 s and a pump that ignores the demand the run gives at 74 s. The run gives it once
+// it has the record of 73 s, at 73.6 s or later: the pump takes it in in second 74 (inside the
+// lockout: passed, rightly) or, given after 74.0 s, in second 75 (outside: not answered). What the
+// link has at the write is the channel's newest record and when it came; a record that trails
+// its second's end by the same delay every second shows no trail against the others, so a
+// demand in the first 0.6 s of a second is named one second early: given between 74.0 and 74.6 s
+// it is named 74 s and passes as inside the lockout. That is the limit of one-second records the
+// guide names; given later, it is named at the pump's second.
+class TrailingRecordsPump : public PcaPump {};
+
+TEST_F(TrailingRecordsPump, ADemandAtTheLockoutsEnd) {
+    constexpr double kTrail = 0.6;
+    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "90", "--record-delay", "600",
+               "--noise", "0"},
+              5);
+    const int com = comPorts().value(0);
+    const auto ran = run("0#10#00:31#50#2#0#1#00:01:30", {"20", "74"});
+    QList<int> taken;
+    for (const QString& second :
+         simulator().channelInfo(com, 1).section(QStringLiteral("demands="), 1).section(u' ', 0, 0).split(
+             u',', Qt::SkipEmptyParts))
+        taken << second.toInt();
+    const QList<double> wire = demandsOnTheWire(simulator(), com, 1);
+    QStringList texts;
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        if (it.key().startsWith("DemandUnanswered") || it.key().startsWith("DemandInLockout"))
+            texts << it.value()->Description();
+    const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n" +
+                              texts.join('\n').toStdString() + "\n--- demands on the wire at " +
+                              QString::number(wire.value(1, -1), 'f', 3).toStdString() + " s, taken in at " +
+                              QString::number(taken.value(1, -1)).toStdString();
+    ASSERT_EQ(taken.size(), 2) << shown;
+    ASSERT_EQ(wire.size(), 2) << shown;
+    ASSERT_EQ(texts.size(), 1) << shown;
+    // The pump's second of the demand, and where in it the demand came (s).
+    const int pump = taken.at(1);
+    const double into = wire.at(1) - (pump - 1);
+    static const QRegularExpression at(QStringLiteral("at 00:(\\d\\d):(\\d\\d)"));
+    const auto m = at.match(texts.first());
+    ASSERT_TRUE(m.hasMatch()) << shown;
+    const int named = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+    // Named at the pump's second, or one early within the trail (near its end either: the
+    // simulator's record leaves a little after its time).
+    if (into >= kTrail + 0.2) {
+        EXPECT_EQ(named, pump) << shown;
+    } else if (into < kTrail - 0.1) {
+        EXPECT_EQ(named, pump - 1) << shown;
+    } else {
+        EXPECT_TRUE(named == pump || named == pump - 1) << shown;
+    }
+    // The row judges the second it names: inside the lockout (the first demand's bolus and its 31 s
+    // after it) or not answered.
+    const bool inside = named - taken.at(0) <= 74 - 20;
+    EXPECT_EQ(texts.first().contains("inside the lockout time"), inside) << shown;
+    EXPECT_EQ(texts.first().contains("not answered: no flow rise after it"), !inside) << shown;
+    std::cerr << "demand on the wire " << into << " s into the pump's second " << pump << ", named " << named
+              << ": " << texts.first().toStdString() << "\n";
+}
 
 // Whole runs of `orvex run` whose boluses come after seconds without flow, or late in the lockout
 // of the bolus before: read from the stored document as a lab reads them. Each case on a pump of
