@@ -88,7 +88,7 @@ void CReceivePath::enqueue(const QString& lineText) {
     if (!m_hasQueue) return;
     ChannelQueue& q = m_queues[static_cast<size_t>(channelOf(lineText))];
     bool timed = false;
-    const qint64 ticks = lineText.mid(2, 8).toLongLong(&timed, 16);
+    const qint64 ticks = QStringView(lineText).sliced(2, 8).toLongLong(&timed, 16);
     if (timed) {
         const int64_t ownMs = ticks * 1000 / 256;
         const int64_t offset = now() - ownMs;
