@@ -28,8 +28,9 @@ public:
     void seen(const std::vector<RunAnswers::Channel>& channels);
     // A demand given to the test channel at the clock second, once the records up to it were seen.
     void given(int testChannel, int second);
-    // The seconds the analyzer took the test channel's demands in, in the order given, as its
-    // answers showed them (below 0 where they did not): each such demand is placed there, as the
+    // The seconds the analyzer took the test channel's demands in, in the order given, as what
+    // the link had of the channel at each one's write showed them (below 0 where it did not):
+    // each such demand is placed there, as the
     // element places it. Seconds of more or fewer demands than were given are not matched up.
     void takenIn(int testChannel, const std::vector<double>& seconds);
     // The demands no bolus start answered, in the order they were given, each at its channel's

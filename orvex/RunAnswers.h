@@ -86,7 +86,8 @@ public:
     // A line for each analyzer the run took whose serial or firmware could not be read.
     virtual QStringList identificationNotes() const { return {}; }
     // The channel's second in which the analyzer took each PCA trigger of the test channel in,
-    // in order, as its answer showed (-1 where it did not): CQuelo4VTI::TriggerSeconds.
+    // in order, as the link's records at each one's write showed (-1 where they did not):
+    // CQuelo4VTI::TriggerSeconds.
     virtual std::vector<double> triggerSeconds(int /*testChannel*/) const { return {}; }
 };
 

@@ -46,6 +46,10 @@ QString SimOptions::usage() {
         "  --no-bye-reply           answer nothing to \"[BYE]\"; it still ends every channel\n"
         "  --bare-param-lines       parameter reply with bare lines: \"[PARAMS]\", \"P4,m,Quelo-4 Plus]\",\n"
         "                           \"[PARAMEND]\"\n"
+        "  --record-delay MS        each second's records leave MS simulated ms after the second\n"
+        "                           ends (0)\n"
+        "  --answer-first           answer a command before the records due when it came (they\n"
+        "                           leave first by default)\n"
         "  --noise PCT              spread of the delivered flow in percent (0)\n"
         "  --occlusion-limit P      over-pressure threshold (600)\n"
         "  --occlusion-rise P       pressure rise per second against a closed line (20)\n"
@@ -136,6 +140,7 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
              o.control = v;
              return !v.isEmpty();
          }},
+        {"--record-delay", whole(&o.recordDelayMs, 0, 60000)},
         {"--noise", number(&o.noisePercent, 0, 50)},
         {"--occlusion-limit", number(&o.occlusionLimit, 1, 32767)},
         {"--occlusion-rise", number(&o.occlusionRise, 0.01, 32767)},
@@ -171,6 +176,10 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
         }
         if (name == "--no-bye-reply" && !hasValue) {
             o.byeReply = false;
+            continue;
+        }
+        if (name == "--answer-first" && !hasValue) {
+            o.recordsBeforeAnswer = false;
             continue;
         }
         if (name == "--bare-param-lines" && !hasValue) {

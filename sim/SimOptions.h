@@ -36,6 +36,12 @@ struct SimOptions {
     // bare ("[PARAMS]", "P4,m,Quelo-4 Plus]", "[PARAMEND]"), as the protocol allows: it defines
     // only that the reply holds "P4," and ",Quelo-4 Plus]" and ends with "AMEND]".
     bool bareParamLines = false;
+    // Simulated ms after its second's end that each second's records leave (an analyzer busy
+    // elsewhere): the protocol says records come with the second, not how soon.
+    int recordDelayMs = 0;
+    // Whether the records due when a command comes leave before its answer. The protocol does
+    // not say that they do: without, the answer comes first and the records owed after it.
+    bool recordsBeforeAnswer = true;
 
     double noisePercent = 0;     // relative spread of the delivered flow, per second
     double occlusionLimit = 600; // over-pressure threshold of the occlusion pump

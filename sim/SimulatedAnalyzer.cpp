@@ -11,7 +11,8 @@ constexpr int kMaxLine = 512;
 
 SimulatedAnalyzer::SimulatedAnalyzer(int com, int analyzerIndex, const SimOptions& options, ClockFn clock,
                                      QObject* parent)
-    : QObject(parent), m_model(com, analyzerIndex, options), m_random(options.seed * 104729u + com),
+    : QObject(parent), m_model(com, analyzerIndex, options), m_options(options),
+      m_random(options.seed * 104729u + com),
       m_clock(std::move(clock)) {
     connect(&m_pty, &PtyDevice::received, this, &SimulatedAnalyzer::onBytes);
 }
@@ -30,9 +31,9 @@ void SimulatedAnalyzer::onBytes(const QByteArray& bytes) {
     const int64_t now = m_clock();
     // What is due (the records of the seconds that have ended) leaves before anything answered
     // now, as an analyzer sends each second's records as the second ends: a simulator that fell
-    // behind under load would otherwise answer a command before the records it owes, and the
-    // order on the line would put the command seconds too early.
-    tick(now);
+    // behind under load would otherwise answer a command before the records it owes. The
+    // protocol does not promise it: --answer-first answers first.
+    if (m_options.recordsBeforeAnswer) tick(now);
     m_lineBuffer += bytes;
     for (;;) {
         const qsizetype end = m_lineBuffer.indexOf('\n');
@@ -62,6 +63,7 @@ void SimulatedAnalyzer::onBytes(const QByteArray& bytes) {
 int64_t SimulatedAnalyzer::nextDueMs() const {
     if (!m_pty.isOpen()) return SimChannel::kNever;
     int64_t next = m_model.nextRecordDueMs();
+    if (next != SimChannel::kNever) next += m_options.recordDelayMs;
     if (!m_heldReplies.isEmpty()) next = std::min(next, m_heldReplies.first().first);
     return next;
 }
@@ -71,7 +73,9 @@ void SimulatedAnalyzer::tick(int64_t nowMs) {
     while (!m_heldReplies.isEmpty() && m_heldReplies.first().first <= nowMs)
         send(m_heldReplies.takeFirst().second);
     // Records are produced whether or not anyone listens: a silent analyzer loses them.
-    const QByteArray records = m_model.records(nowMs);
+    // Records trail their second's end by the delay asked for; what a record holds is still
+    // what happened in its second.
+    const QByteArray records = m_model.records(nowMs - m_options.recordDelayMs);
     if (!records.isEmpty()) send(records);
 }
 

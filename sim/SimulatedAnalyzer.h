@@ -65,6 +65,7 @@ private:
     void send(const QByteArray& bytes);
 
     AnalyzerModel m_model;
+    const SimOptions& m_options;
     PtyDevice m_pty;
     std::mt19937 m_random;
     QByteArray m_lineBuffer;

@@ -15,7 +15,7 @@
 #include "vti/VtiGlobals.h"
 #include "vti/decode/AnalyzerCommands.h"
 #include "vti/decode/AnalyzerReplies.h"
-#include "vti/decode/LiveRecord.h"
+#include "vti/decode/DemandSecond.h"
 #include "vti/decode/RecordRouting.h"
 #include "vti/dialogs/ChannelGrid.h"
 
@@ -275,14 +275,11 @@ bool CQuelo4VTI::StartPCATrigger(int32_t iChNum) {
         seconds.push_back(-1);
         if (k <= 0) return;
         const PortPtr port = m_ports[k];
-        if (RequestMTI(AnalyzerCommands::pcaTrigger(keyOf(*c)), port).isEmpty()) return;
-        // The analyzer sends each second's records as the second ends: the trigger it answered
-        // came in the second after the channel's newest record before the answer, whenever the
-        // run saw that record.
-        const QString digit = QString::number(keyOf(*c) - 1);
-        for (const QString& line : port->RecordsBeforeReply().split(u';', Qt::SkipEmptyParts))
-            if (const auto record = vti::LiveRecord::parse(line); record && line.startsWith(digit))
-                seconds.back() = std::round(static_cast<double>(record->time) / 256) + 1;
+        RequestMTI(AnalyzerCommands::pcaTrigger(keyOf(*c)), port);
+        // The trigger reaches the analyzer as it is written, whenever the answer comes (an
+        // answer seconds late, records sent after it): its second is read from what the link
+        // had of the channel at the write, not from what came before the answer.
+        seconds.back() = vti::DemandSecond::atSend(port->RecordsAtSend(), keyOf(*c));
     });
     return false;
 }

@@ -150,9 +150,10 @@ public:
     // stand a scripted access object in for the analyzers.
     virtual bool StartTest(CTestParams& ctp);
     virtual bool StartPCATrigger(int32_t iChNum);
-    // The channel's second (its time, s since its start) in which the analyzer took the channel's
-    // last PCA trigger in, as the order of its records and its answer on the line shows; -1 when
-    // that is not known (no answer came, or no record before it).
+    // The channel's second (its time, s since its start) in which the channel's last PCA trigger
+    // reached the analyzer, as what the link had of the channel when it wrote the trigger shows
+    // (vti::DemandSecond); -1 when that is not known (nothing was written, or no record of the
+    // channel had come).
     virtual double TriggerSecond(int32_t iChNum) const;
     // The same of every trigger of the channel, in order (-1 where not known).
     std::vector<double> TriggerSeconds(int32_t iChNum) const;

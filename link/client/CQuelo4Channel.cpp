@@ -121,8 +121,8 @@ QStringList CQuelo4Channel::retrieve(int32_t lChnNumber) {
     return LinkConnection::first(invoke("RetrieveData", {static_cast<int>(lChnNumber)})).toStringList();
 }
 
-QString CQuelo4Channel::RecordsBeforeReply() {
-    return LinkConnection::first(invoke("RecordsBeforeReply", {})).toString();
+QString CQuelo4Channel::RecordsAtSend() {
+    return LinkConnection::first(invoke("RecordsAtSend", {})).toString();
 }
 
 QStringList CQuelo4Channel::retrieveEach(const std::vector<int>& channels, std::exception_ptr& failure) {

@@ -53,9 +53,10 @@ public:
     void RetrieveData(int32_t lChnNumber, orvex::Collection<orvex::Variant>& nColl);
     // The same, as a list of its own.
     QStringList retrieve(int32_t lChnNumber);
-    // The newest data line of each channel that had come when the reply of this client's last
-    // Transmit came, joined by ";"; empty when no reply came.
-    QString RecordsBeforeReply();
+    // What the port had of each channel as this client's last Transmit wrote its command: per
+    // channel its newest data line, "|" and how far its run was then (ms of its own clock, by the
+    // timing of its records), joined by ";"; empty when the exchange wrote nothing.
+    QString RecordsAtSend();
     // The lines of several channels of the port, channel after channel, in one round trip. The
     // server has removed what each successful call returned, so those lines are always handed
     // back; `failure` receives the error of the first call that failed (to raise once the lines

@@ -282,9 +282,11 @@ QString CQuelo4Channel::transmit(const QString& sTx, int32_t lTimeOut, bool fSki
                         }
                     }
                 } else {
+                    if (!fSkipRece) noteChannelsAtSend();
                     write(sTx);
                 }
             } else if (m_serial) {
+                if (!fSkipRece) noteChannelsAtSend();
                 write(sTx + kLineEnd);
                 if (sTx.contains(QLatin1String("[BYE]"))) drainOutput();
             }
@@ -311,9 +313,7 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
             // whose link server went away): the reply is told from them line by line. Records
             // go to the queue, status lines also to the captured status, and only what is
             // neither becomes the reply. The receive event leaves the input to this wait.
-            QString pending = m_rx.takeRxBuffer();
-            QString beforeReply;
-            bool replied = false;
+            QString pending = std::exchange(m_readAhead, QString()) + m_rx.takeRxBuffer();
             auto take = [&] {
                 if (m_serial && m_serial->inBufferCount() > 0) pending += m_serial->input();
                 for (qsizetype end; (end = pending.indexOf(kLineEnd)) >= 0;) {
@@ -336,11 +336,6 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
                         mTrace::Trace(QStringLiteral("Piece of a record dropped :: ") + line.trimmed());
                     } else {
                         reply += line;
-                        // The records that came before the reply, not those read after it.
-                        if (!replied && complete()) {
-                            replied = true;
-                            beforeReply = m_rx.newestLines();
-                        }
                     }
                 }
             };
@@ -363,11 +358,28 @@ QString CQuelo4Channel::retrieveMsg(const QString& sTx, int32_t lTimeOut) {
                 else
                     reply += pending;
             }
-            m_beforeReply = replied ? beforeReply : QString();
             emit RunProgressbar(false);
             return reply;
         },
         QString());
+}
+
+void CQuelo4Channel::noteChannelsAtSend() {
+    // What the device holds is read now, not when the event loop next gets to it: the records
+    // that came before the command went out. Only the records at the front are taken in here;
+    // from the first other line on, the input is the reply wait's, as it was.
+    if (m_serial) m_serial->readPending();
+    QString text = m_rx.takeRxBuffer();
+    if (m_serial && m_serial->inBufferCount() > 0) text += m_serial->input();
+    qsizetype start = 0;
+    for (qsizetype end; (end = text.indexOf(kLineEnd, start)) >= 0; start = end + 2) {
+        const QString line = text.mid(start, end + 2 - start);
+        if (!isRecordLine(line)) break;
+        m_lineStartUnknown = false;
+        m_rx.receive(line);
+    }
+    m_readAhead = text.mid(start) + m_readAhead;
+    m_channelsAtSend = m_rx.channelsAt(m_rx.now());
 }
 
 bool CQuelo4Channel::openChannel(int32_t lPort) {
@@ -412,7 +424,7 @@ void CQuelo4Channel::onReceive() {
 }
 
 void CQuelo4Channel::takeInput() {
-    const QString text = m_serial->input();
+    const QString text = std::exchange(m_readAhead, QString()) + m_serial->input();
     // A line ended here: from now on every line starts where the analyzer started it.
     if (text.contains(kLineEnd) || (text.startsWith(u'\n') && m_rx.rxBuffer().endsWith(u'\r')))
         m_lineStartUnknown = false;
@@ -494,17 +506,17 @@ QString CQuelo4Channel::RetrieveMsg(const QString& sTx, int lTimeOut) {
 QString CQuelo4Channel::Transmit(const QString& sTx, int lTimeOut, bool fSkipRece) {
     auto self = shared_from_this();
     if (!callerHoldsUse("Transmit")) return QString();
-    m_beforeReply.clear();
+    m_channelsAtSend.clear();
     const QString reply = transmit(sTx, lTimeOut, fSkipRece);
     // Kept for the caller alone: another client's exchange may come before it asks.
-    m_beforeReplyOf[caller()] = m_beforeReply;
+    m_channelsAtSendOf[caller()] = m_channelsAtSend;
     return reply;
 }
 
-QString CQuelo4Channel::RecordsBeforeReply() {
-    if (!callerHoldsUse("RecordsBeforeReply")) return QString();
-    const auto it = m_beforeReplyOf.find(caller());
-    return it == m_beforeReplyOf.end() ? QString() : it->second;
+QString CQuelo4Channel::RecordsAtSend() {
+    if (!callerHoldsUse("RecordsAtSend")) return QString();
+    const auto it = m_channelsAtSendOf.find(caller());
+    return it == m_channelsAtSendOf.end() ? QString() : it->second;
 }
 
 bool CQuelo4Channel::OpenChannel(int lPort) {

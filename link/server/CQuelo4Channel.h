@@ -63,6 +63,8 @@ public:
     std::shared_ptr<CChannelInfo> channelInfo() const { return m_channelInfo; }
     void setChannelInfo(std::shared_ptr<CChannelInfo> ccinfo) { m_channelInfo = std::move(ccinfo); }
     const CReceivePath& receivePath() const { return m_rx; }
+    // Tests set the receive path's clock through it.
+    CReceivePath& receivePathForTest() { return m_rx; }
 
     // The server's own calls. openPort answers whether the call made one more user.
     bool openPort(int16_t iPort, const QString& sCommSetup);
@@ -90,11 +92,13 @@ public slots:
     void AssignEventComm();
     QStringList RetrieveData(int lChnNumber);
     void RemoveFIFoData(int lChannelNumber);
-    // The channels' newest data lines (CReceivePath::newestLines) as they stood when the reply of
-    // the caller's last Transmit came: what the analyzer had sent before it answered. An analyzer
-    // sends each second's records as the second ends, so a command it answered came in the
-    // second after the newest record before the reply. Empty before a reply came.
-    QString RecordsBeforeReply();
+    // What the port had of each channel as the caller's last Transmit wrote its command, the
+    // input read up to the write (CReceivePath::channelsAt): the newest data line of each
+    // channel and how far its run was then. An analyzer sends each second's records as the
+    // second ends and takes a command in as it comes, whenever it answers: a command came in
+    // the second after the newest record at its write. Empty for an exchange that wrote nothing
+    // or asked no reply.
+    QString RecordsAtSend();
 
 signals:
     void RunProgressbar(bool fBool);
@@ -140,10 +144,14 @@ private:
     // No line has ended since the receive buffer went (a fresh open or reopen, a revived port):
     // the first line may be a record's tail.
     bool m_lineStartUnknown = false;
-    // The newest lines as the last reply wait's reply came (empty when none came), and as the
-    // last Transmit of each client found them.
-    QString m_beforeReply;
-    std::map<QString, QString> m_beforeReplyOf;
+    // Reads what the device holds before a command is written, takes the records at its front
+    // in, and notes what the port then had of each channel (m_channelsAtSend).
+    void noteChannelsAtSend();
+    // The channels as the last command was written, and as each client's last Transmit found them.
+    QString m_channelsAtSend;
+    std::map<QString, QString> m_channelsAtSendOf;
+    // Input read before a command was written and not taken in there: the reply wait's.
+    QString m_readAhead;
     int m_closing = 0;    // a last close is draining its "[BYE]"
     int m_replyWaits = 0; // reply waits running (nested ones count too)
 };

@@ -39,10 +39,14 @@ public:
     // Drops the channel's queued lines and returns them (oldest first) for the trace.
     QStringList RemoveFIFoData(int32_t lChannelNumber);
 
-    // The newest data line that came of each channel that sent any since the port's first open,
-    // whether a client took it out or not, joined by ";", in channel order: the record of the
-    // analyzer's newest completed second, which a reply read after it followed on the line.
-    QString newestLines() const;
+    // What the port had of each channel at the clock time `nowMs`: for each channel that sent
+    // any record since the port's first open (taken out or not), in channel order, its newest
+    // data line and, after a "|", how far into its run the channel was at `nowMs` by the timing
+    // of its records (ms of the record's own clock, at least that of the newest record): the
+    // records of a run come one a second, each as its second ends or later, so the record that
+    // came soonest after its second's end tells the channel's clock at least as far as it ran.
+    // Entries are joined by ";".
+    QString channelsAt(int64_t nowMs) const;
 
     QString PrimeStatusString;
     const QString& rxBuffer() const { return m_rxBuffer; }
@@ -73,6 +77,10 @@ private:
         QString firstDropped;
         QString lastDropped;
         QString newest; // the newest line that came, taken out or not
+        int64_t newestMs = -1; // its time on the channel's own clock (ms since its start)
+        // The least of (clock time it came - its own time) of the records of the channel's
+        // run: where the channel's clock stands against ours, at the soonest.
+        int64_t leastOffsetMs = 0;
     };
     void enqueue(const QString& lineText);
     bool isClaimed(ChannelQueue& q);

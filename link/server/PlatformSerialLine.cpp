@@ -34,6 +34,9 @@ QString PlatformSerialLine::stateText() const {
 int PlatformSerialLine::inBufferCount() const {
     return m_control->inBufferCount();
 }
+void PlatformSerialLine::readPending() {
+    m_control->readPending();
+}
 QString PlatformSerialLine::input() {
     return m_control->input();
 }

@@ -25,6 +25,7 @@ public:
     bool portOpen() const override;
     QString stateText() const override;
     int inBufferCount() const override;
+    void readPending() override;
     QString input() override;
     void output(const QString& text) override;
     int outBufferCount() const override;

@@ -26,6 +26,9 @@ public:
     virtual int inBufferCount() const = 0;
     // Every received character, removed from the control.
     virtual QString input() = 0;
+    // Reads what the device holds into the control now, without waiting, so that inBufferCount
+    // and input see it before the event loop would have.
+    virtual void readPending() {}
     virtual void output(const QString& text) = 0;
     virtual int outBufferCount() const = 0;
 

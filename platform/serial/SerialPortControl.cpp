@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include <sys/ioctl.h>
+
 namespace orvex {
 
 namespace {
@@ -127,6 +129,18 @@ QString SerialPortControl::input() {
     const QString text = QString::fromLatin1(m_input);
     m_input.clear();
     return text;
+}
+
+void SerialPortControl::readPending() {
+    if (!m_port->isOpen()) return;
+    // Only where the device holds something: the wait of no time would otherwise end in a
+    // time-out error. A few rounds at most: what keeps coming is the next read's.
+    int waiting = 0;
+    for (int round = 0; round < 4 && m_port->isOpen(); ++round) {
+        if (::ioctl(m_port->handle(), FIONREAD, &waiting) != 0 || waiting <= 0) break;
+        if (!m_port->waitForReadyRead(0)) break;
+    }
+    if (m_port->isOpen()) m_input += m_port->readAll();
 }
 
 bool SerialPortControl::setOutput(const QString& text) {

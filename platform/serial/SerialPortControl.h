@@ -53,6 +53,9 @@ public:
     int inBufferCount() const { return static_cast<int>(m_input.size()); }
     // Every received character, removed from the control.
     QString input();
+    // Reads what the device holds now, without waiting for the event loop to report it (the
+    // receive event follows its threshold as for any read).
+    void readPending();
     // Queues the text for sending; false when the port is not open (nothing is sent).
     bool setOutput(const QString& text);
     // Characters not yet sent.

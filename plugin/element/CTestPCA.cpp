@@ -363,8 +363,9 @@ void CTestPCA::onPCATrigger() {
     const auto seenAt = m_demands.count(current) ? m_demands[current].newestSeenAtMs() : int64_t(-1);
     const double behind = seenAt >= 0 ? static_cast<double>(orvex::Clock::elapsedMs() - seenAt) / 1000 : 0;
     orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
-    // The analyzer's answer shows the second it took the demand in (the records it had sent
-    // before it): the demand is judged at that second, not at the one the run saw last.
+    // What the link had of the channel as it wrote the trigger shows the second the analyzer
+    // took the demand in: the demand is judged at that second, not at the one the run saw last,
+    // nor at one the analyzer's answer (which may come seconds later) would suggest.
     orvex::step(at, [&] {
         if (const auto demands = m_demands.find(current); demands != m_demands.end())
             demands->second.answered(need(vti)->TriggerSecond(current), behind);

@@ -130,9 +130,9 @@ QString PcaDemands::text(const Verdict& v) {
     case Outcome::Undecided:
         return at +
                QStringLiteral(" not judged: it came inside the lockout time by the second the run gave it in, "
-                              "but the run was %1 s behind the analyzer then and the analyzer's answer did "
-                              "not show the second it took the demand in, so it may have come after the "
-                              "lockout's end; no bolus followed it")
+                              "but the run was %1 s behind the analyzer then and the link had no record of the "
+                              "channel when it sent the demand to show the second it came in, so it may have "
+                              "come after the lockout's end; no bolus followed it")
                    .arg(orvex::rt::format(v.behind, QStringLiteral("0.0")));
     case Outcome::Answered:
     case Outcome::TooLate:

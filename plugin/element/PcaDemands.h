@@ -52,9 +52,9 @@ public:
     // before the lockout's end, as a bolus it started would have: a pump begins its bolus at the
     // start of that second, and a bolus begun before the lockout's end fails the test.
     void given(double seconds, double lockoutUntil);
-    // What became known of the last demand given once the analyzer had answered it: the second
-    // it took the demand in, as the order of the channel's records and its answer showed
-    // (`takenIn`, the channel's time; below 0 when nothing showed it), else how far the run was
+    // What became known of the last demand given once it was sent: the second the analyzer took
+    // it in, as what the link had of the channel when it wrote the demand showed (`takenIn`, the
+    // channel's time; below 0 when nothing showed it), else how far the run was
     // behind the analyzer's clock as it gave it (`behind`, s). With the second known the demand
     // is placed there (the run may have given it seconds after the second it had seen); without
     // it, a run more than a second behind (kBehindSeconds) may have given it after the lockout's
@@ -94,7 +94,7 @@ private:
     struct Demand {
         double seconds = 0;
         double lockoutUntil = -1;
-        double behind = 0; // s, where the analyzer's answer did not show its second
+        double behind = 0; // s, where nothing showed the second the analyzer took it in
     };
     std::vector<Demand> m_demands;
     orvex::BolusTimeline m_timeline;

@@ -7,6 +7,7 @@
 // the basal rate of channel 1 is judged as that of channel 2, which got no bolus. Channel 2
 // would take 48 simulated minutes to its volume: the user ends the run with Ctrl-C once channel 1
 // has stopped, and the run keeps what it measured.
+#include "OrvexPcaPump.h"
 #include "host/IMeasurement.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
@@ -32,73 +33,12 @@
 
 namespace {
 
-constexpr double kScale = 20;
-
-QProcessEnvironment environment(double scale = kScale) {
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("ORVEX_TIME_SCALE"), QString::number(scale));
-    return env;
-}
-
 class PcaCase : public orvex::test::SimulatorSuite<> {
 protected:
     static void SetUpTestSuite() { startAnalyzers(2, kScale); }
 
     QTemporaryDir dir;
 };
-
-// The rows of a result by key, as the stored document gives them back.
-QMap<QString, std::shared_ptr<orvex::IMeasurement>> rowsOf(orvex::IResultData& result) {
-    QMap<QString, std::shared_ptr<orvex::IMeasurement>> rows;
-    for (long i = 1; i <= result.MeasurementCount(); ++i)
-        if (const auto m = result.Measurement(orvex::Variant(static_cast<int32_t>(i)))) rows.insert(m->Key(), m);
-    return rows;
-}
-
-// A row of a channel by its code ("MEBFR", "MEB-V" with the bolus number after it, ...): its key
-// is the code, the channel's number and name (its header's key after "CHNAME" and the number)
-// and the bolus number.
-std::shared_ptr<orvex::IMeasurement> findRow(const QMap<QString, std::shared_ptr<orvex::IMeasurement>>& rows,
-                                             const QString& code, int channel, int bolus = 0) {
-    const QString header = QStringLiteral("CHNAME%1").arg(channel);
-    for (auto it = rows.begin(); it != rows.end(); ++it) {
-        if (!it.key().startsWith(header + "Channel")) continue;
-        const QString key = code + it.key().mid(6) + (bolus ? QString::number(bolus) : QString());
-        return rows.value(key);
-    }
-    return nullptr;
-}
-
-// Keeps a run's report and screenshots (from its output folder) for review under the build tree.
-void keepForReview(const QString& outDir, const QString& name) {
-    const QString review = qEnvironmentVariable("ORVEX_BUILD_DIR", QDir::tempPath()) + "/review/element";
-    QDir().mkpath(review);
-    const QDir out(outDir);
-    for (const QString& file : out.entryList({"*.pdf"}, QDir::Files)) {
-        QFile::remove(review + "/" + name + ".pdf");
-        QFile::copy(out.filePath(file), review + "/" + name + ".pdf");
-    }
-    const QDir shots(out.filePath("screenshots"));
-    for (const QString& file : shots.entryList({"*.png"}, QDir::Files)) {
-        const QString kept = review + "/" + name + "-" + file.section('-', -1);
-        QFile::remove(kept);
-        QFile::copy(shots.filePath(file), kept);
-    }
-}
-
-// When the analyzer at `com` got each bolus demand for its channel `key`, in simulated seconds of
-// that channel's run: the time from the channel's start to the demand on the wire.
-QList<double> demandsOnTheWire(orvex::test::SimulatorFixture& simulator, int com, int key) {
-    const QString start = QStringLiteral("[C%1PCA]").arg(key);
-    const QString demand = QStringLiteral("[PCATRIG,%1]").arg(key);
-    qint64 startMs = -1;
-    QList<double> demands;
-    for (const auto& received : simulator.received(com)) {
-        if (received.line == start) startMs = received.simMs;
-        if (received.line == demand && startMs >= 0) demands << (received.simMs - startMs) / 1000.0;
-    }
-    return demands;
-}
 
 } // namespace
 
@@ -238,61 +178,6 @@ TEST_F(LateStart, EachDemandComesAtItsChannelsOwnSecond) {
     }
 }
 
-// One pump on one simulated analyzer, with the simulator's options of the suite.
-class PcaPump : public orvex::test::SimulatorSuite<> {
-protected:
-    // The demands and the lockouts are judged by the simulated second, so a pump whose run asks
-    // for their timing runs at kScale; one that only has to run its time may run faster.
-    static void startPump(const QStringList& options, double scale = kScale) {
-        pumpScale = scale;
-        startAnalyzers(1, scale, options);
-    }
-
-    // `orvex new` with the row, then `orvex run` with the demands; the run as it ended and the
-    // result it kept. `channels` channels of the analyzer run the row, test channel n on its
-    // channel n; `options` go to the run as they stand.
-    // `during` runs while the program runs (the pump's own doings).
-    orvex::test::ProgramRun run(const QString& row, const QStringList& demands = {}, int channels = 1,
-                                const QStringList& options = {}, const std::function<void()>& during = {}) {
-        const QString doc = dir.filePath("pca.xml");
-        const auto made = orvex::test::HostProgram({"new", "--type", "400", "--channels", QString::number(channels),
-                                                    "--row", row, "-o", doc},
-                                                   environment(pumpScale))
-                              .finish();
-        EXPECT_EQ(made.status, 0) << made.err.toStdString();
-        const int com = comPorts().value(0);
-        QStringList chosen;
-        for (int n = 1; n <= channels; ++n)
-            chosen << QStringLiteral("%1:%2=%2").arg(com).arg(n);
-        QStringList arguments{"run",          doc,
-                              "--ports",      QString::number(com),
-                              "--channels",   chosen.join(','),
-                              "--out",        dir.filePath("out"),
-                              "--screenshots"};
-        arguments << options;
-        if (!demands.isEmpty()) arguments << "--trigger" << demands.join(',');
-        orvex::test::HostProgram program(arguments, environment(pumpScale));
-        if (during) during();
-        const auto ran = program.finish();
-        orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
-        QString error;
-        EXPECT_TRUE(reopened.load(dir.filePath("out/pca.xml"), error)) << error.toStdString();
-        if (!reopened.elements().empty())
-            if (const auto result = reopened.elements().front()->Result()) {
-                rows = rowsOf(*result);
-                comment = result->Comment();
-            }
-        return ran;
-    }
-    double value(const char* code, int bolus = 0) const {
-        const auto m = findRow(rows, QString::fromLatin1(code), 1, bolus);
-        return m ? m->Value().toDouble() : -1.0;
-    }
-    static inline double pumpScale = kScale;
-    QTemporaryDir dir;
-    QMap<QString, std::shared_ptr<orvex::IMeasurement>> rows;
-    QString comment; // the result's note
-};
 
 class SteadyPump : public PcaPump {
 protected:
@@ -398,6 +283,9 @@ struct DemandCase {
     // demand that went late moves the lockout later): the verdict follows what the pump was given,
     // so such a case needs no second attempt. Empty: the case runs again instead (attempts).
     QStringList closerRowTexts{};
+    // Simulated ms by which the analyzer's answer to the last demand comes late (0: at once):
+    // the demand reaches the pump as it is sent, whenever the answer comes.
+    int lateMs = 0;
 };
 
 void PrintTo(const DemandCase& c, std::ostream* os) {
@@ -454,7 +342,21 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
             if (seconds.at(i) - seconds.at(0) != asked.at(i) - asked.at(0)) return false;
         return true;
     };
-    auto ran = run(c.row, c.demands, 1, {}, byItself);
+    // The answer to the last demand comes late: asked for once the pump took the demands before
+    // it in (their answers have gone by then).
+    const auto lateAnswer = [&] {
+        if (c.lateMs <= 0) return;
+        QElapsedTimer waited;
+        waited.start();
+        while (takenIn().size() < c.demands.size() - 1 && waited.elapsed() < 600000)
+            QThread::msleep(5);
+        EXPECT_TRUE(simulator().setLateOnce(com, QStringLiteral("[PCATRIG,1]"), c.lateMs));
+    };
+    const auto during = [&] {
+        lateAnswer();
+        byItself();
+    };
+    auto ran = run(c.row, c.demands, 1, {}, during);
     QList<int> taken = takenIn();
     // A case on a one-second edge judges the pump by what it was given when: where a loaded
     // machine's run gave a demand a second late against the first, the pump rightly answers
@@ -467,7 +369,7 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
                   << ran.out.toStdString();
         QDir(dir.filePath("out")).removeRecursively();
         startPump(c.pump + QStringList{"--noise", "0"}, c.scale);
-        ran = run(c.row, c.demands, 1, {}, byItself);
+        ran = run(c.row, c.demands, 1, {}, during);
         taken = takenIn();
     }
     // The verdict that follows when the pump took the demands in.
@@ -681,6 +583,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 1, 1,
                    {"Bolus demand at 00:01:14 not answered: no flow rise after it"}, {}, kScale, 1,
                    {"Bolus demand at 00:01:14 inside the lockout time"}},
+        // Answers that come late: the analyzer takes the demand in as it comes, and answers it
+        // 1, 2 or 5 s later, its records of those seconds before the answer. The demand is of
+        // the second it reached the pump in: the pump that keeps the test's lockout (its pause
+        // of 30 s after the bolus ends with the lockout) ignores the demand of the lockout's
+        // last second and passes, and a bolus of one second answers its demand. (Named after the
+        // records that came before the answer, the first was "not answered: no flow rise after
+        // it" at 74 to 78 s, and so was the second, after the bolus it had started.)
+        DemandCase{"IgnoredInTheLockoutsLastSecondAnswered1sLate",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "30"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4, {}, 1000},
+        DemandCase{"IgnoredInTheLockoutsLastSecondAnswered2sLate",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "30"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4, {}, 2000},
+        // The analyzer sends the records due when a command comes after its answer: the same.
+        DemandCase{"IgnoredInTheLockoutsLastSecondAnswered5sLateRecordsAfterTheAnswer",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "30", "--answer-first"},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4, {}, 5000},
+        DemandCase{"AShortBolusAnswered1sLate",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "0.05", "--pca-bolus-rate", "180"},
+                   "0#10#00:10#50#0.05#0#1#00:01:00", {"30"}, 0, 1, {}, {}, 10, 1, {}, 1000},
+        DemandCase{"AShortBolusAnswered2sLate",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "0.05", "--pca-bolus-rate", "180"},
+                   "0#10#00:10#50#0.05#0#1#00:01:00", {"30"}, 0, 1, {}, {}, 10, 1, {}, 2000},
+        DemandCase{"AShortBolusAnswered5sLateRecordsAfterTheAnswer",
+                   {"--pca-basal-rate", "10", "--pca-bolus-volume", "0.05", "--pca-bolus-rate", "180",
+                    "--answer-first"},
+                   "0#10#00:10#50#0.05#0#1#00:01:00", {"30"}, 0, 1, {}, {}, 10, 1, {}, 5000},
         // A pump that ignores the demand of 75 s (pausing until 78 s) fails. (At 74 s a loaded
         // machine failed it as inside the lockout: the run may take the lockout's start a second
         // after the bolus's end, for the bolus check as for the demand.)
@@ -719,121 +651,3 @@ INSTANTIATE_TEST_SUITE_P(
                     "Bolus demand at 00:03:20 not answered: the flow rose to 20.2 ml/h after it (basal rate set 10.0 ml/h)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
-
-// Whole runs of `orvex run` whose boluses come after seconds without flow, or late in the lockout
-// of the bolus before: read from the stored document as a lab reads them. Each case on a pump of
-// its own; a correct pump and a wrong one for each rule.
-struct IssueRun {
-    const char* name;
-    QStringList pump; // the simulator's options
-    const char* row;
-    QStringList demands;
-    int listed;          // boluses listed
-    double basal;        // the basal rate read
-    double tolerance;
-    bool lockoutFailed; // "Bolus detected in Lockout time"
-    double scale = kScale;
-};
-
-void PrintTo(const IssueRun& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class PcaRuns : public PcaPump, public ::testing::WithParamInterface<IssueRun> {
-protected:
-    static void SetUpTestSuite() {}
-};
-
-TEST_P(PcaRuns, BolusesAndLockoutAsDelivered) {
-    const IssueRun& c = GetParam();
-    startPump(c.pump + QStringList{"--noise", "0"}, c.scale);
-    const auto ran = run(c.row, c.demands);
-    const std::string shown =
-        ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
-    int listed = 0;
-    while (findRow(rows, "MEB-V", 1, listed + 1))
-        ++listed;
-    EXPECT_EQ(listed, c.listed) << shown;
-    if (!c.lockoutFailed) {
-        EXPECT_NEAR(value("MEBFR"), c.basal, c.tolerance) << shown;
-    }
-    EXPECT_EQ(rows.contains("BolusLock1"), c.lockoutFailed) << shown;
-    // Each demand gave its bolus, the one the stop cut short in its first seconds too.
-    EXPECT_FALSE(ran.out.contains("no bolus was found after")) << shown;
-}
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(
-    Pumps, PcaRuns,
-    ::testing::Values(
-        // No basal flow, 2 ml at 400 ml/h: listed none, and read 80.00 ml/h. The second demand
-        // comes well clear of the lockout's end (about 98 s): these cases read the basal flow.
-        IssueRun{"NoBasalFlow", {"--pca-basal-rate", "0", "--pca-bolus-volume", "2", "--pca-bolus-rate", "400"},
-                 "0#0#01:00#50#2#0#1#00:03:00", {"20", "110"}, 2, 0, 0.001, false},
-        IssueRun{"BasalFlowOnANoBasalRow", {"--pca-basal-rate", "2", "--pca-bolus-volume", "2", "--pca-bolus-rate", "400"},
-                 "0#0#01:00#50#2#0#1#00:03:00", {"20", "110"}, 2, 2 * 138.0 / 144, 0.05, false},
-        // 0.05 ml on no basal flow: none found, 4.00 ml/h.
-        IssueRun{"SmallBolusesWithoutBasalFlow", {"--pca-basal-rate", "0", "--pca-bolus-volume", "0.05"},
-                 "0#0#00:05#20#0.05#0#1#00:02:30", {"20", "50", "80", "110"}, 4, 0, 0.001, false},
-        // 2 ml at 300 ml/h on 10 ml/h, pausing 3 s: the second demanded 28 s after the first
-        // ended passed a lockout of 00:30. It stops the channel, and is listed as under way.
-        IssueRun{"StartInsideTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 2, 10, 1, true},
-        IssueRun{"StartAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "76"}, 2, 10 * 96.0 / 102, 0.1, false},
-        // The total volume ends the channel about 2 s into its second bolus: it is listed under
-        // way, and its seconds are no basal flow (unlisted, it read 14.30 ml/h and failed).
-        IssueRun{"StopInABolusFirstSeconds", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                 "0#10#01:00#2.45#2#0#0#00:00:00", {"30", "150"}, 2, 10, 0.6, false},
-        // The same on a pump without basal flow: the total volume ends the channel 1.2 s into
-        // its second bolus. The rise from the still flow after the bolus before was taken for
-        // the basal flow resuming: no bolus was listed, the demand was named as unanswered and
-        // the basal rate read 2.93 ml/h.
-        IssueRun{"NoBasalFlowStopInABolusFirstSeconds",
-                 {"--pca-basal-rate", "0", "--pca-bolus-volume", "1", "--pca-bolus-rate", "120"},
-                 "0#0#01:00#1.04#1#0#0#00:00:00", {"10", "110"}, 2, 0, 0.001, false},
-        IssueRun{"NoBasalFlowStopInABolusFirstSecondsAtScale5",
-                 {"--pca-basal-rate", "0", "--pca-bolus-volume", "1", "--pca-bolus-rate", "120"},
-                 "0#0#01:00#1.04#1#0#0#00:00:00", {"10", "110"}, 2, 0, 0.001, false, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
-
-// Bolus demands reach every channel of a run: the same seconds for each by default, and a
-// channel's own with "--trigger N:SECONDS". Each channel lists a bolus for each demand it was
-// given (1 ml at 300 ml/h, 12 s, a lockout of 10 s): before, only the lowest channel got any.
-struct ChannelDemands {
-    const char* name;
-    QStringList options; // the run's --trigger options
-    int boluses[2];      // listed for test channels 1 and 2
-};
-
-void PrintTo(const ChannelDemands& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class DemandsToEveryChannel : public PcaPump, public ::testing::WithParamInterface<ChannelDemands> {
-protected:
-    static void SetUpTestSuite() { startPump({"--pca-bolus-volume", "1", "--noise", "0"}); }
-};
-
-TEST_P(DemandsToEveryChannel, EachChannelTakesItsDemands) {
-    const ChannelDemands& c = GetParam();
-    const auto ran = run("0#10#00:10#50#1#0#1#00:03:00", {}, 2, c.options);
-    const std::string shown =
-        ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
-    EXPECT_EQ(ran.status, 0) << shown;
-    for (int channel = 1; channel <= 2; ++channel) {
-        int listed = 0;
-        while (findRow(rows, "MEB-V", channel, listed + 1))
-            ++listed;
-        EXPECT_EQ(listed, c.boluses[channel - 1]) << "channel " << channel << "\n" << shown;
-    }
-    EXPECT_FALSE(ran.out.contains("not given")) << shown;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Runs, DemandsToEveryChannel,
-    ::testing::Values(ChannelDemands{"TheSameSecondsForEach", {"--trigger", "30,150"}, {2, 2}},
-                      ChannelDemands{"AChannelsOwnSeconds", {"--trigger", "30,150", "--trigger", "2:60"}, {2, 1}},
-                      ChannelDemands{"OnlyTheSecondChannel", {"--trigger", "2:40,100"}, {0, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 // A serial line for the port object's tests: records what is written, answers from a script,
 // and can be made to stall its output or hold the port busy.
@@ -21,6 +22,9 @@ public:
         // Called for every write; may queue an answer with answer().
         std::function<void(const QString&)> onWrite;
         QString pendingInput;
+        // Characters in the device that the control has not read yet (no receive event for
+        // them): readPending moves them into the control.
+        QString inDevice;
         FakeSerialLine* line = nullptr;
     };
 
@@ -51,6 +55,7 @@ public:
     bool portOpen() const override { return m_open; }
     QString stateText() const override { return m_shared.stateText; }
     int inBufferCount() const override { return static_cast<int>(m_shared.pendingInput.size()); }
+    void readPending() override { m_shared.pendingInput += std::exchange(m_shared.inDevice, QString()); }
     QString input() override {
         const QString text = m_shared.pendingInput;
         m_shared.pendingInput.clear();

@@ -266,11 +266,14 @@ TEST_F(PortObject, RepliesAreToldFromRecordsThatStreamMeanwhile) {
     }
 }
 
-// What came before a reply: the newest record of each channel that came before it on the line,
-// kept for the client whose exchange it was, not the records read with it or after it (an
-// analyzer that answers a command after its record of 72 s and before that of 73 s took the
-// command in in second 73). The PCA trigger's second is read from it.
-TEST_F(PortObject, TheRecordsBeforeAReplyAreThoseThatCameBeforeIt) {
+// What the port had of each channel as a command was written: the newest record of each channel
+// that had come, read up to the write (also what the device held that no receive event had read
+// yet), kept for the client whose exchange it was; not the records that came after the write and
+// before a late answer (an analyzer that took "[PCATRIG,1]" in in second 72 and answered it after
+// its records of 72 and 73 s). After "|", how far the channel's run was at the write by the
+// timing of its records (ms on the channel's clock): a record never comes before its second's
+// end, so the one that came soonest after it tells where the channel's clock stands at least.
+TEST_F(PortObject, TheRecordsAtASendAreThoseThatCameBeforeItsWrite) {
     const auto record = [](int channel, int second) {
         // Digit, letter, time (1/256 s), volume, pressure, last character.
         return QString::number(channel) + QLatin1Char('n') +
@@ -279,24 +282,42 @@ TEST_F(PortObject, TheRecordsBeforeAReplyAreThoseThatCameBeforeIt) {
     };
     ASSERT_TRUE(port->openPort(3, "19200,n,8,1"));
     port->assignEventComm();
-    EXPECT_EQ(port->RecordsBeforeReply(), QString()) << "no exchange yet";
+    int64_t clockMs = 500000;
+    port->receivePathForTest().now = [&] { return clockMs; };
+    EXPECT_EQ(port->RecordsAtSend(), QString()) << "no exchange yet";
+    line.line->arrive(record(0, 70) + "\r\n");
+    clockMs += 1000;
+    // Come, not yet read: the device holds them as the command goes out.
+    line.inDevice = record(0, 71) + "\r\n" + record(1, 71) + "\r\n";
     line.onWrite = [&](const QString& text) {
         if (!text.contains("[PCATRIG,1]")) return;
+        clockMs += 400;
         QTimer::singleShot(5, &ctx, [&] {
             if (line.line)
-                line.line->arrive(record(0, 71) + "\r\n" + record(1, 72) + "\r\n" + record(0, 72) +
-                                  "\r\n[OK]\r\n" + record(0, 73) + "\r\n" + record(1, 73) + "\r\n");
+                line.line->arrive(record(0, 72) + "\r\n" + record(1, 72) + "\r\n" + record(0, 73) +
+                                  "\r\n[OK]\r\n" + record(0, 74) + "\r\n");
         });
     };
     EXPECT_EQ(port->Transmit("[PCATRIG,1]\r\n", 1000, false), QStringLiteral("[OK]\r\n"));
-    EXPECT_EQ(port->RecordsBeforeReply(), record(0, 72) + ";" + record(1, 72));
+    EXPECT_EQ(port->RecordsAtSend(), record(0, 71) + "|71000;" + record(1, 71) + "|71000");
     orvex::waitUntilReal([] { return false; }, 20);
-    EXPECT_EQ(port->retrieveData(1), QStringList({record(0, 71), record(0, 72), record(0, 73)}));
-    // An exchange without a reply says nothing of one.
+    EXPECT_EQ(port->retrieveData(1),
+              QStringList({record(0, 70), record(0, 71), record(0, 72), record(0, 73), record(0, 74)}));
+    // Two seconds on, nothing more came: by the soonest of their records (channel 0's of 74 s
+    // and channel 1's of 72 s, both at 501.4 s), the channels ran 76 and 74 s.
+    clockMs += 2000;
     line.onWrite = nullptr;
     EXPECT_EQ(port->Transmit("[PCATRIG,1]\r\n", 50, false), QString());
-    EXPECT_EQ(port->RecordsBeforeReply(), QString());
+    EXPECT_EQ(port->RecordsAtSend(), record(0, 74) + "|76000;" + record(1, 72) + "|74000");
+    // A run started anew: its clock starts again with its first record.
+    line.line->arrive(record(1, 1) + "\r\n");
+    clockMs += 300;
+    EXPECT_EQ(port->Transmit("[PCATRIG,2]\r\n", 50, false), QString());
+    EXPECT_EQ(port->RecordsAtSend(), record(0, 74) + "|76300;" + record(1, 1) + "|1300");
+    // The port's last close takes its records with it.
     port->closePort();
+    EXPECT_EQ(port->Transmit("[PCATRIG,1]\r\n", 50, false), QString());
+    EXPECT_EQ(port->RecordsAtSend(), QString());
 }
 
 // The last close says "[BYE]" and waits for no answer: none is defined, and an analyzer that

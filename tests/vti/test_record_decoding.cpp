@@ -2,6 +2,7 @@
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
 #include "vti/VtiGlobals.h"
+#include "vti/decode/DemandSecond.h"
 #include "vti/decode/LiveRecord.h"
 #include "vti/decode/RecordDecoder.h"
 #include "vti/decode/RecordRouting.h"
@@ -339,3 +340,35 @@ TEST(Routing, SecondAnalyzerKeysBecomeTestWideNumbers) {
 }
 
 } // namespace
+
+// The second a command reached the analyzer in, from what the link had of the port's channels as
+// it wrote the command: the one after the channel's newest record, or later where the timing of
+// the channel's records shows its clock had run past that second's end.
+TEST(DemandSecond, FromTheRecordsAtTheWrite) {
+    const auto record = [](int key, int second) {
+        return QString::number(key - 1) + QLatin1Char('n') +
+               QStringLiteral("%1").arg(second * 256, 8, 16, QLatin1Char('0')).toUpper() +
+               QStringLiteral("000001110000") + QLatin1Char('1');
+    };
+    struct Case {
+        const char* name;
+        QString atSend;
+        int key;
+        double second;
+    };
+    const Case cases[] = {
+        {"the second after the newest record", record(1, 72) + "|72400", 1, 73},
+        {"the record's own second at least", record(1, 72) + "|0", 1, 73},
+        {"no timing", record(1, 72), 1, 73},
+        // The channel's clock stood at 73.2 s though its record of 73 s had not come.
+        {"a record that trails", record(1, 72) + "|73200", 1, 74},
+        {"the end of a second is the next one's", record(1, 72) + "|73000", 1, 74},
+        {"another channel's entry", record(2, 40) + "|40100;" + record(1, 72) + "|72100", 1, 73},
+        {"of the other channel", record(2, 40) + "|40100;" + record(1, 72) + "|72100", 2, 41},
+        {"no record of the channel", record(2, 40) + "|40100", 1, -1},
+        {"nothing", QString(), 1, -1},
+        {"not a record", QStringLiteral("[OK]|72100"), 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vti::DemandSecond::atSend(c.atSend, c.key), c.second) << c.name;
+}

@@ -447,16 +447,18 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
          120,
          {O::InLockout},
          "Bolus demand at 00:01:13 inside the lockout time"},
-        // No answer showed the second, and the run was 2.5 s behind the analyzer: inside the
-        // lockout by its own second, perhaps not by the pump's. No pass turns on that second.
+        // Nothing showed the second (the link had no record of the channel as it sent the
+        // demand), and the run was 2.5 s behind the analyzer: inside the lockout by its own
+        // second, perhaps not by the pump's. No pass turns on that second.
         {"BehindWithoutAnAnswer",
          {{74, 74, -1, 2.5}},
          {},
          120,
          {O::Undecided},
          "Bolus demand at 00:01:14 not judged: it came inside the lockout time by the second the run gave it "
-         "in, but the run was 2.5 s behind the analyzer then and the analyzer's answer did not show the "
-         "second it took the demand in, so it may have come after the lockout's end; no bolus followed it"},
+         "in, but the run was 2.5 s behind the analyzer then and the link had no record of the channel when "
+         "it sent the demand to show the second it came in, so it may have come after the lockout's end; no "
+         "bolus followed it"},
         // Less than a second behind, or far inside the lockout whatever the lag: inside.
         {"LessThanASecondBehind", {{74, 74, -1, 0.8}}, {}, 120, {O::InLockout}, "Bolus demand at 00:01:14 inside"},
         {"BehindDeepInTheLockout", {{60, 74, -1, 5}}, {}, 120, {O::InLockout}, "Bolus demand at 00:01:00 inside"},
