@@ -12,6 +12,11 @@ class IResultNotes {
 public:
     virtual ~IResultNotes() = default;
     virtual QStringList ChannelNotes() const = 0;
+    // The keys of the caption rows of the channels that waited for their pumps to the end: they
+    // gave no reading, and neither a loss nor an alarm explains it (an auto-start channel whose
+    // pump was never started). Their values are no measurement. A channel that measured is never
+    // one, whether its values were judged or not.
+    virtual QStringList WaitedChannels() const = 0;
 };
 
 } // namespace orvex
