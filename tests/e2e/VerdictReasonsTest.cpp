@@ -144,11 +144,11 @@ TEST_F(VerdictReasons, AVolumeTheUsersStopCutShortIsNotJudged) {
 // An analyzer's alarm in a channel's first record (an air lock as the channel starts): the
 // channel has one reason, the alarm, in the output and the report's head. Before, it was also
 // said to have "waited for its pump: no reading", and a Dual Flow channel also "phase not
-// reached: no reading: Channel #1 SN #00011 (a), Secondary Flow, Secondary Volume". The
-// simulated channels prime until told, so the event sent while the channel primes is in its
-// first record.
+// reached: no reading: Channel #1 SN #00011 (a), Secondary Flow, Secondary Volume", and a PCA
+// channel "failed: ... Basal flow rate 0.00 ml/h". The event sent to the simulated channel
+// before the run is in its first record.
 TEST_F(VerdictReasons, AChannelAnAlarmStoppedBeforeItsFirstReadingHasTheAlarmAsItsOneReason) {
-    startOwnAnalyzers({"--prime-time", "3600", "--dual-primary-volume", "2"});
+    startOwnAnalyzers({"--dual-primary-volume", "2"});
     if (HasFatalFailure()) return;
     struct Case {
         const char* name;
@@ -162,12 +162,9 @@ TEST_F(VerdictReasons, AChannelAnAlarmStoppedBeforeItsFirstReadingHasTheAlarmAsI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString doc = newDocument(QStringLiteral("airlock-%1.xml").arg(&c - cases), c.type, 1, c.row);
-        Orvex run({"run", doc, "--ports", QString::number(ports[0]), "--channels",
-                   QStringLiteral("%1:1=1").arg(ports[0])});
-        ASSERT_TRUE(simulator().waitForChannel(ports[0], 1, "state=unprimed", 120000)) << run.output().toStdString();
         ASSERT_TRUE(simulator().injectEvent(ports[0], 1, 'a'));
-        ASSERT_TRUE(simulator().primeNow(ports[0], 1));
-        const Finished f = run.finish();
+        const Finished f = orvex({"run", doc, "--ports", QString::number(ports[0]), "--channels",
+                                  QStringLiteral("%1:1=1").arg(ports[0])});
         const std::string shown = f.out.toStdString() + f.err.toStdString();
         EXPECT_EQ(f.status, 1) << shown;
         const QString reason =
