@@ -59,9 +59,10 @@ bool ResultJudge::judgeOne(const ResultFrame& result, const MeasurementPtr& m,
 }
 
 bool ResultJudge::unreadChannel(const ResultFrame& result, const CChannelStore& store) {
-    return (result.m_family.testType == 100 || result.m_family.testType == 300 ||
-            AlarmStops::stopped(result, store)) &&
-           !ResultFrame::ChannelHadReading(store);
+    // The waveform's count first: once a channel has read, a check looks no further.
+    return !ResultFrame::ChannelHadReading(store) &&
+           (result.m_family.testType == 100 || result.m_family.testType == 300 ||
+            AlarmStops::stopped(result, store));
 }
 
 std::set<std::pair<const CChannelStore*, bool>> ResultJudge::unreadChannels(const ResultFrame& result) {
