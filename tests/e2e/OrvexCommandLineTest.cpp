@@ -49,7 +49,7 @@ struct SeenCase {
     // 1 mL), "{badlimit}" the same with the High and Low of its average flow limit swapped by
     // hand, "{flow2}" the same with two channels, "{timed}" one channel at 60 mL/h stopped after
     // 4 min (a few seconds at the tests' clock: long enough for a round of progress lines), "{dual}" a Dual Flow document whose pump changes rate after 1 mL (the simulated one
-    // does after 5 mL), "{com1}" and "{com2}" the two simulated
+    // does after 5 mL), "{pca}" a PCA document of 1 mL at 10 mL/h, "{com1}" and "{com2}" the two simulated
     // analyzers' COM numbers.
     QStringList arguments;
     QStringList unset;
@@ -77,6 +77,7 @@ protected:
             .replace("{badlimit}", dir.filePath("badlimit.xml"))
             .replace("{timed}", dir.filePath("timed.xml"))
             .replace("{dual}", dir.filePath("dual.xml"))
+            .replace("{pca}", dir.filePath("pca.xml"))
             .replace("{com1}", QString::number(ports.value(0)))
             .replace("{com2}", QString::number(ports.value(1)));
     }
@@ -100,7 +101,8 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
     }
     const QList<QStringList> others{
         {"{timed}", "new", "--type", "100", "--row", "60#100#1#00:04:00", "-o", "{timed}"},
-        {"{dual}", "new", "--type", "300", "--row", "20#50#1#1#0#00:00:00", "-o", "{dual}"}};
+        {"{dual}", "new", "--type", "300", "--row", "20#50#1#1#0#00:00:00", "-o", "{dual}"},
+        {"{pca}", "new", "--type", "400", "--row", "0#10#00:30#1#1#0#0#00:00:00", "-o", "{pca}"}};
     for (const QStringList& other : others) {
         if (!c.arguments.contains(other.first())) continue;
         QStringList making;
@@ -320,6 +322,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "orvex: --trigger is given twice for test channel 2 (\"2:20\", then \"2:90\"): join the seconds in "
                  "one, --trigger 2:20,90; another --trigger is for another test channel\n",
                  "): starting", false},
+        // A PCA run with bolus demands: its error output holds none of the offscreen platform's
+        // notices (the check after every case).
+        SeenCase{"APcaRunWithDemandsWritesNoStrayLine",
+                 {"run", "{pca}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--trigger", "20", "--out",
+                  "{dir}/out"},
+                 {}, {}, 0, Where::Out, "Element 1 (PCA test): Passed\n", "propagateSizeHints", false},
         // The document wherever it stands among the options; what is missing named alone.
         SeenCase{"TheDocumentAfterTheOptions",
                  {"run", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out", "{flow}"}, {}, {}, 0,
