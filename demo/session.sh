@@ -9,7 +9,8 @@
 # port map is the user's (ORVEX_REGISTRY, else ~/.config/orvex/registry.ini) and the clock runs
 # at ORVEX_TIME_SCALE (unset: real time).
 # Runs the command in the session (its exit status is the session's), else an interactive
-# shell; the simulator ends with the session.
+# shell; the simulator ends with the session. With --sim the session names the simulator's
+# control socket and sets ORVEX_SIM_CONTROL to it, for quelo4-sim --send.
 # A bad option or value (a --sim that is no number of analyzers, a simulator option without its
 # "--", a command that is not there, an ORVEX_TIME_SCALE the programs cannot take) is refused with
 # status 2 before anything starts; a simulator option or value the simulator refuses, with its
@@ -71,6 +72,11 @@ if [ "$analyzers" -gt 0 ]; then
     grep -q '^READY' "$work/sim.out" || { echo "session: the simulator is not ready" >&2; exit 1; }
     echo "Simulated analyzers (time scale $ORVEX_TIME_SCALE):"
     grep '^COM' "$work/sim.out"
+    # The simulator's controls (a pump started, an alarm, a silent analyzer) reach it through
+    # its control socket: quelo4-sim --send finds it here.
+    export ORVEX_SIM_CONTROL="$work/sim.ctl"
+    echo "Simulator control socket: $ORVEX_SIM_CONTROL (quelo4-sim --send COMMAND, e.g. quelo4-sim --send flow 3 1;"
+    echo "quelo4-sim --help lists the commands)"
 fi
 
 # The bus: the daemon runs in a session of its own, where the terminal's Ctrl-C does not reach

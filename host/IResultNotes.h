@@ -17,6 +17,11 @@ public:
     // the result was taken over them. It says nothing of the judgement, which stands on what
     // was measured; a host shows the lines whatever the judgement.
     virtual QStringList LinkLossNotes() const { return {}; }
+    // The keys of the caption rows of the channels that waited for their pumps to the end: they
+    // gave no reading, and neither a loss nor an alarm explains it (an auto-start channel whose
+    // pump was never started). Their values are no measurement. A channel that measured is never
+    // one, whether its values were judged or not.
+    virtual QStringList WaitedChannels() const = 0;
 };
 
 } // namespace orvex

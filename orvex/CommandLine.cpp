@@ -142,6 +142,54 @@ bool newRowsFit(CommandLine& c, QString& error) {
     return false;
 }
 
+// What follows the document in the usage of save, run and print.
+QString usageAfterDocument(CommandLine::Command command) {
+    switch (command) {
+    case CommandLine::Command::Save: return QStringLiteral("-o DOCUMENT");
+    case CommandLine::Command::Run: return QStringLiteral("--channels COM:key=test channel,... [options]");
+    default: return QStringLiteral("[-o PDF]");
+    }
+}
+
+// A word that is no option and no option's value: the document of save, run and print; `new`
+// writes the document -o names, and `tests` takes none.
+bool takeDocument(CommandLine& c, const QString& command, const QString& word, QString& error) {
+    if (c.command == CommandLine::Command::New) {
+        error = QStringLiteral("new takes no document but the one it writes, given with -o: -o \"%1\"").arg(word);
+        return false;
+    }
+    if (c.command == CommandLine::Command::Tests) {
+        error = QStringLiteral("tests takes nothing (\"%1\")").arg(word);
+        return false;
+    }
+    if (!c.document.isEmpty()) {
+        error = QStringLiteral("%1 takes one document, and \"%2\" and \"%3\" are two%4")
+                    .arg(command, c.document, word,
+                         c.command == CommandLine::Command::Run
+                             ? QString()
+                             : QStringLiteral(": the file to write is given with -o"));
+        return false;
+    }
+    c.document = word;
+    return true;
+}
+
+// "--trigger" given twice for the same channels: its seconds go into one, and another --trigger
+// is for another test channel.
+QString triggerTwice(const QString& earlier, const QString& later) {
+    const bool own = earlier.contains(u':');
+    const QString channel = own ? earlier.section(u':', 0, 0).trimmed() : QString();
+    const QString seconds =
+        (own ? earlier.section(u':', 1) : earlier) + u',' + (own ? later.section(u':', 1) : later);
+    if (own)
+        return QStringLiteral("--trigger is given twice for test channel %1 (\"%2\", then \"%3\"): join the "
+                              "seconds in one, --trigger %1:%4; another --trigger is for another test channel")
+            .arg(channel, earlier, later, seconds);
+    return QStringLiteral("--trigger is given twice (\"%1\", then \"%2\"): join the seconds in one, --trigger "
+                          "%3; another --trigger is for one test channel, --trigger CHANNEL:SECONDS,...")
+        .arg(earlier, later, seconds);
+}
+
 } // namespace
 
 QString CommandLine::topicOf(const QStringList& arguments) {
@@ -209,15 +257,11 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
     } else if (first == QLatin1String("new")) {
         c.command = Command::New;
     } else if (first == QLatin1String("save") || first == QLatin1String("run") || first == QLatin1String("print")) {
+        // The document may stand anywhere among the options: it is the one word that is neither
+        // an option nor an option's value.
         c.command = first == QLatin1String("save")  ? Command::Save
                     : first == QLatin1String("run") ? Command::Run
                                                     : Command::Print;
-        if (arguments.size() < 2 || arguments.at(1).startsWith(QLatin1String("--"))) {
-            error = QStringLiteral("%1 needs a document").arg(first);
-            return std::nullopt;
-        }
-        c.document = arguments.at(1);
-        i = 2;
     } else {
         // The window, on no document or one.
         QStringList rest = arguments;
@@ -246,7 +290,20 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
     // What each option was given as, to name both values when one is given twice.
     std::map<QString, QString> given;
     for (; i < arguments.size(); ++i) {
-        const TypedOption typed = typedOption(arguments.at(i));
+        const QString& word = arguments.at(i);
+        if (!word.startsWith(u'-')) {
+            // "orvex run help": the command's help, as its --help gives it, unless a document of
+            // that name is there to be taken.
+            if (word == QLatin1String("help") && !QFileInfo::exists(word)) {
+                c = CommandLine{};
+                c.command = Command::Help;
+                c.helpTopic = first;
+                return c;
+            }
+            if (!takeDocument(c, first, word, error)) return std::nullopt;
+            continue;
+        }
+        const TypedOption typed = typedOption(word);
         const QString& arg = typed.name;
         QString v;
         auto value = [&] {
@@ -277,8 +334,12 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         // The value typed, and the first one when the option was given before: the last of two
         // would otherwise win without a word.
         auto once = [&](const QString& typedValue, const QString& key) {
-            const auto [earlier, first] = given.emplace(key, typedValue);
-            if (first || arg == QLatin1String("--row")) return true;
+            const auto [earlier, isFirst] = given.emplace(key, typedValue);
+            if (isFirst || arg == QLatin1String("--row")) return true;
+            if (arg == QLatin1String("--trigger")) {
+                error = triggerTwice(earlier->second, typedValue);
+                return false;
+            }
             error = earlier->second.isEmpty() && typedValue.isEmpty()
                         ? QStringLiteral("%1 is given twice: give it once").arg(arg)
                         : QStringLiteral("%1 is given twice (\"%2\", then \"%3\"): give it once")
@@ -405,16 +466,27 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         }
     }
     if (c.command == Command::New && !newRowsFit(c, error)) return std::nullopt;
+    // What is missing, by name, with how it is written.
     if (c.command == Command::New && (c.testType == 0 || c.output.isEmpty())) {
-        error = QStringLiteral("new needs --type and -o");
+        QStringList missing;
+        if (c.testType == 0) missing << QStringLiteral("--type (100, 200, 300 or 400)");
+        if (c.output.isEmpty()) missing << QStringLiteral("-o DOCUMENT, the document to write");
+        error = QStringLiteral("new needs ") + missing.join(QStringLiteral(" and "));
+        return std::nullopt;
+    }
+    if ((c.command == Command::Save || c.command == Command::Run || c.command == Command::Print) &&
+        c.document.isEmpty()) {
+        error = QStringLiteral("%1 needs a document: orvex %1 DOCUMENT %2").arg(first, usageAfterDocument(c.command));
         return std::nullopt;
     }
     if (c.command == Command::Save && c.output.isEmpty()) {
-        error = QStringLiteral("save needs -o");
+        error = QStringLiteral("save needs -o DOCUMENT, the document to write: orvex save %1 -o DOCUMENT")
+                    .arg(c.document);
         return std::nullopt;
     }
     if (c.command == Command::Run && c.channelChoice.empty()) {
-        error = QStringLiteral("run needs --channels");
+        error = QStringLiteral("run needs --channels COM:key=test channel,... (the analyzer channel of each test "
+                               "channel, --channels 3:1=1,3:2=2)");
         return std::nullopt;
     }
     if (c.command == Command::Run) {

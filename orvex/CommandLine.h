@@ -22,7 +22,9 @@ namespace orvex::app {
 //   orvex help [COMMAND], orvex --help, orvex -h, orvex COMMAND --help|-h   the help (Help)
 //   orvex version, orvex --version          the program's version and the commit it was built from
 // An option with a value is written "--option value" or "--option=value"; an option given twice
-// is refused, except --row, each of which gives the next channel row.
+// is refused, except --row, each of which gives the next channel row, and --trigger, once for
+// the run's channels and once for each test channel given its own. The document of save, run and
+// print may stand anywhere among the options; "orvex COMMAND help" is the command's help.
 struct CommandLine {
     enum class Command { Window, Tests, New, Save, Run, Print, Help, Version };
 

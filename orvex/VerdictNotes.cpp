@@ -28,6 +28,13 @@ QString captionWithoutLostMark(QString caption) {
     return caption.trimmed();
 }
 
+// Whether the caption carries the mark of an analyzer's alarm that stopped the channel (an air
+// lock or an air bubble): the result's note on it (alarmStops) is the channel's one reason.
+bool alarmMarked(const QString& caption) {
+    return caption.contains(QLatin1String(" (a)"), Qt::CaseInsensitive) ||
+           caption.contains(QLatin1String(" (b)"), Qt::CaseInsensitive);
+}
+
 // The test channel number of a caption measurement: its key is "CHNAME", the number and the
 // caption without its marks; the caption comes off first, since it may begin with digits.
 int testChannelOf(const QString& key, const QString& caption) {
@@ -211,37 +218,20 @@ QStringList VerdictNotes::lostChannels(const std::shared_ptr<ITestElement>& elem
 QStringList VerdictNotes::waitedChannels(const std::shared_ptr<ITestElement>& element,
                                          const QString& module) {
     QStringList lines;
+    // Which channels had no reading the plug-in reads from what it measured: a channel whose
+    // values were not judged (stored so by an earlier version, or judged by no standard) may well
+    // have measured them.
     const auto result = element ? element->Result() : nullptr;
-    const auto limits = element ? element->Limits() : nullptr;
-    const auto standards = limits ? limits->Standards() : nullptr;
-    // Without standards no value is judged, and none tells a channel without reading.
-    if (!result || !standards || standards->Items().empty()) return lines;
-    QString caption;
-    bool lost = false;
-    long values = 0;
-    long judged = 0;
-    const auto finish = [&] {
-        if (!caption.isEmpty() && !lost && values > 0 && judged == 0)
-            lines << QStringLiteral("waited for its pump: no reading: ") + caption;
-        caption.clear();
-    };
+    const auto notes = std::dynamic_pointer_cast<IResultNotes>(result);
+    const QStringList waited = notes ? notes->WaitedChannels() : QStringList();
+    if (waited.isEmpty()) return lines;
     const long count = result->MeasurementCount();
     for (long i = 1; i <= count; ++i) {
         const auto m = result->Measurement(Variant(static_cast<int32_t>(i)));
-        if (!m) continue;
-        if (!m->Key().startsWith(QLatin1String("CHNAME"))) {
-            ++values;
-            if (m->Status() != resultstatus::kNotJudged) ++judged;
-            continue;
-        }
-        finish();
+        if (!m || !m->Key().startsWith(QLatin1String("CHNAME")) || !waited.contains(m->Key())) continue;
         const QString description = HostTranslator::Translate(module, m->Description()).trimmed();
-        lost = description.contains(kLostMark, Qt::CaseInsensitive);
-        caption = captionWithoutLostMark(description);
-        values = 0;
-        judged = 0;
+        lines << QStringLiteral("waited for its pump: no reading: ") + captionWithoutLostMark(description);
     }
-    finish();
     return lines;
 }
 
@@ -286,9 +276,10 @@ QStringList VerdictNotes::unreachedPhases(const std::shared_ptr<ITestElement>& e
             continue;
         }
         finish();
-        // A lost channel says so on its own line.
-        failedCaption =
-            m->Status() == resultstatus::kFailed && !description.contains(kLostMark, Qt::CaseInsensitive);
+        // A lost channel says so on its own line, and so does one an alarm stopped: the alarm is
+        // why it did not reach the phase.
+        failedCaption = m->Status() == resultstatus::kFailed &&
+                        !description.contains(kLostMark, Qt::CaseInsensitive) && !alarmMarked(description);
         caption = captionWithoutLostMark(description);
         judged = 0;
         unjudged.clear();

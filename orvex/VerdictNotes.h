@@ -36,13 +36,16 @@ public:
     // is listed as failed.
     static QStringList lostChannels(const std::shared_ptr<ITestElement>& element, const QString& module,
                                     const AnalyzerRecords::LostChannels& lostNotes);
-    // "waited for its pump: no reading: <channel caption>" for each channel that was not lost
-    // and had no reading by the run's end (an auto-start channel whose pump was never started):
-    // the plug-in judged none of its values, and nothing of it is listed as failed.
+    // "waited for its pump: no reading: <channel caption>" for each channel that the result
+    // names as waiting to the end (IResultNotes::WaitedChannels: no reading by the run's end, not
+    // lost, not stopped by an alarm; an auto-start channel whose pump was never started), with a
+    // standard or without one: the plug-in judged none of its values, and nothing of it is
+    // listed as failed.
     static QStringList waitedChannels(const std::shared_ptr<ITestElement>& element, const QString& module);
     // "phase not reached: no reading: <channel caption>, <row>, <row>" for each channel that
     // measured but failed for a phase it never reached (a Dual Flow run stopped in its primary
     // phase): the plug-in judged that phase's rows not at all and failed the channel's caption.
+    // A channel an alarm stopped has its own line (alarmStops) and none here.
     static QStringList unreachedPhases(const std::shared_ptr<ITestElement>& element, const QString& module);
     // "stopped by an air bubble: <channel caption> at 00:00:21 (0.70 of 4.00 ml), not tested
     // again" for each channel an analyzer's alarm stopped and that was not tested again, as the

@@ -38,6 +38,13 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     // the user to do.
     if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
+    // The offscreen platform of the headless commands keeps no window manager to tell a window's
+    // size limits to, and says so whenever a shown window's limits change: the test guide window
+    // raises its minimum height to keep its live panel whole when its toolbar grows (a status
+    // line that wraps, as a demand's note or a stop's does). Nothing for the user to do.
+    if (type == QtWarningMsg && text == QLatin1String("This plugin does not support propagateSizeHints()") &&
+        QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
     if (startFailure && type == QtFatalMsg) {
         // Qt could not start its platform: one line instead of its explanation and an abort.
         std::fputs(startFailure, stderr);

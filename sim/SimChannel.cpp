@@ -117,11 +117,14 @@ bool SimChannel::start(TestType type, bool autoStart, int64_t nowMs) {
 }
 
 void SimChannel::stop() {
+    // An event waits for the channel's next record: a stop of a test ends it with that test, but
+    // the stop a run sends an idle channel before it starts its own keeps it for that run's
+    // first record (an alarm as the channel starts).
+    if (m_state != State::Idle) m_injected = 0;
     m_state = State::Idle;
     m_autoStarted = false;
     m_bolusRequested = false;
     m_demandsAt.clear();
-    m_injected = 0;
 }
 
 bool SimChannel::primeNow(int64_t nowMs) {

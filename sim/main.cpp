@@ -2,6 +2,7 @@
 
 #include "common/TerminationSignals.h"
 #include "common/program/StandardOptions.h"
+#include "sim/ControlClient.h"
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
 
@@ -16,9 +17,25 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
 
     const QStringList args = app.arguments().mid(1);
-    if (const auto status =
-            orvex::StandardOptions::answer(QStringLiteral("quelo4-sim"), args, orvex::sim::SimOptions::usage(), out))
+    const QString usage = orvex::sim::SimOptions::usage() +
+                          QStringLiteral("  --send COMMAND...        send one control command to a running simulator "
+                                         "and print its reply\n\n") +
+                          orvex::sim::ControlClient::commands();
+    if (const auto status = orvex::StandardOptions::answer(QStringLiteral("quelo4-sim"), args, usage, out))
         return *status;
+    // A control command to a running simulator: everything after --send, to the socket of
+    // --control before it, else of the lab session's.
+    if (const qsizetype send = args.indexOf(QStringLiteral("--send")); send >= 0) {
+        const QStringList before = args.mid(0, send);
+        QString socket = qEnvironmentVariable("ORVEX_SIM_CONTROL");
+        if (before.size() == 2 && before.first() == QLatin1String("--control")) {
+            socket = before.at(1);
+        } else if (!before.isEmpty()) {
+            err << "quelo4-sim: only --control PATH may stand before --send (\"" << before.join(u' ') << "\")\n";
+            return 2;
+        }
+        return orvex::sim::ControlClient::send(socket, args.mid(send + 1).join(u' '), out, err);
+    }
     QString error;
     const auto options = orvex::sim::SimOptions::parse(args, &error);
     if (!options) {

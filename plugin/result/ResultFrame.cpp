@@ -348,7 +348,10 @@ bool ResultFrame::ChannelHadReading(const CChannelStore& store) {
 
 bool ResultFrame::ChannelWithoutReading(const CChannelStore& store) const {
     if (ChannelHadReading(store)) return false;
-    return ChannelLost(store) || m_family.testType == 100 || m_family.testType == 300;
+    // An alarm in a PCA channel's first record stopped it before it measured anything, as it
+    // does a Flow or Dual Flow channel.
+    return ChannelLost(store) || m_family.testType == 100 || m_family.testType == 300 ||
+           AlarmStops::stopped(*this, store);
 }
 
 const ResultFrame::Row* ResultFrame::rowOf(const CChannelStore& store, const QString& key) const {
@@ -565,6 +568,17 @@ QStringList ResultFrame::ChannelNotes() const {
 
 QStringList ResultFrame::LinkLossNotes() const {
     return LinkLosses::notes(*this);
+}
+
+QStringList ResultFrame::WaitedChannels() const {
+    QStringList keys;
+    for (const StorePtr& store : m_stores) {
+        if (!store || store->ArchivedData() || !ChannelWithoutReading(*store) || ChannelLost(*store) ||
+            AlarmStops::stopped(*this, *store))
+            continue;
+        if (const MeasurementPtr header = ChannelMarks::header(*store)) keys << header->Key();
+    }
+    return keys;
 }
 
 IResultChanges::Shape ResultFrame::CurrentShape() const {

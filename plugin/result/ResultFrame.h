@@ -110,8 +110,9 @@ public:
     // after the one it starts with. Also in a stored result, which keeps the waveform.
     static bool ChannelHadReading(const CChannelStore& store);
     // Whether the store's channel ended (or stands) with no reading whose values are therefore
-    // no measurement: lost before its first reading, or a Flow or Dual Flow channel whose pump
-    // never ran for the test (an auto-start channel still waiting). Its values are left not
+    // no measurement: lost before its first reading, stopped by an analyzer's alarm before it,
+    // or a Flow or Dual Flow channel whose pump never ran for the test (an auto-start channel
+    // still waiting). Its values are left not
     // judged, and the views say it has no reading rather than show the zeros it started with.
     bool ChannelWithoutReading(const CChannelStore& store) const;
     // Whether the store's Dual Flow channel measured its primary phase but never reached its
@@ -188,6 +189,9 @@ public:
     // (AlarmStops).
     QStringList ChannelNotes() const override;
     QStringList LinkLossNotes() const override;
+    // The caption keys of the channels without reading that were neither lost nor stopped by an
+    // alarm, read from the waveforms as ChannelWithoutReading reads them.
+    QStringList WaitedChannels() const override;
 
     // ------------------------------------------------------------ IResultChanges
     Shape CurrentShape() const override;

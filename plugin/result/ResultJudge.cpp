@@ -59,8 +59,10 @@ bool ResultJudge::judgeOne(const ResultFrame& result, const MeasurementPtr& m,
 }
 
 bool ResultJudge::unreadChannel(const ResultFrame& result, const CChannelStore& store) {
-    return (result.m_family.testType == 100 || result.m_family.testType == 300) &&
-           !ResultFrame::ChannelHadReading(store);
+    // The waveform's count first: once a channel has read, a check looks no further.
+    return !ResultFrame::ChannelHadReading(store) &&
+           (result.m_family.testType == 100 || result.m_family.testType == 300 ||
+            AlarmStops::stopped(result, store));
 }
 
 std::set<std::pair<const CChannelStore*, bool>> ResultJudge::unreadChannels(const ResultFrame& result) {
@@ -143,6 +145,12 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
                 }
                 continue;
             }
+            if (how == Judgement::Update && cutShortVolume(result, *store, *m)) {
+                // The user's stop (the window's Stop before its Next) is no failure of the pump.
+                m->setStatus(rs::kNotJudged);
+                m->setJudged(round, false);
+                continue;
+            }
             if (unread) {
                 // Nothing of it is judged while it has no reading; at the run's end its caption
                 // fails, so that a run with a channel that never measured is no pass.
@@ -180,8 +188,33 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
     m_last.unread = unreadChannels(result);
 }
 
+bool ResultJudge::cutShortVolume(const ResultFrame& result, const CChannelStore& store, const CMeasurement& m) {
+    if (store.VolumeReached() || store.TimeReached() || ResultFrame::ChannelLost(store) ||
+        !ResultFrame::ChannelHadReading(store) || AlarmStops::stopped(result, store))
+        return false;
+    const QString suffix = store.ChannelKey().mid(6);
+    const auto is = [&](const char* code) { return m.Key() == QLatin1String(code) + suffix; };
+    switch (result.m_family.testType) {
+    case 100: return is("VOL");
+    case 400: return is("MEBTV");
+    case 300:
+        // A phase not reached has no reading at all, and is no volume cut short.
+        return result.PhaseWithoutReading(store) ? is("DPVOL") : is("DSVOL");
+    default: return false;
+    }
+}
+
 void ResultJudge::judgeAbortedPhases(ResultFrame& result) {
     bool changed = false;
+    // Volumes the break-off cut short, as a check judged them, are no failure of the pump.
+    for (const ResultFrame::StorePtr& store : result.m_stores) {
+        if (!store || store->ArchivedData()) continue;
+        for (const MeasurementPtr& m : store->MeasurementColl()) {
+            if (!m || m->Status() == rs::kNotJudged || !cutShortVolume(result, *store, *m)) continue;
+            m->setStatus(rs::kNotJudged);
+            changed = true;
+        }
+    }
     for (const ResultFrame::StorePtr& store : result.m_stores) {
         if (!store || store->ArchivedData() || ResultFrame::ChannelLost(*store) ||
             !result.PhaseWithoutReading(*store))

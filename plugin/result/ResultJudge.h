@@ -44,8 +44,15 @@ public:
     // (its volume, its time, an alarm) fails its caption for that phase; one the run's break-off
     // stopped in its primary phase does not, as no value of its is judged as if the run had gone
     // to its end: its caption stays not judged, as a check leaves it. A lost channel keeps its
-    // failure.
+    // failure. A volume the break-off cut short (cutShortVolume) is not judged either.
     void judgeAbortedPhases(ResultFrame& result);
+    // Whether the row is a volume that the user's stop cut short: the volume row of a channel
+    // that measured and was stopped before its own rule ended it (its volume, its time, an alarm),
+    // not lost. Its limit is set on the volume the row sets, which only a channel that runs to its
+    // end delivers: Flow's Volume, PCA's Total volume, and Dual Flow's Primary Volume while the
+    // channel is in its primary phase, its Secondary Volume once it is in the second. A volume
+    // the channel reached by its own rule is judged; so is every other value of the channel.
+    static bool cutShortVolume(const ResultFrame& result, const CChannelStore& store, const CMeasurement& m);
 
 private:
     using MeasurementPtr = std::shared_ptr<CMeasurement>;
@@ -65,8 +72,9 @@ private:
         // phase (true).
         std::set<std::pair<const CChannelStore*, bool>> unread;
     };
-    // A Flow or Dual Flow channel that has no reading yet: its pump has not run for the test
-    // (an auto-start channel waits for it), and the values it starts with are no measurement.
+    // A channel that has no reading yet: a Flow or Dual Flow channel whose pump has not
+    // run for the test (an auto-start channel waits for it), or one an alarm stopped before its
+    // first reading; the values it starts with are no measurement.
     static bool unreadChannel(const ResultFrame& result, const CChannelStore& store);
     static std::set<std::pair<const CChannelStore*, bool>> unreadChannels(const ResultFrame& result);
 

@@ -265,7 +265,11 @@ TEST_F(DualFlowTwoPhases, StoppedInThePrimaryPhaseTheSecondaryHasNoReading) {
         EXPECT_TRUE(result->PhaseWithoutReading(*s)) << n;
         for (const auto& m : s->MeasurementColl()) {
             const QString key = m->Key();
-            const int expected = key.startsWith("CHNAME") ? 2 : key.startsWith("DS") ? 0 : 1;
+            // The primary volume the Stop cut short is not judged either: its limit is set on the
+            // volume the row sets.
+            const int expected = key.startsWith("CHNAME")                             ? 2
+                                 : key.startsWith("DS") || key.startsWith("DPVOL") ? 0
+                                                                                    : 1;
             EXPECT_EQ(m->Status(), expected) << n << " " << key.toStdString();
         }
     }

@@ -49,7 +49,7 @@ struct SeenCase {
     // 1 mL), "{badlimit}" the same with the High and Low of its average flow limit swapped by
     // hand, "{flow2}" the same with two channels, "{timed}" one channel at 60 mL/h stopped after
     // 4 min (a few seconds at the tests' clock: long enough for a round of progress lines), "{dual}" a Dual Flow document whose pump changes rate after 1 mL (the simulated one
-    // does after 5 mL), "{com1}" and "{com2}" the two simulated
+    // does after 5 mL), "{pca}" a PCA document of 1 mL at 10 mL/h, "{com1}" and "{com2}" the two simulated
     // analyzers' COM numbers.
     QStringList arguments;
     QStringList unset;
@@ -77,6 +77,7 @@ protected:
             .replace("{badlimit}", dir.filePath("badlimit.xml"))
             .replace("{timed}", dir.filePath("timed.xml"))
             .replace("{dual}", dir.filePath("dual.xml"))
+            .replace("{pca}", dir.filePath("pca.xml"))
             .replace("{com1}", QString::number(ports.value(0)))
             .replace("{com2}", QString::number(ports.value(1)));
     }
@@ -100,7 +101,8 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
     }
     const QList<QStringList> others{
         {"{timed}", "new", "--type", "100", "--row", "60#100#1#00:04:00", "-o", "{timed}"},
-        {"{dual}", "new", "--type", "300", "--row", "20#50#1#1#0#00:00:00", "-o", "{dual}"}};
+        {"{dual}", "new", "--type", "300", "--row", "20#50#1#1#0#00:00:00", "-o", "{dual}"},
+        {"{pca}", "new", "--type", "400", "--row", "0#10#00:30#1#1#0#0#00:00:00", "-o", "{pca}"}};
     for (const QStringList& other : others) {
         if (!c.arguments.contains(other.first())) continue;
         QStringList making;
@@ -147,8 +149,10 @@ TEST_P(Seen, EndsWithItsStatusAndAMessageAUserCanActOn) {
     if (c.oneLine) {
         EXPECT_EQ(f.err.trimmed().count('\n'), 0) << shown;
     }
-    // Qt's notice of a missing runtime folder is no concern of the user's.
+    // Qt's notice of a missing runtime folder is no concern of the user's, nor the offscreen
+    // platform's of the size limits it cannot pass on.
     EXPECT_FALSE(f.err.contains("XDG_RUNTIME_DIR")) << shown;
+    EXPECT_FALSE(f.err.contains("propagateSizeHints")) << shown;
 }
 
 const QStringList kNoRuntimeFolder = QStringList(kNoDisplay) << "XDG_RUNTIME_DIR";
@@ -302,6 +306,40 @@ INSTANTIATE_TEST_SUITE_P(
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out"}, {},
                  {"ORVEX_LINK_BUS_NAME=com.brenk.OrvexQueloLink.absent"}, 3, Where::Err,
                  "run it in a lab session, ./run shell --sim N against simulated analyzers", nullptr, false},
+        // --trigger twice for the run's channels: how to give the seconds, and what another
+        // --trigger is for, before anything runs.
+        SeenCase{"ATriggerGivenTwice",
+                 {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1,{com1}:2=2", "--trigger", "20",
+                  "--trigger", "90"},
+                 {}, {}, 2, Where::Err,
+                 "orvex: --trigger is given twice (\"20\", then \"90\"): join the seconds in one, --trigger 20,90; "
+                 "another --trigger is for one test channel, --trigger CHANNEL:SECONDS,...\n",
+                 "): starting", false},
+        SeenCase{"ATriggerGivenTwiceForOneChannel",
+                 {"run", "{flow2}", "--ports", "{com1}", "--channels", "{com1}:1=1,{com1}:2=2", "--trigger", "2:20",
+                  "--trigger", "2:90"},
+                 {}, {}, 2, Where::Err,
+                 "orvex: --trigger is given twice for test channel 2 (\"2:20\", then \"2:90\"): join the seconds in "
+                 "one, --trigger 2:20,90; another --trigger is for another test channel\n",
+                 "): starting", false},
+        // A PCA run with bolus demands: its error output holds none of the offscreen platform's
+        // notices (the check after every case).
+        SeenCase{"APcaRunWithDemandsWritesNoStrayLine",
+                 {"run", "{pca}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--trigger", "20", "--out",
+                  "{dir}/out"},
+                 {}, {}, 0, Where::Out, "Element 1 (PCA test): Passed\n", "propagateSizeHints", false},
+        // The document wherever it stands among the options; what is missing named alone.
+        SeenCase{"TheDocumentAfterTheOptions",
+                 {"run", "--ports", "{com1}", "--channels", "{com1}:1=1", "--out", "{dir}/out", "{flow}"}, {}, {}, 0,
+                 Where::Out, "Element 1 (Flow test): Passed\n", nullptr, false},
+        SeenCase{"TheReportBeforeTheDocument", {"print", "-o", "{dir}/x.pdf", "{flow}"}, {}, {}, 0, Where::Out,
+                 "Report: {dir}/x.pdf", "unknown option", false},
+        SeenCase{"TheHelpOfRunAsAWord", {"run", "help"}, {}, {}, 0, Where::Out, "KEY      the channel on that analyzer",
+                 "needs --channels", false},
+        SeenCase{"NewWithoutItsOutput", {"new", "--type", "100"}, {}, {}, 2, Where::Err,
+                 "orvex: new needs -o DOCUMENT, the document to write\n", "--type and", false},
+        SeenCase{"RunWithoutADocument", {"run", "--ports", "{com1}", "--channels", "{com1}:1=1"}, {}, {}, 2,
+                 Where::Err, "orvex: run needs a document: orvex run DOCUMENT --channels", nullptr, false},
         SeenCase{"AnOptionGivenTwice", {"new", "--type", "100", "--type", "200", "-o", "{dir}/twice.xml"}, {}, {}, 2,
                  Where::Err, "orvex: --type is given twice (\"100\", then \"200\"): give it once", "Test document",
                  false},
@@ -410,6 +448,10 @@ INSTANTIATE_TEST_SUITE_P(
         AskedCase{
             "OrvexQueloLink", {"--verbose"}, 2, false, "OrvexQueloLink: unknown argument \"--verbose\""},
         AskedCase{"quelo4-sim", {"--version"}, 0, true, "quelo4-sim 1."},
+        // The simulator's control commands, with where they go.
+        AskedCase{"quelo4-sim", {"--help"}, 0, true, "  event COM KEYS LETTER "},
+        AskedCase{"quelo4-sim", {"--help"}, 0, true, "ORVEX_SIM_CONTROL, which a lab session sets"},
+        AskedCase{"quelo4-sim", {"--send", "status", "3"}, 2, false, "quelo4-sim: --send needs the control socket"},
         AskedCase{"quelo4-probe", {"help"}, 0, true, "quelo4-probe ports"},
         AskedCase{"quelo4-probe", {"--version"}, 0, true, "quelo4-probe 1."},
         AskedCase{"quelo4-probe", {"version"}, 0, true, "quelo4-probe 1."},
@@ -550,6 +592,8 @@ TEST(OrvexSession, CtrlCToTheSessionsCommandKeepsTheSimulatedAnalyzers) {
     output += QString::fromUtf8(session.readAll());
     EXPECT_EQ(session.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("first run: 130")) << output.toStdString();
+    // Every line the interrupted run wrote is the program's own.
+    EXPECT_FALSE(output.contains("propagateSizeHints")) << output.toStdString();
     EXPECT_FALSE(output.contains("lost")) << output.toStdString();
     EXPECT_TRUE(output.contains("second run: 0") || output.contains("second run: 1")) << output.toStdString();
 }

@@ -227,6 +227,65 @@ TEST_F(StoredDocument, AnEarlierDocumentWithAChannelAnAlarmStoppedPrintsItAsNoPa
     orvex::test::pdfPagesAsPng(pdf, orvex::test::screenshotDir("e2e") + "/earlier-air-bubble");
 }
 
+// Which channels measured is read from what they measured (their waveforms), not from whether
+// their values were judged. A Dual Flow document an earlier `orvex run` stored with the passing
+// values kept as not judged (status 0), channel 1 failed on its Secondary Flow, channel 2 measured
+// (20.04 / 50.67 ml/h, 5.02 / 0.38 ml): its head said "waited for its pump: no reading: Channel
+// #2 SN #00012" above channel 2's values. And a channel whose pump never started is named so
+// also in a document without a standard, whose values no limit judged.
+TEST_F(StoredDocument, AChannelIsSaidToHaveWaitedForItsPumpOnlyWhenItMeasuredNothing) {
+    const QString documents = qEnvironmentVariable("ORVEX_SOURCE_DIR") + QStringLiteral("/tests/e2e/documents/");
+    struct Case {
+        const char* name;
+        const char* file;
+        bool withoutStandard; // the document's standard taken out
+        QStringList says;     // on the first page, spaces as in the simplified text
+        QStringList never;    // anywhere
+    } cases[] = {
+        {"measured values kept not judged",
+         "earlier-dualflow-measured-status-0.xml",
+         false,
+         {"Element 1 (Dual Flow rate test): Failed",
+          "failed: Channel #1 SN #00011, Secondary Flow 72.00 ml/h (limits 37.50 to 62.50 ml/h, Default limits)",
+          "Primary Flow 20.00 20.04 ml/h", "Secondary Flow 50.00 50.67 ml/h", "Primary Volume 1.00 5.02 ml",
+          "Secondary Volume 1.00 0.38 ml"},
+         {"waited for its pump", "no reading", "phase not reached"}},
+        {"a pump that never started, no standard",
+         "earlier-pump-never-started.xml",
+         true,
+         {"waited for its pump: no reading: Channel #2 SN #00012",
+          "no measurement failed its limits, the test failed for no reading"},
+         {"Channel #1 SN #00011, waited", "waited for its pump: no reading: Channel #1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = QString::fromUtf8(fileBytes(documents + QString::fromLatin1(c.file)));
+        ASSERT_FALSE(text.isEmpty()) << c.file;
+        if (c.withoutStandard) {
+            const QRegularExpression standard(QStringLiteral("<Standard .*</Standard>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+            ASSERT_TRUE(text.contains(standard));
+            text.remove(standard);
+        }
+        const QString base = QStringLiteral("waited-%1").arg(&c - cases);
+        const QString doc = dir.filePath(base + ".xml");
+        ASSERT_TRUE(orvex::test::writeFileBytes(doc, text.toUtf8()));
+        const QString pdf = dir.filePath(base + ".pdf");
+        const auto printed = runHostProgram({"print", doc, "-o", pdf});
+        ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+        const QStringList pages = orvex::test::pdfPageTexts(pdf);
+        ASSERT_FALSE(pages.isEmpty());
+        const QString head = pages.first().simplified();
+        const QString all = pages.join(QLatin1Char('\n')).simplified();
+        for (const QString& says : c.says)
+            EXPECT_TRUE(head.contains(says)) << says.toStdString() << "\n" << head.toStdString();
+        for (const QString& never : c.never)
+            EXPECT_FALSE(all.contains(never)) << never.toStdString() << "\n" << all.toStdString();
+        orvex::test::pdfPagesAsPng(pdf, orvex::test::screenshotDir("no-reading") + "/" +
+                                            QString::fromLatin1(c.name).replace(' ', '-'));
+    }
+}
+
 // A Dual Flow document of the form an earlier version stored, without the change of rate its
 // waveform keeps now: from a run of 20 mL/h for 0.2 mL, then 50 mL/h for 0.2 mL (the simulator
 // following the row) that passed, its "RateChange" taken out. Its measured secondary phase prints

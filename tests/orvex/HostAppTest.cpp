@@ -171,8 +171,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "--trigger 2:...: --channels gives no test channel 2"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "x:30"}, false,
                     "--trigger \"x:30\": \"x\" is no test channel (1 to 12) before \":\""},
+        // --trigger twice for the same channels: the seconds go into one, and another --trigger
+        // is for another test channel.
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "1:30", "--trigger", "1:60"}, false,
-                    "--trigger is given twice (\"1:30\", then \"1:60\"): give it once"},
+                    "--trigger is given twice for test channel 1 (\"1:30\", then \"1:60\"): join the seconds in "
+                    "one, --trigger 1:30,60; another --trigger is for another test channel"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=2", "--trigger", "20", "--trigger", "90"}, false,
+                    "--trigger is given twice (\"20\", then \"90\"): join the seconds in one, --trigger 20,90; "
+                    "another --trigger is for one test channel, --trigger CHANNEL:SECONDS,..."},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=2", "--trigger", "20", "--trigger", "2:90"}, true, ""},
+        // The document wherever it stands among the options; what is missing named with how it
+        // is written.
+        CommandCase{{"run", "--channels", "3:1=1", "flow.xml"}, true, ""},
+        CommandCase{{"run", "--ports", "3", "--channels", "3:1=1"}, false,
+                    "run needs a document: orvex run DOCUMENT --channels"},
+        CommandCase{{"print", "-o", "x.pdf", "flow.xml"}, true, ""},
+        CommandCase{{"print", "x.pdf", "flow.xml"}, false,
+                    "print takes one document, and \"x.pdf\" and \"flow.xml\" are two: the file to write is "
+                    "given with -o"},
+        CommandCase{{"save", "-o", "b.xml", "a.xml"}, true, ""},
+        CommandCase{{"save", "-o", "b.xml"}, false, "save needs a document: orvex save DOCUMENT -o DOCUMENT"},
+        CommandCase{{"new", "--type", "100"}, false, "new needs -o DOCUMENT, the document to write"},
+        CommandCase{{"new", "-o", "d.xml"}, false, "new needs --type (100, 200, 300 or 400)"},
+        CommandCase{{"new"}, false, "new needs --type (100, 200, 300 or 400) and -o DOCUMENT"},
+        CommandCase{{"new", "d.xml", "--type", "100"}, false,
+                    "new takes no document but the one it writes, given with -o: -o \"d.xml\""},
+        CommandCase{{"run", "d.xml"}, false, "run needs --channels COM:key=test channel,..."},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "1:30,30"}, false,
                     "--trigger \"1:30,30\": the demand at 30 s is given twice"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=0"}, false,
@@ -210,6 +234,10 @@ TEST(HostAppCommandLine, HelpIsAskedForInEveryUsualWay) {
         {{"run", "--help"}, "run"},
         {{"save", "--help"}, "save"},
         {{"print", "d.xml", "--help"}, "print"},
+        // "help" where the document stands, with no file of that name.
+        {{"run", "help"}, "run"},
+        {{"new", "help"}, "new"},
+        {{"print", "d.xml", "help"}, "print"},
         // The command's help wherever its --help stands, before the rest is checked.
         {{"run", "d.xml", "--ports", "x", "--help"}, "run"},
         {{kExisting, "--help"}, "window"},
@@ -249,6 +277,29 @@ TEST(HostAppCommandLine, RunTakesTheHandedInAnswers) {
     // Every channel takes the run's demands, a channel given its own takes those instead.
     EXPECT_EQ(c->triggersOf(1), (std::vector<int>{10, 40}));
     EXPECT_EQ(c->triggersOf(8), (std::vector<int>{5, 90}));
+}
+
+// The document of save, run and print is the one word that is no option and no option's value,
+// wherever it stands.
+TEST(HostAppCommandLine, TheDocumentStandsAnywhereAmongTheOptions) {
+    const struct {
+        QStringList arguments;
+        const char* document;
+        const char* output;
+    } cases[] = {
+        {{"run", "--ports", "3", "--channels", "3:1=1", "flow.xml"}, "flow.xml", ""},
+        {{"run", "--channels=3:1=1", "flow.xml", "--out", "o"}, "flow.xml", ""},
+        {{"print", "-o", "x.pdf", "flow.xml"}, "flow.xml", "x.pdf"},
+        {{"print", "flow.xml", "-o", "x.pdf"}, "flow.xml", "x.pdf"},
+        {{"save", "-o=b.xml", "a.xml"}, "a.xml", "b.xml"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const auto parsed = CommandLine::parse(c.arguments, error);
+        ASSERT_TRUE(parsed) << c.arguments.join(' ').toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(parsed->document, QLatin1String(c.document)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed->output, QLatin1String(c.output)) << c.arguments.join(' ').toStdString();
+    }
 }
 
 // Each --row in order is the next channel row; one --row is every row's.

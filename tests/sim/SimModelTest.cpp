@@ -488,6 +488,35 @@ TEST_F(ModelTest, AnInjectedEventMarksOnlyTheNextRecordOfThatChannel) {
     }
 }
 
+// An event sent to an idle channel is in the first record of its next test, also when a stop
+// came first (a run stops the channels it takes before it starts them); one left over from a
+// test that stopped is not.
+TEST_F(ModelTest, AnEventForAnIdleChannelMarksTheFirstRecordOfItsNextTest) {
+    options.configureSeconds = 0;
+    options.primeSeconds = 0;
+    make();
+    for (const bool leftOver : {false, true}) {
+        SCOPED_TRACE(leftOver ? "left over from a stopped test" : "sent while idle");
+        if (leftOver) {
+            send("[C1F,123456,Brenk,100]");
+            send("[C1F]");
+            runFor(2000);
+            model->channel(1).injectEvent('a');
+        } else {
+            model->channel(1).injectEvent('a');
+        }
+        send("[END,1]");
+        runFor(1000);
+        send("[C1F,123456,Brenk,100]");
+        send("[C1F]");
+        const auto records = parseRecords(runFor(2000));
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[0].event, leftOver ? LiveRecord::kNoEvent : 'a');
+        send("[END,1]");
+        runFor(1000);
+    }
+}
+
 TEST(LiveRecord, TextAndParseAgreeIncludingNegativePressures) {
     struct Case {
         LiveRecord record;

@@ -342,6 +342,9 @@ TEST_F(ResultFrame, JudgementPassesOverArchivedStores) {
     EXPECT_EQ(result->Status(), 0);
     result->ChannelStoreData(2)->setArchivedData(false);
     limits->failing = {"MAFR1"};
+    // The run's end: each channel at its volume (a volume a stop cut short is not judged).
+    for (int n = 1; n <= 2; ++n)
+        result->ChannelStoreData(n)->setVolumeReached(true);
     result->UpdateResult(element, standards, false, false);
     EXPECT_EQ(result->Status(), 2);
     // The end-of-run judgement passes what no standard fails, whatever a check said before.
@@ -714,6 +717,8 @@ TEST_F(ResultFrame, AChannelAnAlarmStoppedIsNoPassUntilTestedAgain) {
             }
         };
         feed(runs);
+        // The other channel runs to its volume.
+        other->setVolumeReached(true);
         result->MarkChannelAlarm(stopped, "1A", !c.airLock, c.airLock);
         const QString caption = row(stopped, "CHNAME1A")->DescriptionText();
         QStringList values;
@@ -764,6 +769,7 @@ TEST_F(ResultFrame, AChannelAnAlarmStoppedIsNoPassUntilTestedAgain) {
         // Tested again, to its end.
         result->ResetChannelResult(stopped);
         feed({runs[0]});
+        stopped->setVolumeReached(true);
         result->UpdateResult(element, standards, false, false);
         EXPECT_EQ(result->Status(), 1);
         EXPECT_EQ(row(stopped, "CHNAME1A")->Status(), 1);

@@ -321,6 +321,9 @@ TEST_F(Storage, ChannelsEndedOnAnAlarmOpenUnderTheirOwnNames) {
 // name and still failed; a re-test takes the mark off.
 TEST_F(Storage, ALostChannelIsNoPassAndStaysMarkedWhenReopened) {
     const auto result = flowRun();
+    // Both channels ran to their volume: a volume a stop cut short would not be judged.
+    for (const char* channel : {"CHNAME1", "CHNAME3"})
+        result->ReturnChannelDataFMKey(channel)->setVolumeReached(true);
     auto element = std::make_shared<orvex::BaseTestElement>();
     auto standards = std::make_shared<orvex::Standards>();
     result->UpdateResult(element, standards, false, false);
