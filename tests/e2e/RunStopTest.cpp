@@ -470,11 +470,12 @@ TEST_F(RunStop, ASignalStopsTheChannelsAndKeepsThePartialResultAborted) {
             const QString info = simulator().channelInfo(ports[0], n);
             EXPECT_EQ(store->WaveData()->Count() - 1, orvex::test::SimulatorFixture::recordsSent(info))
                 << n << ": " << info.toStdString();
-            // The values as they were measured, judged on the run's last tick.
+            // The values as they were measured. The volume the signal cut short is kept but not
+            // judged (status 0): its limit needs the run to finish, and the pump is not to blame.
             const auto volume = store->MeasurementData("VOL" + QString::number(n) + store->Name(), false);
             ASSERT_TRUE(volume) << n;
             EXPECT_GT(volume->Value().toDouble(), 0) << n;
-            EXPECT_EQ(volume->Status(), 1) << n;
+            EXPECT_EQ(volume->Status(), 0) << n;
         }
 
         // Shown: the result page holds the note.
