@@ -194,6 +194,15 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return table->item(row, column)->text() == text; }, 5000));
     }
 
+    // The lab's limits in the wrong order (High -30 below Low -25) on the percentage row of the
+    // limits page, which the window shows; the row, for what the test types next.
+    static int typeLimitsInTheWrongOrder(orvex::LimitView& view) {
+        const int row = percentRow(view);
+        typeLimit(view, row, orvex::LimitView::ColHigh, "-30");
+        typeLimit(view, row, orvex::LimitView::ColLow, "-25");
+        return row;
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<orvex::app::HostSetup> services;
     orvex::msgbox::MessageBoxRecorder boxes;
@@ -486,9 +495,7 @@ TEST_F(HostPages, LimitsInTheWrongOrderAreNamedWhenThePageIsLeft) {
     clickToolbar(*window, "limits");
     auto* view = pageOf<orvex::LimitView>(*window);
     ASSERT_TRUE(view);
-    const int row = percentRow(*view);
-    typeLimit(*view, row, orvex::LimitView::ColHigh, "-30");
-    typeLimit(*view, row, orvex::LimitView::ColLow, "-25");
+    const int row = typeLimitsInTheWrongOrder(*view);
     orvex::test::screenshot(*window, "e2e", "pages-limits-wrong-order");
     const int before = boxes.requests().size();
     clickToolbar(*window, "configuration");
@@ -521,9 +528,7 @@ TEST_F(HostPages, ARunThatItsLimitsForbidStartsNoTest) {
         clickToolbar(*window, "limits");
         auto* view = pageOf<orvex::LimitView>(*window);
         ASSERT_TRUE(view);
-        const int row = percentRow(*view);
-        typeLimit(*view, row, orvex::LimitView::ColHigh, "-30");
-        typeLimit(*view, row, orvex::LimitView::ColLow, "-25");
+        typeLimitsInTheWrongOrder(*view);
         const MainWindow::Page page = onTheLimitsPage ? MainWindow::Page::Limits : MainWindow::Page::Configuration;
         if (!onTheLimitsPage) clickToolbar(*window, "configuration");
         const int before = boxes.requests().size();
