@@ -26,18 +26,41 @@ function(orvex_sources var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
+# orvex_test_cost(name): the test's usual run time in seconds, from tests/test-times.txt, as its
+# CTest COST. CTest starts the longest tests first only when it knows their times, and a fresh
+# build tree has none of its own yet: a long test started last keeps the whole suite waiting for
+# it alone. A test the table lacks (a new one) costs nothing and starts last; after its first
+# run CTest keeps the times it measured. tests/update-test-times.sh writes the table from a
+# build tree's last full run.
+function(orvex_test_cost name)
+  get_property(loaded GLOBAL PROPERTY ORVEX_TEST_TIMES_LOADED)
+  if(NOT loaded)
+    set(table ${PROJECT_SOURCE_DIR}/tests/test-times.txt)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+    file(STRINGS ${table} lines REGEX "^[A-Za-z0-9_]+ +[0-9]+$")
+    foreach(line ${lines})
+      string(REGEX MATCH "^([A-Za-z0-9_]+) +([0-9]+)$" matched "${line}")
+      set_property(GLOBAL PROPERTY ORVEX_TEST_TIME_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    endforeach()
+    set_property(GLOBAL PROPERTY ORVEX_TEST_TIMES_LOADED TRUE)
+  endif()
+  get_property(seconds GLOBAL PROPERTY ORVEX_TEST_TIME_${name})
+  if(seconds)
+    set_tests_properties(${name} PROPERTIES COST ${seconds})
+  endif()
+endfunction()
+
 # orvex_add_test(NAME name LABEL module SOURCES ... LIBS ... [ENV var=value ...] [TIMEOUT s]
-#                [COST s] [SHARDS n])
-# One GoogleTest program registered as CTest tests carrying its module label. COST is the
-# program's usual run time in seconds: a fresh build tree has no timings of its own yet, and
-# CTest starts the costly programs first only when it knows them. SHARDS splits a long program
+#                [SHARDS n])
+# One GoogleTest program registered as CTest tests carrying its module label, each with its usual
+# run time from tests/test-times.txt (orvex_test_cost). SHARDS splits a long program
 # into n CTest tests (name_1 .. name_n), each running every n-th of its cases through
 # GoogleTest's own sharding, so the longest program no longer decides when the suite ends.
 # orvex_add_test(NAME name LABEL module PROGRAM other [FILTER pattern] [ENV ...])
 # The program of the test `other` run once more (under another locale, say) without compiling
 # its sources a second time; FILTER picks its cases by GoogleTest's filter.
 function(orvex_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;COST;SHARDS;PROGRAM;FILTER" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;SHARDS;PROGRAM;FILTER" "SOURCES;LIBS;ENV" ${ARGN})
   if(T_PROGRAM)
     set(program ${T_PROGRAM})
   else()
@@ -56,8 +79,7 @@ function(orvex_add_test)
   set(env "QT_QPA_PLATFORM=offscreen;ORVEX_BUILD_DIR=${CMAKE_BINARY_DIR};ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   # The same sanitizer suppressions as the run script's, so a test started by ctest alone (and
   # the programs it starts) is judged as the full run judges it.
-  list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
-  list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:suppressions=${CMAKE_SOURCE_DIR}/tests/asan.supp")
+  list(APPEND env ${ORVEX_TEST_SANITIZER_ENV})
   list(APPEND env ${T_ENV})
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     set(names ${T_NAME})
@@ -76,11 +98,7 @@ function(orvex_add_test)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "${test_env}")
-    if(T_COST)
-      list(LENGTH names count)
-      math(EXPR share "${T_COST} / ${count}")
-      set_tests_properties(${name} PROPERTIES COST ${share})
-    endif()
+    orvex_test_cost(${name})
     math(EXPR index "${index} + 1")
   endforeach()
 endfunction()
