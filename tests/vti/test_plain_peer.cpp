@@ -11,6 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <thread>
@@ -35,36 +41,122 @@ unsigned usableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The time the cores this process may use spent busy, and in all, in clock ticks since boot
+// (/proc/stat's line of each core).
+struct CoreTimes {
+    uint64_t busy = 0;
+    uint64_t total = 0;
+};
+
+CoreTimes usableCoreTimes() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const bool masked = ::sched_getaffinity(0, sizeof set, &set) == 0;
+    CoreTimes times;
+    std::ifstream stat("/proc/stat");
+    for (std::string line; std::getline(stat, line);) {
+        if (line.compare(0, 3, "cpu") != 0 || line.size() < 4 || !std::isdigit(static_cast<unsigned char>(line[3])))
+            continue;
+        std::istringstream fields(line.substr(3));
+        int core = 0;
+        fields >> core;
+        if (masked && (core < 0 || core >= CPU_SETSIZE || !CPU_ISSET(core, &set))) continue;
+        // user nice system idle iowait irq softirq steal
+        uint64_t value[8] = {};
+        for (uint64_t& v : value)
+            fields >> v;
+        const uint64_t all = value[0] + value[1] + value[2] + value[3] + value[4] + value[5] + value[6] + value[7];
+        times.total += all;
+        times.busy += all - value[3] - value[4];
+    }
+    return times;
+}
+
 // Every core this process may use kept busy while it lives: one spinner each, which inherits
-// the creating thread's affinity. A spinner rests a millisecond in every twenty, as busy
-// programs do: a loop that never sleeps can, on some kernels, keep a woken thread of the programs
-// under test off a core it shares for many seconds (the link server's bus thread sat runnable
-// for over 25 s on two cores), which tells nothing about the programs.
+// the creating thread's affinity. The load tops the machine up rather than piling onto it: twice
+// a second it reads how much of those cores other work took and lets as many spinners spin as
+// there are cores left idle, so that alone it fills the machine, and beside other tests, which
+// keep the cores busy already, it takes from them no time their own work needs. A spinner rests
+// a millisecond in every twenty, as busy programs do: a loop that never sleeps can, on some
+// kernels, keep a woken thread of the programs under test off a core it shares for many seconds
+// (the link server's bus thread sat runnable for over 25 s on two cores), which tells nothing
+// about the programs.
 class MachineLoad {
 public:
-    MachineLoad() {
-        const unsigned cores = usableCores();
-        for (unsigned i = 0; i < cores; ++i)
-            m_threads.emplace_back([this] {
+    MachineLoad() : m_cores(usableCores()), m_spun(m_cores) {
+        for (unsigned i = 0; i < m_cores; ++i)
+            m_threads.emplace_back([this, i] {
                 volatile uint64_t spin = 0;
                 while (!m_stop.load(std::memory_order_relaxed)) {
+                    if (i >= m_active.load(std::memory_order_relaxed)) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        continue;
+                    }
                     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
                     while (std::chrono::steady_clock::now() < until)
                         spin = spin + 1;
+                    m_spun[i].fetch_add(threadCpuNs(), std::memory_order_relaxed);
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             });
+        m_governor = std::thread([this] { govern(); });
     }
     ~MachineLoad() {
         m_stop = true;
+        m_governor.join();
         for (auto& t : m_threads)
             t.join();
     }
     std::size_t spinners() const { return m_threads.size(); }
+    // How many spin now.
+    unsigned active() const { return m_active.load(); }
 
 private:
+    // The CPU time the calling thread took since its last call, in nanoseconds.
+    static uint64_t threadCpuNs() {
+        thread_local uint64_t last = 0;
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        const uint64_t ns = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+        const uint64_t taken = ns - last;
+        last = ns;
+        return taken;
+    }
+    void govern() {
+        const double tickNs = 1e9 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+        CoreTimes before = usableCoreTimes();
+        uint64_t spunBefore = 0;
+        while (!m_stop) {
+            for (int i = 0; i < 10 && !m_stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const CoreTimes now = usableCoreTimes();
+            uint64_t spun = 0;
+            for (const auto& s : m_spun)
+                spun += s.load(std::memory_order_relaxed);
+            const double totalTicks = static_cast<double>(now.total - before.total);
+            if (totalTicks > 0) {
+                const double spinnerTicks = static_cast<double>(spun - spunBefore) / tickNs;
+                const double others =
+                    std::max(0.0, static_cast<double>(now.busy - before.busy) - spinnerTicks) / totalTicks;
+                // The cores other work left idle, rounded down but for a quarter of a core: a spinner
+                // that takes half a core from the programs under test would see them use less and
+                // stay for good.
+                const double idle = static_cast<double>(m_cores) * (1.0 - others);
+                m_active = static_cast<unsigned>(std::clamp(std::floor(idle + 0.25), 0.0, double(m_cores)));
+            }
+            before = now;
+            spunBefore = spun;
+        }
+    }
+
+    const unsigned m_cores;
     std::atomic<bool> m_stop{false};
+    // None spins until the first reading: spinners started at once would make the programs they
+    // share the cores with look idle.
+    std::atomic<unsigned> m_active{0};
+    std::vector<std::atomic<uint64_t>> m_spun;
     std::vector<std::thread> m_threads;
+    std::thread m_governor;
 };
 
 struct Outcome {
@@ -94,7 +186,8 @@ constexpr int kLoadedRounds = 5;
 
 // On a machine whose process may use fewer cores than it has (pinned, a CI runner's share), the
 // load is one spinner for each core it may use: a spinner for every core of the machine would
-// crowd the link server and the peer off the few cores they share with it, past their times.
+// crowd the link server and the peer off the few cores they share with it, past their times. A
+// core that other work keeps busy gets no spinner at work.
 TEST(MachineLoad, SpinsOnTheCoresTheProcessMayUseOnly) {
     cpu_set_t before;
     CPU_ZERO(&before);
@@ -109,6 +202,23 @@ TEST(MachineLoad, SpinsOnTheCoresTheProcessMayUseOnly) {
     {
         MachineLoad load;
         EXPECT_EQ(load.spinners(), 1u);
+    }
+    {
+        // Beside other work that keeps its core busy (here a thread of the test's own on the same
+        // core, where the machine's other tests only add to it), no spinner takes that work's time.
+        std::atomic<bool> stop{false};
+        std::thread work([&stop] {
+            volatile uint64_t n = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                n = n + 1;
+        });
+        {
+            MachineLoad load;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+            EXPECT_EQ(load.active(), 0u);
+        }
+        stop = true;
+        work.join();
     }
     ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
     MachineLoad all;
