@@ -20,7 +20,9 @@ PrivateLinkServer::PrivateLinkServer(double timeScale) {
     m_savedBusName = qgetenv("ORVEX_LINK_BUS_NAME");
     qputenv("ORVEX_LINK_BUS_NAME", m_busName.toUtf8());
     QStringList vars{QStringLiteral("ORVEX_TIME_SCALE=") + QString::number(timeScale, 'g', 10)};
-    for (const char* name : {"ORVEX_REGISTRY", "XDG_RUNTIME_DIR"})
+    // The sanitizers' settings too: the bus that starts the server has those of the whole run, and
+    // the server is judged as the test and its other programs are.
+    for (const char* name : {"ORVEX_REGISTRY", "XDG_RUNTIME_DIR", "ASAN_OPTIONS", "LSAN_OPTIONS"})
         if (qEnvironmentVariableIsSet(name))
             vars << QString::fromLatin1(name) + u'=' + qEnvironmentVariable(name);
     vars << QStringLiteral("ORVEX_LINK_BUS_NAME=") + m_busName;
