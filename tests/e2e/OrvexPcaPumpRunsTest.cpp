@@ -98,8 +98,12 @@ TEST_P(PcaRuns, BolusesAndLockoutAsDelivered) {
     const IssueRun& c = GetParam();
     startPump(c.pump + QStringList{"--noise", "0"}, c.scale);
     const auto ran = run(c.row, c.demands);
-    const std::string shown =
-        ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+    // The seconds in which the pump took the demands in, for a verdict the machine's load turned.
+    const QString taken =
+        simulator().channelInfo(comPorts().value(0), 1).section(QStringLiteral("demands="), 1).section(u' ', 0, 0);
+    const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n" +
+                              rows.keys().join(' ').toStdString() + "\n--- demands taken in at " +
+                              taken.toStdString();
     int listed = 0;
     while (findRow(rows, "MEB-V", 1, listed + 1))
         ++listed;
@@ -126,9 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         IssueRun{"SmallBolusesWithoutBasalFlow", {"--pca-basal-rate", "0", "--pca-bolus-volume", "0.05"},
                  "0#0#00:05#20#0.05#0#1#00:02:30", {"20", "50", "80", "110"}, 4, 0, 0.001, false},
         // 2 ml at 300 ml/h on 10 ml/h, pausing 3 s: the second demanded 28 s after the first
-        // ended passed a lockout of 00:30. It stops the channel, and is listed as under way.
+        // ended passed a lockout of 00:30. It stops the channel, and is listed as under way. Two
+        // seconds inside the lockout's end: at scale 20 a loaded machine's tick a tenth of a
+        // second late gave the demand outside it, where the pump rightly passed; at scale 5, as
+        // the other cases on a lockout's edge, the tick may come 0.4 s late.
         IssueRun{"StartInsideTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 2, 10, 1, true},
+                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 2, 10, 1, true, 5},
         IssueRun{"StartAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                  "0#10#00:30#50#2#0#1#00:02:30", {"20", "76"}, 2, 10 * 96.0 / 102, 0.1, false},
         // The total volume ends the channel about 2 s into its second bolus: it is listed under
