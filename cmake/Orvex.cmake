@@ -30,8 +30,8 @@ endfunction()
 # CTest COST. CTest starts the longest tests first only when it knows their times, and a fresh
 # build tree has none of its own yet: a long test started last keeps the whole suite waiting for
 # it alone. A test the table lacks (a new one) costs nothing and starts last; after its first
-# run CTest keeps the times it measured. tests/update-test-times.sh writes the table from a
-# build tree's last full run.
+# run CTest keeps the times it measured. tests/update-test-times.sh writes the table from the
+# output of a full run.
 function(orvex_test_cost name)
   get_property(loaded GLOBAL PROPERTY ORVEX_TEST_TIMES_LOADED)
   if(NOT loaded)
@@ -77,8 +77,8 @@ function(orvex_add_test)
     set(T_TIMEOUT 300)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen;ORVEX_BUILD_DIR=${CMAKE_BINARY_DIR};ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  # The same sanitizer suppressions as the run script's, so a test started by ctest alone (and
-  # the programs it starts) is judged as the full run judges it.
+  # The sanitizers' settings of every test (ORVEX_TEST_SANITIZER_ENV), so a test started by ctest
+  # alone (and the programs it starts) is judged as the full run judges it.
   list(APPEND env ${ORVEX_TEST_SANITIZER_ENV})
   list(APPEND env ${T_ENV})
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
