@@ -15,10 +15,13 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/live/LivePanelFactory.h"
+#include "plugin/live/XTempResultsFlow.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/VtiGlobals.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QPointer>
 #include <QTest>
@@ -227,6 +230,18 @@ bool ElementRunFixture::idle(OrvexQuelo4::FTestGuide& window) {
 
 bool ElementRunFixture::runOver(OrvexQuelo4::FTestGuide& window) {
     return idle(window) && buttonEnabled(window, orvex::XTgToolbar::Next);
+}
+
+OrvexQuelo4::XTempResultsFlow* ElementRunFixture::showOnPanel(OrvexQuelo4::FTestGuide& window, int testChannel) {
+    auto* panel = qobject_cast<OrvexQuelo4::XTempResultsFlow*>(window.livePanel(100));
+    if (!panel) return nullptr;
+    QComboBox* combo = panel->lblChnnelSelected();
+    const int i = combo->findText(QString::number(testChannel));
+    if (i < 0) return nullptr;
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+    QApplication::processEvents();
+    return panel;
 }
 
 std::shared_ptr<orvex::TestSetup>

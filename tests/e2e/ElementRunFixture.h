@@ -36,6 +36,7 @@ class ITestElement;
 namespace OrvexQuelo4 {
 class FTestGuide;
 class TestElementFrame;
+class XTempResultsFlow;
 } // namespace OrvexQuelo4
 
 // Texts in failure messages as texts.
@@ -106,6 +107,9 @@ public:
     static bool idle(OrvexQuelo4::FTestGuide& window);
     // Idle, and Next offered: the run is over.
     static bool runOver(OrvexQuelo4::FTestGuide& window);
+    // The Flow test's live panel showing test channel n, as the user picks it in its combo; none
+    // when the window shows no such panel or the combo lacks the channel.
+    static OrvexQuelo4::XTempResultsFlow* showOnPanel(OrvexQuelo4::FTestGuide& window, int testChannel);
 
 protected:
     ElementRunFixture();

@@ -86,18 +86,6 @@ protected:
         return e.vti() ? e.vti()->Channel(QString::number(testChannel), true) : nullptr;
     }
 
-    // The live panel of the Flow test, showing test channel n as the user picks it in its combo.
-    static XTempResultsFlow* showOnPanel(FTestGuide& w, int testChannel) {
-        auto* panel = qobject_cast<XTempResultsFlow*>(w.livePanel(100));
-        if (!panel) return nullptr;
-        QComboBox* combo = panel->lblChnnelSelected();
-        const int i = combo->findText(QString::number(testChannel));
-        if (i < 0) return nullptr;
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
-        QApplication::processEvents();
-        return panel;
-    }
     // The four-pane view opened from the toolbar: channel 2's column of its grid (in the pane
     // that shows it, listing channels 1, 2 and 1 again) after one tick of the grid; the view is
     // left again by its exit button. `firstColumn`: channel 1's column of that pane.

@@ -28,7 +28,6 @@
 #include "vti/dialogs/RunGrid.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
@@ -317,23 +316,6 @@ TEST_F(PartialStopWindow, TheStopWindowFollowsARunThatEndsByItself) {
         EXPECT_GE(value(*e, n, "VOL"), n - 0.1) << n;
     }
 }
-
-namespace {
-
-// The Flow live panel showing test channel n, as the user picks it in its combo.
-XTempResultsFlow* showOnPanel(FTestGuide& w, int testChannel) {
-    auto* panel = qobject_cast<XTempResultsFlow*>(w.livePanel(100));
-    if (!panel) return nullptr;
-    QComboBox* combo = panel->lblChnnelSelected();
-    const int i = combo->findText(QString::number(testChannel));
-    if (i < 0) return nullptr;
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
-    QApplication::processEvents();
-    return panel;
-}
-
-} // namespace
 
 // The user's Stop lands inside a collection pass (the click is run from the pass's own look at
 // the window's events) and the stop window is then left open: the run goes on meanwhile. Channel
