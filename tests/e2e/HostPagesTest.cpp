@@ -428,19 +428,8 @@ TEST_P(LimitsPage, AChangedLimitIsKeptWithTheDocument) {
     const QString caption = table->item(0, orvex::LimitView::ColCaption)->text();
 
     // A click on the cell opens its editor with the text selected; the typed text replaces
-    // it, Enter takes it.
-    const QRect cell = table->visualItemRect(table->item(0, orvex::LimitView::ColHigh));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()))
-        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_TRUE(editor) << "no cell editor";
-    editor->selectAll();
-    QTest::keyClicks(editor, c.high);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate hands the text over once the key event has returned.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return table->item(0, orvex::LimitView::ColHigh)->text() == c.high; }, 5000));
+    // it, Enter takes it (the delegate hands the text over once the key event has returned).
+    ASSERT_NO_FATAL_FAILURE(typeLimit(*view, 0, orvex::LimitView::ColHigh, c.high));
     EXPECT_EQ(table->item(0, orvex::LimitView::ColHigh)->text(), c.high);
     EXPECT_TRUE(window->isModified());
     orvex::test::screenshot(*window, "e2e", QStringLiteral("pages-limits-%1").arg(c.name));
