@@ -59,6 +59,12 @@ FStopTestChannels* stopWindow() {
     return qobject_cast<FStopTestChannels*>(QApplication::activeModalWidget());
 }
 
+// A script's step: the stop window is shown.
+bool stopWindowShown(FTestGuide&) {
+    const auto* s = stopWindow();
+    return s && s->isVisible();
+}
+
 class PartialStopWindow : public ElementRunFixture {
 protected:
     void SetUp() override {
@@ -145,10 +151,7 @@ TEST_F(PartialStopWindow, TheOtherChannelsRunToTheirOwnStopRules) {
             [](FTestGuide& w) { click(w, Toolbar::Stop); })
         .when(
             "the stop window",
-            [](FTestGuide&) {
-                auto* s = stopWindow();
-                return s && s->isVisible();
-            },
+            stopWindowShown,
             [&](FTestGuide&) {
                 FStopTestChannels* s = stopWindow();
                 stopWindowSeen = true;
@@ -247,10 +250,7 @@ TEST_F(PartialStopWindow, TheStopWindowFollowsARunThatEndsByItself) {
             [](FTestGuide& w) { click(w, Toolbar::Stop); })
         .when(
             "the stop window",
-            [](FTestGuide&) {
-                auto* s = stopWindow();
-                return s && s->isVisible();
-            },
+            stopWindowShown,
             [&](FTestGuide&) {
                 FStopTestChannels* s = stopWindow();
                 EXPECT_TRUE(clickChannel(*s->grid(), 2));
@@ -369,10 +369,7 @@ TEST_P(StopInsideAPass, LetsTheRunGoOnWhileTheWindowWaits) {
             })
         .when(
             "the stop window",
-            [](FTestGuide&) {
-                auto* s = stopWindow();
-                return s && s->isVisible();
-            },
+            stopWindowShown,
             [&](FTestGuide& w) {
                 offeredAtOpen = offeredChannels(*stopWindow()->grid(), false);
                 openedAt = elapsedOf(*e, 2);
@@ -522,10 +519,7 @@ TEST_F(PartialStopWindow, DISABLED_StopTimings) {
                     })
                 .when(
                     "the stop window",
-                    [](FTestGuide&) {
-                        auto* s = stopWindow();
-                        return s && s->isVisible();
-                    },
+                    stopWindowShown,
                     [&](FTestGuide&) {
                         FStopTestChannels* s = stopWindow();
                         clickChannel(*s->grid(), 1);
