@@ -7,6 +7,7 @@
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/result/LinkLosses.h"
 #include "vti/CChannelRun.h"
 
 #include <cmath>
@@ -191,6 +192,29 @@ void CResultDualFlow::primaryPhaseEnded(CChannelStore& store, const QString& suf
     if (seconds > 0)
         if (const auto m = store.MeasurementData(QStringLiteral("DPFR") + suffix, false))
             m->setValue(rt::format(volume / (seconds / 3600), QStringLiteral("###0.000")));
+}
+
+QString CResultDualFlow::NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
+    if (!OrvexQuelo4::LinkLosses::lostAny(store)) return QString();
+    const QString suffix = store.ChannelKey().mid(6);
+    const QString& key = m.Key();
+    const auto is = [&](const char* code) {
+        return key.size() == qsizetype(qstrlen(code)) + suffix.size() &&
+               key.startsWith(QLatin1String(code)) && key.endsWith(suffix);
+    };
+    // The first second of the secondary phase; none: the run is one phase.
+    const int32_t change = store.WaveData()->RateChangedAt();
+    const bool secondaryReached = change >= 0;
+    bool primary = is("DPFR") || is("DPVOL");
+    bool secondary = is("DSFR") || is("DSVOL");
+    // The overall error is that of the phase the channel is in.
+    if (is("OERR")) (secondaryReached ? secondary : primary) = true;
+    if (!primary && !secondary) return QString();
+    using OrvexQuelo4::LinkLosses;
+    if (!secondaryReached) return LinkLosses::notJudged(LinkLosses::within(store, 0, -1));
+    // A span that ends right before the change holds the change itself: both phases ran over it.
+    return LinkLosses::notJudged(primary ? LinkLosses::within(store, 0, change - 1)
+                                         : LinkLosses::within(store, change - 1, -1));
 }
 
 void CResultDualFlow::ResetChannelResult(const StorePtr& store) {

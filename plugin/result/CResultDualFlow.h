@@ -21,6 +21,12 @@ public:
     static float SumValueList(const QString& values);
     // Also forgets the phase change of the earlier attempt.
     void ResetChannelResult(const StorePtr& store) override;
+    // A phase whose seconds hold seconds the link lost is not judged (its flow, its volume, and
+    // the overall error while it is the phase the error is of): where its rate changed, and so
+    // where either phase ended, is read from the seconds' flow, and over lost seconds nobody saw
+    // it. The phases part where the waveform keeps the change of rate; without one the run is
+    // one phase.
+    QString NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const override;
 
 protected:
     // At the first record after the change: the primary phase's volume and mean rate from its end.

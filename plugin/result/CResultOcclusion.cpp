@@ -6,6 +6,7 @@
 #include "plugin/config/CConfigOcclusion.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/result/LinkLosses.h"
 #include "vti/CChannelRun.h"
 
 namespace rt = orvex::rt;
@@ -60,6 +61,16 @@ void CResultOcclusion::MarkChannelAlarm(const StorePtr& store, const QString& su
     if (!containsNoCase(header->DescriptionText(), kMark))
         header->setDescriptionText(header->DescriptionText() + kMark);
     pushCaption(*header);
+}
+
+QString CResultOcclusion::NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
+    using OrvexQuelo4::LinkLosses;
+    if (!LinkLosses::lostAny(store)) return QString();
+    const QString suffix = store.ChannelKey().mid(6);
+    for (const char* code : {"PKPR", "TIMPEAK"})
+        if (m.Key() == QLatin1String(code) + suffix)
+            return LinkLosses::notJudged(LinkLosses::within(store, 0, -1));
+    return QString();
 }
 
 void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,

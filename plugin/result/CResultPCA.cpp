@@ -7,13 +7,17 @@
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/result/LinkLosses.h"
 #include "vti/CChannelRun.h"
+#include "vti/decode/ChannelHistory.h"
+#include "vti/decode/RecordGaps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace rt = orvex::rt;
+using OrvexQuelo4::LinkLosses;
 using OrvexQuelo4::MUtils::PercentTextToDouble;
 using OrvexQuelo4::MUtils::TimeStringToSeconds;
 using OrvexQuelo4::MUtils::translated;
@@ -254,8 +258,8 @@ QString CResultPCA::TextInsteadOfValue(const CChannelStore& store, const CMeasur
     const QString suffix = store.ChannelKey().mid(6);
     bool average = false;
     for (const char* code : {"MEBD", "MEBAVFR", "MEBV"})
-        if (key.size() == qsizetype(std::strlen(code)) + suffix.size() && key.startsWith(QLatin1String(code)) &&
-            key.endsWith(suffix))
+        if (key.size() == qsizetype(std::strlen(code)) + suffix.size() &&
+            key.startsWith(QLatin1String(code)) && key.endsWith(suffix))
             average = true;
     if (!average) return text;
     bool listed = false;
@@ -369,8 +373,126 @@ const CResultPCA::BolusList& CResultPCA::bolusList(const QString& suffix, QStrin
     return *known;
 }
 
-void CResultPCA::storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix,
-                            const QString& data) {
+double CResultPCA::LostAtLink::excludedVolume() const {
+    double volume = 0;
+    for (const Gap& gap : gaps)
+        if (gap.excluded) volume += gap.volume;
+    return volume;
+}
+
+double CResultPCA::LostAtLink::excludedSeconds() const {
+    double seconds = 0;
+    for (const Gap& gap : gaps)
+        if (gap.excluded) seconds += gap.seconds;
+    return seconds;
+}
+
+CResultPCA::LostAtLink* CResultPCA::lostAtLink(const QString& suffix) const {
+    if (!m_lostAny) return nullptr;
+    const auto found = m_lost.find(suffix);
+    return found == m_lost.end() ? nullptr : &found.value();
+}
+
+void CResultPCA::lostSeconds(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                             const LostSpans& spans) {
+    LostAtLink& lost = m_lost[suffix];
+    m_lostAny = true;
+    // The record stored last is the one before the seconds lost: a bolus under way there runs
+    // over them (its volume and duration reach from before them to after them).
+    const QString underWay = store.BolusUnderWay();
+    lost.starts = static_cast<qint64>(rt::leadingNumber(store.BolusData().section(QLatin1Char('|'), 0, 0)));
+    const vti::ChannelHistory& history = run.history();
+    for (const auto& span : spans) {
+        if (!underWay.isEmpty()) {
+            lost.crossed[static_cast<qint64>(rt::leadingNumber(underWay.section(QLatin1Char('@'), 0, 0)))]
+                .push_back(span);
+            continue;
+        }
+        // In basal time: the analyzer's volume from the record before the span to the record
+        // after it is left out of the basal rate with its time. The channel's history holds both
+        // records (the batch that follows the span is decoded before it is stored).
+        int64_t low = 0, high = history.highest();
+        if (high < 1) continue;
+        // The last sample whose second comes before the span.
+        while (low < high) {
+            const int64_t mid = (low + high + 1) / 2;
+            if (vti::RecordGaps::secondOf(history.time(mid)) < span.first)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        if (low + 1 > history.highest()) continue;
+        LostAtLink::Gap gap;
+        gap.span = span;
+        gap.before = static_cast<double>(history.time(low)) / 256;
+        gap.volume = static_cast<double>(history.volume(low + 1) - history.volume(low)) / 10000;
+        gap.seconds = static_cast<double>(history.time(low + 1) - history.time(low)) / 256;
+        lost.gaps.push_back(gap);
+    }
+}
+
+void CResultPCA::bolusOverAGap(LostAtLink& lost, const CChannelStore& store) const {
+    const auto starts =
+        static_cast<qint64>(rt::leadingNumber(store.BolusData().section(QLatin1Char('|'), 0, 0)));
+    if (starts > lost.starts && !lost.gaps.empty()) {
+        // The walk finds a bolus's rise a record or two after it began, here after the gap.
+        LostAtLink::Gap& gap = lost.gaps.back();
+        const double start = store.BolusStartSeconds();
+        if (gap.excluded && start >= 0 && start <= gap.before + 1e-6) {
+            gap.excluded = false;
+            lost.crossed[starts].push_back(gap.span);
+        }
+    }
+    lost.starts = starts;
+}
+
+void CResultPCA::markCrossedBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
+                                  bool completed) const {
+    LostAtLink* lost = lostAtLink(suffix);
+    if (!lost) return;
+    const QString n = entry.value(0);
+    const auto crossed = lost->crossed.constFind(static_cast<qint64>(rt::leadingNumber(n)));
+    if (crossed == lost->crossed.constEnd()) return;
+    const auto header = store.MeasurementData(QStringLiteral("MEBN") + suffix + n, false);
+    if (!header) return;
+    header->setValue(orvex::Variant(LinkLosses::notJudged(*crossed)));
+    if (!completed) return;
+    ++lost->crossedCount;
+    lost->crossedVolume = rt::toSingle(lost->crossedVolume + rt::parseNumber(entry.value(1)));
+    lost->crossedDuration = rt::toSingle(lost->crossedDuration + rt::parseNumber(entry.value(2)));
+    lost->crossedRate = rt::toSingle(lost->crossedRate + rt::parseNumber(entry.value(3)));
+}
+
+QString CResultPCA::NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
+    if (!LinkLosses::lostAny(store)) return QString();
+    const QString suffix = store.ChannelKey().mid(6);
+    const QString& key = m.Key();
+    // The basal rate and the averages: left without a value when no measured second or no
+    // bolus clear of the lost seconds was left to give one.
+    for (const char* code : {"MEBFR", "MEBD", "MEBAVFR", "MEBV"})
+        if (key.size() == qsizetype(std::strlen(code)) + suffix.size() &&
+            key.startsWith(QLatin1String(code)) && key.endsWith(suffix))
+            return m.StoredValue().toString().trimmed().isEmpty()
+                       ? LinkLosses::notJudged(LinkLosses::within(store, 0, -1))
+                       : QString();
+    // A bolus's block: its header keeps why, and its figures say they are not judged.
+    for (const char* code : {"MEBN", "MEB-D", "MEB-AVFR", "MEB-V"}) {
+        const qsizetype head = qsizetype(std::strlen(code)) + suffix.size();
+        if (key.size() <= head || !key.startsWith(QLatin1String(code)) ||
+            QStringView(key).sliced(head - suffix.size(), suffix.size()) != suffix)
+            continue;
+        const QStringView number = QStringView(key).sliced(head);
+        if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); })) continue;
+        const auto header = store.MeasurementData(QStringLiteral("MEBN") + suffix + number.toString(), false);
+        const QString why = header ? header->StoredValue().toString() : QString();
+        if (!why.startsWith(QLatin1String(kNotJudged))) return QString();
+        return std::strcmp(code, "MEBN") == 0 ? why : QString::fromLatin1(kNotJudged);
+    }
+    return QString();
+}
+
+void CResultPCA::storeRecords(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                              const QString& data) {
     const QByteArray w = where("StoreValues");
     for (qsizetype from = 0;;) {
         const std::shared_ptr<BolusList> known = m_bolusLists.value(suffix);
@@ -415,6 +537,8 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     bolusParts[0] = bolusText.first(known + bolusParts[0].size());
     orvex::step(kPcaStore,
                 [&] { bolusCounters(run, store, bolusParts, recordSeconds(f), bolusStartSeconds(f)); });
+    LostAtLink* lost = lostAtLink(suffix);
+    if (lost) orvex::step(kPcaStore, [&] { bolusOverAGap(*lost, store); });
     // A text without its counters is no bolus text: its list adds no block either.
     const QStringView list = bolusParts.size() < 3 ? QStringView() : bolusParts[0];
     orvex::step(kPcaStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
@@ -441,6 +565,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
             addBolusBlock(store, suffix, newest, QStringLiteral("MEB-V") + suffix + QString::number(m - 1));
         }
         m_listedLists[suffix] = boluses.text;
+        if (lost) markCrossedBlock(store, suffix, newest, true);
     });
 
     orvex::step(kPcaStore, [&] {
@@ -465,17 +590,29 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     // are the analyzer's: its unrounded volume and the time of its last sample, not the texts
     // rounded to 0.01 ml and to the second (boluses of 1.234 ml without basal flow read 0.03
     // ml/h from "2.47" less 2.468).
+    // Seconds the link lost in basal time are left out with the volume the analyzer counted over
+    // them: what the pump did in them nobody saw (a bolus among them read as basal flow). Those
+    // inside a bolus are the bolus's already. A channel with no measured basal second left has
+    // no basal rate: the row says why in its place.
     auto basal = [&](double bolusVolume, double bolusSeconds) {
         const auto m = total("MEBFR");
         if (!m) return;
         const bool exactVolume = f.has(F::ExactVolume) && !f[F::ExactVolume].isEmpty();
         const double volume = rt::parseNumber(exactVolume ? f[F::ExactVolume] : f[F::Volume]);
         const double elapsed = recordSeconds(f);
-        const double seconds = elapsed - bolusSeconds - underWaySeconds(store);
+        const double seconds =
+            elapsed - bolusSeconds - underWaySeconds(store) - (lost ? lost->excludedSeconds() : 0);
+        if (seconds <= 0 && lost) {
+            m->setValue(orvex::Variant());
+            return;
+        }
         if (seconds <= 0) orvex::raise(orvex::err::DivisionByZero);
         // In the analyzer's units (1/10000 ml): what the boluses did not deliver, free of the
         // sums' binary fractions.
-        double basalVolume = std::round((volume - bolusVolume - underWayVolume(store)) * 10000) / 10000;
+        double basalVolume =
+            std::round((volume - bolusVolume - underWayVolume(store) - (lost ? lost->excludedVolume() : 0)) *
+                       10000) /
+            10000;
         if (basalVolume < 0) basalVolume = 0;
         m->setValue(orvex::Variant(basalVolume / seconds * 3600));
     };
@@ -484,17 +621,33 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
         orvex::step(kPcaStore, [&] {
             // A list with an entry that gives no numbers gives no means.
             if (!boluses.summed) orvex::raise(orvex::err::TypeMismatch);
-            const float duration = boluses.duration, rate = boluses.rate, volume = boluses.volume;
-            const float n = static_cast<float>(count);
-            const float meanRate = rate / n;
+            float duration = boluses.duration, rate = boluses.rate, volume = boluses.volume;
+            float n = static_cast<float>(count);
+            // A bolus over lost seconds takes no part in the averages. Its seconds and volume
+            // stay out of the basal flow: they are no basal flow either.
+            if (lost && lost->crossedCount > 0) {
+                duration = rt::toSingle(duration - lost->crossedDuration);
+                rate = rt::toSingle(rate - lost->crossedRate);
+                volume = rt::toSingle(volume - lost->crossedVolume);
+                n = static_cast<float>(count - lost->crossedCount);
+            }
+            const float meanRate = n > 0 ? rate / n : 0;
             if (!f[F::AverageRate].isEmpty())
                 orvex::step(kPcaStore, [&] {
-                    if (meanRate == 0) {
+                    // The analyzer's average rate takes in the seconds the link lost.
+                    if (meanRate == 0 && !lost) {
                         if (const auto m = total("MEBFR")) m->setValue(orvex::Variant(f[F::AverageRate]));
                         return;
                     }
                     basal(boluses.exactVolume, boluses.exactDuration);
                 });
+            if (n <= 0) {
+                // Every bolus listed ran over lost seconds: no average to judge, and the rows say
+                // why.
+                for (const char* code : {"MEBD", "MEBAVFR", "MEBV"})
+                    if (const auto m = total(code)) m->setValue(orvex::Variant());
+                return;
+            }
             if (!f[F::InstantRate].isEmpty())
                 if (const auto m = total("MEBD")) m->setValue(orvex::Variant(duration / n));
             if (const auto m = total("MEBAVFR")) m->setValue(orvex::Variant(meanRate));
@@ -503,7 +656,7 @@ void CResultPCA::storeFields(CChannelRun& run, CChannelStore& store, const QStri
     } else {
         // Before the first bolus ends the analyzer's average rate stands for the basal flow, unless
         // a bolus is under way.
-        if (!f[F::AverageRate].isEmpty() && !store.BolusUnderWay().isEmpty())
+        if (!f[F::AverageRate].isEmpty() && (!store.BolusUnderWay().isEmpty() || lost))
             orvex::step(kPcaStore, [&] { basal(0, 0); });
         orvex::step(kPcaStore, [&] {
             if (!f[F::InstantRate].isEmpty())
@@ -536,6 +689,7 @@ bool CResultPCA::CloseBolusUnderWay(const StorePtr& store) {
         // completed), and beside them an unmarked bolus of 50 sec would read as a contradiction.
         addBolusBlock(*store, suffix, entry, rows.Contains(before) ? before : QStringLiteral("MEBV") + suffix,
                       QLatin1Char(' ') + translated(kUnderWayMark));
+        markCrossedBlock(*store, suffix, entry, false);
         if (rows.Contains(QStringLiteral("MEBN") + suffix))
             rows.Item(QStringLiteral("MEBN") + suffix)->setValue(orvex::Variant(QString()));
         listed = true;
@@ -571,6 +725,8 @@ void CResultPCA::afterReset(CChannelStore& store) {
         rows.Remove(rows.Count());
     }
     m_listedLists.remove(store.ChannelKey().mid(6));
+    // The re-test's waveforms start without lost seconds; so do its boluses.
+    m_lost.remove(store.ChannelKey().mid(6));
     store.setBolusData(QString());
     store.setBolusDetectedInLockout(false);
     store.setBolusRaisingEdgeDetected(false);

@@ -34,12 +34,23 @@ public:
     bool AnyTextInsteadOfValue(const CChannelStore& store) const override;
     static constexpr const char* kNoBolus = "no bolus";
     static constexpr const char* kNoBolusEnded = "no bolus ended";
+    // A bolus whose seconds straddle seconds the link lost: its block's "Bolus # n" row says so in
+    // its value ("not judged: records from ... were lost at the link", kept with the result), and
+    // its duration, rate and volume say kNotJudged and are left out of the bolus averages. The
+    // averages without a bolus left, and a basal rate without a measured second left, say why
+    // too. See NotJudgedOverLostSeconds.
+    QString NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const override;
+    static constexpr const char* kNotJudged = "not judged";
 
 protected:
     void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;
     // Reads the batch record by record without a search through a bolus list read before.
-    void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix,
-                    const QString& data) override;
+    void storeRecords(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                      const QString& data) override;
+    // Seconds the link lost: a bolus under way at the record before them is taken over them;
+    // otherwise they fell in basal time, and their flow is left out of the basal rate.
+    void lostSeconds(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                     const LostSpans& spans) override;
     void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
                      orvex::LiveRecordFields& fields) override;
     // Removes the bolus rows (and a final "BolusLock" row) and clears the bolus bookkeeping.
@@ -92,8 +103,48 @@ private:
     void addBolusBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
                        const QString& anchorKey, const QString& mark = QString()) const;
 
+    // What a channel's run lost at the link, for its boluses and its basal rate.
+    struct LostAtLink {
+        // A span of lost seconds in basal time: the volume (ml) and seconds from the record
+        // before it to the one after it, left out of the basal rate; `before` is the time of the
+        // record before it.
+        struct Gap {
+            std::pair<int32_t, int32_t> span;
+            double before = 0;
+            double volume = 0;
+            double seconds = 0;
+            bool excluded = true;
+        };
+        std::vector<Gap> gaps;
+        // The boluses whose seconds straddle lost seconds, by bolus number, with those spans.
+        QHash<qint64, LostSpans> crossed;
+        // The sums of the crossed boluses listed, kept out of the averages.
+        qsizetype crossedCount = 0;
+        float crossedDuration = 0;
+        float crossedRate = 0;
+        float crossedVolume = 0;
+        // The bolus starts the channel had counted at the last record stored.
+        qint64 starts = 0;
+        // The flow of the gaps left out of the basal rate.
+        double excludedVolume() const;
+        double excludedSeconds() const;
+    };
+    // The channel's losses, none when it lost nothing (the usual case costs one flag).
+    LostAtLink* lostAtLink(const QString& suffix) const;
+    // After a record's counters: a bolus counted since the last record whose start lies before
+    // the last gap in basal time began before the gap and runs over it: the gap is its own
+    // (its volume and time are the bolus's, not basal flow) and the bolus is taken over it.
+    void bolusOverAGap(LostAtLink& lost, const CChannelStore& store) const;
+    // After a bolus's block was added: when the bolus crossed lost seconds, the block's header
+    // says so, and the figures of a `completed` one leave the averages.
+    void markCrossedBlock(CChannelStore& store, const QString& suffix, const QStringList& entry,
+                          bool completed) const;
+
     // The latest list read per channel suffix.
     mutable QHash<QString, std::shared_ptr<BolusList>> m_bolusLists;
+    // Per channel suffix, what its run lost at the link; `m_lostAny` says whether any did.
+    mutable QHash<QString, LostAtLink> m_lost;
+    bool m_lostAny = false;
     // Per channel suffix, the list whose values the channel's bolus rows were last written from.
     mutable QHash<QString, QString> m_listedLists;
 };

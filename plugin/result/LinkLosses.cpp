@@ -11,10 +11,43 @@
 
 namespace OrvexQuelo4 {
 
-void LinkLosses::mark(CChannelRun& run, const CChannelStore& store) {
-    for (const auto& span : run.takeLostSpans())
+std::vector<std::pair<int32_t, int32_t>> LinkLosses::mark(CChannelRun& run, const CChannelStore& store) {
+    std::vector<std::pair<int32_t, int32_t>> marked;
+    for (const auto& span : run.takeLostSpans()) {
         for (const auto& wave : {store.WaveData(), store.AVGWaveData()})
             if (wave) wave->MarkUnmeasured(span.from, span.to);
+        marked.emplace_back(span.from, span.to);
+    }
+    return marked;
+}
+
+namespace {
+// "records from 00:25:12 to 00:37:40 were lost at the link", each further span "... and from ...
+// to ...".
+QString spansLost(const LinkLosses::Spans& spans) {
+    QStringList texts;
+    for (const auto& [from, to] : spans)
+        texts << QStringLiteral("from %1 to %2").arg(SecondsToTimeString(from), SecondsToTimeString(to));
+    return QStringLiteral("records ") + texts.join(QStringLiteral(" and ")) +
+           QStringLiteral(" were lost at the link");
+}
+} // namespace
+
+bool LinkLosses::lostAny(const CChannelStore& store) {
+    return store.WaveData() && !store.WaveData()->Unmeasured().empty();
+}
+
+LinkLosses::Spans LinkLosses::within(const CChannelStore& store, int32_t from, int32_t to) {
+    Spans found;
+    if (!store.WaveData()) return found;
+    for (const auto& span : store.WaveData()->Unmeasured())
+        if (span.second >= from && (to < 0 || span.first <= to)) found.push_back(span);
+    return found;
+}
+
+QString LinkLosses::notJudged(const Spans& spans) {
+    if (spans.empty()) return QString();
+    return QStringLiteral("not judged: ") + spansLost(spans);
 }
 
 QString LinkLosses::note(const CChannelStore& store) {
@@ -22,9 +55,6 @@ QString LinkLosses::note(const CChannelStore& store) {
     // marked alike.
     const auto& wave = store.WaveData();
     if (!wave || wave->Unmeasured().empty()) return QString();
-    QStringList spans;
-    for (const auto& [from, to] : wave->Unmeasured())
-        spans << QStringLiteral("from %1 to %2").arg(SecondsToTimeString(from), SecondsToTimeString(to));
     QString caption;
     if (const auto header = ChannelMarks::header(store)) {
         caption = MUtils::translated(header->DescriptionText());
@@ -32,8 +62,7 @@ QString LinkLosses::note(const CChannelStore& store) {
             caption.remove(QLatin1String(mark), Qt::CaseInsensitive);
         caption = caption.trimmed();
     }
-    const QString line =
-        QStringLiteral("records ") + spans.join(QStringLiteral(" and ")) + QStringLiteral(" were lost at the link");
+    const QString line = spansLost(wave->Unmeasured());
     return caption.isEmpty() ? line : caption + QStringLiteral(": ") + line;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 class CChannelRun;
 class CChannelStore;
@@ -18,13 +21,23 @@ class ResultFrame;
 class LinkLosses {
 public:
     // Marks the spans the run lost since the last batch in the store's waveforms, before the
-    // batch's records are stored.
-    static void mark(CChannelRun& run, const CChannelStore& store);
+    // batch's records are stored; the spans marked (elapsed seconds, both ends included).
+    static std::vector<std::pair<int32_t, int32_t>> mark(CChannelRun& run, const CChannelStore& store);
     // "<caption>: records from 00:25:12 to 00:37:40 were lost at the link" (each span of the
     // channel, "... and from ... to ..."); empty for a channel that lost none.
     static QString note(const CChannelStore& store);
     // The note of each such channel of the result's stores that are not archived, in order.
     static QStringList notes(const ResultFrame& result);
+    // Whether the store's channel lost any seconds (its waveform keeps them).
+    static bool lostAny(const CChannelStore& store);
+    using Spans = std::vector<std::pair<int32_t, int32_t>>;
+    // The spans of the store's waveform that lie within the seconds from..to (both included; to
+    // < 0: to the end).
+    static Spans within(const CChannelStore& store, int32_t from, int32_t to);
+    // "not judged: records from 00:00:35 to 00:10:03 were lost at the link" ("... and from ...
+    // to ..." for each further span): what a row says in its value's place when its figure
+    // would be taken over those seconds; empty for no spans.
+    static QString notJudged(const Spans& spans);
 };
 
 } // namespace OrvexQuelo4

@@ -410,11 +410,12 @@ bool ResultFrame::ValueWithoutReading(const CChannelStore& store, const CMeasure
 }
 
 QString ResultFrame::TextInsteadOfValue(const CChannelStore& store, const CMeasurement& m) const {
-    return ValueWithoutReading(store, m) ? QString::fromLatin1(kNoReading) : QString();
+    if (ValueWithoutReading(store, m)) return QString::fromLatin1(kNoReading);
+    return NotJudgedOverLostSeconds(store, m);
 }
 
 bool ResultFrame::AnyTextInsteadOfValue(const CChannelStore& store) const {
-    return ChannelWithoutReading(store) || PhaseWithoutReading(store);
+    return ChannelWithoutReading(store) || PhaseWithoutReading(store) || LinkLosses::lostAny(store);
 }
 
 bool ResultFrame::failLostChannels() {
@@ -482,11 +483,21 @@ void ResultFrame::storeUpdatedRuns() {
     }
 }
 
-void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data) {
-    const QByteArray w = where("StoreValues");
+void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                             const QString& data) {
     // Seconds the link lost before records of this batch: marked before those records go in,
-    // so that the seconds the waveforms fill are never taken for measured ones.
-    orvex::step(w.constData(), [&] { LinkLosses::mark(run, store); });
+    // so that the seconds the waveforms fill are never taken for measured ones, and told to the
+    // test type, whose figures over a span of time must not take them in either.
+    const QByteArray w = where("StoreValues");
+    LostSpans spans;
+    orvex::step(w.constData(), [&] { spans = LinkLosses::mark(run, store); });
+    if (!spans.empty()) orvex::step(w.constData(), [&] { lostSeconds(run, store, suffix, spans); });
+    storeRecords(run, store, suffix, data);
+}
+
+void ResultFrame::storeRecords(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                               const QString& data) {
+    const QByteArray w = where("StoreValues");
     const QStringList pieces = data.split(QLatin1Char(';'));
     const qsizetype records = pieces.size() == 1 ? 1 : pieces.size() - 1;
     for (qsizetype r = 0; r < records; ++r) {

@@ -135,6 +135,19 @@ public:
     // Whether any row of the store may show a text in its value's place: a quick look, so that a
     // view's tick goes through the rows of only such a store.
     virtual bool AnyTextInsteadOfValue(const CChannelStore& store) const;
+    // Why the row's figure is not judged, empty where it is: the figure would be taken over
+    // seconds the link lost (LinkLosses), and what the analyzer did in them nobody saw. The text
+    // ("not judged: records from 00:00:35 to 00:10:03 were lost at the link") stands in the
+    // value's place in the grid and the report. Each test type says which of its figures run
+    // over such seconds (a PCA bolus across them, a Dual Flow phase, an occlusion's peak); a Flow
+    // run's figures stand (its extremes leave out the reading over the gap, and its trumpet
+    // curve takes no window over it). Read from what a stored result keeps too; never a caption
+    // row, and none for a result stored without the seconds.
+    virtual QString NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
+        (void)store;
+        (void)m;
+        return QString();
+    }
 
     // ------------------------------------------------------------ live data
     // The tick's intake: every channel run with fresh records, record by record, into its own
@@ -254,14 +267,28 @@ protected:
     // The unit text of a row of the set at run start (Occlusion: the current pressure unit).
     virtual QString runUnit(const Row& row) const { return QString::fromLatin1(row.unit); }
     // Every channel run of the access object with records not stored yet, each batch into its
-    // channel's store.
+    // channel's store (storeBatch).
     void storeUpdatedRuns();
-    // Work on a batch of the channel run's records ("record;record;...": the text after the last
-    // ";" is no record yet, a batch without ";" is one record), record by record in its store.
-    virtual void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data);
+    // The test type's own work on a batch of the channel run's records ("record;record;...": the
+    // text after the last ";" is no record yet, a batch without ";" is one record), after the
+    // frame's shared step (storeBatch): record by record (storeRecord) unless the type reads a
+    // batch its own way.
+    virtual void storeRecords(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                              const QString& data);
     // Work on one record of the channel run in its store.
     virtual void storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
                              orvex::LiveRecordFields& fields) = 0;
+    // The seconds the link lost before the batch's records (elapsed seconds, both ends included),
+    // told once they are marked in the store's waveforms and before those records are stored: a
+    // test type whose figures run over a span of time (a PCA bolus, the basal flow) takes note.
+    using LostSpans = std::vector<std::pair<int32_t, int32_t>>;
+    virtual void lostSeconds(CChannelRun& run, CChannelStore& store, const QString& suffix,
+                             const LostSpans& spans) {
+        (void)run;
+        (void)store;
+        (void)suffix;
+        (void)spans;
+    }
     // After the store's buffers were restarted by a reset (PCA removes its bolus rows first).
     virtual void afterReset(CChannelStore& store) { (void)store; }
     // Which marks the class puts on a header row; the reset removes them.
@@ -319,6 +346,12 @@ protected:
     QStringList m_selectedChSNs;
 
 private:
+    // A batch of the channel run's records into its store. Not virtual: the step every test type
+    // needs comes first whatever the type does with the records (the seconds the link lost are
+    // marked in the waveforms and told to the type, so that no figure is taken over them), and
+    // then the type's own work (storeRecords).
+    void storeBatch(CChannelRun& run, CChannelStore& store, const QString& suffix, const QString& data);
+
     // What the last check judged, to go on from.
     ResultJudge m_judge;
     // The trace name of IResultData_Measurement, made once: a view asks for every measurement.

@@ -1,6 +1,7 @@
 #include "plugin/result/ResultJudge.h"
 
 #include "common/Guard.h"
+#include "graph/data/CDynamicArray.h"
 #include "host/HostErrorCodes.h"
 #include "host/ILimitData.h"
 #include "host/IStandards.h"
@@ -8,10 +9,12 @@
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/foundation/MeasurementChanges.h"
 #include "plugin/result/AlarmStops.h"
+#include "plugin/result/LinkLosses.h"
 #include "plugin/result/ResultFrame.h"
 #include "plugin/result/StoreChanges.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace OrvexQuelo4 {
 
@@ -77,6 +80,19 @@ std::set<std::pair<const CChannelStore*, bool>> ResultJudge::unreadChannels(cons
     return unread;
 }
 
+size_t ResultJudge::lostSpans(const ResultFrame& result) {
+    size_t spans = 0;
+    for (const ResultFrame::StorePtr& store : result.m_stores)
+        if (store && !store->ArchivedData() && store->WaveData())
+            spans += store->WaveData()->Unmeasured().size();
+    return spans;
+}
+
+bool ResultJudge::overLostSeconds(const ResultFrame& result, const CChannelStore& store,
+                                  const CMeasurement& m, bool lost) {
+    return lost && !result.NotJudgedOverLostSeconds(store, m).isEmpty();
+}
+
 void ResultJudge::judge(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,
                         const std::shared_ptr<orvex::IStandards>& standards, Judgement how, const char* at) {
     // Without standards a check judges nothing against limits, but a bolus given in the lockout
@@ -97,10 +113,36 @@ bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex:
         return false;
     // A channel's first reading (or a phase's) makes every value of it one to judge, changed or not.
     if (unreadChannels(result) != m_last.unread) return false;
+    // So do seconds the link lost: a figure that did not change may now run over them.
+    if (lostSpans(result) != m_last.lostSpans) return false;
     StoreChanges::Found changed;
     if (!StoreChanges(result.m_stores).since(m_last.stamp, m_last.shape, changed)) return false;
+    // The stores whose channels lost seconds, with the result's indexes of their measurements
+    // (the stores that are not archived, in order, as the changes count them).
+    struct Lost {
+        long first;
+        long last;
+        const CChannelStore* store;
+    };
+    std::vector<Lost> lost;
+    if (m_last.lostSpans > 0) {
+        long before = 0;
+        for (const ResultFrame::StorePtr& store : result.m_stores) {
+            if (!store || store->ArchivedData()) continue;
+            const long count = store->Count();
+            if (LinkLosses::lostAny(*store)) lost.push_back({before + 1, before + count, store.get()});
+            before += count;
+        }
+    }
     for (const auto& [index, m] : changed) {
-        (void)index;
+        const auto in = std::find_if(lost.begin(), lost.end(),
+                                     [&](const Lost& l) { return index >= l.first && index <= l.last; });
+        if (in != lost.end() && overLostSeconds(result, *in->store, *m, true)) {
+            if (m->JudgedRound() == m_last.round && m->JudgedFailed()) --m_last.failed;
+            m->setStatus(rs::kNotJudged);
+            m->setJudged(m_last.round, false);
+            continue;
+        }
         // A value of a phase not reached stays not judged: the stores are judged as a whole.
         for (const auto& [store, phase] : m_last.unread) {
             if (!phase) continue;
@@ -133,6 +175,7 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
         // judged on the zeros they started with, and at the run's end the channel fails for it,
         // as one with no reading at all does.
         const bool unreadPhase = !unread && result.PhaseWithoutReading(*store);
+        const bool lost = LinkLosses::lostAny(*store);
         for (const MeasurementPtr& m : store->MeasurementColl()) {
             if (unreadPhase && (result.ValueWithoutReading(*store, *m) ||
                                 ResultFrame::containsNoCase(m->Key(), QStringLiteral("CHNAME")))) {
@@ -164,6 +207,13 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
                 }
                 continue;
             }
+            if (overLostSeconds(result, *store, *m, lost)) {
+                // A figure over seconds nobody saw is no verdict on the pump either way; the row
+                // says why (NotJudgedOverLostSeconds).
+                m->setStatus(rs::kNotJudged);
+                m->setJudged(round, false);
+                continue;
+            }
             const bool failed = judgeOne(result, m, limits, standards, how, lockoutOnly, at);
             m->setJudged(round, failed);
             if (failed) {
@@ -186,6 +236,7 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
     m_last.shape = result.CurrentShape();
     m_last.failed = failedCount;
     m_last.unread = unreadChannels(result);
+    m_last.lostSpans = lostSpans(result);
 }
 
 bool ResultJudge::cutShortVolume(const ResultFrame& result, const CChannelStore& store, const CMeasurement& m) {

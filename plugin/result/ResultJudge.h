@@ -2,6 +2,7 @@
 
 #include "plugin/interfaces/IResultChanges.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -71,7 +72,16 @@ private:
         // The channels (their stores) that had no reading then (false), or no reading of a
         // phase (true).
         std::set<std::pair<const CChannelStore*, bool>> unread;
+        // How many spans of lost seconds the stores' waveforms kept then.
+        size_t lostSpans = 0;
     };
+    // How many spans of lost seconds the waveforms of the stores that are not archived keep: a
+    // new one can leave figures not judged that did not change.
+    static size_t lostSpans(const ResultFrame& result);
+    // Whether the row's figure is left not judged for seconds the link lost (the store's channel
+    // lost some: `lost`).
+    static bool overLostSeconds(const ResultFrame& result, const CChannelStore& store, const CMeasurement& m,
+                                bool lost);
     // A channel that has no reading yet: a Flow or Dual Flow channel whose pump has not
     // run for the test (an auto-start channel waits for it), or one an alarm stopped before its
     // first reading; the values it starts with are no measurement.

@@ -6,12 +6,21 @@
 
 #include "graph/data/CDynamicArray.h"
 #include "host/XmlDocument.h"
+#include "plugin/result/CResultDualFlow.h"
 #include "plugin/result/CResultFlow.h"
+#include "plugin/result/CResultOcclusion.h"
+#include "plugin/result/CResultPCA.h"
+#include "sim/AnalyzerModel.h"
+#include "vti/decode/BolusDetector.h"
+#include "vti/decode/LiveRecord.h"
+#include "vti/decode/RecordDecoder.h"
+#include "vti/decode/RecordGaps.h"
 #include "tests/host/StoredXml.h"
 #include "tests/support/AppEnvironment.h"
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace resulttest;
@@ -126,3 +135,262 @@ TEST_F(LinkLoss, AStallTheLinkDidNotNameIsCaughtByTheLeapAndTwoSecondsAreFilled)
 }
 
 } // namespace
+
+// Whole runs of the simulated pump whose records of some seconds the link dropped, decoded as
+// the instrument library decodes them (the run learns of the gap from the leap in elapsed time),
+// taken in a second at a time and judged at the end: each test type names the seconds, and a
+// figure that would be taken over them is left not judged, saying why in its value's place; the
+// rest is judged. The stored result reads back the same.
+namespace {
+
+struct LostCase {
+    const char* name;
+    int type;
+    const char* row;
+    orvex::sim::SimOptions pump;
+    double pumpRate;          // the parameter of the channel's configuration command
+    std::vector<int> demands; // PCA bolus demands, simulated seconds
+    int seconds;              // the run's end, unless the channel's volume comes first
+    int lostFrom;             // the seconds whose records the link dropped (two or fewer: filled)
+    int lostTo;
+    QStringList notJudged; // row keys left not judged, with why in their place
+    QStringList judged;    // row keys judged (a volume of a channel stopped by no rule of its own
+                           // is not: a stop cut it short)
+    std::vector<std::pair<const char*, double>> values; // row keys and their values (±1 %)
+};
+
+void PrintTo(const LostCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+orvex::sim::SimOptions simulatedPump() {
+    orvex::sim::SimOptions o;
+    o.configureSeconds = 0;
+    o.primeSeconds = 0;
+    o.noisePercent = 0;
+    return o;
+}
+
+orvex::sim::SimOptions pcaPump(double basal, double bolus) {
+    auto o = simulatedPump();
+    o.pcaBasalRate = basal;
+    o.pcaBolusVolume = bolus;
+    return o;
+}
+
+orvex::sim::SimOptions dualPump(double primaryVolume, double secondaryRate) {
+    auto o = simulatedPump();
+    o.dualPrimaryVolume = primaryVolume;
+    o.dualSecondaryRate = secondaryRate;
+    return o;
+}
+
+orvex::sim::SimOptions occlusionPump(double rise) {
+    auto o = simulatedPump();
+    o.occlusionRise = rise;
+    return o;
+}
+
+std::shared_ptr<OrvexQuelo4::ResultFrame> resultOfType(int type, const QString& row,
+                                                       std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) {
+    switch (type) {
+    case 100: {
+        auto c = configWith<CConfigFlow>({row});
+        auto r = std::make_shared<CResultFlow>();
+        r->Initialize(0, c);
+        config = c;
+        return r;
+    }
+    case 200: {
+        auto c = configWith<CConfigOcclusion>({row});
+        auto r = std::make_shared<CResultOcclusion>();
+        r->Initialize(c);
+        config = c;
+        return r;
+    }
+    case 300: {
+        auto c = configWith<CConfigDualFlow>({row});
+        auto r = std::make_shared<CResultDualFlow>();
+        r->Initialize(0, c);
+        config = c;
+        return r;
+    }
+    default: {
+        auto c = configWith<CConfigPCA>({row});
+        auto r = std::make_shared<CResultPCA>();
+        r->Initialize(0, c);
+        config = c;
+        return r;
+    }
+    }
+}
+
+std::shared_ptr<OrvexQuelo4::ResultFrame>
+emptyOfType(int type, const std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) {
+    std::shared_ptr<OrvexQuelo4::ResultFrame> r;
+    switch (type) {
+    case 100: r = std::make_shared<CResultFlow>(); break;
+    case 200: r = std::make_shared<CResultOcclusion>(); break;
+    case 300: r = std::make_shared<CResultDualFlow>(); break;
+    default: r = std::make_shared<CResultPCA>(); break;
+    }
+    r->initMeasurements(config);
+    return r;
+}
+
+const char* letters(int type) {
+    switch (type) {
+    case 100: return "F";
+    case 200: return "O";
+    case 300: return "D";
+    default: return "PCA";
+    }
+}
+
+class LostSecondsAgainstTheSimulator : public SimulatedRun, public ::testing::WithParamInterface<LostCase> {};
+
+} // namespace
+
+TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
+    const LostCase& c = GetParam();
+    const QString settings = QString::fromLatin1(c.row);
+    std::shared_ptr<OrvexQuelo4::ConfigFrame> config;
+    const auto result = resultOfType(c.type, settings, config);
+    const auto run = useRuns({{1, "A"}})[0];
+    result->ClearNAddInitailMeasurements(config);
+    const auto store = result->ChannelStoreData(1);
+    ASSERT_TRUE(store);
+
+    orvex::sim::AnalyzerModel analyzer(3, 0, c.pump);
+    const QByteArray type = letters(c.type);
+    const QByteArray parameter = QByteArray::number(c.pumpRate);
+    ASSERT_EQ(analyzer.handleCommand("[C1" + type + ",240512,Brenk," + parameter + "]", 0), "[OK]\r\n");
+    ASSERT_EQ(analyzer.handleCommand("[C1" + type + "]", 0), "[OK]\r\n");
+    const QString testId = QString::number(c.type);
+    QString unit = QStringLiteral("m");
+    vti::RecordDecoder::Context context{testId,
+                                        &unit,
+                                        vti::BolusDetector::referenceRate(testId, settings),
+                                        vti::RecordDecoder::secondaryRate(testId, settings),
+                                        vti::BolusDetector::bolusVolume(testId, settings),
+                                        vti::RecordDecoder::primaryVolume(testId, settings)};
+
+    // One collection pass and one result tick a simulated second, checked against the limits as
+    // a run checks them (each check going on from the last); the records of the lost seconds
+    // never reach the run.
+    const auto judging = judgingElement(c.type, QStringLiteral("Std"));
+    int second = 0;
+    for (; second < c.seconds; ++second) {
+        for (int demand : c.demands)
+            if (demand == second) analyzer.handleCommand("[PCATRIG,1]", int64_t(second) * 1000);
+        QString records;
+        double delivered = 0;
+        for (const QByteArray& line : analyzer.records(int64_t(second + 1) * 1000).split('\n')) {
+            const auto record = vti::LiveRecord::parse(QString::fromLatin1(line).trimmed());
+            if (!record) continue;
+            const int32_t at = vti::RecordGaps::secondOf(record->time);
+            if (at >= c.lostFrom && at <= c.lostTo) continue;
+            if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, testId)) continue;
+            run->gaps().record(record->time);
+            records += vti::RecordDecoder::decode(*run, *record, context);
+            vti::RecordDecoder::fallingEdgeCheck(*run);
+            delivered = record->volume / 10000.0;
+        }
+        if (records.isEmpty()) continue;
+        deliver(run, records);
+        result->StoreValues(tick(), true);
+        result->CheckLimits(judging.limits, judging.limits->Standards());
+        if (store->Volume() != 0 && delivered >= store->Volume()) break;
+    }
+    if (const auto pca = std::dynamic_pointer_cast<CResultPCA>(result)) pca->CloseBolusUnderWay(store);
+    result->CheckLimits(judging.limits, judging.limits->Standards());
+    // The live checks already leave the figures over the lost seconds not judged.
+    for (const QString& key : c.notJudged) {
+        if (const auto m = row(store, key)) {
+            EXPECT_EQ(m->Status(), 0) << "checked: " << key.toStdString();
+        }
+    }
+    result->UpdateResult(judging.element, judging.limits->Standards(), false, false);
+
+    const bool lost = c.lostTo - c.lostFrom >= 2;
+    const QString spans = QStringLiteral("records from %1 to %2 were lost at the link")
+                              .arg(OrvexQuelo4::MUtils::SecondsToTimeString(c.lostFrom),
+                                   OrvexQuelo4::MUtils::SecondsToTimeString(c.lostTo));
+    EXPECT_EQ(result->LinkLossNotes(), lost ? QStringList{"A: " + spans} : QStringList());
+    using Spans = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(store->WaveData()->Unmeasured(), lost ? (Spans{{c.lostFrom, c.lostTo}}) : Spans{});
+
+    // What the grid and the report show, and the verdict, as the run left them and as the stored
+    // result gives them back, judged again.
+    auto doc = orvex::XmlDocument::create();
+    doc->setDocumentElement(result->Save(doc));
+    const auto reloaded = emptyOfType(c.type, config);
+    reloaded->Load(orvex::test::storedElement(doc->xml()), nullptr);
+    const auto rejudging = judgingElement(c.type, QStringLiteral("Std"));
+    reloaded->UpdateResult(rejudging.element, rejudging.limits->Standards(), false, false);
+    for (const auto& [which, frame] : {std::pair{"run", result}, std::pair{"stored", reloaded}}) {
+        SCOPED_TRACE(which);
+        const auto s = frame->ChannelStoreData(1);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(frame->LinkLossNotes(), lost ? QStringList{"A: " + spans} : QStringList());
+        for (const QString& key : c.notJudged) {
+            const auto m = row(s, key);
+            ASSERT_TRUE(m) << key.toStdString() << " in " << keysOf(s).join(' ').toStdString();
+            EXPECT_EQ(m->Status(), 0) << key.toStdString();
+            const QString why = frame->TextInsteadOfValue(*s, *m);
+            const QString shown = why.isEmpty() ? m->StoredValue().toString() : why;
+            EXPECT_TRUE(shown == "not judged" || shown == "not judged: " + spans)
+                << key.toStdString() << ": " << shown.toStdString();
+        }
+        for (const QString& key : c.judged) {
+            const auto m = row(s, key);
+            ASSERT_TRUE(m) << key.toStdString() << " in " << keysOf(s).join(' ').toStdString();
+            EXPECT_TRUE(m->Status() == 1 || m->Status() == 2) << key.toStdString() << ": " << m->Status();
+            EXPECT_EQ(frame->TextInsteadOfValue(*s, *m), QString()) << key.toStdString();
+        }
+        for (const auto& [key, value] : c.values) {
+            const auto m = row(s, QString::fromLatin1(key));
+            ASSERT_TRUE(m) << key;
+            EXPECT_NEAR(m->StoredValue().toString().replace(',', '.').toDouble(), value, std::abs(value) / 100 + 1e-6)
+                << key;
+        }
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LostSecondsAgainstTheSimulator,
+    ::testing::Values(
+        // PCA, 10 ml/h basal, boluses of 2 ml at 300 ml/h (24 s) with a pause of 3 s after each.
+        // Stalled inside the bolus demanded at 20 s (19 s to 43 s): it read "Duration 161 sec,
+        // Flow rate 53.31 ml/h, Volume 2.37 ml", judged; now its block says why it is not judged,
+        // no average is left to judge, and the basal rate stands on the seconds measured.
+        LostCase{"PcaStalledInsideABolus", 400, "0#10#01:00#50#2#0#0#00:00:00", pcaPump(10, 2), 0, {20}, 600, 30, 300,
+                 {"MEBN1A1", "MEB-D1A1", "MEB-AVFR1A1", "MEB-V1A1", "MEBD1A", "MEBAVFR1A", "MEBV1A"},
+                 {"MEBFR1A"}, {{"MEBFR1A", 10 * 0.995}}},
+        // A bolus the link lost whole, in basal time: the flow over the gap did not read as a
+        // bolus, and taken for basal flow it made the basal rate 15.5 ml/h; left out, the basal
+        // rate is the pump's.
+        LostCase{"PcaBolusLostWholeInBasalTime", 400, "0#10#01:00#50#2#0#0#00:00:00", pcaPump(10, 2), 0, {200}, 1300,
+                 100, 1100, {}, {"MEBFR1A"}, {{"MEBFR1A", 10}}},
+        // Lost seconds between two boluses: both are judged, as are their averages.
+        LostCase{"PcaGapBetweenBoluses", 400, "0#10#01:00#50#2#0#0#00:00:00", pcaPump(10, 2), 0, {20, 500}, 700,
+                 100, 300, {}, {"MEBN1A1", "MEB-V1A1", "MEB-V1A2", "MEBD1A", "MEBAVFR1A", "MEBV1A", "MEBFR1A"},
+                 {{"MEB-V1A1", 2}, {"MEB-V1A2", 2}, {"MEBV1A", 2}}},
+        // Two seconds without a record are filled, as ever: nothing is named, everything judged.
+        LostCase{"PcaTwoSecondsFilled", 400, "0#10#01:00#50#2#0#0#00:00:00", pcaPump(10, 2), 0, {20}, 300,
+                 30, 31, {}, {"MEBN1A1", "MEB-D1A1", "MEB-V1A1", "MEBD1A", "MEBV1A", "MEBFR1A"}, {{"MEB-V1A1", 2}}},
+        // Dual Flow, 20 ml/h for 2 ml (360 s), then 50 ml/h for 1 ml: the phase that held the
+        // lost seconds is not judged (with the overall error while it is the secondary's).
+        LostCase{"DualFlowGapInThePrimaryPhase", 300, "20#50#2#1#0#00:00:00", dualPump(2, 50), 20, {}, 2000,
+                 100, 200, {"DPFR1A", "DPVOL1A"}, {"DSFR1A", "OERR1A"}, {{"DSFR1A", 50}}},
+        LostCase{"DualFlowGapInTheSecondaryPhase", 300, "20#50#2#1#0#00:00:00", dualPump(2, 50), 20, {}, 2000,
+                 380, 400, {"DSFR1A", "DSVOL1A", "OERR1A"}, {"DPFR1A", "DPVOL1A"}, {{"DPFR1A", 20}}},
+        // Occlusion, the pressure rising 1 mmHg a second: its peak may have come in the seconds
+        // nobody saw.
+        LostCase{"OcclusionGap", 200, "100", occlusionPump(1), 100, {}, 300, 100, 200, {"PKPR1A", "TIMPEAK1A"}, {}, {}},
+        // Flow: the analyzer's totals stand (its extremes and trumpet curve leave the gap out).
+        LostCase{"FlowFiguresStand", 100, "100#20#0#00:00:00", simulatedPump(), 100, {}, 400, 100, 200, {},
+                 {"MAVGFR1A", "OERR1A", "MIFR1A", "MAFR1A"}, {{"MAVGFR1A", 100}}}),
+    [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
+// clang-format on
