@@ -202,7 +202,10 @@ void ElementRun::look() {
     showIdentificationNotes(*a);
     m_watch.watchChannels(*a);
     m_watch.takeStopNotes();
-    if (!a->hasRun() || !m_driver.sawRunning() || m_driver.runEnded()) return;
+    if (!a->hasRun() || !m_driver.sawRunning() || m_driver.runEnded()) {
+        m_watch.notMeasuring();
+        return;
+    }
     m_outputs.noteMeasuring();
     if (m_comOfSerial.empty()) m_comOfSerial = a->analyzerPorts();
     m_watch.watchForStall(*a);
@@ -332,6 +335,10 @@ void ElementRun::noteOnResult(const Outcome& outcome, IResultData& result) const
     comment.removeIf([](const QString& line) { return line.startsWith(kNoteLead); });
     if (comment == QStringList{QString()}) comment.clear();
     if (!m_watch.abortedWhy().isEmpty()) comment << brokenOffNote(outcome);
+    // The program's own standstill is no silence of the analyzers: said, so that a gap in the
+    // run's progress is explained.
+    for (const QString& line : m_watch.stoodStill())
+        comment << kNoteLead + capitalised(line) + QStringLiteral(", what the analyzers sent meanwhile was taken in.");
     if (!m_demandsNotGiven.empty())
         comment << kNoteLead + demandsNotGivenText(m_demandsNotGiven, m_demandsToSeveral) + QLatin1Char('.');
     if (!m_unanswered.empty())

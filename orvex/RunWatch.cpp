@@ -32,16 +32,22 @@ QString analyzerChannelsText(const std::vector<InstrumentLink::Stop>& channels) 
 } // namespace
 
 RunWatch::RunWatch(HostSetup& setup, QTextStream& out, QTextStream& err)
-    : m_setup(setup), m_out(out), m_err(err) {}
+    : m_setup(setup), m_out(out), m_err(err) {
+    m_real.start();
+}
 
 void RunWatch::begin(std::shared_ptr<Answers> made, std::shared_ptr<bool> interrupted) {
     m_made = made;
     m_interrupted = std::move(interrupted);
     m_sinceProgress.start();
     m_lastData.clear();
-    m_lastChangeClock = Clock::elapsedMs();
-    m_lastChangeReal.start();
+    m_lastChangeClock = 0;
+    m_lastChangeRealMs = 0;
     m_stalled = false;
+    m_lastLookRealMs = -1;
+    m_takenInAtTick = 0;
+    m_resumedRealMs = 0;
+    m_stoodStill.clear();
     m_channels.clear();
     m_abortedWhy.clear();
     m_abortedByLoss = false;
@@ -130,6 +136,19 @@ void RunWatch::lookBeforeTheStop() {
 }
 
 void RunWatch::watchForStall(const RunAnswers& answers) {
+    // A look long after the one before: the program itself stood still. What the analyzers sent
+    // meanwhile waits at the link for the next ticks to take it in. The silence is counted from
+    // the first look at the run measuring: before it the channels were not yet started.
+    const qint64 nowReal = m_real.elapsed();
+    const qint64 nowClock = Clock::elapsedMs();
+    if (m_lastLookRealMs < 0) {
+        m_lastChangeClock = nowClock;
+        m_lastChangeRealMs = nowReal;
+    } else if (nowReal - m_lastLookRealMs >= kStoodStillRealMs && m_driver) {
+        noteStoodStill(nowReal - m_lastLookRealMs);
+    }
+    m_lastLookRealMs = nowReal;
+
     // Only channels that still run are expected to deliver: once every channel has ended by its
     // own stop rule, the element's own ending may take a while on a loaded machine, and that is
     // no stall; nor is a channel's wait for its pump, however long the lab takes to start it.
@@ -154,12 +173,16 @@ void RunWatch::watchForStall(const RunAnswers& answers) {
         if (!m_stopAsked) requestStop();
         return;
     }
+    // After the program stood still, the silence is judged on what the next ticks took in; should
+    // no tick come, the real-time floor after it ends the wait all the same.
+    const bool takenIn = !m_driver || m_driver->resultTicks() >= m_takenInAtTick ||
+                         nowReal - m_resumedRealMs > kStallFloorRealMs;
     if (data != m_lastData || !expecting) {
         m_lastData = data;
-        m_lastChangeClock = Clock::elapsedMs();
-        m_lastChangeReal.restart();
-    } else if (!m_stalled && Clock::elapsedMs() - m_lastChangeClock > kStallClockMs &&
-               m_lastChangeReal.elapsed() > kStallFloorRealMs) {
+        m_lastChangeClock = nowClock;
+        m_lastChangeRealMs = nowReal;
+    } else if (!m_stalled && takenIn && nowClock - m_lastChangeClock > kStallClockMs &&
+               nowReal - m_lastChangeRealMs > kStallFloorRealMs) {
         m_stalled = true;
         m_err << "orvex: no new data from the analyzers for " << kStallClockMs / 1000
               << " s; the run is stopped" << Qt::endl;
@@ -167,6 +190,19 @@ void RunWatch::watchForStall(const RunAnswers& answers) {
         abortRun(QStringLiteral("broken off"), QStringLiteral("no new data from the analyzers"));
         if (m_driver) m_driver->requestStop();
     }
+}
+
+void RunWatch::noteStoodStill(qint64 gapMs) {
+    // The time it stood still stays in the silence: analyzers that sent nothing meanwhile either
+    // are found out once the ticks have looked at the link.
+    m_takenInAtTick = m_driver->resultTicks() + kTicksToTakeIn;
+    m_resumedRealMs = m_real.elapsed();
+    const QString line = QStringLiteral("orvex stood still for %1 s, until %2 into the run")
+                             .arg((gapMs + 500) / 1000)
+                             .arg(momentNow().into);
+    m_stoodStill << line;
+    m_err << "orvex: " << line << "; what the analyzers sent meanwhile is taken in, and the run goes on"
+          << Qt::endl;
 }
 
 void RunWatch::showProgress(const RunAnswers& answers, long testId) {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <map>
 #include <memory>
@@ -37,6 +38,16 @@ public:
     // closed as it stands: the run ends all the same.
     static constexpr int kStallClockMs = 60000;
     static constexpr int kStallFloorRealMs = 15000;
+    // Two looks at a running run this far apart (real time) mean the program itself did not run
+    // meanwhile (stopped with Ctrl-Z or SIGSTOP, held in a debugger, a machine or virtual machine
+    // that stood still): the looks otherwise come at least every GuideDriver::kRunningPollMs. The
+    // analyzers went on sending, and the link server kept what it could: that time is no
+    // silence of theirs.
+    static constexpr int kStoodStillRealMs = 10000;
+    // After the program stood still, silence is judged only once this many result ticks have
+    // taken in what waited at the link (the first may have been under way when it stopped), or
+    // the real-time floor has passed without them.
+    static constexpr int kTicksToTakeIn = 2;
     // A Stop that had no effect is clicked again after this much real time.
     static constexpr int kStopAgainRealMs = 2000;
     // The stop of a channel armed to start on flow: the pauses (clock time) of its start and of
@@ -87,8 +98,13 @@ public:
     // Both looks at the newest access object of the run, before a stop is asked for: what had
     // ended by its own rule until now is told apart from what the stop ends.
     void lookBeforeTheStop();
-    // A run under way whose channels all deliver nothing new is stopped and broken off.
+    // A run under way whose channels all deliver nothing new is stopped and broken off. A look
+    // long after the one before means the program stood still: that is said, and the silence of
+    // the analyzers is judged again only after the ticks that take in what waited at the link.
     void watchForStall(const RunAnswers& answers);
+    // A look while no run measures (before it, between the runs of an element, while it ends):
+    // the silence and the looks are counted afresh from the next look at a run measuring.
+    void notMeasuring() { m_lastLookRealMs = -1; }
     // A round of progress lines, when one is due.
     void showProgress(const RunAnswers& answers, long testId);
 
@@ -149,9 +165,14 @@ public:
     bool stopAsked() const { return m_stopAsked; }
     // Whether the run was stopped for delivering nothing new.
     bool stalled() const { return m_stalled; }
+    // Each time the program stood still during the run: "orvex stood still for 65 s, until
+    // 00:02:15 into the run".
+    const QStringList& stoodStill() const { return m_stoodStill; }
 
 private:
     Moment momentNow() const;
+    // The program did not run for `gapMs` of real time before this look.
+    void noteStoodStill(qint64 gapMs);
 
     HostSetup& m_setup;
     QTextStream& m_out;
@@ -173,11 +194,19 @@ private:
     qsizetype m_notesTaken = 0;
 
     // The watch for a run that delivers nothing any more: the channels' data when it last
-    // changed, and when that was.
+    // changed, and when that was (by the clock, and in real time on m_real).
     QString m_lastData;
     qint64 m_lastChangeClock = 0;
-    QElapsedTimer m_lastChangeReal;
+    qint64 m_lastChangeRealMs = 0;
+    QElapsedTimer m_real;
     bool m_stalled = false;
+    // The last look at the run measuring (real time on m_real; -1 before the first), the result
+    // ticks due to take in what waited at the link after the program stood still and when it ran
+    // again, and each time it stood still.
+    qint64 m_lastLookRealMs = -1;
+    qint64 m_takenInAtTick = 0;
+    qint64 m_resumedRealMs = 0;
+    QStringList m_stoodStill;
     QElapsedTimer m_sinceProgress;
     // The ticks are for the benchmark that measures the cost of one, not for the user.
     bool m_printTicks = false;
