@@ -261,6 +261,16 @@ TEST_F(SmallBolusPump, ListsEveryBolusOfOneSecond) {
     EXPECT_NEAR(value("MEBFR"), 10 * 168.0 / 177, 0.1) << shown;
 }
 
+// What a run gives when it named the last demand `from` to `to` seconds after the second the pump
+// took the first one in: its exit status, the boluses listed and the demand rows.
+struct EdgeVerdict {
+    int from;
+    int to;
+    int status;
+    int listed;
+    QStringList rowTexts;
+};
+
 // Demands that no bolus answered, on pumps that give too small a bolus, one at twice the basal
 // rate, one that ignores a demand outside the test's lockout, and the guide's pump that ignores a
 // demand inside it. A demand outside the lockout that no bolus answered fails the test, its row
@@ -279,10 +289,13 @@ struct DemandCase {
     QList<int> byItself{}; // the channel's seconds in which the pump begins a bolus unasked
     double scale = kScale;
     int attempts = 1; // runs until the pump took the demands in at their distances (a one-second edge)
-    // The rows when the pump took the last demand in closer to the first than asked (a first
-    // demand that went late moves the lockout later): the verdict follows what the pump was given,
-    // so such a case needs no second attempt. Empty: the case runs again instead (attempts).
-    QStringList closerRowTexts{};
+    // A case on the lockout's edge at a clock where an analyzer second is less wall time than a
+    // loaded machine may move a write by: the verdict by the second the run named the last demand
+    // at, counted from the second the pump took the first in (its bolus, and the lockout after
+    // it, begin there), each distance with what follows it; the case's own rows, status and
+    // boluses are not used. A run whose distance no entry covers runs again (attempts). Empty:
+    // the case judges by its own rows once the pump took the demands in as asked.
+    QList<EdgeVerdict> byDistance{};
     // Simulated ms by which the analyzer's answer to the last demand comes late (0: at once):
     // the demand reaches the pump as it is sent, whenever the answer comes.
     int lateMs = 0;
@@ -356,41 +369,86 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         lateAnswer();
         byItself();
     };
+    // The latest second a demand row of the run names ("Bolus demand at 00:01:14 ..."); -1 where
+    // no row names one (a bolus answered every demand).
+    const auto namedLast = [&] {
+        static const QRegularExpression at(QStringLiteral("^Bolus demand at (\\d\\d):(\\d\\d):(\\d\\d)"));
+        int latest = -1;
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            if (!it.key().startsWith("DemandUnanswered") && !it.key().startsWith("DemandInLockout")) continue;
+            const auto m = at.match(it.value()->Description().trimmed());
+            if (m.hasMatch())
+                latest = std::max(latest, m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 +
+                                              m.captured(3).toInt());
+        }
+        return latest;
+    };
+    // An edge case's verdict for a run: the entry that covers the distance from the pump's second
+    // of the first demand to the second the run named the last at (the pump's own second of it
+    // where no row names it); null where none does.
+    const auto edgeVerdict = [&](const QList<int>& seconds) -> const EdgeVerdict* {
+        if (seconds.size() != asked.size() || seconds.isEmpty()) return nullptr;
+        const int named = namedLast();
+        const int distance = (named >= 0 ? named : seconds.last()) - seconds.first();
+        for (const EdgeVerdict& v : c.byDistance)
+            if (distance >= v.from && distance <= v.to) return &v;
+        return nullptr;
+    };
+    const auto judged = [&](const QList<int>& seconds) {
+        return c.byDistance.isEmpty() ? asAsked(seconds) : edgeVerdict(seconds) != nullptr;
+    };
     auto ran = run(c.row, c.demands, 1, {}, during);
     QList<int> taken = takenIn();
     // A case on a one-second edge judges the pump by what it was given when: where a loaded
     // machine's run gave a demand a second late against the first, the pump rightly answers
-    // another second, and the case runs again. Demands at their distances and a verdict not the
-    // case's fail at once.
-    for (int attempt = 2; attempt <= c.attempts && !asAsked(taken); ++attempt) {
+    // another second, and the case runs again (an edge case's: where it names the last demand at
+    // a distance it does not judge). Demands at their distances and a verdict not the case's fail
+    // at once.
+    for (int attempt = 2; attempt <= c.attempts && !judged(taken); ++attempt) {
         std::cerr << c.name << ": demands taken in at " << secondsText(taken) << " s, asked at "
-                  << secondsText(asked) << " s (status " << ran.status << ") on attempt " << attempt - 1
-                  << ", tried again\n"
+                  << secondsText(asked) << " s, the last named at " << namedLast() << " s (status " << ran.status
+                  << ") on attempt " << attempt - 1 << ", tried again\n"
                   << ran.out.toStdString();
         QDir(dir.filePath("out")).removeRecursively();
         startPump(c.pump + QStringList{"--noise", "0"}, c.scale);
         ran = run(c.row, c.demands, 1, {}, during);
         taken = takenIn();
     }
-    // The verdict that follows when the pump took the demands in.
-    QStringList rowTexts = c.rowTexts;
-    if (!c.closerRowTexts.isEmpty() && taken.size() == asked.size() && taken.size() >= 2 &&
-        taken.last() - taken.first() < asked.last() - asked.first())
-        rowTexts = c.closerRowTexts;
+    // The verdict that follows from when the pump took the demands in and where the run named them.
+    const EdgeVerdict* edge = c.byDistance.isEmpty() ? nullptr : edgeVerdict(taken);
+    const QStringList rowTexts = edge ? edge->rowTexts : c.rowTexts;
+    const int status = edge ? edge->status : c.status;
+    const int boluses = edge ? edge->listed : c.listed;
     const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n--- note:\n" +
                               comment.toStdString() + "\n" + rows.keys().join(' ').toStdString() +
-                              "\n--- demands taken in at " + secondsText(taken) + " s";
-    if (c.attempts > 1) {
+                              "\n--- demands taken in at " + secondsText(taken) + " s, the last named at " +
+                              std::to_string(namedLast()) + " s";
+    if (!c.byDistance.isEmpty()) {
+        ASSERT_TRUE(edge) << "on none of " << c.attempts
+                          << " attempts did the run name the last demand at a distance from the first that the "
+                             "case judges\n"
+                          << shown;
+        // Named at the second the pump took it in, or at the one before where the records trail
+        // their second's end (the limit of one-second records); never after it.
+        if (namedLast() >= 0) {
+            EXPECT_LE(namedLast(), taken.last()) << shown;
+            EXPECT_GE(namedLast(), taken.last() - 1) << shown;
+        }
+        std::cerr << c.name << ": demands taken in at " << secondsText(taken) << " s, the last named at "
+                  << namedLast() << " s: judged as "
+                  << (rowTexts.isEmpty() ? "answered" : rowTexts.first().section(u' ', 4).toStdString())
+                  << "\n";
+    } else if (c.attempts > 1) {
         ASSERT_TRUE(asAsked(taken)) << "the run gave a demand late against the first on each of " << c.attempts
                                     << " attempts: demands taken in at " << secondsText(taken) << " s, asked at "
                                     << secondsText(asked) << " s\n"
                                     << shown;
     }
-    EXPECT_EQ(ran.status, c.status) << shown;
+    EXPECT_EQ(ran.status, status) << shown;
     int listed = 0;
     while (findRow(rows, "MEB-V", 1, listed + 1))
         ++listed;
-    EXPECT_EQ(listed, c.listed) << shown;
+    EXPECT_EQ(listed, boluses) << shown;
     QStringList texts;
     for (auto it = rows.begin(); it != rows.end(); ++it)
         if (it.key().startsWith("DemandUnanswered") || it.key().startsWith("DemandInLockout")) {
@@ -556,10 +614,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
                    {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4},
+        // The same pump at a clock twenty times the wall clock, where a second is 50 ms: less than
+        // a loaded machine may move a write by, so which second the pump takes the demand in is
+        // the machine's, and the case judges by what the pump took in and the run named. The
+        // pump's bolus begins in the second it took the first demand in (s) and the lockout runs
+        // to s + 53; the pump ignores demands until s + 55. Named up to 53 s after s: inside the
+        // lockout, passed; 54 or 55 s after: outside it and ignored, not answered. A bolus the
+        // pump gave (taken in 56 s after s or later) runs the case again, up to four times.
         DemandCase{"IgnoredInTheLockoutsLastSecondAtScale20",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
-                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
-                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, kScale, 4},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1, {}, {}, kScale, 4,
+                   {{0, 53, 0, 1, {"Bolus demand at 00:01:13 inside the lockout time"}},
+                    {54, 55, 1, 1, {"Bolus demand at 00:01:14 not answered: no flow rise after it"}}}},
         DemandCase{"IgnoredTwoSecondsBeforeTheLockoutsEnd",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "71"}, 0, 1,
@@ -575,14 +641,18 @@ INSTANTIATE_TEST_SUITE_P(
         // analyzer's second has moved on: the run named the second after the newest record it
         // had seen (inside the lockout: "inside the lockout time", passed) while the pump got the
         // demand in the second after, outside. The demand is placed where the analyzer's answer
-        // shows the pump got it. Where the pump took the second demand in closer to the first
-        // than asked (the first went late), it came inside the lockout, and the row says so. (The
-        // test fails on its basal rate either way: the pause of 90 s counts as basal time.)
+        // shows the pump got it. At 50 ms a second the machine decides which seconds the pump
+        // takes the demands in, and records that trail their second's end by more than the rest
+        // of it name the demand a second early (the limit of one-second records): the case judges
+        // by the second the run named the demand at, counted from the pump's second of the first
+        // (s, the lockout until s + 53): up to 53 s after it the demand came inside the lockout,
+        // and the row says so; later it is not answered. (The test fails on its basal rate either
+        // way: the pause of 90 s counts as basal time.)
         DemandCase{"IgnoredInTheFirstSecondAfterTheLockoutAtScale20",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "90"},
-                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 1, 1,
-                   {"Bolus demand at 00:01:14 not answered: no flow rise after it"}, {}, kScale, 1,
-                   {"Bolus demand at 00:01:14 inside the lockout time"}},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 1, 1, {}, {}, kScale, 4,
+                   {{0, 53, 1, 1, {"Bolus demand at 00:01:14 inside the lockout time"}},
+                    {54, 120, 1, 1, {"Bolus demand at 00:01:14 not answered: no flow rise after it"}}}},
         // Answers that come late: the analyzer takes the demand in as it comes, and answers it
         // 1, 2 or 5 s later, its records of those seconds before the answer. The demand is of
         // the second it reached the pump in: the pump that keeps the test's lockout (its pause

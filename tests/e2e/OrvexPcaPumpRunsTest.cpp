@@ -129,19 +129,21 @@ INSTANTIATE_TEST_SUITE_P(
         // 0.05 ml on no basal flow: none found, 4.00 ml/h.
         IssueRun{"SmallBolusesWithoutBasalFlow", {"--pca-basal-rate", "0", "--pca-bolus-volume", "0.05"},
                  "0#0#00:05#20#0.05#0#1#00:02:30", {"20", "50", "80", "110"}, 4, 0, 0.001, false},
-        // 2 ml at 300 ml/h on 10 ml/h, pausing 3 s: the second demanded 28 s after the first
-        // ended passed a lockout of 00:30. It stops the channel, and is listed as under way. Two
-        // seconds inside the lockout's end: at scale 20 a loaded machine's tick a tenth of a
-        // second late gave the demand outside it, where the pump rightly passed; at scale 5, as
-        // the other cases on a lockout's edge, the tick may come 0.4 s late.
-        IssueRun{"StartInsideTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 2, 10, 1, true, 5},
-        IssueRun{"StartAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "76"}, 2, 10 * 96.0 / 102, 0.1, false},
         // The total volume ends the channel about 2 s into its second bolus: it is listed under
         // way, and its seconds are no basal flow (unlisted, it read 14.30 ml/h and failed).
         IssueRun{"StopInABolusFirstSeconds", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                  "0#10#01:00#2.45#2#0#0#00:00:00", {"30", "150"}, 2, 10, 0.6, false},
+        // 2 ml at 300 ml/h on 10 ml/h, pausing 3 s: the second demanded 28 s after the first
+        // ended passed a lockout of 00:30. It stops the channel, and is listed as under way. Two
+        // seconds inside the lockout's end: at scale 20 a loaded machine's tick a tenth of a
+        // second late gave the demand outside it, where the pump rightly passed; at scale 5, as
+        // the other cases on a lockout's edge, the tick may come 0.4 s late. The demanded two
+        // seconds after the lockout's end runs at 5 too: at 20, a first demand a tenth of a
+        // second late moves the lockout's end onto the second one.
+        IssueRun{"StartInsideTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 2, 10, 1, true, 5},
+        IssueRun{"StartAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
+                 "0#10#00:30#50#2#0#1#00:02:30", {"20", "76"}, 2, 10 * 96.0 / 102, 0.1, false, 5},
         // The same on a pump without basal flow: the total volume ends the channel 1.2 s into
         // its second bolus. The rise from the still flow after the bolus before was taken for
         // the basal flow resuming: no bolus was listed, the demand was named as unanswered and

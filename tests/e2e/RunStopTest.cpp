@@ -1606,6 +1606,14 @@ TEST_P(RunRecordAgainstAnswers, ARunRecordGoesWithItsChannelsEnd) {
     ASSERT_TRUE(first.waitForOutput(measuring(1), 120000)) << first.output().toStdString();
     const qint64 server = analyzers->linkServerPid();
     ASSERT_GT(server, 0);
+    // The link server's closes of the port ("[BYE]") the analyzer got.
+    const auto closes = [&] {
+        int n = 0;
+        for (const auto& received : simulator().received(com))
+            if (received.line == QLatin1String("[BYE]")) ++n;
+        return n;
+    };
+    const int closesWhileMeasuring = closes();
     switch (c.end) {
     case RunEnd::KilledProgram:
         first.signal(SIGKILL);
@@ -1647,6 +1655,17 @@ TEST_P(RunRecordAgainstAnswers, ARunRecordGoesWithItsChannelsEnd) {
     // (or, answered, dropped it): a test that starts later is none of that run's.
     EXPECT_TRUE(!orvex::OwnRunChannels::leftByEndedRun(com, 1) || orvex::OwnRunChannels::endAskedAt(com, 1))
         << "the record holds on past its channel's end";
+    // The link server closes the port once it has seen the program go, and "[BYE]" ends every
+    // test of the analyzer: the other program's test starts once the analyzer got that close, as a
+    // test started later does. (On a loaded machine the close came after the channel's stop and
+    // the test started there: it ended that test, and the next run found the channel free.) A
+    // killed link server says nothing.
+    if (c.end != RunEnd::KilledLinkServer) {
+        QDeadlineTimer deadline(kEndMs);
+        while (closes() == closesWhileMeasuring && !deadline.hasExpired())
+            QThread::msleep(50);
+        ASSERT_GT(closes(), closesWhileMeasuring) << "the link server never closed the port";
+    }
     // Another program's test, later, on the same channel.
     ASSERT_TRUE(simulator().startAtKeys(com, 1));
     simulator().clearReceived(com);
