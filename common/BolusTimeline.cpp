@@ -133,7 +133,8 @@ double BolusTimeline::answerLagSeconds() {
     return std::max(kAnswerLagSeconds, kAnswerLagRealSeconds * Clock::scale());
 }
 
-std::vector<int> BolusTimeline::answeredBy(const std::vector<double>& demands, const std::vector<Bolus>& boluses) {
+std::vector<int> BolusTimeline::answeredBy(const std::vector<double>& demands,
+                                           const std::vector<Bolus>& boluses) {
     std::vector<int> out(demands.size(), -1);
     int index = 0;
     constexpr double never = std::numeric_limits<double>::infinity();

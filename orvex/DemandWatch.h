@@ -41,12 +41,12 @@ public:
     // A demand given, and what followed it.
     struct Account {
         int testChannel = 0;
-        int asked = 0;       // the second --trigger asked for
-        int named = 0;       // the channel's second it came in, by the rule the result's rows use
-        int number = 0;      // its number among the channel's demands (1 is the first)
-        int bolus = 0;       // the channel's bolus that answered it (1 is the first), 0 for none
+        int asked = 0;          // the second --trigger asked for
+        int named = 0;          // the channel's second it came in, by the rule the result's rows use
+        int number = 0;         // its number among the channel's demands (1 is the first)
+        int bolus = 0;          // the channel's bolus that answered it (1 is the first), 0 for none
         double bolusStart = -1; // where that bolus began on the channel's clock (s)
-        bool late = false;   // given once the asked second had ended: the run fell behind
+        bool late = false;      // given once the asked second had ended: the run fell behind
     };
     // Every demand given, in the order given.
     std::vector<Account> accounts() const;

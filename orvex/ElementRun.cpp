@@ -146,7 +146,8 @@ QString demandAccount(const DemandWatch::Account& a, const std::map<std::pair<in
                           .arg(a.bolus)
                           .arg(std::llround(std::max(0.0, a.bolusStart)) + 1);
     const auto row = rows.find({a.testChannel, a.number});
-    if (row != rows.end() && row->second) return text + QStringLiteral(", not answered: inside the lockout time");
+    if (row != rows.end() && row->second)
+        return text + QStringLiteral(", not answered: inside the lockout time");
     return text + QStringLiteral(", not answered");
 }
 

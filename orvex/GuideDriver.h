@@ -151,7 +151,7 @@ private:
 
     private:
         const GuideDriver& m_driver;
-        std::vector<std::pair<int, std::optional<int>>> m_read; // by test channel, as asked
+        std::vector<std::pair<int, std::optional<int>>> m_read;          // by test channel, as asked
         std::vector<std::pair<int, std::optional<int64_t>>> m_positions; // by test channel
     };
     bool anyDue() const;

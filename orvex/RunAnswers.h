@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace orvex::app {

@@ -46,8 +46,9 @@ class DemandsAtTheLockoutsEdge : public PcaPump, public ::testing::WithParamInte
 
 TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) {
     const EdgeRun& c = GetParam();
-    QStringList pump{"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", QString::number(c.pause),
-                     "--noise", "0"};
+    QStringList pump{
+        "--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", QString::number(c.pause),
+        "--noise",          "0"};
     if (c.recordDelay > 0) pump << "--record-delay" << QString::number(c.recordDelay);
     startPump(pump, c.scale);
     QStringList options;
@@ -55,7 +56,8 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
         options << "--trigger" << QStringLiteral("%1:%2,%3").arg(k).arg(firstDemand(k)).arg(edgeDemand(k));
     const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:45", {}, 4, options);
     const int com = comPorts().value(0);
-    std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+    std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
     for (int k = 1; k <= 4; ++k) {
         shown += "\n--- channel " + std::to_string(k) + ": " + simulator().channelInfo(com, k).toStdString() +
                  "\n    demands on the wire at";
@@ -73,15 +75,18 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
                                       .section(QStringLiteral("demands="), 1)
                                       .section(u' ', 0, 0)
                                       .split(u',', Qt::SkipEmptyParts);
-        EXPECT_EQ(taken, (QStringList{QString::number(firstDemand(k)), QString::number(edgeDemand(k))})) << shown;
+        EXPECT_EQ(taken, (QStringList{QString::number(firstDemand(k)), QString::number(edgeDemand(k))}))
+            << shown;
         // Each demand named with its second, the pump's, in the output, the note and the report.
         for (int second : {firstDemand(k), edgeDemand(k)}) {
-            const QString named = QStringLiteral("bolus demand for %1 s to channel %2: given in second %1 of the channel")
-                                      .arg(second)
-                                      .arg(k);
+            const QString named =
+                QStringLiteral("bolus demand for %1 s to channel %2: given in second %1 of the channel")
+                    .arg(second)
+                    .arg(k);
             EXPECT_TRUE(ran.out.contains(named, Qt::CaseInsensitive)) << named.toStdString() << "\n" << shown;
-            EXPECT_TRUE(comment.contains(QStringLiteral("Headless run: ") + named)) << named.toStdString() << "\n"
-                                                                                     << comment.toStdString();
+            EXPECT_TRUE(comment.contains(QStringLiteral("Headless run: ") + named))
+                << named.toStdString() << "\n"
+                << comment.toStdString();
             EXPECT_TRUE(report.contains(named, Qt::CaseInsensitive)) << named.toStdString() << "\n"
                                                                      << report.toStdString();
         }
@@ -92,8 +97,8 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
         if (c.pause < 10) {
             EXPECT_EQ(lockoutBolus, askedInTheLockout(k)) << shown;
             EXPECT_FALSE(inLockoutRow || unansweredRow) << shown;
-            const QString followed = QStringLiteral("given in second %1 of the channel, answered by bolus 2")
-                                         .arg(edgeDemand(k));
+            const QString followed =
+                QStringLiteral("given in second %1 of the channel, answered by bolus 2").arg(edgeDemand(k));
             EXPECT_TRUE(ran.out.contains(followed)) << followed.toStdString() << "\n" << shown;
         } else {
             EXPECT_FALSE(lockoutBolus) << shown;
@@ -102,7 +107,8 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
             const QString followed =
                 QStringLiteral("given in second %1 of the channel, not answered%2")
                     .arg(edgeDemand(k))
-                    .arg(askedInTheLockout(k) ? QStringLiteral(": inside the lockout time") : QStringLiteral("."));
+                    .arg(askedInTheLockout(k) ? QStringLiteral(": inside the lockout time")
+                                              : QStringLiteral("."));
             EXPECT_TRUE(ran.out.contains(followed)) << followed.toStdString() << "\n" << shown;
         }
     }

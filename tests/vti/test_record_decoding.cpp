@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <optional>
 #include <map>
+#include <optional>
 
 using vti::RecordDecoder;
 
