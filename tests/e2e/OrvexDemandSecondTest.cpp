@@ -13,6 +13,9 @@
 #include "tests/support/WidgetAppEnvironment.h"
 
 #include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <csignal>
 
 namespace {
 
@@ -115,6 +118,49 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
     // Every channel's verdict followed: two of them fail the test.
     EXPECT_EQ(ran.status, 1) << shown;
     EXPECT_FALSE(ran.out.contains("given late")) << shown;
+}
+
+// A program held still (SIGSTOP) across the second a demand asks for: once it goes on, the
+// asked second has ended, and the demand is given at once, said late as it happens, and named in
+// the second it came in, the pump's.
+class HeldStillProgram : public PcaPump {};
+
+TEST_F(HeldStillProgram, GivesTheDemandAtOnceAndSaysItCameLate) {
+    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--noise", "0"}, 5);
+    const int com = comPorts().value(0);
+    const QString doc = dir.filePath("pca.xml");
+    const auto made =
+        orvex::test::HostProgram(
+            {"new", "--type", "400", "--row", "0#10#00:10#50#0.5#0#1#00:00:30", "-o", doc}, environment(5))
+            .finish();
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    orvex::test::HostProgram program({"run", doc, "--ports", QString::number(com), "--channels",
+                                      QStringLiteral("%1:1=1").arg(com), "--trigger", "12", "--out",
+                                      dir.filePath("out")},
+                                     environment(5));
+    // Held from the channel's 10th second for a real second (5 s of the clock).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(com, 1)) >= 10; },
+        60000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGSTOP), 0);
+    QThread::msleep(1000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGCONT), 0);
+    const auto ran = program.finish();
+    const QString taken =
+        simulator().channelInfo(com, 1).section(QStringLiteral("demands="), 1).section(u' ', 0, 0);
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + "\n--- taken in at " + taken.toStdString();
+    ASSERT_FALSE(taken.isEmpty()) << shown;
+    EXPECT_GT(taken.toInt(), 12) << shown;
+    EXPECT_TRUE(ran.out.contains("Note: the bolus demand for 12 s to channel 1 is given late, at ")) << shown;
+    EXPECT_TRUE(ran.out.contains(
+        QStringLiteral("Bolus demand for 12 s to channel 1: given in second %1 of the "
+                       "channel, %2 after the one asked (the run fell behind")
+            .arg(taken)
+            .arg(taken.toInt() == 13 ? QStringLiteral("a second")
+                                     : QStringLiteral("%1 seconds").arg(taken.toInt() - 12))))
+        << shown;
+    EXPECT_EQ(ran.status, 0) << shown;
 }
 
 // clang-format off
