@@ -133,9 +133,10 @@ double BolusTimeline::answerLagSeconds() {
     return std::max(kAnswerLagSeconds, kAnswerLagRealSeconds * Clock::scale());
 }
 
-std::vector<bool> BolusTimeline::answered(const std::vector<double>& demands,
-                                          const std::vector<Bolus>& boluses) {
-    std::vector<bool> out(demands.size(), false);
+std::vector<int> BolusTimeline::answeredBy(const std::vector<double>& demands,
+                                           const std::vector<Bolus>& boluses) {
+    std::vector<int> out(demands.size(), -1);
+    int index = 0;
     constexpr double never = std::numeric_limits<double>::infinity();
     const double lag = answerLagSeconds();
     double before = -never; // the end of the bolus before
@@ -143,7 +144,7 @@ std::vector<bool> BolusTimeline::answered(const std::vector<double>& demands,
         const double end = b.end < 0 ? never : b.end;
         // The demands given while it ran.
         for (size_t n = 0; n < demands.size(); ++n)
-            if (demands[n] >= b.start && demands[n] <= end) out[n] = true;
+            if (demands[n] >= b.start && demands[n] <= end && out[n] < 0) out[n] = index;
         // Of those given before it began, since the bolus before: the last demand that may have
         // started it (up to its first seconds), and those shortly before that one (a double
         // press), when the bolus began within the run's lag of it. A demand's time is the
@@ -154,10 +155,20 @@ std::vector<bool> BolusTimeline::answered(const std::vector<double>& demands,
             if (d > before && d <= std::min(end, b.start + kResponseSeconds)) last = std::max(last, d);
         if (b.start - last <= lag)
             for (size_t n = 0; n < demands.size(); ++n)
-                if (demands[n] > before && demands[n] < b.start && demands[n] >= last - kResponseSeconds)
-                    out[n] = true;
+                if (demands[n] > before && demands[n] < b.start && demands[n] >= last - kResponseSeconds &&
+                    out[n] < 0)
+                    out[n] = index;
         before = end;
+        ++index;
     }
+    return out;
+}
+
+std::vector<bool> BolusTimeline::answered(const std::vector<double>& demands,
+                                          const std::vector<Bolus>& boluses) {
+    const std::vector<int> by = answeredBy(demands, boluses);
+    std::vector<bool> out(by.size());
+    std::transform(by.begin(), by.end(), out.begin(), [](int bolus) { return bolus >= 0; });
     return out;
 }
 

@@ -67,6 +67,9 @@ public:
     std::vector<bool> answered(const std::vector<double>& demands) const {
         return answered(demands, boluses());
     }
+    // For each demand, the bolus that answered it (its index in `boluses`, the first where two
+    // would), or -1: the same rule.
+    static std::vector<int> answeredBy(const std::vector<double>& demands, const std::vector<Bolus>& boluses);
 
 private:
     // One record's "|"-fields.

@@ -28,10 +28,11 @@ void DemandWatch::seen(const std::vector<RunAnswers::Channel>& channels) {
         m_channels[c.testChannel].timeline.take(c.data);
 }
 
-void DemandWatch::given(int testChannel, int second) {
+void DemandWatch::given(int testChannel, int second, bool late) {
     Channel& c = m_channels[testChannel];
     const double last = c.timeline.lastSeconds();
     c.given.push_back(last >= 0 ? last + 1 : 0);
+    c.late.push_back(late);
     m_order.push_back({testChannel, second});
 }
 
@@ -52,6 +53,34 @@ size_t DemandWatch::samplesKept() const {
 int DemandWatch::channelsDemanded() const {
     return static_cast<int>(std::count_if(m_channels.begin(), m_channels.end(),
                                           [](const auto& c) { return !c.second.given.empty(); }));
+}
+
+std::vector<DemandWatch::Account> DemandWatch::accounts() const {
+    std::map<int, std::vector<orvex::BolusTimeline::Bolus>> boluses;
+    std::map<int, std::vector<int>> by;
+    for (const auto& [channel, c] : m_channels) {
+        boluses[channel] = c.timeline.boluses();
+        by[channel] = orvex::BolusTimeline::answeredBy(c.given, boluses[channel]);
+    }
+    std::map<int, size_t> next;
+    std::vector<Account> out;
+    for (const Demand& d : m_order) {
+        const size_t n = next[d.testChannel]++;
+        const Channel& c = m_channels.at(d.testChannel);
+        Account a;
+        a.testChannel = d.testChannel;
+        a.asked = d.second;
+        a.named = static_cast<int>(std::llround(c.given.at(n)));
+        a.number = static_cast<int>(n) + 1;
+        const int bolus = by.at(d.testChannel).at(n);
+        if (bolus >= 0) {
+            a.bolus = bolus + 1;
+            a.bolusStart = boluses.at(d.testChannel).at(static_cast<size_t>(bolus)).start;
+        }
+        a.late = c.late.at(n);
+        out.push_back(a);
+    }
+    return out;
 }
 
 std::vector<DemandWatch::Demand> DemandWatch::unanswered() const {

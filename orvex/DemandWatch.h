@@ -26,8 +26,9 @@ public:
 
     // The newest records of the run's channels.
     void seen(const std::vector<RunAnswers::Channel>& channels);
-    // A demand given to the test channel at the clock second, once the records up to it were seen.
-    void given(int testChannel, int second);
+    // A demand given to the test channel at the clock second, once the records up to it were seen;
+    // `late` when the run gave it only once that second had ended on the channel's clock.
+    void given(int testChannel, int second, bool late = false);
     // The seconds the analyzer took the test channel's demands in, in the order given, as what
     // the link had of the channel at each one's write showed them (below 0 where it did not):
     // each such demand is placed there, as the
@@ -37,6 +38,18 @@ public:
     // second: the one after the channel's newest record when it was given, which the result's
     // row of it names too (the second of --trigger, when the run gave it late, is not).
     std::vector<Demand> unanswered() const;
+    // A demand given, and what followed it.
+    struct Account {
+        int testChannel = 0;
+        int asked = 0;          // the second --trigger asked for
+        int named = 0;          // the channel's second it came in, by the rule the result's rows use
+        int number = 0;         // its number among the channel's demands (1 is the first)
+        int bolus = 0;          // the channel's bolus that answered it (1 is the first), 0 for none
+        double bolusStart = -1; // where that bolus began on the channel's clock (s)
+        bool late = false;      // given once the asked second had ended: the run fell behind
+    };
+    // Every demand given, in the order given.
+    std::vector<Account> accounts() const;
     // How many test channels demands were given to.
     int channelsDemanded() const;
 
@@ -49,6 +62,7 @@ public:
 private:
     struct Channel {
         std::vector<double> given; // the channel's time of each demand (s)
+        std::vector<bool> late;    // each demand given after its asked second
         BolusTimeline timeline{BolusTimeline::Samples::None};
     };
     std::map<int, Channel> m_channels; // by test channel

@@ -21,6 +21,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
 
 namespace orvex::app {
@@ -103,6 +105,52 @@ QStringList demandRows(IResultData& result, bool severalChannels) {
     return rows;
 }
 
+// The result's rows of the demands no bolus answered, by test channel and the demand's number
+// among the channel's: whether the row says it came inside the lockout time.
+std::map<std::pair<int, int>, bool> demandRowKinds(IResultData& result) {
+    static const QRegularExpression key(QStringLiteral("^Demand(Unanswered|InLockout)(\\d+)_(\\d+)$"));
+    std::map<std::pair<int, int>, bool> kinds;
+    for (long i = 1; i <= result.MeasurementCount(); ++i) {
+        const auto m = result.Measurement(Variant(static_cast<int32_t>(i)));
+        const auto match = m ? key.match(m->Key()) : QRegularExpressionMatch();
+        if (match.hasMatch())
+            kinds[{match.captured(2).toInt(), match.captured(3).toInt()}] =
+                match.captured(1) == QLatin1String("InLockout");
+    }
+    return kinds;
+}
+
+// "bolus demand for 73 s to channel 1: given in second 73 of the channel, answered by bolus 2,
+// which began in second 73": the second asked, the second the demand came in by the rule the result's
+// rows use, and what followed it. No ";": the report takes it for the end of a row.
+QString demandAccount(const DemandWatch::Account& a, const std::map<std::pair<int, int>, bool>& rows) {
+    QString text = QStringLiteral("bolus demand for %1 s to channel %2: given in second %3 of the channel")
+                       .arg(a.asked)
+                       .arg(a.testChannel)
+                       .arg(a.named);
+    if (a.named > a.asked) {
+        const int by = a.named - a.asked;
+        text += (by == 1 ? QStringLiteral(", a second after the one asked")
+                         : QStringLiteral(", %1 seconds after the one asked").arg(by)) +
+                (a.late ? QStringLiteral(" (the run fell behind and gave it as soon as it could)")
+                        : QStringLiteral(" (it reached the analyzer after the asked second's end)"));
+    } else if (a.named < a.asked) {
+        // Records that trail their second by more than half a second show the channel's clock
+        // behind: the limit of one-second records.
+        text += QStringLiteral(", as the channel's records placed it");
+    }
+    // A bolus begins at the start of its first second of flow: the second that ends a second
+    // later, as the channel's seconds are counted.
+    if (a.bolus > 0)
+        return text + QStringLiteral(", answered by bolus %1, which began in second %2")
+                          .arg(a.bolus)
+                          .arg(std::llround(std::max(0.0, a.bolusStart)) + 1);
+    const auto row = rows.find({a.testChannel, a.number});
+    if (row != rows.end() && row->second)
+        return text + QStringLiteral(", not answered: inside the lockout time");
+    return text + QStringLiteral(", not answered");
+}
+
 } // namespace
 
 ElementRun::ElementRun(const Parts& parts, int index)
@@ -179,9 +227,21 @@ void ElementRun::hookDriver() {
         m_out << "Note: the bolus " << demandsAt({{d.testChannel, d.second}}, m_demandsToSeveral, QStringLiteral(" "))
               << " not given: " << why << Qt::endl;
     });
-    m_driver.setDemandGivenHook([this](const GuideDriver::Demand& d) {
+    m_driver.setDemandGivenHook([this](const GuideDriver::Demand& d, std::optional<int64_t> clockMs) {
         if (RunAnswers* a = current()) m_demands.seen(a->channels());
-        m_demands.given(d.testChannel, d.second);
+        // Past the asked second's end on the channel's clock: the run fell behind (a program held
+        // up, a loaded machine) and gives it at once, in a later second; said as it happens.
+        const bool late = clockMs && *clockMs >= static_cast<int64_t>(d.second) * 1000;
+        m_demands.given(d.testChannel, d.second, late);
+        if (late)
+            m_out << "Note: the bolus demand for " << d.second << " s to channel " << d.testChannel
+                  << " is given late, at " << QString::number(static_cast<double>(*clockMs) / 1000, 'f', 1)
+                  << " s of the channel's clock: the run fell behind" << Qt::endl;
+    });
+    // The demands are aimed inside their seconds by where the link reckons each channel's clock.
+    m_driver.setChannelPosition([this](int testChannel) -> std::optional<int64_t> {
+        const RunAnswers* a = current();
+        return a ? a->channelClockMs(testChannel) : std::nullopt;
     });
     m_driver.setPollHook([this] { look(); });
     // Each demand at its channel's own second, as the run counts it.
@@ -245,7 +305,17 @@ void ElementRun::takeTheEnd() {
             m_demands.takenIn(c.testChannel, a->triggerSeconds(c.testChannel));
     }
     m_unanswered = m_demands.unanswered();
-    if (const auto result = m_element->Result()) m_demandRows = demandRows(*result, m_demandsToSeveral);
+    std::map<std::pair<int, int>, bool> rowKinds;
+    if (const auto result = m_element->Result()) {
+        m_demandRows = demandRows(*result, m_demandsToSeveral);
+        rowKinds = demandRowKinds(*result);
+    }
+    // Every demand given, answered or not, with its second: a lab checks that a lockout test was
+    // the one it asked for.
+    for (const DemandWatch::Account& account : m_demands.accounts())
+        m_demandAccounts << demandAccount(account, rowKinds);
+    for (const QString& line : m_demandAccounts)
+        m_out << "Note: " << capitalised(line) << '.' << Qt::endl;
     if (!m_unanswered.empty())
         m_out << "Note: " << demandsUnansweredText(m_unanswered, m_demandsToSeveral) << '.' << Qt::endl;
     for (const QString& row : m_demandRows)
@@ -339,6 +409,8 @@ void ElementRun::noteOnResult(const Outcome& outcome, IResultData& result) const
     // run's progress is explained.
     for (const QString& line : m_watch.stoodStill())
         comment << kNoteLead + capitalised(line) + QStringLiteral(", what the analyzers sent meanwhile was taken in.");
+    for (const QString& line : m_demandAccounts)
+        comment << kNoteLead + line + QLatin1Char('.');
     if (!m_demandsNotGiven.empty())
         comment << kNoteLead + demandsNotGivenText(m_demandsNotGiven, m_demandsToSeveral) + QLatin1Char('.');
     if (!m_unanswered.empty())

@@ -120,6 +120,8 @@ private:
     std::vector<DemandWatch::Demand> m_unanswered;
     // The result's rows of the demands no bolus answered, each saying what followed it.
     QStringList m_demandRows;
+    // Every demand given, with its second and what followed it.
+    QStringList m_demandAccounts;
     // The demands reach more than one channel: each is named with its channel.
     bool m_demandsToSeveral = false;
 };

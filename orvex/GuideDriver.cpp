@@ -28,6 +28,9 @@ GuideDriver::GuideDriver(QObject* parent) : QObject(parent) {
     m_soon.setInterval(0);
     connect(&m_soon, &QTimer::timeout, this, &GuideDriver::poll);
     m_triggerTimer.setSingleShot(true);
+    // A demand is aimed at an instant inside a second: a coarse timer may be off by a twentieth
+    // of its interval.
+    m_triggerTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_triggerTimer, &QTimer::timeout, this, &GuideDriver::poll);
 }
 
@@ -74,7 +77,27 @@ void GuideDriver::pace() {
     armTrigger();
 }
 
+std::optional<int64_t> GuideDriver::Clocks::position(int testChannel) {
+    if (!m_driver.m_position) return std::nullopt;
+    auto read = std::find_if(m_positions.begin(), m_positions.end(),
+                             [&](const auto& r) { return r.first == testChannel; });
+    if (read == m_positions.end()) {
+        m_positions.emplace_back(testChannel, m_driver.m_position(testChannel));
+        read = std::prev(m_positions.end());
+    }
+    return read->second;
+}
+
+namespace {
+// The instant on its channel's clock a demand for second s is aimed at: its middle (the channel's
+// second s runs from s - 1 to s on its clock).
+int64_t aimMsOf(int second) {
+    return static_cast<int64_t>(second - 1) * 1000 + GuideDriver::kAimMs;
+}
+} // namespace
+
 bool GuideDriver::Clocks::due(const Demand& demand) {
+    if (const auto at = position(demand.testChannel)) return *at >= aimMsOf(demand.second);
     if (!m_driver.m_clock) return (Clock::elapsedMs() - m_driver.m_runStartMs) / 1000 >= demand.second;
     auto read = std::find_if(m_read.begin(), m_read.end(),
                              [&](const auto& r) { return r.first == demand.testChannel; });
@@ -116,13 +139,34 @@ void GuideDriver::armTrigger() {
     }
     const int second = m_triggers.at(m_firstOpen).second;
     const qint64 dueMs = static_cast<qint64>(m_clock ? second - 1 : second) * 1000;
-    const qint64 left = dueMs - (Clock::elapsedMs() - m_runStartMs);
+    qint64 left = dueMs - (Clock::elapsedMs() - m_runStartMs);
+    bool timed = left > 0 || !m_clock;
+    // Where the link reckons the channels' clocks, the first open demand of each channel is
+    // aimed at its instant: the look comes then, not at the next tick.
+    if (m_position) {
+        Clocks clocks(*this);
+        std::vector<int> seen;
+        for (size_t i = m_firstOpen; i < m_triggers.size() && seen.size() < m_channelCount; ++i) {
+            if (m_handled.at(i)) continue;
+            const Demand& demand = m_triggers.at(i);
+            if (std::find(seen.begin(), seen.end(), demand.testChannel) != seen.end()) continue;
+            seen.push_back(demand.testChannel);
+            const auto at = clocks.position(demand.testChannel);
+            if (!at) continue;
+            const qint64 aimLeft = aimMsOf(demand.second) - *at;
+            left = timed ? std::min(left, aimLeft) : aimLeft;
+            timed = true;
+        }
+    }
+    if (!timed) {
+        m_triggerTimer.stop();
+        return;
+    }
+    // While a click of ours is being handled a look only watches: the demand waits for its end.
     if (left > 0)
         m_triggerTimer.start(std::max(1, Clock::toRealMs(left)));
-    else if (m_clock)
-        m_triggerTimer.stop();
     else
-        m_triggerTimer.start(0);
+        m_triggerTimer.start(m_inClick ? kPollMs : 0);
 }
 
 void GuideDriver::setTriggers(std::vector<Demand> demands) {
@@ -283,7 +327,7 @@ void GuideDriver::look() {
                 if (m_refused) m_refused(demand);
                 continue;
             }
-            if (m_given) m_given(demand);
+            if (m_given) m_given(demand, clocks.position(demand.testChannel));
             click(toolbar, kPcaTriggerButton);
         }
         return;

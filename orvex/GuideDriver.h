@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -59,6 +60,16 @@ public:
     // clock the seconds count from the moment the channels were seen running.
     using ChannelClock = std::function<std::optional<int>(int testChannel)>;
     void setChannelClock(ChannelClock clock) { m_clock = std::move(clock); }
+    // Where a channel's own clock stands now (ms since its start), as the link reckons it from
+    // when its records came; none before its first record. With it a demand for second s is
+    // given in the middle of that second, by a timer set for that instant: half a second from
+    // either end, so that neither the time the press takes to reach the analyzer nor records
+    // that trail their second by less than half a second put it in another second. Without it
+    // (or before the channel's first record) the channel's clock above decides.
+    using ChannelPosition = std::function<std::optional<int64_t>(int testChannel)>;
+    void setChannelPosition(ChannelPosition position) { m_position = std::move(position); }
+    // Where in its second a demand is aimed (ms after the second's start on the channel's clock).
+    static constexpr int kAimMs = 500;
     void setTakeScreenshot(bool take) { m_screenshot = take; }
     // Called on every poll while the window is up (progress lines, error watch).
     void setPollHook(std::function<void()> hook) { m_hook = std::move(hook); }
@@ -67,7 +78,12 @@ public:
     // given, and the caller says so.
     void setDemandRefusedHook(std::function<void(const Demand&)> hook) { m_refused = std::move(hook); }
     // Called with a demand when the button is clicked for its channel: the demand is given.
-    void setDemandGivenHook(std::function<void(const Demand&)> hook) { m_given = std::move(hook); }
+    // `clockMs` is where the channel's clock stood as it was given (ms, as ChannelPosition reads
+    // it; none where it was not read): past the asked second's end the run fell behind and gave
+    // it as soon as it could.
+    void setDemandGivenHook(std::function<void(const Demand&, std::optional<int64_t> clockMs)> hook) {
+        m_given = std::move(hook);
+    }
 
     // Watches for the next test guide window until stop().
     void start();
@@ -127,12 +143,16 @@ private:
     class Clocks {
     public:
         explicit Clocks(const GuideDriver& driver) : m_driver(driver) {}
-        // Whether the demand's channel has reached its second.
+        // Whether the demand's channel has reached its second (with the channel's position: the
+        // instant its demand is aimed at).
         bool due(const Demand& demand);
+        // The channel's position (ChannelPosition), read once.
+        std::optional<int64_t> position(int testChannel);
 
     private:
         const GuideDriver& m_driver;
-        std::vector<std::pair<int, std::optional<int>>> m_read; // by test channel, as asked
+        std::vector<std::pair<int, std::optional<int>>> m_read;          // by test channel, as asked
+        std::vector<std::pair<int, std::optional<int64_t>>> m_positions; // by test channel
     };
     bool anyDue() const;
     // The first demand from `from` on that is due and not handled yet. Demands come in the order
@@ -153,9 +173,10 @@ private:
     size_t m_firstOpen = 0;      // every trigger before it handled
     size_t m_channelCount = 0;   // the test channels the triggers are for
     ChannelClock m_clock;
+    ChannelPosition m_position;
     std::function<void()> m_hook;
     std::function<void(const Demand&)> m_refused;
-    std::function<void(const Demand&)> m_given;
+    std::function<void(const Demand&, std::optional<int64_t>)> m_given;
     QPointer<QWidget> m_window;
     QPointer<XTgToolbar> m_toolbar;
     bool m_screenshot = false;

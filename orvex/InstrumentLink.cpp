@@ -192,6 +192,9 @@ public:
     std::vector<double> triggerSeconds(int testChannel) const override {
         return m_vti ? m_vti->TriggerSeconds(testChannel) : std::vector<double>();
     }
+    std::optional<int64_t> channelClockMs(int testChannel) const override {
+        return m_vti ? m_vti->ChannelClockMs(testChannel) : std::nullopt;
+    }
 
 private:
     const std::vector<RunAnswers::Choice> m_given;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -89,6 +90,9 @@ public:
     // in order, as the link's records at each one's write showed (-1 where they did not):
     // CQuelo4VTI::TriggerSeconds.
     virtual std::vector<double> triggerSeconds(int /*testChannel*/) const { return {}; }
+    // How far the test channel's run is now (ms of its own clock), as the link reckons it from
+    // when its records came: CQuelo4VTI::ChannelClockMs. None before its first record.
+    virtual std::optional<int64_t> channelClockMs(int /*testChannel*/) const { return std::nullopt; }
 };
 
 } // namespace orvex::app

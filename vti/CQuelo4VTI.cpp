@@ -284,6 +284,18 @@ bool CQuelo4VTI::StartPCATrigger(int32_t iChNum) {
     return false;
 }
 
+std::optional<int64_t> CQuelo4VTI::ChannelClockMs(int32_t iChNum) {
+    std::optional<int64_t> ms;
+    orvex::guarded(VTI_WHERE("ChannelClockMs"), [&] {
+        const auto c = Channel(QString::number(iChNum), true);
+        if (!c) return;
+        const int32_t k = m_ports.indexOf(c->ConnectedPort());
+        if (k <= 0) return;
+        ms = vti::DemandSecond::clockMs(m_ports[k]->ChannelClocks(), keyOf(*c));
+    });
+    return ms;
+}
+
 double CQuelo4VTI::TriggerSecond(int32_t iChNum) const {
     const auto it = m_triggerSeconds.find(iChNum);
     return it == m_triggerSeconds.end() || it->second.empty() ? -1 : it->second.back();

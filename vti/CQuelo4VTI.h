@@ -157,6 +157,10 @@ public:
     virtual double TriggerSecond(int32_t iChNum) const;
     // The same of every trigger of the channel, in order (-1 where not known).
     std::vector<double> TriggerSeconds(int32_t iChNum) const;
+    // How far the run of the channel with test channel number `iChNum` is now, in ms of its own
+    // clock, as the link server reckons it from the timing of its records; none before its first
+    // record or without its port. One call to the link server.
+    std::optional<int64_t> ChannelClockMs(int32_t iChNum);
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     virtual std::shared_ptr<CQuelo4Result> GetResult();
     bool StopTest(bool bFrmShow = false);

@@ -125,6 +125,10 @@ QString CQuelo4Channel::RecordsAtSend() {
     return LinkConnection::first(invoke("RecordsAtSend", {})).toString();
 }
 
+QString CQuelo4Channel::ChannelClocks() {
+    return LinkConnection::first(invoke("ChannelClocks", {})).toString();
+}
+
 QStringList CQuelo4Channel::retrieveEach(const std::vector<int>& channels, std::exception_ptr& failure) {
     QList<QDBusPendingCall> asked = askRetrieve(channels);
     return retrieved(asked, failure);

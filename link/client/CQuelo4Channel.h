@@ -57,6 +57,9 @@ public:
     // channel its newest data line, "|" and how far its run was then (ms of its own clock, by the
     // timing of its records), joined by ";"; empty when the exchange wrote nothing.
     QString RecordsAtSend();
+    // The same of each channel now: how far its run is at this moment, by the timing of its
+    // records as the link server took them in.
+    QString ChannelClocks();
     // The lines of several channels of the port, channel after channel, in one round trip. The
     // server has removed what each successful call returned, so those lines are always handed
     // back; `failure` receives the error of the first call that failed (to raise once the lines

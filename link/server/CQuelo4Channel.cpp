@@ -519,6 +519,11 @@ QString CQuelo4Channel::RecordsAtSend() {
     return it == m_channelsAtSendOf.end() ? QString() : it->second;
 }
 
+QString CQuelo4Channel::ChannelClocks() {
+    if (!callerHoldsUse("ChannelClocks")) return QString();
+    return m_rx.channelsAt(m_rx.now());
+}
+
 bool CQuelo4Channel::OpenChannel(int lPort) {
     return openChannel(lPort);
 }

@@ -99,6 +99,10 @@ public slots:
     // the second after the newest record at its write. Empty for an exchange that wrote nothing
     // or asked no reply.
     QString RecordsAtSend();
+    // What the port has of each channel now, in the same form: how far each channel's run is at
+    // this moment by the timing of its records, so that a command meant for one of its seconds
+    // can be written inside that second.
+    QString ChannelClocks();
 
 signals:
     void RunProgressbar(bool fBool);

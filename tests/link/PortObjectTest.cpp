@@ -309,6 +309,10 @@ TEST_F(PortObject, TheRecordsAtASendAreThoseThatCameBeforeItsWrite) {
     line.onWrite = nullptr;
     EXPECT_EQ(port->Transmit("[PCATRIG,1]\r\n", 50, false), QString());
     EXPECT_EQ(port->RecordsAtSend(), record(0, 74) + "|76000;" + record(1, 72) + "|74000");
+    // The channels' clocks now, without a write: a quarter of a second later.
+    clockMs += 250;
+    EXPECT_EQ(port->ChannelClocks(), record(0, 74) + "|76250;" + record(1, 72) + "|74250");
+    clockMs -= 250;
     // A run started anew: its clock starts again with its first record.
     line.line->arrive(record(1, 1) + "\r\n");
     clockMs += 300;

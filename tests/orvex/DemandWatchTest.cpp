@@ -174,6 +174,40 @@ TEST(DemandWatch, EachChannelsBolusesAnswerItsOwnDemands) {
     EXPECT_EQ(watch.channelsDemanded(), 2);
 }
 
+// Every demand given is accounted for, answered or not: the second asked, the second the link's
+// records at its write name (which may be a later one, where the run fell behind), and the bolus
+// that answered it, by the channel's own count.
+TEST(DemandWatch, AccountsForEveryDemandGiven) {
+    const QString bolus1 = QStringLiteral("1@2@24@300##");
+    DemandWatch watch;
+    watch.seen(look(record(29)));
+    watch.given(1, 30);
+    watch.seen(look(record(33, 1, 0, 30)));
+    watch.seen(look(record(72, 1, 1, 30, bolus1)));
+    watch.given(1, 73);
+    watch.seen(look(record(74, 1, 1, 30, bolus1)));
+    watch.given(1, 74, true);
+    watch.seen(look(record(80, 2, 1, 74, bolus1)));
+    // The link named the second and third a second later than the run's records did.
+    watch.takenIn(1, {30, 74, 75});
+    const auto accounts = watch.accounts();
+    ASSERT_EQ(accounts.size(), 3u);
+    const struct {
+        int asked, named, number, bolus;
+        bool late;
+    } expected[] = {{30, 30, 1, 1, false}, {73, 74, 2, 2, false}, {74, 75, 3, 2, true}};
+    for (size_t n = 0; n < accounts.size(); ++n) {
+        EXPECT_EQ(accounts[n].testChannel, 1) << n;
+        EXPECT_EQ(accounts[n].asked, expected[n].asked) << n;
+        EXPECT_EQ(accounts[n].named, expected[n].named) << n;
+        EXPECT_EQ(accounts[n].number, expected[n].number) << n;
+        EXPECT_EQ(accounts[n].bolus, expected[n].bolus) << n;
+        EXPECT_EQ(accounts[n].late, expected[n].late) << n;
+    }
+    EXPECT_DOUBLE_EQ(accounts[0].bolusStart, 30);
+    EXPECT_DOUBLE_EQ(accounts[1].bolusStart, 74);
+}
+
 // What the run's channels leave in memory between looks: their boluses and times, no flow sample
 // of any record, whatever the test type (a Flow channel's records carry no bolus at all). The
 // times still place the demands.

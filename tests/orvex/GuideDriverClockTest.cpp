@@ -1,6 +1,7 @@
 // How often the driver of a headless run reads the channels' clocks while bolus demands wait: a
 // clock read goes through the channel's newest record, which in a PCA run carries the channel's
 // whole bolus list, so it must not be repeated for every demand still to give.
+#include "common/Clock.h"
 #include "common/FPeriodicTimer.h"
 #include "host/TgButton.h"
 #include "host/XTgToolbar.h"
@@ -70,7 +71,7 @@ TEST(GuideDriverClock, EachChannelsClockIsReadOncePerTickOrLook) {
     // Each look begins here: what was read before belongs to the tick or look before it.
     driver.setPollHook(settle);
     int given = 0;
-    driver.setDemandGivenHook([&](const GuideDriver::Demand&) { ++given; });
+    driver.setDemandGivenHook([&](const GuideDriver::Demand&, std::optional<int64_t>) { ++given; });
     int refused = 0;
     driver.setDemandRefusedHook([&](const GuideDriver::Demand&) { ++refused; });
 
@@ -97,6 +98,44 @@ TEST(GuideDriverClock, EachChannelsClockIsReadOncePerTickOrLook) {
     EXPECT_EQ(given, 2000);
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(mostReads, 1) << "a channel's clock read more than once in one tick or look";
+}
+
+// Where the link reckons a channel's clock, a demand for second s is given in the middle of it
+// (s - 0.5 s on the channel's clock), by the driver's own timer: no result tick comes in this test.
+// A channel whose clock has passed the asked second's end gets its demand at once, and the
+// position handed with it says so.
+TEST(GuideDriverClock, ADemandIsGivenInTheMiddleOfItsSecond) {
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    GuideDriver driver;
+    // Channel 1 stands at 1.2 s, channel 2 at 0.3 s, channel 3 at 5.4 s as the run starts.
+    const std::map<int, int64_t> startsAt{{1, 1200}, {2, 300}, {3, 5400}};
+    int64_t runStart = 0;
+    driver.setTriggers({{3, 1}, {2, 2}, {5, 3}});
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    driver.setChannelPosition([&](int channel) -> std::optional<int64_t> {
+        return orvex::Clock::elapsedMs() - runStart + startsAt.at(channel);
+    });
+    w.channels->addItem(QStringLiteral("3"));
+    std::map<int, int64_t> givenAt;
+    driver.setDemandGivenHook([&](const GuideDriver::Demand& d, std::optional<int64_t> at) {
+        ASSERT_TRUE(at.has_value());
+        givenAt[d.testChannel] = *at;
+    });
+    w.window.show();
+    runStart = orvex::Clock::elapsedMs();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return givenAt.size() == 3; }, 10'000));
+    driver.stop();
+    EXPECT_EQ(driver.resultTicks(), 0);
+    // Aimed at 2.5 s and 1.5 s; a timer may come a little late, never early.
+    EXPECT_GE(givenAt.at(1), 2500);
+    EXPECT_LT(givenAt.at(1), 2500 + 200);
+    EXPECT_GE(givenAt.at(2), 1500);
+    EXPECT_LT(givenAt.at(2), 1500 + 200);
+    // Past the end of its second 5 from the start: given at the first look.
+    EXPECT_GE(givenAt.at(3), 5000);
+    EXPECT_LT(givenAt.at(3), 5400 + 1000);
 }
 
 // The clock of a channel is the elapsed time of the last record of its live data, the records

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 
 using vti::RecordDecoder;
 
@@ -371,4 +372,29 @@ TEST(DemandSecond, FromTheRecordsAtTheWrite) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(vti::DemandSecond::atSend(c.atSend, c.key), c.second) << c.name;
+}
+
+// Where a channel's clock stands now, from the link's entries of the same form: the time after
+// the channel's entry, none without a timed record of that channel.
+TEST(DemandSecond, TheChannelsClockNow) {
+    const auto record = [](int key, int second) {
+        return QString::number(key - 1) + QLatin1Char('n') +
+               QStringLiteral("%1").arg(second * 256, 8, 16, QLatin1Char('0')).toUpper() +
+               QStringLiteral("000001110000") + QLatin1Char('1');
+    };
+    const struct {
+        const char* name;
+        QString clocks;
+        int key;
+        std::optional<int64_t> ms;
+    } cases[] = {
+        {"its entry", record(1, 72) + "|72480", 1, 72480},
+        {"among others", record(1, 72) + "|72480;" + record(3, 12) + "|12950", 3, 12950},
+        {"no timing", record(1, 72), 1, std::nullopt},
+        {"no entry of the channel", record(2, 40) + "|40100", 1, std::nullopt},
+        {"not a record", QStringLiteral("[OK]|72100"), 1, std::nullopt},
+        {"nothing", QString(), 1, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vti::DemandSecond::clockMs(c.clocks, c.key), c.ms) << c.name;
 }

@@ -27,4 +27,17 @@ double DemandSecond::atSend(const QString& channelsAtSend, int key) {
     return second;
 }
 
+std::optional<int64_t> DemandSecond::clockMs(const QString& channelsAt, int key) {
+    const QString digit = QString::number(key - 1);
+    std::optional<int64_t> ran;
+    for (const QString& entry : channelsAt.split(u';', Qt::SkipEmptyParts)) {
+        const QString line = entry.section(u'|', 0, 0);
+        if (!line.startsWith(digit) || !LiveRecord::parse(line)) continue;
+        bool timed = false;
+        const qint64 ms = entry.section(u'|', 1, 1).toLongLong(&timed);
+        if (timed && ms >= 0) ran = ms;
+    }
+    return ran;
+}
+
 } // namespace vti

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace vti {
 
@@ -15,6 +17,10 @@ public:
     // of its records shows that its clock had gone past that second's end. -1 where the entry
     // holds no record of that channel.
     static double atSend(const QString& channelsAtSend, int key);
+    // How far the run of the analyzer channel `key` was (ms of its own clock) when the link
+    // server read its channels (bus member ChannelClocks, the same form); none where the entry
+    // holds no timed record of that channel.
+    static std::optional<int64_t> clockMs(const QString& channelsAt, int key);
 };
 
 } // namespace vti

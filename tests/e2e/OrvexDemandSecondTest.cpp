@@ -1,0 +1,180 @@
+// Bolus demands of `orvex run --trigger` at a lockout's edge on four channels: each must reach the
+// analyzer in the second asked, whatever the run's lag, at real time and at a faster clock, and
+// each is named with its second in the output, the result's note and the report.
+//
+// Each channel gets a first demand (a bolus of 0.5 ml at 300 ml/h, 6 s, then a lockout of 10 s)
+// and a second one at the lockout's edge: channels 1 and 3 in its last second, 2 and 4 in the
+// first second after it. A demand a second late or early turns the channel's verdict: the pump
+// that answers every demand (a pause of 3 s) fails channels 1 and 3 for a bolus in the lockout and
+// passes 2 and 4; the pump that ignores the demands after its bolus (a pause of 90 s) passes 1
+// and 3 (inside the lockout, as a pump may) and fails 2 and 4 (not answered).
+#include "OrvexPcaPump.h"
+#include "tests/support/ReportText.h"
+#include "tests/support/WidgetAppEnvironment.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+
+namespace {
+
+// The first demand of channel k, and where its bolus's lockout ends: the last second inside it.
+int firstDemand(int channel) {
+    return 3 * channel + 2;
+}
+int lockoutsLastSecond(int channel) {
+    return firstDemand(channel) + 15;
+}
+// Channels 1 and 3 are asked in the lockout's last second, 2 and 4 in the first one after it.
+bool askedInTheLockout(int channel) {
+    return channel % 2 == 1;
+}
+int edgeDemand(int channel) {
+    return lockoutsLastSecond(channel) + (askedInTheLockout(channel) ? 0 : 1);
+}
+
+struct EdgeRun {
+    const char* name;
+    int pause;       // the pump's pause after a bolus (s)
+    double scale;    // the clock
+    int recordDelay; // ms the records trail their second's end
+};
+
+void PrintTo(const EdgeRun& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DemandsAtTheLockoutsEdge : public PcaPump, public ::testing::WithParamInterface<EdgeRun> {};
+
+TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) {
+    const EdgeRun& c = GetParam();
+    QStringList pump{
+        "--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", QString::number(c.pause),
+        "--noise",          "0"};
+    if (c.recordDelay > 0) pump << "--record-delay" << QString::number(c.recordDelay);
+    startPump(pump, c.scale);
+    QStringList options;
+    for (int k = 1; k <= 4; ++k)
+        options << "--trigger" << QStringLiteral("%1:%2,%3").arg(k).arg(firstDemand(k)).arg(edgeDemand(k));
+    const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:45", {}, 4, options);
+    const int com = comPorts().value(0);
+    std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+    for (int k = 1; k <= 4; ++k) {
+        shown += "\n--- channel " + std::to_string(k) + ": " + simulator().channelInfo(com, k).toStdString() +
+                 "\n    demands on the wire at";
+        for (double at : demandsOnTheWire(simulator(), com, k))
+            shown += " " + QString::number(at, 'f', 3).toStdString() + " s";
+    }
+    keepForReview(dir.filePath("out"), QStringLiteral("demand-second-") + QString::fromLatin1(c.name));
+    const QString report = orvex::test::pdfText(dir.filePath("out/pca.pdf")).simplified();
+
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE("channel " + std::to_string(k));
+        // The seconds the pump took the demands in: the ones asked.
+        const QStringList taken = simulator()
+                                      .channelInfo(com, k)
+                                      .section(QStringLiteral("demands="), 1)
+                                      .section(u' ', 0, 0)
+                                      .split(u',', Qt::SkipEmptyParts);
+        EXPECT_EQ(taken, (QStringList{QString::number(firstDemand(k)), QString::number(edgeDemand(k))}))
+            << shown;
+        // Each demand named with its second, the pump's, in the output, the note and the report.
+        for (int second : {firstDemand(k), edgeDemand(k)}) {
+            const QString named =
+                QStringLiteral("bolus demand for %1 s to channel %2: given in second %1 of the channel")
+                    .arg(second)
+                    .arg(k);
+            EXPECT_TRUE(ran.out.contains(named, Qt::CaseInsensitive)) << named.toStdString() << "\n" << shown;
+            EXPECT_TRUE(comment.contains(QStringLiteral("Headless run: ") + named))
+                << named.toStdString() << "\n"
+                << comment.toStdString();
+            EXPECT_TRUE(report.contains(named, Qt::CaseInsensitive)) << named.toStdString() << "\n"
+                                                                     << report.toStdString();
+        }
+        // The verdict the second gives.
+        const bool lockoutBolus = rows.contains(QStringLiteral("BolusLock%1").arg(k));
+        const bool inLockoutRow = rows.contains(QStringLiteral("DemandInLockout%1_2").arg(k));
+        const bool unansweredRow = rows.contains(QStringLiteral("DemandUnanswered%1_2").arg(k));
+        if (c.pause < 10) {
+            EXPECT_EQ(lockoutBolus, askedInTheLockout(k)) << shown;
+            EXPECT_FALSE(inLockoutRow || unansweredRow) << shown;
+            const QString followed =
+                QStringLiteral("given in second %1 of the channel, answered by bolus 2").arg(edgeDemand(k));
+            EXPECT_TRUE(ran.out.contains(followed)) << followed.toStdString() << "\n" << shown;
+        } else {
+            EXPECT_FALSE(lockoutBolus) << shown;
+            EXPECT_EQ(inLockoutRow, askedInTheLockout(k)) << shown;
+            EXPECT_EQ(unansweredRow, !askedInTheLockout(k)) << shown;
+            const QString followed =
+                QStringLiteral("given in second %1 of the channel, not answered%2")
+                    .arg(edgeDemand(k))
+                    .arg(askedInTheLockout(k) ? QStringLiteral(": inside the lockout time")
+                                              : QStringLiteral("."));
+            EXPECT_TRUE(ran.out.contains(followed)) << followed.toStdString() << "\n" << shown;
+        }
+    }
+    // Every channel's verdict followed: two of them fail the test.
+    EXPECT_EQ(ran.status, 1) << shown;
+    EXPECT_FALSE(ran.out.contains("given late")) << shown;
+}
+
+// A program held still (SIGSTOP) across the second a demand asks for: once it goes on, the
+// asked second has ended, and the demand is given at once, said late as it happens, and named in
+// the second it came in, the pump's.
+class HeldStillProgram : public PcaPump {};
+
+TEST_F(HeldStillProgram, GivesTheDemandAtOnceAndSaysItCameLate) {
+    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--noise", "0"}, 5);
+    const int com = comPorts().value(0);
+    const QString doc = dir.filePath("pca.xml");
+    const auto made =
+        orvex::test::HostProgram(
+            {"new", "--type", "400", "--row", "0#10#00:10#50#0.5#0#1#00:00:30", "-o", doc}, environment(5))
+            .finish();
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    orvex::test::HostProgram program({"run", doc, "--ports", QString::number(com), "--channels",
+                                      QStringLiteral("%1:1=1").arg(com), "--trigger", "12", "--out",
+                                      dir.filePath("out")},
+                                     environment(5));
+    // Held from the channel's 10th second for a real second (5 s of the clock).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(com, 1)) >= 10; },
+        60000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGSTOP), 0);
+    QThread::msleep(1000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGCONT), 0);
+    const auto ran = program.finish();
+    const QString taken =
+        simulator().channelInfo(com, 1).section(QStringLiteral("demands="), 1).section(u' ', 0, 0);
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + "\n--- taken in at " + taken.toStdString();
+    ASSERT_FALSE(taken.isEmpty()) << shown;
+    EXPECT_GT(taken.toInt(), 12) << shown;
+    EXPECT_TRUE(ran.out.contains("Note: the bolus demand for 12 s to channel 1 is given late, at ")) << shown;
+    EXPECT_TRUE(ran.out.contains(
+        QStringLiteral("Bolus demand for 12 s to channel 1: given in second %1 of the "
+                       "channel, %2 after the one asked (the run fell behind")
+            .arg(taken)
+            .arg(taken.toInt() == 13 ? QStringLiteral("a second")
+                                     : QStringLiteral("%1 seconds").arg(taken.toInt() - 12))))
+        << shown;
+    EXPECT_EQ(ran.status, 0) << shown;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DemandsAtTheLockoutsEdge,
+    ::testing::Values(
+        EdgeRun{"AnsweringPumpAtRealTime", 3, 1, 0},
+        EdgeRun{"IgnoringPumpAtRealTime", 90, 1, 0},
+        EdgeRun{"AnsweringPumpAtScale5", 3, 5, 0},
+        EdgeRun{"IgnoringPumpAtScale5", 90, 5, 0},
+        // Records that trail their second's end by 0.3 s: the second named is still the pump's.
+        EdgeRun{"TrailingRecordsAtRealTime", 90, 1, 300},
+        EdgeRun{"TrailingRecordsAtScale5", 90, 5, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace
