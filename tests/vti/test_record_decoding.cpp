@@ -342,15 +342,19 @@ TEST(Routing, SecondAnalyzerKeysBecomeTestWideNumbers) {
 
 } // namespace
 
+namespace {
+// A channel's record line of the given second, as the link keeps it beside its arrival time.
+QString record(int key, int second) {
+    return QString::number(key - 1) + QLatin1Char('n') +
+           QStringLiteral("%1").arg(second * 256, 8, 16, QLatin1Char('0')).toUpper() +
+           QStringLiteral("000001110000") + QLatin1Char('1');
+}
+} // namespace
+
 // The second a command reached the analyzer in, from what the link had of the port's channels as
 // it wrote the command: the one after the channel's newest record, or later where the timing of
 // the channel's records shows its clock had run past that second's end.
 TEST(DemandSecond, FromTheRecordsAtTheWrite) {
-    const auto record = [](int key, int second) {
-        return QString::number(key - 1) + QLatin1Char('n') +
-               QStringLiteral("%1").arg(second * 256, 8, 16, QLatin1Char('0')).toUpper() +
-               QStringLiteral("000001110000") + QLatin1Char('1');
-    };
     struct Case {
         const char* name;
         QString atSend;
@@ -377,11 +381,6 @@ TEST(DemandSecond, FromTheRecordsAtTheWrite) {
 // Where a channel's clock stands now, from the link's entries of the same form: the time after
 // the channel's entry, none without a timed record of that channel.
 TEST(DemandSecond, TheChannelsClockNow) {
-    const auto record = [](int key, int second) {
-        return QString::number(key - 1) + QLatin1Char('n') +
-               QStringLiteral("%1").arg(second * 256, 8, 16, QLatin1Char('0')).toUpper() +
-               QStringLiteral("000001110000") + QLatin1Char('1');
-    };
     const struct {
         const char* name;
         QString clocks;
