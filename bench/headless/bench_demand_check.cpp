@@ -4,7 +4,10 @@
 // record. Two channels, each record carrying the channel's whole list of completed boluses;
 // 100 / 1,000 / 3,000 boluses a channel, and as many demands still to give (none of them due
 // yet). The clock is read as the headless run reads it: the run's channel list, then the
-// channel's live data. A tick here is the timer's signal and the events it leaves.
+// channel's live data; with the third argument 1 the driver also has each channel's position as
+// the link reckons it (here a fixed instant before the next demand's aim, as the bus read would
+// give it), so each look aims the next demand of each channel by a timer. A tick here is the
+// timer's signal and the events it leaves.
 // Run under the offscreen platform: QT_QPA_PLATFORM=offscreen.
 #include "bench/support/BenchSupport.h"
 #include "common/FPeriodicTimer.h"
@@ -75,10 +78,12 @@ struct GuideWindow {
     }
 };
 
-// Arguments: boluses a channel, demands still to give (over both channels).
+// Arguments: boluses a channel, demands still to give (over both channels), whether the driver
+// reads the channels' positions.
 void BM_DemandCheck(benchmark::State& state) {
     const int boluses = static_cast<int>(state.range(0));
     const int pending = static_cast<int>(state.range(1));
+    const bool aimed = state.range(2) != 0;
     const int now = 10 * boluses + 100;
     std::vector<Channel> run;
     for (int c = 1; c <= kChannels; ++c)
@@ -99,6 +104,12 @@ void BM_DemandCheck(benchmark::State& state) {
             if (c.testChannel == testChannel) return RunProgress::clockSeconds(c.data, 400);
         return std::nullopt;
     });
+    long long positions = 0;
+    if (aimed)
+        driver.setChannelPosition([&](int) -> std::optional<int64_t> {
+            ++positions;
+            return static_cast<int64_t>(now) * 1000 + 200;
+        });
     w.window.show();
     driver.start();
     QElapsedTimer waited;
@@ -113,6 +124,7 @@ void BM_DemandCheck(benchmark::State& state) {
     }
     QApplication::processEvents();
     reads = 0;
+    positions = 0;
     long long ticks = 0;
     for (auto _ : state) {
         emit w.ticks->Timer();
@@ -123,10 +135,11 @@ void BM_DemandCheck(benchmark::State& state) {
     state.counters["boluses"] = boluses;
     state.counters["pending"] = pending;
     state.counters["reads_per_tick"] = ticks ? static_cast<double>(reads) / static_cast<double>(ticks) : 0;
+    state.counters["positions_per_tick"] = ticks ? static_cast<double>(positions) / static_cast<double>(ticks) : 0;
     state.counters["record_chars"] = static_cast<double>(run.front().data.size() / 2);
 }
 BENCHMARK(BM_DemandCheck)
-    ->ArgsProduct({{100, 1000, 3000}, {100, 1000, 3000}})
+    ->ArgsProduct({{100, 1000, 3000}, {100, 1000, 3000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.3);
 
