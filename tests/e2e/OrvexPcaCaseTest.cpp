@@ -542,6 +542,28 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
     EXPECT_FALSE(ran.out.contains("twice the basal rate") || comment.contains("twice the basal rate")) << shown;
 }
 
+// The verdicts of the cases on the lockout's edge, by the distance from the pump's second of the
+// first demand (s) to the second the run named the last one at, or where no row names it, the
+// pump's second of it. The bolus of 2 ml at 300 ml/h runs from s for 24 s and the lockout of 00:30
+// after it: its last second is s + 53.
+// A pump that answers every demand: a bolus up to s + 53 fails the lockout, one after it passes.
+QList<EdgeVerdict> answeringAtTheLockoutsEdge() {
+    return {{0, 53, 1, 2, {}}, {54, 1000, 0, 2, {}}};
+}
+// A pump that ignores the demands of its pause after the bolus, until `ignoredUntil` s after s: a
+// demand named up to s + 53 came inside the lockout and passes, its row saying so; one after it
+// that the pump ignored is not answered. A demand after the pause (from `ignoredUntil` + 1 on)
+// begins a bolus outside the lockout: where `answeredStatus` is given, the run ends with it (a
+// second pause of 30 s without flow takes the basal rate under its limits: 1). The rows' texts
+// begin with the earliest second the run can name for each (never before the second asked).
+QList<EdgeVerdict> ignoringAtTheLockoutsEdge(int ignoredUntil, const char* insideRow, const char* outsideRow,
+                                             int answeredStatus = -1) {
+    QList<EdgeVerdict> verdicts{{0, 53, 0, 1, {QString::fromLatin1(insideRow)}}};
+    if (ignoredUntil >= 54) verdicts.push_back({54, ignoredUntil, 1, 1, {QString::fromLatin1(outsideRow)}});
+    if (answeredStatus >= 0) verdicts.push_back({std::max(54, ignoredUntil + 1), 1000, answeredStatus, 2, {}});
+    return verdicts;
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Pumps, DemandsAnswered,
@@ -588,7 +610,8 @@ INSTANTIATE_TEST_SUITE_P(
         // no row says that no bolus followed the demand. (Its bolus begins a second before the
         // lockout's end: on the edge, as the cases below.)
         DemandCase{"BolusInTheLockoutAnswersItsDemand", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                   "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 1, 2, {}, {}, 5, 4},
+                   "0#10#00:30#50#2#0#1#00:02:30", {"20", "72"}, 1, 2, {}, {}, 5, 4,
+                   answeringAtTheLockoutsEdge()},
         DemandCase{"TheGuidesBolusInTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
                    "0#10#00:30#3#2#0#0#00:00:00", {"20", "60"}, 1, 2, {}},
         // Boluses of 0.1 ml at 10 ml/h on 1 ml/h, too slow to be told as boluses: the flow after
@@ -613,7 +636,9 @@ INSTANTIATE_TEST_SUITE_P(
         DemandCase{"IgnoredInTheLockoutsLastSecond",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
-                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4},
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4,
+                   ignoringAtTheLockoutsEdge(55, "Bolus demand at 00:01:13 inside the lockout time",
+                                             "Bolus demand at 00:01:14 not answered: no flow rise after it")},
         // The same pump at a clock twenty times the wall clock, where a second is 50 ms: less than
         // a loaded machine may move a write by, so which second the pump takes the demand in is
         // the machine's, and the case judges by what the pump took in and the run named. The
@@ -629,13 +654,18 @@ INSTANTIATE_TEST_SUITE_P(
         DemandCase{"IgnoredTwoSecondsBeforeTheLockoutsEnd",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "32"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "71"}, 0, 1,
-                   {"Bolus demand at 00:01:11 inside the lockout time"}, {}, 5},
+                   {"Bolus demand at 00:01:11 inside the lockout time"}, {}, 5, 4,
+                   ignoringAtTheLockoutsEdge(55, "Bolus demand at 00:01:11 inside the lockout time",
+                                             "Bolus demand at 00:01:14 not answered: no flow rise after it")},
         DemandCase{"AnsweredInTheFirstSecondAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 0, 2, {}, {}, 5, 4},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "74"}, 0, 2, {}, {}, 5, 4,
+                   answeringAtTheLockoutsEdge()},
         DemandCase{"AnsweredTwoSecondsAfterTheLockout", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 0, 2, {}, {}, 5},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 0, 2, {}, {}, 5, 4,
+                   answeringAtTheLockoutsEdge()},
         DemandCase{"AnsweredInTheLockoutsLastSecond", {"--pca-basal-rate", "10", "--pca-bolus-volume", "2"},
-                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 1, 2, {}, {}, 5, 4},
+                   "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 1, 2, {}, {}, 5, 4,
+                   answeringAtTheLockoutsEdge()},
         // A pump that ignores the demand of the first second after the lockout, at a clock twenty
         // times the wall clock, where a run on a busy machine gives the demand after the
         // analyzer's second has moved on: the run named the second after the newest record it
@@ -663,16 +693,19 @@ INSTANTIATE_TEST_SUITE_P(
         DemandCase{"IgnoredInTheLockoutsLastSecondAnswered1sLate",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "30"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
-                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4, {}, 1000},
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4,
+                   ignoringAtTheLockoutsEdge(53, "Bolus demand at 00:01:13 inside the lockout time", "", 1), 1000},
         DemandCase{"IgnoredInTheLockoutsLastSecondAnswered2sLate",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "30"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
-                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4, {}, 2000},
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4,
+                   ignoringAtTheLockoutsEdge(53, "Bolus demand at 00:01:13 inside the lockout time", "", 1), 2000},
         // The analyzer sends the records due when a command comes after its answer: the same.
         DemandCase{"IgnoredInTheLockoutsLastSecondAnswered5sLateRecordsAfterTheAnswer",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "30", "--answer-first"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "73"}, 0, 1,
-                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4, {}, 5000},
+                   {"Bolus demand at 00:01:13 inside the lockout time"}, {}, 5, 4,
+                   ignoringAtTheLockoutsEdge(53, "Bolus demand at 00:01:13 inside the lockout time", "", 1), 5000},
         DemandCase{"AShortBolusAnswered1sLate",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "0.05", "--pca-bolus-rate", "180"},
                    "0#10#00:10#50#0.05#0#1#00:01:00", {"30"}, 0, 1, {}, {}, 10, 1, {}, 1000},
@@ -689,7 +722,9 @@ INSTANTIATE_TEST_SUITE_P(
         DemandCase{"IgnoredTwoSecondsAfterTheLockout",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-pause", "35"},
                    "0#10#00:30#50#2#0#1#00:03:00", {"20", "75"}, 1, 1,
-                   {"Bolus demand at 00:01:15 not answered: no flow rise after it"}, {}, 5},
+                   {"Bolus demand at 00:01:15 not answered: no flow rise after it"}, {}, 5, 4,
+                   ignoringAtTheLockoutsEdge(58, "Bolus demand at 00:01:15 inside the lockout time",
+                                             "Bolus demand at 00:01:15 not answered: no flow rise after it")},
         // A bolus of 1 ml from 29 s to 41 s, then a pause of a minute: the demand of 80 s falls
         // in it, after the lockout of 00:10. The bolus the pump gives by itself at 120 s answers
         // no demand 40 s before it (the run passed).
@@ -699,11 +734,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Bolus demand at 00:01:20 not answered: no flow rise after it (at most "}, {120}},
         // The same pump ignores the demand of 95 s; that of 105 s begins bolus 2. The flow after
         // the ignored demand ends where bolus 2 begins ("the flow rose to 300.2 ml/h ... found as
-        // no bolus" beside the bolus listed).
+        // no bolus" beside the bolus listed). The demand of 95 s comes 6 s before the pump's pause
+        // ends: at a clock of 5 that is more than a second of wall time (at 20 it was 300 ms).
         DemandCase{"IgnoredTenSecondsBeforeTheNextBolus",
                    {"--pca-basal-rate", "10", "--pca-bolus-volume", "1", "--pca-pause", "60"},
                    "0#10#00:10#50#1#0#1#00:03:00", {"30", "95", "105"}, 1, 2,
-                   {"Bolus demand at 00:01:35 not answered: no flow rise after it (at most "}},
+                   {"Bolus demand at 00:01:35 not answered: no flow rise after it (at most "}, {}, 5},
         // Boluses too slow to be told as boluses, at four times and at twice the basal rate: the
         // flow rose, against the basal rate the row sets ("no flow rise" against the rate the
         // run measured with those boluses in it: "at most 2.0 ml/h, basal 1.5 ml/h").
