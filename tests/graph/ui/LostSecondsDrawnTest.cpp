@@ -3,6 +3,7 @@
 // record after them (the flow over the whole gap) is no point either. Drawn live, bound to the
 // finished waveform, or marked after the samples were drawn, the panel shows the same. The
 // trumpet panel takes no window over them.
+#include "../data/QtPrinters.h"
 #include "GraphTestSupport.h"
 
 #include "graph/ui/XGraph.h"
@@ -100,6 +101,10 @@ const GapCase kCases[] = {
      {{2, 4}, {6, 8}},
      {"0:0", "1:10", "2:gap", "5:20", "6:gap", "9:10", "10:10"}},
 };
+
+void PrintTo(const GapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 bool lostIn(const GapCase& c, int32_t k) {
     for (const auto& [from, to] : c.lost)
