@@ -178,8 +178,9 @@ void CPipelineFlow::drawLevelEnd(const std::vector<float>& arBuffer, int32_t las
 }
 
 bool CPipelineFlow::inGap(int32_t i) const {
-    const auto after = std::upper_bound(m_gaps.begin(), m_gaps.end(), i,
-                                        [](int32_t v, const std::pair<int32_t, int32_t>& gap) { return v < gap.first; });
+    const auto after =
+        std::upper_bound(m_gaps.begin(), m_gaps.end(), i,
+                         [](int32_t v, const std::pair<int32_t, int32_t>& gap) { return v < gap.first; });
     return after != m_gaps.begin() && i <= std::prev(after)->second;
 }
 
@@ -198,9 +199,10 @@ void CPipelineFlow::drawFlow(const std::vector<float>& arBuffer, int32_t from, i
 
 void CPipelineFlow::drawFlowWithGaps(const std::vector<float>& arBuffer, int32_t from, int32_t to) {
     // The gaps are passed in order: the next one that does not end before the sample at hand.
-    size_t g = size_t(std::lower_bound(m_gaps.begin(), m_gaps.end(), from,
-                                       [](const std::pair<int32_t, int32_t>& gap, int32_t v) { return gap.second < v; }) -
-                      m_gaps.begin());
+    size_t g = size_t(
+        std::lower_bound(m_gaps.begin(), m_gaps.end(), from,
+                         [](const std::pair<int32_t, int32_t>& gap, int32_t v) { return gap.second < v; }) -
+        m_gaps.begin());
     bool afterGap = from > 0 && inGap(from - 1);
     for (int32_t i = from; i <= to; ++i) {
         while (g < m_gaps.size() && m_gaps[g].second < i)
@@ -234,10 +236,9 @@ void CPipelineFlow::drawPressurePoint(const std::vector<float>& arBuffer, int32_
         // The first gap that ends after the last point drawn: when it starts before i, the line
         // breaks there.
         if (m_lastChange >= 0 && m_lastChange < i) {
-            const auto gap = std::lower_bound(m_gaps.begin(), m_gaps.end(), m_lastChange + 1,
-                                              [](const std::pair<int32_t, int32_t>& span, int32_t v) {
-                                                  return span.second < v;
-                                              });
+            const auto gap = std::lower_bound(
+                m_gaps.begin(), m_gaps.end(), m_lastChange + 1,
+                [](const std::pair<int32_t, int32_t>& span, int32_t v) { return span.second < v; });
             if (gap != m_gaps.end() && gap->first < i) m_trace->AddBreak(gap->first);
         }
     }

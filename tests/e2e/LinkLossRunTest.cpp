@@ -13,17 +13,17 @@
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "orvex/TestDocument.h"
+#include "platform/plot/PlotControl.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
-#include "platform/plot/PlotControl.h"
 #include "plugin/result/ResultFrame.h"
+#include "tests/graph/print/RecordingReport.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/HostRunFixture.h"
 #include "tests/support/PrintedReport.h"
 #include "tests/support/ReportText.h"
 #include "tests/support/WidgetAppEnvironment.h"
-#include "tests/graph/print/RecordingReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,8 +152,8 @@ void expectGraphsLeaveAGap(const std::shared_ptr<CDynamicArray>& wave, int from,
             std::min(l.x1, l.x2) <= area.Left + 60 || std::max(l.x1, l.x2) > area.Right)
             continue;
         EXPECT_FALSE(std::max(l.x1, l.x2) > left && std::min(l.x1, l.x2) < right)
-            << "a printed line over the lost seconds: " << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2
-            << " (the gap lies between " << left << " and " << right << ")";
+            << "a printed line over the lost seconds: " << l.x1 << "," << l.y1 << " to " << l.x2 << ","
+            << l.y2 << " (the gap lies between " << left << " and " << right << ")";
         before += std::max(l.x1, l.x2) <= left;
         after += std::min(l.x1, l.x2) >= right;
     }

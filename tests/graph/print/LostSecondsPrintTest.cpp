@@ -124,7 +124,8 @@ TEST(PrintLostSeconds, AreAGapInTheCurve) {
         b->setTrumpetCurveOnReport(false);
         b->PrintReport(report, nullptr, flowOptions(c.waveformType == 1));
         const CGraphScale& scale = b->GraphSettings()->FlowScale();
-        EXPECT_FLOAT_EQ(scale.Xmax, float(c.samples.size())) << c.name << ": the time axis reaches the run's end";
+        EXPECT_FLOAT_EQ(scale.Xmax, float(c.samples.size()))
+            << c.name << ": the time axis reaches the run's end";
         const CPrinterCoordinates coords = coordsFor(plotArea(2000), scale);
         QList<RecordingReport::Drawn> expected;
         for (const Line& l : c.curve)

@@ -50,7 +50,8 @@ void expectNothingDrawnIn(orvex::PlotChannel& ch, const std::vector<Span>& gaps,
         }
         for (const auto& [from, to] : gaps) {
             EXPECT_FALSE(x >= from && x <= to) << how << ": a value drawn at " << x;
-            EXPECT_FALSE(joined && before < from && x > to) << how << ": a line from " << before << " to " << x;
+            EXPECT_FALSE(joined && before < from && x > to)
+                << how << ": a line from " << before << " to " << x;
         }
         joined = true;
         before = x;
@@ -231,7 +232,8 @@ TEST(LostSecondsOnScreen, TheGapShowsNoCurve) {
         twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 5325)));
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-        panel.Initialize(egtFlowTime, buffer, p.waveformType == 0 ? "29536::Flow vs Time" : "20526::Pressure vs Time", 1);
+        panel.Initialize(egtFlowTime, buffer,
+                         p.waveformType == 0 ? "29536::Flow vs Time" : "20526::Pressure vs Time", 1);
         for (int32_t k = 0; k < int32_t(hour.size()); ++k) {
             if (k >= p.lost.first && k <= p.lost.second) continue;
             if (k == p.lost.second + 1) buffer->MarkUnmeasured(p.lost.first, p.lost.second);
@@ -252,7 +254,8 @@ TEST(LostSecondsOnScreen, TheGapShowsNoCurve) {
         const QRect area = cp.axisRect()->rect();
         const auto inked = [&](double fromX, double toX) {
             int n = 0;
-            for (int x = int(std::ceil(cp.xAxis->coordToPixel(fromX))); x <= int(std::floor(cp.xAxis->coordToPixel(toX))); ++x)
+            for (int x = int(std::ceil(cp.xAxis->coordToPixel(fromX)));
+                 x <= int(std::floor(cp.xAxis->coordToPixel(toX))); ++x)
                 for (int y = area.top(); y <= area.bottom(); ++y)
                     n += shown.pixel(x, y) != without.pixel(x, y);
             return n;
@@ -261,10 +264,12 @@ TEST(LostSecondsOnScreen, TheGapShowsNoCurve) {
         const int firstAfter = p.lost.second + (p.waveformType == 0 ? 2 : 1);
         // A pixel's room either side for the line's width and its smoothing.
         const double pixel = 1 / (cp.xAxis->coordToPixel(1) - cp.xAxis->coordToPixel(0));
-        EXPECT_EQ(inked(lastBefore + 2 * pixel, firstAfter - 2 * pixel), 0) << p.name << ": the curve runs over the gap";
+        EXPECT_EQ(inked(lastBefore + 2 * pixel, firstAfter - 2 * pixel), 0)
+            << p.name << ": the curve runs over the gap";
         EXPECT_GT(inked(0, lastBefore), 0) << p.name;
         EXPECT_GT(inked(firstAfter, double(hour.size() - 1)), 0) << p.name;
-        EXPECT_TRUE(QFile::exists(orvex::test::screenshot(panel, "graph", QStringLiteral("%1-panel-lost-seconds").arg(p.name))));
+        EXPECT_TRUE(QFile::exists(
+            orvex::test::screenshot(panel, "graph", QStringLiteral("%1-panel-lost-seconds").arg(p.name))));
     }
 }
 
