@@ -4,6 +4,7 @@
 // finished waveform, or marked after the samples were drawn, the panel shows the same. The
 // trumpet panel takes no window over them.
 #include "../data/QtPrinters.h"
+#include "../data/XmlText.h"
 #include "GraphTestSupport.h"
 
 #include "graph/ui/XGraph.h"
@@ -159,6 +160,13 @@ TEST_P(LostSecondsInTheGraph, AreAGapInTheCurve) {
     for (const auto& [from, to] : c.lost)
         marked->MarkUnmeasured(from, to);
     check(late, "marked late");
+
+    // Stored and read back into a buffer a panel is bound to (its samples go through Add).
+    XGraph loaded;
+    auto reread = makeBuffer(10, {}, c.waveformType);
+    loaded.Initialize(egtFlowTime, reread, "29536::Flow vs Time");
+    reread->Load(parseElement(xmlText(buffer->Save(orvex::XmlDocument::create()))), nullptr);
+    check(loaded, "read back");
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, LostSecondsInTheGraph, ::testing::ValuesIn(kCases), [](const auto& info) {
