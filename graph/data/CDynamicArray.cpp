@@ -79,7 +79,28 @@ void CDynamicArray::resetSamples() {
     m_samples.assign(1, 0.0f);
     m_lastIndex = -1;
     m_unmeasured.clear();
-    if (m_trumpetCurve) m_trumpetCurve->setUnmeasured({});
+    updateGaps();
+}
+
+bool CDynamicArray::updateGaps() {
+    // A flow reading is the volume since the record before over the time between them: after a
+    // span, the analyzer's flow over the whole gap, no flow of that second. A pressure reading is
+    // of its own second.
+    const int32_t after = m_waveformType == 0 ? 1 : 0;
+    std::vector<Span> gaps;
+    gaps.reserve(m_unmeasured.size());
+    for (const Span& span : m_unmeasured) {
+        const int32_t to = span.second < INT32_MAX ? span.second + after : span.second;
+        if (!gaps.empty() && static_cast<int64_t>(gaps.back().second) + 1 >= span.first)
+            gaps.back().second = std::max(gaps.back().second, to);
+        else
+            gaps.emplace_back(span.first, to);
+    }
+    if (gaps == m_gaps) return false;
+    m_gaps = std::move(gaps);
+    if (m_trumpetCurve) m_trumpetCurve->setUnmeasured(m_gaps);
+    eachPipeline([&](IGraphPipeline& p) { p.SetGaps(m_gaps); });
+    return true;
 }
 
 bool CDynamicArray::FollowsUnmeasured(int32_t sTime) const {
@@ -108,10 +129,11 @@ void CDynamicArray::MarkUnmeasured(int32_t sFrom, int32_t sTo) {
     if (!placed) spans.push_back(added);
     if (spans == m_unmeasured) return;
     m_unmeasured = std::move(spans);
-    if (!m_trumpetCurve) return;
-    m_trumpetCurve->setUnmeasured(m_unmeasured);
-    // Samples already fed are fed again without the span.
-    if (sFrom <= m_lastIndex && m_calculateTC && !m_trumpetBehind) RecalculateTrumpetCurve(nullptr);
+    // Only seconds from sFrom on become gaps: samples before it stay as they were fed and drawn.
+    if (!updateGaps() || sFrom > m_lastIndex) return;
+    // Samples already fed are fed again without the span, and drawn again with the gap.
+    if (m_trumpetCurve && m_calculateTC && !m_trumpetBehind) RecalculateTrumpetCurve(nullptr);
+    eachPipeline([&](IGraphPipeline& p) { p.DrawBuffer(m_samples, m_lastIndex); });
 }
 
 std::vector<float> CDynamicArray::Elements() const {
@@ -172,6 +194,10 @@ template <class F> void CDynamicArray::eachPipeline(F&& f) {
 void CDynamicArray::setWaveformType(int32_t type) {
     m_waveformType = type;
     eachPipeline([&](IGraphPipeline& p) { p.setWaveformType(type); });
+    // The second after each span is a gap in a flow waveform only.
+    if (!updateGaps() || m_lastIndex < 0) return;
+    if (m_trumpetCurve && m_calculateTC && !m_trumpetBehind) RecalculateTrumpetCurve(nullptr);
+    eachPipeline([&](IGraphPipeline& p) { p.DrawBuffer(m_samples, m_lastIndex); });
 }
 
 void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
@@ -188,7 +214,7 @@ void CDynamicArray::Initialize(float rSetRate, int16_t idT, int32_t iDuration,
     m_rateChangedAt = -1;
     m_trumpetCurve = std::make_shared<CTrumpetCurve>();
     m_trumpetCurve->Range()->setFirstIndex(kFirstMeasured);
-    m_trumpetCurve->setUnmeasured(m_unmeasured);
+    m_trumpetCurve->setUnmeasured(m_gaps);
     m_trumpetCurve->SetupWindows(rSetRate, idT, ctsCurveSetting);
     eachPipeline([](IGraphPipeline& p) { p.Clear(); });
 }
@@ -339,6 +365,7 @@ void CDynamicArray::AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeli
         pipeline->SetRatePhases(m_initialSetRate, m_rateChangedAt);
         pipeline->SetLimit(m_limit, m_setRate);
         pipeline->setWaveformType(m_waveformType);
+        pipeline->SetGaps(m_gaps);
         pipeline->HideControls();
         if (m_lastIndex >= 0) {
             pipeline->DrawBuffer(m_samples, m_lastIndex);

@@ -87,7 +87,8 @@ public:
     // still fills them as it fills any skipped second (so the stored "Values" read as they always
     // did), but no trumpet window takes them in, and the waveform stores them ("Unmeasured").
     // Marked before the samples after them are added; a span over samples already fed builds
-    // the trumpet curve anew. A span with sFrom < 1 or sTo < sFrom is ignored.
+    // the trumpet curve anew and draws the bound graphs again. The graphs draw the span as a
+    // gap (Gaps). A span with sFrom < 1 or sTo < sFrom is ignored.
     void MarkUnmeasured(int32_t sFrom, int32_t sTo);
     // The unmeasured spans, in order and apart.
     using Span = std::pair<int32_t, int32_t>;
@@ -96,6 +97,10 @@ public:
     // over the whole gap (the analyzer's volume since its last record that came), no reading of
     // that second alone.
     bool FollowsUnmeasured(int32_t sTime) const;
+    // The seconds no graph draws as a value, in order and apart: the unmeasured spans, and in a
+    // flow waveform each span's next second too, whose flow is worked out over the whole gap. The
+    // trumpet curve takes none of them in; the graphs draw them as a gap in the curve.
+    const std::vector<Span>& Gaps() const { return m_gaps; }
     // From sample sFrom on the waveform is judged against rSetRate: a run whose rate changes part
     // way (the secondary phase of a Dual Flow run). The set rate (the flow graph's set-rate line,
     // the overall error) becomes rSetRate, and the trumpet curve is built anew against it from
@@ -187,6 +192,9 @@ private:
     void grow(size_t size, float fill);
     // Feeds the samples a load stored without feeding them, as Add would have fed them.
     void catchUpTrumpetCurve() const;
+    // Works the gaps out again from the unmeasured spans and the waveform type and hands them to
+    // the trumpet curve and the pipelines; true when they changed.
+    bool updateGaps();
     // Set rate, first evaluated sample and windows of the trumpet curve for a rate that holds
     // from sFrom on (-1: the rate Initialize gave, over the whole run). Feeds nothing.
     void judgeFrom(float setRate, int32_t sFrom);
@@ -216,4 +224,5 @@ private:
     bool m_instantFlowLimits = false;
     int32_t m_waveformType = 0;
     std::vector<Span> m_unmeasured;
+    std::vector<Span> m_gaps;
 };

@@ -16,6 +16,8 @@ public:
     float Max() const { return percentOf(m_maxSum); }
     int32_t Length() const { return m_length; }
     int32_t Count() const { return m_count; }
+    // A full window was seen since the last Reset: Min and Max are those of whole windows.
+    bool Full() const { return m_full; }
 
     // Length in seconds; Count = length \ dT. An interval below 1 raises.
     void Setup(int32_t length, int32_t dT, float setRate);

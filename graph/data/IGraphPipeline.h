@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace orvex {
@@ -44,6 +45,10 @@ public:
         (void)rFirstRate;
         (void)iChangeAt;
     }
+    // The seconds drawn as a gap in the curve, in order and apart (CDynamicArray::Gaps): sent
+    // before the samples are drawn, and again when they change. A pipeline that draws no samples
+    // over time ignores it.
+    virtual void SetGaps(const std::vector<std::pair<int32_t, int32_t>>& gaps) { (void)gaps; }
     // The user changed an axis.
     virtual void SetXScale(int32_t iMin, int32_t iSpan, bool fAutoScale) = 0;
     virtual void SetYScale(double rMin, double rSpan, bool fAutoScale) = 0;

@@ -12,6 +12,18 @@
 
 #include <algorithm>
 
+template <class F> void CPrintFlow::eachStretch(F&& f) const {
+    const size_t n = Samples.size();
+    size_t from = 0;
+    for (const auto& [first, last] : Gaps) {
+        if (from >= n) return;
+        if (first < 0 || size_t(first) >= n) break;
+        if (size_t(first) > from) f(from, size_t(first) - 1);
+        from = std::max(from, size_t(last) + 1);
+    }
+    if (from < n) f(from, n - 1);
+}
+
 void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IReport>& report, bool blnOcclTest,
                        const QString& msPressUnit, bool blnAvgFlow, bool blnBasal, bool blnDual,
                        const QString& sChannelName, int32_t lCurveType) {
@@ -20,6 +32,7 @@ void CPrintFlow::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IRepo
         // The whole array, as far as it reaches (the time axis spans all of it); none while the
         // buffer is empty.
         if (buffer.Count() > 0) Samples = buffer.SampleArray();
+        Gaps = buffer.Gaps();
         SampleInterval = buffer.dT();
         const std::shared_ptr<CGraphSettings> settings = settingsOf(buffer);
         CGraphScale& scale = settings->FlowScale();
@@ -90,6 +103,17 @@ void CPrintFlow::ApplyAutoScale(CGraphScale& scale, const std::vector<float>& re
         const auto [lo, hi] = std::minmax_element(Samples.begin(), Samples.end());
         float ymin = *lo;
         float ymax = *hi;
+        if (!Gaps.empty()) {
+            // The values drawn: a gap's filled seconds and the flow worked out over it do not
+            // stretch the axis.
+            bool first = true;
+            eachStretch([&](size_t from, size_t to) {
+                const auto [l, h] = std::minmax_element(Samples.begin() + from, Samples.begin() + to + 1);
+                ymin = first ? *l : std::min(ymin, *l);
+                ymax = first ? *h : std::max(ymax, *h);
+                first = false;
+            });
+        }
         for (float value : references) {
             ymin = std::min(ymin, value);
             ymax = std::max(ymax, value);
@@ -110,37 +134,44 @@ void CPrintFlow::DrawCurve(const CPrinterCoordinates& coords, int32_t lCurveType
         const size_t n = Samples.size();
         const float dt = float(SampleInterval);
         if (lCurveType != 0) {
-            for (size_t i = 0; i < n; ++i) {
-                const float next = i + 1 < n ? Samples[i + 1] : Samples[i];
-                drawSegment(coords, float(i) * dt, Samples[i], float(i + 1) * dt, next, lines);
-            }
+            // Each sample to the next; the last one to the end of its second. Each stretch
+            // between gaps on its own: no line reaches into a gap.
+            eachStretch([&](size_t from, size_t to) {
+                for (size_t i = from; i <= to; ++i) {
+                    if (i == to && to + 1 < n) break;
+                    const float next = i + 1 < n ? Samples[i + 1] : Samples[i];
+                    drawSegment(coords, float(i) * dt, Samples[i], float(i + 1) * dt, next, lines);
+                }
+            });
         } else {
             // Drawn where the value changes: a run of equal samples is a level up to its last
             // sample, then the step to the next value (joining only the change points drew a
             // pump that stood still for five minutes as a five-minute ramp). The next segment
-            // starts at the true sample point, not at the clipped image of the last one.
-            float px = 0;
-            float py = n ? Samples[0] : 0;
-            size_t lastChange = 0;
-            for (size_t i = 0; i + 1 < n; ++i) {
-                if (Samples[i] == Samples[i + 1]) continue;
-                if (i > lastChange) {
-                    const float lx = float(i) * dt;
-                    drawSegment(coords, px, py, lx, py, lines);
-                    px = lx;
+            // starts at the true sample point, not at the clipped image of the last one. Each
+            // stretch between gaps starts at its own first sample and ends in its own level.
+            eachStretch([&](size_t from, size_t to) {
+                float px = float(from) * dt;
+                float py = Samples[from];
+                size_t lastChange = from;
+                for (size_t i = from; i < to; ++i) {
+                    if (Samples[i] == Samples[i + 1]) continue;
+                    if (i > lastChange) {
+                        const float lx = float(i) * dt;
+                        drawSegment(coords, px, py, lx, py, lines);
+                        px = lx;
+                    }
+                    const float qx = float(i + 1) * dt;
+                    const float qy = Samples[i + 1];
+                    drawSegment(coords, px, py, qx, qy, lines);
+                    px = qx;
+                    py = qy;
+                    lastChange = i + 1;
                 }
-                const float qx = float(i + 1) * dt;
-                const float qy = Samples[i + 1];
-                drawSegment(coords, px, py, qx, qy, lines);
-                px = qx;
-                py = qy;
-                lastChange = i + 1;
-            }
-            // The value held from its last change to the last sample: a level to there, or a
-            // steady flow would end on paper where it last changed (a pump that held 180 ml/h
-            // for an hour would show one second of it).
-            if (n > 0 && lastChange + 1 < n)
-                drawSegment(coords, px, py, float(n - 1) * dt, Samples[n - 1], lines);
+                // The value held from its last change to the stretch's last sample: a level to
+                // there, or a steady flow would end on paper where it last changed (a pump that
+                // held 180 ml/h for an hour would show one second of it).
+                if (lastChange < to) drawSegment(coords, px, py, float(to) * dt, Samples[to], lines);
+            });
         }
         lines.finish();
     } catch (const std::exception&) {

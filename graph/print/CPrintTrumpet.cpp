@@ -14,7 +14,9 @@
 #include <algorithm>
 
 bool CPrintTrumpet::usable(const CObservationWindow* w) const {
-    return w && w->Count() > 0 && w->Length() > 0;
+    // Where the link lost seconds, a window is over measured seconds only: one that no stretch
+    // between the gaps filled has no figure.
+    return w && w->Count() > 0 && w->Length() > 0 && (!Curve || Curve->Unmeasured().empty() || w->Full());
 }
 
 bool CPrintTrumpet::fits(const CObservationWindow* w) const {

@@ -17,7 +17,8 @@ class CTrumpetCurve;
 //
 // Only windows that fit the evaluation range are drawn, with the same inclusive end of the
 // range as the live feeding and the graph panel use. Windows of no length (from old documents)
-// are left out, leaving a gap in the lines.
+// are left out, leaving a gap in the lines, and so are windows that no measured stretch filled
+// where the link lost seconds (the trumpet curve takes no window over them).
 class CPrintTrumpet : public CPrintGraph {
 public:
     void Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IReport>& report,

@@ -10,7 +10,9 @@
 #include "host/ILimit.h"
 #include "platform/plot/PlotControl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -163,10 +165,99 @@ void CPipelineFlow::drawChange(const std::vector<float>& arBuffer, int32_t i) {
 }
 
 void CPipelineFlow::drawLevelEnd(const std::vector<float>& arBuffer, int32_t last) {
-    if (m_waveformType != 0 || last <= m_lastChange) return;
+    if (m_waveformType != 0) return;
+    if (!m_gaps.empty() && inGap(last)) {
+        // The stretch before the gap has its level already; the time axis reaches the run's end.
+        m_nextX = last + m_interval;
+        return;
+    }
+    if (last <= m_lastChange) return;
     m_trace->AddXY(last, arBuffer[size_t(last)]);
     m_levelShown = true;
     m_nextX = last + m_interval;
+}
+
+bool CPipelineFlow::inGap(int32_t i) const {
+    const auto after =
+        std::upper_bound(m_gaps.begin(), m_gaps.end(), i,
+                         [](int32_t v, const std::pair<int32_t, int32_t>& gap) { return v < gap.first; });
+    return after != m_gaps.begin() && i <= std::prev(after)->second;
+}
+
+void CPipelineFlow::drawFlow(const std::vector<float>& arBuffer, int32_t from, int32_t to) {
+    if (!m_gaps.empty()) {
+        drawFlowWithGaps(arBuffer, from, to);
+        return;
+    }
+    for (int32_t i = from; i <= to; ++i) {
+        if (i == 0)
+            drawPoint(arBuffer, i);
+        else if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)])
+            drawChange(arBuffer, i);
+    }
+}
+
+void CPipelineFlow::drawFlowWithGaps(const std::vector<float>& arBuffer, int32_t from, int32_t to) {
+    // The gaps are passed in order: the next one that does not end before the sample at hand.
+    size_t g = size_t(
+        std::lower_bound(m_gaps.begin(), m_gaps.end(), from,
+                         [](const std::pair<int32_t, int32_t>& gap, int32_t v) { return gap.second < v; }) -
+        m_gaps.begin());
+    bool afterGap = from > 0 && inGap(from - 1);
+    for (int32_t i = from; i <= to; ++i) {
+        while (g < m_gaps.size() && m_gaps[g].second < i)
+            ++g;
+        if (g < m_gaps.size() && m_gaps[g].first <= i) {
+            if (!afterGap && i > 0) {
+                // The stretch before the gap ends in its level to its last sample, and nothing
+                // joins it to the stretch after the gap.
+                if (i - 1 > m_lastChange) m_trace->AddXY(i - 1, arBuffer[size_t(i - 1)]);
+                m_trace->AddBreak(i);
+            }
+            afterGap = true;
+            i = std::min(to, m_gaps[g].second);
+            continue;
+        }
+        // A stretch starts at its first sample, whatever the value before the gap was.
+        if (i == 0 || afterGap)
+            drawPoint(arBuffer, i);
+        else if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)])
+            drawChange(arBuffer, i);
+        afterGap = false;
+    }
+}
+
+void CPipelineFlow::drawPressurePoint(const std::vector<float>& arBuffer, int32_t i) {
+    if (!m_gaps.empty()) {
+        if (inGap(i)) {
+            m_nextX = std::max(m_nextX, i + m_interval);
+            return;
+        }
+        // The first gap that ends after the last point drawn: when it starts before i, the line
+        // breaks there.
+        if (m_lastChange >= 0 && m_lastChange < i) {
+            const auto gap = std::lower_bound(
+                m_gaps.begin(), m_gaps.end(), m_lastChange + 1,
+                [](const std::pair<int32_t, int32_t>& span, int32_t v) { return span.second < v; });
+            if (gap != m_gaps.end() && gap->first < i) m_trace->AddBreak(gap->first);
+        }
+    }
+    drawPoint(arBuffer, i);
+}
+
+void CPipelineFlow::SetGaps(const std::vector<std::pair<int32_t, int32_t>>& gaps) {
+    if (gaps == m_gaps) return;
+    // The first second whose drawing changes: the earliest gap that is in one list and not the
+    // other. Samples drawn from there on are drawn again with the next sample.
+    using Gaps = std::vector<std::pair<int32_t, int32_t>>;
+    const auto firstNotIn = [](const Gaps& list, const Gaps& other) {
+        for (const auto& gap : list)
+            if (std::find(other.begin(), other.end(), gap) == other.end()) return gap.first;
+        return std::numeric_limits<int32_t>::max();
+    };
+    const int32_t from = std::min(firstNotIn(gaps, m_gaps), firstNotIn(m_gaps, gaps));
+    if (from <= m_drawnTo) m_drawnTo = -1;
+    m_gaps = gaps;
 }
 
 void CPipelineFlow::finishDraw() {
@@ -188,11 +279,11 @@ void CPipelineFlow::DrawBuffer(const std::vector<float>& arBuffer, int32_t iCoun
     m_plot->BeginUpdate();
     skipStep([&] {
         const int32_t last = std::min<int64_t>(std::max(iCount, 0), int64_t(arBuffer.size()) - 1);
-        for (int32_t i = 0; i <= last; ++i) {
-            if (m_waveformType != 0 || i == 0)
-                drawPoint(arBuffer, i);
-            else if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)])
-                drawChange(arBuffer, i);
+        if (m_waveformType != 0) {
+            for (int32_t i = 0; i <= last; ++i)
+                drawPressurePoint(arBuffer, i);
+        } else {
+            drawFlow(arBuffer, 0, last);
         }
         if (last >= 0) {
             m_drawnTo = last;
@@ -222,8 +313,7 @@ void CPipelineFlow::DrawValue(const std::vector<float>& arBuffer, int32_t iIndex
                 m_trace->RemoveLast();
                 m_nextX = m_lastChange + m_interval;
             }
-            for (int32_t i = m_drawnTo + 1; i <= iIndex; ++i)
-                if (arBuffer[size_t(i)] != arBuffer[size_t(i - 1)]) drawChange(arBuffer, i);
+            drawFlow(arBuffer, m_drawnTo + 1, iIndex);
             m_drawnTo = iIndex;
             m_valueAtDrawnTo = arBuffer[size_t(iIndex)];
             drawLevelEnd(arBuffer, iIndex);
@@ -234,7 +324,7 @@ void CPipelineFlow::DrawValue(const std::vector<float>& arBuffer, int32_t iIndex
     }
     m_plot->BeginUpdate();
     skipStep([&] {
-        drawPoint(arBuffer, iIndex);
+        drawPressurePoint(arBuffer, iIndex);
         if (m_autoX) {
             m_x->setMin(0);
             m_x->setSpan(m_nextX);

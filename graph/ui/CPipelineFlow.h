@@ -22,6 +22,11 @@ class PlotChannel;
 //
 // A rate that changed part way (the secondary phase of a Dual Flow run) draws each phase's set
 // rate over its own span.
+//
+// Seconds the waveform holds no value of (CDynamicArray::Gaps: the link lost their records) are a
+// gap in the curve: each measured stretch is drawn on its own as above, a flow stretch with its
+// level to its last sample, and a break point (no value) at the first second of the gap keeps
+// the line from joining the stretches. The time axis still reaches the run's last sample.
 class CPipelineFlow : public CPipelineBase {
 public:
     void Initialize(XGraph* xgrGraph) override;
@@ -35,6 +40,7 @@ public:
     void SetRatePhases(float rFirstRate, int32_t iChangeAt) override;
     void LegendChange(int iLegendIdx, bool fValue) override;
     void setWaveformType(int32_t type) override;
+    void SetGaps(const std::vector<std::pair<int32_t, int32_t>>& gaps) override;
     void HideControls() override;
     EQuelo4GraphType GraphType() const override { return egtFlowTime; }
 
@@ -58,6 +64,14 @@ private:
     // A flow waveform's level from its last change to sample `last`: the end point, drawn when
     // the value held after the last change.
     void drawLevelEnd(const std::vector<float>& arBuffer, int32_t last);
+    // A flow waveform's points for samples from..to, after those of the samples before them.
+    void drawFlow(const std::vector<float>& arBuffer, int32_t from, int32_t to);
+    // The same where the waveform has gaps: each stretch between them on its own.
+    void drawFlowWithGaps(const std::vector<float>& arBuffer, int32_t from, int32_t to);
+    // A pressure waveform's sample i, after a break when a gap lies since the last point drawn.
+    void drawPressurePoint(const std::vector<float>& arBuffer, int32_t i);
+    // Whether sample i lies in a gap.
+    bool inGap(int32_t i) const;
     void finishDraw();
     // The set-rate lines as the settings, the set rate and the phases say.
     void applyRateLines(bool shown);
@@ -78,6 +92,8 @@ private:
     // level's end point after it.
     int32_t m_lastChange = -1;
     bool m_levelShown = false;
+    // The seconds drawn as a gap, in order and apart.
+    std::vector<std::pair<int32_t, int32_t>> m_gaps;
     // The set rate of the first phase and the index where the set rate took over (-1: none).
     float m_firstRate = 0;
     int32_t m_rateChangeAt = -1;

@@ -136,12 +136,16 @@ void CPipelineTrumpet::DrawValue(const std::vector<float>&, int32_t iIndex, cons
             available = std::min<int64_t>(iIndex, end) + 1;
         }
 
+        const bool lostSeconds = !ctcCurve->Unmeasured().empty();
         std::vector<DrawnWindow> drawn;
         int32_t longest = 0;
         for (int32_t i = 1; i <= ctcCurve->WindowCount(); ++i) {
             const CObservationWindow* w = ctcCurve->Window(i);
             if (!w || w->Count() <= 0 || w->Length() <= 0) continue; // empty, or of no length
             if (start + w->Count() > available) continue;            // not yet filled
+            // Where the link lost seconds, a window is over measured seconds only: one that no
+            // stretch between the gaps filled has no figure.
+            if (lostSeconds && !w->Full()) continue;
             drawn.push_back({i, w->Length(), w->Min(), w->Max()});
             // The axis reaches the longest drawn window, also when the spans are not in order.
             longest = std::max(longest, w->Length());

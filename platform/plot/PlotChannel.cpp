@@ -6,6 +6,9 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
+#include <limits>
+
 namespace orvex {
 
 PlotChannel::PlotChannel(PlotControl& plot, QCPGraph* graph) : m_plot(plot), m_graph(graph) {
@@ -46,9 +49,10 @@ void PlotChannel::setMarkers(bool on) {
 
 int PlotChannel::AddXY(double x, double y) {
     const int count = Count();
-    if (m_rangeValid) {
-        if (count == 0) {
+    if (m_rangeValid && !std::isnan(y)) {
+        if (!m_hasValue) {
             m_min = m_max = y;
+            m_hasValue = true;
         } else {
             m_min = std::min(m_min, y);
             m_max = std::max(m_max, y);
@@ -59,13 +63,18 @@ int PlotChannel::AddXY(double x, double y) {
     return count;
 }
 
+int PlotChannel::AddBreak(double x) {
+    // QCustomPlot leaves out the line to and from a point whose value is NaN.
+    return AddXY(x, std::numeric_limits<double>::quiet_NaN());
+}
+
 void PlotChannel::SetY(int index, double y) {
     checkIndex(index);
     auto it = m_graph->data()->begin() + index;
     const double old = it->value;
     it->value = y;
     if (m_rangeValid) {
-        if (old == m_min || old == m_max) {
+        if (old == m_min || old == m_max || std::isnan(y)) {
             m_rangeValid = false; // the old extreme may be gone; find it again when asked
         } else {
             m_min = std::min(m_min, y);
@@ -89,6 +98,7 @@ void PlotChannel::RemoveLast() {
         m_graph->data()->remove(last->key); // an earlier point at the same x: one of them goes
     if (count == 1) {
         m_rangeValid = true;
+        m_hasValue = false;
         m_min = m_max = 0;
     } else if (m_rangeValid && !sameAsBefore && (y == m_min || y == m_max)) {
         m_rangeValid = false; // the extreme may be gone; find it again when asked
@@ -99,6 +109,7 @@ void PlotChannel::RemoveLast() {
 void PlotChannel::Clear() {
     m_graph->data()->clear();
     m_rangeValid = true;
+    m_hasValue = false;
     m_min = m_max = 0;
     m_plot.changed();
 }
@@ -135,6 +146,7 @@ void PlotChannel::recomputeRange() const {
     m_min = m_max = 0;
     bool first = true;
     for (auto it = m_graph->data()->constBegin(); it != m_graph->data()->constEnd(); ++it) {
+        if (std::isnan(it->value)) continue; // a break in the line
         if (first) {
             m_min = m_max = it->value;
             first = false;
@@ -143,6 +155,7 @@ void PlotChannel::recomputeRange() const {
             m_max = std::max(m_max, it->value);
         }
     }
+    m_hasValue = !first;
     m_rangeValid = true;
 }
 

@@ -28,6 +28,9 @@ public:
 
     // Appends (x, y); returns the new point's index. Points are kept in the order of x.
     int AddXY(double x, double y);
+    // Ends the line at x: the next point starts a new one, and nothing joins the two (a point
+    // of no value, which Y answers as NaN and the smallest and largest y pass over).
+    int AddBreak(double x);
     // Changes the y of point `index` (0-based); its x stays. Raises SubscriptOutOfRange.
     void SetY(int index, double y);
     // Removes the last point (none: SubscriptOutOfRange). Cheap when the point before it has
@@ -50,6 +53,8 @@ private:
     uint32_t m_color = 0xffffff;
     bool m_markers = false;
     mutable bool m_rangeValid = true;
+    // Some point has a value (not a break): m_min and m_max are of the points.
+    mutable bool m_hasValue = false;
     mutable double m_min = 0;
     mutable double m_max = 0;
 };

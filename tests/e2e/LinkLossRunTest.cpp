@@ -2,15 +2,22 @@
 // channel's records for a client that takes none: the seconds the link dropped are named in the
 // output, in the note the run leaves on the result, in the report's head and in `orvex print` of
 // the stored document; the stored waveform keeps them apart, and no trumpet window is taken over
-// them. The same document as an earlier version stored it prints as it did.
+// them, and the graphs, the window's and the report's, draw them as a gap. The same document as
+// an earlier version stored it prints as it did.
 #include "graph/data/CDynamicArray.h"
+#include "graph/data/CGraphScale.h"
+#include "graph/data/CGraphSettings.h"
 #include "graph/data/CTrumpetCurve.h"
+#include "graph/print/CPrinterCoordinates.h"
+#include "graph/ui/XGraph.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
 #include "orvex/TestDocument.h"
+#include "platform/plot/PlotControl.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
 #include "plugin/result/ResultFrame.h"
+#include "tests/graph/print/RecordingReport.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/HostRunFixture.h"
@@ -24,6 +31,7 @@
 #include <QThread>
 #include <QTime>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <limits>
@@ -84,8 +92,10 @@ void expectWindowsOverMeasuredSecondsOnly(const CDynamicArray& wave) {
     const auto curve = wave.TrumpetCurve();
     ASSERT_TRUE(curve);
     const std::vector<float>& samples = wave.SampleArray();
+    // The lost seconds, and in a flow waveform the second after them, whose flow is over the
+    // whole gap.
     const auto measured = [&](int64_t k) {
-        return k >= 1 && std::none_of(wave.Unmeasured().begin(), wave.Unmeasured().end(),
+        return k >= 1 && std::none_of(wave.Gaps().begin(), wave.Gaps().end(),
                                       [&](const auto& s) { return k >= s.first && k <= s.second; });
     };
     for (int i = 1; i <= curve->WindowCount(); ++i) {
@@ -107,6 +117,72 @@ void expectWindowsOverMeasuredSecondsOnly(const CDynamicArray& wave) {
         EXPECT_NEAR(curve->Window(i)->Min(), 100 * (low - rate) / rate, 0.02) << "window " << i;
         EXPECT_NEAR(curve->Window(i)->Max(), 100 * (high - rate) / rate, 0.02) << "window " << i;
     }
+}
+
+// The lost seconds from..to, and in a flow waveform the second after them (its record's flow is
+// over the whole gap), are a gap in the graphs: the window's panel draws no value in them and no
+// line across them, and no line of the report's graph crosses them; the measured seconds either
+// side are drawn.
+void expectGraphsLeaveAGap(const std::shared_ptr<CDynamicArray>& wave, int from, int to) {
+    const bool pressure = wave->WaveformType() == 1;
+    const int end = pressure ? to : to + 1;
+    ASSERT_EQ(wave->Gaps(), (std::vector<std::pair<int32_t, int32_t>>{{from, end}}));
+
+    // The report's graph: the lines handed to the page inside the plot area (the box starts where
+    // the recorder stands, 2000).
+    ASSERT_TRUE(wave->FlowCurveOnReport());
+    auto report = std::make_shared<RecordingReport>();
+    PrintReportOptions o;
+    o.blnOcclTest = pressure;
+    o.lCurveType = pressure ? 1 : 0;
+    o.sChannelName = QStringLiteral("Ch 1");
+    wave->PrintReport(report, nullptr, o);
+    const long top = 2000 + 280;
+    const TPrintRect area{1694 + 980, int32_t(top + 560), 9652 - 560, int32_t(top + 3360 - 700)};
+    const CGraphScale& scale = wave->GraphSettings()->FlowScale();
+    CPrinterCoordinates coords;
+    coords.SetPageRect(area);
+    coords.SetDataRect(scale.Xmin, scale.Ymin, scale.Xmax, scale.Ymax);
+    coords.Calculate(1);
+    const long left = coords.MapX(float(from - 1));
+    const long right = coords.MapX(float(end + 1));
+    int before = 0, after = 0;
+    for (const RecordingReport::Drawn& l : report->lines) {
+        if (l.style != 0 || std::min(l.y1, l.y2) <= area.Top || std::max(l.y1, l.y2) >= area.Bottom - 60 ||
+            std::min(l.x1, l.x2) <= area.Left + 60 || std::max(l.x1, l.x2) > area.Right)
+            continue;
+        EXPECT_FALSE(std::max(l.x1, l.x2) > left && std::min(l.x1, l.x2) < right)
+            << "a printed line over the lost seconds: " << l.x1 << "," << l.y1 << " to " << l.x2 << ","
+            << l.y2 << " (the gap lies between " << left << " and " << right << ")";
+        before += std::max(l.x1, l.x2) <= left;
+        after += std::min(l.x1, l.x2) >= right;
+    }
+    EXPECT_GT(before, 0) << "the measured seconds before the gap are printed";
+    EXPECT_GT(after, 0) << "the measured seconds after the gap are printed";
+
+    // The window's panel on the stored waveform.
+    XGraph panel;
+    panel.Initialize(egtFlowTime, wave, pressure ? "20526::Pressure vs Time" : "29536::Flow vs Time");
+    orvex::PlotChannel& trace = panel.Plot()->Channel(0);
+    bool joined = false;
+    double last = 0;
+    int drawnBefore = 0, drawnAfter = 0;
+    for (int i = 0; i < trace.Count(); ++i) {
+        const double x = trace.X(i);
+        if (std::isnan(trace.Y(i))) {
+            joined = false;
+            continue;
+        }
+        EXPECT_FALSE(x >= from && x <= end) << "a value drawn at " << x;
+        EXPECT_FALSE(joined && last < from && x > end) << "a line drawn from " << last << " to " << x;
+        drawnBefore += x < from;
+        drawnAfter += x > end;
+        joined = true;
+        last = x;
+    }
+    EXPECT_GT(drawnBefore, 0);
+    EXPECT_GT(drawnAfter, 0);
+    EXPECT_GE(panel.Plot()->XAxis(0).Span(), wave->Count()) << "the time axis reaches the end of the run";
 }
 
 TEST_F(LinkLossRun, SecondsTheLinkDroppedWhileTheProgramStoodStillAreNamedAndNeverJudged) {
@@ -149,6 +225,7 @@ TEST_F(LinkLossRun, SecondsTheLinkDroppedWhileTheProgramStoodStillAreNamedAndNev
     // Measured on past the gap to its end.
     EXPECT_GT(store->WaveData()->Count(), to + 60);
     expectWindowsOverMeasuredSecondsOnly(*store->WaveData());
+    expectGraphsLeaveAGap(store->WaveData(), from, to);
 
     // The report's head, where every reader starts.
     const QString firstPage = orvex::test::pdfPageTexts(pdf).value(0).simplified();
@@ -228,6 +305,7 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoFigureOverThemIsJudged) {
     ASSERT_TRUE(store && store->WaveData());
     using Spans = std::vector<std::pair<int32_t, int32_t>>;
     EXPECT_EQ(store->WaveData()->Unmeasured(), (Spans{{from, to}}));
+    expectGraphsLeaveAGap(store->WaveData(), from, to);
     const QString why = QStringLiteral("not judged: ") + printed.captured(0).section(QStringLiteral(": "), 1);
     const QString suffix = store->ChannelKey().mid(6);
     const auto rowOf = [&](const QString& code) {

@@ -1,6 +1,7 @@
 // Seconds of a waveform that hold no measurement (the link lost their records): no trumpet
-// window takes them in, live or fed in one go, and the waveform stores and reads them back in
-// an element a reader from before them passes over.
+// window takes them in, nor the flow of the record after them (worked out over the whole gap),
+// live or fed in one go, and the waveform stores and reads them back in an element a reader from
+// before them passes over.
 #include "Fakes.h"
 #include "QtPrinters.h"
 #include "XmlText.h"
@@ -40,20 +41,30 @@ const char* const kSpans = "1,3,7";
 constexpr float kRate = 100;
 // What a filled second holds: far from any measured one, so that a window that took it in shows.
 constexpr float kFill = 900;
+// The flow of the record after a gap, over the whole gap: as far off.
+constexpr float kOverGap = 500;
 
 std::vector<float> samplesOf(const GapCase& c) {
     std::vector<float> samples(static_cast<size_t>(c.samples));
     for (int k = 0; k < c.samples; ++k)
         samples[static_cast<size_t>(k)] = 100 + static_cast<float>((k * 7) % 11) - 5;
-    for (const auto& [from, to] : c.unmeasured)
+    for (const auto& [from, to] : c.unmeasured) {
         for (int k = from; k <= to; ++k)
             samples[static_cast<size_t>(k)] = kFill;
+        if (to + 1 < c.samples) samples[static_cast<size_t>(to + 1)] = kOverGap;
+    }
     return samples;
 }
 
 bool unmeasured(const GapCase& c, int k) {
     return std::any_of(c.unmeasured.begin(), c.unmeasured.end(),
                        [&](const Span& s) { return k >= s.first && k <= s.second; });
+}
+
+// No window takes a lost second, nor the second after a span (a flow waveform's reading there
+// is the flow over the whole gap).
+bool notTaken(const GapCase& c, int k) {
+    return unmeasured(c, k) || unmeasured(c, k - 1);
 }
 
 // The smallest and largest mean of `count` samples that follow each other, all measured, from
@@ -65,7 +76,7 @@ std::pair<float, float> expectedExtremes(const GapCase& c, const std::vector<flo
         double sum = 0;
         bool whole = true;
         for (int k = end - count + 1; k <= end; ++k) {
-            if (k < 1 || unmeasured(c, k)) whole = false;
+            if (k < 1 || notTaken(c, k)) whole = false;
             sum += samples[static_cast<size_t>(k)];
         }
         if (!whole) continue;

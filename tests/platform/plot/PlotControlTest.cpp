@@ -74,6 +74,28 @@ TEST_F(PlotControlTest, RemovingTheLastPointKeepsTheExtremes) {
     EXPECT_THROW(ch.RemoveLast(), RuntimeError);
 }
 
+// A break in the line (seconds nobody measured) is a point of no value: the extremes pass over
+// it, also when it comes first, when it goes again, and when they are looked for afresh.
+TEST_F(PlotControlTest, ABreakHasNoValueInTheExtremes) {
+    PlotChannel& ch = plot.Channel(0);
+    ch.AddBreak(0);
+    EXPECT_EQ(ch.YMax(), 0) << "nothing with a value yet";
+    ch.AddXY(1, 5);
+    ch.AddXY(2, 9);
+    ch.AddBreak(3);
+    EXPECT_EQ(ch.Count(), 4);
+    EXPECT_TRUE(std::isnan(ch.Y(3)));
+    EXPECT_EQ(ch.YMin(), 5);
+    EXPECT_EQ(ch.YMax(), 9);
+    ch.AddXY(10, 7);
+    ch.RemoveLast();
+    ch.RemoveLast(); // the break
+    EXPECT_EQ(ch.YMax(), 9);
+    ch.SetY(2, 6); // the maximum changes: looked for afresh, past the break at 0
+    EXPECT_EQ(ch.YMax(), 6);
+    EXPECT_EQ(ch.YMin(), 5);
+}
+
 // A marker's reach along X: from a data value to the plot's right edge, or from its left edge to
 // a data value, whatever the X range.
 TEST_F(PlotControlTest, ALimitReachesAlongXAsFarAsItIsTold) {

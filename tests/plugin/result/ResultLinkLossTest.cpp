@@ -98,6 +98,9 @@ TEST_F(LinkLoss, SecondsTheLinkLostAreNamedAndNoFigureIsTakenOverThem) {
     EXPECT_EQ(a->WaveData()->Unmeasured(), (Spans{{21, 299}}));
     EXPECT_EQ(a->AVGWaveData()->Unmeasured(), (Spans{{21, 299}}));
     EXPECT_TRUE(b->WaveData()->Unmeasured().empty());
+    // The graphs leave out the lost seconds and the flow over them, the reading of second 300.
+    EXPECT_EQ(a->WaveData()->Gaps(), (Spans{{21, 300}}));
+    EXPECT_TRUE(b->WaveData()->Gaps().empty());
     // The flow over the gap is no instant flow: B's maximum takes it, A's does not.
     EXPECT_EQ(text(row(a, "MAFR1A")), "100");
     EXPECT_EQ(text(row(b, "MAFR2B")), "140");
