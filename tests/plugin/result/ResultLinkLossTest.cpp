@@ -458,3 +458,65 @@ INSTANTIATE_TEST_SUITE_P(
                  {"MAVGFR1A", "OERR1A", "MIFR1A", "MAFR1A"}, {{"MAVGFR1A", 100}}}),
     [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+namespace {
+
+// An occlusion result as an earlier version stored it: the peak measured after lost seconds,
+// above its high limit, kept not judged (status 0), the test passed.
+TEST(LostSecondsStoredBefore, AFailingPeakKeptNotJudgedReadsAsItDidAndFailsJudgedAgain) {
+    OrvexQuelo4::MUtils::resetRunStateForTest();
+    const auto config = configWith<CConfigOcclusion>({"100"});
+    auto run = std::make_shared<CResultOcclusion>();
+    run->Initialize(config);
+    const auto store = run->ChannelStoreData(1);
+    ASSERT_TRUE(store && store->WaveData());
+    for (int t = 1; t <= 99; ++t)
+        store->WaveData()->Add(static_cast<float>(t), t);
+    store->WaveData()->MarkUnmeasured(100, 400);
+    for (int t = 401; t <= 420; ++t)
+        store->WaveData()->Add(900.0f, t);
+    const auto peak = row(store, "PKPR1");
+    const auto time = row(store, "TIMPEAK1");
+    ASSERT_TRUE(peak && time);
+    peak->setValue(900.0);
+    time->setValue(QStringLiteral("00:06:41"));
+    peak->setStatus(0);
+    time->setStatus(0);
+    run->setStatus(1);
+    auto doc = orvex::XmlDocument::create();
+    doc->setDocumentElement(run->Save(doc));
+
+    const QString why = "not judged: records from 00:01:40 to 00:06:40 were lost at the link";
+    auto stored = std::make_shared<CResultOcclusion>();
+    stored->initMeasurements(config);
+    stored->Load(orvex::test::storedElement(doc->xml()), nullptr);
+    const auto s = stored->ChannelStoreData(1);
+    ASSERT_TRUE(s);
+    // Opened, it reads as stored: not judged, saying why, the test passed.
+    EXPECT_EQ(stored->Status(), 1);
+    for (const char* key : {"PKPR1", "TIMPEAK1"}) {
+        EXPECT_EQ(row(s, key)->Status(), 0) << key;
+        EXPECT_EQ(stored->TextInsteadOfValue(*s, *row(s, key)), why) << key;
+    }
+
+    // Judged again against a high limit of 500 mmHg: the peak fails whatever the lost seconds
+    // held, and shows its value; its time could have been any of them.
+    const auto judging = judgingElement(200, QStringLiteral("Std"));
+    for (const auto& limit : judging.standard->Limits())
+        if (limit->Key() == QLatin1String("PKPR")) limit->SetValue(0, 500);
+    stored->UpdateResult(judging.element, judging.limits->Standards(), false, false);
+    EXPECT_EQ(stored->Status(), 2);
+    EXPECT_EQ(row(s, "PKPR1")->Status(), 2);
+    EXPECT_EQ(stored->TextInsteadOfValue(*s, *row(s, "PKPR1")), QString());
+    EXPECT_EQ(row(s, "TIMPEAK1")->Status(), 0);
+    EXPECT_EQ(stored->TextInsteadOfValue(*s, *row(s, "TIMPEAK1")), why);
+    // Against a high limit of 1000 it could have failed or passed: not judged, as it was.
+    for (const auto& limit : judging.standard->Limits())
+        if (limit->Key() == QLatin1String("PKPR")) limit->SetValue(0, 1000);
+    stored->UpdateResult(judging.element, judging.limits->Standards(), false, false);
+    EXPECT_EQ(row(s, "PKPR1")->Status(), 0);
+    EXPECT_EQ(stored->TextInsteadOfValue(*s, *row(s, "PKPR1")), why);
+    OrvexQuelo4::MUtils::resetRunStateForTest();
+}
+
+} // namespace
