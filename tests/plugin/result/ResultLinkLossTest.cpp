@@ -140,8 +140,10 @@ TEST_F(LinkLoss, AStallTheLinkDidNotNameIsCaughtByTheLeapAndTwoSecondsAreFilled)
 // Whole runs of the simulated pump whose records of some seconds the link dropped, decoded as
 // the instrument library decodes them (the run learns of the gap from the leap in elapsed time),
 // taken in a second at a time and judged at the end: each test type names the seconds, and a
-// figure that would be taken over them is left not judged, saying why in its value's place; the
-// rest is judged. The stored result reads back the same.
+// figure that would be taken over them, and that they could have made pass or fail, is left not
+// judged, saying why in its value's place; one that fails whatever they held fails, showing its
+// value; the rest is judged. The stored result reads back the same, and judged again gives the
+// same verdicts.
 namespace {
 
 struct LostCase {
