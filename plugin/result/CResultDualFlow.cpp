@@ -204,8 +204,8 @@ PhaseRow phaseRowOf(const CChannelStore& store, const CMeasurement& m) {
     const QString suffix = store.ChannelKey().mid(6);
     const QString& key = m.Key();
     const auto is = [&](const char* code) {
-        return key.size() == qsizetype(qstrlen(code)) + suffix.size() && key.startsWith(QLatin1String(code)) &&
-               key.endsWith(suffix);
+        return key.size() == qsizetype(qstrlen(code)) + suffix.size() &&
+               key.startsWith(QLatin1String(code)) && key.endsWith(suffix);
     };
     if (is("DPFR")) return PhaseRow::PrimaryFlow;
     if (is("DPVOL")) return PhaseRow::PrimaryVolume;
@@ -256,8 +256,8 @@ CResultDualFlow::Reach CResultDualFlow::ReachOverLostSeconds(const CChannelStore
     };
     // The record that told the change carries the rate since the one before it.
     const double atBefore = volumeAt(before);
-    const double atChange =
-        volumeAt(previous) + static_cast<double>(samples[static_cast<size_t>(change)]) * (change - previous) / 3600;
+    const double toldRate = samples[static_cast<size_t>(change)];
+    const double atChange = volumeAt(previous) + toldRate * (change - previous) / 3600;
     const auto suffix = store.ChannelKey().mid(6);
     const double end = numberOf(store.MeasurementData(QStringLiteral("DPVOL") + suffix, false)) +
                        numberOf(store.MeasurementData(QStringLiteral("DSVOL") + suffix, false));
@@ -265,7 +265,7 @@ CResultDualFlow::Reach CResultDualFlow::ReachOverLostSeconds(const CChannelStore
     // more at the telling record's rate (records further apart than a second).
     const double slack = 0.01 + 0.002 * end;
     const double leastBefore = std::max(0.0, atBefore - slack);
-    const double mostAtChange = atChange + slack + static_cast<double>(samples[static_cast<size_t>(change)]) / 3600;
+    const double mostAtChange = atChange + slack + toldRate / 3600;
     const auto rate = [](double volume, double seconds) -> std::optional<double> {
         if (!(seconds > 0)) return std::nullopt;
         return volume / seconds * 3600;
@@ -273,7 +273,9 @@ CResultDualFlow::Reach CResultDualFlow::ReachOverLostSeconds(const CChannelStore
     Reach reach;
     switch (row) {
     case PhaseRow::PrimaryVolume: reach = {leastBefore, mostAtChange}; break;
-    case PhaseRow::PrimaryFlow: reach = {rate(leastBefore, change + 1), rate(mostAtChange, before - 1)}; break;
+    case PhaseRow::PrimaryFlow:
+        reach = {rate(leastBefore, change + 1), rate(mostAtChange, before - 1)};
+        break;
     case PhaseRow::SecondaryVolume: reach = {std::max(0.0, end - mostAtChange), end - leastBefore}; break;
     case PhaseRow::SecondaryFlow:
     case PhaseRow::OverallError: {

@@ -118,7 +118,8 @@ bool ResultJudge::failsWholeReach(const CMeasurement& m, double lowest, double h
 }
 
 bool ResultJudge::overLostSeconds(const ResultFrame& result, const CChannelStore& store,
-                                  const CMeasurement& m, bool lost, const std::shared_ptr<orvex::ILimitData>& limits,
+                                  const CMeasurement& m, bool lost,
+                                  const std::shared_ptr<orvex::ILimitData>& limits,
                                   const std::shared_ptr<orvex::IStandards>& standards, bool lockoutOnly) {
     if (!lost || result.NotJudgedOverLostSeconds(store, m).isEmpty()) return false;
     if (lockoutOnly || !limits) return true;
@@ -180,7 +181,8 @@ bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex:
     for (const auto& [index, m] : changed) {
         const auto in = std::find_if(lost.begin(), lost.end(),
                                      [&](const Lost& l) { return index >= l.first && index <= l.last; });
-        if (in != lost.end() && overLostSeconds(result, *in->store, *m, true, limits, standards, lockoutOnly)) {
+        if (in != lost.end() &&
+            overLostSeconds(result, *in->store, *m, true, limits, standards, lockoutOnly)) {
             if (m->JudgedRound() == m_last.round && m->JudgedFailed()) --m_last.failed;
             m->setStatus(rs::kNotJudged);
             m->setJudged(m_last.round, false);
