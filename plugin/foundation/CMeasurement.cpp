@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #define MEASUREMENT_WHERE(procedure) PLUGIN_WHERE("CMeasurement", procedure)
 
@@ -217,18 +218,7 @@ CMeasurement::LimitCheck CMeasurement::CheckLimVal(const orvex::ILimit& limit) c
     });
     float high = 0;
     float low = 0;
-    orvex::step(MEASUREMENT_WHERE("CheckLimVal"), [&] {
-        const auto* calculated = dynamic_cast<const orvex::ICalculatedLimit*>(&limit);
-        if (calculated) {
-            const orvex::Variant presetValue = PresetValue();
-            const float preset = presetValue.isEmpty() ? 0.0f : presetValue.toSingle();
-            high = calculated->Calculate(preset, orvex::elvHigh);
-            low = calculated->Calculate(preset, orvex::elvLow);
-        } else {
-            high = limit.Value(orvex::elvHigh);
-            low = limit.Value(orvex::elvLow);
-        }
-    });
+    orvex::step(MEASUREMENT_WHERE("CheckLimVal"), [&] { std::tie(high, low) = highAndLow(limit); });
     return orvex::guarded(
         MEASUREMENT_WHERE("CheckLimVal"),
         [&]() -> LimitCheck {
@@ -284,6 +274,29 @@ int CMeasurement::placesToShow(float limit) const {
             return extra;
     }
     return kMostPlaces;
+}
+
+std::pair<float, float> CMeasurement::highAndLow(const orvex::ILimit& limit) const {
+    if (const auto* calculated = dynamic_cast<const orvex::ICalculatedLimit*>(&limit)) {
+        const orvex::Variant presetValue = PresetValue();
+        const float preset = presetValue.isEmpty() ? 0.0f : presetValue.toSingle();
+        return {calculated->Calculate(preset, orvex::elvHigh), calculated->Calculate(preset, orvex::elvLow)};
+    }
+    return {limit.Value(orvex::elvHigh), limit.Value(orvex::elvLow)};
+}
+
+CMeasurement::PassBand CMeasurement::PassBandOf(const orvex::IStandard& standard) const {
+    PassBand band;
+    orvex::step(MEASUREMENT_WHERE("PassBandOf"), [&] {
+        for (const auto& limit : standard.Limits()) {
+            // The limits ValidateLimits takes, each side as CheckLimVal compares it.
+            if (!limit || !m_key.startsWith(limit->Key(), Qt::CaseSensitive)) continue;
+            const auto [high, low] = highAndLow(*limit);
+            if (limit->HasValue(orvex::elvHigh)) band.high = band.high ? std::min(*band.high, high) : high;
+            if (limit->HasValue(orvex::elvLow)) band.low = band.low ? std::max(*band.low, low) : low;
+        }
+    });
+    return band;
 }
 
 long CMeasurement::ValidateLimits(const std::shared_ptr<orvex::IStandard>& standard) {

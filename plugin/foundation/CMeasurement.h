@@ -10,6 +10,8 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace orvex {
 class IReport;
@@ -147,6 +149,13 @@ public:
     // (see CheckLimVal); the judgement sets them with setExtraPlaces, and every text of the
     // value and of its limits (ValueFormat) prints with them.
     int ExtraPlacesFor(const orvex::IStandard& standard) const;
+    // The values the standard's limits on this row pass, as ValidateLimits compares them: from
+    // `low` to `high` (each within single precision), a side no limit sets left open.
+    struct PassBand {
+        std::optional<float> low;
+        std::optional<float> high;
+    };
+    PassBand PassBandOf(const orvex::IStandard& standard) const;
     void setExtraPlaces(int places) {
         if (m_extraPlaces == places) return;
         m_extraPlaces = places;
@@ -174,6 +183,9 @@ private:
         int extraPlaces = 0;
     };
     LimitCheck CheckLimVal(const orvex::ILimit& limit) const;
+    // The limit's high and low as the row is judged against them: a calculated limit from the
+    // row's preset, else the limit's own values.
+    std::pair<float, float> highAndLow(const orvex::ILimit& limit) const;
     // The places past the row's format that tell `value` from `limit` in print; 0 where the
     // format already does, or where the row prints no decimal number (a time, the bolus
     // duration, no format).

@@ -10,7 +10,9 @@
 #include "plugin/result/LinkLosses.h"
 #include "vti/CChannelRun.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace rt = orvex::rt;
 using OrvexQuelo4::MUtils::PercentTextToDouble;
@@ -194,27 +196,108 @@ void CResultDualFlow::primaryPhaseEnded(CChannelStore& store, const QString& suf
             m->setValue(rt::format(volume / (seconds / 3600), QStringLiteral("###0.000")));
 }
 
-QString CResultDualFlow::NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
-    if (!OrvexQuelo4::LinkLosses::lostAny(store)) return QString();
+namespace {
+// The phase rows of a Dual Flow channel, by the store's suffix.
+enum class PhaseRow { None, PrimaryFlow, PrimaryVolume, SecondaryFlow, SecondaryVolume, OverallError };
+
+PhaseRow phaseRowOf(const CChannelStore& store, const CMeasurement& m) {
     const QString suffix = store.ChannelKey().mid(6);
     const QString& key = m.Key();
     const auto is = [&](const char* code) {
         return key.size() == qsizetype(qstrlen(code)) + suffix.size() &&
                key.startsWith(QLatin1String(code)) && key.endsWith(suffix);
     };
-    // The first second of the secondary phase; none: the run is one phase.
-    const int32_t change = store.WaveData()->RateChangedAt();
-    const bool secondaryReached = change >= 0;
-    bool primary = is("DPFR") || is("DPVOL");
-    bool secondary = is("DSFR") || is("DSVOL");
-    // The overall error is that of the phase the channel is in.
-    if (is("OERR")) (secondaryReached ? secondary : primary) = true;
-    if (!primary && !secondary) return QString();
+    if (is("DPFR")) return PhaseRow::PrimaryFlow;
+    if (is("DPVOL")) return PhaseRow::PrimaryVolume;
+    if (is("DSFR")) return PhaseRow::SecondaryFlow;
+    if (is("DSVOL")) return PhaseRow::SecondaryVolume;
+    if (is("OERR")) return PhaseRow::OverallError;
+    return PhaseRow::None;
+}
+
+double numberOf(const std::shared_ptr<CMeasurement>& m) {
+    return m ? PercentTextToDouble(m->StoredValue().toString()) : 0;
+}
+} // namespace
+
+OrvexQuelo4::LinkLosses::Spans CResultDualFlow::spansAtTheChange(const CChannelStore& store) const {
     using OrvexQuelo4::LinkLosses;
-    if (!secondaryReached) return LinkLosses::notJudged(LinkLosses::within(store, 0, -1));
-    // A span that ends right before the change holds the change itself: both phases ran over it.
-    return LinkLosses::notJudged(primary ? LinkLosses::within(store, 0, change - 1)
-                                         : LinkLosses::within(store, change - 1, -1));
+    const int32_t change = store.WaveData() ? store.WaveData()->RateChangedAt() : -1;
+    if (change < 0) return {};
+    return LinkLosses::within(store, change - kChangeReadSeconds, change);
+}
+
+QString CResultDualFlow::NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
+    using OrvexQuelo4::LinkLosses;
+    if (!LinkLosses::lostAny(store) || phaseRowOf(store, m) == PhaseRow::None) return QString();
+    // Without a kept change the run is one phase, and the change may lie in any span.
+    if (store.WaveData()->RateChangedAt() < 0) return LinkLosses::notJudged(LinkLosses::within(store, 0, -1));
+    return LinkLosses::notJudged(spansAtTheChange(store));
+}
+
+CResultDualFlow::Reach CResultDualFlow::ReachOverLostSeconds(const CChannelStore& store,
+                                                             const CMeasurement& m) const {
+    const PhaseRow row = phaseRowOf(store, m);
+    const auto spans = spansAtTheChange(store);
+    const auto& wave = store.WaveData();
+    if (row == PhaseRow::None || spans.empty() || !wave) return {};
+    const std::vector<float>& samples = wave->SampleArray();
+    const int32_t change = wave->RateChangedAt();
+    const int32_t last = wave->Count() - 1;
+    if (change >= last || change >= static_cast<int32_t>(samples.size())) return {};
+    // The last second measured before the spans, and the one before the record that told the
+    // change: both still primary, their samples the running volume's average rate.
+    const int32_t before = spans.front().first - 1;
+    int32_t previous = change - 1;
+    for (const auto& [from, to] : spans)
+        if (to == change - 1) previous = from - 1;
+    const auto volumeAt = [&](int32_t second) {
+        return second <= 0 ? 0.0 : static_cast<double>(samples[static_cast<size_t>(second)]) * second / 3600;
+    };
+    // The record that told the change carries the rate since the one before it.
+    const double atBefore = volumeAt(before);
+    const double toldRate = samples[static_cast<size_t>(change)];
+    const double atChange = volumeAt(previous) + toldRate * (change - previous) / 3600;
+    const auto suffix = store.ChannelKey().mid(6);
+    const double end = numberOf(store.MeasurementData(QStringLiteral("DPVOL") + suffix, false)) +
+                       numberOf(store.MeasurementData(QStringLiteral("DSVOL") + suffix, false));
+    // Room for the rounding of the waveform's rates and of the records' seconds, and for a second
+    // more at the telling record's rate (records further apart than a second).
+    const double slack = 0.01 + 0.002 * end;
+    const double leastBefore = std::max(0.0, atBefore - slack);
+    const double mostAtChange = atChange + slack + toldRate / 3600;
+    const auto rate = [](double volume, double seconds) -> std::optional<double> {
+        if (!(seconds > 0)) return std::nullopt;
+        return volume / seconds * 3600;
+    };
+    Reach reach;
+    switch (row) {
+    case PhaseRow::PrimaryVolume: reach = {leastBefore, mostAtChange}; break;
+    case PhaseRow::PrimaryFlow:
+        reach = {rate(leastBefore, change + 1), rate(mostAtChange, before - 1)};
+        break;
+    case PhaseRow::SecondaryVolume: reach = {std::max(0.0, end - mostAtChange), end - leastBefore}; break;
+    case PhaseRow::SecondaryFlow:
+    case PhaseRow::OverallError: {
+        reach = {rate(std::max(0.0, end - mostAtChange), last + 1 - (before - 1)),
+                 rate(end - leastBefore, last - 1 - (change + 1))};
+        if (row == PhaseRow::SecondaryFlow) break;
+        // The overall error is the secondary rate's against its preset.
+        const auto flow = store.MeasurementData(QStringLiteral("DSFR") + suffix, false);
+        if (!flow || !flow->HasPresetValue() || flow->StoredPresetValue() <= 0) return {};
+        const double preset = flow->StoredPresetValue();
+        const auto error = [&](const std::optional<double>& r) -> std::optional<double> {
+            if (!r) return std::nullopt;
+            return (*r - preset) / preset * 100;
+        };
+        reach = {error(reach.lowest), error(reach.highest)};
+        break;
+    }
+    case PhaseRow::None: break;
+    }
+    // A reach upside down (a waveform that does not hold what it should) judges nothing.
+    if (reach.lowest && reach.highest && *reach.lowest > *reach.highest) return {};
+    return reach;
 }
 
 void CResultDualFlow::ResetChannelResult(const StorePtr& store) {

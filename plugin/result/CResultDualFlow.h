@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/result/LinkLosses.h"
 #include "plugin/result/ResultFrame.h"
 
 class CConfigDualFlow;
@@ -21,14 +22,29 @@ public:
     static float SumValueList(const QString& values);
     // Also forgets the phase change of the earlier attempt.
     void ResetChannelResult(const StorePtr& store) override;
-    // A phase whose seconds hold seconds the link lost is not judged (its flow, its volume, and
-    // the overall error while it is the phase the error is of): where its rate changed, and so
-    // where either phase ended, is read from the seconds' flow, and over lost seconds nobody saw
-    // it. The phases part where the waveform keeps the change of rate; without one the run is
-    // one phase.
+    // The phases part at the change of rate, which is read from the seconds' flow: where it fell
+    // in seconds the link lost, nobody saw where either phase ended, and every figure of both
+    // phases (their flows and volumes, and the overall error) runs over those seconds. Where the
+    // change was seen, a lost span inside a phase changes none of its figures: each is worked out
+    // from the analyzer's running volume at the phase's ends, which it counted across the span.
+    // Without a kept change the run is one phase, and a span in it may have held the change.
     QString NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const override;
+    // A change of rate in lost seconds came somewhere from the last second measured before them
+    // to the record that told the change: each phase's volume and rate lie between what they
+    // would be with the change at either end (the running volume at both ends read from the
+    // waveform, which holds the primary phase's average rate and the secondary phase's instant
+    // rate). A secondary rate of 50 ml/h set at 100 fails so, as long as the lost seconds are
+    // short against the phase. Without a kept change the figures are never judged over a span.
+    Reach ReachOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const override;
+    // Within this many seconds before the record that told the change of rate, a lost span holds
+    // the change: the search for it reads the one-second rates of the samples around it, and the
+    // record that tells it may come up to three samples after it.
+    static constexpr int32_t kChangeReadSeconds = 5;
 
 protected:
+    // The spans the change of rate fell in (within kChangeReadSeconds before the record that told
+    // it); none where the change was seen or the run has no kept change.
+    OrvexQuelo4::LinkLosses::Spans spansAtTheChange(const CChannelStore& store) const;
     // At the first record after the change: the primary phase's volume and mean rate from its end.
     void primaryPhaseEnded(CChannelStore& store, const QString& suffix);
     void setRunStoreFields(CChannelStore& store, const orvex::SettingsRow& row) override;

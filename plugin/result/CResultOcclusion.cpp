@@ -73,6 +73,12 @@ QString CResultOcclusion::NotJudgedOverLostSeconds(const CChannelStore& store, c
     return QString();
 }
 
+CResultOcclusion::Reach CResultOcclusion::ReachOverLostSeconds(const CChannelStore& store,
+                                                                const CMeasurement& m) const {
+    if (m.Key() != QStringLiteral("PKPR") + store.ChannelKey().mid(6)) return {};
+    return {PercentTextToDouble(m.StoredValue().toString()), std::nullopt};
+}
+
 void CResultOcclusion::storeRecord(CChannelRun& run, CChannelStore& store, const QString& suffix,
                                    orvex::LiveRecordFields& f) {
     using F = orvex::RecordField;

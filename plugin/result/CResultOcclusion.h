@@ -14,9 +14,13 @@ public:
     // The unit of the configuration at the start of the run becomes the unit of the "PKPR" rows
     // and the unit the live pressures are converted to.
     void ClearNAddInitailMeasurements(const std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) override;
-    // The peak pressure and its time are not judged when the channel lost seconds: a pressure is
-    // no running total, and the peak may have come in the seconds nobody saw, whenever they came.
+    // The peak pressure and its time run over the seconds the channel lost: a pressure is no
+    // running total, and the peak may have come in the seconds nobody saw, whenever they came.
     QString NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const override;
+    // The true peak is at least the highest pressure measured: a measured peak above its high
+    // limit fails whatever the lost seconds held. Its time could be any second the peak could
+    // have come in.
+    Reach ReachOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const override;
     // Drops every store.
     void ClearMeasurements();
     // Kept for the occlusion test's reset; nothing to do.

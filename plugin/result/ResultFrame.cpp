@@ -411,6 +411,10 @@ bool ResultFrame::ValueWithoutReading(const CChannelStore& store, const CMeasure
 
 QString ResultFrame::TextInsteadOfValue(const CChannelStore& store, const CMeasurement& m) const {
     if (ValueWithoutReading(store, m)) return QString::fromLatin1(kNoReading);
+    // A figure over lost seconds that the judgement still gave a verdict (it fails whatever the
+    // seconds held) shows its value, as the verdict is on it. A result stored before such figures
+    // were judged keeps them not judged, and so reads as it did.
+    if (m.Status() == rs::kPassed || m.Status() == rs::kFailed) return QString();
     return NotJudgedOverLostSeconds(store, m);
 }
 

@@ -129,24 +129,46 @@ public:
     // The text a value without reading shows in the grid and the report.
     static constexpr const char* kNoReading = "no reading";
     // The text the grid and the report show in a value's place, empty where the value stands:
-    // kNoReading for a value without reading, and what a test type adds (a PCA channel's bolus
-    // averages without a bolus). Read from what a stored result keeps too. Never a caption row.
+    // kNoReading for a value without reading, why a figure over seconds the link lost is not
+    // judged (NotJudgedOverLostSeconds; one the judgement failed whatever they held shows its
+    // value, as its verdict is on it), and what a test type adds (a PCA channel's bolus averages
+    // without a bolus). Read from what a stored result keeps too. Never a caption row. The one
+    // place the text is made: the grids, the report and `orvex print` all show it.
     virtual QString TextInsteadOfValue(const CChannelStore& store, const CMeasurement& m) const;
     // Whether any row of the store may show a text in its value's place: a quick look, so that a
     // view's tick goes through the rows of only such a store.
     virtual bool AnyTextInsteadOfValue(const CChannelStore& store) const;
-    // Why the row's figure is not judged, empty where it is: the figure would be taken over
-    // seconds the link lost (LinkLosses), and what the analyzer did in them nobody saw. The text
-    // ("not judged: records from 00:00:35 to 00:10:03 were lost at the link") stands in the
-    // value's place in the grid and the report. Each test type says which of its figures run
-    // over such seconds (a PCA bolus across them, a Dual Flow phase, an occlusion's peak); a Flow
-    // run's figures stand (its extremes leave out the reading over the gap, and its trumpet
-    // curve takes no window over it). Read from what a stored result keeps too; never a caption
-    // row, and none for a result stored without the seconds.
+    // Why the row's figure may not be what the analyzer measured, empty where it is: the figure
+    // would be taken over seconds the link lost (LinkLosses), and what the analyzer did in them
+    // nobody saw. Each test type says which of its figures run over such seconds (a PCA bolus
+    // across them, a Dual Flow phase whose change of rate fell in them, an occlusion's peak); a
+    // Flow run's figures stand (its extremes leave out the reading over the gap, its trumpet
+    // curve takes no window over it, and its volume and average are the analyzer's running
+    // totals). Such a figure is judged only where it fails whatever the seconds held
+    // (ReachOverLostSeconds): elsewhere it is left not judged, and this text ("not judged:
+    // records from 00:00:35 to 00:10:03 were lost at the link") stands in the value's place in
+    // the grid and the report (TextInsteadOfValue). Read from what a stored result keeps too;
+    // never a caption row, and none for a result stored without the seconds.
     virtual QString NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
         (void)store;
         (void)m;
         return QString();
+    }
+    // What a figure NotJudgedOverLostSeconds names could truly be, whatever the lost seconds
+    // held: from `lowest` to `highest`, a side left open where they could take it anywhere (an
+    // occlusion's peak is at least the highest pressure measured, and could be any higher). The
+    // judgement fails the figure where every value of its reach fails (a measured peak above its
+    // high limit), and leaves it not judged elsewhere: also where every value passes, as the
+    // value shown is not the one the pump gave. Read from what a stored result keeps, so that a
+    // reopened result judges the same. By default open on both sides: never judged.
+    struct Reach {
+        std::optional<double> lowest;
+        std::optional<double> highest;
+    };
+    virtual Reach ReachOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
+        (void)store;
+        (void)m;
+        return {};
     }
 
     // ------------------------------------------------------------ live data

@@ -4,9 +4,12 @@
 #include "graph/data/CDynamicArray.h"
 #include "host/HostErrorCodes.h"
 #include "host/ILimitData.h"
+#include "host/IStandard.h"
 #include "host/IStandards.h"
 #include "host/ResultStatus.h"
+#include "platform/automation/Runtime.h"
 #include "plugin/foundation/CMeasurement.h"
+#include "plugin/foundation/MUtils.h"
 #include "plugin/foundation/MeasurementChanges.h"
 #include "plugin/result/AlarmStops.h"
 #include "plugin/result/LinkLosses.h"
@@ -14,11 +17,15 @@
 #include "plugin/result/StoreChanges.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace OrvexQuelo4 {
 
 namespace rs = orvex::resultstatus;
+namespace rt = orvex::rt;
 
 namespace {
 // Rounds of judging, process-wide: a measurement's verdict is known to belong to its result's
@@ -88,9 +95,46 @@ size_t ResultJudge::lostSpans(const ResultFrame& result) {
     return spans;
 }
 
+bool ResultJudge::failsWholeReach(const CMeasurement& m, double lowest, double highest,
+                                  const std::shared_ptr<orvex::ILimitData>& limits,
+                                  const std::shared_ptr<orvex::IStandards>& standards) {
+    const auto all = limits ? limits->Standards() : nullptr;
+    if (!all) return false;
+    // The values that pass every selected standard: one band, as each standard's is one. The
+    // reach fails where it lies wholly outside it.
+    std::optional<float> low;
+    std::optional<float> high;
+    for (const auto& standard : all->Items()) {
+        if (!standard || (standards && !standards->Find(0, standard->AlphaName(), standard->CompleteName())))
+            continue;
+        const CMeasurement::PassBand band = m.PassBandOf(*standard);
+        if (band.low) low = low ? std::max(*low, *band.low) : band.low;
+        if (band.high) high = high ? std::min(*high, *band.high) : band.high;
+    }
+    // Compared as the judgement compares a value: in single precision, a value on a limit passing.
+    const auto single = [](double v) { return static_cast<float>(v); };
+    return (high && std::isfinite(lowest) && single(lowest) > *high) ||
+           (low && std::isfinite(highest) && single(highest) < *low) || (low && high && *low > *high);
+}
+
 bool ResultJudge::overLostSeconds(const ResultFrame& result, const CChannelStore& store,
-                                  const CMeasurement& m, bool lost) {
-    return lost && !result.NotJudgedOverLostSeconds(store, m).isEmpty();
+                                  const CMeasurement& m, bool lost,
+                                  const std::shared_ptr<orvex::ILimitData>& limits,
+                                  const std::shared_ptr<orvex::IStandards>& standards, bool lockoutOnly) {
+    if (!lost || result.NotJudgedOverLostSeconds(store, m).isEmpty()) return false;
+    if (lockoutOnly || !limits) return true;
+    const ResultFrame::Reach reach = result.ReachOverLostSeconds(store, m);
+    constexpr double kOpen = std::numeric_limits<double>::infinity();
+    double lowest = reach.lowest.value_or(-kOpen);
+    double highest = reach.highest.value_or(kOpen);
+    // The measured value is one the figure could have had.
+    QString text = m.StoredValue().toString();
+    const double measured = text.contains(QLatin1Char(':'))
+                                ? static_cast<double>(MUtils::TimeStringToSeconds(text))
+                                : rt::leadingNumber(text.replace(QLatin1Char(','), QLatin1Char('.')));
+    lowest = std::min(lowest, measured);
+    highest = std::max(highest, measured);
+    return !failsWholeReach(m, lowest, highest, limits, standards);
 }
 
 void ResultJudge::judge(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,
@@ -137,7 +181,8 @@ bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex:
     for (const auto& [index, m] : changed) {
         const auto in = std::find_if(lost.begin(), lost.end(),
                                      [&](const Lost& l) { return index >= l.first && index <= l.last; });
-        if (in != lost.end() && overLostSeconds(result, *in->store, *m, true)) {
+        if (in != lost.end() &&
+            overLostSeconds(result, *in->store, *m, true, limits, standards, lockoutOnly)) {
             if (m->JudgedRound() == m_last.round && m->JudgedFailed()) --m_last.failed;
             m->setStatus(rs::kNotJudged);
             m->setJudged(m_last.round, false);
@@ -207,9 +252,9 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
                 }
                 continue;
             }
-            if (overLostSeconds(result, *store, *m, lost)) {
-                // A figure over seconds nobody saw is no verdict on the pump either way; the row
-                // says why (NotJudgedOverLostSeconds).
+            if (overLostSeconds(result, *store, *m, lost, limits, standards, lockoutOnly)) {
+                // A figure over seconds nobody saw, that they could have made pass or fail, is no
+                // verdict on the pump either way; the row says why (NotJudgedOverLostSeconds).
                 m->setStatus(rs::kNotJudged);
                 m->setJudged(round, false);
                 continue;

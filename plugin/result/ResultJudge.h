@@ -79,9 +79,20 @@ private:
     // new one can leave figures not judged that did not change.
     static size_t lostSpans(const ResultFrame& result);
     // Whether the row's figure is left not judged for seconds the link lost (the store's channel
-    // lost some: `lost`).
+    // lost some: `lost`): it runs over them (ResultFrame::NotJudgedOverLostSeconds), and not every
+    // value of its reach (ResultFrame::ReachOverLostSeconds) fails, or it is judged without
+    // limits. A figure that fails whatever the lost seconds held is judged as any other, and
+    // fails; one they could have made pass or fail, or that passes whatever they held but whose
+    // value is not what the analyzer measured, is no verdict on the pump.
     static bool overLostSeconds(const ResultFrame& result, const CChannelStore& store, const CMeasurement& m,
-                                bool lost);
+                                bool lost, const std::shared_ptr<orvex::ILimitData>& limits,
+                                const std::shared_ptr<orvex::IStandards>& standards, bool lockoutOnly);
+    // Whether every value from `lowest` to `highest` (infinite: open) fails the selected standards
+    // of the limits (those `standards` names; all of them without it): lies wholly outside the
+    // values they all pass.
+    static bool failsWholeReach(const CMeasurement& m, double lowest, double highest,
+                                const std::shared_ptr<orvex::ILimitData>& limits,
+                                const std::shared_ptr<orvex::IStandards>& standards);
     // A channel that has no reading yet: a Flow or Dual Flow channel whose pump has not
     // run for the test (an auto-start channel waits for it), or one an alarm stopped before its
     // first reading; the values it starts with are no measurement.

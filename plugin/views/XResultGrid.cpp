@@ -195,6 +195,11 @@ std::map<const orvex::IMeasurement*, QString> XResultGrid::valuesWithoutReading(
     return values;
 }
 
+QString XResultGrid::textInsteadOfValue(const orvex::IMeasurement& measurement) const {
+    const auto instead = m_withoutReading.find(&measurement);
+    return instead == m_withoutReading.end() ? QString() : instead->second;
+}
+
 void XResultGrid::ShowChangedRow(long, const std::shared_ptr<orvex::IMeasurement>& measurement,
                                  orvex::IResultData&) {
     ShowMeasurementRow(measurement);

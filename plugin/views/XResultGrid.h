@@ -91,6 +91,10 @@ protected:
                                 orvex::IResultData& result);
     // The next ShowTestResult walks the whole result: the rows were written otherwise.
     void stopFollowing() { m_following = false; }
+    // The text the result shows in the measurement's value place (ResultFrame::TextInsteadOfValue,
+    // as the report prints it: "no reading", "not judged: records from ... were lost at the
+    // link"), as the last ShowTestResult found it; empty where the value stands.
+    QString textInsteadOfValue(const orvex::IMeasurement& measurement) const;
 
     // A spacer row keyed "EMPTY" and the channel part of the header key, at the end of the list,
     // unless a row has that key already. The header-row count is the caller's.

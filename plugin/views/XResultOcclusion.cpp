@@ -54,10 +54,19 @@ void XResultOcclusion::ShowMeasurementRow(const std::shared_ptr<orvex::IMeasurem
         const orvex::Variant value = own->StoredValue();
         const QString format = own->ValueFormat();
         QString unit = own->Unit();
-        showValue(row, QStringLiteral("cur"), value, format, QString(), [&] {
-            const QString text = MUtils::ValToOS_DOT(value, format);
-            return text.isEmpty() ? kOcclusionBlank : text;
-        });
+        // What the report prints in the value's place ("not judged: records from ... were lost
+        // at the link", "no reading") stands in the grid too, without a unit: the stored peak
+        // and its time are no measurement then.
+        if (const QString instead = textInsteadOfValue(*measurement); !instead.isEmpty()) {
+            showValue(row, QStringLiteral("cur"), value, format, QStringLiteral("\n-") + instead,
+                      [&] { return instead; });
+            unit.clear();
+        } else {
+            showValue(row, QStringLiteral("cur"), value, format, QString(), [&] {
+                const QString text = MUtils::ValToOS_DOT(value, format);
+                return text.isEmpty() ? kOcclusionBlank : text;
+            });
+        }
         if (unit.isEmpty()) unit = kOcclusionBlank;
         row->cell(QStringLiteral("uni")).setText(unit);
     });

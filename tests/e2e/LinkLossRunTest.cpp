@@ -11,6 +11,10 @@
 #include "graph/print/CPrinterCoordinates.h"
 #include "graph/ui/XGraph.h"
 #include "host/IResultData.h"
+#include "host/ILimit.h"
+#include "host/ILimitData.h"
+#include "host/IStandard.h"
+#include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "orvex/TestDocument.h"
 #include "platform/plot/PlotControl.h"
@@ -35,6 +39,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <utility>
 
 using Finished = orvex::test::ProgramRun;
 using Orvex = orvex::test::ScaledHostProgram;
@@ -256,13 +262,16 @@ TEST_F(LinkLossRun, SecondsTheLinkDroppedWhileTheProgramStoodStillAreNamedAndNev
     EXPECT_FALSE(orvex::test::pdfText(earlierPdf).contains(QStringLiteral("lost at the link")));
 }
 
-// The same stall in a PCA run (inside a bolus), a Dual Flow run (in its primary phase) and an
-// Occlusion run: the seconds are named in the output, the report's head and `orvex print`, the
-// document holds them unmeasured, and every figure that would be taken over them is left not
-// judged, saying why in the report: the bolus under way at the stall (its block, and the bolus
-// averages, none being left), the Dual Flow phase, the occlusion's peak. The PCA basal rate
-// leaves the bolus's seconds out, the gap with them, and is judged. Before, a PCA run named
-// nothing, and listed the bolus with a duration, rate and volume taken over the gap, judged.
+// The same stall in a PCA run (inside a bolus), Dual Flow runs (in the primary phase, and across
+// the change of rate) and Occlusion runs: the seconds are named in the output, the report's head
+// and `orvex print`, the document holds them unmeasured, and every figure the lost seconds could
+// have made pass or fail is left not judged, saying why in the report: the bolus under way at
+// the stall (its block, and the bolus averages, none being left), both Dual Flow phases where
+// the change of rate fell in the stall, the occlusion's peak. A figure that fails whatever the
+// lost seconds held fails: an occlusion's peak measured above its high limit. The PCA basal rate
+// leaves the bolus's seconds out, the gap with them, and is judged; so are the Dual Flow phases
+// whose ends were measured, from the analyzer's running volume. Before, a PCA run named nothing,
+// and listed the bolus with a duration, rate and volume taken over the gap, judged.
 struct StallCase {
     const char* name;
     int type;
@@ -273,6 +282,12 @@ struct StallCase {
     // bolus 1).
     QStringList notJudged;
     QStringList judged;
+    // Rows over the lost seconds that fail whatever they held: the run fails on them.
+    QStringList failed = {};
+    // A high limit set in the document's standard before the run: the limit's key and value.
+    std::optional<std::pair<const char*, float>> highLimit = {};
+    // The Dual Flow run's change of rate falls in the lost seconds (else after them).
+    bool changeInTheStall = false;
 };
 
 void PrintTo(const StallCase& c, std::ostream* os) {
@@ -284,9 +299,25 @@ protected:
     void SetUp() override { startOwnAnalyzers(GetParam().simulator); }
 };
 
-TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoFigureOverThemIsJudged) {
+TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoVerdictTheyCouldTurnIsGiven) {
     const StallCase& c = GetParam();
     const QString doc = newDocument(QStringLiteral("%1.xml").arg(c.name), c.type, 1, c.row);
+    if (c.highLimit) {
+        const auto before = open(doc);
+        ASSERT_FALSE(before->elements().empty());
+        const auto limits = before->elements().front()->Limits();
+        const auto standards = limits ? limits->Standards() : nullptr;
+        ASSERT_TRUE(standards && !standards->Items().empty());
+        bool set = false;
+        for (const auto& limit : standards->Items().front()->Limits())
+            if (limit && limit->Key() == QLatin1String(c.highLimit->first)) {
+                limit->SetValue(0, c.highLimit->second);
+                set = true;
+            }
+        ASSERT_TRUE(set) << c.highLimit->first;
+        QString error;
+        ASSERT_TRUE(before->save(doc, error)) << error.toStdString();
+    }
     const Finished f = runWithAStall(doc, c.run);
     if (HasFailure()) return;
     const std::string shown = f.out.toStdString() + f.err.toStdString();
@@ -316,8 +347,16 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoFigureOverThemIsJudged) {
     if (c.type == 400) {
         ASSERT_LT(from, 20 + 360) << "the stall came after the bolus\n" << shown;
     }
-    if (c.type == 300) {
+    if (c.type == 300 && !c.changeInTheStall) {
         ASSERT_GT(store->WaveData()->RateChangedAt(), to + 1) << "the stall reached the change\n" << shown;
+    }
+    if (c.type == 300 && c.changeInTheStall) {
+        // The primary phase (2 ml at 20 ml/h) ends in second 360; the record that told the change
+        // came right after the lost seconds.
+        ASSERT_LT(from, 360) << shown;
+        ASSERT_GT(to, 360) << shown;
+        ASSERT_GT(store->WaveData()->RateChangedAt(), to) << shown;
+        ASSERT_LE(store->WaveData()->RateChangedAt(), to + 5) << shown;
     }
     for (const QString& code : c.notJudged) {
         const auto m = rowOf(code);
@@ -332,6 +371,21 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoFigureOverThemIsJudged) {
         ASSERT_TRUE(m) << code.toStdString();
         EXPECT_TRUE(m->Status() == 1 || m->Status() == 2) << code.toStdString() << ": " << m->Status();
     }
+    for (const QString& code : c.failed) {
+        const auto m = rowOf(code);
+        ASSERT_TRUE(m) << code.toStdString();
+        EXPECT_EQ(m->Status(), 2) << code.toStdString();
+        EXPECT_EQ(result->TextInsteadOfValue(*store, *m), QString()) << code.toStdString();
+    }
+    if (!c.failed.isEmpty()) {
+        EXPECT_EQ(f.status, 1) << shown;
+        EXPECT_EQ(result->Status(), 2);
+    }
+    // The note the run leaves on the result, which the report's head prints: no figure was
+    // taken over the lost seconds, and none of those named was judged over them.
+    EXPECT_TRUE(result->Comment().contains(QStringLiteral("Headless run: ") + line +
+                                           QStringLiteral(", no figure was taken over them.")))
+        << result->Comment().toStdString();
     // The PCA pump's basal rate (60 ml/h, noise 1 %) on the seconds measured outside the bolus.
     if (c.type == 400) {
         EXPECT_NEAR(rowOf("MEBFR|")->StoredValue().toDouble(), 60, 3);
@@ -345,7 +399,9 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoFigureOverThemIsJudged) {
     for (const QString& pdf : {doc.chopped(4) + ".pdf", printedPdf}) {
         const QStringList pages = orvex::test::pdfPageTexts(pdf);
         EXPECT_TRUE(pages.value(0).simplified().contains(line.simplified())) << pdf.toStdString();
-        EXPECT_TRUE(pages.join(' ').simplified().contains(QStringLiteral("not judged"))) << pdf.toStdString();
+        // Rows left not judged say so; a run whose figures all stand shows none.
+        EXPECT_EQ(pages.join(' ').simplified().contains(QStringLiteral("not judged")), !c.notJudged.isEmpty())
+            << pdf.toStdString();
     }
     const QDir review(orvex::test::reviewDir(QStringLiteral("linkloss")));
     orvex::test::writeFileBytes(review.filePath(QStringLiteral("%1.pdf").arg(c.name)),
@@ -360,12 +416,26 @@ INSTANTIATE_TEST_SUITE_P(
         StallCase{"Pca", 400, "0#60#01:00#45#30#0#0#00:00:00",
                   {"--pca-basal-rate", "60", "--pca-bolus-volume", "30"}, {"--trigger", "20"},
                   {"MEBN|1", "MEB-D|1", "MEB-AVFR|1", "MEB-V|1", "MEBD|", "MEBAVFR|", "MEBV|"}, {"MEBFR|"}},
-        // 60 ml/h for 12 ml (720 s), then 120 ml/h for 2 ml.
+        // 60 ml/h for 12 ml (720 s), then 120 ml/h for 2 ml. The change of rate came after the
+        // lost seconds: each phase's volume and rate are worked out from the analyzer's running
+        // volume at the phase's ends, and are judged (the primary phase's were left not judged).
         StallCase{"DualFlow", 300, "60#120#12#2#0#00:00:00",
                   {"--dual-primary-volume", "12", "--dual-secondary-rate", "120"}, {},
-                  {"DPFR|", "DPVOL|"}, {"DSFR|", "DSVOL|", "OERR|"}},
+                  {}, {"DPFR|", "DPVOL|", "DSFR|", "DSVOL|", "OERR|"}},
         // The pressure rises half a mmHg a second against the closed line, to its limit at 600.
-        StallCase{"Occlusion", 200, "100", {"--occlusion-rise", "0.5"}, {}, {"PKPR|", "TIMPEAK|"}, {}}),
+        StallCase{"Occlusion", 200, "100", {"--occlusion-rise", "0.5"}, {}, {"PKPR|", "TIMPEAK|"}, {}},
+        // The pressure rises a mmHg a second to the alarm at 900, the peak's high limit 500: the
+        // peak measured after the lost seconds fails whatever they held, and so does the run
+        // (it passed, the peak left not judged). The time of the peak stays not judged.
+        StallCase{"OcclusionPeakAboveItsLimit", 200, "100", {"--occlusion-rise", "1", "--occlusion-limit", "900"}, {},
+                  {"TIMPEAK|"}, {}, {"PKPR|"}, std::pair{"PKPR", 500.0f}},
+        // 20 ml/h for 2 ml (360 s), then 50 ml/h for 10 ml, the change of rate in the lost
+        // seconds: nobody saw where either phase ended, and no figure of either is judged (the
+        // secondary flow and volume and the overall error were judged over the change, while the
+        // note said no figure was taken over the lost seconds).
+        StallCase{"DualFlowChangeInTheStall", 300, "20#50#2#10#0#00:00:00",
+                  {"--dual-primary-volume", "2", "--dual-secondary-rate", "50"}, {},
+                  {"DPFR|", "DPVOL|", "DSFR|", "DSVOL|", "OERR|"}, {}, {}, {}, true}),
     [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 // clang-format on
 

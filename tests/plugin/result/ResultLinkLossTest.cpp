@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace resulttest;
@@ -142,8 +143,10 @@ TEST_F(LinkLoss, AStallTheLinkDidNotNameIsCaughtByTheLeapAndTwoSecondsAreFilled)
 // Whole runs of the simulated pump whose records of some seconds the link dropped, decoded as
 // the instrument library decodes them (the run learns of the gap from the leap in elapsed time),
 // taken in a second at a time and judged at the end: each test type names the seconds, and a
-// figure that would be taken over them is left not judged, saying why in its value's place; the
-// rest is judged. The stored result reads back the same.
+// figure that would be taken over them, and that they could have made pass or fail, is left not
+// judged, saying why in its value's place; one that fails whatever they held fails, showing its
+// value; the rest is judged. The stored result reads back the same, and judged again gives the
+// same verdicts.
 namespace {
 
 struct LostCase {
@@ -160,7 +163,25 @@ struct LostCase {
     QStringList judged;    // row keys judged (a volume of a channel stopped by no rule of its own
                            // is not: a stop cut it short)
     std::vector<std::pair<const char*, double>> values; // row keys and their values (±1 %)
+    // The standard's limits set otherwise than by default: the limit's key, its high and its low
+    // (none: that side left as it is).
+    struct Limit {
+        const char* key;
+        std::optional<float> high;
+        std::optional<float> low;
+    };
+    std::vector<Limit> limits = {};
+    QStringList failed = {}; // row keys over the lost seconds that fail whatever they held
 };
+
+void setLimits(const JudgingElement& j, const std::vector<LostCase::Limit>& limits) {
+    for (const auto& l : limits)
+        for (const auto& limit : j.standard->Limits()) {
+            if (!limit || limit->Key() != QLatin1String(l.key)) continue;
+            if (l.high) limit->SetValue(0, *l.high);
+            if (l.low) limit->SetValue(1, *l.low);
+        }
+}
 
 void PrintTo(const LostCase& c, std::ostream* os) {
     *os << c.name;
@@ -282,6 +303,7 @@ TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
     // a run checks them (each check going on from the last); the records of the lost seconds
     // never reach the run.
     const auto judging = judgingElement(c.type, QStringLiteral("Std"));
+    setLimits(judging, c.limits);
     int second = 0;
     for (; second < c.seconds; ++second) {
         for (int demand : c.demands)
@@ -323,15 +345,24 @@ TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
     using Spans = std::vector<std::pair<int32_t, int32_t>>;
     EXPECT_EQ(store->WaveData()->Unmeasured(), lost ? (Spans{{c.lostFrom, c.lostTo}}) : Spans{});
 
-    // What the grid and the report show, and the verdict, as the run left them and as the stored
-    // result gives them back, judged again.
+    // What the grid and the report show, and the verdict, as the run left them, as the stored
+    // result gives them back, and judged again.
     auto doc = orvex::XmlDocument::create();
     doc->setDocumentElement(result->Save(doc));
+    const auto reopened = emptyOfType(c.type, config);
+    reopened->Load(orvex::test::storedElement(doc->xml()), nullptr);
     const auto reloaded = emptyOfType(c.type, config);
     reloaded->Load(orvex::test::storedElement(doc->xml()), nullptr);
     const auto rejudging = judgingElement(c.type, QStringLiteral("Std"));
+    setLimits(rejudging, c.limits);
     reloaded->UpdateResult(rejudging.element, rejudging.limits->Standards(), false, false);
-    for (const auto& [which, frame] : {std::pair{"run", result}, std::pair{"stored", reloaded}}) {
+    // A figure that fails whatever the lost seconds held fails the result.
+    if (!c.failed.isEmpty()) {
+        EXPECT_EQ(result->Status(), 2);
+        EXPECT_EQ(reloaded->Status(), 2);
+    }
+    for (const auto& [which, frame] :
+         {std::pair{"run", result}, std::pair{"reopened", reopened}, std::pair{"judged again", reloaded}}) {
         SCOPED_TRACE(which);
         const auto s = frame->ChannelStoreData(1);
         ASSERT_TRUE(s);
@@ -349,6 +380,13 @@ TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
             const auto m = row(s, key);
             ASSERT_TRUE(m) << key.toStdString() << " in " << keysOf(s).join(' ').toStdString();
             EXPECT_TRUE(m->Status() == 1 || m->Status() == 2) << key.toStdString() << ": " << m->Status();
+            EXPECT_EQ(frame->TextInsteadOfValue(*s, *m), QString()) << key.toStdString();
+        }
+        for (const QString& key : c.failed) {
+            const auto m = row(s, key);
+            ASSERT_TRUE(m) << key.toStdString() << " in " << keysOf(s).join(' ').toStdString();
+            EXPECT_EQ(m->Status(), 2) << key.toStdString();
+            // Its verdict is on the value measured, which the grid and the report show.
             EXPECT_EQ(frame->TextInsteadOfValue(*s, *m), QString()) << key.toStdString();
         }
         for (const auto& [key, value] : c.values) {
@@ -383,17 +421,107 @@ INSTANTIATE_TEST_SUITE_P(
         // Two seconds without a record are filled, as ever: nothing is named, everything judged.
         LostCase{"PcaTwoSecondsFilled", 400, "0#10#01:00#50#2#0#0#00:00:00", pcaPump(10, 2), 0, {20}, 300,
                  30, 31, {}, {"MEBN1A1", "MEB-D1A1", "MEB-V1A1", "MEBD1A", "MEBV1A", "MEBFR1A"}, {{"MEB-V1A1", 2}}},
-        // Dual Flow, 20 ml/h for 2 ml (360 s), then 50 ml/h for 1 ml: the phase that held the
-        // lost seconds is not judged (with the overall error while it is the secondary's).
+        // Dual Flow, 20 ml/h for 2 ml (360 s), then 50 ml/h for 1 ml. The change of rate came
+        // in measured seconds: each phase's volume and rate are worked out from the analyzer's
+        // running volume at its ends, which it counted across the lost seconds, and are judged
+        // (they were left not judged, the phase that held the span). The secondary volume is
+        // not: the test's stop is no rule of the channel's own, and cut it short.
         LostCase{"DualFlowGapInThePrimaryPhase", 300, "20#50#2#1#0#00:00:00", dualPump(2, 50), 20, {}, 2000,
-                 100, 200, {"DPFR1A", "DPVOL1A"}, {"DSFR1A", "OERR1A"}, {{"DSFR1A", 50}}},
+                 100, 200, {}, {"DPFR1A", "DPVOL1A", "DSFR1A", "OERR1A"},
+                 {{"DPFR1A", 20}, {"DPVOL1A", 2}, {"DSFR1A", 50}, {"DSVOL1A", 1}}},
         LostCase{"DualFlowGapInTheSecondaryPhase", 300, "20#50#2#1#0#00:00:00", dualPump(2, 50), 20, {}, 2000,
-                 380, 400, {"DSFR1A", "DSVOL1A", "OERR1A"}, {"DPFR1A", "DPVOL1A"}, {{"DPFR1A", 20}}},
+                 380, 400, {}, {"DPFR1A", "DPVOL1A", "DSFR1A", "OERR1A"},
+                 {{"DPFR1A", 20}, {"DPVOL1A", 2}, {"DSFR1A", 50}, {"DSVOL1A", 1}}},
+        // The change of rate (at 360 s) in the lost seconds: where either phase ended nobody saw,
+        // and no figure of either phase is judged, the secondary's neither (they were judged
+        // over the change, the span ending a few seconds before the record that told it).
+        LostCase{"DualFlowChangeInTheLostSeconds", 300, "20#50#2#10#0#00:00:00", dualPump(2, 50), 20, {}, 2000,
+                 300, 420, {"DPFR1A", "DPVOL1A", "DSFR1A", "DSVOL1A", "OERR1A"}, {}, {}},
+        // A pump whose secondary rate is 50 ml/h where 100 is set (limits 75 to 125), its change
+        // of rate lost: the secondary rate lies between 42 and 57 ml/h wherever the change came,
+        // and fails; the other figures could pass or fail, and are not judged.
+        LostCase{"DualFlowSecondaryRateFailingAcrossALostChange", 300, "20#100#2#10#0#00:00:00", dualPump(2, 50),
+                 20, {}, 2000, 300, 420, {"DPFR1A", "DPVOL1A", "DSVOL1A", "OERR1A"}, {}, {{"DSFR1A", 50}}, {},
+                 {"DSFR1A"}},
         // Occlusion, the pressure rising 1 mmHg a second: its peak may have come in the seconds
         // nobody saw.
         LostCase{"OcclusionGap", 200, "100", occlusionPump(1), 100, {}, 300, 100, 200, {"PKPR1A", "TIMPEAK1A"}, {}, {}},
+        // The pressure rising 2 mmHg a second to the alarm at 600 (300 s), seconds 100 to 200
+        // lost. A measured peak can only be at or below the true one: above its high limit it
+        // fails whatever the lost seconds held (it was left not judged, and the test passed).
+        // Its time stays not judged: the peak could have come in the lost seconds.
+        LostCase{"OcclusionPeakAboveItsHighLimitFails", 200, "100", occlusionPump(2), 100, {}, 400, 100, 200,
+                 {"TIMPEAK1A"}, {}, {{"PKPR1A", 600}}, {{"PKPR", 500.0f, std::nullopt}}, {"PKPR1A"}},
+        // A peak inside its limits could have been higher in the lost seconds, one below its low
+        // limit too: neither is judged.
+        LostCase{"OcclusionPeakInsideItsLimitsIsNotJudged", 200, "100", occlusionPump(2), 100, {}, 400, 100, 200,
+                 {"PKPR1A", "TIMPEAK1A"}, {}, {{"PKPR1A", 600}}, {{"PKPR", 700.0f, 100.0f}}},
+        LostCase{"OcclusionPeakBelowItsLowLimitIsNotJudged", 200, "100", occlusionPump(2), 100, {}, 400, 100, 200,
+                 {"PKPR1A", "TIMPEAK1A"}, {}, {{"PKPR1A", 600}}, {{"PKPR", std::nullopt, 650.0f}}},
         // Flow: the analyzer's totals stand (its extremes and trumpet curve leave the gap out).
         LostCase{"FlowFiguresStand", 100, "100#20#0#00:00:00", simulatedPump(), 100, {}, 400, 100, 200, {},
                  {"MAVGFR1A", "OERR1A", "MIFR1A", "MAFR1A"}, {{"MAVGFR1A", 100}}}),
     [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+namespace {
+
+// An occlusion result as an earlier version stored it: the peak measured after lost seconds,
+// above its high limit, kept not judged (status 0), the test passed.
+TEST(LostSecondsStoredBefore, AFailingPeakKeptNotJudgedReadsAsItDidAndFailsJudgedAgain) {
+    OrvexQuelo4::MUtils::resetRunStateForTest();
+    const auto config = configWith<CConfigOcclusion>({"100"});
+    auto run = std::make_shared<CResultOcclusion>();
+    run->Initialize(config);
+    const auto store = run->ChannelStoreData(1);
+    ASSERT_TRUE(store && store->WaveData());
+    for (int t = 1; t <= 99; ++t)
+        store->WaveData()->Add(static_cast<float>(t), t);
+    store->WaveData()->MarkUnmeasured(100, 400);
+    for (int t = 401; t <= 420; ++t)
+        store->WaveData()->Add(900.0f, t);
+    const auto peak = row(store, "PKPR1");
+    const auto time = row(store, "TIMPEAK1");
+    ASSERT_TRUE(peak && time);
+    peak->setValue(900.0);
+    time->setValue(QStringLiteral("00:06:41"));
+    peak->setStatus(0);
+    time->setStatus(0);
+    run->setStatus(1);
+    auto doc = orvex::XmlDocument::create();
+    doc->setDocumentElement(run->Save(doc));
+
+    const QString why = "not judged: records from 00:01:40 to 00:06:40 were lost at the link";
+    auto stored = std::make_shared<CResultOcclusion>();
+    stored->initMeasurements(config);
+    stored->Load(orvex::test::storedElement(doc->xml()), nullptr);
+    const auto s = stored->ChannelStoreData(1);
+    ASSERT_TRUE(s);
+    // Opened, it reads as stored: not judged, saying why, the test passed.
+    EXPECT_EQ(stored->Status(), 1);
+    for (const char* key : {"PKPR1", "TIMPEAK1"}) {
+        EXPECT_EQ(row(s, key)->Status(), 0) << key;
+        EXPECT_EQ(stored->TextInsteadOfValue(*s, *row(s, key)), why) << key;
+    }
+
+    // Judged again against a high limit of 500 mmHg: the peak fails whatever the lost seconds
+    // held, and shows its value; its time could have been any of them.
+    const auto judging = judgingElement(200, QStringLiteral("Std"));
+    for (const auto& limit : judging.standard->Limits())
+        if (limit->Key() == QLatin1String("PKPR")) limit->SetValue(0, 500);
+    stored->UpdateResult(judging.element, judging.limits->Standards(), false, false);
+    EXPECT_EQ(stored->Status(), 2);
+    EXPECT_EQ(row(s, "PKPR1")->Status(), 2);
+    EXPECT_EQ(stored->TextInsteadOfValue(*s, *row(s, "PKPR1")), QString());
+    EXPECT_EQ(row(s, "TIMPEAK1")->Status(), 0);
+    EXPECT_EQ(stored->TextInsteadOfValue(*s, *row(s, "TIMPEAK1")), why);
+    // Against a high limit of 1000 it could have failed or passed: not judged, as it was.
+    for (const auto& limit : judging.standard->Limits())
+        if (limit->Key() == QLatin1String("PKPR")) limit->SetValue(0, 1000);
+    stored->UpdateResult(judging.element, judging.limits->Standards(), false, false);
+    EXPECT_EQ(row(s, "PKPR1")->Status(), 0);
+    EXPECT_EQ(stored->TextInsteadOfValue(*s, *row(s, "PKPR1")), why);
+    OrvexQuelo4::MUtils::resetRunStateForTest();
+}
+
+} // namespace

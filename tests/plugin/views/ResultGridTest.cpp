@@ -7,10 +7,12 @@
 #include "platform/grid/Twips.h"
 #include "platform/listview/ListView.h"
 #include "plugin/config/CConfigFlow.h"
+#include "plugin/config/CConfigOcclusion.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/interfaces/GuideViewFactory.h"
 #include "plugin/interfaces/ILivePanel.h"
 #include "plugin/result/CResultFlow.h"
+#include "plugin/result/CResultOcclusion.h"
 #include "plugin/result/CResultPCA.h"
 #include "plugin/views/ResultViewFactory.h"
 #include "plugin/views/XResultDualFlow.h"
@@ -138,6 +140,56 @@ TEST_F(ResultGrid, AChannelWithoutReadingSaysSoInsteadOfShowingZeros) {
         }
         if (c.secondLost && !c.secondReads) orvex::test::screenshot(grid, "views", "flow_grid_lost_without_reading");
     }
+}
+
+// An occlusion channel whose link lost seconds: its peak and the time of it may have come in
+// them, and its grid says so in their place with the text the report prints, not the stored
+// pressure and the second after the span; a channel that lost none shows its own. A peak the
+// judgement failed whatever the lost seconds held shows its value, in red.
+TEST_F(ResultGrid, AnOcclusionPeakNotJudgedSaysWhyAsTheReportDoes) {
+    auto config = std::make_shared<CConfigOcclusion>();
+    config->setChannelSelect(2);
+    config->setGridDetails(OrvexQuelo4::ConfigFrame::rowsOf({"100", "100"}));
+    auto result = std::make_shared<CResultOcclusion>();
+    result->Initialize(config);
+    const auto first = result->ReturnChannelDataFMKey("CHNAME1");
+    const auto second = result->ReturnChannelDataFMKey("CHNAME2");
+    ASSERT_TRUE(first && second);
+    for (int t = 1; t <= 19; ++t) {
+        first->WaveData()->Add(2.0f * t, t);
+        second->WaveData()->Add(2.0f * t, t);
+    }
+    first->WaveData()->MarkUnmeasured(20, 80);
+    for (int t = 81; t <= 90; ++t)
+        first->WaveData()->Add(600.0f, t);
+    first->MeasurementData("PKPR1", false)->setValue(600.0);
+    first->MeasurementData("TIMPEAK1", false)->setValue(QStringLiteral("00:01:21"));
+    second->MeasurementData("PKPR2", false)->setValue(38.0);
+    second->MeasurementData("TIMPEAK2", false)->setValue(QStringLiteral("00:00:19"));
+    const QString why = "not judged: records from 00:00:20 to 00:01:20 were lost at the link";
+
+    XResultOcclusion grid;
+    grid.Initialize(elementWithStandard(200));
+    grid.ShowTestResult(result);
+    for (const char* key : {"PKPR1", "TIMPEAK1"}) {
+        const auto m = first->MeasurementData(QString::fromLatin1(key), false);
+        // The text the report prints in the value's place.
+        EXPECT_EQ(result->TextInsteadOfValue(*first, *m), why) << key;
+        EXPECT_EQ(cellText(grid, key, "cur"), why) << key;
+        EXPECT_EQ(cellText(grid, key, "uni"), " ") << key;
+    }
+    EXPECT_EQ(cellText(grid, "PKPR2", "cur"), "38.00");
+    EXPECT_EQ(cellText(grid, "TIMPEAK2", "cur"), "00:00:19");
+    EXPECT_EQ(cellText(grid, "TIMPEAK2", "uni"), "hh:mm:ss");
+    grid.resize(700, 420);
+    orvex::test::screenshot(grid, "views", "occlusion_grid_peak_not_judged");
+
+    // Failed whatever the lost seconds held: the peak shows, its time still does not.
+    first->MeasurementData("PKPR1", false)->setStatus(orvex::resultstatus::kFailed);
+    grid.ShowTestResult(result);
+    EXPECT_EQ(cellText(grid, "PKPR1", "cur"), "600.00");
+    EXPECT_EQ(grid.lvwResult()->row("PKPR1")->foreColor(), orvex::ole::Red);
+    EXPECT_EQ(cellText(grid, "TIMPEAK1", "cur"), why);
 }
 
 TEST_F(ResultGrid, TwoFlowChannelsFillTheListOnce) {
