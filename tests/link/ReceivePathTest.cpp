@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -240,6 +241,10 @@ struct AlarmCase {
     std::vector<std::pair<int, char>> letters; // line number and its event letter ("F" else)
     int alarmKept;                             // the line kept between the two losses; 0: none
 };
+
+void PrintTo(const AlarmCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AlarmAmongDropped : public ::testing::TestWithParam<AlarmCase> {};
 

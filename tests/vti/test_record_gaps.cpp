@@ -10,6 +10,7 @@
 #include "vti/decode/RecordRouting.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <map>
 #include <memory>
 #include <vector>
@@ -116,6 +117,10 @@ struct AlarmCase {
     int lastDecodedSecond; // the newest record decoded into the channel
     std::vector<Span> lost;
 };
+
+void PrintTo(const AlarmCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AnAlarmInAPass : public ::testing::TestWithParam<AlarmCase> {
 protected:
