@@ -12,6 +12,7 @@
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorSuite.h"
 #include "tests/support/WidgetAppEnvironment.h"
 
@@ -232,6 +233,14 @@ TEST_F(StoodStillRun, AStopMetWhileTheProgramStoodStillIsTheSecondThatMetIt) {
         EXPECT_EQ(result->LateStopNotes(), QStringList{said.captured(0)}) << all;
         EXPECT_TRUE(result->Comment().contains(QStringLiteral("Headless run: C") + said.captured(0).mid(1)))
             << result->Comment().toStdString();
+        // The report's head, and `orvex print` of the stored document.
+        const QString out = dir.filePath(QStringLiteral("out-%1/%1").arg(c.name));
+        const QString printed = dir.filePath(QStringLiteral("%1-printed.pdf").arg(c.name));
+        const auto print = orvex::test::HostProgram({"print", out + ".xml", "-o", printed}, realTime()).finish();
+        ASSERT_EQ(print.status, 0) << print.err.toStdString();
+        for (const QString& pdf : {out + ".pdf", printed})
+            EXPECT_TRUE(orvex::test::pdfPageTexts(pdf).value(0).simplified().contains(said.captured(0)))
+                << pdf.toStdString() << "\n" << orvex::test::pdfPageTexts(pdf).value(0).toStdString();
         const auto store = result->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"));
         ASSERT_TRUE(store && store->WaveData());
         // The waveform ends at the second that met the stop; nothing was lost at the link.
