@@ -216,6 +216,13 @@ TEST_F(OverPressureInAStall, TheRunEndsInTheSecondThePumpAlarmed) {
     EXPECT_FLOAT_EQ(store->WaveData()->SampleArray().at(300), 600) << shown;
     ASSERT_EQ(store->WaveData()->Unmeasured().size(), 1u) << shown;
     EXPECT_EQ(store->WaveData()->Unmeasured().front().second, 299) << shown;
+    // Named as the alarm the run read late, under the judgement and in the stored result.
+    const QStringList late = result->LateStopNotes();
+    ASSERT_EQ(late.size(), 1) << shown;
+    EXPECT_TRUE(late.front().startsWith(
+        QStringLiteral("channel 1 reported an over pressure in second 300 (00:05:00) while the program stood still")))
+        << late.front().toStdString();
+    EXPECT_TRUE(f.out.contains(QStringLiteral("  ") + late.front() + QLatin1Char('\n'))) << shown;
 }
 
 // The same stall in a PCA run (inside a bolus), a Dual Flow run (in its primary phase) and an
