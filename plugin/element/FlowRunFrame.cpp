@@ -533,8 +533,8 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
 
 void FlowRunFrame::keepAlarmSecond(CQuelo4VTI& vti, const QString& n, int32_t c) {
     const auto run = vti.Channel(n);
-    const auto store = mcResult ? mcResult->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + QString::number(c))
-                                : nullptr;
+    const QString key = QStringLiteral("CHNAME") + QString::number(c);
+    const auto store = mcResult ? mcResult->ReturnChannelDataFMKey(key) : nullptr;
     if (!run || !store || store->StopMetRule() != StopSecond::None) return;
     const StopSecond::Rule rule = StopSecond::alarmRule(run->AlarmLetter());
     if (rule == StopSecond::None) return;

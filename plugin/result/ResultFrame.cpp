@@ -498,15 +498,25 @@ void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QStri
     // ends there, for the store and for the tick's stop rules and panels that read the run's batch
     // after it (StopSecond). A batch whose newest record is the first to meet it stays whole.
     QString batch = data;
+    bool trails = false;
     orvex::step(w.constData(), [&] {
         const StopSecond::Met met = StopSecond::firstMet(m_family.testType, store, data);
         if (met.record < 0) return;
+        // Records that trail a stop the tick's rules have not acted on yet (a tick nested in the
+        // waits of another channel's stop stores and shows, and stops nothing) are no more the
+        // channel's than the rest of the batch that met it: none is stored, and the run's batch
+        // is its first record, which meets the rule as well, for the stop rules to act on.
+        if (StopSecond::trails(store, met)) {
+            trails = true;
+            run.setStoreData(met.kept.section(QLatin1Char(';'), 0, 0) + QLatin1Char(';'));
+            return;
+        }
         if (store.StopMetRule() == StopSecond::None) store.setStopMet(met.rule, met.second, met.readSecond);
         if (met.kept.size() == data.size()) return;
         batch = met.kept;
         run.setStoreData(batch);
     });
-    storeRecords(run, store, suffix, batch);
+    if (!trails) storeRecords(run, store, suffix, batch);
 }
 
 void ResultFrame::storeRecords(CChannelRun& run, CChannelStore& store, const QString& suffix,

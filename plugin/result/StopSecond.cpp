@@ -82,6 +82,12 @@ StopSecond::Rule StopSecond::alarmRule(char letter) {
     }
 }
 
+bool StopSecond::trails(const CChannelStore& store, const Met& met) {
+    const bool ruleMet = store.StopMetRule() == Volume || store.StopMetRule() == Time;
+    return ruleMet && met.record == 0 && store.StopMetSecond() >= 0 && met.second > store.StopMetSecond() &&
+           !store.VolumeReached() && !store.TimeReached();
+}
+
 bool StopSecond::readLate(const CChannelStore& store) {
     return store.StopMetRule() != None && store.StopMetSecond() >= 0 &&
            store.StopReadSecond() - store.StopMetSecond() > kOnTimeSeconds;

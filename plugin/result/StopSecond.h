@@ -51,6 +51,11 @@ public:
     // the batch itself where no record meets one or the last one is the first to.
     static Met firstMet(long testType, const CChannelStore& store, const QString& batch);
 
+    // Whether the batch's first record that meets a rule comes after the second at which the
+    // store's volume or stop time was met in an earlier batch, which the tick's rules have not
+    // acted on yet: the batch trails the channel's stop.
+    static bool trails(const CChannelStore& store, const Met& met);
+
     // How many seconds after the second that met a stop the run may read it and still count as
     // reading on time: the one-second tick and a busy machine keep a record or two waiting.
     static constexpr int32_t kOnTimeSeconds = 2;

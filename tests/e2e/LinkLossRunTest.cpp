@@ -219,8 +219,8 @@ TEST_F(OverPressureInAStall, TheRunEndsInTheSecondThePumpAlarmed) {
     // Named as the alarm the run read late, under the judgement and in the stored result.
     const QStringList late = result->LateStopNotes();
     ASSERT_EQ(late.size(), 1) << shown;
-    EXPECT_TRUE(late.front().startsWith(
-        QStringLiteral("channel 1 reported an over pressure in second 300 (00:05:00) while the program stood still")))
+    EXPECT_TRUE(late.front().startsWith(QStringLiteral("channel 1 reported an over pressure in second 300 "
+                                                       "(00:05:00) while the program stood still")))
         << late.front().toStdString();
     EXPECT_TRUE(f.out.contains(QStringLiteral("  ") + late.front() + QLatin1Char('\n'))) << shown;
 }

@@ -198,9 +198,9 @@ TEST_F(StoodStillRun, AStopMetWhileTheProgramStoodStillIsTheSecondThatMetIt) {
     if (HasFatalFailure()) return;
 
     const QRegularExpression named(
-        QStringLiteral("channel 1 reached its volume in second (\\d+) \\(\\d\\d:\\d\\d:\\d\\d\\) while the program stood still or "
-                       "fell behind, and the analyzer's channel was stopped after second (\\d+): the records after "
-                       "second \\d+ are not judged"));
+        QStringLiteral("channel 1 reached its volume in second (\\d+) \\(\\d\\d:\\d\\d:\\d\\d\\) while the "
+                       "program stood still or fell behind, and the analyzer's channel was stopped after second "
+                       "(\\d+): the records after second \\d+ are not judged"));
     for (size_t i = 0; i < runs.size(); ++i) {
         const LateStopCase& c = cases[i];
         const auto f = runs[i]->finish(300000);
@@ -217,8 +217,8 @@ TEST_F(StoodStillRun, AStopMetWhileTheProgramStoodStillIsTheSecondThatMetIt) {
         EXPECT_GE(stoppedAfter, met + 8) << all;
         // The analyzer's channel was stopped once the program ran again: it measured no longer
         // than a few seconds past the second the run read.
-        const qint64 sent =
-            orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(ports[static_cast<qsizetype>(i)], 1));
+        const int port = ports[static_cast<qsizetype>(i)];
+        const qint64 sent = orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(port, 1));
         EXPECT_LE(sent, stoppedAfter + 5) << all;
 
         orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
@@ -247,7 +247,8 @@ TEST_F(StoodStillRun, AStopMetWhileTheProgramStoodStillIsTheSecondThatMetIt) {
         EXPECT_EQ(store->WaveData()->Count(), met + 1) << all;
         EXPECT_TRUE(store->WaveData()->Unmeasured().empty()) << all;
         for (const auto& [code, figure] : c.figures) {
-            const auto m = store->MeasurementData(QString::fromLatin1(code) + QStringLiteral("1") + store->Name(), false);
+            const QString key = QString::fromLatin1(code) + QStringLiteral("1") + store->Name();
+            const auto m = store->MeasurementData(key, false);
             ASSERT_TRUE(m) << code;
             EXPECT_NEAR(m->StoredValue().toString().toDouble(), figure, 0.05) << code << "\n" << all;
             EXPECT_EQ(m->Status(), 1) << code << "\n" << all;

@@ -4,7 +4,6 @@
 // the result names a stop it read late. A run that reads on time is judged as it always was.
 #include "ResultFixture.h"
 
-#include "host/XmlDocument.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/XmlDocument.h"
 #include "plugin/element/CTestDualFlow.h"
@@ -164,6 +163,39 @@ TEST(StopSecond, ADualFlowRecordWithoutItsExactVolumeSumsItsPhases) {
     EXPECT_DOUBLE_EQ(
         StopSecond::recordVolume(300, QStringLiteral("0|||m|00:00:35|20|0.20|20|0.20|True|20|0.1951|35.0")),
         0.1951);
+}
+
+using TrailingRecords = SimulatedRun;
+
+// Records that come after a stop the tick's rules have not acted on yet (a tick nested in the waits
+// of another channel's stop stores, and stops nothing) are not the channel's either: none is
+// stored, the stop's seconds stay as they were, and the run's batch holds a record that meets the
+// rule, for the stop rules to act on.
+TEST_F(TrailingRecords, AreNotStoredBeforeTheStopActs) {
+    auto config = configWith<CConfigFlow>({"120#2#0#00:00:00"});
+    auto result = std::make_shared<CResultFlow>();
+    result->Initialize(0, config);
+    const auto run = useRuns({{1, "A"}})[0];
+    result->ClearNAddInitailMeasurements(config);
+    const auto store = result->ChannelStoreData(1);
+    const auto pass = [&](int from, int to) {
+        deliver(run, batch(100, from, to, 1.0 / 30));
+        result->StoreValues(tick(), true);
+    };
+    pass(1, 39);
+    pass(40, 106);
+    const QString volume = text(row(store, "VOL1A"));
+    EXPECT_EQ(volume, "2.00");
+    EXPECT_EQ(store->WaveData()->Count(), 61);
+    EXPECT_EQ(run->StoreData(), batch(100, 40, 60, 1.0 / 30));
+    const QStringList notes = result->LateStopNotes();
+    ASSERT_EQ(notes.size(), 1);
+
+    pass(107, 110);
+    EXPECT_EQ(text(row(store, "VOL1A")), volume);
+    EXPECT_EQ(store->WaveData()->Count(), 61);
+    EXPECT_EQ(run->StoreData(), batch(100, 107, 107, 1.0 / 30));
+    EXPECT_EQ(result->LateStopNotes(), notes);
 }
 
 // ------------------------------------------------------------------ whole runs of the simulated pump
