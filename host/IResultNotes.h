@@ -17,6 +17,11 @@ public:
     // the result was taken over them. It says nothing of the judgement, which stands on what
     // was measured; a host shows the lines whatever the judgement.
     virtual QStringList LinkLossNotes() const { return {}; }
+    // One line for each channel whose stop (its volume, its stop time, an alarm) its analyzer met
+    // while the run was not reading (the program stood still or fell far behind), naming the
+    // second that met it and the one the run stopped the channel after: the channel's figures are
+    // those of the second that met it. A host shows the lines whatever the judgement.
+    virtual QStringList LateStopNotes() const { return {}; }
     // The keys of the caption rows of the channels that waited for their pumps to the end: they
     // gave no reading, and neither a loss nor an alarm explains it (an auto-start channel whose
     // pump was never started). Their values are no measurement. A channel that measured is never

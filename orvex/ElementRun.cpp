@@ -417,6 +417,9 @@ void ElementRun::noteOnResult(const Outcome& outcome, IResultData& result) const
         comment << kNoteLead + demandsUnansweredText(m_unanswered, m_demandsToSeveral) + QLatin1Char('.');
     for (const QString& row : m_demandRows)
         comment << kNoteLead + row + QLatin1Char('.');
+    // A stop the analyzer met while the program stood still: its figures are those of that second.
+    for (const QString& line : VerdictNotes::lateStops(m_element))
+        comment << kNoteLead + capitalised(line) + QLatin1Char('.');
     // Seconds the run never received: the values measured over them are not in the result.
     for (const QString& line : VerdictNotes::linkLosses(m_element))
         comment << kNoteLead + line + QStringLiteral(", no figure was taken over them.");

@@ -117,7 +117,8 @@ QStringList VerdictNotes::of(const std::shared_ptr<ITestElement>& element, const
     const auto result = element ? element->Result() : nullptr;
     if (!result) return {};
     // Seconds that were never measured are named whatever the judgement: it stands on the rest.
-    const QStringList losses = linkLosses(element);
+    // So is a stop the run read late: the figures are those of the second that met it.
+    const QStringList losses = lateStops(element) + linkLosses(element);
     if (result->Status() == resultstatus::kPassed) return losses;
     QStringList notes = lostChannels(element, module, lostNotes);
     const QStringList waited = waitedChannels(element, module);
@@ -243,6 +244,11 @@ QStringList VerdictNotes::alarmStops(const std::shared_ptr<ITestElement>& elemen
 QStringList VerdictNotes::linkLosses(const std::shared_ptr<ITestElement>& element) {
     const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
     return notes ? notes->LinkLossNotes() : QStringList();
+}
+
+QStringList VerdictNotes::lateStops(const std::shared_ptr<ITestElement>& element) {
+    const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
+    return notes ? notes->LateStopNotes() : QStringList();
 }
 
 QStringList VerdictNotes::unreachedPhases(const std::shared_ptr<ITestElement>& element,

@@ -19,11 +19,12 @@ namespace orvex::app {
 class VerdictNotes {
 public:
     // "lost: ..." (or "lost with no reading: ...") for each lost channel, the channels and phases
-    // without reading, the channels an alarm stopped, the seconds the link lost, then "failed:
+    // without reading, the channels an alarm stopped, the stops read late, the seconds the link
+    // lost, then "failed:
     // ..." for each failed measurement, or "no measurement failed its limits" (with ", the test
     // failed for no reading" or "... for a channel an alarm stopped" when a failed verdict stands
-    // on those alone); for an element that passed only the seconds the link lost; none for an
-    // element without a result.
+    // on those alone); for an element that passed only the stops read late and the seconds the
+    // link lost; none for an element without a result.
     static QStringList of(const std::shared_ptr<ITestElement>& element, const QString& module,
                           const AnalyzerRecords::LostChannels& lostNotes);
     // "<channel caption>, <measurement> <value> <unit> (limits <low> to <high> <unit>, <standard>)"
@@ -56,6 +57,10 @@ public:
     // (IResultNotes); no figure was taken over them, and the judgement stands on the rest, so
     // the lines are given for a passed element too.
     static QStringList linkLosses(const std::shared_ptr<ITestElement>& element);
+    // "channel 1 reached its volume in second 60 (00:01:00) while ..." for each channel whose stop its
+    // analyzer met while the run was not reading, as the result says it (IResultNotes): the
+    // channel's figures are those of that second, so the lines are given for a passed element too.
+    static QStringList lateStops(const std::shared_ptr<ITestElement>& element);
 };
 
 } // namespace orvex::app

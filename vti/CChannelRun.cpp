@@ -42,6 +42,9 @@ void CChannelRun::ResetForTest(int32_t lTestID) {
     m_bolusFallingEdgeDetected = false;
     m_bolusRaisingEdgeDetected = false;
     m_waitingForPump = false;
+    m_newestSeconds = -1;
+    m_alarmLetter = 0;
+    m_alarmSeconds = -1;
     m_gaps.clear();
     m_lostSpansTaken = 0;
     AddDumyData(lTestID);

@@ -102,6 +102,19 @@ public:
     bool WaitingForPump() const { return m_waitingForPump; }
     void setWaitingForPump(bool v) { m_waitingForPump = v; }
 
+    // The analyzer's time (s) of the newest record that came for the channel, whatever it
+    // carried (decoded or not); -1 before any. A pass read late holds records far past a stop.
+    double NewestSeconds() const { return m_newestSeconds; }
+    void setNewestSeconds(double v) { m_newestSeconds = v; }
+    // The alarm that ended the channel's decoding: its event letter ("b", "a", "o"; 0 none) and
+    // the analyzer's time (s) of the record that reported it. Kept until the channel runs again.
+    char AlarmLetter() const { return m_alarmLetter; }
+    double AlarmSeconds() const { return m_alarmSeconds; }
+    void setAlarm(char letter, double seconds) {
+        m_alarmLetter = letter;
+        m_alarmSeconds = seconds;
+    }
+
     // --- event flags (set by the decoder, cleared by the plug-in) ---
     bool BubbleDetected() const { return m_bubbleDetected; }
     void setBubbleDetected(bool v) { m_bubbleDetected = v; }
@@ -193,6 +206,9 @@ private:
     int32_t m_commStatus = 0;
     QString m_commError;
     int64_t m_recordsArrived = 0;
+    double m_newestSeconds = -1;
+    char m_alarmLetter = 0;
+    double m_alarmSeconds = -1;
     bool m_waitingForPump = false;
     vti::BolusDetector m_bolus;
     int64_t m_primarySearchedUpTo = 2;

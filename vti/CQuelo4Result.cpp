@@ -13,6 +13,7 @@
 #include "vti/decode/RecordDecoder.h"
 
 #include <array>
+#include <cctype>
 
 using vti::globals;
 
@@ -162,7 +163,20 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                 orvex::step(where("Parse").c_str(), [&] {
                     if (!run) return;
                     run->noteRecordArrived();
-                    if (!vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID)) return;
+                    const double seconds = static_cast<double>(record->time) / 256;
+                    run->setNewestSeconds(seconds);
+                    const auto alarmed = [&] {
+                        return run->BubbleDetected() || run->AirLock() || run->OverPressureDetected();
+                    };
+                    const bool alarmBefore = alarmed();
+                    const bool decoded =
+                        vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID);
+                    // The record that ended the channel's test: the second its alarm stops it in.
+                    if (!alarmBefore && alarmed()) {
+                        const auto letter = static_cast<unsigned char>(record->letter);
+                        run->setAlarm(static_cast<char>(std::tolower(letter)), seconds);
+                    }
+                    if (!decoded) return;
                     if (const auto lost = run->gaps().record(record->time))
                         mTrace::Trace(QStringLiteral("Records lost at the link :: channel %1, %2 to %3 s")
                                           .arg(run->OrgChnNumber())

@@ -5,6 +5,7 @@
 #include "common/Trace.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace linkserver {
 
@@ -33,6 +34,12 @@ bool CReceivePath::isDataLine(const QString& lineText) {
     if (lineText.size() != 23) return false;
     if (lineText.mid(2, 20) == kTwentyZeros) return false;
     return lineText.indexOf(QLatin1Char(':'), 2) < 0;
+}
+
+bool CReceivePath::isAlarmLine(const QString& lineText) {
+    if (lineText.size() < 2) return false;
+    const char16_t letter = lineText.at(1).toLower().unicode();
+    return letter == u'b' || letter == u'a' || letter == u'o';
 }
 
 int32_t CReceivePath::channelOf(const QString& lineText) {
@@ -105,7 +112,13 @@ void CReceivePath::enqueue(const QString& lineText) {
     if (!isClaimed(q) && static_cast<int>(q.lines.size()) > kUnclaimedLimit) {
         // Dropped from the front, so the lines dropped since the last take-out are one run of
         // the channel's lines: the first and the last of them say which.
-        if (q.taken) {
+        if (q.taken && q.alarmLine.isEmpty() && isAlarmLine(q.lines.front())) {
+            // Kept aside: what was dropped so far goes before it.
+            q.alarmLine = q.lines.front();
+            q.droppedBefore = std::exchange(q.dropped, 0);
+            q.firstBefore = std::exchange(q.firstDropped, QString());
+            q.lastBefore = std::exchange(q.lastDropped, QString());
+        } else if (q.taken) {
             if (q.dropped++ == 0) q.firstDropped = q.lines.front();
             q.lastDropped = q.lines.front();
         }
@@ -132,13 +145,20 @@ QStringList CReceivePath::RetrieveData(int32_t lChnNumber) {
     q.taken = true;
     q.lastRequestMs = now();
     out.reserve(static_cast<qsizetype>(q.lines.size()) + 1);
-    if (q.dropped > 0) {
-        out.push_back(OrvexQueloLink::LossLine::make(q.dropped, q.firstDropped, q.lastDropped));
-        mTrace::Trace(QStringLiteral("Lines dropped before a take-out :: ") + out.back());
-        q.dropped = 0;
-        q.firstDropped.clear();
-        q.lastDropped.clear();
+    const auto lossLine = [&out](int64_t& dropped, QString& first, QString& last) {
+        if (dropped > 0) {
+            out.push_back(OrvexQueloLink::LossLine::make(dropped, first, last));
+            mTrace::Trace(QStringLiteral("Lines dropped before a take-out :: ") + out.back());
+        }
+        dropped = 0;
+        first.clear();
+        last.clear();
+    };
+    if (!q.alarmLine.isEmpty()) {
+        lossLine(q.droppedBefore, q.firstBefore, q.lastBefore);
+        out.push_back(std::exchange(q.alarmLine, QString()));
     }
+    lossLine(q.dropped, q.firstDropped, q.lastDropped);
     for (auto& line : q.lines)
         out.push_back(std::move(line));
     m_count -= static_cast<int>(q.lines.size());
@@ -156,6 +176,10 @@ QStringList CReceivePath::RemoveFIFoData(int32_t lChannelNumber) {
     q.dropped = 0;
     q.firstDropped.clear();
     q.lastDropped.clear();
+    q.alarmLine.clear();
+    q.droppedBefore = 0;
+    q.firstBefore.clear();
+    q.lastBefore.clear();
     for (auto& line : q.lines)
         out.push_back(std::move(line));
     m_count -= static_cast<int>(q.lines.size());

@@ -34,8 +34,13 @@ public:
     int count() const { return m_count; }
     // Moves the channel's queued lines out, oldest first. When lines of a channel that a client
     // had taken out were dropped since (its client took nothing for longer than the claim lapse,
-    // and more than the unclaimed limit came meanwhile), a loss line heads them (LossLine).
+    // and more than the unclaimed limit came meanwhile), a loss line heads them (LossLine). The
+    // first alarm line among the dropped ones was kept: it stands where it came, between the
+    // loss line of the lines dropped before it and that of the lines dropped after it.
     QStringList RetrieveData(int32_t lChnNumber);
+    // Whether a data line reports an alarm that ends its channel's test: its event letter (the
+    // second character) is "b", "a" or "o", in either case.
+    static bool isAlarmLine(const QString& lineText);
     // Drops the channel's queued lines and returns them (oldest first) for the trace.
     QStringList RemoveFIFoData(int32_t lChannelNumber);
 
@@ -72,10 +77,18 @@ private:
         // stopped: lines dropped now are lines of its run, and it is told of them.
         bool taken = false;
         int64_t lastRequestMs = 0;
-        // The lines dropped since the client last took the channel's lines out.
+        // The lines dropped since the client last took the channel's lines out (after the alarm
+        // line kept of them, when one is).
         int64_t dropped = 0;
         QString firstDropped;
         QString lastDropped;
+        // The first line among them that reports an alarm (an air bubble, an air lock, an over
+        // pressure) is kept, not dropped: it ends the channel's test, and a run that never saw it
+        // would measure on after its pump stopped. The lines dropped before it are counted apart.
+        QString alarmLine;
+        int64_t droppedBefore = 0;
+        QString firstBefore;
+        QString lastBefore;
         QString newest; // the newest line that came, taken out or not
         int64_t newestMs = -1; // its time on the channel's own clock (ms since its start)
         // The least of (clock time it came - its own time) of the records of the channel's

@@ -5,6 +5,7 @@
 #include "plugin/config/CConfigDualFlow.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/CResultDualFlow.h"
+#include "plugin/result/StopSecond.h"
 #include "vti/CTestParams.h"
 
 using OrvexQuelo4::ConfigFrame;
@@ -49,17 +50,7 @@ double CTestDualFlow::recordVolume(const QString& rec) const {
 }
 
 double CTestDualFlow::volumeOfRecord(const QString& rec) {
-    using F = orvex::RecordField;
-    // The analyzer's unrounded volume where the record carries it: a channel stopped on the
-    // two-decimal text stopped early (0.1951 ml reads "0.20" and ended a 0.2 ml channel).
-    const QString exact = orvex::LiveRecordFields::fieldOf(300, rec, F::ExactVolume);
-    if (!exact.isEmpty()) return MUtils::PercentTextToDouble(exact);
-    // Else the primary plus the secondary volume: whichever phase runs, the other field is empty
-    // or 0. The sum goes once through its number text, as the volume rule has always compared it.
-    const double sum =
-        MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldOf(300, rec, F::PrimaryVolume)) +
-        MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldOf(300, rec, F::VolumeAfterPrimary));
-    return MUtils::PercentTextToDouble(orvex::rt::doubleText(sum));
+    return OrvexQuelo4::StopSecond::recordVolume(300, rec);
 }
 
 void CTestDualFlow::afterChannelStop(const std::shared_ptr<CChannelStore>&) {

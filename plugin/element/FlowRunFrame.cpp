@@ -22,6 +22,7 @@
 #include "plugin/interfaces/ILivePanel.h"
 #include "plugin/interfaces/IResultView.h"
 #include "plugin/result/ResultFrame.h"
+#include "plugin/result/StopSecond.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/CTestParams.h"
 
@@ -35,8 +36,7 @@ namespace rs = orvex::resultstatus;
 FlowRunFrame::FlowRunFrame(Family family, RunTraits run) : TestElementFrame(std::move(family)), m_run(run) {}
 
 double FlowRunFrame::recordVolume(const QString& rec) const {
-    return MUtils::PercentTextToDouble(
-        orvex::LiveRecordFields::fieldOf(m_family.testType, rec, orvex::RecordField::Volume));
+    return StopSecond::recordVolume(m_family.testType, rec);
 }
 
 // ------------------------------------------------------------------ start
@@ -328,7 +328,8 @@ void FlowRunFrame::showRunVerdict(const char* at) {
     // alarm stopped and that was not tested again.
     // And the seconds the link lost, over which no figure was taken.
     orvex::step(at, [&] {
-        const QStringList notes = need(mcResult)->ChannelNotes() + need(mcResult)->LinkLossNotes();
+        const QStringList notes =
+            need(mcResult)->ChannelNotes() + mcResult->LateStopNotes() + mcResult->LinkLossNotes();
         if (!notes.isEmpty()) need(mfrmTestGuide)->StatusBarText(notes.join(QLatin1Char('\n')));
     });
 }
@@ -489,6 +490,7 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
     // An earlier notice let other events run: the run may have ended meanwhile.
     const auto vti = mcIVTI;
     if (!vti) return ChannelStop::RunGoesOn;
+    if (alarm) orvex::step(at, [&] { keepAlarmSecond(*vti, n, c); });
     orvex::step(at, [&] {
         if (alarm && !vti->CheckAllChannelStatus(c))
             vti->StopErrorChannel(c);
@@ -527,6 +529,17 @@ FlowRunFrame::ChannelStop FlowRunFrame::stopChannel(const char* at, const QStrin
     orvex::step(at, [&] { need(mfrmTestGuide)->ComboSelected(); });
     orvex::step(at, [&] { afterChannelStop(nullptr); });
     return ChannelStop::RunStopped;
+}
+
+void FlowRunFrame::keepAlarmSecond(CQuelo4VTI& vti, const QString& n, int32_t c) {
+    const auto run = vti.Channel(n);
+    const QString key = QStringLiteral("CHNAME") + QString::number(c);
+    const auto store = mcResult ? mcResult->ReturnChannelDataFMKey(key) : nullptr;
+    if (!run || !store || store->StopMetRule() != StopSecond::None) return;
+    const StopSecond::Rule rule = StopSecond::alarmRule(run->AlarmLetter());
+    if (rule == StopSecond::None) return;
+    const auto second = [](double seconds) { return orvex::rt::toLong(orvex::rt::roundHalfEven(seconds)); };
+    store->setStopMet(rule, second(run->AlarmSeconds()), second(run->NewestSeconds()));
 }
 
 // ------------------------------------------------------------------ stop
@@ -643,6 +656,7 @@ void FlowRunFrame::resetStopData(CChannelStore& store) {
     store.setVolumeReached(false);
     store.setTimeReached(false);
     store.setTimeRemainingCount(store.TimeRemaining());
+    store.setStopMet(StopSecond::None, -1, -1);
 }
 
 void FlowRunFrame::onRetestTheChannel(const QString& sData, const QString& sKey) {

@@ -132,6 +132,10 @@ private:
     // status line beside it names each channel an alarm stopped and that was not tested again.
     void showRunVerdict(const char* at);
 
+    // The second the alarm that stops the channel was reported in, and the newest second the run
+    // had read of it, kept in its store: a stop read late is named (StopSecond).
+    void keepAlarmSecond(CQuelo4VTI& vti, const QString& n, int32_t c);
+
     // The user's stop of the run, from its click to its end. The run never stands still for the
     // user's choice: the passes go on while the stop window waits (records stored, volume and time
     // rules acting, channels that end leaving the window); only the stop's own exchange with the

@@ -74,6 +74,18 @@ public:
     void setVolume(float v) { m_volume = v; }
     bool TimeRemainCheck() const { return m_timeRemainCheck; }
     void setTimeRemainCheck(bool v) { m_timeRemainCheck = v; }
+    // The stop the analyzer's records met (StopSecond): which rule, in which of the analyzer's
+    // seconds, and the newest second the run had read when it acted on it. A run that read on
+    // time acted in the second that met it; one that stood still acted minutes later, and the
+    // figures are still those of the second that met it. Rule 0: none met yet.
+    int32_t StopMetRule() const { return m_stopMetRule; }
+    int32_t StopMetSecond() const { return m_stopMetSecond; }
+    int32_t StopReadSecond() const { return m_stopReadSecond; }
+    void setStopMet(int32_t rule, int32_t second, int32_t read) {
+        m_stopMetRule = rule;
+        m_stopMetSecond = second;
+        m_stopReadSecond = read;
+    }
 
     // Occlusion: where the channel stopped on over pressure ("port|test channel number").
     const QString& ChannelInformation() const { return m_channelInformation; }
@@ -142,6 +154,9 @@ private:
     bool m_volumeReached = false;
     float m_volume = 0;
     bool m_timeRemainCheck = false;
+    int32_t m_stopMetRule = 0;
+    int32_t m_stopMetSecond = -1;
+    int32_t m_stopReadSecond = -1;
     int32_t m_lockOutTime = 0;
     QString m_primaryVolumeTimeStart;
     QString m_primaryVolumeTimeEnd;

@@ -19,6 +19,7 @@
 #include "plugin/result/ChannelMarks.h"
 #include "plugin/result/ResultReport.h"
 #include "plugin/result/ResultStorage.h"
+#include "plugin/result/StopSecond.h"
 #include "plugin/result/StoreChanges.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
@@ -243,6 +244,7 @@ void ResultFrame::setStopRules(CChannelStore& store, const orvex::SettingsRow& r
     });
     store.setTimeReached(false);
     store.setVolumeReached(false);
+    store.setStopMet(StopSecond::None, -1, -1);
     orvex::step(where, [&] { store.setVolume(rt::toSingle(volume())); });
     orvex::step(where, [&] {
         store.setTimeRemainCheck(MUtils::PercentTextToDouble(field(row, orvex::RowField::StopAtTime)) == 1);
@@ -496,7 +498,29 @@ void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QStri
     LostSpans spans;
     orvex::step(w.constData(), [&] { spans = LinkLosses::mark(run, store); });
     if (!spans.empty()) orvex::step(w.constData(), [&] { lostSeconds(run, store, suffix, spans); });
-    storeRecords(run, store, suffix, data);
+    // A stop rule is met in the analyzer's second that met it: the batch of a run that read late
+    // ends there, for the store and for the tick's stop rules and panels that read the run's batch
+    // after it (StopSecond). A batch whose newest record is the first to meet it stays whole.
+    QString batch = data;
+    bool trails = false;
+    orvex::step(w.constData(), [&] {
+        const StopSecond::Met met = StopSecond::firstMet(m_family.testType, store, data);
+        if (met.record < 0) return;
+        // Records that trail a stop the tick's rules have not acted on yet (a tick nested in the
+        // waits of another channel's stop stores and shows, and stops nothing) are no more the
+        // channel's than the rest of the batch that met it: none is stored, and the run's batch
+        // is its first record, which meets the rule as well, for the stop rules to act on.
+        if (StopSecond::trails(store, met)) {
+            trails = true;
+            run.setStoreData(met.kept.section(QLatin1Char(';'), 0, 0) + QLatin1Char(';'));
+            return;
+        }
+        if (store.StopMetRule() == StopSecond::None) store.setStopMet(met.rule, met.second, met.readSecond);
+        if (met.kept.size() == data.size()) return;
+        batch = met.kept;
+        run.setStoreData(batch);
+    });
+    if (!trails) storeRecords(run, store, suffix, batch);
 }
 
 void ResultFrame::storeRecords(CChannelRun& run, CChannelStore& store, const QString& suffix,
@@ -583,6 +607,10 @@ QStringList ResultFrame::ChannelNotes() const {
 
 QStringList ResultFrame::LinkLossNotes() const {
     return LinkLosses::notes(*this);
+}
+
+QStringList ResultFrame::LateStopNotes() const {
+    return StopSecond::notes(*this);
 }
 
 QStringList ResultFrame::WaitedChannels() const {

@@ -224,6 +224,8 @@ public:
     // (AlarmStops).
     QStringList ChannelNotes() const override;
     QStringList LinkLossNotes() const override;
+    // A line for each channel whose stop the run read late (StopSecond).
+    QStringList LateStopNotes() const override;
     // The caption keys of the channels without reading that were neither lost nor stopped by an
     // alarm, read from the waveforms as ChannelWithoutReading reads them.
     QStringList WaitedChannels() const override;

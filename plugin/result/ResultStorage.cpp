@@ -16,6 +16,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/AlarmStops.h"
 #include "plugin/result/ResultFrame.h"
+#include "plugin/result/StopSecond.h"
 
 #include <algorithm>
 
@@ -76,6 +77,7 @@ std::shared_ptr<orvex::IXmlElement> ResultStorage::save(const std::shared_ptr<or
             element->AddTextChild(QStringLiteral("Comment"), m_result.m_comment);
     });
     saveMeasurements(owner, element, wc);
+    orvex::step(wc, [&] { saveLateStops(owner, element); });
     saveWaveforms(element, QStringLiteral("WaveformData"), false, w);
     if (m_result.m_family.averageBuffer) saveWaveforms(element, QStringLiteral("WaveformData1"), true, w);
     orvex::step(wc, [&] { saveSelectedSerials(owner, element); });
@@ -114,6 +116,34 @@ void ResultStorage::saveWaveforms(const std::shared_ptr<orvex::IXmlElement>& ele
             return child;
         });
     }
+}
+
+// The stops the run read late, one element each: the channel's store key, the rule, the
+// second that met it and the one the run stopped the channel after. A result without any is
+// stored as it always was, and one read back without them has none.
+void ResultStorage::saveLateStops(const std::shared_ptr<orvex::IXmlDocument>& owner,
+                                  const std::shared_ptr<orvex::IXmlElement>& element) {
+    for (const StorePtr& store : m_result.m_stores) {
+        if (!store || !StopSecond::readLate(*store)) continue;
+        const auto late = owner->CreateElement(QStringLiteral("LateStop"));
+        if (!late) continue;
+        late->SetAttribute(QStringLiteral("Channel"), store->ChannelKey());
+        late->SetAttribute(QStringLiteral("Rule"), QString::number(store->StopMetRule()));
+        late->SetAttribute(QStringLiteral("Second"), QString::number(store->StopMetSecond()));
+        late->SetAttribute(QStringLiteral("StoppedAfter"), QString::number(store->StopReadSecond()));
+        element->AppendChild(late);
+    }
+}
+
+void ResultStorage::loadLateStop(const std::shared_ptr<orvex::IXmlElement>& child) {
+    const QString key = child->GetAttribute(QStringLiteral("Channel"));
+    bool ruleOk = false, secondOk = false, afterOk = false;
+    const int32_t rule = child->GetAttribute(QStringLiteral("Rule")).toInt(&ruleOk);
+    const int32_t second = child->GetAttribute(QStringLiteral("Second")).toInt(&secondOk);
+    const int32_t after = child->GetAttribute(QStringLiteral("StoppedAfter")).toInt(&afterOk);
+    if (key.isEmpty() || !ruleOk || !secondOk || !afterOk) return;
+    for (const StorePtr& store : m_result.m_stores)
+        if (store && store->ChannelKey() == key) store->setStopMet(rule, second, after);
 }
 
 void ResultStorage::saveSelectedSerials(const std::shared_ptr<orvex::IXmlDocument>& owner,
@@ -165,6 +195,8 @@ void ResultStorage::load(const std::shared_ptr<orvex::IXmlElement>& element,
             orvex::step(wc, [&] { m_result.m_comment = child->Text(); });
         } else if (tag == QLatin1String("Measurement")) {
             orvex::step(wc, [&] { loadMeasurement(child, log, current, wc); });
+        } else if (tag == QLatin1String("LateStop")) {
+            orvex::step(wc, [&] { loadLateStop(child); });
         } else if (tag == QLatin1String("WaveformData") ||
                    (m_result.m_family.averageBuffer && tag == QLatin1String("WaveformData1"))) {
             const bool isAverage = tag == QLatin1String("WaveformData1");

@@ -41,6 +41,10 @@ private:
     // One child per store under `tag`, each built when the document takes it.
     void saveWaveforms(const std::shared_ptr<orvex::IXmlElement>& element, const QString& tag, bool average,
                        const QByteArray& where);
+    void saveLateStops(const std::shared_ptr<orvex::IXmlDocument>& owner,
+                       const std::shared_ptr<orvex::IXmlElement>& element);
+    // A stored late stop, onto the store of its key (read after the measurements that open it).
+    void loadLateStop(const std::shared_ptr<orvex::IXmlElement>& child);
     void saveSelectedSerials(const std::shared_ptr<orvex::IXmlDocument>& owner,
                              const std::shared_ptr<orvex::IXmlElement>& element);
 

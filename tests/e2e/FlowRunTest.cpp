@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <utility>
@@ -516,6 +517,78 @@ TEST_P(FlowRunWithALateAnswer, EveryChannelStopsAtItsRuleWhileABoxWaits) {
 
 INSTANTIATE_TEST_SUITE_P(TwoAndEightChannels, FlowRunWithALateAnswer, ::testing::Values(2, 8),
                          [](const auto& info) { return std::to_string(info.param) + "Channels"; });
+
+// The window's run stands still (its program did not run: here the whole process is held) across
+// channel 1's volume stop, then the person leaves channel 1's volume box open while channel 2
+// runs on to its own. Channel 1 stops in the analyzer's second that met its volume: its figures
+// are that second's, and the run names the late stop; channel 2, read on time while the box
+// waits, stops at its rule as ever and is named nowhere.
+TEST_F(FlowRun, AStopMetWhileTheWindowStoodStillIsTheSecondThatMetIt) {
+    handChannels({choice(0, 1, 1), choice(1, 1, 2)});
+    // 60 ml/h: channel 1 to 1 ml in second 60, channel 2 to 4 ml in second 240.
+    auto e = flowElement({"60#1#0#00:00:00", "60#4#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    const auto secondOf = [&](int testChannel) {
+        const auto run = runOf(*e, testChannel);
+        return run ? run->NewestSeconds() : -1.0;
+    };
+    double heldFrom = -1;
+    double heldUntil = -1;
+    bool channel2StoppedInTheBox = false;
+    answerBox = [&](const orvex::msgbox::Request& r) {
+        if (r.text == volumeText(1)) {
+            // Left open until channel 2 has stopped at its own rule.
+            QElapsedTimer open;
+            open.start();
+            while (!(runOf(*e, 2) && runOf(*e, 2)->EndTest()) && open.elapsed() < 60000)
+                QTest::qWait(50);
+            channel2StoppedInTheBox = runOf(*e, 2) && runOf(*e, 2)->EndTest();
+        }
+        return r.defaultAnswer();
+    };
+    // Held for 120 analyzer seconds from a second between 20 and 40 on: second 60 falls well
+    // inside, and what came meanwhile (within what the link keeps) comes in one pass.
+    const auto hold = static_cast<unsigned long>(120 * 1000 / orvex::Clock::scale());
+    script.start()
+        .when(
+            "measuring", [&](FTestGuide& w) { return running(w) && secondOf(1) >= 20; },
+            [&](FTestGuide&) {
+                heldFrom = secondOf(1);
+                QThread::msleep(hold);
+            })
+        .when(
+            "read again", [&](FTestGuide&) { return secondOf(2) >= heldFrom + 100; },
+            [&](FTestGuide&) { heldUntil = secondOf(2); })
+        .nextWhen("stopped", runOver, 180);
+    perform(e, setup);
+
+    ASSERT_GE(heldFrom, 20);
+    ASSERT_LE(heldFrom, 40) << "the hold began too late to reach over second 60";
+    EXPECT_TRUE(channel2StoppedInTheBox);
+    EXPECT_EQ(boxTexts(), QStringList({volumeText(1), volumeText(2)}));
+    // Channel 1's figures are those of second 60, not of the second the run read after the hold.
+    EXPECT_NEAR(value(*e, 1, "VOL"), 1.0, 0.03);
+    const auto one = store(*e, 1);
+    ASSERT_TRUE(one && one->WaveData());
+    EXPECT_NEAR(one->WaveData()->Count(), 61, 2);
+    // Channel 2 read on time: within two real seconds of the simulator's pace of its rule.
+    EXPECT_GE(value(*e, 2, "VOL"), 4 - 0.05);
+    EXPECT_LE(value(*e, 2, "VOL"), 4 + 60 * 2.0 * orvex::Clock::scale() / 3600);
+    const auto result = std::dynamic_pointer_cast<ResultFrame>(e->Result());
+    ASSERT_TRUE(result);
+    const QStringList notes = result->LateStopNotes();
+    ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+    static const QRegularExpression named(QStringLiteral(
+        "^channel 1 reached its volume in second (\\d+) \\(00:01:0\\d\\) while the program stood still or fell "
+        "behind, and the analyzer's channel was stopped after second (\\d+): the records after second \\d+ are "
+        "not judged$"));
+    const auto said = named.match(notes.front());
+    ASSERT_TRUE(said.hasMatch()) << notes.front().toStdString();
+    EXPECT_NEAR(said.captured(1).toInt(), 60, 2);
+    EXPECT_GE(said.captured(2).toInt(), heldFrom + 100);
+    EXPECT_GE(heldUntil, heldFrom + 100);
+    EXPECT_EQ(e->Result()->Status(), 1);
+}
 
 namespace {
 

@@ -262,6 +262,52 @@ TEST_F(LinkLossRun, SecondsTheLinkDroppedWhileTheProgramStoodStillAreNamedAndNev
     EXPECT_FALSE(orvex::test::pdfText(earlierPdf).contains(QStringLiteral("lost at the link")));
 }
 
+// An Occlusion run whose pump alarmed while the program stood still and whose over-pressure record
+// the link would have dropped with the other records of the standstill: the link keeps that one
+// record between the lines it names as lost, so the run ends in the second the pump alarmed, as
+// it would have on time, instead of measuring for ever a channel whose pump stopped long ago.
+class OverPressureInAStall : public LinkLossRun {
+protected:
+    // 2 mmHg a second against the closed line: the pump alarms at 600 mmHg in its second 300,
+    // well inside the ten analyzer minutes the program stands still from its first minute on.
+    void SetUp() override { startOwnAnalyzers({"--occlusion-rise", "2"}); }
+};
+
+TEST_F(OverPressureInAStall, TheRunEndsInTheSecondThePumpAlarmed) {
+    const QString doc = newDocument("overpressure.xml", 200, 1, "100");
+    const Finished f = runWithAStall(doc);
+    if (HasFailure()) return;
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    // Ended by itself, on the over pressure.
+    ASSERT_TRUE(f.status == 0 || f.status == 1) << shown;
+    EXPECT_TRUE(f.err.contains(QStringLiteral("channel 1 stopped: over pressure detected")) ||
+                f.out.contains(QStringLiteral("channel 1 stopped: over pressure detected")))
+        << shown;
+    // The seconds before the alarm's record were lost at the link, and named.
+    const auto printed = kLossLine.match(f.out);
+    ASSERT_TRUE(printed.hasMatch()) << shown;
+    EXPECT_EQ(printed.captured(3), QStringLiteral("00:04:59")) << shown;
+
+    const auto reopened = open(doc);
+    const auto result = resultOf(*reopened);
+    ASSERT_TRUE(result);
+    const auto store = result->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"));
+    ASSERT_TRUE(store && store->WaveData());
+    // The pressure curve ends at the alarm's record, second 300, at the pressure that passed the
+    // limit; nothing after it was taken in.
+    EXPECT_EQ(store->WaveData()->Count(), 301) << shown;
+    EXPECT_FLOAT_EQ(store->WaveData()->SampleArray().at(300), 600) << shown;
+    ASSERT_EQ(store->WaveData()->Unmeasured().size(), 1u) << shown;
+    EXPECT_EQ(store->WaveData()->Unmeasured().front().second, 299) << shown;
+    // Named as the alarm the run read late, under the judgement and in the stored result.
+    const QStringList late = result->LateStopNotes();
+    ASSERT_EQ(late.size(), 1) << shown;
+    EXPECT_TRUE(late.front().startsWith(QStringLiteral("channel 1 reported an over pressure in second 300 "
+                                                       "(00:05:00) while the program stood still")))
+        << late.front().toStdString();
+    EXPECT_TRUE(f.out.contains(QStringLiteral("  ") + late.front() + QLatin1Char('\n'))) << shown;
+}
+
 // The same stall in a PCA run (inside a bolus), Dual Flow runs (in the primary phase, and across
 // the change of rate) and Occlusion runs: the seconds are named in the output, the report's head
 // and `orvex print`, the document holds them unmeasured, and every figure the lost seconds could

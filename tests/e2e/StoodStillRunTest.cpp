@@ -8,18 +8,24 @@
 #include "host/ITestElement.h"
 #include "orvex/TestDocument.h"
 #include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/CMeasurement.h"
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/LoadedPlugIn.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/SimulatorSuite.h"
 #include "tests/support/WidgetAppEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,6 +34,9 @@ constexpr double kRealTime = 1;
 constexpr int kStandStillSeconds = 66;
 // How long after a round of progress lines (which follows a result tick) the program is stopped.
 constexpr int kIntoTheSecondMs = 550;
+// A standstill across a volume stop: within what the link keeps (256 records) and long enough
+// that the stop it hides is read tens of seconds late.
+constexpr int kLateStopStandStillSeconds = 40;
 
 QProcessEnvironment realTime() {
     QProcessEnvironment env;
@@ -37,7 +46,47 @@ QProcessEnvironment realTime() {
 
 class StoodStillRun : public orvex::test::SimulatorSuite<> {
 protected:
-    static void SetUpTestSuite() { startAnalyzers(2, kRealTime, {"--noise", "1"}); }
+    // The Dual Flow pumps go over to 120 ml/h after 0.5 ml; the Flow pumps run at their set rate.
+    static void SetUpTestSuite() {
+        startAnalyzers(2, kRealTime,
+                       {"--noise", "1", "--dual-primary-volume", "0.5", "--dual-secondary-rate", "120"});
+    }
+
+    // The programs stopped between two ticks, as a lab's Ctrl-Z comes, stood still for `seconds`
+    // and continued together.
+    static void standStill(const std::vector<orvex::test::HostProgram*>& runs, int seconds) {
+        QThread::msleep(kIntoTheSecondMs);
+        for (auto* run : runs)
+            ASSERT_EQ(::kill(static_cast<pid_t>(run->pid()), SIGSTOP), 0);
+        QThread::sleep(static_cast<unsigned long>(seconds));
+        for (auto* run : runs)
+            ASSERT_EQ(::kill(static_cast<pid_t>(run->pid()), SIGCONT), 0);
+    }
+
+    // A new document of the type with one channel row, as `orvex new` writes it, its volume
+    // limits of `keys` 5 % either side of the row's volumes.
+    QString limitedDocument(const QString& name, int type, const QString& row, const QStringList& keys) {
+        const QString doc = dir.filePath(name);
+        const auto made = orvex::test::HostProgram(
+                              {"new", "--type", QString::number(type), "--channels", "1", "--row", row, "-o", doc},
+                              realTime())
+                              .finish();
+        EXPECT_EQ(made.status, 0) << made.err.toStdString();
+        QFile file(doc);
+        if (!file.open(QIODevice::ReadOnly)) return doc;
+        QString xml = QString::fromUtf8(file.readAll());
+        file.close();
+        for (const QString& key : keys) {
+            const QRegularExpression limit(QStringLiteral("<Limit Key=\"%1\" Unit=\"ml\"[^>]*/>").arg(key));
+            EXPECT_TRUE(xml.contains(limit)) << key.toStdString();
+            xml.replace(limit, QStringLiteral("<Limit Key=\"%1\" Unit=\"ml\" Expression=\"X+(X*Y%)\" High=\"5\" "
+                                              "Low=\"-5\" />")
+                                   .arg(key));
+        }
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(xml.toUtf8());
+        return doc;
+    }
 
     QTemporaryDir dir;
 };
@@ -64,11 +113,8 @@ TEST_F(StoodStillRun, AProgramStoppedLongerThanTheSilenceLimitGoesOnAndKeepsEver
     }
     // Stopped between two ticks, as a lab's Ctrl-Z comes: the look that follows the stop may then
     // come before the tick that takes in what waited at the link.
-    QThread::msleep(kIntoTheSecondMs);
-    const auto pid = static_cast<pid_t>(run.pid());
-    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    QThread::sleep(kStandStillSeconds);
-    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    standStill({&run}, kStandStillSeconds);
+    if (HasFatalFailure()) return;
     const auto f = run.finish(300000);
     const std::string all = (f.out + f.err).toStdString();
 
@@ -104,6 +150,110 @@ TEST_F(StoodStillRun, AProgramStoppedLongerThanTheSilenceLimitGoesOnAndKeepsEver
         EXPECT_GE(store->WaveData()->Count(), sent) << "channel " << channel << "\n" << all;
     }
     EXPECT_FALSE(f.out.contains(QStringLiteral("lost at the link"))) << all;
+}
+
+// A standstill across a channel's volume stop: the analyzer met it in its second 60 while the
+// program stood still, and the pass after the standstill brought forty seconds of records at once.
+// The channel's figures and verdict are those of second 60 (a 2-ml Flow row was stopped and judged
+// at 3.3 ml, a Dual Flow row's secondary volume at 1.8 ml of 1), the analyzer's channel is stopped
+// as soon as the program runs again, and the run says which second met the stop and after which
+// one the channel was stopped. A Flow run and a Dual Flow run, on an analyzer each, stand still
+// together.
+struct LateStopCase {
+    const char* name;
+    int type;
+    const char* row;
+    QStringList limited;                         // the volume rows limited to 5 % either side
+    std::vector<std::pair<const char*, double>> figures; // rows and the figures of second 60
+};
+
+TEST_F(StoodStillRun, AStopMetWhileTheProgramStoodStillIsTheSecondThatMetIt) {
+    const QList<int> ports = comPorts();
+    ASSERT_EQ(ports.size(), 2);
+    // Both reach their volume in second 60: 120 ml/h to 2 ml; 60 ml/h for 0.5 ml (second 30),
+    // then 120 ml/h for 1 ml.
+    const std::vector<LateStopCase> cases{
+        {"Flow", 100, "120#2#0#00:00:00", {"VOL"}, {{"VOL", 2.0}}},
+        {"DualFlow", 300, "60#120#0.5#1#0#00:00:00", {"DPVOL", "DSVOL"}, {{"DPVOL", 0.5}, {"DSVOL", 1.0}}}};
+    std::vector<std::unique_ptr<orvex::test::HostProgram>> runs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const LateStopCase& c = cases[i];
+        const QString doc = limitedDocument(QStringLiteral("%1.xml").arg(c.name), c.type, c.row, c.limited);
+        if (HasFailure()) return;
+        runs.push_back(std::make_unique<orvex::test::HostProgram>(
+            QStringList{"run", doc, "--ports", QString::number(ports[static_cast<qsizetype>(i)]), "--channels",
+                        QStringLiteral("%1:1=1").arg(ports[static_cast<qsizetype>(i)]), "--out",
+                        dir.filePath(QStringLiteral("out-%1").arg(c.name))},
+            realTime()));
+    }
+    // Both half a minute into measuring: the standstill of forty seconds then reaches well past
+    // second 60 on either side.
+    const QRegularExpression measuring(QStringLiteral("channel  1  00:00:(3[3-9]|4\\d)  volume [^\\n]*running\\n"));
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (!runs[i]->waitForOutput(measuring, 120000)) {
+            const auto early = runs[i]->finish(240000);
+            FAIL() << cases[i].name << "\n" << early.out.toStdString() << early.err.toStdString();
+        }
+    standStill({runs[0].get(), runs[1].get()}, kLateStopStandStillSeconds);
+    if (HasFatalFailure()) return;
+
+    const QRegularExpression named(
+        QStringLiteral("channel 1 reached its volume in second (\\d+) \\(\\d\\d:\\d\\d:\\d\\d\\) while the "
+                       "program stood still or fell behind, and the analyzer's channel was stopped after second "
+                       "(\\d+): the records after second \\d+ are not judged"));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const LateStopCase& c = cases[i];
+        const auto f = runs[i]->finish(300000);
+        const std::string all = c.name + std::string("\n") + (f.out + f.err).toStdString();
+        // Passed: the figures of second 60 are those of a correct pump.
+        EXPECT_EQ(f.status, 0) << all;
+        EXPECT_TRUE(f.out.contains(QStringLiteral("): Passed"))) << all;
+        const auto said = named.match(f.out);
+        ASSERT_TRUE(said.hasMatch()) << all;
+        const int met = said.captured(1).toInt();
+        const int stoppedAfter = said.captured(2).toInt();
+        EXPECT_NEAR(met, 60, 2) << all;
+        // Read once the program ran again: the standstill of forty seconds began before second 50.
+        EXPECT_GE(stoppedAfter, met + 8) << all;
+        // The analyzer's channel was stopped once the program ran again: it measured no longer
+        // than a few seconds past the second the run read.
+        const int port = ports[static_cast<qsizetype>(i)];
+        const qint64 sent = orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(port, 1));
+        EXPECT_LE(sent, stoppedAfter + 5) << all;
+
+        orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
+        QString error;
+        ASSERT_TRUE(reopened.load(dir.filePath(QStringLiteral("out-%1/%1.xml").arg(c.name)), error))
+            << error.toStdString();
+        ASSERT_FALSE(reopened.elements().empty());
+        const auto result =
+            std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened.elements().front()->Result());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->Status(), 1) << all;
+        EXPECT_EQ(result->LateStopNotes(), QStringList{said.captured(0)}) << all;
+        EXPECT_TRUE(result->Comment().contains(QStringLiteral("Headless run: C") + said.captured(0).mid(1)))
+            << result->Comment().toStdString();
+        // The report's head, and `orvex print` of the stored document.
+        const QString out = dir.filePath(QStringLiteral("out-%1/%1").arg(c.name));
+        const QString printed = dir.filePath(QStringLiteral("%1-printed.pdf").arg(c.name));
+        const auto print = orvex::test::HostProgram({"print", out + ".xml", "-o", printed}, realTime()).finish();
+        ASSERT_EQ(print.status, 0) << print.err.toStdString();
+        for (const QString& pdf : {out + ".pdf", printed})
+            EXPECT_TRUE(orvex::test::pdfPageTexts(pdf).value(0).simplified().contains(said.captured(0)))
+                << pdf.toStdString() << "\n" << orvex::test::pdfPageTexts(pdf).value(0).toStdString();
+        const auto store = result->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"));
+        ASSERT_TRUE(store && store->WaveData());
+        // The waveform ends at the second that met the stop; nothing was lost at the link.
+        EXPECT_EQ(store->WaveData()->Count(), met + 1) << all;
+        EXPECT_TRUE(store->WaveData()->Unmeasured().empty()) << all;
+        for (const auto& [code, figure] : c.figures) {
+            const QString key = QString::fromLatin1(code) + QStringLiteral("1") + store->Name();
+            const auto m = store->MeasurementData(key, false);
+            ASSERT_TRUE(m) << code;
+            EXPECT_NEAR(m->StoredValue().toString().toDouble(), figure, 0.05) << code << "\n" << all;
+            EXPECT_EQ(m->Status(), 1) << code << "\n" << all;
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 using linkserver::CReceivePath;
 
@@ -198,7 +201,8 @@ TEST_P(LinesDropped, AreNamedAtTheNextTakeOut) {
     const qsizetype kept = c.dropped > 0 ? lines.size() - 1 : lines.size();
     EXPECT_EQ(kept, c.kept) << c.name;
     OrvexQueloLink::LossLine::Loss loss;
-    ASSERT_EQ(!lines.isEmpty() && OrvexQueloLink::LossLine::parse(lines.first(), loss), c.dropped > 0) << c.name;
+    ASSERT_EQ(!lines.isEmpty() && OrvexQueloLink::LossLine::parse(lines.first(), loss), c.dropped > 0)
+        << c.name;
     if (c.dropped == 0) return;
     EXPECT_EQ(loss.dropped, c.dropped) << c.name;
     EXPECT_EQ(loss.first, numbered(1)) << c.name;
@@ -212,11 +216,89 @@ TEST_P(LinesDropped, AreNamedAtTheNextTakeOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     ReceivePath, LinesDropped,
-    ::testing::Values(LossCase{"taken, then nothing for longer than the lapse", true, false, true, 400, 256, 144},
+    ::testing::Values(LossCase{"taken, then nothing for longer than the lapse", true, false, true, 400, 256,
+                               144},
                       LossCase{"taken, lapsed, no more than the limit came", true, false, true, 256, 256, 0},
                       LossCase{"taken within the lapse: nothing is dropped", true, false, false, 400, 400, 0},
                       LossCase{"never taken: lines of no run", false, false, true, 400, 256, 0},
                       LossCase{"taken, then stopped: lines of no run", true, true, true, 400, 256, 0}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// The first line among those dropped that reports an alarm (an air bubble, an air lock, an over
+// pressure) ends its channel's test: it is kept where it came, between the loss line of the lines
+// dropped before it and that of the lines dropped after it, so that the run ends at the second its
+// pump alarmed and not never. Lines of other letters are dropped as any.
+constexpr int kLines = 400;
+constexpr int kDropped = kLines - CReceivePath::kUnclaimedLimit;
+
+struct AlarmCase {
+    const char* name;
+    std::vector<std::pair<int, char>> letters; // line number and its event letter ("F" else)
+    int alarmKept;                             // the line kept between the two losses; 0: none
+};
+
+void PrintTo(const AlarmCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AlarmAmongDropped : public ::testing::TestWithParam<AlarmCase> {};
+
+QString lettered(int k, char letter) {
+    return QStringLiteral("0%1%2A000FFFE1").arg(QLatin1Char(letter)).arg(k, 12, 10, QLatin1Char('0'));
+}
+
+TEST_P(AlarmAmongDropped, IsKeptBetweenTheLosses) {
+    const AlarmCase& c = GetParam();
+    CReceivePath rx;
+    int64_t now = 0;
+    rx.now = [&] { return now; };
+    rx.openQueue();
+    rx.RetrieveData(1);
+    now += CReceivePath::kClaimLapseMs + 1;
+    QStringList sent;
+    for (int k = 1; k <= kLines; ++k) {
+        char letter = 'F';
+        for (const auto& [line, l] : c.letters)
+            if (line == k) letter = l;
+        sent << lettered(k, letter);
+        rx.receive(sent.back() + "\r\n");
+    }
+    const QStringList lines = rx.RetrieveData(1);
+    // What a reader sees: each loss line and the lines kept, in the order the analyzer sent them.
+    QStringList expected;
+    const auto loss = [&](int from, int to) {
+        if (to >= from)
+            expected << OrvexQueloLink::LossLine::make(to - from + 1, sent[from - 1], sent[to - 1]);
+    };
+    if (c.alarmKept > 0) {
+        loss(1, c.alarmKept - 1);
+        expected << sent[c.alarmKept - 1];
+        loss(c.alarmKept + 1, kDropped);
+    } else {
+        loss(1, kDropped);
+    }
+    expected << sent.mid(kDropped);
+    EXPECT_EQ(lines, expected) << c.name;
+    // Named once: the next take-out holds only what came since.
+    rx.receive(lettered(kLines + 1, 'F') + "\r\n");
+    EXPECT_EQ(rx.RetrieveData(1), QStringList{lettered(kLines + 1, 'F')}) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReceivePath, AlarmAmongDropped,
+    ::testing::Values(AlarmCase{"an over pressure amid the dropped lines", {{50, 'o'}}, 50},
+                      AlarmCase{"an over pressure in capitals", {{50, 'O'}}, 50},
+                      AlarmCase{"an air bubble as the first line dropped", {{1, 'b'}}, 1},
+                      AlarmCase{"an air lock as the last line dropped", {{kDropped, 'a'}}, kDropped},
+                      AlarmCase{"only the first of two alarms", {{50, 'b'}, {60, 'a'}}, 50},
+                      AlarmCase{"a lockout letter is no alarm", {{50, 't'}}, 0},
+                      AlarmCase{"an invalid record is no alarm", {{50, 'Y'}}, 0},
+                      AlarmCase{"an alarm among the lines kept changes nothing", {{300, 'o'}}, 0}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p)

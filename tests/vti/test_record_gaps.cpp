@@ -10,6 +10,7 @@
 #include "vti/decode/RecordRouting.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <map>
 #include <memory>
 #include <vector>
@@ -102,5 +103,82 @@ TEST(RecordsLostAtTheLink, ANewRunOfTheChannelStartsWithout) {
     // Its first record leaps from nothing: no loss.
     EXPECT_FALSE(run.gaps().record(500 * 256).has_value());
 }
+
+// An alarm ends its channel's test in the second that reported it, in the middle of a pass's
+// records or among the records the link dropped, which keeps the alarm's line between the loss
+// lines of those before and after it: the pass decodes its channel's records up to the alarm (an
+// over pressure's own record, whose pressure passed the limit, included) and none after it, so
+// the run's figures stop there and the channel is stopped on it, however late the pass reads it.
+struct AlarmCase {
+    const char* name;
+    const char* testId;
+    char letter;
+    bool lostAround;       // the link dropped the records before and after the alarm's
+    int lastDecodedSecond; // the newest record decoded into the channel
+    std::vector<Span> lost;
+};
+
+void PrintTo(const AlarmCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AnAlarmInAPass : public ::testing::TestWithParam<AlarmCase> {
+protected:
+    void TearDown() override { vti::VtiGlobals::resetForTest(); }
+};
+
+TEST_P(AnAlarmInAPass, EndsTheChannelAtItsSecond) {
+    const AlarmCase& c = GetParam();
+    vti::VtiGlobals::resetForTest();
+    vti::globals().gsTestID = QString::fromLatin1(c.testId);
+    vti::globals().gsPressureUnit = QStringLiteral("m");
+    constexpr int kAlarm = 50;
+    const auto at = [](int second, char letter) {
+        return recordText(0, letter, static_cast<uint32_t>(second) * 256, static_cast<uint32_t>(second) * 333,
+                          static_cast<uint16_t>(2 * second));
+    };
+    auto run = std::make_shared<CChannelRun>();
+    const vti::RecordRouting routing(QStringLiteral("1,0,0,0,"), 0);
+    const auto lookup = [&](int n) { return n == 1 ? run : nullptr; };
+    CQuelo4Result first;
+    first.Parse({at(1, 'n'), at(2, 'n'), at(3, 'n')}, routing, lookup, nullptr);
+    QStringList lines;
+    if (c.lostAround) {
+        lines << OrvexQueloLink::LossLine::make(kAlarm - 4, at(4, 'n'), at(kAlarm - 1, 'n'));
+        lines << at(kAlarm, c.letter);
+        lines << OrvexQueloLink::LossLine::make(94, at(kAlarm + 1, 'n'), at(kAlarm + 94, 'n'));
+        for (int s = kAlarm + 95; s < kAlarm + 100; ++s)
+            lines << at(s, 'n');
+    } else {
+        for (int s = 4; s < kAlarm; ++s)
+            lines << at(s, 'n');
+        lines << at(kAlarm, c.letter);
+        for (int s = kAlarm + 1; s < kAlarm + 100; ++s)
+            lines << at(s, 'n');
+    }
+    CQuelo4Result late;
+    late.Parse(lines, routing, lookup, nullptr);
+    EXPECT_TRUE(run->BubbleDetected() || run->AirLock() || run->OverPressureDetected()) << c.name;
+    const QStringList records = run->StoreData().split(u';', Qt::SkipEmptyParts);
+    ASSERT_FALSE(records.isEmpty()) << c.name;
+    const QString elapsed = QStringLiteral("00:00:%1").arg(c.lastDecodedSecond, 2, 10, QLatin1Char('0'));
+    EXPECT_TRUE(records.last().contains(elapsed)) << c.name << ": " << records.last().toStdString();
+    EXPECT_EQ(run->LostSpans(), c.lost) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, AnAlarmInAPass,
+    ::testing::Values(AlarmCase{"an over pressure amid a long pass", "200", 'o', false, 50, {}},
+                      AlarmCase{
+                          "an over pressure the link kept amid its losses", "200", 'O', true, 50, {{4, 49}}},
+                      AlarmCase{"an air bubble amid a long pass", "100", 'b', false, 49, {}},
+                      AlarmCase{"an air lock amid a long Dual Flow pass", "300", 'a', false, 49, {}},
+                      AlarmCase{"an air bubble amid a long PCA pass", "400", 'B', false, 49, {}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 } // namespace

@@ -457,8 +457,9 @@ TEST_F(PcaResult, LongBolusListsGiveTheMeansOfTheWholeList) {
         EXPECT_EQ(row(store, "MEBAVFR1A")->StoredValue().toSingle(), m.rate / m.count) << when << m.count;
         EXPECT_EQ(row(store, "MEBV1A")->StoredValue().toSingle(), m.volume / m.count) << when << m.count;
     };
+    // 5 ml delivered, below the row's total of 10 ml: no volume stop ends the channel's batches.
     auto record = [&](const QString& bolusList, int count) {
-        return pcaRecord(++second, "50", bolusList + QStringLiteral("^^%1^^%1").arg(count));
+        return pcaRecord(++second, "5", bolusList + QStringLiteral("^^%1^^%1").arg(count));
     };
 
     // 300 boluses, each record by itself with two ticks after it.

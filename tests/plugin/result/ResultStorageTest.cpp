@@ -367,7 +367,8 @@ TEST_F(Storage, ALostChannelIsNoPassAndStaysMarkedWhenReopened) {
 // the stored result is opened again. A channel still in its primary phase keeps the primary rate.
 TEST_F(Storage, DualFlowCurvesFollowTheSecondaryPhaseAndAreStoredSo) {
     auto dualConfig = [] {
-        auto c = configWith<CConfigDualFlow>({"10#50#1#2#0#00:00:00", "10#50#1#2#0#00:00:00"});
+        // 1 ml and 3 ml: the five minutes below deliver less, so that no volume stop ends them.
+        auto c = configWith<CConfigDualFlow>({"10#50#1#3#0#00:00:00", "10#50#1#3#0#00:00:00"});
         auto spans = std::make_shared<CTrumpetCurveSetting>();
         spans->setUnit(etu_dT);
         EXPECT_EQ(spans->Parse("2,5,10,60,120"), epsSuccess);

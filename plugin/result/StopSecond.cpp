@@ -1,0 +1,138 @@
+#include "plugin/result/StopSecond.h"
+
+#include "common/LiveRecordFields.h"
+#include "common/TimeTexts.h"
+#include "platform/automation/Runtime.h"
+#include "plugin/foundation/CChannelStore.h"
+#include "plugin/foundation/MUtils.h"
+#include "plugin/result/ResultFrame.h"
+
+namespace OrvexQuelo4 {
+
+namespace rt = orvex::rt;
+using F = orvex::RecordField;
+
+double StopSecond::recordVolume(long testType, const QString& record) {
+    if (testType != 300)
+        return MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldOf(testType, record, F::Volume));
+    // The analyzer's unrounded volume where the record carries it: a channel stopped on the
+    // two-decimal text stopped early (0.1951 ml reads "0.20" and ended a 0.2 ml channel).
+    const QString exact = orvex::LiveRecordFields::fieldOf(300, record, F::ExactVolume);
+    if (!exact.isEmpty()) return MUtils::PercentTextToDouble(exact);
+    // Else the primary plus the secondary volume: whichever phase runs, the other field is empty
+    // or 0. The sum goes once through its number text, as the volume rule has always compared it.
+    const auto field = [&](F f) {
+        return MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldOf(300, record, f));
+    };
+    const double sum = field(F::PrimaryVolume) + field(F::VolumeAfterPrimary);
+    return MUtils::PercentTextToDouble(rt::doubleText(sum));
+}
+
+int32_t StopSecond::recordSecond(long testType, const QString& record) {
+    return MUtils::TimeStringToSeconds(orvex::LiveRecordFields::fieldOf(testType, record, F::Elapsed));
+}
+
+StopSecond::Rule StopSecond::meets(long testType, const CChannelStore& store, const QString& record) {
+    // As the tick's rules compare them: the volume in single precision.
+    if (store.Volume() != 0 && !store.VolumeReached() &&
+        static_cast<float>(recordVolume(testType, record)) >= store.Volume())
+        return Volume;
+    if (store.TimeRemainCheck() && !store.TimeReached()) {
+        // A stop time of 0 counts as run out from the start; any other runs out at the record
+        // whose second reaches it (the tick counts what is left from the newest record).
+        if (store.TimeRemaining() == 0 ? store.TimeRemainingCount() == 0
+                                       : recordSecond(testType, record) >= store.TimeRemaining())
+            return Time;
+    }
+    return None;
+}
+
+StopSecond::Met StopSecond::firstMet(long testType, const CChannelStore& store, const QString& batch) {
+    Met met;
+    met.kept = batch;
+    const QStringList pieces = batch.split(QLatin1Char(';'));
+    const qsizetype records = pieces.size() == 1 ? 1 : pieces.size() - 1;
+    if (records < 1 || batch.isEmpty()) return met;
+    met.readSecond = recordSecond(testType, pieces[records - 1]);
+    for (qsizetype r = 0; r < records; ++r) {
+        const Rule rule = meets(testType, store, pieces[r]);
+        if (rule == None) continue;
+        met.record = r;
+        met.rule = rule;
+        met.second = recordSecond(testType, pieces[r]);
+        if (r + 1 < records) met.kept = pieces.mid(0, r + 1).join(QLatin1Char(';')) + QLatin1Char(';');
+        break;
+    }
+    return met;
+}
+
+StopSecond::Rule StopSecond::alarmRule(char letter) {
+    switch (letter) {
+    case 'b':
+    case 'B':
+        return Bubble;
+    case 'a':
+    case 'A':
+        return AirLock;
+    case 'o':
+    case 'O':
+        return OverPressure;
+    default:
+        return None;
+    }
+}
+
+bool StopSecond::trails(const CChannelStore& store, const Met& met) {
+    const bool ruleMet = store.StopMetRule() == Volume || store.StopMetRule() == Time;
+    return ruleMet && met.record == 0 && store.StopMetSecond() >= 0 && met.second > store.StopMetSecond() &&
+           !store.VolumeReached() && !store.TimeReached();
+}
+
+bool StopSecond::readLate(const CChannelStore& store) {
+    return store.StopMetRule() != None && store.StopMetSecond() >= 0 &&
+           store.StopReadSecond() - store.StopMetSecond() > kOnTimeSeconds;
+}
+
+QString StopSecond::note(const CChannelStore& store) {
+    if (!readLate(store)) return QString();
+    QString what;
+    switch (store.StopMetRule()) {
+    case Volume:
+        what = QStringLiteral("reached its volume");
+        break;
+    case Time:
+        what = QStringLiteral("reached its stop time");
+        break;
+    case Bubble:
+        what = QStringLiteral("reported an air bubble");
+        break;
+    case AirLock:
+        what = QStringLiteral("reported an air lock");
+        break;
+    case OverPressure:
+        what = QStringLiteral("reported an over pressure");
+        break;
+    default:
+        return QString();
+    }
+    const int32_t second = store.StopMetSecond();
+    // No ";": the report takes it for the end of a row.
+    return QStringLiteral("channel %1 %2 in second %3 (%4) while the program stood still or fell behind, "
+                          "and the analyzer's channel was stopped after second %5: the records after second "
+                          "%3 are not judged")
+        .arg(store.OrgChnNumber())
+        .arg(what)
+        .arg(second)
+        .arg(SecondsToTimeString(second))
+        .arg(store.StopReadSecond());
+}
+
+QStringList StopSecond::notes(const ResultFrame& result) {
+    QStringList lines;
+    for (const ResultFrame::StorePtr& store : result.stores())
+        if (store && !store->ArchivedData())
+            if (const QString line = note(*store); !line.isEmpty()) lines << line;
+    return lines;
+}
+
+} // namespace OrvexQuelo4
