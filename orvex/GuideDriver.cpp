@@ -327,12 +327,21 @@ void GuideDriver::look() {
                 if (m_refused) m_refused(demand);
                 continue;
             }
-            if (m_given) m_given(demand, clocks.position(demand.testChannel));
             click(toolbar, kPcaTriggerButton);
+            // The second the press went out in: the channel's clock read after the click (the view
+            // switch and the click take their time), not the reading that found it due.
+            if (m_given) m_given(demand, m_position ? m_position(demand.testChannel) : std::nullopt);
         }
         return;
     }
     if (m_sawRunning) leaveRun(window, toolbar);
+}
+
+std::vector<GuideDriver::Demand> GuideDriver::demandsLeft() const {
+    std::vector<Demand> left;
+    for (size_t i = 0; i < m_triggers.size(); ++i)
+        if (i >= m_handled.size() || !m_handled[i]) left.push_back(m_triggers[i]);
+    return left;
 }
 
 void GuideDriver::takeEnd(QWidget* window, XTgToolbar* toolbar) {

@@ -245,6 +245,16 @@ QStringList VerdictNotes::linkLosses(const std::shared_ptr<ITestElement>& elemen
     return notes ? notes->LinkLossNotes() : QStringList();
 }
 
+QStringList VerdictNotes::standstills(const std::shared_ptr<ITestElement>& element) {
+    const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
+    return notes ? notes->StandstillNotes() : QStringList();
+}
+
+QStringList VerdictNotes::demands(const std::shared_ptr<ITestElement>& element) {
+    const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
+    return notes ? notes->DemandNotes() : QStringList();
+}
+
 QStringList VerdictNotes::unreachedPhases(const std::shared_ptr<ITestElement>& element,
                                           const QString& module) {
     QStringList lines;

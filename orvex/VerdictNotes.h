@@ -56,6 +56,13 @@ public:
     // (IResultNotes); no figure was taken over them, and the judgement stands on the rest, so
     // the lines are given for a passed element too.
     static QStringList linkLosses(const std::shared_ptr<ITestElement>& element);
+    // "orvex stood still for 19 s of real time, while the analyzers measured ...: ..." for each
+    // time the element's last run stood still, as its result says it (IResultNotes).
+    static QStringList standstills(const std::shared_ptr<ITestElement>& element);
+    // "bolus demand to channel 1: given in second 20 of the channel, answered by bolus 2, which
+    // began in second 20" for each demand the element's last run gave with the PCA Trigger
+    // button, as its result says it (IResultNotes).
+    static QStringList demands(const std::shared_ptr<ITestElement>& element);
 };
 
 } // namespace orvex::app

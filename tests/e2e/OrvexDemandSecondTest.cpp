@@ -107,11 +107,12 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
             EXPECT_FALSE(lockoutBolus) << shown;
             EXPECT_EQ(inLockoutRow, askedInTheLockout(k)) << shown;
             EXPECT_EQ(unansweredRow, !askedInTheLockout(k)) << shown;
+            // What followed in the demand's one line, in its row's words.
             const QString followed =
-                QStringLiteral("given in second %1 of the channel, not answered%2")
+                QStringLiteral("given in second %1 of the channel, %2")
                     .arg(edgeDemand(k))
-                    .arg(askedInTheLockout(k) ? QStringLiteral(": inside the lockout time")
-                                              : QStringLiteral("."));
+                    .arg(askedInTheLockout(k) ? QStringLiteral("inside the lockout time: no bolus followed")
+                                              : QStringLiteral("not answered: "));
             EXPECT_TRUE(ran.out.contains(followed)) << followed.toStdString() << "\n" << shown;
         }
     }
@@ -152,7 +153,13 @@ TEST_F(HeldStillProgram, GivesTheDemandAtOnceAndSaysItCameLate) {
         ran.out.toStdString() + ran.err.toStdString() + "\n--- taken in at " + taken.toStdString();
     ASSERT_FALSE(taken.isEmpty()) << shown;
     EXPECT_GT(taken.toInt(), 12) << shown;
-    EXPECT_TRUE(ran.out.contains("Note: the bolus demand for 12 s to channel 1 is given late, at ")) << shown;
+    // Said late as it went out, in the second the press went out in: the one the pump took it in.
+    EXPECT_TRUE(ran.out.contains(
+        QStringLiteral(
+            "Note: the bolus demand for 12 s to channel 1 is given late, in second %1 of the channel's "
+            "clock: the run fell behind")
+            .arg(taken)))
+        << shown;
     EXPECT_TRUE(ran.out.contains(
         QStringLiteral("Bolus demand for 12 s to channel 1: given in second %1 of the "
                        "channel, %2 after the one asked (the run fell behind")
