@@ -22,6 +22,7 @@
 #include "orvex/RunScale.h"
 #include "orvex/TestDocument.h"
 #include "platform/automation/ClassFactory.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetAppEnvironment.h"
@@ -1757,6 +1758,9 @@ TEST(HostAppWindow, AWindowRunLeavesItsNotesInTheResult) {
 
     ASSERT_TRUE(window.saveDocument(dir.filePath("w.xml")));
     ASSERT_TRUE(window.printReport(dir.filePath("w.pdf")));
+    const QString report = orvex::test::pdfText(dir.filePath("w.pdf")).simplified();
+    EXPECT_TRUE(report.contains("Window run: Bolus demand to channel 1: given in second 20 of the channel"))
+        << report.toStdString();
     TestDocument reopened(fakePlugIn());
     ASSERT_TRUE(reopened.load(dir.filePath("w.xml"), error)) << error.toStdString();
     EXPECT_EQ(reopened.elements().front()->Result()->Comment().toStdString(), expected.toStdString());
