@@ -212,11 +212,9 @@ void ElementRun::hookDriver() {
         // up, a loaded machine) and gives it at once, in a later second; said as it happens.
         const bool late = clockMs && *clockMs >= static_cast<int64_t>(d.second) * 1000;
         m_demands.given(d.testChannel, d.second, late);
-        // The second the press went out in, counted as the run's seconds are (second n ends at n s).
-        if (late)
-            m_out << "Note: the bolus demand for " << d.second << " s to channel " << d.testChannel
-                  << " is given late, in second " << *clockMs / 1000 + 1
-                  << " of the channel's clock: the run fell behind" << Qt::endl;
+        // Said once the press has gone out, with the second it came in (sayLateDemands).
+        const size_t n = m_givenCount[d.testChannel]++;
+        if (late) m_lateDemands.push_back({d, n});
     });
     // The demands are aimed inside their seconds by where the link reckons each channel's clock.
     m_driver.setChannelPosition([this](int testChannel) -> std::optional<int64_t> {
@@ -234,7 +232,24 @@ void ElementRun::hookDriver() {
     });
 }
 
+void ElementRun::sayLateDemands() {
+    // Past the asked second's end on the channel's clock: the run fell behind (a program held up,
+    // a loaded machine) and gave it at once, in a later second; said as it happens, with the
+    // second of the channel's clock it came in, as the end names it (the second the analyzer took
+    // it in where the link's records showed it).
+    const RunAnswers* a = current();
+    for (const auto& [d, n] : m_lateDemands) {
+        const std::vector<double> taken = a ? a->triggerSeconds(d.testChannel) : std::vector<double>();
+        const int second = m_demands.named(d.testChannel, n, n < taken.size() ? taken[n] : -1);
+        m_out << "Note: the bolus demand for " << d.second << " s to channel " << d.testChannel
+              << " is given late, in second " << second << " of the channel's clock: the run fell behind"
+              << Qt::endl;
+    }
+    m_lateDemands.clear();
+}
+
 void ElementRun::look() {
+    sayLateDemands();
     RunAnswers* a = current();
     if (!a) return;
     m_demands.seen(a->channels());
@@ -284,6 +299,7 @@ void ElementRun::takeTheEnd() {
         for (const RunAnswers::Choice& c : m_options.channelChoice)
             m_demands.takenIn(c.testChannel, a->triggerSeconds(c.testChannel));
     }
+    sayLateDemands();
     std::map<std::pair<int, int>, QString> rowTexts;
     if (const auto result = m_element->Result()) rowTexts = demandRowTexts(*result);
     // Every demand given, answered or not, with its second: a lab checks that a lockout test was

@@ -327,10 +327,8 @@ void GuideDriver::look() {
                 if (m_refused) m_refused(demand);
                 continue;
             }
+            if (m_given) m_given(demand, clocks.position(demand.testChannel));
             click(toolbar, kPcaTriggerButton);
-            // The second the press went out in: the channel's clock read after the click (the view
-            // switch and the click take their time), not the reading that found it due.
-            if (m_given) m_given(demand, m_position ? m_position(demand.testChannel) : std::nullopt);
         }
         return;
     }

@@ -77,10 +77,10 @@ public:
     // bolus under way, its lockout time, or the channel not in the window): the demand is not
     // given, and the caller says so.
     void setDemandRefusedHook(std::function<void(const Demand&)> hook) { m_refused = std::move(hook); }
-    // Called with a demand once the button was clicked for its channel: the demand is given.
-    // `clockMs` is where the channel's clock stood once the press had gone out (ms, as
-    // ChannelPosition reads it; none where it was not read): past the asked second's end the run
-    // fell behind and gave it as soon as it could.
+    // Called with a demand when the button is clicked for its channel: the demand is given.
+    // `clockMs` is where the channel's clock stood as it was given (ms, as ChannelPosition reads
+    // it; none where it was not read): past the asked second's end the run fell behind and gave
+    // it as soon as it could.
     void setDemandGivenHook(std::function<void(const Demand&, std::optional<int64_t> clockMs)> hook) {
         m_given = std::move(hook);
     }

@@ -319,7 +319,9 @@ void MainWindow::runSelected() {
         channelPorts = watch.channelPorts();
     }
     m_document.noteRun(element, started, QDateTime::currentDateTime(), analyzerPorts, channelPorts);
-    noteOnResult(element);
+    // A window left before its run kept a result leaves the earlier run's notes as they were.
+    const auto& committed = setup->committed();
+    if (std::find(committed.begin(), committed.end(), element) != committed.end()) noteOnResult(element);
     setModified(true);
     refreshList();
     selectElement(index);

@@ -137,7 +137,10 @@ private:
     // says so is kept with the result, logged by a run without windows and shown on the status
     // line. `atStop`: the run stops, and a standstill still taking in is said as it stands.
     void lookForStandstill(const std::shared_ptr<CQuelo4VTI>& vti, bool atStop);
-    void windowClosed() override { m_standstill.end(); }
+    void windowClosed() override {
+        m_standstill.end();
+        m_standstillShown.clear();
+    }
 
     // The user's stop of the run, from its click to its end. The run never stands still for the
     // user's choice: the passes go on while the stop window waits (records stored, volume and time

@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Where::Err, "orvex: --ports \"abc\": \"abc\" is no COM port number (1 to 256)", nullptr, false},
         SeenCase{"ANegativeTrigger",
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--trigger", "-5"}, {}, {}, 2,
-                 Where::Err, "orvex: --trigger \"-5\": \"-5\" is no clock second after the start (0 to 359999)",
+                 Where::Err, "orvex: --trigger \"-5\": \"-5\" is no second of the channel's run (1 to 359999)",
                  nullptr, false},
         SeenCase{"TestChannelZero", {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=0"}, {}, {}, 2,
                  Where::Err,
