@@ -136,8 +136,8 @@ void RunWatch::lookBeforeTheStop() {
 
 void RunWatch::watchForStall(const RunAnswers& answers) {
     // A look long after the one before: the program stood still, or a call waited long. What the
-    // analyzers sent meanwhile waits at the link for the next ticks to take it in. The silence is counted
-    // from the first look at the run measuring: before it the channels were not yet started.
+    // analyzers sent meanwhile waits at the link for the next ticks to take it in. The silence is
+    // counted from the first look at the run measuring: before it the channels were not yet started.
     const qint64 nowReal = m_real.elapsed();
     const qint64 nowClock = Clock::elapsedMs();
     if (m_lastLookRealMs < 0) {
