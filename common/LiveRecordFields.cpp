@@ -1,5 +1,7 @@
 #include "common/LiveRecordFields.h"
 
+#include "common/TimeTexts.h"
+
 namespace orvex {
 
 namespace {
@@ -23,6 +25,24 @@ int LiveRecordFields::position(int64_t testId, RecordField f) {
 QString LiveRecordFields::fieldOf(int64_t testId, const QString& record, RecordField f) {
     const int i = position(testId, f);
     return i < 0 ? QString() : record.section(kRecordSeparator, i, i);
+}
+
+std::optional<int> LiveRecordFields::newestElapsedSeconds(int64_t testId, const QString& storeData) {
+    QStringView data(storeData);
+    while (!data.isEmpty() && data.back() == u';')
+        data.chop(1);
+    if (data.isEmpty()) return std::nullopt;
+    const QStringView record = data.sliced(data.lastIndexOf(u';') + 1);
+    const int at = position(testId, RecordField::Elapsed);
+    if (at < 0) return std::nullopt;
+    qsizetype from = 0;
+    for (int k = 0; k < at; ++k) {
+        from = record.indexOf(kRecordSeparator, from);
+        if (from < 0) return std::nullopt;
+        ++from;
+    }
+    const qsizetype to = record.indexOf(kRecordSeparator, from);
+    return TimeTextSeconds(record.sliced(from, (to < 0 ? record.size() : to) - from).trimmed().toString());
 }
 
 bool LiveRecordFields::has(RecordField f) const {

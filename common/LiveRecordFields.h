@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace orvex {
 
@@ -21,6 +22,10 @@ public:
     static int position(int64_t testId, RecordField f);
     // One field of a record, without splitting the rest.
     static QString fieldOf(int64_t testId, const QString& record, RecordField f);
+    // The elapsed seconds of the newest record of a live data string (records ended by ";"), read
+    // without splitting: a PCA record carries its channel's whole bolus list behind that field.
+    // None without a record, or for a time that is no "hh:mm:ss".
+    static std::optional<int> newestElapsedSeconds(int64_t testId, const QString& storeData);
 
     bool has(RecordField f) const;
     QString field(RecordField f) const;

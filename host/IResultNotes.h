@@ -22,6 +22,14 @@ public:
     // second that met it and the one the run stopped the channel after: the channel's figures are
     // those of the second that met it. A host shows the lines whatever the judgement.
     virtual QStringList LateStopNotes() const { return {}; }
+    // One line for each time the run's own program stood still while it measured, with what the
+    // analyzers measured meanwhile and what of it was taken in or lost, on the analyzers' clock.
+    // Kept for the run that made them, not stored: the host puts them in the result's note.
+    virtual QStringList StandstillNotes() const { return {}; }
+    // One line for each bolus demand given with the PCA Trigger button (a PCA result), with the
+    // second of its channel's clock it came in and what followed it. Kept for the run that made
+    // them, not stored: the host puts them in the result's note.
+    virtual QStringList DemandNotes() const { return {}; }
     // The keys of the caption rows of the channels that waited for their pumps to the end: they
     // gave no reading, and neither a loss nor an alarm explains it (an auto-start channel whose
     // pump was never started). Their values are no measurement. A channel that measured is never

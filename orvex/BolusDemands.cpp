@@ -5,6 +5,7 @@
 #include "common/TimeTexts.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace orvex::app {
@@ -17,7 +18,7 @@ QString BolusDemands::afterStopTime(const QString& pcaRow, const std::vector<int
     if (!stop) return {};
     QStringList late;
     for (int second : seconds)
-        if (second >= *stop) late << QString::number(second);
+        if (second > *stop) late << QString::number(second);
     if (late.isEmpty()) return {};
     return QStringLiteral(
                "--trigger: the bolus %1 at %2 s %3 after test channel %4 has stopped (its row stops it at "
@@ -29,6 +30,49 @@ QString BolusDemands::afterStopTime(const QString& pcaRow, const std::vector<int
         .arg(stopText)
         .arg(*stop)
         .arg(late.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+}
+
+QString BolusDemands::notGivenWhy(const Left& left) {
+    switch (left.kind) {
+    case Left::NotStarted:
+        return QStringLiteral("the run did not start");
+    case Left::Signal:
+        return QStringLiteral("the run was stopped by %1 before its second came").arg(left.detail);
+    case Left::BrokenOff:
+        return QStringLiteral("the run was broken off before its second came");
+    case Left::Lost:
+        return QStringLiteral("channel %1 was lost before its second came").arg(left.testChannel);
+    case Left::ChannelEnded:
+        return QStringLiteral("channel %1 had ended before its second came").arg(left.testChannel) +
+               (left.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(left.detail));
+    case Left::RunEnded:
+        break;
+    }
+    return QStringLiteral("the run had ended before its second came");
+}
+
+QString BolusDemands::channelsWithout(const std::vector<int>& runChannels, const std::vector<int>& demanded) {
+    if (demanded.empty()) return {};
+    QStringList without;
+    for (int channel : runChannels)
+        if (std::find(demanded.begin(), demanded.end(), channel) == demanded.end())
+            without << QString::number(channel);
+    if (without.isEmpty()) return {};
+    QStringList with;
+    for (int channel : demanded)
+        with << QString::number(channel);
+    const auto listed = [](QStringList numbers) {
+        const QString last = numbers.takeLast();
+        return numbers.isEmpty() ? last
+                                 : QStringLiteral("%1 and %2").arg(numbers.join(QStringLiteral(", ")), last);
+    };
+    return QStringLiteral(
+               "--trigger gives test %1 %2 no bolus demand: only %3 %4 %5 demands of %6 own "
+               "(--trigger CHANNEL:SECONDS for each channel, or --trigger SECONDS for every channel)")
+        .arg(without.size() == 1 ? QStringLiteral("channel") : QStringLiteral("channels"), listed(without),
+             with.size() == 1 ? QStringLiteral("test channel") : QStringLiteral("test channels"),
+             listed(with), with.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"),
+             with.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"));
 }
 
 } // namespace orvex::app

@@ -11,7 +11,32 @@ public:
     // The demands (clock seconds after the start) that come once the row's stop time has stopped
     // its channel, which no pump is there to take: a warning naming them, the channel and the
     // stop time; empty when every demand comes before it, or the row stops by no time.
+    // The demands at seconds after the stop time count: a demand at the stop time's own second is
+    // given in the channel's last second, before the record that stops it.
     static QString afterStopTime(const QString& pcaRow, const std::vector<int>& seconds, int testChannel);
+
+    // Why a demand was never given: the run came to no moment to give it.
+    struct Left {
+        enum Kind {
+            NotStarted,   // the run never measured
+            Signal,       // a signal (`detail`: "SIGINT") stopped the run before its second
+            BrokenOff,    // the run was broken off before it (a lost analyzer, a stall)
+            Lost,         // its channel was lost before it
+            ChannelEnded, // its channel had ended by its own rule (`detail`: "volume reached")
+            RunEnded,     // the run had ended before it
+        };
+        Kind kind = RunEnded;
+        int testChannel = 0;
+        QString detail;
+    };
+    // "channel 1 had ended before its second came (volume reached)", for "the bolus demand at
+    // 5000 s was not given: ...".
+    static QString notGivenWhy(const Left& left);
+
+    // The run's channels that --trigger gives no demand to while it gives some their own
+    // (CHANNEL:SECONDS and no demands for every channel): a warning naming them, empty when
+    // every channel has demands or none has.
+    static QString channelsWithout(const std::vector<int>& runChannels, const std::vector<int>& demanded);
 };
 
 } // namespace orvex::app

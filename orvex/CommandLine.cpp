@@ -1,5 +1,6 @@
 #include "orvex/CommandLine.h"
 
+#include "common/TimeTexts.h"
 #include "orvex/Help.h"
 
 #include <QFileInfo>
@@ -174,20 +175,41 @@ bool takeDocument(CommandLine& c, const QString& command, const QString& word, Q
     return true;
 }
 
-// "--trigger" given twice for the same channels: its seconds go into one, and another --trigger
-// is for another test channel.
+// "--trigger" given twice for the same channels: its seconds go into one (each second once: two
+// demands at one second are refused), and another --trigger is for another test channel.
 QString triggerTwice(const QString& earlier, const QString& later) {
     const bool own = earlier.contains(u':');
     const QString channel = own ? earlier.section(u':', 0, 0).trimmed() : QString();
-    const QString seconds =
-        (own ? earlier.section(u':', 1) : earlier) + u',' + (own ? later.section(u':', 1) : later);
+    std::vector<int> seconds;
+    QStringList texts;
+    for (const QString& list :
+         {own ? earlier.section(u':', 1) : earlier, own ? later.section(u':', 1) : later})
+        for (const QString& part : list.split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (!ok) {
+                texts << part.trimmed();
+            } else if (std::find(seconds.begin(), seconds.end(), n) == seconds.end()) {
+                seconds.push_back(n);
+            }
+        }
+    std::sort(seconds.begin(), seconds.end());
+    for (int n : seconds)
+        texts << QString::number(n);
+    const QString joined = texts.join(u',');
+    QString first = own ? earlier.section(u':', 1) : earlier;
+    QString second = own ? later.section(u':', 1) : later;
+    const bool same = first.remove(u' ') == second.remove(u' ');
+    const QString advice = same ? QStringLiteral("give it once") : QStringLiteral("join the seconds in one");
     if (own)
-        return QStringLiteral("--trigger is given twice for test channel %1 (\"%2\", then \"%3\"): join the "
-                              "seconds in one, --trigger %1:%4; another --trigger is for another test channel")
-            .arg(channel, earlier, later, seconds);
-    return QStringLiteral("--trigger is given twice (\"%1\", then \"%2\"): join the seconds in one, --trigger "
-                          "%3; another --trigger is for one test channel, --trigger CHANNEL:SECONDS,...")
-        .arg(earlier, later, seconds);
+        return QStringLiteral(
+                   "--trigger is given twice for test channel %1 (\"%2\", then \"%3\"): %4, --trigger "
+                   "%1:%5; another --trigger is for another test channel")
+            .arg(channel, earlier, later, advice, joined);
+    return QStringLiteral(
+               "--trigger is given twice (\"%1\", then \"%2\"): %3, --trigger %4; another --trigger "
+               "is for one test channel, --trigger CHANNEL:SECONDS,...")
+        .arg(earlier, later, advice, joined);
 }
 
 } // namespace
@@ -437,8 +459,29 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             QString list = v;
             std::vector<int>* into = &c.triggers;
             if (v.contains(u':')) {
+                // "01:13" reads as a time (a minute and 13 s), not as test channel 1 at 13 s: a
+                // channel is written without a leading zero, and a demand's second as seconds.
+                const QString before = v.section(u':', 0, 0).trimmed();
+                if (before.size() > 1 && before.startsWith(u'0')) {
+                    const auto asTime = TimeTextSeconds(
+                        v.count(u':') == 1 ? QStringLiteral("00:") + v.trimmed() : v.trimmed());
+                    error =
+                        QStringLiteral("--trigger \"%1\": \"%2\" before \":\" is no test channel (1 to 12, "
+                                       "written without a leading zero)%3; a test channel's own demands "
+                                       "are --trigger CHANNEL:SECONDS (--trigger %4:%5)")
+                            .arg(v, before,
+                                 asTime
+                                     ? QStringLiteral(", and a demand's time is given in seconds after the "
+                                                      "channel's start (--trigger %1 for %2)")
+                                           .arg(*asTime)
+                                           .arg(v.trimmed())
+                                     : QString())
+                            .arg(before.toInt())
+                            .arg(v.section(u':', 1).trimmed());
+                    return std::nullopt;
+                }
                 bool ok = false;
-                const int channel = v.section(u':', 0, 0).trimmed().toInt(&ok);
+                const int channel = before.toInt(&ok);
                 if (!ok || channel < 1 || channel > 12) {
                     error = QStringLiteral("--trigger \"%1\": \"%2\" is no test channel (1 to 12) before \":\"")
                                 .arg(v, v.section(u':', 0, 0).trimmed());
@@ -447,8 +490,9 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
                 list = v.section(u':', 1);
                 into = &c.channelTriggers[channel];
             }
+            // The seconds of a channel's run start at 1: its first second ends 1 s after its start.
             const auto seconds =
-                numberList(list, 0, 359999, QStringLiteral("clock second after the start"), why);
+                numberList(list, 1, 359999, QStringLiteral("second of the channel's run"), why);
             if (!seconds) {
                 error = QStringLiteral("--trigger \"%1\": %2").arg(v, why);
                 return std::nullopt;

@@ -43,6 +43,12 @@ void DemandWatch::takenIn(int testChannel, const std::vector<double>& seconds) {
         if (seconds[n] >= 0) it->second.given[n] = std::max(it->second.given[n], seconds[n]);
 }
 
+int DemandWatch::named(int testChannel, size_t n, double takenIn) const {
+    const auto it = m_channels.find(testChannel);
+    if (it == m_channels.end() || n >= it->second.given.size()) return -1;
+    return static_cast<int>(std::llround(std::max(it->second.given[n], takenIn)));
+}
+
 size_t DemandWatch::samplesKept() const {
     size_t kept = 0;
     for (const auto& [channel, c] : m_channels)

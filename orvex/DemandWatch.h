@@ -50,6 +50,10 @@ public:
     };
     // Every demand given, in the order given.
     std::vector<Account> accounts() const;
+    // The channel's second the test channel's demand number `n` (0 the first) came in, by the
+    // rule accounts() names it by, with the second the analyzer took it in (`takenIn`, below 0
+    // where nothing showed it); -1 for no such demand.
+    int named(int testChannel, size_t n, double takenIn) const;
     // How many test channels demands were given to.
     int channelsDemanded() const;
 

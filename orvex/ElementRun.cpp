@@ -7,6 +7,7 @@
 #include "host/ITestElement.h"
 #include "host/ResultStatus.h"
 #include "host/TestSetup.h"
+#include "orvex/BolusDemands.h"
 #include "orvex/CommandLine.h"
 #include "orvex/ErrorText.h"
 #include "orvex/HostSetup.h"
@@ -32,7 +33,7 @@ namespace rs = orvex::resultstatus;
 namespace {
 
 // The runner's note in a result's comment begins so; a later run replaces it.
-const QString kNoteLead = QStringLiteral("Headless run: ");
+const QString& kNoteLead = kHeadlessNoteLead;
 const char* const kDemandNotGivenWhy = "the PCA Trigger button was off";
 const char* const kDemandInABolus = ": a bolus was under way";
 
@@ -80,50 +81,28 @@ QString demandsNotGivenText(const std::vector<std::pair<DemandWatch::Demand, QSt
     return groups.join(QStringLiteral("; "));
 }
 
-// "no bolus was found after the bolus demands at 30 s and 120 s, which were given" for the output
-// and the result's note. Why none was is not known here: the result's row of each demand says
-// what followed it (no flow rise, a rise found as no bolus, the lockout time), and fails the test
-// for a demand outside the lockout; the note repeats those rows.
-QString demandsUnansweredText(const std::vector<DemandWatch::Demand>& demands, bool severalChannels) {
-    return QStringLiteral("no bolus was found after the bolus ") +
-           demandsAt(demands, severalChannels, QStringLiteral(", which ")) + QStringLiteral(" given");
-}
-
-// The result's rows of the demands no bolus answered, as they read ("Bolus demand at 00:00:54
-// inside the lockout time: ..."), with their channel ("channel 2: ...") when the demands went to
-// several channels.
-QStringList demandRows(IResultData& result, bool severalChannels) {
-    static const QRegularExpression key(QStringLiteral("^Demand(Unanswered|InLockout)(\\d+)_"));
-    QStringList rows;
-    for (long i = 1; i <= result.MeasurementCount(); ++i) {
-        const auto m = result.Measurement(Variant(static_cast<int32_t>(i)));
-        const auto match = m ? key.match(m->Key()) : QRegularExpressionMatch();
-        if (!match.hasMatch()) continue;
-        rows << (severalChannels ? QStringLiteral("channel %1: ").arg(match.captured(2)) : QString()) +
-                    m->Description().trimmed();
-    }
-    return rows;
-}
-
 // The result's rows of the demands no bolus answered, by test channel and the demand's number
-// among the channel's: whether the row says it came inside the lockout time.
-std::map<std::pair<int, int>, bool> demandRowKinds(IResultData& result) {
+// among the channel's: what the row says followed it, without its head ("inside the lockout
+// time: no bolus followed, as a pump may ignore it" of "Bolus demand at 00:00:54 inside ...").
+std::map<std::pair<int, int>, QString> demandRowTexts(IResultData& result) {
     static const QRegularExpression key(QStringLiteral("^Demand(Unanswered|InLockout)(\\d+)_(\\d+)$"));
-    std::map<std::pair<int, int>, bool> kinds;
+    static const QRegularExpression head(QStringLiteral("^Bolus demand at \\d+:\\d\\d:\\d\\d "));
+    std::map<std::pair<int, int>, QString> texts;
     for (long i = 1; i <= result.MeasurementCount(); ++i) {
         const auto m = result.Measurement(Variant(static_cast<int32_t>(i)));
         const auto match = m ? key.match(m->Key()) : QRegularExpressionMatch();
         if (match.hasMatch())
-            kinds[{match.captured(2).toInt(), match.captured(3).toInt()}] =
-                match.captured(1) == QLatin1String("InLockout");
+            texts[{match.captured(2).toInt(), match.captured(3).toInt()}] =
+                m->Description().trimmed().remove(head);
     }
-    return kinds;
+    return texts;
 }
 
 // "bolus demand for 73 s to channel 1: given in second 73 of the channel, answered by bolus 2,
 // which began in second 73": the second asked, the second the demand came in by the rule the result's
-// rows use, and what followed it. No ";": the report takes it for the end of a row.
-QString demandAccount(const DemandWatch::Account& a, const std::map<std::pair<int, int>, bool>& rows) {
+// rows use, and what followed it ("..., inside the lockout time: no bolus followed, as a pump may
+// ignore it" from the demand's row). No ";": the report takes it for the end of a row.
+QString demandAccount(const DemandWatch::Account& a, const std::map<std::pair<int, int>, QString>& rows) {
     QString text = QStringLiteral("bolus demand for %1 s to channel %2: given in second %3 of the channel")
                        .arg(a.asked)
                        .arg(a.testChannel)
@@ -145,9 +124,9 @@ QString demandAccount(const DemandWatch::Account& a, const std::map<std::pair<in
         return text + QStringLiteral(", answered by bolus %1, which began in second %2")
                           .arg(a.bolus)
                           .arg(std::llround(std::max(0.0, a.bolusStart)) + 1);
+    // What the demand's row says followed it, in this one line: the demand is said once.
     const auto row = rows.find({a.testChannel, a.number});
-    if (row != rows.end() && row->second)
-        return text + QStringLiteral(", not answered: inside the lockout time");
+    if (row != rows.end() && !row->second.isEmpty()) return text + QStringLiteral(", ") + row->second;
     return text + QStringLiteral(", not answered");
 }
 
@@ -233,10 +212,9 @@ void ElementRun::hookDriver() {
         // up, a loaded machine) and gives it at once, in a later second; said as it happens.
         const bool late = clockMs && *clockMs >= static_cast<int64_t>(d.second) * 1000;
         m_demands.given(d.testChannel, d.second, late);
-        if (late)
-            m_out << "Note: the bolus demand for " << d.second << " s to channel " << d.testChannel
-                  << " is given late, at " << QString::number(static_cast<double>(*clockMs) / 1000, 'f', 1)
-                  << " s of the channel's clock: the run fell behind" << Qt::endl;
+        // Said once the press has gone out, with the second it came in (sayLateDemands).
+        const size_t n = m_givenCount[d.testChannel]++;
+        if (late) m_lateDemands.push_back({d, n});
     });
     // The demands are aimed inside their seconds by where the link reckons each channel's clock.
     m_driver.setChannelPosition([this](int testChannel) -> std::optional<int64_t> {
@@ -254,7 +232,24 @@ void ElementRun::hookDriver() {
     });
 }
 
+void ElementRun::sayLateDemands() {
+    // Past the asked second's end on the channel's clock: the run fell behind (a program held up,
+    // a loaded machine) and gave it at once, in a later second; said as it happens, with the
+    // second of the channel's clock it came in, as the end names it (the second the analyzer took
+    // it in where the link's records showed it).
+    const RunAnswers* a = current();
+    for (const auto& [d, n] : m_lateDemands) {
+        const std::vector<double> taken = a ? a->triggerSeconds(d.testChannel) : std::vector<double>();
+        const int second = m_demands.named(d.testChannel, n, n < taken.size() ? taken[n] : -1);
+        m_out << "Note: the bolus demand for " << d.second << " s to channel " << d.testChannel
+              << " is given late, in second " << second << " of the channel's clock: the run fell behind"
+              << Qt::endl;
+    }
+    m_lateDemands.clear();
+}
+
 void ElementRun::look() {
+    sayLateDemands();
     RunAnswers* a = current();
     if (!a) return;
     m_demands.seen(a->channels());
@@ -304,28 +299,45 @@ void ElementRun::takeTheEnd() {
         for (const RunAnswers::Choice& c : m_options.channelChoice)
             m_demands.takenIn(c.testChannel, a->triggerSeconds(c.testChannel));
     }
-    m_unanswered = m_demands.unanswered();
-    std::map<std::pair<int, int>, bool> rowKinds;
-    if (const auto result = m_element->Result()) {
-        m_demandRows = demandRows(*result, m_demandsToSeveral);
-        rowKinds = demandRowKinds(*result);
-    }
+    sayLateDemands();
+    std::map<std::pair<int, int>, QString> rowTexts;
+    if (const auto result = m_element->Result()) rowTexts = demandRowTexts(*result);
     // Every demand given, answered or not, with its second: a lab checks that a lockout test was
     // the one it asked for.
     for (const DemandWatch::Account& account : m_demands.accounts())
-        m_demandAccounts << demandAccount(account, rowKinds);
+        m_demandAccounts << demandAccount(account, rowTexts);
     for (const QString& line : m_demandAccounts)
         m_out << "Note: " << capitalised(line) << '.' << Qt::endl;
-    if (!m_unanswered.empty())
-        m_out << "Note: " << demandsUnansweredText(m_unanswered, m_demandsToSeveral) << '.' << Qt::endl;
-    for (const QString& row : m_demandRows)
-        m_out << "Note: " << row << '.' << Qt::endl;
+    noteDemandsLeft();
     m_watch.takeStopNotes();
     m_watch.nameEveryLostChannel();
     noteChannelsInDocument();
     m_watch.stopChannelsOfLostLinkServer();
     for (const auto& a : *m_made)
         if (const QString e = a->lastVtiError(); !e.isEmpty()) m_vtiError = e;
+}
+
+void ElementRun::noteDemandsLeft() {
+    // The demands whose seconds never came while the run gave demands: each is named with why.
+    for (const GuideDriver::Demand& d : m_driver.demandsLeft()) {
+        BolusDemands::Left left{BolusDemands::Left::RunEnded, d.testChannel, QString()};
+        const auto state = m_watch.channels().find(d.testChannel);
+        if (!m_driver.sawRunning())
+            left.kind = BolusDemands::Left::NotStarted;
+        else if (m_signal)
+            left = {BolusDemands::Left::Signal, d.testChannel, TerminationSignals::nameOf(m_signal)};
+        else if (state != m_watch.channels().end() && state->second.lost)
+            left.kind = BolusDemands::Left::Lost;
+        else if (!m_watch.abortedWhy().isEmpty())
+            left.kind = BolusDemands::Left::BrokenOff;
+        else if (state != m_watch.channels().end() && state->second.ended)
+            left = {BolusDemands::Left::ChannelEnded, d.testChannel, state->second.endedBy};
+        const QString why = BolusDemands::notGivenWhy(left);
+        m_demandsNotGiven.push_back({{d.testChannel, d.second}, why});
+        m_out << "Note: the bolus "
+              << demandsAt({{d.testChannel, d.second}}, m_demandsToSeveral, QStringLiteral(" "))
+              << " not given: " << why << Qt::endl;
+    }
 }
 
 void ElementRun::noteChannelsInDocument() {
@@ -401,29 +413,23 @@ QStringList ElementRun::brokenOffProblems(const Outcome& outcome) const {
 
 void ElementRun::noteOnResult(const Outcome& outcome, IResultData& result) const {
     // The user's comment stays as written, blank lines included.
-    QStringList comment = result.Comment().split(QLatin1Char('\n'));
-    comment.removeIf([](const QString& line) { return line.startsWith(kNoteLead); });
-    if (comment == QStringList{QString()}) comment.clear();
+    QStringList comment;
     if (!m_watch.abortedWhy().isEmpty()) comment << brokenOffNote(outcome);
-    // The program's own standstill is no silence of the analyzers: said, so that a gap in the
-    // run's progress is explained.
-    for (const QString& line : m_watch.stoodStill())
-        comment << kNoteLead + capitalised(line) + QStringLiteral(", what the analyzers sent meanwhile was taken in.");
+    // The program's own standstill is no silence of the analyzers: said, with what came of the
+    // analyzers' seconds meanwhile, so that a gap in the run's progress is explained.
+    for (const QString& line : VerdictNotes::standstills(m_element))
+        comment << kNoteLead + capitalised(line) + QLatin1Char('.');
     for (const QString& line : m_demandAccounts)
         comment << kNoteLead + line + QLatin1Char('.');
     if (!m_demandsNotGiven.empty())
         comment << kNoteLead + demandsNotGivenText(m_demandsNotGiven, m_demandsToSeveral) + QLatin1Char('.');
-    if (!m_unanswered.empty())
-        comment << kNoteLead + demandsUnansweredText(m_unanswered, m_demandsToSeveral) + QLatin1Char('.');
-    for (const QString& row : m_demandRows)
-        comment << kNoteLead + row + QLatin1Char('.');
     // A stop the analyzer met while the program stood still: its figures are those of that second.
     for (const QString& line : VerdictNotes::lateStops(m_element))
         comment << kNoteLead + capitalised(line) + QLatin1Char('.');
     // Seconds the run never received: the values measured over them are not in the result.
     for (const QString& line : VerdictNotes::linkLosses(m_element))
         comment << kNoteLead + line + QStringLiteral(", no figure was taken over them.");
-    result.SetComment(comment.join(QLatin1Char('\n')));
+    result.SetComment(withRunNotes(result.Comment(), comment));
 }
 
 QString ElementRun::brokenOffNote(const Outcome& outcome) const {

@@ -81,6 +81,11 @@ private:
     // channels and the analyzers noted in the document, the channels of a lost link server.
     void takeTheEnd();
     void noteChannelsInDocument();
+    // The demands the run never came to (its end, a channel's, a signal before their seconds):
+    // each said, and kept for the result's note with why.
+    void noteDemandsLeft();
+    // The demands given late since the last look, said with the second they came in.
+    void sayLateDemands();
     // Why the run could not start or broke off, each reason with what to check after it where
     // its text alone does not say, "; "-joined; empty when it ran to its end.
     QString problemsOf(const Outcome& outcome) const;
@@ -115,12 +120,14 @@ private:
     qsizetype m_notesShown = 0;
     // Demands the pump was not given: said as they happen, and kept in the result's note.
     std::vector<std::pair<DemandWatch::Demand, QString>> m_demandsNotGiven; // with the reason
-    // Demands the pump was given that no bolus answered: said once the run has ended.
+    // The demands the pump was given, and what followed each.
     DemandWatch m_demands;
-    std::vector<DemandWatch::Demand> m_unanswered;
-    // The result's rows of the demands no bolus answered, each saying what followed it.
-    QStringList m_demandRows;
-    // Every demand given, with its second and what followed it.
+    // How many demands each test channel was given, and those given late not yet said, each with
+    // its number among its channel's.
+    std::map<int, size_t> m_givenCount;
+    std::vector<std::pair<GuideDriver::Demand, size_t>> m_lateDemands;
+    // Every demand given, once, with its second and what followed it (the result's row of a
+    // demand no bolus answered says why, and is said in its line).
     QStringList m_demandAccounts;
     // The demands reach more than one channel: each is named with its channel.
     bool m_demandsToSeveral = false;

@@ -335,6 +335,13 @@ void GuideDriver::look() {
     if (m_sawRunning) leaveRun(window, toolbar);
 }
 
+std::vector<GuideDriver::Demand> GuideDriver::demandsLeft() const {
+    std::vector<Demand> left;
+    for (size_t i = 0; i < m_triggers.size(); ++i)
+        if (i >= m_handled.size() || !m_handled[i]) left.push_back(m_triggers[i]);
+    return left;
+}
+
 void GuideDriver::takeEnd(QWidget* window, XTgToolbar* toolbar) {
     if (!m_abortedText.isEmpty()) {
         toolbar->StatusPanel()->setResult(orvex::resultstatus::kAborted);

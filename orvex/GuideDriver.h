@@ -112,6 +112,8 @@ public:
     // The window as it looked when the run ended (with setTakeScreenshot).
     const QImage& guideScreenshot() const { return m_guideShot; }
     int triggersPressed() const { return m_triggered; }
+    // The demands neither given nor refused: the run ended before their seconds came.
+    std::vector<Demand> demandsLeft() const;
     // Ticks of the window's result timer (the timer named "tmrResultTimer") since start().
     qint64 resultTicks() const { return m_resultTicks; }
 

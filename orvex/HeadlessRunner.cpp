@@ -225,7 +225,25 @@ QStringList HeadlessRunner::endlessChannels(const QString& which,
     // the test allows fewer, its remaining channels in the runs after.
     const auto runs =
         RunAnswers::runsOf(m_options.channelChoice, rowCount, ElementChecks::allowsFewerChannels(element));
-    const bool triggered = m_options.anyTrigger() && element->TestID() == orvex::testtype::kIds[3];
+    const bool pca = element->TestID() == orvex::testtype::kIds[3];
+    const bool triggered = m_options.anyTrigger() && pca;
+    // A PCA channel starts when its analyzer is told to, whatever the answer to the priming
+    // question: an auto-start answer changes nothing there, and is said not to apply.
+    if (pca && m_options.prime == RunAnswers::Prime::AutoStart)
+        m_err << "orvex: warning: --prime autostart does not apply to " << which
+              << ", a PCA test: its channels start at once, as with --prime start" << Qt::endl;
+    // Demands given to some channels by their own --trigger CHANNEL:SECONDS and none for every
+    // channel leave the others without any: said, in case a channel was forgotten.
+    if (triggered && m_options.triggers.empty() && !runs.empty()) {
+        std::vector<int> runChannels;
+        std::vector<int> demanded;
+        for (const auto& c : runs.front())
+            runChannels.push_back(c.testChannel);
+        for (const auto& [channel, seconds] : m_options.channelTriggers)
+            demanded.push_back(channel);
+        if (const QString without = BolusDemands::channelsWithout(runChannels, demanded); !without.isEmpty())
+            m_err << "orvex: warning: " << which << ": " << without << Qt::endl;
+    }
     QStringList channels;
     QStringList before;
     for (size_t run = 0; run < runs.size(); ++run) {

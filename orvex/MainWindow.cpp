@@ -1,5 +1,8 @@
 #include "orvex/MainWindow.h"
 
+#include "orvex/RunTexts.h"
+#include "orvex/VerdictNotes.h"
+
 #include "host/CallBack.h"
 #include "host/IConfigData.h"
 #include "host/IDialog.h"
@@ -15,7 +18,9 @@
 #include "orvex/ElementChecks.h"
 #include "orvex/ErrorText.h"
 #include "orvex/InstrumentLink.h"
+#include "orvex/RunTexts.h"
 #include "orvex/TestDocument.h"
+#include "orvex/VerdictNotes.h"
 #include "platform/grid/DesignFont.h"
 #include "platform/messagebox/MessageBox.h"
 
@@ -314,10 +319,26 @@ void MainWindow::runSelected() {
         channelPorts = watch.channelPorts();
     }
     m_document.noteRun(element, started, QDateTime::currentDateTime(), analyzerPorts, channelPorts);
+    // A window left before its run kept a result leaves the earlier run's notes as they were.
+    const auto& committed = setup->committed();
+    if (std::find(committed.begin(), committed.end(), element) != committed.end()) noteOnResult(element);
     setModified(true);
     refreshList();
     selectElement(index);
     showPage(Page::Result);
+}
+
+void MainWindow::noteOnResult(const std::shared_ptr<ITestElement>& element) {
+    const auto result = element->Result();
+    if (!result) return;
+    // The window's run leaves the notes a headless run leaves (the program standing still, each
+    // demand given with the PCA Trigger button and what followed it), and replaces an earlier
+    // run's notes.
+    QStringList notes;
+    for (const QString& line : VerdictNotes::standstills(element) + VerdictNotes::demands(element))
+        notes << kWindowNoteLead + capitalised(line) + QLatin1Char('.');
+    const QString comment = withRunNotes(result->Comment(), notes);
+    if (comment != result->Comment()) result->SetComment(comment);
 }
 
 bool MainWindow::printReport(const QString& pdfPath) {

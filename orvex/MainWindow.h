@@ -67,6 +67,9 @@ protected:
 
 private:
     void refreshList();
+    // After a run that kept a result: the notes it leaves on the element's result (its program's
+    // standstills, the demands of its PCA Trigger button), in place of an earlier run's.
+    void noteOnResult(const std::shared_ptr<ITestElement>& element);
     // Leaves the page on view; leaving the limits page of an element whose limits every
     // measurement would fail (a High below its Low) says so, as `orvex run` refuses the document.
     void closePage();

@@ -36,4 +36,19 @@ inline QString withoutFullStop(QString text) {
     return text;
 }
 
+// The host's notes on a result begin so: a later run, headless or in the window, replaces them.
+inline const QString kHeadlessNoteLead = QStringLiteral("Headless run: ");
+inline const QString kWindowNoteLead = QStringLiteral("Window run: ");
+
+// The result's comment without the notes of an earlier run, followed by `notes` (each given its
+// lead); the user's own lines stay as written, blank lines included.
+inline QString withRunNotes(const QString& comment, const QStringList& notes) {
+    QStringList lines = comment.split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) {
+        return line.startsWith(kHeadlessNoteLead) || line.startsWith(kWindowNoteLead);
+    });
+    if (lines == QStringList{QString()}) lines.clear();
+    return (lines + notes).join(QLatin1Char('\n'));
+}
+
 } // namespace orvex::app

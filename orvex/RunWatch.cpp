@@ -47,7 +47,6 @@ void RunWatch::begin(std::shared_ptr<Answers> made, std::shared_ptr<bool> interr
     m_lastLookRealMs = -1;
     m_takenInAtTick = 0;
     m_resumedRealMs = 0;
-    m_stoodStill.clear();
     m_channels.clear();
     m_abortedWhy.clear();
     m_abortedByLoss = false;
@@ -136,16 +135,16 @@ void RunWatch::lookBeforeTheStop() {
 }
 
 void RunWatch::watchForStall(const RunAnswers& answers) {
-    // A look long after the one before: the program itself stood still. What the analyzers sent
-    // meanwhile waits at the link for the next ticks to take it in. The silence is counted from
-    // the first look at the run measuring: before it the channels were not yet started.
+    // A look long after the one before: the program stood still, or a call waited long. What the
+    // analyzers sent meanwhile waits at the link for the next ticks to take it in. The silence is
+    // counted from the first look at the run measuring: before it the channels were not yet started.
     const qint64 nowReal = m_real.elapsed();
     const qint64 nowClock = Clock::elapsedMs();
     if (m_lastLookRealMs < 0) {
         m_lastChangeClock = nowClock;
         m_lastChangeRealMs = nowReal;
-    } else if (nowReal - m_lastLookRealMs >= kStoodStillRealMs && m_driver) {
-        noteStoodStill(nowReal - m_lastLookRealMs);
+    } else if (nowReal - m_lastLookRealMs >= kLateLookRealMs && m_driver) {
+        noteLateLook();
     }
     m_lastLookRealMs = nowReal;
 
@@ -192,17 +191,13 @@ void RunWatch::watchForStall(const RunAnswers& answers) {
     }
 }
 
-void RunWatch::noteStoodStill(qint64 gapMs) {
-    // The time it stood still stays in the silence: analyzers that sent nothing meanwhile either
-    // are found out once the ticks have looked at the link.
+void RunWatch::noteLateLook() {
+    // The time between the looks stays in the silence: analyzers that sent nothing meanwhile
+    // either are found out once the ticks have looked at the link. Whether the program itself
+    // stood still or a call waited on the link server, the run frame's heartbeat tells, and the
+    // frame says so.
     m_takenInAtTick = m_driver->resultTicks() + kTicksToTakeIn;
     m_resumedRealMs = m_real.elapsed();
-    const QString line = QStringLiteral("orvex stood still for %1 s, until %2 into the run")
-                             .arg((gapMs + 500) / 1000)
-                             .arg(momentNow().into);
-    m_stoodStill << line;
-    m_err << "orvex: " << line << "; what the analyzers sent meanwhile is taken in, and the run goes on"
-          << Qt::endl;
 }
 
 void RunWatch::showProgress(const RunAnswers& answers, long testId) {

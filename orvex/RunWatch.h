@@ -38,12 +38,13 @@ public:
     // closed as it stands: the run ends all the same.
     static constexpr int kStallClockMs = 60000;
     static constexpr int kStallFloorRealMs = 15000;
-    // Two looks at a running run this far apart (real time) mean the program itself did not run
-    // meanwhile (stopped with Ctrl-Z or SIGSTOP, held in a debugger, a machine or virtual machine
-    // that stood still): the looks otherwise come at least every GuideDriver::kRunningPollMs. The
-    // analyzers went on sending, and the link server kept what it could: that time is no
-    // silence of theirs.
-    static constexpr int kStoodStillRealMs = 10000;
+    // Two looks at a running run this far apart (real time) mean the program did not look
+    // meanwhile: it stood still (Ctrl-Z or SIGSTOP, a debugger, a machine or virtual machine that
+    // stood still), or a call waited that long on the link server. The looks otherwise come at
+    // least every GuideDriver::kRunningPollMs. The analyzers went on sending, and the link server
+    // kept what it could: that time is no silence of theirs. Which of the two it was the run
+    // frame's heartbeat tells, and the frame says a standstill (the result's StandstillNotes).
+    static constexpr int kLateLookRealMs = 10000;
     // After the program stood still, silence is judged only once this many result ticks have
     // taken in what waited at the link (the first may have been under way when it stopped), or
     // the real-time floor has passed without them.
@@ -98,9 +99,9 @@ public:
     // Both looks at the newest access object of the run, before a stop is asked for: what had
     // ended by its own rule until now is told apart from what the stop ends.
     void lookBeforeTheStop();
-    // A run under way whose channels all deliver nothing new is stopped and broken off. A look
-    // long after the one before means the program stood still: that is said, and the silence of
-    // the analyzers is judged again only after the ticks that take in what waited at the link.
+    // A run under way whose channels all deliver nothing new is stopped and broken off. After a
+    // look long after the one before, the silence of the analyzers is judged again only after the
+    // ticks that take in what waited at the link.
     void watchForStall(const RunAnswers& answers);
     // A look while no run measures (before it, between the runs of an element, while it ends):
     // the silence and the looks are counted afresh from the next look at a run measuring.
@@ -165,14 +166,11 @@ public:
     bool stopAsked() const { return m_stopAsked; }
     // Whether the run was stopped for delivering nothing new.
     bool stalled() const { return m_stalled; }
-    // Each time the program stood still during the run: "orvex stood still for 65 s, until
-    // 00:02:15 into the run".
-    const QStringList& stoodStill() const { return m_stoodStill; }
 
 private:
     Moment momentNow() const;
-    // The program did not run for `gapMs` of real time before this look.
-    void noteStoodStill(qint64 gapMs);
+    // The look came long after the one before.
+    void noteLateLook();
 
     HostSetup& m_setup;
     QTextStream& m_out;
@@ -200,13 +198,12 @@ private:
     qint64 m_lastChangeRealMs = 0;
     QElapsedTimer m_real;
     bool m_stalled = false;
-    // The last look at the run measuring (real time on m_real; -1 before the first), the result
-    // ticks due to take in what waited at the link after the program stood still and when it ran
-    // again, and each time it stood still.
+    // The last look at the run measuring (real time on m_real; -1 before the first), and the
+    // result ticks due to take in what waited at the link after a look that came long after it,
+    // and when that look was.
     qint64 m_lastLookRealMs = -1;
     qint64 m_takenInAtTick = 0;
     qint64 m_resumedRealMs = 0;
-    QStringList m_stoodStill;
     QElapsedTimer m_sinceProgress;
     // The ticks are for the benchmark that measures the cost of one, not for the user.
     bool m_printTicks = false;

@@ -251,6 +251,16 @@ QStringList VerdictNotes::lateStops(const std::shared_ptr<ITestElement>& element
     return notes ? notes->LateStopNotes() : QStringList();
 }
 
+QStringList VerdictNotes::standstills(const std::shared_ptr<ITestElement>& element) {
+    const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
+    return notes ? notes->StandstillNotes() : QStringList();
+}
+
+QStringList VerdictNotes::demands(const std::shared_ptr<ITestElement>& element) {
+    const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
+    return notes ? notes->DemandNotes() : QStringList();
+}
+
 QStringList VerdictNotes::unreachedPhases(const std::shared_ptr<ITestElement>& element,
                                           const QString& module) {
     QStringList lines;

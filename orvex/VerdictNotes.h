@@ -61,6 +61,13 @@ public:
     // analyzer met while the run was not reading, as the result says it (IResultNotes): the
     // channel's figures are those of that second, so the lines are given for a passed element too.
     static QStringList lateStops(const std::shared_ptr<ITestElement>& element);
+    // "orvex stood still for 19 s of real time, while the analyzers measured ...: ..." for each
+    // time the element's last run stood still, as its result says it (IResultNotes).
+    static QStringList standstills(const std::shared_ptr<ITestElement>& element);
+    // "bolus demand to channel 1: given in second 20 of the channel, answered by bolus 2, which
+    // began in second 20" for each demand the element's last run gave with the PCA Trigger
+    // button, as its result says it (IResultNotes).
+    static QStringList demands(const std::shared_ptr<ITestElement>& element);
 };
 
 } // namespace orvex::app

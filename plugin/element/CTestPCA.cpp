@@ -411,8 +411,12 @@ bool CTestPCA::judgeDemands(CChannelStore& store) {
             row && row->has(orvex::RowField::BasalRate) &&
             rt::isNumeric(row->field(orvex::RowField::BasalRate)))
             setBasal = rt::leadingNumber(row->field(orvex::RowField::BasalRate));
+    // Each demand and what followed it, answered or not, for the result's note: a verdict on a
+    // lockout is checked against its demand's second.
+    QStringList accounts;
     for (const PcaDemands::Verdict& v : demands->second.verdicts(basal, setBasal)) {
         ++n;
+        accounts << PcaDemands::account(channel, v);
         const QString text = PcaDemands::text(v);
         if (text.isEmpty()) continue;
         const bool fails = PcaDemands::fails(v);
@@ -427,6 +431,7 @@ bool CTestPCA::judgeDemands(CChannelStore& store) {
         m->setStatus(fails ? orvex::resultstatus::kFailed : orvex::resultstatus::kPassed);
         failed = failed || fails;
     }
+    need(mcResult)->setDemandNotes(channel, accounts);
     if (failed) need(mcResult)->setStatus(orvex::resultstatus::kFailed);
     return n > 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/automation/RuntimeError.h"
 #include "platform/messagebox/Beep.h"
+#include "platform/messagebox/MessageBox.h"
 #include "plugin/config/ConfigFrame.h"
 #include "plugin/element/PcaRunRules.h"
 #include "plugin/foundation/CChannelStore.h"
@@ -45,6 +46,7 @@ void FlowRunFrame::onStartTest() {
     const QByteArray w = where("mfrmTestGuide_StartTest");
     const char* at = w.constData();
     beginRun();
+    m_standstill.begin();
     m_stopping = false;
     m_stop = StopState::None;
     m_stateShown.reset();
@@ -182,6 +184,7 @@ std::shared_ptr<CQuelo4Result> FlowRunFrame::collectResults(const char* at) {
     }
     passEnded();
     markLostChannels(vti);
+    lookForStandstill(vti, false);
     showChannelsWithoutRecord(at, data);
     showRunState(vti);
     return data;
@@ -311,6 +314,8 @@ void FlowRunFrame::showRunState(const std::shared_ptr<CQuelo4VTI>& vti) {
             text = tr4(QStringLiteral("20227::Test in progress, press stop to discontinue"));
         // The text that says nothing measures any more names the lost channels itself.
         if (measuring || !waiting.isEmpty()) text = withLostNamed(lost, text);
+        // The program's own standstill stays said in front of the run's state.
+        if (!m_standstillShown.isEmpty()) text = m_standstillShown + QStringLiteral(". ") + text;
         if (m_stateShown == text) return;
         m_stateShown = text;
         mfrmTestGuide->StatusBarText(text);
@@ -328,9 +333,36 @@ void FlowRunFrame::showRunVerdict(const char* at) {
     // alarm stopped and that was not tested again.
     // And the seconds the link lost, over which no figure was taken.
     orvex::step(at, [&] {
-        const QStringList notes =
+        QStringList notes =
             need(mcResult)->ChannelNotes() + mcResult->LateStopNotes() + mcResult->LinkLossNotes();
+        for (const QString& line : mcResult->StandstillNotes())
+            notes << line.left(1).toUpper() + line.mid(1);
         if (!notes.isEmpty()) need(mfrmTestGuide)->StatusBarText(notes.join(QLatin1Char('\n')));
+    });
+}
+
+void FlowRunFrame::lookForStandstill(const std::shared_ptr<CQuelo4VTI>& vti, bool atStop) {
+    orvex::guarded(where("LookForStandstill").constData(), [&] {
+        if (!vti) return;
+        std::vector<RunStandstill::Look> looks;
+        for (int32_t i = 1; i <= vti->ChnMeasurementCount(); ++i) {
+            const auto run = vti->ChannelData(i);
+            if (!run) continue;
+            RunStandstill::Look look;
+            look.channel = run->OrgChnNumber();
+            look.second = orvex::LiveRecordFields::newestElapsedSeconds(m_family.testType, run->StoreData());
+            for (const auto& span : run->LostSpans())
+                look.lost.emplace_back(span.from, span.to);
+            look.measuring = run->CommStatus() == 0 && !run->EndTest() && !run->TestStopStatus();
+            looks.push_back(std::move(look));
+        }
+        const std::optional<QString> line = atStop ? m_standstill.finish(looks) : m_standstill.look(looks);
+        if (!line || !mcResult) return;
+        mcResult->addStandstillNote(*line);
+        // A run without windows logs it; the window shows it on its status line.
+        orvex::msgbox::note(*line);
+        m_standstillShown = line->left(1).toUpper() + line->mid(1);
+        m_stateShown.reset();
     });
 }
 
@@ -575,6 +607,7 @@ void FlowRunFrame::onStopTest() {
         // The stop itself may have found an analyzer lost (no answer to a stop, nor to its
         // status), after the last tick: its channels are marked as a tick would.
         markLostChannels(vti);
+        lookForStandstill(vti, true);
         afterDestroyVTI(vti);
         orvex::step(at, [&] { need(mfrmTestGuide)->DisplayRemainTime(-1, -1); });
         // The stop's waits let a user action end the run meanwhile: nothing is left to stop, and

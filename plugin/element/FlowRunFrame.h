@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/element/RunStandstill.h"
 #include "plugin/element/TestElementFrame.h"
 #include "vti/VtiGlobals.h"
 
@@ -131,6 +132,15 @@ private:
     // window never shows a verdict of a tick where the result handed over says another. The
     // status line beside it names each channel an alarm stopped and that was not tested again.
     void showRunVerdict(const char* at);
+    // Whether the program stood still since the last look (its heartbeat says, not the lateness
+    // of a tick): once the ticks after it have taken in what waited at the link, the line that
+    // says so is kept with the result, logged by a run without windows and shown on the status
+    // line. `atStop`: the run stops, and a standstill still taking in is said as it stands.
+    void lookForStandstill(const std::shared_ptr<CQuelo4VTI>& vti, bool atStop);
+    void windowClosed() override {
+        m_standstill.end();
+        m_standstillShown.clear();
+    }
 
     // The second the alarm that stops the channel was reported in, and the newest second the run
     // had read of it, kept in its store: a stop read late is named (StopSecond).
@@ -182,6 +192,9 @@ private:
     // run starts: the ticks of the stop's waits write no state of a run that is ending.
     bool m_stopping = false;
     std::deque<std::function<void()>> m_queuedNotices;
+    RunStandstill m_standstill;
+    // The last standstill said, in front of the run's state on the status line.
+    QString m_standstillShown;
 };
 
 } // namespace OrvexQuelo4

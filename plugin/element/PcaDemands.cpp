@@ -56,10 +56,15 @@ std::vector<PcaDemands::Verdict> PcaDemands::verdicts(double basalRate, double s
         times.push_back(d.seconds);
     const std::vector<orvex::BolusTimeline::Bolus> boluses = m_timeline.boluses();
     const std::vector<bool> answered = orvex::BolusTimeline::answered(times, boluses);
+    const std::vector<int> by = orvex::BolusTimeline::answeredBy(times, boluses);
     for (size_t n = 0; n < m_demands.size(); ++n) {
         const Demand& d = m_demands[n];
         Verdict v;
         v.seconds = d.seconds;
+        if (n < by.size() && by[n] >= 0) {
+            v.bolus = by[n] + 1;
+            v.bolusStart = boluses.at(static_cast<size_t>(by[n])).start;
+        }
         if (answered[n]) {
             out.push_back(v);
             continue;
@@ -139,6 +144,26 @@ QString PcaDemands::text(const Verdict& v) {
         break;
     }
     return QString();
+}
+
+QString PcaDemands::account(int testChannel, const Verdict& v) {
+    const QString text = QStringLiteral("bolus demand to channel %1: given in second %2 of the channel")
+                             .arg(testChannel)
+                             .arg(std::llround(std::max(0.0, v.seconds)));
+    // A bolus begins at the start of its first second of flow: the second that ends a second
+    // later, as the channel's seconds are counted.
+    if (v.outcome == Outcome::Answered && v.bolus > 0)
+        return text + QStringLiteral(", answered by bolus %1, which began in second %2")
+                          .arg(v.bolus)
+                          .arg(std::llround(std::max(0.0, v.bolusStart)) + 1);
+    if (v.outcome == Outcome::TooLate)
+        return text + QStringLiteral(", not judged: it came less than %1 s before the channel's end")
+                          .arg(static_cast<int>(kAnswerSeconds));
+    // The row's words without its head ("Bolus demand at 00:00:30 ").
+    const QString row = PcaDemands::text(v);
+    const qsizetype space = row.indexOf(u' ', QStringLiteral("Bolus demand at ").size());
+    if (row.isEmpty() || space < 0) return text + QStringLiteral(", answered");
+    return text + QStringLiteral(", ") + row.mid(space + 1);
 }
 
 bool PcaDemands::fails(const Verdict& v) {

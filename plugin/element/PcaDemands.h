@@ -36,6 +36,8 @@ public:
                                // bolus found; -1 where no such second was recorded whole
         double behind = 0;     // s: how far the run was behind the analyzer's clock when it gave
                                // a demand whose second no answer of the analyzer showed
+        int bolus = 0;         // the channel's bolus that answered it (1 the first), 0 for none
+        double bolusStart = -1; // where that bolus began on the channel's clock (s)
     };
     // A demand given at less than this before the channel's last record is not judged.
     static constexpr double kAnswerSeconds = 5;
@@ -89,6 +91,12 @@ public:
     static QString text(const Verdict& verdict);
     // Whether the verdict fails the test: a demand outside the lockout that no bolus answered.
     static bool fails(const Verdict& verdict);
+    // A demand given with the window's button and what followed it, for the result's note, in
+    // the words a headless run names its demands in: "bolus demand to channel 1: given in second
+    // 20 of the channel, answered by bolus 2, which began in second 20" ("..., inside the lockout
+    // time: no bolus followed, as a pump may ignore it", "..., not judged: it came less than 5 s
+    // before the channel's end"). No ";": the report takes it for the end of a row.
+    static QString account(int testChannel, const Verdict& verdict);
 
 private:
     struct Demand {

@@ -402,6 +402,8 @@ void TestElementFrame::Perform(const std::shared_ptr<orvex::ITestSetup>& setup) 
     if (!mayRun) return;
     mitsSetup = setup;
     orvex::step(at, [&] { CreateResultObject(); });
+    // What the run before said of its program standing still and of its demands is not this run's.
+    orvex::step(at, [&] { need(mcResult)->clearRunNotes(); });
     orvex::step(at, [&] {
         mfrmTestGuide = std::make_unique<FTestGuide>();
         connectWindow(*mfrmTestGuide);
@@ -420,6 +422,7 @@ void TestElementFrame::Perform(const std::shared_ptr<orvex::ITestSetup>& setup) 
             mfrmTestGuide->setCurrentChannel(1);
     });
     orvex::step(at, [&] { need(mfrmTestGuide)->exec(); });
+    windowClosed();
     archiveResults(at, false);
     orvex::step(at, [&] { unloadWindow(); });
     orvex::step(at, [&] { setup->SetUserAction(miUserAction); });

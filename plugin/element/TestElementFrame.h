@@ -240,6 +240,8 @@ protected:
 
     // Every start handler counts its start first, so a handler that called into a stop can tell
     // whether a new run (the run on the remaining channels) began inside that call.
+    // The run's window has closed (after every run the window held).
+    virtual void windowClosed() {}
     void beginRun() { ++m_runGeneration; }
     int runGeneration() const { return m_runGeneration; }
     // A run flag set for a scope (true while a tick's stop pass runs: a nested tick skips the

@@ -601,6 +601,13 @@ long ResultFrame::MeasurementCount() const {
     return count;
 }
 
+QStringList ResultFrame::DemandNotes() const {
+    QStringList lines;
+    for (const auto& [channel, notes] : m_demandNotes)
+        lines << notes;
+    return lines;
+}
+
 QStringList ResultFrame::ChannelNotes() const {
     return AlarmStops::notes(*this);
 }

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -226,6 +227,19 @@ public:
     QStringList LinkLossNotes() const override;
     // A line for each channel whose stop the run read late (StopSecond).
     QStringList LateStopNotes() const override;
+    QStringList StandstillNotes() const override { return m_standstillNotes; }
+    // The run's frame adds a line each time its program stood still; a new run starts afresh.
+    void addStandstillNote(const QString& line) { m_standstillNotes << line; }
+    void clearStandstillNotes() { m_standstillNotes.clear(); }
+    // The bolus demands given with the PCA Trigger button, each with what followed it (PCA), by
+    // test channel in order; a channel's lines replace those it had (a re-test judges afresh).
+    QStringList DemandNotes() const override;
+    void setDemandNotes(int testChannel, const QStringList& lines) { m_demandNotes[testChannel] = lines; }
+    // A new run starts afresh: what a run before said is not its own.
+    void clearRunNotes() {
+        m_standstillNotes.clear();
+        m_demandNotes.clear();
+    }
     // The caption keys of the channels without reading that were neither lost nor stopped by an
     // alarm, read from the waveforms as ChannelWithoutReading reads them.
     QStringList WaitedChannels() const override;
@@ -362,6 +376,10 @@ protected:
     std::vector<Row> m_rows;
     long m_status = orvex::resultstatus::kNotJudged;
     QString m_comment;
+    // The run's standstills (StandstillNotes) and demands (DemandNotes), not stored: the host
+    // puts them in the result's note.
+    QStringList m_standstillNotes;
+    std::map<int, QStringList> m_demandNotes;
     long m_mtiId = 0;
     bool m_archiveResults = false;
     std::shared_ptr<ConfigFrame> m_config;

@@ -214,6 +214,15 @@ TEST_F(LinkLossRun, SecondsTheLinkDroppedWhileTheProgramStoodStillAreNamedAndNev
     // ten minutes is lost, and named whole (however long the loaded machine held the program).
     EXPECT_GE(to - from + 1, 200) << line.toStdString();
     EXPECT_TRUE(f.out.contains(QStringLiteral("  ") + line + QLatin1Char('\n'))) << f.out.toStdString();
+    // The program's standstill is said on the analyzer's clock, with the same seconds lost and
+    // those after them taken in: no line says everything was taken in.
+    const QRegularExpression stoodStill(
+        QStringLiteral("Note: orvex stood still for \\d+ s of real time, while the analyzers measured from "
+                       "\\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d of their clock: records from %1 to %2 were lost at "
+                       "the link, and those from \\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d were taken in\n")
+            .arg(printed.captured(2), printed.captured(3)));
+    EXPECT_TRUE(f.out.contains(stoodStill)) << f.out.toStdString();
+    EXPECT_FALSE(f.out.contains(QStringLiteral("every record of them was taken in"))) << f.out.toStdString();
 
     // The stored result: the note the run left, the line it gives, the seconds its waveforms keep
     // apart, and trumpet windows over measured seconds only.
@@ -250,9 +259,10 @@ TEST_F(LinkLossRun, SecondsTheLinkDroppedWhileTheProgramStoodStillAreNamedAndNev
     file.close();
     ASSERT_TRUE(xml.contains(QStringLiteral("<Unmeasured")));
     xml.remove(QRegularExpression(QStringLiteral("\\s*<Unmeasured[^>]*>")));
-    // Nor did the run's note name the seconds.
+    // Nor did the run's note name the seconds, nor its line of the program standing still.
     xml.remove(QRegularExpression(
         QStringLiteral("(\\n|&#10;|&#xA;)?Headless run: [^<\\n&]*were lost at the link, no figure was taken over them\\.")));
+    xml.remove(QRegularExpression(QStringLiteral("(\\n|&#10;|&#xA;)?Headless run: Orvex stood still [^<\\n&]*\\.")));
     ASSERT_FALSE(xml.contains(QStringLiteral("lost at the link")));
     const QString earlier = dir.filePath("earlier.xml");
     ASSERT_TRUE(orvex::test::writeFileBytes(earlier, xml.toUtf8()));

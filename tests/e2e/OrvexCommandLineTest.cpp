@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Where::Err, "orvex: --ports \"abc\": \"abc\" is no COM port number (1 to 256)", nullptr, false},
         SeenCase{"ANegativeTrigger",
                  {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=1", "--trigger", "-5"}, {}, {}, 2,
-                 Where::Err, "orvex: --trigger \"-5\": \"-5\" is no clock second after the start (0 to 359999)",
+                 Where::Err, "orvex: --trigger \"-5\": \"-5\" is no second of the channel's run (1 to 359999)",
                  nullptr, false},
         SeenCase{"TestChannelZero", {"run", "{flow}", "--ports", "{com1}", "--channels", "{com1}:1=0"}, {}, {}, 2,
                  Where::Err,
@@ -556,7 +556,18 @@ INSTANTIATE_TEST_SUITE_P(
             "echo \"status: $?\"\n",
             "orvex: warning: --trigger: the bolus demand at 200 s comes after test channel 1 has stopped "
             "(its row stops it at 00:03:00, 180 s): it is not given\nElement 1 (PCA test): starting",
-            "demand at 20 s"}),
+            "demand at 20 s"},
+        // A demand the run never came to is named at its end with why; one at the stop time's own
+        // second is given in the channel's last second, and no warning says otherwise.
+        SessionCase{
+            "ADemandPastItsChannelsEndIsNamedWithWhy",
+            {},
+            "orvex new --type 400 --row '0#10#01:00#40#5#0#1#00:01:00' -o \"$1/p.xml\" > /dev/null\n"
+            "orvex run \"$1/p.xml\" --ports 3 --channels 3:1=1 --trigger 20,60,5000 --out \"$1/out\"\n"
+            "echo \"status: $?\"\n",
+            "Note: the bolus demand at 5000 s was not given: channel 1 had ended before its second came (time "
+            "reached)",
+            "demands at 60"}),
     [](const ::testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
 
 // Ctrl-C in a lab session's command (`./run shell --sim 1 COMMAND`, as demo/session.sh of the

@@ -152,8 +152,9 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
             EXPECT_EQ(inLockoutRow, inside) << shown;
             EXPECT_EQ(unansweredRow, !inside) << shown;
             anyFailed = anyFailed || !inside;
-            const QString followed =
-                inside ? QStringLiteral(", not answered: inside the lockout time") : QStringLiteral(", not answered.");
+            // What followed in the demand's one line, in its row's words.
+            const QString followed = inside ? QStringLiteral(", inside the lockout time: no bolus followed")
+                                            : QStringLiteral(", not answered: ");
             EXPECT_TRUE(lines.at(1).contains(followed)) << lines.at(1).toStdString() << "\n" << shown;
         }
         std::cerr << c.name << ", channel " << k << ": demands taken in at " << taken.at(0) << " and "
@@ -200,7 +201,13 @@ TEST_F(HeldStillProgram, GivesTheDemandAtOnceAndSaysItCameLate) {
         ran.out.toStdString() + ran.err.toStdString() + "\n--- taken in at " + taken.toStdString();
     ASSERT_FALSE(taken.isEmpty()) << shown;
     EXPECT_GT(taken.toInt(), 12) << shown;
-    EXPECT_TRUE(ran.out.contains("Note: the bolus demand for 12 s to channel 1 is given late, at ")) << shown;
+    // Said late as it went out, in the second the press went out in: the one the pump took it in.
+    EXPECT_TRUE(ran.out.contains(
+        QStringLiteral(
+            "Note: the bolus demand for 12 s to channel 1 is given late, in second %1 of the channel's "
+            "clock: the run fell behind")
+            .arg(taken)))
+        << shown;
     EXPECT_TRUE(ran.out.contains(
         QStringLiteral("Bolus demand for 12 s to channel 1: given in second %1 of the "
                        "channel, %2 after the one asked (the run fell behind")

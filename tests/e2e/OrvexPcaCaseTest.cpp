@@ -519,15 +519,20 @@ TEST_P(DemandsAnswered, EveryDemandWithoutABolusIsJudgedByWhatFollowedIt) {
         if (rowTexts.at(i).contains("not answered")) {
             EXPECT_TRUE(ran.out.contains(texts.at(i))) << shown;
         }
-        // The run's note says what followed each demand, as its row does, and names it at the
-        // same second (it named the second of --trigger when the run gave the demand late).
-        EXPECT_TRUE(ran.out.contains("Note: " + texts.at(i) + ".")) << shown;
-        EXPECT_TRUE(ran.out.contains(QRegularExpression(
-            QStringLiteral("Note: no bolus was found after the bolus demands? at [^\\n]*\\b%1 s\\b")
-                .arg(seconds(texts.at(i))))))
-            << texts.at(i).toStdString() << "\n"
-            << shown;
-        EXPECT_TRUE(comment.contains("Headless run: " + texts.at(i) + ".")) << shown;
+        // The run's note says each demand once: its line names it at the row's second (not the
+        // second of --trigger when the run gave the demand late) and says what followed in the
+        // row's words.
+        const QString followed = texts.at(i).mid(texts.at(i).indexOf(u' ', 16) + 1);
+        const QRegularExpression line(
+            QStringLiteral(
+                "Bolus demand for \\d+ s to channel \\d+: given in second %1 of the channel[^\\n]*, %2\\.")
+                .arg(seconds(texts.at(i)))
+                .arg(QRegularExpression::escape(followed)));
+        EXPECT_TRUE(ran.out.contains(QRegularExpression("Note: " + line.pattern()))) << shown;
+        // The note's line begins in small letters after its lead.
+        EXPECT_TRUE(comment.contains(QRegularExpression("Headless run: b" + line.pattern().mid(1)))) << shown;
+        EXPECT_FALSE(ran.out.contains("no bolus was found after")) << shown;
+        EXPECT_FALSE(ran.out.contains("Note: " + texts.at(i) + ".")) << shown;
         // The failed line ends with the row's text: the row has no value to follow it (its
         // second was printed after it as a bare number).
         if (rowTexts.at(i).contains("not answered")) {

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 using namespace OrvexQuelo4;
@@ -155,6 +156,37 @@ TEST_F(PcaRun, BolusInTheLockoutFailsItsChannel) {
     const QString xml = doc->xml();
     EXPECT_TRUE(xml.contains(QStringLiteral("BolusLock2")));
     EXPECT_TRUE(xml.contains(QStringLiteral("MEBN1")));
+
+    // Each demand the window's button gave is named with its channel's second and what followed
+    // it, for the note the host leaves on the result (the report and `orvex print` show it), as a
+    // headless run names its demands: the second is the pump's, within the second a click that
+    // is not aimed may straddle; the bolus in the lockout answered its demand.
+    const QStringList demandNotes = e->result()->DemandNotes();
+    ASSERT_EQ(demandNotes.size(), 3) << demandNotes.join('\n').toStdString();
+    const QRegularExpression named(QStringLiteral("^bolus demand to channel (\\d): given in second (\\d+) of "
+                                                  "the channel, answered by bolus (\\d), which began "
+                                                  "in second (\\d+)$"));
+    const QList<int> expectedChannels{1, 2, 2};
+    const QList<int> expectedBoluses{1, 1, 2};
+    QMap<int, QStringList> taken;
+    for (int k : {1, 2})
+        taken[k] = simulator()
+                       .channelInfo(comPorts().at(0), k)
+                       .section(QStringLiteral("demands="), 1)
+                       .section(u' ', 0, 0)
+                       .split(u',', Qt::SkipEmptyParts);
+    QMap<int, int> nth;
+    for (int i = 0; i < demandNotes.size(); ++i) {
+        const auto m = named.match(demandNotes.at(i));
+        ASSERT_TRUE(m.hasMatch()) << demandNotes.at(i).toStdString();
+        const int channel = m.captured(1).toInt();
+        EXPECT_EQ(channel, expectedChannels.at(i)) << demandNotes.at(i).toStdString();
+        EXPECT_EQ(m.captured(3).toInt(), expectedBoluses.at(i)) << demandNotes.at(i).toStdString();
+        const int n = nth[channel]++;
+        ASSERT_LT(n, taken[channel].size()) << taken[channel].join(',').toStdString();
+        EXPECT_LE(std::abs(m.captured(2).toInt() - taken[channel].at(n).toInt()), 1)
+            << demandNotes.at(i).toStdString() << ", taken in at " << taken[channel].at(n).toStdString();
+    }
 
     // On the wire: the triggers of both channels and the stops.
     const QStringList lines = wire(comPorts().at(0));

@@ -17,6 +17,7 @@
 #include "host/IPlugIn.h"
 #include "host/IReport.h"
 #include "host/IResultData.h"
+#include "host/IResultNotes.h"
 #include "host/ITestInfo.h"
 #include "host/ITestSetup.h"
 #include "host/IXmlDocument.h"
@@ -67,11 +68,19 @@ public:
     }
 };
 
-class FakeResult : public IResultData {
+class FakeResult : public IResultData, public IResultNotes {
 public:
     long status = 0;
     long ticks = 0;
     QString comment;
+    // What a run of the behaviour "notes" says of itself, as the plug-in's results do.
+    QStringList standstills;
+    QStringList demands;
+
+    QStringList ChannelNotes() const override { return {}; }
+    QStringList WaitedChannels() const override { return {}; }
+    QStringList StandstillNotes() const override { return standstills; }
+    QStringList DemandNotes() const override { return demands; }
 
     QString Comment() const override { return comment; }
     void SetComment(const QString& text) override { comment = text; }
@@ -159,6 +168,14 @@ public:
                     return;
                 }
                 result->ticks = 0;
+                result->standstills.clear();
+                result->demands.clear();
+                if (config->behaviour == QLatin1String("notes")) {
+                    result->standstills << QStringLiteral("orvex stood still for 12 s of real time");
+                    result->demands << QStringLiteral(
+                        "bolus demand to channel 1: given in second 20 of the "
+                        "channel, answered by bolus 1, which began in second 20");
+                }
                 ticker.start();
                 break;
             case XTgToolbar::Stop:

@@ -22,6 +22,7 @@
 #include "orvex/RunScale.h"
 #include "orvex/TestDocument.h"
 #include "platform/automation/ClassFactory.h"
+#include "tests/support/ReportText.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetAppEnvironment.h"
@@ -161,11 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"run", "d.xml", "--ports", "3,300", "--channels", "3:1=1"}, false,
                     "--ports \"3,300\": \"300\" is no COM port number (1 to 256)"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "-5"}, false,
-                    "--trigger \"-5\": \"-5\" is no clock second after the start (0 to 359999)"},
+                    "--trigger \"-5\": \"-5\" is no second of the channel's run (1 to 359999)"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "20,abc"}, false,
-                    "--trigger \"20,abc\": \"abc\" is no clock second after the start"},
+                    "--trigger \"20,abc\": \"abc\" is no second of the channel's run"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", ","}, false,
-                    "--trigger \",\": it holds no clock second after the start (0 to 359999"},
+                    "--trigger \",\": it holds no second of the channel's run (1 to 359999"},
         // A test channel's own demands: for a channel the run takes, once for each channel.
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "2:30"}, false,
                     "--trigger 2:...: --channels gives no test channel 2"},
@@ -180,6 +181,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "--trigger is given twice (\"20\", then \"90\"): join the seconds in one, --trigger 20,90; "
                     "another --trigger is for one test channel, --trigger CHANNEL:SECONDS,..."},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=2", "--trigger", "20", "--trigger", "2:90"}, true, ""},
+        // The advice works: a second given in both is given once.
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "30", "--trigger", "30"}, false,
+                    "--trigger is given twice (\"30\", then \"30\"): give it once, --trigger 30; another "
+                    "--trigger is for one test channel"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "30,90", "--trigger", "60,30"}, false,
+                    "--trigger is given twice (\"30,90\", then \"60,30\"): join the seconds in one, "
+                    "--trigger 30,60,90;"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "1:30", "--trigger", "1:30"}, false,
+                    "--trigger is given twice for test channel 1 (\"1:30\", then \"1:30\"): give it once, "
+                    "--trigger 1:30;"},
+        // The seconds of a channel's run start at 1: a demand at 0 is no second of it.
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "0"}, false,
+                    "--trigger \"0\": \"0\" is no second of the channel's run (1 to 359999)"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "1"}, true, ""},
+        // A channel with a leading zero reads as a time: refused, with what either meaning is
+        // written as.
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=2", "--trigger", "01:13"}, false,
+                    "--trigger \"01:13\": \"01\" before \":\" is no test channel (1 to 12, written "
+                    "without a leading zero), and a demand's time is given in seconds after the channel's "
+                    "start (--trigger 73 for 01:13); a test channel's own demands are --trigger "
+                    "CHANNEL:SECONDS (--trigger 1:13)"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "1:13"}, true, ""},
         // The document wherever it stands among the options; what is missing named with how it
         // is written.
         CommandCase{{"run", "--channels", "3:1=1", "flow.xml"}, true, ""},
@@ -1702,6 +1725,45 @@ TEST(HostAppWindow, TheNewTestButtonsArrowStandsApartFromItsText) {
     EXPECT_GE(arrow->left - textRight - 1, 2)
         << "text ends at " << textRight << ", arrow starts at " << arrow->left;
     EXPECT_LT(arrow->right, w - 1);
+}
+
+// A run in the window leaves the notes its result gives (its program's standstills, the demands
+// its PCA Trigger button gave) in the result's comment, as a headless run leaves its own: stored
+// with the document, printed in the report; the user's own lines stay, and a later run's notes
+// replace an earlier run's, a headless run's among them.
+TEST(HostAppWindow, AWindowRunLeavesItsNotesInTheResult) {
+    QTemporaryDir dir;
+    TestDocument doc(fakePlugIn());
+    QString error;
+    ASSERT_TRUE(doc.addTest(100, 1, QString(), error));
+    QString text = doc.xml();
+    text.replace(QStringLiteral("<Behaviour>ok</Behaviour>"), QStringLiteral("<Behaviour>notes</Behaviour>"));
+    ASSERT_TRUE(doc.loadText(text, error)) << error.toStdString();
+    const auto element = doc.elements().front();
+    element->Result()->SetComment(
+        QStringLiteral("The lab's own line\nHeadless run: Orvex stood still for 99 s of real time."));
+    MainWindow window(fakePlugIn(), doc);
+    window.show();
+    window.selectElement(0);
+    GuideDriver driver;
+    driver.start();
+    window.runSelected();
+    driver.stop();
+    const QString expected = QStringLiteral(
+        "The lab's own line\n"
+        "Window run: Orvex stood still for 12 s of real time.\n"
+        "Window run: Bolus demand to channel 1: given in second 20 of the channel, answered by bolus 1, "
+        "which began in second 20.");
+    EXPECT_EQ(element->Result()->Comment().toStdString(), expected.toStdString());
+
+    ASSERT_TRUE(window.saveDocument(dir.filePath("w.xml")));
+    ASSERT_TRUE(window.printReport(dir.filePath("w.pdf")));
+    const QString report = orvex::test::pdfText(dir.filePath("w.pdf")).simplified();
+    EXPECT_TRUE(report.contains("Window run: Bolus demand to channel 1: given in second 20 of the channel"))
+        << report.toStdString();
+    TestDocument reopened(fakePlugIn());
+    ASSERT_TRUE(reopened.load(dir.filePath("w.xml"), error)) << error.toStdString();
+    EXPECT_EQ(reopened.elements().front()->Result()->Comment().toStdString(), expected.toStdString());
 }
 
 TEST(HostAppWindow, ListsTheDocumentAndRunsTheChosenElement) {

@@ -1,0 +1,111 @@
+// A Flow step in the test guide window whose own program stands still (the whole process stopped,
+// as Ctrl-Z and `fg` or a machine that slept do): the analyzers measure on, the link server keeps
+// their records, and the run goes on. The window says that its program stood still and what came
+// of the analyzers' seconds meanwhile, on its status line while the run goes on and beside the
+// verdict, and the result gives the line for the note the host leaves on it, as a headless run's
+// does. The process stops itself and a child of its own sends it SIGCONT.
+#include "tests/e2e/ElementRunFixture.h"
+
+#include "common/TimeTexts.h"
+#include "host/IResultData.h"
+#include "host/IResultNotes.h"
+#include "host/TgStatusPanel.h"
+#include "host/XTgToolbar.h"
+#include "plugin/config/CConfigFlow.h"
+#include "plugin/element/CTestFlow.h"
+#include "plugin/guide/FTestGuide.h"
+#include "tests/support/Screenshot.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace OrvexQuelo4;
+using orvex::test::ElementRunFixture;
+
+namespace {
+
+// At ten times real time: the standstill is 120 s of the analyzers' clock, inside the 256 s the
+// link keeps of a channel.
+constexpr unsigned kStandStillSeconds = 12;
+
+class StoodStillWindow : public ElementRunFixture {};
+
+// The whole process stands still for `seconds`: a child sends it SIGCONT then. Only
+// async-signal-safe calls in the child.
+void standStill(unsigned seconds) {
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::sleep(seconds);
+        ::kill(parent, SIGCONT);
+        ::_exit(0);
+    }
+    ::kill(parent, SIGSTOP);
+    ::waitpid(child, nullptr, 0);
+}
+
+} // namespace
+
+TEST_F(StoodStillWindow, TheWindowNamesItsStandstillOnItsStatusLineAndInTheResult) {
+    QCoreApplication::setApplicationName(QStringLiteral("Orvex"));
+    handChannels({choice(0, 1, 1)});
+    // 120 ml/h until 8 ml: 240 s of the analyzer's clock, 24 real seconds.
+    auto e = element<CTestFlow, CConfigFlow>(100, {"120#8#0#00:00:00"});
+    ASSERT_TRUE(e);
+    QStringList said;
+    QString atTheEnd;
+    script.start();
+    script.when(
+        "measuring",
+        [&](FTestGuide& w) { return running(w) && value(*e, 1, "VOL") >= 0.5 && !e->tickBusy(); },
+        [&](FTestGuide& w) {
+            orvex::TgStatusPanel* panel = w.xtbToolbar()->StatusPanel();
+            QObject::connect(panel, &orvex::TgStatusPanel::contentChanged, panel, [&said, panel] {
+                if (said.isEmpty() || said.back() != panel->Text()) said << panel->Text();
+            });
+            standStill(kStandStillSeconds);
+        });
+    script.when(
+        "run over", runOver,
+        [&](FTestGuide& w) {
+            QApplication::processEvents();
+            atTheEnd = w.xtbToolbar()->StatusPanel()->Text();
+            orvex::test::screenshot(w, "element", "stood-still");
+            click(w, Toolbar::Next);
+        },
+        120);
+    perform(e, std::make_shared<orvex::TestSetup>());
+
+    const auto notes = std::dynamic_pointer_cast<orvex::IResultNotes>(e->Result());
+    ASSERT_TRUE(notes);
+    const QStringList lines = notes->StandstillNotes();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    const QRegularExpression line(QStringLiteral(
+        "^orvex stood still for (\\d+) s of real time, while the analyzers measured from "
+        "(\\d\\d:\\d\\d:\\d\\d) to (\\d\\d:\\d\\d:\\d\\d) of their clock: every record of them was "
+        "taken in$"));
+    const auto match = line.match(lines.front());
+    ASSERT_TRUE(match.hasMatch()) << lines.join('\n').toStdString();
+    EXPECT_GE(match.captured(1).toInt(), static_cast<int>(kStandStillSeconds) - 1)
+        << lines.join('\n').toStdString();
+    EXPECT_LE(match.captured(1).toInt(), static_cast<int>(kStandStillSeconds) + 10)
+        << lines.join('\n').toStdString();
+    // The analyzer's seconds that came meanwhile, by its own records: ten a real second.
+    const int from = TimeTextSeconds(match.captured(2)).value_or(-1);
+    const int to = TimeTextSeconds(match.captured(3)).value_or(-1);
+    EXPECT_GE(to - from + 1, static_cast<int>(kStandStillSeconds) * 10 - 20)
+        << lines.join('\n').toStdString();
+    EXPECT_LE(to - from + 1, static_cast<int>(kStandStillSeconds) * 10 + 60)
+        << lines.join('\n').toStdString();
+
+    // Said on the status line while the run went on, in front of its state, and beside the verdict.
+    const QString capital = QStringLiteral("O") + lines.front().mid(1);
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const QString& text) {
+        return text.startsWith(capital + QStringLiteral(". Test in progress"));
+    })) << said.join('\n').toStdString();
+    EXPECT_TRUE(atTheEnd.contains(capital)) << atTheEnd.toStdString();
+}
