@@ -45,6 +45,8 @@ void CChannelRun::ResetForTest(int32_t lTestID) {
     m_newestSeconds = -1;
     m_alarmLetter = 0;
     m_alarmSeconds = -1;
+    m_alarmReadSeconds = -1;
+    m_alarmPassOpen = false;
     m_gaps.clear();
     m_lostSpansTaken = 0;
     AddDumyData(lTestID);

@@ -105,7 +105,10 @@ public:
     // The analyzer's time (s) of the newest record that came for the channel, whatever it
     // carried (decoded or not); -1 before any. A pass read late holds records far past a stop.
     double NewestSeconds() const { return m_newestSeconds; }
-    void setNewestSeconds(double v) { m_newestSeconds = v; }
+    void setNewestSeconds(double v) {
+        m_newestSeconds = v;
+        if (m_alarmPassOpen) m_alarmReadSeconds = v;
+    }
     // The alarm that ended the channel's decoding: its event letter ("b", "a", "o"; 0 none) and
     // the analyzer's time (s) of the record that reported it. Kept until the channel runs again.
     char AlarmLetter() const { return m_alarmLetter; }
@@ -113,7 +116,14 @@ public:
     void setAlarm(char letter, double seconds) {
         m_alarmLetter = letter;
         m_alarmSeconds = seconds;
+        m_alarmReadSeconds = seconds;
+        m_alarmPassOpen = true;
     }
+    // The analyzer's time (s) of the newest record of the pass that read the alarm: how late the
+    // program read it. The records that come while the alarm's notice waits for the user are not
+    // the reading's lateness, so the pass that read it closes it (`closeAlarmPass`).
+    double AlarmReadSeconds() const { return m_alarmReadSeconds; }
+    void closeAlarmPass() { m_alarmPassOpen = false; }
 
     // --- event flags (set by the decoder, cleared by the plug-in) ---
     bool BubbleDetected() const { return m_bubbleDetected; }
@@ -207,6 +217,8 @@ private:
     QString m_commError;
     int64_t m_recordsArrived = 0;
     double m_newestSeconds = -1;
+    double m_alarmReadSeconds = -1;
+    bool m_alarmPassOpen = false;
     char m_alarmLetter = 0;
     double m_alarmSeconds = -1;
     bool m_waitingForPump = false;

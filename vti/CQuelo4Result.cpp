@@ -12,6 +12,7 @@
 #include "vti/decode/LiveRecord.h"
 #include "vti/decode/RecordDecoder.h"
 
+#include <QScopeGuard>
 #include <array>
 #include <cctype>
 
@@ -144,6 +145,12 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
             if (lines.isEmpty()) return false;
             std::array<bool, 4> firstDone{};
             auto& g = globals();
+            // The channels whose alarm this pass read: how late is what the pass held after it.
+            std::vector<std::shared_ptr<CChannelRun>> alarmedNow;
+            const auto closeAlarmPasses = qScopeGuard([&] {
+                for (const auto& alarmed : alarmedNow)
+                    alarmed->closeAlarmPass();
+            });
             for (const QString& line : lines) {
                 // Timer ticks and user input may run between two records.
                 orvex::pumpEvents();
@@ -175,6 +182,7 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                     if (!alarmBefore && alarmed()) {
                         const auto letter = static_cast<unsigned char>(record->letter);
                         run->setAlarm(static_cast<char>(std::tolower(letter)), seconds);
+                        alarmedNow.push_back(run);
                     }
                     if (!decoded) return;
                     if (const auto lost = run->gaps().record(record->time))

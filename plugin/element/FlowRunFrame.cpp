@@ -571,7 +571,8 @@ void FlowRunFrame::keepAlarmSecond(CQuelo4VTI& vti, const QString& n, int32_t c)
     const StopSecond::Rule rule = StopSecond::alarmRule(run->AlarmLetter());
     if (rule == StopSecond::None) return;
     const auto second = [](double seconds) { return orvex::rt::toLong(orvex::rt::roundHalfEven(seconds)); };
-    store->setStopMet(rule, second(run->AlarmSeconds()), second(run->NewestSeconds()));
+    const int32_t met = second(run->AlarmSeconds());
+    store->setStopMet(rule, met, StopSecond::readAt(met, second(run->AlarmReadSeconds())));
 }
 
 // ------------------------------------------------------------------ stop

@@ -515,7 +515,7 @@ void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QStri
             run.setStoreData(met.kept.section(QLatin1Char(';'), 0, 0) + QLatin1Char(';'));
             return;
         }
-        if (store.StopMetRule() == StopSecond::None) store.setStopMet(met.rule, met.second, met.readSecond);
+        if (store.StopMetRule() == StopSecond::None) store.setStopMet(met.rule, met.second, StopSecond::readAt(met.second, met.readSecond));
         if (met.kept.size() == data.size()) return;
         batch = met.kept;
         run.setStoreData(batch);

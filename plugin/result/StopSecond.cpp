@@ -1,11 +1,14 @@
 #include "plugin/result/StopSecond.h"
 
+#include "common/Clock.h"
 #include "common/LiveRecordFields.h"
 #include "common/TimeTexts.h"
 #include "platform/automation/Runtime.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/ResultFrame.h"
+
+#include <cmath>
 
 namespace OrvexQuelo4 {
 
@@ -86,6 +89,11 @@ bool StopSecond::trails(const CChannelStore& store, const Met& met) {
     const bool ruleMet = store.StopMetRule() == Volume || store.StopMetRule() == Time;
     return ruleMet && met.record == 0 && store.StopMetSecond() >= 0 && met.second > store.StopMetSecond() &&
            !store.VolumeReached() && !store.TimeReached();
+}
+
+int32_t StopSecond::readAt(int32_t met, int32_t read) {
+    const auto onTime = kOnTimeSeconds + static_cast<int32_t>(std::lround(orvex::Clock::scale()));
+    return met >= 0 && read - met > onTime ? read : met;
 }
 
 bool StopSecond::readLate(const CChannelStore& store) {

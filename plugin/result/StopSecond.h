@@ -59,6 +59,11 @@ public:
     // How many seconds after the second that met a stop the run may read it and still count as
     // reading on time: the one-second tick and a busy machine keep a record or two waiting.
     static constexpr int32_t kOnTimeSeconds = 2;
+    // The second the run read a stop met in second `met` at, as the store keeps it: `read`, or
+    // `met` where that was on time. On time is kOnTimeSeconds and a real second more of the
+    // clock: at a clock faster than real time (ORVEX_TIME_SCALE) a tick or two of a busy machine
+    // are many of the analyzer's seconds, and no standstill of the program.
+    static int32_t readAt(int32_t met, int32_t read);
     // "channel 1 reached its volume in second 60 (00:01:00) while the program stood still or fell
     // behind, and the analyzer's channel was stopped after second 106: the records after second
     // 60 are not judged", for a store whose stop was read late; empty otherwise.

@@ -164,6 +164,36 @@ TEST_P(AnAlarmInAPass, EndsTheChannelAtItsSecond) {
     const QString elapsed = QStringLiteral("00:00:%1").arg(c.lastDecodedSecond, 2, 10, QLatin1Char('0'));
     EXPECT_TRUE(records.last().contains(elapsed)) << c.name << ": " << records.last().toStdString();
     EXPECT_EQ(run->LostSpans(), c.lost) << c.name;
+    // Read late: the pass held 99 seconds after the alarm. The records of a later pass (those that
+    // come while the alarm's notice waits for the user) are no lateness of the reading.
+    EXPECT_EQ(run->AlarmSeconds(), kAlarm) << c.name;
+    EXPECT_EQ(run->AlarmReadSeconds(), kAlarm + 99) << c.name;
+    CQuelo4Result afterTheNotice;
+    afterTheNotice.Parse({at(kAlarm + 100, 'n'), at(kAlarm + 101, 'n')}, routing, lookup, nullptr);
+    EXPECT_EQ(run->AlarmReadSeconds(), kAlarm + 99) << c.name;
+}
+
+// An alarm read on time, its pass ending with it: read in its own second, however long the run
+// goes on reading the channel's records while its notice waits.
+TEST(AnAlarmReadOnTime, IsReadInItsOwnSecond) {
+    vti::VtiGlobals::resetForTest();
+    vti::globals().gsTestID = QStringLiteral("100");
+    const auto at = [](int second, char letter) {
+        return recordText(0, letter, static_cast<uint32_t>(second) * 256, static_cast<uint32_t>(second) * 333, 0);
+    };
+    auto run = std::make_shared<CChannelRun>();
+    const vti::RecordRouting routing(QStringLiteral("1,0,0,0,"), 0);
+    const auto lookup = [&](int n) { return n == 1 ? run : nullptr; };
+    CQuelo4Result pass;
+    pass.Parse({at(1, 'n'), at(2, 'a')}, routing, lookup, nullptr);
+    for (int s = 3; s < 40; ++s) {
+        CQuelo4Result later;
+        later.Parse({at(s, 'n')}, routing, lookup, nullptr);
+    }
+    EXPECT_EQ(run->AlarmSeconds(), 2);
+    EXPECT_EQ(run->AlarmReadSeconds(), 2);
+    EXPECT_EQ(run->NewestSeconds(), 39);
+    vti::VtiGlobals::resetForTest();
 }
 
 INSTANTIATE_TEST_SUITE_P(
