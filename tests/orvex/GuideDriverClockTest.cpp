@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -255,6 +256,36 @@ TEST(GuideDriverClock, ThePositionsAreReadOnceATick) {
     driver.stop();
     EXPECT_EQ(given, 80);
     EXPECT_EQ(mostReads, 1) << "a channel's position read more than once in one tick";
+}
+
+// A backlog of demands all due at once (a run far behind), each press taking 50 ms: the presses
+// of one look stop after a fifth of a second and go on at the next turn of the event loop, so the
+// result ticks (here every 100 ms) still come while the backlog is given, not only after it.
+TEST(GuideDriverClock, ABacklogOfDemandsLeavesTheTicksTheirTurn) {
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    std::vector<GuideDriver::Demand> demands;
+    for (int n = 1; n <= 40; ++n)
+        demands.push_back({n, 1});
+    GuideDriver driver;
+    driver.setTriggers(demands);
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    driver.setChannelPosition([](int) -> std::optional<int64_t> { return 100'000; });
+    std::vector<qint64> ticksAtPress;
+    QObject::connect(w.toolbar, &XTgToolbar::ButtonClick, [&](orvex::TgButton* button, bool) {
+        if (button->ID() != GuideDriver::kPcaTriggerButton) return;
+        ticksAtPress.push_back(driver.resultTicks());
+        QThread::msleep(50);
+    });
+    w.window.show();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.sawRunning(); }, 10'000));
+    w.ticks->StartTimer(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticksAtPress.size() == 40; }, 20'000)) << ticksAtPress.size();
+    driver.stop();
+    w.ticks->StopTimer();
+    // Two seconds of presses: some ten ticks among them, where a look that gave them all saw none.
+    EXPECT_GE(ticksAtPress.back() - ticksAtPress.front(), 4);
 }
 
 } // namespace guide_driver_clock_test
