@@ -11,6 +11,7 @@ void ClockReckoning::reset() {
     m_newestMs = -1;
     m_drift = 0;
     m_base = 0;
+    m_fitted = true;
 }
 
 void ClockReckoning::take(int64_t ownMs, int64_t arrivalMs) {
@@ -28,10 +29,16 @@ void ClockReckoning::take(int64_t ownMs, int64_t arrivalMs) {
         while (static_cast<int>(m_soonest.size()) > kStretches)
             m_soonest.pop_front();
     }
-    fit();
+    m_fitted = false;
 }
 
-void ClockReckoning::fit() {
+double ClockReckoning::drift() const {
+    if (!m_fitted) fit();
+    return m_drift;
+}
+
+void ClockReckoning::fit() const {
+    m_fitted = true;
     // Relative to the oldest point, so that the products below stay well inside a double's
     // precision over runs of days at a fast clock.
     const double x0 = static_cast<double>(m_soonest.front().ownMs);
@@ -74,6 +81,7 @@ void ClockReckoning::fit() {
 
 int64_t ClockReckoning::at(int64_t nowMs) const {
     if (empty()) return 0;
+    if (!m_fitted) fit();
     // nowMs = base + own * (1 + drift) on the line.
     const double own = (static_cast<double>(nowMs) - m_base) / (1 + m_drift);
     return std::max(m_newestMs, static_cast<int64_t>(std::floor(own)));

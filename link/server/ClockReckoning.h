@@ -38,7 +38,7 @@ public:
     // newest record's time; 0 before the first record.
     int64_t at(int64_t nowMs) const;
     // Our ms per ms of the channel's clock, less 1 (positive: the analyzer's clock is slower).
-    double drift() const { return m_drift; }
+    double drift() const;
 
 private:
     struct Soonest {
@@ -46,12 +46,15 @@ private:
         int64_t ownMs = 0;
         int64_t offsetMs = 0; // clock time it came - its own time
     };
-    void fit();
+    // The line, fitted when it is asked for after records changed it: records come by the
+    // thousand a second at a fast clock, the line is asked a few times a second.
+    void fit() const;
 
     std::deque<Soonest> m_soonest; // by stretch, oldest first
     int64_t m_newestMs = -1;
-    double m_drift = 0;
-    double m_base = 0; // the line's offset at own time 0
+    mutable bool m_fitted = true;
+    mutable double m_drift = 0;
+    mutable double m_base = 0; // the line's offset at own time 0
 };
 
 } // namespace linkserver
