@@ -79,25 +79,42 @@ void GuideDriver::pace() {
 
 std::optional<int64_t> GuideDriver::Clocks::position(int testChannel) {
     if (!m_driver.m_position) return std::nullopt;
-    auto read = std::find_if(m_positions.begin(), m_positions.end(),
-                             [&](const auto& r) { return r.first == testChannel; });
-    if (read == m_positions.end()) {
-        m_positions.emplace_back(testChannel, m_driver.m_position(testChannel));
-        read = std::prev(m_positions.end());
+    auto& positions = m_driver.m_positions;
+    // A tick brings the records of the pass: what was read before it is read again once.
+    if (m_driver.m_positionsTick != m_driver.m_resultTicks) {
+        positions.clear();
+        m_driver.m_positionsTick = m_driver.m_resultTicks;
     }
-    return read->second;
+    const qint64 now = Clock::elapsedMs();
+    auto read = std::find_if(positions.begin(), positions.end(),
+                             [&](const Position& p) { return p.testChannel == testChannel; });
+    if (read == positions.end()) {
+        positions.push_back({testChannel, m_driver.m_position(testChannel), now});
+        read = std::prev(positions.end());
+    } else if (now - read->readAtMs > kReadingMaxAgeMs) {
+        // No tick for longer than a pass takes: the link is asked again rather than run on.
+        *read = {testChannel, m_driver.m_position(testChannel), now};
+    }
+    if (!read->ms) return std::nullopt;
+    return *read->ms + std::max<qint64>(0, now - read->readAtMs);
 }
 
-namespace {
-// The instant on its channel's clock a demand for second s is aimed at: its middle (the channel's
-// second s runs from s - 1 to s on its clock).
-int64_t aimMsOf(int second) {
-    return static_cast<int64_t>(second - 1) * 1000 + GuideDriver::kAimMs;
+int64_t GuideDriver::aimMsOf(int second, int together, int place, double pressMs) {
+    // The channel's second s runs from s - 1 to s on its clock. A demand alone is aimed at its
+    // middle; the presses of several are spread about it, a press's time apart.
+    const double first = std::max<double>(kAimMs - pressMs * (together - 1) / 2, kEarliestMs);
+    const double at = std::clamp<double>(first + pressMs * place, kEarliestMs, 1000 - kEarliestMs);
+    return static_cast<int64_t>(second - 1) * 1000 + static_cast<int64_t>(at);
 }
-} // namespace
 
-bool GuideDriver::Clocks::due(const Demand& demand) {
-    if (const auto at = position(demand.testChannel)) return *at >= aimMsOf(demand.second);
+int64_t GuideDriver::aimMs(size_t index) const {
+    return aimMsOf(m_triggers.at(index).second, m_together.at(index), m_place.at(index),
+                   m_pressRealMs * Clock::scale());
+}
+
+bool GuideDriver::Clocks::due(size_t index) {
+    const Demand& demand = m_driver.m_triggers.at(index);
+    if (const auto at = position(demand.testChannel)) return *at >= m_driver.aimMs(index);
     if (!m_driver.m_clock) return (Clock::elapsedMs() - m_driver.m_runStartMs) / 1000 >= demand.second;
     auto read = std::find_if(m_read.begin(), m_read.end(),
                              [&](const auto& r) { return r.first == demand.testChannel; });
@@ -114,7 +131,7 @@ std::optional<size_t> GuideDriver::nextDue(Clocks& clocks, size_t from, std::vec
         if (m_handled.at(i)) continue;
         const Demand& demand = m_triggers.at(i);
         if (std::find(waiting.begin(), waiting.end(), demand.testChannel) != waiting.end()) continue;
-        if (clocks.due(demand)) return i;
+        if (clocks.due(i)) return i;
         // Without the channels' clocks every demand counts on the one clock of the run.
         if (!m_clock) return std::nullopt;
         waiting.push_back(demand.testChannel);
@@ -153,7 +170,7 @@ void GuideDriver::armTrigger() {
             seen.push_back(demand.testChannel);
             const auto at = clocks.position(demand.testChannel);
             if (!at) continue;
-            const qint64 aimLeft = aimMsOf(demand.second) - *at;
+            const qint64 aimLeft = aimMs(i) - *at;
             left = timed ? std::min(left, aimLeft) : aimLeft;
             timed = true;
         }
@@ -175,6 +192,20 @@ void GuideDriver::setTriggers(std::vector<Demand> demands) {
     });
     m_triggers = std::move(demands);
     m_handled.assign(m_triggers.size(), false);
+    m_together.assign(m_triggers.size(), 1);
+    m_place.assign(m_triggers.size(), 0);
+    for (size_t from = 0; from < m_triggers.size();) {
+        size_t to = from;
+        while (to < m_triggers.size() && m_triggers.at(to).second == m_triggers.at(from).second)
+            ++to;
+        for (size_t i = from; i < to; ++i) {
+            m_together[i] = static_cast<int>(to - from);
+            m_place[i] = static_cast<int>(i - from);
+        }
+        from = to;
+    }
+    m_positions.clear();
+    m_positionsTick = -1;
     m_firstOpen = 0;
     std::vector<int> channels;
     for (const Demand& d : m_triggers)
@@ -312,8 +343,15 @@ void GuideDriver::look() {
         // Every demand due by now, one channel after the other; each channel's at its own time.
         Clocks clocks(*this);
         std::vector<int> waiting;
+        QElapsedTimer pressing;
+        pressing.start();
         for (auto i = nextDue(clocks, m_firstOpen, waiting); m_window && i;
              i = nextDue(clocks, *i + 1, waiting)) {
+            if (pressing.elapsed() >= kLookBudgetRealMs) {
+                // The rest at the next turn of the event loop, after the ticks that are due.
+                pollSoon();
+                break;
+            }
             const Demand demand = m_triggers.at(*i);
             m_handled[*i] = true;
             while (m_firstOpen < m_handled.size() && m_handled.at(m_firstOpen))
@@ -328,7 +366,15 @@ void GuideDriver::look() {
                 continue;
             }
             if (m_given) m_given(demand, clocks.position(demand.testChannel));
+            QElapsedTimer press;
+            press.start();
+            QPointer<QObject> alive(this);
             click(toolbar, kPcaTriggerButton);
+            if (!alive) return;
+            // What the presses take, followed up at once and down slowly: the aim of a second's
+            // presses must rather start early than see its last one late.
+            const auto took = static_cast<double>(press.elapsed());
+            m_pressRealMs = std::clamp(took > m_pressRealMs ? took : 0.8 * m_pressRealMs + 0.2 * took, 2.0, 50.0);
         }
         return;
     }

@@ -70,6 +70,25 @@ public:
     void setChannelPosition(ChannelPosition position) { m_position = std::move(position); }
     // Where in its second a demand is aimed (ms after the second's start on the channel's clock).
     static constexpr int kAimMs = 500;
+    // Demands of several channels due in one second go out together, one press after the
+    // other: their presses are spread evenly about the second's middle, the first aimed so much
+    // earlier (at a fast clock the presses of one second take a good part of it: 5 to 10 ms of
+    // real time each, where half a second is 25 ms at a clock twenty times ours), but never
+    // before kEarliestMs into the second.
+    static constexpr int kEarliestMs = 100;
+    // What a press takes before any was timed (real ms): the button's handler, the trigger's
+    // exchange with the analyzer through the link server.
+    static constexpr int kPressRealMs = 10;
+    // The presses of one look stop after so much real time, and go on at the next turn of the
+    // event loop: a backlog of demands never keeps the result ticks from taking in records.
+    static constexpr int kLookBudgetRealMs = 200;
+    // A reading of the positions serves until the next result tick, but no longer than this
+    // (clock ms): a run whose ticks stopped coming reads them again.
+    static constexpr int kReadingMaxAgeMs = 1500;
+    // The instant on its channel's clock (ms) at which a demand for `second` is aimed, the one at
+    // `place` (0 the first) of the `together` demands of that second, a press taking `pressMs`
+    // of the clock.
+    static int64_t aimMsOf(int second, int together, int place, double pressMs);
     void setTakeScreenshot(bool take) { m_screenshot = take; }
     // Called on every poll while the window is up (progress lines, error watch).
     void setPollHook(std::function<void()> hook) { m_hook = std::move(hook); }
@@ -142,20 +161,28 @@ private:
     void armTrigger();
     // The channels' clocks as one tick or look reads them: each channel's asked at most once,
     // however many of its demands wait (a clock read goes through the channel's newest record).
+    // The positions (ChannelPosition) are read once a result tick, for the tick, the looks and
+    // the aim until the next one alike, and run on by the clock from the moment they were read.
     class Clocks {
     public:
         explicit Clocks(const GuideDriver& driver) : m_driver(driver) {}
-        // Whether the demand's channel has reached its second (with the channel's position: the
-        // instant its demand is aimed at).
-        bool due(const Demand& demand);
-        // The channel's position (ChannelPosition), read once.
+        // Whether the demand at `index` has reached its second on its channel's clock (with the
+        // channel's position: the instant it is aimed at).
+        bool due(size_t index);
+        // The channel's position now, from the tick's reading.
         std::optional<int64_t> position(int testChannel);
 
     private:
         const GuideDriver& m_driver;
-        std::vector<std::pair<int, std::optional<int>>> m_read;          // by test channel, as asked
-        std::vector<std::pair<int, std::optional<int64_t>>> m_positions; // by test channel
+        std::vector<std::pair<int, std::optional<int>>> m_read; // by test channel, as asked
     };
+    struct Position {
+        int testChannel = 0;
+        std::optional<int64_t> ms;
+        qint64 readAtMs = 0; // the clock time it was read
+    };
+    // The instant on its channel's clock at which the demand at `index` is aimed.
+    int64_t aimMs(size_t index) const;
     bool anyDue() const;
     // The first demand from `from` on that is due and not handled yet. Demands come in the order
     // of their seconds, so once one of a channel's is not due none of its later ones is: such a
@@ -172,6 +199,13 @@ private:
     QElapsedTimer m_sincePoll;
     std::vector<Demand> m_triggers;
     std::vector<bool> m_handled; // each trigger given or refused
+    std::vector<int> m_together; // by trigger: the demands of its second, its own among them
+    std::vector<int> m_place;    // by trigger: its place among them (0 the first)
+    // The positions read since the tick counted in m_positionsTick.
+    mutable std::vector<Position> m_positions;
+    mutable qint64 m_positionsTick = -1;
+    // What a press of the trigger took of late (real ms).
+    double m_pressRealMs = kPressRealMs;
     size_t m_firstOpen = 0;      // every trigger before it handled
     size_t m_channelCount = 0;   // the test channels the triggers are for
     ChannelClock m_clock;

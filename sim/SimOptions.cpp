@@ -33,6 +33,8 @@ QString SimOptions::usage() {
         "  --analyzers N            simulated analyzers, 1-16 (1)\n"
         "  --first-com N            COM number of the first analyzer (3)\n"
         "  --scale X                simulated seconds per real second (ORVEX_TIME_SCALE, else 1)\n"
+        "  --clock-rate R           the analyzers' seconds to one simulated second, 0.5-2 (1):\n"
+        "                           at 0.98 each of their seconds lasts 1/0.98 s, a slow clock\n"
         "  --seed N                 seed of the flow noise and the garbage bytes (1)\n"
         "  --serials S1,S2,...      analyzer serial numbers, up to 5 characters (10001, 10002, ...)\n"
         "  --firmware V             firmware version, 4 characters (2.10)\n"
@@ -140,6 +142,7 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
              o.control = v;
              return !v.isEmpty();
          }},
+        {"--clock-rate", number(&o.clockRate, 0.5, 2)},
         {"--record-delay", whole(&o.recordDelayMs, 0, 60000)},
         {"--noise", number(&o.noisePercent, 0, 50)},
         {"--occlusion-limit", number(&o.occlusionLimit, 1, 32767)},

@@ -14,6 +14,10 @@ struct SimOptions {
     int analyzers = 1;
     int firstCom = 3;
     std::optional<double> scale; // unset: ORVEX_TIME_SCALE; set: stands for that setting
+    // The analyzers' clocks against the simulated time: seconds of theirs to one of it. 0.98: each
+    // of their seconds lasts 1/0.98 of one (a slow crystal); everything they do and report (the
+    // records' times, a demand's second) runs on their own clock.
+    double clockRate = 1;
     quint32 seed = 1;
     QStringList serials; // one per analyzer, at most 5 characters, no blanks
     QString firmware = QStringLiteral("2.10");

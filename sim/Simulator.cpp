@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace orvex::sim {
 
@@ -57,6 +58,11 @@ int64_t Simulator::nowMs() {
     return Clock::elapsedMs();
 }
 
+int64_t Simulator::analyzerMs() const {
+    if (m_options.clockRate == 1) return nowMs();
+    return static_cast<int64_t>(std::floor(static_cast<double>(nowMs()) * m_options.clockRate));
+}
+
 double Simulator::scale() {
     return Clock::scale();
 }
@@ -68,7 +74,7 @@ Simulator::~Simulator() {
 bool Simulator::start(QTextStream& out, QString* error) {
     for (int i = 0; i < m_options.analyzers; ++i) {
         const int com = m_options.firstCom + i;
-        auto a = std::make_unique<SimulatedAnalyzer>(com, i, m_options, [] { return Simulator::nowMs(); });
+        auto a = std::make_unique<SimulatedAnalyzer>(com, i, m_options, [this] { return analyzerMs(); });
         QString why;
         if (!a->open(&why)) {
             if (error) *error = QStringLiteral("COM%1: %2").arg(com).arg(why);
@@ -118,7 +124,7 @@ SimulatedAnalyzer* Simulator::analyzer(int com) const {
 }
 
 void Simulator::tick() {
-    const int64_t now = nowMs();
+    const int64_t now = analyzerMs();
     bool sent = false;
     for (const auto& a : m_analyzers) {
         sent = sent || a->nextDueMs() <= now;
@@ -138,8 +144,10 @@ void Simulator::schedule(int minRealMs) {
         m_timer.stop();
         return;
     }
-    const int64_t now = nowMs();
-    const int wait = std::max(minRealMs, next > now ? Clock::toRealMs(next - now) : 0);
+    const int64_t now = analyzerMs();
+    // The analyzers' ms are 1/rate of the simulated time's.
+    const auto ahead = static_cast<int64_t>(std::ceil(static_cast<double>(next - now) / m_options.clockRate));
+    const int wait = std::max(minRealMs, next > now ? Clock::toRealMs(ahead) : 0);
     // A tick already set for sooner stays: it reschedules after it has run.
     if (m_timer.isActive() && m_timer.remainingTime() <= wait) return;
     m_timer.start(wait);
@@ -156,7 +164,7 @@ QString Simulator::command(const QString& line, bool* quit) {
     const QStringList args = line.split(' ', Qt::SkipEmptyParts);
     if (args.isEmpty()) return QStringLiteral("ERR empty command");
     const QString cmd = args[0].toLower();
-    const int64_t now = nowMs();
+    const int64_t now = analyzerMs();
 
     if (cmd == "quit") {
         *quit = true;

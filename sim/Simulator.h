@@ -29,6 +29,8 @@ public:
 
     // The simulated time: the system clock (common/Clock.h), which runs at ORVEX_TIME_SCALE.
     static int64_t nowMs();
+    // The analyzers' time: the simulated time at their clock rate (--clock-rate).
+    int64_t analyzerMs() const;
     static double scale();
     SimulatedAnalyzer* analyzer(int com) const;
     const std::vector<std::unique_ptr<SimulatedAnalyzer>>& analyzers() const { return m_analyzers; }

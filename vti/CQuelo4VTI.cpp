@@ -291,7 +291,18 @@ std::optional<int64_t> CQuelo4VTI::ChannelClockMs(int32_t iChNum) {
         if (!c) return;
         const int32_t k = m_ports.indexOf(c->ConnectedPort());
         if (k <= 0) return;
-        ms = vti::DemandSecond::clockMs(m_ports[k]->ChannelClocks(), keyOf(*c));
+        const PortPtr port = m_ports[k];
+        m_clockPassesLeft = kClockPasses;
+        const int64_t now = orvex::Clock::elapsedMs();
+        auto known = m_portClocks.find(port.get());
+        if (known == m_portClocks.end() || now - known->second.readMs > kClocksStaleMs) {
+            const QString channels = port->ChannelClocks();
+            known = m_portClocks.insert_or_assign(port.get(), PortClocks{channels, orvex::Clock::elapsedMs()}).first;
+        }
+        // The channel's clock ran on since the answer as ours did: over the second or two
+        // between two passes the analyzer's rate moves it by a few ms at the most.
+        if (const auto at = vti::DemandSecond::clockMs(known->second.channels, keyOf(*c)))
+            ms = *at + std::max<int64_t>(0, now - known->second.readMs);
     });
     return ms;
 }
@@ -334,6 +345,7 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
             PortPtr port;
             int32_t number = 0;
             QDBusPendingCall queued;
+            std::optional<QDBusPendingCall> clocks;
             QDBusPendingCall status;
             std::optional<vti::RecordRouting> routing;
             QList<QDBusPendingCall> lines;
@@ -346,12 +358,24 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
                 if (!port) return;
                 const int32_t portNumber = m_ports.openNumber(port);
                 if (portNumber == 0) return;
-                asked.push_back({i, port, portNumber, port->askMsgColl(), port->askStatus(), {}, {}, false});
+                // The channels' clocks while a run aims demands by them, in the same round trip.
+                // (A braced list is evaluated in its order: the questions go out in it.)
+                asked.push_back({i, port, portNumber, port->askMsgColl(),
+                                 m_clockPassesLeft > 0 ? std::optional(port->askChannelClocks()) : std::nullopt,
+                                 port->askStatus(), {}, {}, false});
             });
         }
+        if (m_clockPassesLeft > 0) --m_clockPassesLeft;
         // The replies come in the order of the calls: waiting for the last one first takes
         // them all with one wake-up instead of one each.
         if (!asked.empty()) asked.back().status.waitForFinished();
+        const int64_t clocksRead = orvex::Clock::elapsedMs();
+        for (Asked& a : asked) {
+            if (!a.clocks) continue;
+            orvex::step(VTI_WHERE("GetResult"), [&] {
+                m_portClocks.insert_or_assign(a.port.get(), PortClocks{PortObject::ChannelClocks(*a.clocks), clocksRead});
+            });
+        }
         // Slot by slot, the window's events taken before each, as the user's stop may come
         // meanwhile. A stop of the whole run ends the pass after the slot at hand: it has taken
         // every channel off its analyzer. A stop of some channels ends nothing: every analyzer

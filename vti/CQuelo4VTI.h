@@ -159,7 +159,10 @@ public:
     std::vector<double> TriggerSeconds(int32_t iChNum) const;
     // How far the run of the channel with test channel number `iChNum` is now, in ms of its own
     // clock, as the link server reckons it from the timing of its records; none before its first
-    // record or without its port. One call to the link server.
+    // record or without its port. The clocks of a port come with the result pass's questions of
+    // it (one more question a pass, in the same round trip) while they are asked for, and run
+    // on from there on this program's clock; a port whose clocks the last passes did not bring
+    // (the first ask, a pass that did not come) is asked once, for all its channels.
     std::optional<int64_t> ChannelClockMs(int32_t iChNum);
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     virtual std::shared_ptr<CQuelo4Result> GetResult();
@@ -333,6 +336,18 @@ private:
     // the analyzer, or the run ends.
     vti::ChannelClaims m_claims;
     std::map<int32_t, std::vector<double>> m_triggerSeconds; // by test channel: TriggerSeconds
+    // The channels' clocks of each port as the link server last answered them (ChannelClocks)
+    // and the clock time the answer came; the passes ask them while kClockPasses passes have not
+    // gone by since the last ChannelClockMs.
+    struct PortClocks {
+        QString channels;
+        int64_t readMs = 0;
+    };
+    std::map<const PortObject*, PortClocks> m_portClocks;
+    int m_clockPassesLeft = 0;
+    static constexpr int kClockPasses = 3;
+    // Older than this (clock ms), a port's clocks are asked afresh rather than run on.
+    static constexpr int64_t kClocksStaleMs = 2500;
     std::shared_ptr<orvex::IMti> m_mtiData;
     TMTIInfo m_mtiInfo;
     bool m_abort = false;

@@ -48,7 +48,8 @@ QString CQuelo4VTI::RequestMTI(const QString& sTx, const PortPtr& cqcChannel) {
         VTI_WHERE("RequestMTI"),
         [&]() -> QString {
             const PortPtr port = cqcChannel ? cqcChannel : m_ownPort;
-            if (!port || port->Port() == 0) return QString();
+            // A port the run holds open keeps its number: a trigger asks the bus nothing for it.
+            if (!port || (m_ports.holds(port) ? m_ports.openNumber(port) : port->Port()) == 0) return QString();
             const int timeout = cqcChannel ? kReplyWaitRealMs : 1000;
             const QString text = sTx.endsWith(kCrLf) ? sTx : sTx + kCrLf;
             return port->Transmit(text, timeout, false);

@@ -23,9 +23,15 @@ void RunPorts::assign(int32_t count) {
 int32_t RunPorts::indexOf(int32_t port) const {
     for (size_t i = 1; i < m_ports.size(); ++i) {
         if (!m_ports[i]) continue;
+        if (const auto kept = m_numbers.find(m_ports[i]); kept != m_numbers.end()) {
+            if (kept->second == port) return static_cast<int32_t>(i);
+            continue;
+        }
         int32_t number = 0;
         try {
             number = m_ports[i]->Port();
+            // A port the run holds open keeps its number until the run closes it.
+            if (number != 0 && holds(m_ports[i])) m_numbers[m_ports[i]] = number;
         } catch (const orvex::RuntimeError&) {
             // Its link server has gone: the number the run kept for the open port still finds
             // it, so that the stop can wind its channels down.
@@ -78,6 +84,7 @@ int32_t RunPorts::take(int32_t j, int32_t wanted, bool& isShared) {
             if (port->Port() == wanted) {
                 // The only user after all (its last user left meanwhile): this run is its opener.
                 ++m_uses[port];
+                m_numbers[port] = wanted;
                 isShared = port->RefCount() > 1;
                 if (isShared) port->AssignEventComm();
                 return 0;
@@ -90,6 +97,7 @@ int32_t RunPorts::take(int32_t j, int32_t wanted, bool& isShared) {
             if (port->Port() == wanted) {
                 // Another client opened it at the same moment: this use shares it.
                 ++m_uses[port];
+                m_numbers[port] = wanted;
                 isShared = port->RefCount() > 1;
                 if (isShared) port->AssignEventComm();
                 return 0;

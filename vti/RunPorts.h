@@ -20,9 +20,12 @@ namespace vti {
 // opened, the array growing by one when none is left. The run holds only its own objects, so
 // collection never reads another run's ports.
 //
-// The COM number of an open object cannot change unless the run changes it: it is asked once
-// and asked again after any open, close or change of the run's objects (each ask is a call into
-// the server that wakes both processes).
+// The COM number of an open object cannot change unless the run changes it: it is kept from the
+// take that opened or shared it (the number the run asked for), or asked once, and asked again
+// after any open, close or change of the run's objects (each ask is a call into the server that
+// wakes both processes). Finding a channel's port (indexOf) asks nothing of a port the run holds
+// whose number is kept: a look at the channels' clocks or a trigger found each port by asking
+// every open one its number.
 class RunPorts {
 public:
     using PortPtr = std::shared_ptr<OrvexQueloLink::CQuelo4Channel>;
@@ -34,8 +37,9 @@ public:
     // Positions 0..count, none taken yet.
     void assign(int32_t count);
 
-    // The run position of the object open on a COM port; 0 when the run holds none. An object
-    // whose link server has gone is found by the number kept for it.
+    // The run position of the object open on a COM port; 0 when the run holds none. The numbers
+    // kept are taken as they stand; an object whose link server has gone is found by the number
+    // kept for it.
     int32_t indexOf(int32_t port) const;
     // The object of the server's array for a COM port: the one open on it, else a closed one
     // this run has not taken (the array grows when there is none).
@@ -61,7 +65,8 @@ public:
 
 private:
     std::vector<PortPtr> m_ports;
-    std::map<PortPtr, int32_t> m_numbers;
+    // Asked of the run's own open objects by indexOf, which is const to its callers.
+    mutable std::map<PortPtr, int32_t> m_numbers;
     // The uses of each port object this run has taken and not given back.
     std::map<PortPtr, int32_t> m_uses;
 };

@@ -129,6 +129,16 @@ QString CQuelo4Channel::ChannelClocks() {
     return LinkConnection::first(invoke("ChannelClocks", {})).toString();
 }
 
+QDBusPendingCall CQuelo4Channel::askChannelClocks() const {
+    return send("ChannelClocks");
+}
+
+QString CQuelo4Channel::ChannelClocks(QDBusPendingCall& asked) {
+    const QDBusMessage reply = LinkConnection::replyOf(asked);
+    if (!LinkConnection::succeeded(reply)) LinkConnection::raiseFailure(reply);
+    return LinkConnection::first(reply).toString();
+}
+
 QStringList CQuelo4Channel::retrieveEach(const std::vector<int>& channels, std::exception_ptr& failure) {
     QList<QDBusPendingCall> asked = askRetrieve(channels);
     return retrieved(asked, failure);

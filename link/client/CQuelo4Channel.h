@@ -60,6 +60,11 @@ public:
     // The same of each channel now: how far its run is at this moment, by the timing of its
     // records as the link server took them in.
     QString ChannelClocks();
+    // The same asked without waiting, beside a result pass's other questions of the port (see
+    // askMsgColl); the answer means what ChannelClocks answers at the moment the server took the
+    // question.
+    QDBusPendingCall askChannelClocks() const;
+    static QString ChannelClocks(QDBusPendingCall& asked);
     // The lines of several channels of the port, channel after channel, in one round trip. The
     // server has removed what each successful call returned, so those lines are always handed
     // back; `failure` receives the error of the first call that failed (to raise once the lines

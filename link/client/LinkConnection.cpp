@@ -7,6 +7,8 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <map>
+#include <mutex>
 
 namespace OrvexQueloLink {
 
@@ -24,7 +26,39 @@ constexpr int kBusTimeoutMarginMs = 5000;
                  QStringLiteral("The remote server machine does not exist or is unavailable (") + text +
                      QStringLiteral(")"));
 }
+// The calls sent, by member (see callsSent).
+struct SentCalls {
+    std::mutex lock;
+    std::map<QString, int64_t> byMember;
+    int64_t all = 0;
+};
+SentCalls& sentCalls() {
+    static SentCalls calls;
+    return calls;
+}
+void countCall(const char* method, const QVariantList& args) {
+    QString member = QString::fromLatin1(method);
+    if ((member == QLatin1String("Get") || member == QLatin1String("Set")) && args.size() >= 2)
+        member += QLatin1Char(' ') + args.at(1).toString();
+    SentCalls& calls = sentCalls();
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    ++calls.byMember[member];
+    ++calls.all;
+}
 } // namespace
+
+int64_t LinkConnection::callsSent() {
+    SentCalls& calls = sentCalls();
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    return calls.all;
+}
+
+int64_t LinkConnection::callsSent(const QString& member) {
+    SentCalls& calls = sentCalls();
+    const std::lock_guard<std::mutex> hold(calls.lock);
+    const auto it = calls.byMember.find(member);
+    return it == calls.byMember.end() ? 0 : it->second;
+}
 
 QDBusConnection LinkConnection::bus() {
     return QDBusConnection::sessionBus();
@@ -36,6 +70,7 @@ QDBusMessage LinkConnection::callServer(const char* path, const char* interface,
         QDBusMessage::createMethodCall(LinkBus::serviceName(), QString::fromLatin1(path),
                                        QString::fromLatin1(interface), QString::fromLatin1(method));
     msg.setArguments(args);
+    countCall(method, args);
     // The bus starts the server for this call when none runs; that takes a moment.
     const QDBusMessage reply = bus().call(msg, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) fail(reply);
@@ -48,6 +83,7 @@ QDBusMessage LinkConnection::call(const QString& server, const QString& path, co
     QDBusMessage msg = QDBusMessage::createMethodCall(server, path, QString::fromLatin1(interface),
                                                       QString::fromLatin1(method));
     msg.setArguments(args);
+    countCall(method, args);
     // Calls go to one server process only: never start a new one for an object of an old one.
     msg.setAutoStartService(false);
     QDBusMessage reply;
@@ -72,6 +108,7 @@ QDBusPendingCall LinkConnection::send(const QString& server, const QString& path
                                                       QString::fromLatin1(method));
     msg.setArguments(args);
     msg.setAutoStartService(false);
+    countCall(method, args);
     return bus().asyncCall(msg, timeoutMs);
 }
 
@@ -102,6 +139,7 @@ void LinkConnection::post(const QString& server, const QString& path, const char
     msg.setArguments(args);
     msg.setAutoStartService(false);
     msg.setDelayedReply(false);
+    countCall(method, args);
     bus().asyncCall(msg);
 }
 

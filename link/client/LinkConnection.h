@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <cstdint>
 
 namespace OrvexQueloLink {
 
@@ -57,6 +58,12 @@ public:
 
     // The first argument of a reply.
     static QVariant first(const QDBusMessage& reply);
+
+    // The calls this process has sent to the link server, in all or of one member (a property's
+    // read as "Get Port", its write as "Set Port"): what a change costs in round trips, and the
+    // tests that hold a run to the calls it needs, read them here.
+    static int64_t callsSent();
+    static int64_t callsSent(const QString& member);
 };
 
 } // namespace OrvexQueloLink

@@ -97,13 +97,8 @@ void CReceivePath::enqueue(const QString& lineText) {
     ChannelQueue& q = m_queues[static_cast<size_t>(channelOf(lineText))];
     bool timed = false;
     const qint64 ticks = QStringView(lineText).sliced(2, 8).toLongLong(&timed, 16);
-    if (timed) {
-        const int64_t ownMs = ticks * 1000 / 256;
-        const int64_t offset = now() - ownMs;
-        // A time that does not go on is a run started anew: its clock starts again.
-        if (q.newestMs < 0 || ownMs <= q.newestMs || offset < q.leastOffsetMs) q.leastOffsetMs = offset;
-        q.newestMs = ownMs;
-    }
+    // A time that does not go on is a run started anew: its clock starts again.
+    if (timed) q.clock.take(ticks * 1000 / 256, now());
     q.newest = lineText;
     q.lines.push_back(lineText);
     ++m_count;
@@ -131,8 +126,7 @@ QString CReceivePath::channelsAt(int64_t nowMs) const {
     QStringList lines;
     for (const ChannelQueue& q : m_queues) {
         if (q.newest.isEmpty()) continue;
-        const int64_t ranMs = q.newestMs < 0 ? 0 : std::max(q.newestMs, nowMs - q.leastOffsetMs);
-        lines << q.newest + QLatin1Char('|') + QString::number(ranMs);
+        lines << q.newest + QLatin1Char('|') + QString::number(q.clock.at(nowMs));
     }
     return lines.join(QLatin1Char(';'));
 }

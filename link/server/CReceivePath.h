@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/server/ClockReckoning.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -48,9 +50,9 @@ public:
     // any record since the port's first open (taken out or not), in channel order, its newest
     // data line and, after a "|", how far into its run the channel was at `nowMs` by the timing
     // of its records (ms of the record's own clock, at least that of the newest record): the
-    // records of a run come one a second, each as its second ends or later, so the record that
-    // came soonest after its second's end tells the channel's clock at least as far as it ran.
-    // Entries are joined by ";".
+    // records of a run come one a second, each as its second ends or later, so the records that
+    // came soonest after their seconds' ends tell the channel's clock, and its rate against ours
+    // (ClockReckoning). Entries are joined by ";".
     QString channelsAt(int64_t nowMs) const;
 
     QString PrimeStatusString;
@@ -90,10 +92,8 @@ private:
         QString firstBefore;
         QString lastBefore;
         QString newest; // the newest line that came, taken out or not
-        int64_t newestMs = -1; // its time on the channel's own clock (ms since its start)
-        // The least of (clock time it came - its own time) of the records of the channel's
-        // run: where the channel's clock stands against ours, at the soonest.
-        int64_t leastOffsetMs = 0;
+        // Where the channel's clock stands against ours, by when its records came.
+        ClockReckoning clock;
     };
     void enqueue(const QString& lineText);
     bool isClaimed(ChannelQueue& q);

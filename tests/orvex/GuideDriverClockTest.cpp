@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -172,6 +173,119 @@ TEST(GuideDriverClock, TheClockIsTheLastRecordsElapsedTime) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunProgress::clockSeconds(c.data, c.testId), c.seconds) << c.name;
+}
+
+} // namespace guide_driver_clock_test
+
+namespace guide_driver_clock_test {
+
+// Where the demands of one second are aimed: one alone at the middle; several spread evenly
+// about it a press apart, so that the last goes out as far before the second's end as the first
+// after its start; never before 100 ms into the second, nor after 100 ms before its end.
+struct AimCase {
+    const char* name;
+    int together;
+    double pressMs; // of the channel's clock
+    std::vector<int64_t> aims; // ms into the second, by place
+};
+
+void PrintTo(const AimCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DemandsOfOneSecond : public ::testing::TestWithParam<AimCase> {};
+
+TEST_P(DemandsOfOneSecond, AreAimedTogetherAboutItsMiddle) {
+    const AimCase& c = GetParam();
+    for (int place = 0; place < c.together; ++place)
+        EXPECT_EQ(GuideDriver::aimMsOf(7, c.together, place, c.pressMs), 6000 + c.aims.at(static_cast<size_t>(place)))
+            << "place " << place;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Aims, DemandsOfOneSecond,
+    ::testing::Values(
+        AimCase{"OneAtRealTime", 1, 10, {500}},
+        AimCase{"OneAtScale20", 1, 200, {500}},
+        AimCase{"FourAtRealTime", 4, 10, {485, 495, 505, 515}},
+        // Four channels at a clock twenty times ours, 8 ms of real time a press.
+        AimCase{"FourAtScale20", 4, 160, {260, 420, 580, 740}},
+        // Twelve channels at real time.
+        AimCase{"TwelveAtRealTime", 12, 10, {445, 455, 465, 475, 485, 495, 505, 515, 525, 535, 545, 555}},
+        // More than a second holds: from 100 ms in, the last ones at 100 ms before the end.
+        AimCase{"SixAtScale20", 6, 200, {100, 300, 500, 700, 900, 900}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The channels' positions are read once a result tick, whatever reads them: the tick (whether a
+// demand is due), the look that follows it, the aim of the next demand and the presses all take
+// the one reading, run on by the clock; the next tick reads them again.
+TEST(GuideDriverClock, ThePositionsAreReadOnceATick) {
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    std::vector<GuideDriver::Demand> demands;
+    for (int n = 1; n <= 40; ++n)
+        for (int channel : {1, 2})
+            demands.push_back({n, channel});
+    std::map<int, int64_t> position{{1, 0}, {2, 0}}; // by test channel, as the link answers it
+    std::map<int, int> reads;         // by test channel, since the last tick
+    int mostReads = 0;
+    GuideDriver driver;
+    driver.setTriggers(demands);
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    driver.setChannelPosition([&](int channel) -> std::optional<int64_t> {
+        mostReads = std::max(mostReads, ++reads[channel]);
+        return position.at(channel);
+    });
+    int given = 0;
+    driver.setDemandGivenHook([&](const GuideDriver::Demand&, std::optional<int64_t>) { ++given; });
+    w.window.show();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.sawRunning(); }, 10'000));
+    // Each tick brings both channels half a second past a demand's aim.
+    for (int second = 1; second <= 40; ++second) {
+        position[1] = static_cast<int64_t>(second) * 1000;
+        position[2] = static_cast<int64_t>(second) * 1000 - 100;
+        reads.clear();
+        emit w.ticks->Timer();
+        // The look the tick asks for, and the aim after it.
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return given == 80; }, 10'000)) << given;
+    driver.stop();
+    EXPECT_EQ(given, 80);
+    EXPECT_EQ(mostReads, 1) << "a channel's position read more than once in one tick";
+}
+
+// A backlog of demands all due at once (a run far behind), each press taking 50 ms: the presses
+// of one look stop after a fifth of a second and go on at the next turn of the event loop, so the
+// result ticks (here every 100 ms) still come while the backlog is given, not only after it.
+TEST(GuideDriverClock, ABacklogOfDemandsLeavesTheTicksTheirTurn) {
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    std::vector<GuideDriver::Demand> demands;
+    for (int n = 1; n <= 40; ++n)
+        demands.push_back({n, 1});
+    GuideDriver driver;
+    driver.setTriggers(demands);
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    driver.setChannelPosition([](int) -> std::optional<int64_t> { return 100'000; });
+    std::vector<qint64> ticksAtPress;
+    QObject::connect(w.toolbar, &XTgToolbar::ButtonClick, [&](orvex::TgButton* button, bool) {
+        if (button->ID() != GuideDriver::kPcaTriggerButton) return;
+        ticksAtPress.push_back(driver.resultTicks());
+        QThread::msleep(50);
+    });
+    w.window.show();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.sawRunning(); }, 10'000));
+    w.ticks->StartTimer(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticksAtPress.size() == 40; }, 20'000)) << ticksAtPress.size();
+    driver.stop();
+    w.ticks->StopTimer();
+    // Two seconds of presses: some ten ticks among them, where a look that gave them all saw none.
+    EXPECT_GE(ticksAtPress.back() - ticksAtPress.front(), 4);
 }
 
 } // namespace guide_driver_clock_test

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -314,6 +315,38 @@ TEST(SimulatorProcess, ChannelsHeldUnprimedOrArmedMoveOnWhenTold) {
 // A bolus demand through the control channel goes as the analyzer's trigger command does, and
 // the channel's line tells the pump's phase and its boluses, so that an end-to-end test can
 // place a demand in the analyzer's own time.
+// --clock-rate: the analyzer's seconds last 1/R of the simulated ones. At scale 20 and rate 0.5
+// forty of its seconds take four real seconds (two at rate 1), each record still of its own
+// second; the control's demand second counts on its clock as well.
+TEST(SimulatorProcess, AnAnalyzerClockSlowerThanTheSimulatedTime) {
+    SimulatorFixture::Options o;
+    o.scale = 20;
+    o.extraArguments = {"--configure-time", "0", "--prime-time", "0", "--clock-rate", "0.5"};
+    SimulatorFixture sim(o);
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    SerialLine line(3);
+    ASSERT_TRUE(line.open());
+    ASSERT_EQ(line.exchange("[C1F,123456,Brenk,360]"), "[OK]\r\n");
+    ASSERT_EQ(line.exchange("[C1F]"), "[OK]\r\n");
+    const auto upTo = [](int second) {
+        return [second](const QString& t) {
+            const auto r = recordsIn(t, 1);
+            return !r.empty() && r.back().ticks >= 256 * second;
+        };
+    };
+    line.collectUntil(upTo(2), 10000);
+    QElapsedTimer real;
+    real.start();
+    const auto records = recordsIn(line.collectUntil(upTo(42), 20000), 1);
+    const qint64 took = real.elapsed();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().ticks, 256 * 42);
+    // 360 mL/h: 0.1 mL each of the analyzer's seconds, whatever their length.
+    EXPECT_EQ(records.back().volume, 1000 * 42);
+    EXPECT_GT(took, 3300) << "forty seconds of a clock at half the rate take four real seconds";
+    EXPECT_LT(took, 4700) << "forty seconds of a clock at half the rate take four real seconds";
+}
+
 TEST(SimulatorProcess, ADemandGivesABolusAndTheChannelTellsItsPhase) {
     SimulatorFixture::Options o;
     o.scale = 20;

@@ -6,6 +6,7 @@
 #include "link/client/CChannelInfo.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
+#include "link/client/LinkConnection.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/HeadlessRun.h"
@@ -472,6 +473,42 @@ TEST_F(AccessSimulator, PcaTriggerGivesOneBolusEntry) {
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^1@[^@#]+@[^@#]+@[^@#]+##\\^\\^1\\^\\^1$")).match(f[5]).hasMatch())
         << f[5].toStdString();
+    vti->DestroyVTI(false);
+}
+
+// A run that aims bolus demands reads its channels' clocks at every result tick, look and aim:
+// the clocks of a port come with the pass's questions of it, one more question a pass, and the
+// port of a channel is found by the number the run kept when it took it, never by asking every
+// open port its number over the bus. A trigger asks no port's number either.
+TEST_F(AccessSimulator, ChannelClocksComeWithThePassAndPortNumbersAreKept) {
+    using OrvexQueloLink::LinkConnection;
+    const QString row = QStringLiteral("1#10#01:00#10#5#0#0#00:00:00");
+    auto vti = choose({{3, 1, 1}, {3, 2, 2}, {4, 1, 3}}, {row, row, row});
+    CTestParams params;
+    params.SetPCATestParams(1, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    collect(*vti, 3000);
+    const int64_t portsAsked = LinkConnection::callsSent(QStringLiteral("Get Port"));
+    const int64_t clocksAsked = LinkConnection::callsSent(QStringLiteral("ChannelClocks"));
+    constexpr int kPasses = 6;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        orvex::waitFor(1000);
+        vti->GetResult();
+        // The tick, the look and the aim.
+        for (int read = 0; read < 3; ++read)
+            for (int channel : {1, 2, 3}) {
+                const auto at = vti->ChannelClockMs(channel);
+                ASSERT_TRUE(at.has_value()) << "channel " << channel << ", pass " << pass;
+                const auto c = vti->Channel(QString::number(channel), true);
+                ASSERT_TRUE(c);
+                // At least as far as its newest record.
+                EXPECT_GE(*at, c->history().highest() * 1000) << "channel " << channel;
+            }
+    }
+    vti->StartPCATrigger(1);
+    EXPECT_EQ(LinkConnection::callsSent(QStringLiteral("Get Port")), portsAsked);
+    // Each port's once when first asked, then with each pass.
+    EXPECT_LE(LinkConnection::callsSent(QStringLiteral("ChannelClocks")), clocksAsked + 2 + 2 * kPasses);
     vti->DestroyVTI(false);
 }
 
