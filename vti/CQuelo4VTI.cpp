@@ -368,7 +368,10 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
         if (m_clockPassesLeft > 0) --m_clockPassesLeft;
         // The replies come in the order of the calls: waiting for the last one first takes
         // them all with one wake-up instead of one each.
+        QElapsedTimer linkWait;
+        linkWait.start();
         if (!asked.empty()) asked.back().status.waitForFinished();
+        int64_t linkWaitedMs = linkWait.elapsed();
         const int64_t clocksRead = orvex::Clock::elapsedMs();
         for (Asked& a : asked) {
             if (!a.clocks) continue;
@@ -400,11 +403,13 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
             }
             if (wholeRunStopped()) break;
         }
+        linkWait.restart();
         for (auto k = asked.rbegin(); k != asked.rend(); ++k)
             if (!k->lines.isEmpty()) {
                 k->lines.back().waitForFinished();
                 break;
             }
+        linkWaitedMs += linkWait.elapsed();
         for (Asked& a : asked) {
             if (!a.routing) continue;
             orvex::step(VTI_WHERE("GetResult"), [&] {
@@ -431,7 +436,7 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
                 }
             });
         }
-        checkLostAnalyzers(gone, unreachable);
+        checkLostAnalyzers(gone, unreachable, linkWaitedMs);
     });
     m_resultBusy = false;
     return result;

@@ -301,7 +301,12 @@ private:
     // After a collection pass: the channels of a port that went away (`gone`: the link server
     // found it gone; `unreachable`: its link server itself is gone, by port number), and the
     // channels that sent nothing for too long, get their communication status and message.
-    void checkLostAnalyzers(const std::vector<int32_t>& gone, const std::vector<int32_t>& unreachable);
+    // `linkWaitedRealMs`: how long the pass waited for the link server's answers. A wait longer
+    // than kLinkWaitRealMs (the link server held still, or far behind) is no silence of the
+    // analyzers, whose records wait at the link server meanwhile: it is taken off their silence.
+    void checkLostAnalyzers(const std::vector<int32_t>& gone, const std::vector<int32_t>& unreachable,
+                            int64_t linkWaitedRealMs = 0);
+    static constexpr int64_t kLinkWaitRealMs = 1000;
     // The channel has lost its analyzer: its communication status and message ("COM<port>: "
     // and the reason, or the status's text).
     void markLost(CChannelRun& channel, int32_t status, const QString& reason = QString());

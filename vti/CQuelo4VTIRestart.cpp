@@ -139,9 +139,13 @@ void CQuelo4VTI::watchChannels() {
         if (const auto c = channelAt(i)) m_silence.watch(i, c->RecordsArrived(), orvex::Clock::elapsedMs());
 }
 
-void CQuelo4VTI::checkLostAnalyzers(const std::vector<int32_t>& gone, const std::vector<int32_t>& unreachable) {
+void CQuelo4VTI::checkLostAnalyzers(const std::vector<int32_t>& gone, const std::vector<int32_t>& unreachable,
+                                    int64_t linkWaitedRealMs) {
     orvex::guarded(VTI_WHERE("GetResult"), [&] {
         const int64_t now = orvex::Clock::elapsedMs();
+        if (linkWaitedRealMs > kLinkWaitRealMs)
+            m_silence.excuse(linkWaitedRealMs,
+                             static_cast<int64_t>(static_cast<double>(linkWaitedRealMs) * orvex::Clock::scale()));
         // Each analyzer is asked its status once a pass, however many of its channels are silent:
         // a silent analyzer costs one reply time, not one for each channel.
         std::map<int32_t, QString> statusOfPort;

@@ -7,6 +7,14 @@ void ChannelSilenceWatch::watch(int32_t index, int64_t recordsArrived, int64_t n
     w.arrived = recordsArrived;
     w.sinceClockMs = nowClockMs;
     w.sinceReal.start();
+    w.excusedRealMs = 0;
+}
+
+void ChannelSilenceWatch::excuse(int64_t realMs, int64_t clockMs) {
+    for (auto& [index, w] : m_watch) {
+        w.sinceClockMs += clockMs;
+        w.excusedRealMs += realMs;
+    }
 }
 
 bool ChannelSilenceWatch::silent(int32_t index, int64_t recordsArrived, int64_t nowClockMs) {
@@ -15,7 +23,7 @@ bool ChannelSilenceWatch::silent(int32_t index, int64_t recordsArrived, int64_t 
         watch(index, recordsArrived, nowClockMs);
         return false;
     }
-    return nowClockMs - w.sinceClockMs > m_silenceMs && w.sinceReal.elapsed() > m_floorRealMs;
+    return nowClockMs - w.sinceClockMs > m_silenceMs && w.sinceReal.elapsed() - w.excusedRealMs > m_floorRealMs;
 }
 
 } // namespace vti

@@ -20,12 +20,17 @@ public:
     // A new record count starts the channel's watch again; otherwise whether it has been
     // silent past both limits.
     bool silent(int32_t index, int64_t recordsArrived, int64_t nowClockMs);
+    // Time the run spent waiting for the link server's answers (a link server held still, or far
+    // behind) is no silence of the analyzers, whose records wait there meanwhile: it is taken off
+    // every channel's silence.
+    void excuse(int64_t realMs, int64_t clockMs);
 
 private:
     struct Watch {
         int64_t arrived = -1;
         int64_t sinceClockMs = 0;
         QElapsedTimer sinceReal;
+        int64_t excusedRealMs = 0;
     };
     int m_silenceMs;
     int m_floorRealMs;

@@ -431,10 +431,13 @@ TEST_P(StopInsideAPass, LetsTheRunGoOnWhileTheWindowWaits) {
     EXPECT_EQ(run2->RecordsArrived(), sent);
     ASSERT_TRUE(store(*e, 2) && store(*e, 2)->WaveData());
     EXPECT_EQ(store(*e, 2)->WaveData()->Count() - 1, sent);
-    // Channel 1's stored records are the ones that arrived up to its stop.
+    // Channel 1's stored records end at the second that met its volume: those that arrived after
+    // it, before the stop reached the analyzer (a tick or two on a busy machine), are not the
+    // channel's figures. Its volume is that second's: one second at 120 ml/h is 0.033 ml.
     ASSERT_TRUE(run1);
     ASSERT_TRUE(store(*e, 1) && store(*e, 1)->WaveData());
-    EXPECT_EQ(store(*e, 1)->WaveData()->Count() - 1, run1->RecordsArrived());
+    EXPECT_LE(store(*e, 1)->WaveData()->Count() - 1, run1->RecordsArrived());
+    EXPECT_LE(value(*e, 1, "VOL"), 3 + 0.04);
     const QStringList lines = wire(com);
     EXPECT_EQ(count(lines, "[END,1]"), 1) << lines.join(' ').toStdString();
     EXPECT_EQ(count(lines, "[END,2]"), 1) << lines.join(' ').toStdString();

@@ -5,10 +5,12 @@
 #include "link/client/LossLine.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4Result.h"
+#include "vti/ChannelSilenceWatch.h"
 #include "vti/VtiGlobals.h"
 #include "vti/decode/RecordGaps.h"
 #include "vti/decode/RecordRouting.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <map>
@@ -210,5 +212,32 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// A channel is silent once it brought no record for the silence limit of clock time and the real
+// floor. Time the run waited for the link server's answers (a link server held still) is no
+// silence of the analyzers: their records wait at the link server. Each verdict holds however
+// slow the machine: a sleep only lengthens what it waits.
+TEST(ChannelSilence, TimeWaitedOnTheLinkServerIsNoSilence) {
+    // Past the clock limit and the real floor: silent; the same with the wait on the link server
+    // taken off, not.
+    {
+        vti::ChannelSilenceWatch watch(5000, 10);
+        watch.watch(1, 7, 0);
+        QThread::msleep(20);
+        EXPECT_TRUE(watch.silent(1, 7, 6000));
+        watch.excuse(3600000, 6000);
+        EXPECT_FALSE(watch.silent(1, 7, 6000));
+        EXPECT_FALSE(watch.silent(1, 7, 60000));
+    }
+    // A record since starts the watch afresh, and an excuse does not outlast it.
+    {
+        vti::ChannelSilenceWatch watch(5000, 10);
+        watch.watch(1, 7, 0);
+        watch.excuse(3600000, 100000);
+        EXPECT_FALSE(watch.silent(1, 8, 6000));
+        QThread::msleep(20);
+        EXPECT_TRUE(watch.silent(1, 8, 11001));
+    }
+}
 
 } // namespace
