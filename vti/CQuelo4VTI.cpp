@@ -301,8 +301,11 @@ std::optional<int64_t> CQuelo4VTI::ChannelClockMs(int32_t iChNum) {
         }
         // The channel's clock ran on since the answer as ours did: over the second or two
         // between two passes the analyzer's rate moves it by a few ms at the most.
+        // The pass asked the clocks before it took the lines in, and on a busy machine a record
+        // may come between: a channel's clock is never before its newest record.
         if (const auto at = vti::DemandSecond::clockMs(known->second.channels, keyOf(*c)))
-            ms = *at + std::max<int64_t>(0, now - known->second.readMs);
+            ms = std::max<int64_t>(*at + std::max<int64_t>(0, now - known->second.readMs),
+                                   c->history().highest() * 1000);
     });
     return ms;
 }
