@@ -216,6 +216,13 @@ void ElementRun::hookDriver() {
         const size_t n = m_givenCount[d.testChannel]++;
         if (late) m_lateDemands.push_back({d, n});
     });
+    // A button the window has left off on records older than the run has read waits for them.
+    m_driver.setBolusUnderWay([this](int testChannel, int second) -> std::optional<bool> {
+        if (const RunAnswers* a = current())
+            for (const RunAnswers::Channel& c : a->channels())
+                if (c.testChannel == testChannel) return RunProgress::bolusUnderWayAt(c.data, second);
+        return std::nullopt;
+    });
     // The demands are aimed inside their seconds by where the link reckons each channel's clock.
     m_driver.setChannelPosition([this](int testChannel) -> std::optional<int64_t> {
         const RunAnswers* a = current();

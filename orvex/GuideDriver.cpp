@@ -40,6 +40,7 @@ void GuideDriver::start() {
     m_startClicked = m_sawRunning = m_ended = m_closing = m_stopRequested = m_forced = false;
     m_closePolls = m_triggered = m_stopClicks = 0;
     m_handled.assign(m_triggers.size(), false);
+    m_waitingSince.assign(m_triggers.size(), -1);
     m_firstOpen = 0;
     m_resultTicks = 0;
     m_guideShot = QImage();
@@ -150,11 +151,16 @@ void GuideDriver::armTrigger() {
     // No channel's clock runs ahead of the one that started with the run: the next demand is due
     // at that clock's second at the earliest, and then each tick tells whether its channel is
     // there. Past that time the ticks alone bring the looks.
-    if (m_firstOpen >= m_triggers.size()) {
+    // A demand that waits for the window's button is looked at with the ticks, which bring the
+    // records it waits for: no timer of its own.
+    size_t first = m_firstOpen;
+    while (first < m_triggers.size() && (m_handled.at(first) || heldForTheWindow(first)))
+        ++first;
+    if (first >= m_triggers.size()) {
         m_triggerTimer.stop();
         return;
     }
-    const int second = m_triggers.at(m_firstOpen).second;
+    const int second = m_triggers.at(first).second;
     const qint64 dueMs = static_cast<qint64>(m_clock ? second - 1 : second) * 1000;
     qint64 left = dueMs - (Clock::elapsedMs() - m_runStartMs);
     bool timed = left > 0 || !m_clock;
@@ -168,6 +174,7 @@ void GuideDriver::armTrigger() {
             const Demand& demand = m_triggers.at(i);
             if (std::find(seen.begin(), seen.end(), demand.testChannel) != seen.end()) continue;
             seen.push_back(demand.testChannel);
+            if (heldForTheWindow(i)) continue;
             const auto at = clocks.position(demand.testChannel);
             if (!at) continue;
             const qint64 aimLeft = aimMs(i) - *at;
@@ -192,6 +199,7 @@ void GuideDriver::setTriggers(std::vector<Demand> demands) {
     });
     m_triggers = std::move(demands);
     m_handled.assign(m_triggers.size(), false);
+    m_waitingSince.assign(m_triggers.size(), -1);
     m_together.assign(m_triggers.size(), 1);
     m_place.assign(m_triggers.size(), 0);
     for (size_t from = 0; from < m_triggers.size();) {
@@ -353,15 +361,22 @@ void GuideDriver::look() {
                 break;
             }
             const Demand demand = m_triggers.at(*i);
+            TgButton* button =
+                toolbar->hasButton(kPcaTriggerButton) ? toolbar->Item(kPcaTriggerButton) : nullptr;
+            const bool shown = showChannel(window, demand.testChannel);
+            if (shown && button && !button->isEnabled() && waitsForTheWindow(*i)) {
+                // The channel's later demands wait behind it.
+                waiting.push_back(demand.testChannel);
+                continue;
+            }
             m_handled[*i] = true;
+            m_waitingSince[*i] = -1;
             while (m_firstOpen < m_handled.size() && m_handled.at(m_firstOpen))
                 ++m_firstOpen;
             ++m_triggered;
             // A click on a button that is off does nothing: the demand is not given, and that is
             // never left unsaid.
-            TgButton* button =
-                toolbar->hasButton(kPcaTriggerButton) ? toolbar->Item(kPcaTriggerButton) : nullptr;
-            if (!showChannel(window, demand.testChannel) || (button && !button->isEnabled())) {
+            if (!shown || (button && !button->isEnabled())) {
                 if (m_refused) m_refused(demand);
                 continue;
             }
@@ -379,6 +394,17 @@ void GuideDriver::look() {
         return;
     }
     if (m_sawRunning) leaveRun(window, toolbar);
+}
+
+bool GuideDriver::waitsForTheWindow(size_t index) {
+    if (!m_bolusUnderWay) return false;
+    const Demand& demand = m_triggers.at(index);
+    // The channel's record of the second before the asked one is what the analyzer showed as the
+    // second began: a bolus under way there refuses the demand, as the button says.
+    if (m_bolusUnderWay(demand.testChannel, demand.second - 1).value_or(false)) return false;
+    qint64& since = m_waitingSince.at(index);
+    if (since < 0) since = m_resultTicks;
+    return m_resultTicks - since < kWindowTicks;
 }
 
 std::vector<GuideDriver::Demand> GuideDriver::demandsLeft() const {

@@ -96,6 +96,15 @@ public:
     // bolus under way, its lockout time, or the channel not in the window): the demand is not
     // given, and the caller says so.
     void setDemandRefusedHook(std::function<void(const Demand&)> hook) { m_refused = std::move(hook); }
+    // Whether the channel's record of `second` (its elapsed seconds) shows a bolus under way;
+    // none where the run has not read that record. The button follows the records the window has
+    // taken in, which can trail those the run has read by a tick or more on a loaded machine: a
+    // demand whose button is off while the record of the second before it shows no bolus waits
+    // for the window to take that record in (the button comes on: the demand is given, late), up
+    // to kWindowTicks result ticks; the analyzer's record showing a bolus refuses it at once.
+    using BolusUnderWay = std::function<std::optional<bool>(int testChannel, int second)>;
+    void setBolusUnderWay(BolusUnderWay underWay) { m_bolusUnderWay = std::move(underWay); }
+    static constexpr int kWindowTicks = 3;
     // Called with a demand when the button is clicked for its channel: the demand is given.
     // `clockMs` is where the channel's clock stood as it was given (ms, as ChannelPosition reads
     // it; none where it was not read): past the asked second's end the run fell behind and gave
@@ -159,6 +168,10 @@ private:
     void pace();
     // A look at the earliest clock time the next trigger still to press can be due.
     void armTrigger();
+    // Whether the demand at `index`, its button off, waits for the window to take in the records
+    // the run has read (see setBolusUnderWay) rather than being refused now.
+    bool waitsForTheWindow(size_t index);
+    bool heldForTheWindow(size_t index) const { return m_waitingSince.at(index) >= 0; }
     // The channels' clocks as one tick or look reads them: each channel's asked at most once,
     // however many of its demands wait (a clock read goes through the channel's newest record).
     // The positions (ChannelPosition) are read once a result tick, for the tick, the looks and
@@ -199,6 +212,8 @@ private:
     QElapsedTimer m_sincePoll;
     std::vector<Demand> m_triggers;
     std::vector<bool> m_handled; // each trigger given or refused
+    // By trigger: the result tick at which it began to wait for the window's button, -1 none.
+    std::vector<qint64> m_waitingSince;
     std::vector<int> m_together; // by trigger: the demands of its second, its own among them
     std::vector<int> m_place;    // by trigger: its place among them (0 the first)
     // The positions read since the tick counted in m_positionsTick.
@@ -212,6 +227,7 @@ private:
     ChannelPosition m_position;
     std::function<void()> m_hook;
     std::function<void(const Demand&)> m_refused;
+    BolusUnderWay m_bolusUnderWay;
     std::function<void(const Demand&, std::optional<int64_t>)> m_given;
     QPointer<QWidget> m_window;
     QPointer<XTgToolbar> m_toolbar;

@@ -71,6 +71,20 @@ qsizetype lastRecordStart(QStringView data, qsizetype end) {
     return 0;
 }
 
+// The elapsed seconds of one record (no ";" in it) of a test type's live data.
+std::optional<int> recordSeconds(QStringView record, long type) {
+    const int at = LiveRecordFields::position(type, RecordField::Elapsed);
+    if (at < 0) return std::nullopt;
+    qsizetype from = 0;
+    for (int k = 0; k < at; ++k) {
+        from = record.indexOf(u'|', from);
+        if (from < 0) return std::nullopt;
+        ++from;
+    }
+    const qsizetype to = record.indexOf(u'|', from);
+    return TimeTextSeconds(record.sliced(from, (to < 0 ? record.size() : to) - from).trimmed().toString());
+}
+
 } // namespace
 
 QString RunProgress::line(int testChannel, const QString& storeData, long testId, bool stopped, bool lost,
@@ -104,18 +118,36 @@ std::optional<int> RunProgress::clockSeconds(const QString& storeData, long test
     while (end > 0 && data.at(end - 1) == u';')
         --end;
     if (end == 0) return std::nullopt;
-    const QStringView record = data.sliced(0, end).sliced(lastRecordStart(data, end));
     const long type = testtype::indexOf(testId) ? testId : 100;
-    const int at = LiveRecordFields::position(type, RecordField::Elapsed);
-    if (at < 0) return std::nullopt;
-    qsizetype from = 0;
-    for (int k = 0; k < at; ++k) {
-        from = record.indexOf(u'|', from);
-        if (from < 0) return std::nullopt;
-        ++from;
+    return recordSeconds(data.sliced(0, end).sliced(lastRecordStart(data, end)), type);
+}
+
+std::optional<bool> RunProgress::bolusUnderWayAt(const QString& storeData, int second) {
+    // From the newest record back to the one of that second: a demand asks this of the records
+    // of the last second or two, each of which carries the whole bolus list.
+    constexpr long kPca = 400;
+    const QStringView data(storeData);
+    qsizetype end = data.size();
+    while (end > 0) {
+        if (data.at(end - 1) == u';') {
+            --end;
+            continue;
+        }
+        const qsizetype start = lastRecordStart(data, end);
+        const QStringView record = data.sliced(start, end - start);
+        end = start;
+        const std::optional<int> at = recordSeconds(record, kPca);
+        if (!at || *at > second) continue;
+        if (*at < second) return std::nullopt;
+        const QStringList parts =
+            LiveRecordFields::fieldOf(kPca, record.toString(), RecordField::BolusText).split(QStringLiteral("^^"));
+        bool started = false, ended = false;
+        const qlonglong starts = parts.value(1).toLongLong(&started);
+        const qlonglong ends = parts.value(2).toLongLong(&ended);
+        if (!started || !ended) return std::nullopt;
+        return starts > ends;
     }
-    const qsizetype to = record.indexOf(u'|', from);
-    return TimeTextSeconds(record.sliced(from, (to < 0 ? record.size() : to) - from).trimmed().toString());
+    return std::nullopt;
 }
 
 QStringList RunProgress::lines(const std::vector<RunAnswers::Channel>& channels, long testId) {

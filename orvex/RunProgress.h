@@ -27,6 +27,10 @@ public:
     static bool noReading(const QString& storeData, long testId);
     // The channel's own clock: the elapsed seconds of its last record; none without a record.
     static std::optional<int> clockSeconds(const QString& storeData, long testId);
+    // Whether a PCA channel's record of `second` (its elapsed seconds) shows a bolus under way,
+    // more starts than ends; none where the data holds no record of that second or it says
+    // nothing of a bolus.
+    static std::optional<bool> bolusUnderWayAt(const QString& storeData, int second);
 };
 
 } // namespace orvex::app

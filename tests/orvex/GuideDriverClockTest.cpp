@@ -175,6 +175,37 @@ TEST(GuideDriverClock, TheClockIsTheLastRecordsElapsedTime) {
         EXPECT_EQ(RunProgress::clockSeconds(c.data, c.testId), c.seconds) << c.name;
 }
 
+// Whether a PCA channel's record of a given second shows a bolus under way: more starts than
+// ends in its bolus text, found by walking back from the newest record.
+TEST(GuideDriverClock, TheBolusOfTheRecordOfASecond) {
+    const auto record = [](int second, const QString& bolus) {
+        return QStringLiteral("0|1|2|m|00:00:%1|%2|1|%3|0.1|;").arg(second, 2, 10, QLatin1Char('0')).arg(bolus).arg(second);
+    };
+    const QString list = QStringLiteral("1@0.1@2@180##").repeated(3000);
+    const QString data = record(7, QStringLiteral("^^0^^0")) + record(8, list + QStringLiteral("^^1^^0")) +
+                         record(9, list + QStringLiteral("^^1^^0")) + record(10, list + QStringLiteral("^^1^^1"));
+    const struct {
+        const char* name;
+        QString data;
+        int second;
+        std::optional<bool> underWay;
+    } cases[] = {
+        {"NewestWithoutBolus", data, 10, false},
+        {"OneBackInABolus", data, 9, true},
+        {"TwoBack", data, 8, true},
+        {"Oldest", data, 7, false},
+        {"NotReadYet", data, 11, std::nullopt},
+        {"BeforeTheData", data, 6, std::nullopt},
+        {"EndsDoubled", data + QStringLiteral(";;"), 10, false},
+        {"NoRecords", QString(), 3, std::nullopt},
+        {"NoCounts", record(5, QStringLiteral("list")), 5, std::nullopt},
+        {"SecondMissingInTheMiddle", record(4, QStringLiteral("^^1^^0")) + record(6, QStringLiteral("^^1^^1")), 5,
+         std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunProgress::bolusUnderWayAt(c.data, c.second), c.underWay) << c.name;
+}
+
 } // namespace guide_driver_clock_test
 
 namespace guide_driver_clock_test {
@@ -287,5 +318,86 @@ TEST(GuideDriverClock, ABacklogOfDemandsLeavesTheTicksTheirTurn) {
     // Two seconds of presses: some ten ticks among them, where a look that gave them all saw none.
     EXPECT_GE(ticksAtPress.back() - ticksAtPress.front(), 4);
 }
+
+// The window turns the PCA Trigger button on and off at its result ticks, from the records it
+// has taken in; the run may have read newer ones (a loaded machine runs the tick late). A demand
+// whose button is off while the channel's record of the second before it shows no bolus waits
+// for the window: given once the button comes on, refused if the window leaves it off for three
+// ticks. A record that shows a bolus refuses the demand at once, and one not read yet is waited
+// for as long.
+struct HoldCase {
+    const char* name;
+    // What the record of second 4 says at each look, tick by tick (the last stays).
+    std::vector<std::optional<bool>> underWay;
+    int buttonOnAtTick; // the tick at which the window turns the button on; 0 never
+    bool given;
+    int decidedAtTick; // the tick after which the demand was given or refused
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ADemandWhoseButtonIsOff : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(ADemandWhoseButtonIsOff, WaitsForTheWindowOnlyWhereTheRecordsShowNoBolus) {
+    const HoldCase& c = GetParam();
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    GuideDriver driver;
+    driver.setTriggers({{5, 1}, {9, 1}});
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    int tick = 0;
+    // The channel is past the first demand's aim and before the second's throughout.
+    driver.setChannelPosition([](int) -> std::optional<int64_t> { return 4'700; });
+    std::vector<int> asked;
+    driver.setBolusUnderWay([&](int channel, int second) {
+        asked.push_back(second);
+        EXPECT_EQ(channel, 1);
+        return c.underWay.at(std::min<size_t>(static_cast<size_t>(tick), c.underWay.size() - 1));
+    });
+    int given = 0, refused = 0, decidedAt = -1;
+    driver.setDemandGivenHook([&](const GuideDriver::Demand&, std::optional<int64_t>) {
+        ++given;
+        decidedAt = tick;
+    });
+    driver.setDemandRefusedHook([&](const GuideDriver::Demand&) {
+        ++refused;
+        decidedAt = tick;
+    });
+    orvex::TgButton* button = w.toolbar->Item(GuideDriver::kPcaTriggerButton);
+    button->setEnabled(false);
+    w.window.show();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.sawRunning(); }, 10'000));
+    QTest::qWait(50);
+    for (tick = 1; tick <= 6 && given + refused == 0; ++tick) {
+        // The window's tick comes first, then the driver's look.
+        if (tick == c.buttonOnAtTick) button->setEnabled(true);
+        emit w.ticks->Timer();
+        QTest::qWait(50);
+    }
+    driver.stop();
+    EXPECT_EQ(given, c.given ? 1 : 0);
+    EXPECT_EQ(refused, c.given ? 0 : 1);
+    // The demand was decided at the tick expected, and while it waited the look came with the
+    // ticks, not in a loop of its own.
+    EXPECT_EQ(decidedAt, c.decidedAtTick);
+    EXPECT_LE(asked.size(), static_cast<size_t>(c.decidedAtTick + 1) * 2);
+    for (int second : asked)
+        EXPECT_EQ(second, 4) << "the record of the second before the one asked";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Holds, ADemandWhoseButtonIsOff,
+    ::testing::Values(
+        HoldCase{"TheWindowCatchesUp", {false}, 2, true, 2},
+        HoldCase{"TheRecordShowsABolus", {true}, 2, false, 0},
+        HoldCase{"TheWindowLeavesItOff", {false}, 0, false, 3},
+        HoldCase{"TheRecordIsReadLateAndShowsABolus", {std::nullopt, std::nullopt, true}, 0, false, 2},
+        HoldCase{"TheRecordIsReadLateAndTheWindowFollows", {std::nullopt, false}, 2, true, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace guide_driver_clock_test
