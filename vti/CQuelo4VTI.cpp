@@ -275,11 +275,18 @@ bool CQuelo4VTI::StartPCATrigger(int32_t iChNum) {
         seconds.push_back(-1);
         if (k <= 0) return;
         const PortPtr port = m_ports[k];
+        // Where the channel's clock stands as the trigger goes out, as the link reckons it from
+        // the timing of all its records: records that came late (an analyzer or a link server
+        // held up) leave the newest record seconds behind the analyzer, which took the trigger
+        // in no earlier than this.
+        const std::optional<int64_t> clockMs = ChannelClockMs(iChNum);
         RequestMTI(AnalyzerCommands::pcaTrigger(keyOf(*c)), port);
         // The trigger reaches the analyzer as it is written, whenever the answer comes (an
         // answer seconds late, records sent after it): its second is read from what the link
         // had of the channel at the write, not from what came before the answer.
-        seconds.back() = vti::DemandSecond::atSend(port->RecordsAtSend(), keyOf(*c));
+        double second = vti::DemandSecond::atSend(port->RecordsAtSend(), keyOf(*c));
+        if (clockMs && *clockMs >= 0) second = std::max(second, std::floor(static_cast<double>(*clockMs) / 1000) + 1);
+        seconds.back() = second;
     });
     return false;
 }
