@@ -239,20 +239,30 @@ void ElementRun::hookDriver() {
     });
 }
 
-void ElementRun::sayLateDemands() {
+void ElementRun::sayLateDemands(bool atTheEnd) {
     // Past the asked second's end on the channel's clock: the run fell behind (a program held up,
     // a loaded machine) and gave it at once, in a later second; said as it happens, with the
     // second of the channel's clock it came in, as the end names it (the second the analyzer took
     // it in where the link's records showed it).
+    // A press whose write is still under way (its request lets the event loop run, and a look
+    // may come inside it) has no second yet: the records the run has read then end before the
+    // standstill that made it late, and would name a second before the one asked. It is said at
+    // a later look, or at the end with what the run has.
     const RunAnswers* a = current();
+    std::vector<std::pair<GuideDriver::Demand, size_t>> unsent;
     for (const auto& [d, n] : m_lateDemands) {
         const std::vector<double> taken = a ? a->triggerSeconds(d.testChannel) : std::vector<double>();
-        const int second = m_demands.named(d.testChannel, n, n < taken.size() ? taken[n] : -1);
+        const double takenIn = n < taken.size() ? taken[n] : -1;
+        if (takenIn < 0 && !atTheEnd && a) {
+            unsent.push_back({d, n});
+            continue;
+        }
+        const int second = m_demands.named(d.testChannel, n, takenIn);
         m_out << "Note: the bolus demand for " << d.second << " s to channel " << d.testChannel
               << " is given late, in second " << second << " of the channel's clock: the run fell behind"
               << Qt::endl;
     }
-    m_lateDemands.clear();
+    m_lateDemands = std::move(unsent);
 }
 
 void ElementRun::look() {
@@ -306,7 +316,7 @@ void ElementRun::takeTheEnd() {
         for (const RunAnswers::Choice& c : m_options.channelChoice)
             m_demands.takenIn(c.testChannel, a->triggerSeconds(c.testChannel));
     }
-    sayLateDemands();
+    sayLateDemands(true);
     std::map<std::pair<int, int>, QString> rowTexts;
     if (const auto result = m_element->Result()) rowTexts = demandRowTexts(*result);
     // Every demand given, answered or not, with its second: a lab checks that a lockout test was

@@ -85,7 +85,7 @@ private:
     // each said, and kept for the result's note with why.
     void noteDemandsLeft();
     // The demands given late since the last look, said with the second they came in.
-    void sayLateDemands();
+    void sayLateDemands(bool atTheEnd = false);
     // Why the run could not start or broke off, each reason with what to check after it where
     // its text alone does not say, "; "-joined; empty when it ran to its end.
     QString problemsOf(const Outcome& outcome) const;
