@@ -215,11 +215,13 @@ TEST_F(LinkLossRun, SecondsTheLinkDroppedWhileTheProgramStoodStillAreNamedAndNev
     EXPECT_GE(to - from + 1, 200) << line.toStdString();
     EXPECT_TRUE(f.out.contains(QStringLiteral("  ") + line + QLatin1Char('\n'))) << f.out.toStdString();
     // The program's standstill is said on the analyzer's clock, with the same seconds lost and
-    // those after them taken in: no line says everything was taken in.
+    // those after them taken in (and those before them, where a pass read the first records of
+    // the standstill before the link began to drop): no line says everything was taken in.
     const QRegularExpression stoodStill(
         QStringLiteral("Note: orvex stood still for \\d+ s of real time, while the analyzers measured from "
                        "\\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d of their clock: records from %1 to %2 were lost at "
-                       "the link, and those from \\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d were taken in\n")
+                       "the link, and those from (\\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d and from )?"
+                       "\\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d were taken in\n")
             .arg(printed.captured(2), printed.captured(3)));
     EXPECT_TRUE(f.out.contains(stoodStill)) << f.out.toStdString();
     EXPECT_FALSE(f.out.contains(QStringLiteral("every record of them was taken in"))) << f.out.toStdString();
