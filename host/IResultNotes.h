@@ -22,6 +22,12 @@ public:
     // second that met it and the one the run stopped the channel after: the channel's figures are
     // those of the second that met it. A host shows the lines whatever the judgement.
     virtual QStringList LateStopNotes() const { return {}; }
+    // One line for each reason a channel's figures were left not judged for want of a
+    // measurement (the link lost the seconds they stand on), naming the figures, why and what to
+    // do: "Channel #1 SN #00011: Secondary Flow, Overall percentage error not judged: records from
+    // 00:02:48 to 00:13:31 were lost at the link: run the test again". A result with such figures
+    // and none failed has no verdict (resultstatus::kInconclusive); a host lists these under it.
+    virtual QStringList NotJudgedNotes() const { return {}; }
     // One line for each time the run's own program stood still while it measured, with what the
     // analyzers measured meanwhile and what of it was taken in or lost, on the analyzers' clock.
     // Kept for the run that made them, not stored: the host puts them in the result's note.

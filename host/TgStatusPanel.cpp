@@ -79,8 +79,10 @@ void TgStatusPanel::setResult(long result) {
     } looks[] = {{"", QColor()},
                  {"Passed", QColor(0, 160, 0)},
                  {"Failed", QColor(210, 0, 0)},
-                 {"Aborted", QColor(128, 128, 128)}};
-    const bool judged = result >= resultstatus::kPassed && result <= resultstatus::kAborted;
+                 {"Aborted", QColor(128, 128, 128)},
+                 {"Not judged", QColor(176, 96, 0)}};
+    // A result not run yet shows nothing; one whose run left figures unmeasured says so.
+    const bool judged = result >= resultstatus::kPassed && result <= resultstatus::kInconclusive;
     m_judgement->setText(judged ? QString::fromLatin1(looks[result].text) : QString());
     m_judgement->setVisible(judged);
     m_judgement->setStyleSheet(

@@ -24,6 +24,11 @@ constexpr int kOutputFailed = 4;
 constexpr int kNoPlugIn = 5;
 // The document could not be read.
 constexpr int kDocument = 6;
+// run: every test ran to its end and its result was kept, none failed, and at least one was not
+// judged: a figure it judges was never measured (the link lost the seconds it stands on), so its
+// pump was not shown to pass. Neither 0 nor 1: a script that signs off on 0 signs off on nothing
+// unmeasured, and one that looks for 1 finds no failure that was not found.
+constexpr int kNotJudged = 7;
 } // namespace exitstatus
 
 struct ExitStatusMeaning {
@@ -35,16 +40,22 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {exitstatus::kDone, "done; for run: every test ran to its end, its result was kept, and it passed"},
     {exitstatus::kTestFailed,
      "run: every test ran to its end and its result was kept, and at least one failed"},
-    {exitstatus::kUsage, "the command line or ORVEX_TIME_SCALE is not understood, or asks for what cannot run "
-                         "without a window or would replace results or an input of the run, or the window has "
-                         "no display"},
+    {exitstatus::kUsage,
+     "the command line or ORVEX_TIME_SCALE is not understood, or asks for what cannot run "
+     "without a window or would replace results or an input of the run, or the window has "
+     "no display"},
     {exitstatus::kRunFailed,
      "a run could not start (its channels run in another test or could not be taken for it, among others) or "
      "broke off; what was taken is written, and nothing when nothing was"},
-    {exitstatus::kOutputFailed, "an output could not be written (the document, or the report of a run; a device, "
-                                "a pipe or a socket there is never replaced), or another run holds the document"},
+    {exitstatus::kOutputFailed,
+     "an output could not be written (the document, or the report of a run; a device, "
+     "a pipe or a socket there is never replaced), or another run holds the document"},
     {exitstatus::kNoPlugIn, "the plug-in could not be loaded, or cannot make the test asked for"},
     {exitstatus::kDocument, "the document could not be read"},
+    {exitstatus::kNotJudged,
+     "run: every test ran to its end and its result was kept, none failed, and at least one "
+     "was not judged, as a figure it judges was taken over seconds lost at the link: run "
+     "it again"},
     // A run ended by a termination signal ends with 128 + the signal's number, as a shell gives it.
     {129, "run: stopped by SIGHUP (its terminal closed), as by Ctrl-C"},
     {130, "run: stopped by Ctrl-C (SIGINT); what it measured is written"},

@@ -106,7 +106,8 @@ int HeadlessRunner::runAndWrite() {
     if (!tally.allRan) return kRunFailed;
     if (!written) return kOutputFailed;
     // A lab's script tells a failed test from a passed one by the status alone.
-    return tally.anyFailed ? exitstatus::kTestFailed : exitstatus::kDone;
+    if (tally.anyFailed) return exitstatus::kTestFailed;
+    return tally.anyNotJudged ? exitstatus::kNotJudged : exitstatus::kDone;
 }
 
 int HeadlessRunner::refuseBeforeAnyRun() {
@@ -168,6 +169,7 @@ void HeadlessRunner::reportElement(int index, const std::shared_ptr<ITestElement
         for (const QString& note : m_document.verdictNotes(element))
             m_out << "  " << note << Qt::endl;
     tally.anyFailed = tally.anyFailed || (outcome.started && outcome.status == rs::kFailed);
+    tally.anyNotJudged = tally.anyNotJudged || (outcome.started && outcome.status == rs::kInconclusive);
     if (!outcome.problem.isEmpty()) {
         tally.allRan = false;
         m_err << "orvex: element " << (index + 1) << " (" << title << ") "

@@ -34,7 +34,8 @@ class TestDocument;
 // document's lock (one run at a time writes a document).
 //
 // Exit status: 0 when every run ran to its end, its result was kept and passed; 1 (kTestFailed)
-// when so, but at least one result failed; kRunFailed when a run could not start or broke off
+// when so, but at least one result failed; 7 (kNotJudged) when none failed and at least one was
+// not judged (a figure it judges was never measured); kRunFailed when a run could not start or broke off
 // (the results taken until then are written all the same; when no element started, nothing is
 // written and the document stays as it was); kOutputFailed when the document or the report
 // cannot be written where they go: found before any run starts (nothing is run), or when they
@@ -81,6 +82,7 @@ private:
     struct Tally {
         bool allRan = true;
         bool anyFailed = false;
+        bool anyNotJudged = false;
         bool anyStarted = false;
     };
     // The run, then the folders it made and left empty are removed.

@@ -467,6 +467,7 @@ QString TestDocument::statusText(long status) {
         return QStringLiteral("Failed");
     case resultstatus::kAborted:
         return QStringLiteral("Aborted");
+    case resultstatus::kInconclusive:
     default:
         return QStringLiteral("Not judged");
     }

@@ -162,7 +162,8 @@ public:
     // The test type's name as the host lists it: 100 "Flow", 200 "Occlusion", 300 "Dual Flow",
     // 400 "PCA"; the number for any other.
     static QString testTypeName(long testId);
-    // The judgement of a result status: 0 "Not judged", 1 "Passed", 2 "Failed", 3 "Aborted".
+    // The judgement of a result status: 0 "Not judged", 1 "Passed", 2 "Failed", 3 "Aborted", 4 "Not
+    // judged" (a run with a figure never measured, none failed).
     static QString statusText(long status);
     // The title of an element in lists and lines: its name, else its test type's name.
     static QString titleOf(const std::shared_ptr<ITestElement>& element);

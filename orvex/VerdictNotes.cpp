@@ -120,6 +120,8 @@ QStringList VerdictNotes::of(const std::shared_ptr<ITestElement>& element, const
     // So is a stop the run read late: the figures are those of the second that met it.
     const QStringList losses = lateStops(element) + linkLosses(element);
     if (result->Status() == resultstatus::kPassed) return losses;
+    // No figure failed, and some were never measured: each says why and what to do.
+    if (result->Status() == resultstatus::kInconclusive) return losses + notJudged(element);
     QStringList notes = lostChannels(element, module, lostNotes);
     const QStringList waited = waitedChannels(element, module);
     const QStringList phases = unreachedPhases(element, module);
@@ -244,6 +246,11 @@ QStringList VerdictNotes::alarmStops(const std::shared_ptr<ITestElement>& elemen
 QStringList VerdictNotes::linkLosses(const std::shared_ptr<ITestElement>& element) {
     const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
     return notes ? notes->LinkLossNotes() : QStringList();
+}
+
+QStringList VerdictNotes::notJudged(const std::shared_ptr<ITestElement>& element) {
+    const auto notes = std::dynamic_pointer_cast<IResultNotes>(element ? element->Result() : nullptr);
+    return notes ? notes->NotJudgedNotes() : QStringList();
 }
 
 QStringList VerdictNotes::lateStops(const std::shared_ptr<ITestElement>& element) {

@@ -61,6 +61,9 @@ public:
     // analyzer met while the run was not reading, as the result says it (IResultNotes): the
     // channel's figures are those of that second, so the lines are given for a passed element too.
     static QStringList lateStops(const std::shared_ptr<ITestElement>& element);
+    // "Channel #1 SN #00011: Secondary Flow not judged: records from ... were lost at the link:
+    // run the test again" for each channel and reason whose figures were never measured.
+    static QStringList notJudged(const std::shared_ptr<ITestElement>& element);
     // "orvex stood still for 19 s of real time, while the analyzers measured ...: ..." for each
     // time the element's last run stood still, as its result says it (IResultNotes).
     static QStringList standstills(const std::shared_ptr<ITestElement>& element);

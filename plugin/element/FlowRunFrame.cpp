@@ -335,6 +335,9 @@ void FlowRunFrame::showRunVerdict(const char* at) {
     orvex::step(at, [&] {
         QStringList notes =
             need(mcResult)->ChannelNotes() + mcResult->LateStopNotes() + mcResult->LinkLossNotes();
+        // A result with figures never measured, and none failed, has no verdict: each line
+        // names them and what to do.
+        if (mcResult->Status() == orvex::resultstatus::kInconclusive) notes << mcResult->NotJudgedNotes();
         for (const QString& line : mcResult->StandstillNotes())
             notes << line.left(1).toUpper() + line.mid(1);
         if (!notes.isEmpty()) need(mfrmTestGuide)->StatusBarText(notes.join(QLatin1Char('\n')));

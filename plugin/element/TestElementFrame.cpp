@@ -418,7 +418,8 @@ void TestElementFrame::Perform(const std::shared_ptr<orvex::ITestSetup>& setup) 
     });
     orvex::step(at, [&] {
         const long status = mcResult ? mcResult->Status() : rs::kNotJudged;
-        if ((status == rs::kPassed || status == rs::kFailed) && need(mfrmTestGuide)->CurrentChannel() == 0)
+        if ((status == rs::kPassed || status == rs::kFailed || status == rs::kInconclusive) &&
+            need(mfrmTestGuide)->CurrentChannel() == 0)
             mfrmTestGuide->setCurrentChannel(1);
     });
     orvex::step(at, [&] { need(mfrmTestGuide)->exec(); });

@@ -95,12 +95,15 @@ public:
     uint64_t ChangeStamp() const { return m_change.stamp; }
     uint64_t BornStamp() const { return m_change.born; }
     // What a judgement of its result last found of it, for the judgement alone: in which round of
-    // judging (0: none) and whether it failed.
+    // judging (0: none), whether it failed, and whether it was left not judged for want of a
+    // measurement (seconds the link lost), which leaves its result without a verdict.
     uint64_t JudgedRound() const { return m_judgedRound; }
     bool JudgedFailed() const { return m_judgedFailed; }
-    void setJudged(uint64_t round, bool failed) {
+    bool JudgedUnmeasured() const { return m_judgedUnmeasured; }
+    void setJudged(uint64_t round, bool failed, bool unmeasured = false) {
         m_judgedRound = round;
         m_judgedFailed = failed;
+        m_judgedUnmeasured = unmeasured;
     }
     // The text of the row as stored: already translated, or the resource form; the results
     // append and remove the channel's alarm marks here.
@@ -220,5 +223,6 @@ private:
     MeasurementChanges::Entry m_change;
     uint64_t m_judgedRound = 0;
     bool m_judgedFailed = false;
+    bool m_judgedUnmeasured = false;
     int m_extraPlaces = 0;
 };

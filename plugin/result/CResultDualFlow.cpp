@@ -242,61 +242,93 @@ CResultDualFlow::Reach CResultDualFlow::ReachOverLostSeconds(const CChannelStore
     const auto& wave = store.WaveData();
     if (row == PhaseRow::None || spans.empty() || !wave) return {};
     const std::vector<float>& samples = wave->SampleArray();
-    const int32_t change = wave->RateChangedAt();
-    const int32_t last = wave->Count() - 1;
-    if (change >= last || change >= static_cast<int32_t>(samples.size())) return {};
+    LostChange lost;
+    lost.change = wave->RateChangedAt();
+    lost.last = wave->Count() - 1;
+    if (lost.change >= lost.last || lost.change >= static_cast<int32_t>(samples.size())) return {};
     // The last second measured before the spans, and the one before the record that told the
     // change: both still primary, their samples the running volume's average rate.
-    const int32_t before = spans.front().first - 1;
-    int32_t previous = change - 1;
+    lost.before = spans.front().first - 1;
+    if (lost.before < 1) return {};
+    int32_t previous = lost.change - 1;
     for (const auto& [from, to] : spans)
-        if (to == change - 1) previous = from - 1;
+        if (to == lost.change - 1) previous = from - 1;
     const auto volumeAt = [&](int32_t second) {
         return second <= 0 ? 0.0 : static_cast<double>(samples[static_cast<size_t>(second)]) * second / 3600;
     };
+    lost.atBefore = volumeAt(lost.before);
+    lost.primaryRate = samples[static_cast<size_t>(lost.before)];
     // The record that told the change carries the rate since the one before it.
-    const double atBefore = volumeAt(before);
-    const double toldRate = samples[static_cast<size_t>(change)];
-    const double atChange = volumeAt(previous) + toldRate * (change - previous) / 3600;
+    lost.toldRate = samples[static_cast<size_t>(lost.change)];
+    lost.atChange = volumeAt(previous) + lost.toldRate * (lost.change - previous) / 3600;
     const auto suffix = store.ChannelKey().mid(6);
-    const double end = numberOf(store.MeasurementData(QStringLiteral("DPVOL") + suffix, false)) +
-                       numberOf(store.MeasurementData(QStringLiteral("DSVOL") + suffix, false));
-    // Room for the rounding of the waveform's rates and of the records' seconds, and for a second
-    // more at the telling record's rate (records further apart than a second).
-    const double slack = 0.01 + 0.002 * end;
-    const double leastBefore = std::max(0.0, atBefore - slack);
-    const double mostAtChange = atChange + slack + toldRate / 3600;
-    const auto rate = [](double volume, double seconds) -> std::optional<double> {
-        if (!(seconds > 0)) return std::nullopt;
-        return volume / seconds * 3600;
-    };
-    Reach reach;
-    switch (row) {
-    case PhaseRow::PrimaryVolume: reach = {leastBefore, mostAtChange}; break;
-    case PhaseRow::PrimaryFlow:
-        reach = {rate(leastBefore, change + 1), rate(mostAtChange, before - 1)};
-        break;
-    case PhaseRow::SecondaryVolume: reach = {std::max(0.0, end - mostAtChange), end - leastBefore}; break;
-    case PhaseRow::SecondaryFlow:
-    case PhaseRow::OverallError: {
-        reach = {rate(std::max(0.0, end - mostAtChange), last + 1 - (before - 1)),
-                 rate(end - leastBefore, last - 1 - (change + 1))};
-        if (row == PhaseRow::SecondaryFlow) break;
+    lost.end = numberOf(store.MeasurementData(QStringLiteral("DPVOL") + suffix, false)) +
+               numberOf(store.MeasurementData(QStringLiteral("DSVOL") + suffix, false));
+    std::optional<double> preset;
+    if (row == PhaseRow::OverallError) {
         // The overall error is the secondary rate's against its preset.
         const auto flow = store.MeasurementData(QStringLiteral("DSFR") + suffix, false);
         if (!flow || !flow->HasPresetValue() || flow->StoredPresetValue() <= 0) return {};
-        const double preset = flow->StoredPresetValue();
-        const auto error = [&](const std::optional<double>& r) -> std::optional<double> {
-            if (!r) return std::nullopt;
-            return (*r - preset) / preset * 100;
-        };
-        reach = {error(reach.lowest), error(reach.highest)};
-        break;
+        preset = flow->StoredPresetValue();
     }
-    case PhaseRow::None: break;
+    static constexpr Figure kFigures[] = {Figure::PrimaryFlow, Figure::PrimaryVolume, Figure::SecondaryFlow,
+                                          Figure::SecondaryVolume, Figure::OverallError};
+    return reachOverALostChange(kFigures[static_cast<int>(row) - 1], lost, preset);
+}
+
+CResultDualFlow::Reach CResultDualFlow::reachOverALostChange(Figure figure, const LostChange& lost,
+                                                             std::optional<double> preset) {
+    if (lost.before < 1 || lost.change <= lost.before || lost.last <= lost.change) return {};
+    if (figure == Figure::OverallError && !(preset && *preset > 0)) return {};
+    // Room for the rounding of the waveform's rates and of the records' seconds, and for a second
+    // more at the telling record's rate (records further apart than a second).
+    const double slack = 0.01 + 0.002 * lost.end;
+    const double mostAtChange = lost.atChange + slack + lost.toldRate / 3600;
+    const auto rate = [](double volume, double seconds) { return volume / std::max(seconds, 1.0) * 3600; };
+    Reach reach;
+    const auto widen = [&](double low, double high) {
+        reach.lowest = reach.lowest ? std::min(*reach.lowest, low) : low;
+        reach.highest = reach.highest ? std::max(*reach.highest, high) : high;
+    };
+    // The figure as it would be with the primary phase's last second in each second the change
+    // could have come in: the pump ran its primary rate until then, and its running volume there
+    // was the one before the lost seconds and that rate's for the seconds since. A figure fails
+    // whatever the lost seconds held only where it fails for every such second; the reach of
+    // each second taken alone, not the volume of one end and the time of the other.
+    for (int32_t c = lost.before; c <= lost.change; ++c) {
+        const double at = lost.atBefore + lost.primaryRate * (c - lost.before) / 3600;
+        // A change after the volume the telling record gives was reached at the primary rate
+        // never came.
+        if (at - slack > mostAtChange) break;
+        const double least = std::max(0.0, at - slack);
+        const double most = std::min(at + slack, mostAtChange);
+        const double primarySeconds = c;
+        const double secondarySeconds = lost.last - c;
+        switch (figure) {
+        case Figure::PrimaryVolume:
+            widen(least, most);
+            break;
+        case Figure::PrimaryFlow:
+            widen(rate(least, primarySeconds + 1), rate(most, primarySeconds - 1));
+            break;
+        case Figure::SecondaryVolume:
+            widen(std::max(0.0, lost.end - most), lost.end - least);
+            break;
+        case Figure::SecondaryFlow:
+        case Figure::OverallError: {
+            double low = rate(std::max(0.0, lost.end - most), secondarySeconds + 1);
+            double high = rate(std::max(0.0, lost.end - least), secondarySeconds - 1);
+            if (figure == Figure::OverallError) {
+                low = (low - *preset) / *preset * 100;
+                high = (high - *preset) / *preset * 100;
+            }
+            widen(low, high);
+            break;
+        }
+        }
     }
-    // A reach upside down (a waveform that does not hold what it should) judges nothing.
-    if (reach.lowest && reach.highest && *reach.lowest > *reach.highest) return {};
+    // A reach upside down or empty (a waveform that does not hold what it should) judges nothing.
+    if (!reach.lowest || !reach.highest || *reach.lowest > *reach.highest) return {};
     return reach;
 }
 

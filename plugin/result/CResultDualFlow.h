@@ -30,12 +30,31 @@ public:
     // Without a kept change the run is one phase, and a span in it may have held the change.
     QString NotJudgedOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const override;
     // A change of rate in lost seconds came somewhere from the last second measured before them
-    // to the record that told the change: each phase's volume and rate lie between what they
-    // would be with the change at either end (the running volume at both ends read from the
-    // waveform, which holds the primary phase's average rate and the secondary phase's instant
-    // rate). A secondary rate of 50 ml/h set at 100 fails so, as long as the lost seconds are
-    // short against the phase. Without a kept change the figures are never judged over a span.
+    // to the record that told the change (the running volume at both ends read from the waveform,
+    // which holds the primary phase's average rate and the secondary phase's instant rate): each
+    // figure reaches what it would be with the change in any of those seconds
+    // (reachOverALostChange). Without a kept change the figures are never judged over a span.
     Reach ReachOverLostSeconds(const CChannelStore& store, const CMeasurement& m) const override;
+
+    // The figures of the two phases.
+    enum class Figure { PrimaryFlow, PrimaryVolume, SecondaryFlow, SecondaryVolume, OverallError };
+    // What the waveform tells of a change of rate in lost seconds.
+    struct LostChange {
+        int32_t before = 0;     // the last second measured before the lost seconds (primary)
+        double atBefore = 0;    // the running volume then (ml)
+        double primaryRate = 0; // the primary phase's mean rate up to then (ml/h)
+        int32_t change = 0;     // the second of the record that told the change
+        double atChange = 0;    // the running volume then (ml)
+        double toldRate = 0;    // that record's rate since the record before it (ml/h)
+        int32_t last = 0;       // the channel's last second
+        double end = 0;         // the running volume then (ml)
+    };
+    // The reach of a figure over a change of rate in lost seconds: for each second from `before`
+    // to `change` the figure with the primary phase ending there (the pump at its primary rate
+    // until then), with room for rounding; the reach spans them all, so that it lies wholly
+    // outside a figure's limits only where every second the change could have come in fails.
+    // The overall error needs the secondary preset. Open where the seconds give no reach.
+    static Reach reachOverALostChange(Figure figure, const LostChange& lost, std::optional<double> preset);
     // Within this many seconds before the record that told the change of rate, a lost span holds
     // the change: the search for it reads the one-second rates of the samples around it, and the
     // record that tells it may come up to three samples after it.

@@ -1,5 +1,7 @@
 #include "plugin/result/LinkLosses.h"
 
+#include "host/ResultStatus.h"
+
 #include "common/TimeTexts.h"
 #include "graph/data/CDynamicArray.h"
 #include "plugin/foundation/CChannelStore.h"
@@ -8,6 +10,8 @@
 #include "plugin/result/ChannelMarks.h"
 #include "plugin/result/ResultFrame.h"
 #include "vti/CChannelRun.h"
+
+#include <algorithm>
 
 namespace OrvexQuelo4 {
 
@@ -50,11 +54,9 @@ QString LinkLosses::notJudged(const Spans& spans) {
     return QStringLiteral("not judged: ") + spansLost(spans);
 }
 
-QString LinkLosses::note(const CChannelStore& store) {
-    // The flow (or pressure) waveform holds every second of the run; the average flow's is
-    // marked alike.
-    const auto& wave = store.WaveData();
-    if (!wave || wave->Unmeasured().empty()) return QString();
+namespace {
+// The channel's caption without its alarm and loss marks.
+QString captionOf(const CChannelStore& store) {
     QString caption;
     if (const auto header = ChannelMarks::header(store)) {
         caption = MUtils::translated(header->DescriptionText());
@@ -62,8 +64,43 @@ QString LinkLosses::note(const CChannelStore& store) {
             caption.remove(QLatin1String(mark), Qt::CaseInsensitive);
         caption = caption.trimmed();
     }
+    return caption;
+}
+} // namespace
+
+QString LinkLosses::note(const CChannelStore& store) {
+    // The flow (or pressure) waveform holds every second of the run; the average flow's is
+    // marked alike.
+    const auto& wave = store.WaveData();
+    if (!wave || wave->Unmeasured().empty()) return QString();
+    const QString caption = captionOf(store);
     const QString line = spansLost(wave->Unmeasured());
     return caption.isEmpty() ? line : caption + QStringLiteral(": ") + line;
+}
+
+QStringList LinkLosses::notJudgedNotes(const ResultFrame& result) {
+    QStringList lines;
+    for (const ResultFrame::StorePtr& store : result.stores()) {
+        if (!store || store->ArchivedData() || !lostAny(*store)) continue;
+        // The figures by reason, in the order of their rows and of the reasons' first rows.
+        std::vector<std::pair<QString, QStringList>> byWhy;
+        for (const auto& m : store->MeasurementColl()) {
+            if (!m || m->Key().startsWith(QLatin1String("CHNAME"), Qt::CaseInsensitive)) continue;
+            if (m->Status() != orvex::resultstatus::kNotJudged) continue;
+            const QString why = result.NotJudgedForLostSeconds(*store, *m);
+            if (why.isEmpty()) continue;
+            auto at = std::find_if(byWhy.begin(), byWhy.end(), [&](const auto& w) { return w.first == why; });
+            if (at == byWhy.end()) at = byWhy.insert(byWhy.end(), {why, {}});
+            at->second << MUtils::translated(m->DescriptionText()).trimmed();
+        }
+        const QString caption = captionOf(*store);
+        for (const auto& [why, figures] : byWhy) {
+            const QString line = figures.join(QStringLiteral(", ")) + QLatin1Char(' ') + why +
+                                 QStringLiteral(": run the test again");
+            lines << (caption.isEmpty() ? line : caption + QStringLiteral(": ") + line);
+        }
+    }
+    return lines;
 }
 
 QStringList LinkLosses::notes(const ResultFrame& result) {

@@ -1,6 +1,7 @@
 #include "plugin/result/ResultFrame.h"
 
 #include "common/Guard.h"
+#include "common/TimeTexts.h"
 #include "graph/data/CDynamicArray.h"
 #include "host/HostErrorCodes.h"
 #include "host/HostTranslator.h"
@@ -15,8 +16,8 @@
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/AlarmStops.h"
-#include "plugin/result/LinkLosses.h"
 #include "plugin/result/ChannelMarks.h"
+#include "plugin/result/LinkLosses.h"
 #include "plugin/result/ResultReport.h"
 #include "plugin/result/ResultStorage.h"
 #include "plugin/result/StopSecond.h"
@@ -396,6 +397,10 @@ bool ResultFrame::PhaseWithoutReading(const CChannelStore& store) const {
     if (m_family.testType != 300 || !ChannelHadReading(store) || !store.WaveData()) return false;
     // Where the waveform keeps a change of rate, the phase was read from that sample on.
     if (store.WaveData()->RateChangedAt() >= 0) return false;
+    // A channel whose stop was met in seconds the link lost may have gone over to its secondary
+    // phase in them (a volume rule counts both phases' volumes): nobody saw whether it did, and
+    // its figures are not judged for those seconds, which is no failure of the pump.
+    if (StopSecond::metInLostSeconds(store)) return false;
     // A waveform without one (stored before the change was kept, or run without a secondary
     // preset, which changes no rate) leaves it to the secondary rows: a value other than the zero
     // they started with was read, and is shown.
@@ -417,7 +422,54 @@ QString ResultFrame::TextInsteadOfValue(const CChannelStore& store, const CMeasu
     // seconds held) shows its value, as the verdict is on it. A result stored before such figures
     // were judged keeps them not judged, and so reads as it did.
     if (m.Status() == rs::kPassed || m.Status() == rs::kFailed) return QString();
+    return NotJudgedForLostSeconds(store, m);
+}
+
+bool ResultFrame::FigureOfTheStop(const CChannelStore& store, const CMeasurement& m) const {
+    const QString suffix = store.ChannelKey().mid(6);
+    const auto is = [&](const char* code) { return m.Key() == QLatin1String(code) + suffix; };
+    switch (m_family.testType) {
+    case 100:
+        return is("VOL");
+    case 400:
+        return is("MEBTV");
+    case 300:
+        return is("DSVOL") || is("DSFR") || is("OERR");
+    default:
+        return false;
+    }
+}
+
+QString ResultFrame::NotJudgedForLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
+    if (!LinkLosses::lostAny(store)) return QString();
+    if (StopSecond::metInLostSeconds(store) && FigureOfTheStop(store, m)) {
+        const char* what = store.StopMetRule() == StopSecond::Volume ? "its volume" : "its stop time";
+        const int32_t second = store.StopMetSecond();
+        return QStringLiteral(
+                   "not judged: the channel reached %1 by second %2 (%3), in seconds lost at the link")
+            .arg(QLatin1String(what))
+            .arg(second)
+            .arg(SecondsToTimeString(second));
+    }
     return NotJudgedOverLostSeconds(store, m);
+}
+
+ResultFrame::Reach ResultFrame::ReachForLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
+    if (!(StopSecond::metInLostSeconds(store) && FigureOfTheStop(store, m)))
+        return ReachOverLostSeconds(store, m);
+    // A volume only grows: at the stop it was at most what was measured after the lost seconds,
+    // and a volume rule stopped it at its volume or just past it. A Dual Flow phase's flow and
+    // error over an end nobody saw are open.
+    const QString suffix = store.ChannelKey().mid(6);
+    const bool volume = m.Key() == QStringLiteral("VOL") + suffix ||
+                        m.Key() == QStringLiteral("MEBTV") + suffix ||
+                        m.Key() == QStringLiteral("DSVOL") + suffix;
+    if (!volume) return {};
+    Reach reach;
+    reach.highest = MUtils::PercentTextToDouble(m.StoredValue().toString());
+    if (store.StopMetRule() == StopSecond::Volume && m_family.testType != 300)
+        reach.lowest = std::min(static_cast<double>(store.Volume()), *reach.highest);
+    return reach;
 }
 
 bool ResultFrame::AnyTextInsteadOfValue(const CChannelStore& store) const {
@@ -585,7 +637,7 @@ QString ResultFrame::Comment() const {
 
 bool ResultFrame::HasDialog() const {
     if (!m_comment.isEmpty()) return true;
-    if (m_status != rs::kPassed && m_status != rs::kFailed) return false;
+    if (m_status != rs::kPassed && m_status != rs::kFailed && m_status != rs::kInconclusive) return false;
     for (const StorePtr& store : m_stores) {
         if (!store) continue;
         if (store->WaveData() && store->WaveData()->Count() > 1) return true;
@@ -614,6 +666,10 @@ QStringList ResultFrame::ChannelNotes() const {
 
 QStringList ResultFrame::LinkLossNotes() const {
     return LinkLosses::notes(*this);
+}
+
+QStringList ResultFrame::NotJudgedNotes() const {
+    return LinkLosses::notJudgedNotes(*this);
 }
 
 QStringList ResultFrame::LateStopNotes() const {

@@ -171,6 +171,19 @@ public:
         (void)m;
         return {};
     }
+    // Why the row's figure is left not judged for seconds the link lost, empty where it stands,
+    // for every test type: a figure of the channel's stop, where its volume or stop-time rule was
+    // met in lost seconds (StopSecond::metInLostSeconds: the volume at the stop, a Dual Flow
+    // channel's secondary phase), or what the type says (NotJudgedOverLostSeconds). The judgement,
+    // the grids, the report and the notes all ask here.
+    QString NotJudgedForLostSeconds(const CChannelStore& store, const CMeasurement& m) const;
+    // What such a figure could truly be (as ReachOverLostSeconds): the volume at a stop met in
+    // lost seconds lies between the volume the rule stops at and the one measured after them.
+    Reach ReachForLostSeconds(const CChannelStore& store, const CMeasurement& m) const;
+    // Whether the row is a figure taken at the channel's stop, which a stop met in lost seconds
+    // leaves unknown: Flow's volume, PCA's total volume, a Dual Flow channel's secondary volume
+    // and flow and its overall error.
+    bool FigureOfTheStop(const CChannelStore& store, const CMeasurement& m) const;
 
     // ------------------------------------------------------------ live data
     // The tick's intake: every channel run with fresh records, record by record, into its own
@@ -227,6 +240,9 @@ public:
     QStringList LinkLossNotes() const override;
     // A line for each channel whose stop the run read late (StopSecond).
     QStringList LateStopNotes() const override;
+    // A line for each channel, and each reason, whose figures were left not judged over seconds
+    // the link lost (LinkLosses::notJudgedNotes).
+    QStringList NotJudgedNotes() const override;
     QStringList StandstillNotes() const override { return m_standstillNotes; }
     // The run's frame adds a line each time its program stood still; a new run starts afresh.
     void addStandstillNote(const QString& line) { m_standstillNotes << line; }

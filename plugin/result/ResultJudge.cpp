@@ -14,6 +14,7 @@
 #include "plugin/result/AlarmStops.h"
 #include "plugin/result/LinkLosses.h"
 #include "plugin/result/ResultFrame.h"
+#include "plugin/result/StopSecond.h"
 #include "plugin/result/StoreChanges.h"
 
 #include <algorithm>
@@ -87,6 +88,11 @@ std::set<std::pair<const CChannelStore*, bool>> ResultJudge::unreadChannels(cons
     return unread;
 }
 
+long ResultJudge::verdict(long failed, long unmeasured) {
+    if (failed > 0) return rs::kFailed;
+    return unmeasured > 0 ? rs::kInconclusive : rs::kPassed;
+}
+
 size_t ResultJudge::lostSpans(const ResultFrame& result) {
     size_t spans = 0;
     for (const ResultFrame::StorePtr& store : result.m_stores)
@@ -121,9 +127,9 @@ bool ResultJudge::overLostSeconds(const ResultFrame& result, const CChannelStore
                                   const CMeasurement& m, bool lost,
                                   const std::shared_ptr<orvex::ILimitData>& limits,
                                   const std::shared_ptr<orvex::IStandards>& standards, bool lockoutOnly) {
-    if (!lost || result.NotJudgedOverLostSeconds(store, m).isEmpty()) return false;
+    if (!lost || result.NotJudgedForLostSeconds(store, m).isEmpty()) return false;
     if (lockoutOnly || !limits) return true;
-    const ResultFrame::Reach reach = result.ReachOverLostSeconds(store, m);
+    const ResultFrame::Reach reach = result.ReachForLostSeconds(store, m);
     constexpr double kOpen = std::numeric_limits<double>::infinity();
     double lowest = reach.lowest.value_or(-kOpen);
     double highest = reach.highest.value_or(kOpen);
@@ -161,6 +167,12 @@ bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex:
     if (lostSpans(result) != m_last.lostSpans) return false;
     StoreChanges::Found changed;
     if (!StoreChanges(result.m_stores).since(m_last.stamp, m_last.shape, changed)) return false;
+    // What the last check counted of a measurement it judges again.
+    const auto forget = [&](const CMeasurement& m) {
+        if (m.JudgedRound() != m_last.round) return;
+        if (m.JudgedFailed()) --m_last.failed;
+        if (m.JudgedUnmeasured()) --m_last.unmeasured;
+    };
     // The stores whose channels lost seconds, with the result's indexes of their measurements
     // (the stores that are not archived, in order, as the changes count them).
     struct Lost {
@@ -183,9 +195,10 @@ bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex:
                                      [&](const Lost& l) { return index >= l.first && index <= l.last; });
         if (in != lost.end() &&
             overLostSeconds(result, *in->store, *m, true, limits, standards, lockoutOnly)) {
-            if (m->JudgedRound() == m_last.round && m->JudgedFailed()) --m_last.failed;
+            forget(*m);
             m->setStatus(rs::kNotJudged);
-            m->setJudged(m_last.round, false);
+            m->setJudged(m_last.round, false, true);
+            ++m_last.unmeasured;
             continue;
         }
         // A value of a phase not reached stays not judged: the stores are judged as a whole.
@@ -195,12 +208,12 @@ bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex:
             const int row = rows.IndexOf(m->Key());
             if (row != 0 && rows.Item(row) == m && result.ValueWithoutReading(*store, *m)) return false;
         }
-        if (m->JudgedRound() == m_last.round && m->JudgedFailed()) --m_last.failed;
+        forget(*m);
         const bool failed = judgeOne(result, m, limits, standards, Judgement::Check, lockoutOnly, at);
         m->setJudged(m_last.round, failed);
         if (failed) ++m_last.failed;
     }
-    result.m_status = m_last.failed > 0 ? rs::kFailed : rs::kPassed;
+    result.m_status = verdict(m_last.failed, m_last.unmeasured);
     result.failLostChannels();
     m_last.stamp = MeasurementChanges::Now();
     m_last.shape = result.CurrentShape();
@@ -213,6 +226,7 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
     result.m_status = rs::kPassed;
     const uint64_t round = ++gJudgingRound;
     long failedCount = 0;
+    long unmeasuredCount = 0;
     for (const ResultFrame::StorePtr& store : result.m_stores) {
         if (!store || store->ArchivedData()) continue;
         const bool unread = unreadChannel(result, *store);
@@ -254,9 +268,11 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
             }
             if (overLostSeconds(result, *store, *m, lost, limits, standards, lockoutOnly)) {
                 // A figure over seconds nobody saw, that they could have made pass or fail, is no
-                // verdict on the pump either way; the row says why (NotJudgedOverLostSeconds).
+                // verdict on the pump either way; the row says why (NotJudgedOverLostSeconds), and
+                // the result, with no figure failed, has no verdict either.
                 m->setStatus(rs::kNotJudged);
-                m->setJudged(round, false);
+                m->setJudged(round, false, true);
+                ++unmeasuredCount;
                 continue;
             }
             const bool failed = judgeOne(result, m, limits, standards, how, lockoutOnly, at);
@@ -267,6 +283,7 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
             }
         }
     }
+    result.m_status = verdict(failedCount, unmeasuredCount);
     result.failLostChannels();
     // At the run's end a channel an alarm stopped, not tested again, fails its caption: its test
     // did not run to its end.
@@ -280,12 +297,15 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
     m_last.stamp = MeasurementChanges::Now();
     m_last.shape = result.CurrentShape();
     m_last.failed = failedCount;
+    m_last.unmeasured = unmeasuredCount;
     m_last.unread = unreadChannels(result);
     m_last.lostSpans = lostSpans(result);
 }
 
 bool ResultJudge::cutShortVolume(const ResultFrame& result, const CChannelStore& store, const CMeasurement& m) {
-    if (store.VolumeReached() || store.TimeReached() || ResultFrame::ChannelLost(store) ||
+    // A stop the records met is the channel's own rule, also as a stored result keeps it.
+    const bool ownStop = store.StopMetRule() == StopSecond::Volume || store.StopMetRule() == StopSecond::Time;
+    if (store.VolumeReached() || store.TimeReached() || ownStop || ResultFrame::ChannelLost(store) ||
         !ResultFrame::ChannelHadReading(store) || AlarmStops::stopped(result, store))
         return false;
     const QString suffix = store.ChannelKey().mid(6);

@@ -69,12 +69,18 @@ private:
         uint64_t stamp = 0;
         IResultChanges::Shape shape;
         long failed = 0;
+        // How many were left not judged for want of a measurement (seconds the link lost).
+        long unmeasured = 0;
         // The channels (their stores) that had no reading then (false), or no reading of a
         // phase (true).
         std::set<std::pair<const CChannelStore*, bool>> unread;
         // How many spans of lost seconds the stores' waveforms kept then.
         size_t lostSpans = 0;
     };
+    // The result's status from its verdicts: failed where any figure failed; else without a
+    // verdict (kInconclusive) where any figure the test judges was not measured, as the seconds
+    // it stands on were lost: passed only where every figure was judged and passed.
+    static long verdict(long failed, long unmeasured);
     // How many spans of lost seconds the waveforms of the stores that are not archived keep: a
     // new one can leave figures not judged that did not change.
     static size_t lostSpans(const ResultFrame& result);

@@ -124,7 +124,7 @@ void ResultStorage::saveWaveforms(const std::shared_ptr<orvex::IXmlElement>& ele
 void ResultStorage::saveLateStops(const std::shared_ptr<orvex::IXmlDocument>& owner,
                                   const std::shared_ptr<orvex::IXmlElement>& element) {
     for (const StorePtr& store : m_result.m_stores) {
-        if (!store || !StopSecond::readLate(*store)) continue;
+        if (!store || !StopSecond::kept(*store)) continue;
         const auto late = owner->CreateElement(QStringLiteral("LateStop"));
         if (!late) continue;
         late->SetAttribute(QStringLiteral("Channel"), store->ChannelKey());

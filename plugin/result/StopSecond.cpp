@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/LiveRecordFields.h"
 #include "common/TimeTexts.h"
+#include "graph/data/CDynamicArray.h"
 #include "platform/automation/Runtime.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/MUtils.h"
@@ -101,8 +102,15 @@ bool StopSecond::readLate(const CChannelStore& store) {
            store.StopReadSecond() - store.StopMetSecond() > kOnTimeSeconds;
 }
 
+bool StopSecond::metInLostSeconds(const CChannelStore& store) {
+    const int32_t rule = store.StopMetRule();
+    return (rule == Volume || rule == Time) && store.StopMetSecond() > 0 && store.WaveData() &&
+           store.WaveData()->FollowsUnmeasured(store.StopMetSecond());
+}
+
 QString StopSecond::note(const CChannelStore& store) {
-    if (!readLate(store)) return QString();
+    const bool inLost = metInLostSeconds(store);
+    if (!readLate(store) && !inLost) return QString();
     QString what;
     switch (store.StopMetRule()) {
     case Volume:
@@ -125,6 +133,20 @@ QString StopSecond::note(const CChannelStore& store) {
     }
     const int32_t second = store.StopMetSecond();
     // No ";": the report takes it for the end of a row.
+    if (inLost) {
+        // Which of the lost seconds met it nobody saw: only the one it was met by is named.
+        QString line = QStringLiteral("channel %1 %2 by second %3 (%4), in seconds lost at the link")
+                           .arg(store.OrgChnNumber())
+                           .arg(what)
+                           .arg(second)
+                           .arg(SecondsToTimeString(second));
+        if (!readLate(store)) return line + QStringLiteral(": the figures of its stop are not judged");
+        return line +
+               QStringLiteral(", and the analyzer's channel was stopped after second %1: the figures of "
+                              "its stop are not judged, nor the records after second %2")
+                   .arg(store.StopReadSecond())
+                   .arg(second);
+    }
     return QStringLiteral("channel %1 %2 in second %3 (%4) while the program stood still or fell behind, "
                           "and the analyzer's channel was stopped after second %5: the records after second "
                           "%3 are not judged")

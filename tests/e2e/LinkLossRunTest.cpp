@@ -290,8 +290,10 @@ TEST_F(OverPressureInAStall, TheRunEndsInTheSecondThePumpAlarmed) {
     const Finished f = runWithAStall(doc);
     if (HasFailure()) return;
     const std::string shown = f.out.toStdString() + f.err.toStdString();
-    // Ended by itself, on the over pressure.
-    ASSERT_TRUE(f.status == 0 || f.status == 1) << shown;
+    // Ended by itself, on the over pressure; the peak could have come in the seconds nobody saw,
+    // so no verdict is given on it, and the run has none (exit status 7).
+    ASSERT_EQ(f.status, 7) << shown;
+    EXPECT_TRUE(f.out.contains(QStringLiteral("Element 1 (Occlusion Pressure test): Not judged\n"))) << shown;
     EXPECT_TRUE(f.err.contains(QStringLiteral("channel 1 stopped: over pressure detected")) ||
                 f.out.contains(QStringLiteral("channel 1 stopped: over pressure detected")))
         << shown;
@@ -342,10 +344,18 @@ struct StallCase {
     QStringList judged;
     // Rows over the lost seconds that fail whatever they held: the run fails on them.
     QStringList failed = {};
-    // A high limit set in the document's standard before the run: the limit's key and value.
-    std::optional<std::pair<const char*, float>> highLimit = {};
+    // Limits set in the document's standard before the run: the limit's key, its high and low
+    // (none: that side left as it is).
+    struct Limit {
+        const char* key;
+        std::optional<float> high;
+        std::optional<float> low;
+    };
+    std::vector<Limit> limits = {};
     // The Dual Flow run's change of rate falls in the lost seconds (else after them).
     bool changeInTheStall = false;
+    // The channel's stop rule met in the lost seconds: "volume" or "stop time" (none: not).
+    const char* stopBy = nullptr;
 };
 
 void PrintTo(const StallCase& c, std::ostream* os) {
@@ -360,26 +370,54 @@ protected:
 TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoVerdictTheyCouldTurnIsGiven) {
     const StallCase& c = GetParam();
     const QString doc = newDocument(QStringLiteral("%1.xml").arg(c.name), c.type, 1, c.row);
-    if (c.highLimit) {
+    if (!c.limits.empty()) {
         const auto before = open(doc);
         ASSERT_FALSE(before->elements().empty());
         const auto limits = before->elements().front()->Limits();
         const auto standards = limits ? limits->Standards() : nullptr;
         ASSERT_TRUE(standards && !standards->Items().empty());
-        bool set = false;
-        for (const auto& limit : standards->Items().front()->Limits())
-            if (limit && limit->Key() == QLatin1String(c.highLimit->first)) {
-                limit->SetValue(0, c.highLimit->second);
-                set = true;
-            }
-        ASSERT_TRUE(set) << c.highLimit->first;
+        for (const StallCase::Limit& l : c.limits) {
+            bool set = false;
+            for (const auto& limit : standards->Items().front()->Limits())
+                if (limit && limit->Key() == QLatin1String(l.key)) {
+                    if (l.high) limit->SetValue(0, *l.high);
+                    if (l.low) limit->SetValue(1, *l.low);
+                    set = true;
+                }
+            ASSERT_TRUE(set) << l.key;
+        }
         QString error;
         ASSERT_TRUE(before->save(doc, error)) << error.toStdString();
     }
     const Finished f = runWithAStall(doc, c.run);
     if (HasFailure()) return;
     const std::string shown = f.out.toStdString() + f.err.toStdString();
-    ASSERT_TRUE(f.status == 0 || f.status == 1) << shown;
+    // The verdict on evidence: failed on a figure that fails whatever the lost seconds held; else
+    // no verdict where a figure was left not judged over them (exit status 7), and the line
+    // under the judgement says which, why and what to do; else judged on the rest.
+    const int expected = !c.failed.isEmpty() ? 1 : !c.notJudged.isEmpty() ? 7 : -1;
+    if (expected >= 0) {
+        ASSERT_EQ(f.status, expected) << shown;
+    } else {
+        ASSERT_TRUE(f.status == 0 || f.status == 1) << shown;
+    }
+    if (expected == 7) {
+        EXPECT_TRUE(f.out.contains(QRegularExpression(QStringLiteral("Element 1 \\([^)]*\\): Not judged\n"))))
+            << shown;
+        EXPECT_TRUE(f.out.contains(QRegularExpression(
+            QStringLiteral("\n  Channel #1[^\n]* not judged: [^\n]*: run the test again\n"))))
+            << shown;
+    }
+    // A stop met in the lost seconds is named by the second it was met by, and no other.
+    if (c.stopBy) {
+        const QRegularExpression by(
+            QStringLiteral("\n  channel 1 reached its %1 by second (\\d+) \\(\\d\\d:\\d\\d:\\d\\d\\), "
+                           "in seconds lost at the link[^\n]*\n")
+                .arg(QLatin1String(c.stopBy)));
+        const auto named = by.match(f.out);
+        ASSERT_TRUE(named.hasMatch()) << shown;
+        EXPECT_FALSE(named.captured(0).contains(QStringLiteral(" in second "))) << shown;
+    }
     const auto printed = kLossLine.match(f.out);
     ASSERT_TRUE(printed.hasMatch()) << shown;
     const QString line = printed.captured(0);
@@ -394,7 +432,8 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoVerdictTheyCouldTurnIsGiven) 
     ASSERT_TRUE(store && store->WaveData());
     using Spans = std::vector<std::pair<int32_t, int32_t>>;
     EXPECT_EQ(store->WaveData()->Unmeasured(), (Spans{{from, to}}));
-    expectGraphsLeaveAGap(store->WaveData(), from, to);
+    // A channel stopped by the first record after the gap has nothing measured after it to draw.
+    if (!c.stopBy) expectGraphsLeaveAGap(store->WaveData(), from, to);
     const QString why = QStringLiteral("not judged: ") + printed.captured(0).section(QStringLiteral(": "), 1);
     const QString suffix = store->ChannelKey().mid(6);
     const auto rowOf = [&](const QString& code) {
@@ -408,7 +447,7 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoVerdictTheyCouldTurnIsGiven) 
     if (c.type == 300 && !c.changeInTheStall) {
         ASSERT_GT(store->WaveData()->RateChangedAt(), to + 1) << "the stall reached the change\n" << shown;
     }
-    if (c.type == 300 && c.changeInTheStall) {
+    if (c.type == 300 && c.changeInTheStall && !c.stopBy) {
         // The primary phase (2 ml at 20 ml/h) ends in second 360; the record that told the change
         // came right after the lost seconds.
         ASSERT_LT(from, 360) << shown;
@@ -422,7 +461,11 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoVerdictTheyCouldTurnIsGiven) 
         EXPECT_EQ(m->Status(), 0) << code.toStdString();
         const QString instead = result->TextInsteadOfValue(*store, *m);
         const QString text = instead.isEmpty() ? m->StoredValue().toString() : instead;
-        EXPECT_TRUE(text == why || text == QLatin1String("not judged")) << code.toStdString() << ": " << text.toStdString();
+        EXPECT_TRUE(
+            text == why || text == QLatin1String("not judged") ||
+            (c.stopBy && text.startsWith(QStringLiteral("not judged: the channel reached its %1 by second ")
+                                             .arg(QLatin1String(c.stopBy)))))
+            << code.toStdString() << ": " << text.toStdString();
     }
     for (const QString& code : c.judged) {
         const auto m = rowOf(code);
@@ -436,8 +479,10 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoVerdictTheyCouldTurnIsGiven) 
         EXPECT_EQ(result->TextInsteadOfValue(*store, *m), QString()) << code.toStdString();
     }
     if (!c.failed.isEmpty()) {
-        EXPECT_EQ(f.status, 1) << shown;
         EXPECT_EQ(result->Status(), 2);
+    }
+    if (expected == 7) {
+        EXPECT_EQ(result->Status(), 4);
     }
     // The note the run leaves on the result, which the report's head prints: no figure was
     // taken over the lost seconds, and none of those named was judged over them.
@@ -460,6 +505,11 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoVerdictTheyCouldTurnIsGiven) 
         // Rows left not judged say so; a run whose figures all stand shows none.
         EXPECT_EQ(pages.join(' ').simplified().contains(QStringLiteral("not judged")), !c.notJudged.isEmpty())
             << pdf.toStdString();
+        // The head gives the judgement the run gave.
+        if (expected == 7) {
+            EXPECT_TRUE(pages.value(0).simplified().contains(QStringLiteral("): Not judged")))
+                << pdf.toStdString();
+        }
     }
     const QDir review(orvex::test::reviewDir(QStringLiteral("linkloss")));
     orvex::test::writeFileBytes(review.filePath(QStringLiteral("%1.pdf").arg(c.name)),
@@ -486,14 +536,34 @@ INSTANTIATE_TEST_SUITE_P(
         // peak measured after the lost seconds fails whatever they held, and so does the run
         // (it passed, the peak left not judged). The time of the peak stays not judged.
         StallCase{"OcclusionPeakAboveItsLimit", 200, "100", {"--occlusion-rise", "1", "--occlusion-limit", "900"}, {},
-                  {"TIMPEAK|"}, {}, {"PKPR|"}, std::pair{"PKPR", 500.0f}},
+                  {"TIMPEAK|"}, {}, {"PKPR|"}, {{"PKPR", 500.0f, std::nullopt}}},
         // 20 ml/h for 2 ml (360 s), then 50 ml/h for 10 ml, the change of rate in the lost
         // seconds: nobody saw where either phase ended, and no figure of either is judged (the
         // secondary flow and volume and the overall error were judged over the change, while the
         // note said no figure was taken over the lost seconds).
         StallCase{"DualFlowChangeInTheStall", 300, "20#50#2#10#0#00:00:00",
                   {"--dual-primary-volume", "2", "--dual-secondary-rate", "50"}, {},
-                  {"DPFR|", "DPVOL|", "DSFR|", "DSVOL|", "OERR|"}, {}, {}, {}, true}),
+                  {"DPFR|", "DPVOL|", "DSFR|", "DSVOL|", "OERR|"}, {}, {}, {}, true},
+        // The same, the pump's secondary rate 100 ml/h where 50 is set (limits 37.5 to 62.5):
+        // wherever in the lost seconds its change came, the secondary rate is above its limits,
+        // and the run fails on it (it passed, every figure left not judged).
+        StallCase{"DualFlowTooFastAcrossALostChange", 300, "20#50#2#10#0#00:00:00",
+                  {"--dual-primary-volume", "2", "--dual-secondary-rate", "100"}, {},
+                  {"DPFR|", "DPVOL|", "DSVOL|", "OERR|"}, {}, {"DSFR|"}, {}, true},
+        // 20 ml/h for 1 ml (180 s), then 50 ml/h for 1 ml (72 s): the change and the end both
+        // fell in the lost seconds, and no figure of the run was measured: not judged, saying
+        // why (it failed, with no reason given).
+        StallCase{"DualFlowChangeAndEndInTheStall", 300, "20#50#1#1#0#00:00:00",
+                  {"--dual-primary-volume", "1", "--dual-secondary-rate", "50"}, {},
+                  {"DPFR|", "DPVOL|", "DSFR|", "DSVOL|", "OERR|"}, {}, {}, {}, true, "volume"},
+        // Flow at 120 ml/h until 10 ml (second 300, in the lost seconds), volume limits 9.5 to
+        // 10.5: the first record after them met the volume with some 14 ml or more; the volume
+        // at the stop is not judged (it failed, named as reached in that record's second).
+        StallCase{"FlowVolumeMetInTheStall", 100, "120#10#0#00:00:00", {}, {}, {"VOL|"}, {"MAVGFR|"}, {},
+                  {{"VOL", 10.5f, 9.5f}}, false, "volume"},
+        // The same with a stop time of five minutes in place of the volume.
+        StallCase{"FlowStopTimeMetInTheStall", 100, "120#0#1#00:05:00", {}, {}, {"VOL|"}, {"MAVGFR|"}, {},
+                  {{"VOL", 10.5f, 9.5f}}, false, "stop time"}),
     [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 // clang-format on
 

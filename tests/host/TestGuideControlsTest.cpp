@@ -181,8 +181,8 @@ TEST_F(Toolbar, TheRunIndicatorAndTheStatusPanelShowWhatTheWindowSets) {
     TgStatusPanel* status = toolbar->StatusPanel();
     status->setText("Channel 1 running");
     EXPECT_EQ(status->Text(), "Channel 1 running");
-    const std::pair<long, const char*> results[] = {
-        {1, "Passed"}, {2, "Failed"}, {3, "Aborted"}, {0, ""}, {7, ""}};
+    const std::pair<long, const char*> results[] = {{1, "Passed"},     {2, "Failed"}, {3, "Aborted"},
+                                                    {4, "Not judged"}, {0, ""},       {7, ""}};
     for (const auto& [result, text] : results) {
         status->setResult(result);
         EXPECT_EQ(status->Result(), result);

@@ -6,6 +6,7 @@
 //   fail     the same, judged failed;
 //   nostart  the start returns with the toolbar idle again (the channels never ran);
 //   abort    the run ends aborted (an analyzer lost on the way);
+//   unmeasured  the run ends with no figure failed and one never measured (not judged);
 //   long     the run goes on until Stop, which judges it passed;
 //   stuck    the run goes on, and Stop has no effect (the analyzers cannot be reached).
 // As the plug-in's elements do, the element hands the window's action (Next 0, Abort 2, 0 for a
@@ -81,6 +82,12 @@ public:
     QStringList WaitedChannels() const override { return {}; }
     QStringList StandstillNotes() const override { return standstills; }
     QStringList DemandNotes() const override { return demands; }
+    QStringList NotJudgedNotes() const override {
+        return status == 4
+                   ? QStringList{QStringLiteral("Ch 1: Volume not judged: records from 00:01:00 to 00:05:00 "
+                                                "were lost at the link: run the test again")}
+                   : QStringList();
+    }
 
     QString Comment() const override { return comment; }
     void SetComment(const QString& text) override { comment = text; }
@@ -147,9 +154,10 @@ public:
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             if (++result->ticks < 5 || untilStop) return;
             ticker.stop();
-            result->status = config->behaviour == QLatin1String("fail")    ? 2
-                             : config->behaviour == QLatin1String("abort") ? 3
-                                                                           : 1;
+            result->status = config->behaviour == QLatin1String("fail")         ? 2
+                             : config->behaviour == QLatin1String("abort")      ? 3
+                             : config->behaviour == QLatin1String("unmeasured") ? 4
+                                                                                : 1;
             toolbar->SetRunState(2);
             setup->CommitResult(self);
         });

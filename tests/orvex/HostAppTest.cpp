@@ -806,6 +806,38 @@ TEST(HostAppHeadlessRun, EveryElementRunsAndTheDocumentAndReportAreWritten) {
     EXPECT_FALSE(readFile(f.dir.filePath("run.xml")).contains("ResultItem"));
 }
 
+// A result with no figure failed and one never measured is no pass: its line says "Not judged"
+// with what to do, the report's head and the list of tests say so, and the exit status is its
+// own; a failed element still makes the run's status 1.
+TEST(HostAppHeadlessRun, ARunWithAFigureNeverMeasuredIsNotJudgedAndSaysWhatToDo) {
+    const QString line =
+        QStringLiteral("Ch 1: Volume not judged: records from 00:01:00 to 00:05:00 were lost at "
+                       "the link: run the test again");
+    {
+        RunFixture f;
+        f.make({"ok", "unmeasured"});
+        EXPECT_EQ(f.run(), exitstatus::kNotJudged) << f.errors.toStdString();
+        EXPECT_TRUE(f.output.contains("Element 1 (Fake flow): Passed\n")) << f.output.toStdString();
+        EXPECT_TRUE(f.output.contains("Element 2 (Fake flow): Not judged\n  " + line + "\n"))
+            << f.output.toStdString();
+        EXPECT_TRUE(readFile(f.dir.filePath("run.xml")).contains("<ResultItem Status=\"4\" Ticks=\"5\""));
+        const QString head = orvex::test::pdfPageTexts(f.dir.filePath("run.pdf")).value(0).simplified();
+        EXPECT_TRUE(head.contains("Element 2 (Fake flow): Not judged")) << head.toStdString();
+        EXPECT_TRUE(head.contains(line.simplified())) << head.toStdString();
+        // The list of tests of the window.
+        TestDocument doc(fakePlugIn());
+        QString why;
+        ASSERT_TRUE(doc.load(f.dir.filePath("run.xml"), why)) << why.toStdString();
+        MainWindow window(fakePlugIn(), doc);
+        ASSERT_EQ(window.elementList()->count(), 2);
+        EXPECT_TRUE(window.elementList()->item(1)->text().endsWith("[Not judged]"))
+            << window.elementList()->item(1)->text().toStdString();
+    }
+    RunFixture f;
+    f.make({"unmeasured", "fail"});
+    EXPECT_EQ(f.run(), exitstatus::kTestFailed) << f.errors.toStdString();
+}
+
 TEST(HostAppHeadlessRun, ARunThatCannotStartOrBreaksOffFailsWithTheResultsKept) {
     RunFixture f;
     f.make({"ok", "nostart", "abort"});

@@ -172,6 +172,9 @@ struct LostCase {
     };
     std::vector<Limit> limits = {};
     QStringList failed = {}; // row keys over the lost seconds that fail whatever they held
+    // The channel's volume met in the lost seconds: the second of the first record after them,
+    // which met it (0: none).
+    int stopBy = 0;
 };
 
 void setLimits(const JudgingElement& j, const std::vector<LostCase::Limit>& limits) {
@@ -325,7 +328,11 @@ TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
         deliver(run, records);
         result->StoreValues(tick(), true);
         result->CheckLimits(judging.limits, judging.limits->Standards());
-        if (store->Volume() != 0 && delivered >= store->Volume()) break;
+        if (store->Volume() != 0 && delivered >= store->Volume()) {
+            // A stop met in the lost seconds is the channel's own, as the tick's stop rules find it.
+            if (c.stopBy != 0) store->setVolumeReached(true);
+            break;
+        }
     }
     if (const auto pca = std::dynamic_pointer_cast<CResultPCA>(result)) pca->CloseBolusUnderWay(store);
     result->CheckLimits(judging.limits, judging.limits->Standards());
@@ -356,10 +363,51 @@ TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
     const auto rejudging = judgingElement(c.type, QStringLiteral("Std"));
     setLimits(rejudging, c.limits);
     reloaded->UpdateResult(rejudging.element, rejudging.limits->Standards(), false, false);
-    // A figure that fails whatever the lost seconds held fails the result.
+    // The verdict on evidence: a figure that fails whatever the lost seconds held fails the
+    // result; else one left not judged over them leaves it without a verdict (status 4, "Not
+    // judged"); else it passes or fails on what was judged.
+    const long lostRows = std::count_if(c.notJudged.begin(), c.notJudged.end(), [&](const QString& key) {
+        const auto m = row(store, key);
+        return m && result->TextInsteadOfValue(*store, *m).startsWith(QLatin1String("not judged: "));
+    });
     if (!c.failed.isEmpty()) {
         EXPECT_EQ(result->Status(), 2);
         EXPECT_EQ(reloaded->Status(), 2);
+    } else if (lostRows > 0) {
+        EXPECT_EQ(result->Status(), 4);
+        EXPECT_EQ(reloaded->Status(), 4);
+        // Stored as it was judged, and read back so.
+        EXPECT_EQ(reopened->Status(), 4);
+        // Each line names the channel's figures left not judged, why, and what to do.
+        const QStringList lines = result->NotJudgedNotes();
+        ASSERT_FALSE(lines.isEmpty());
+        for (const QString& line : lines) {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("A: "))) << line.toStdString();
+            EXPECT_TRUE(line.endsWith(QStringLiteral(": run the test again"))) << line.toStdString();
+        }
+        EXPECT_EQ(reopened->NotJudgedNotes(), lines);
+    } else {
+        EXPECT_TRUE(result->Status() == 1 || result->Status() == 2) << result->Status();
+        EXPECT_TRUE(result->NotJudgedNotes().isEmpty());
+    }
+    // A stop met in the lost seconds is named by the second it was met by, and no other.
+    const QString stopWhy =
+        c.stopBy == 0
+            ? QString()
+            : QStringLiteral("not judged: the channel reached its volume by second %1 (%2), in seconds "
+                             "lost at the link")
+                  .arg(c.stopBy)
+                  .arg(OrvexQuelo4::MUtils::SecondsToTimeString(c.stopBy));
+    if (c.stopBy != 0) {
+        const QStringList late = result->LateStopNotes();
+        ASSERT_EQ(late.size(), 1);
+        EXPECT_TRUE(
+            late.front().startsWith(QStringLiteral("channel 1 reached its volume by second %1 (%2), in "
+                                                   "seconds lost at the link")
+                                        .arg(c.stopBy)
+                                        .arg(OrvexQuelo4::MUtils::SecondsToTimeString(c.stopBy))))
+            << late.front().toStdString();
+        EXPECT_EQ(reopened->LateStopNotes(), late);
     }
     for (const auto& [which, frame] :
          {std::pair{"run", result}, std::pair{"reopened", reopened}, std::pair{"judged again", reloaded}}) {
@@ -373,7 +421,8 @@ TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
             EXPECT_EQ(m->Status(), 0) << key.toStdString();
             const QString why = frame->TextInsteadOfValue(*s, *m);
             const QString shown = why.isEmpty() ? m->StoredValue().toString() : why;
-            EXPECT_TRUE(shown == "not judged" || shown == "not judged: " + spans)
+            EXPECT_TRUE(shown == "not judged" || shown == "not judged: " + spans ||
+                        (!stopWhy.isEmpty() && shown == stopWhy))
                 << key.toStdString() << ": " << shown.toStdString();
         }
         for (const QString& key : c.judged) {
@@ -443,6 +492,29 @@ INSTANTIATE_TEST_SUITE_P(
         LostCase{"DualFlowSecondaryRateFailingAcrossALostChange", 300, "20#100#2#10#0#00:00:00", dualPump(2, 50),
                  20, {}, 2000, 300, 420, {"DPFR1A", "DPVOL1A", "DSVOL1A", "OERR1A"}, {}, {{"DSFR1A", 50}}, {},
                  {"DSFR1A"}},
+        // The opposite pump: 100 ml/h where 50 is set (limits 37.5 to 62.5), the change of rate
+        // (at 360 s) lost from second 163 to 408. Wherever in them the change came, the secondary
+        // rate lies between some 70 and 115 ml/h, and fails; it passed, its reach taken from the
+        // volume at the latest change and the time of the earliest (some 52 to 140 ml/h).
+        LostCase{"DualFlowSecondaryRateTooHighAcrossALostChange", 300, "20#50#2#10#0#00:00:00", dualPump(2, 100),
+                 20, {}, 2000, 163, 408, {"DPFR1A", "DPVOL1A", "DSVOL1A", "OERR1A"}, {}, {{"DSFR1A", 100}}, {},
+                 {"DSFR1A"}},
+        // The right pump across the same lost change: no figure fails, none is shown to pass, and
+        // the result has no verdict (it passed).
+        LostCase{"DualFlowRightPumpAcrossALostChangeIsNotJudged", 300, "20#50#2#10#0#00:00:00", dualPump(2, 50),
+                 20, {}, 2000, 163, 408, {"DPFR1A", "DPVOL1A", "DSFR1A", "DSVOL1A", "OERR1A"}, {}, {}},
+        // Flow at 120 ml/h until 10 ml, volume limits 9.5 to 10.5, seconds 285 to 629 lost: the
+        // volume was reached in them (second 300), and the first record after them, 21 ml in
+        // second 630, met it. The volume at the stop is not judged (it failed at 21 ml, as if the
+        // channel had stopped in second 630); the analyzer's average stands.
+        LostCase{"FlowVolumeMetInTheLostSeconds", 100, "120#10#0#00:00:00", simulatedPump(), 120, {}, 2000, 285, 629,
+                 {"VOL1A"}, {"MAVGFR1A", "OERR1A"}, {{"MAVGFR1A", 120}}, {{"VOL", 10.5f, 9.5f}}, {}, 630},
+        // 20 ml/h for 1 ml (180 s), then 50 ml/h for 1 ml (72 s), seconds 100 to 300 lost: the
+        // change and the end both fell in them, and the first record after them met the volume.
+        // No figure of either phase was measured: the run has no verdict (it failed, for no
+        // figure).
+        LostCase{"DualFlowChangeAndEndInTheLostSeconds", 300, "20#50#1#1#0#00:00:00", dualPump(1, 50), 20, {}, 2000,
+                 100, 300, {"DPFR1A", "DPVOL1A", "DSFR1A", "DSVOL1A", "OERR1A"}, {}, {}, {}, {}, 301},
         // Occlusion, the pressure rising 1 mmHg a second: its peak may have come in the seconds
         // nobody saw.
         LostCase{"OcclusionGap", 200, "100", occlusionPump(1), 100, {}, 300, 100, 200, {"PKPR1A", "TIMPEAK1A"}, {}, {}},
@@ -523,5 +595,86 @@ TEST(LostSecondsStoredBefore, AFailingPeakKeptNotJudgedReadsAsItDidAndFailsJudge
     EXPECT_EQ(stored->TextInsteadOfValue(*s, *row(s, "PKPR1")), why);
     OrvexQuelo4::MUtils::resetRunStateForTest();
 }
+
+} // namespace
+
+// The reach of each Dual Flow figure over a change of rate in lost seconds, from a two-rate pump
+// worked out exactly: it holds the pump's true figure, and a secondary rate fails its limits
+// only where it fails wherever in the lost seconds the change came. A short span leaves the rate
+// little room; one as long as the measured primary phase leaves it room enough to pass.
+namespace {
+
+struct LostChangeCase {
+    const char* name;
+    double primaryRate, primaryVolume, secondaryRate, secondaryVolume; // the pump
+    int lostFrom, lostTo;                                              // the seconds lost
+    double low, high;                                                  // the secondary rate's limits
+    bool secondaryFails; // it fails them wherever the change came
+};
+
+void PrintTo(const LostChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReachOverALostChange : public ::testing::TestWithParam<LostChangeCase> {};
+
+TEST_P(ReachOverALostChange, HoldsTheTrueFigureAndFailsOnlyWhereEverySecondFails) {
+    const LostChangeCase& c = GetParam();
+    const double changeAt = c.primaryVolume / c.primaryRate * 3600;
+    const auto volume = [&](double t) {
+        return t <= changeAt ? c.primaryRate * t / 3600
+                             : c.primaryVolume + c.secondaryRate * (t - changeAt) / 3600;
+    };
+    CResultDualFlow::LostChange lost;
+    lost.before = c.lostFrom - 1;
+    lost.atBefore = volume(lost.before);
+    lost.primaryRate = c.primaryRate;
+    lost.change = c.lostTo + 1;
+    lost.atChange = volume(lost.change);
+    lost.toldRate = (lost.atChange - lost.atBefore) / (lost.change - lost.before) * 3600;
+    lost.last = static_cast<int32_t>(std::ceil(changeAt + c.secondaryVolume / c.secondaryRate * 3600));
+    lost.end = volume(lost.last);
+    ASSERT_LT(lost.before, changeAt);
+    ASSERT_GT(lost.change, changeAt);
+
+    using Figure = CResultDualFlow::Figure;
+    const double secondarySeconds = lost.last - changeAt;
+    const std::pair<Figure, double> truth[] = {
+        {Figure::PrimaryFlow, c.primaryRate},
+        {Figure::PrimaryVolume, c.primaryVolume},
+        {Figure::SecondaryFlow, (lost.end - c.primaryVolume) / secondarySeconds * 3600},
+        {Figure::SecondaryVolume, lost.end - c.primaryVolume},
+        {Figure::OverallError, ((lost.end - c.primaryVolume) / secondarySeconds * 3600 - 50) / 50 * 100},
+    };
+    for (const auto& [figure, value] : truth) {
+        const auto reach = CResultDualFlow::reachOverALostChange(figure, lost, 50.0);
+        ASSERT_TRUE(reach.lowest && reach.highest) << static_cast<int>(figure);
+        EXPECT_LE(*reach.lowest, value) << static_cast<int>(figure);
+        EXPECT_GE(*reach.highest, value) << static_cast<int>(figure);
+    }
+    const auto rate = CResultDualFlow::reachOverALostChange(Figure::SecondaryFlow, lost, std::nullopt);
+    ASSERT_TRUE(rate.lowest && rate.highest);
+    EXPECT_EQ(*rate.lowest > c.high || *rate.highest < c.low, c.secondaryFails)
+        << *rate.lowest << " to " << *rate.highest;
+    // Without the secondary preset the overall error has no reach.
+    EXPECT_FALSE(CResultDualFlow::reachOverALostChange(Figure::OverallError, lost, std::nullopt).lowest);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Spans, ReachOverALostChange,
+    ::testing::Values(
+        // 20 ml/h for 2 ml (the change at 360 s), then 10 ml; limits 37.5 to 62.5 (50 set).
+        LostChangeCase{"RightPumpShortSpan", 20, 2, 50, 10, 350, 370, 37.5, 62.5, false},
+        LostChangeCase{"RightPumpLongSpan", 20, 2, 50, 10, 163, 408, 37.5, 62.5, false},
+        LostChangeCase{"TooFastShortSpan", 20, 2, 100, 10, 350, 370, 37.5, 62.5, true},
+        // The span that let a secondary rate of 100 pass: its reach was some 52 to 140 ml/h.
+        LostChangeCase{"TooFastLongSpan", 20, 2, 100, 10, 163, 408, 37.5, 62.5, true},
+        LostChangeCase{"TooSlowLongSpan", 20, 2, 25, 10, 163, 408, 37.5, 62.5, true},
+        // Lost from the second second on, as long as the measured phase: the change could have
+        // come almost at the start, and the rate could pass; it is not failed.
+        LostChangeCase{"TooFastSpanAsLongAsThePhase", 20, 2, 100, 10, 2, 400, 37.5, 62.5, false}),
+    [](const ::testing::TestParamInfo<LostChangeCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
