@@ -66,7 +66,9 @@ session_options() {
         fi
     fi
     if [ $# -gt 0 ] && [[ "$1" == -* ]]; then
-        if [ "$1" = "--" ]; then
+        if [ "$1" = "--" ] && [ $# -gt 1 ] && [ "$2" != "--" ]; then
+            echo "$who: simulator options (after \"--\") need --sim first: $(sim_options_advice 2 "${@:2}")" >&2
+        elif [ "$1" = "--" ]; then
             echo "$who: simulator options (after \"--\") need --sim first: --sim N -- OPTIONS" >&2
         elif [ "$analyzers" -gt 0 ] && [ ${#sim_options[@]} -eq 0 ]; then
             echo "$who: unknown option \"$1\"; options for the simulator go after \"--\": $(sim_options_advice "$analyzers" "$@")" >&2
@@ -88,14 +90,15 @@ session_options() {
 }
 
 # sim_options_advice N WORD...: the session's options for simulator options given without their
-# "--" (WORD... after --sim N): the options, each with its value, after "--", and the command
-# that follows them after a second "--", each word quoted as the shell needs it. An option whose
-# value is missing is shown with VALUE in its place.
+# "--" (WORD... after --sim N) or without --sim: the options, each with its value, after "--",
+# and the command that follows them (after them, or after a "--" of its own) after a second
+# "--", each word quoted as the shell needs it. An option whose value is missing is shown with
+# VALUE in its place.
 sim_options_advice() {
     local n="$1" word flag
     shift
     local advice="--sim $n --"
-    while [ $# -gt 0 ] && [[ "$1" == -* ]]; do
+    while [ $# -gt 0 ] && [[ "$1" == -* ]] && [ "$1" != "--" ]; do
         advice+=" $(shell_word "$1")"
         flag=0
         for word in "${session_sim_flags[@]}"; do [ "${1%%=*}" = "$word" ] && flag=1; done
@@ -110,6 +113,8 @@ sim_options_advice() {
         fi
         shift
     done
+    # A "--" of the user's own ends the options as it does for the session.
+    [ "${1:-}" = "--" ] && shift
     if [ $# -gt 0 ]; then
         advice+=" --"
         for word in "$@"; do advice+=" $(shell_word "$word")"; done

@@ -76,6 +76,8 @@ advised "the simulator's help after --sim" 2 'unknown option "--help"' \
     'lab_session --sim --help' 'go after "--": (.*)' 'lab_session {}' "usage: quelo4-sim"
 advised "a value the simulator refuses" 2 'bad value for --clock-rate: "3": it takes a number from 0.5 to 2' \
     'lab_session --sim 1 -- --clock-rate 3 -- true' '\((quelo4-sim --help) lists' '{}' "usage: quelo4-sim"
+advised "simulator options without --sim" 2 'need --sim first' \
+    "lab_session -- --noise 2 -- bash -c 'echo \"it ran\"'" 'need --sim first: (.*)' 'lab_session {}' "it ran"
 advised "an empty list of simulator options" 2 'is followed by simulator options' \
     'lab_session --sim 2 --' '\((quelo4-sim --help)\)' '{}' "usage: quelo4-sim"
 advised "a word that is no count" 2 '"three" is neither a number of analyzers' \
