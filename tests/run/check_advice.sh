@@ -90,6 +90,16 @@ advised "the simulator's control socket" 0 'Simulator control socket' \
 advised "the session's shell" 0 'orvex is on PATH' \
     'lab_session' '\((orvex help)\)' 'lab_session {}' "orvex help [COMMAND]"
 
+# The simulator's answer to --help or --version is the session's, with status 0; a command
+# given with it is not run, and the session says so.
+out="$(lab_session --sim 1 -- --version 2>&1 </dev/null)"
+status=$?
+[ "$status" -eq 0 ] && [[ "$out" == "quelo4-sim 1."* ]] || fail "a session asked for the simulator's version ended with $status: $out"
+out="$(lab_session --sim 1 -- --help -- echo ran 2>&1 </dev/null)"
+status=$?
+[ "$status" -eq 2 ] && [[ "$out" == *'"echo" was not run'* ]] && [[ "$out" != *$'\nran'* ]] ||
+    fail "a session asked for the simulator's help and a command ended with $status: $out"
+
 # --- orvex run's --trigger.
 run_pca='orvex run pca.xml --ports 3 --channels 3:1=1'
 run_pca2='orvex run pca2.xml --ports 3 --channels 3:1=1,3:2=2'
