@@ -8,6 +8,11 @@
 session_programs=(orvex quelo4-sim quelo4-probe OrvexQueloLink tracewin)
 # As many analyzers as the simulator simulates.
 session_max_analyzers=16
+# The simulator's options that take no value (quelo4-sim --help); every other one takes the word
+# after it. A simulator option given without its "--" is told apart from the command after it by
+# these, so that the form the refusal advises runs as it stands.
+session_sim_flags=(--no-port-map --no-stop-reply --no-bye-reply --bare-param-lines --answer-first
+                   --help -h --version)
 
 # time_scale_ok WHO: answers 2 with orvex's own message when ORVEX_TIME_SCALE is set to what the
 # programs cannot take (the same rule: a number from 0.001 to 100000; unset or empty is fine). The
@@ -61,10 +66,12 @@ session_options() {
         fi
     fi
     if [ $# -gt 0 ] && [[ "$1" == -* ]]; then
-        if [ "$1" = "--" ]; then
+        if [ "$1" = "--" ] && [ $# -gt 1 ] && [ "$2" != "--" ]; then
+            echo "$who: simulator options (after \"--\") need --sim first: $(sim_options_advice 2 "${@:2}")" >&2
+        elif [ "$1" = "--" ]; then
             echo "$who: simulator options (after \"--\") need --sim first: --sim N -- OPTIONS" >&2
         elif [ "$analyzers" -gt 0 ] && [ ${#sim_options[@]} -eq 0 ]; then
-            echo "$who: unknown option \"$1\"; options for the simulator go after \"--\": --sim $analyzers -- $* [-- COMMAND]" >&2
+            echo "$who: unknown option \"$1\"; options for the simulator go after \"--\": $(sim_options_advice "$analyzers" "$@")" >&2
         else
             echo "$who: unknown option \"$1\" (./run --help)" >&2
         fi
@@ -80,6 +87,48 @@ session_options() {
     fi
     session_command=("$@")
     return 0
+}
+
+# sim_options_advice N WORD...: the session's options for simulator options given without their
+# "--" (WORD... after --sim N) or without --sim: the options, each with its value, after "--",
+# and the command that follows them (after them, or after a "--" of its own) after a second
+# "--", each word quoted as the shell needs it. An option whose value is missing is shown with
+# VALUE in its place.
+sim_options_advice() {
+    local n="$1" word flag
+    shift
+    local advice="--sim $n --"
+    while [ $# -gt 0 ] && [[ "$1" == -* ]] && [ "$1" != "--" ]; do
+        advice+=" $(shell_word "$1")"
+        flag=0
+        for word in "${session_sim_flags[@]}"; do [ "${1%%=*}" = "$word" ] && flag=1; done
+        # "--name=value" holds its value; any other option but a flag takes the word after it.
+        if [ "$flag" -eq 0 ] && [[ "$1" != *=* ]]; then
+            if [ $# -gt 1 ]; then
+                advice+=" $(shell_word "$2")"
+                shift
+            else
+                advice+=" VALUE"
+            fi
+        fi
+        shift
+    done
+    # A "--" of the user's own ends the options as it does for the session.
+    [ "${1:-}" = "--" ] && shift
+    if [ $# -gt 0 ]; then
+        advice+=" --"
+        for word in "$@"; do advice+=" $(shell_word "$word")"; done
+    fi
+    printf '%s\n' "$advice"
+}
+
+# shell_word WORD: the word as the shell reads it back: as it is, or in single quotes.
+shell_word() {
+    if [[ "$1" =~ ^[A-Za-z0-9_./:=,+@%^-]+$ ]]; then
+        printf '%s' "$1"
+    else
+        printf "'%s'" "${1//\'/\'\\\'\'}"
+    fi
 }
 
 session_command_known() {

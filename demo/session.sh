@@ -14,7 +14,8 @@
 # A bad option or value (a --sim that is no number of analyzers, a simulator option without its
 # "--", a command that is not there, an ORVEX_TIME_SCALE the programs cannot take) is refused with
 # status 2 before anything starts; a simulator option or value the simulator refuses, with its
-# one line naming it. The session works in the folder it was opened from.
+# one line naming it. Simulator options that ask for its usage or its build (-- --help) get its
+# answer and status 0, and no session. The session works in the folder it was opened from.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "$1" && pwd)"; shift || true
@@ -63,6 +64,16 @@ if [ "$analyzers" -gt 0 ]; then
                 echo "session: the simulator did not start: ${refused:-it refused its options} (quelo4-sim --help lists its options)" >&2
                 exit 2
             fi
+            # It answered what it was asked (--help, --version) and ended: its answer is the
+            # session's, which starts no analyzers for a command.
+            if [ "$sim_status" -eq 0 ]; then
+                cat "$work/sim.out"
+                if [ $# -gt 0 ]; then
+                    echo "session: the simulator answered its options and simulates no analyzers, so \"$1\" was not run" >&2
+                    exit 2
+                fi
+                exit 0
+            fi
             cat "$work/sim.out" >&2
             echo "session: the simulator did not start" >&2
             exit 1
@@ -75,7 +86,7 @@ if [ "$analyzers" -gt 0 ]; then
     # The simulator's controls (a pump started, an alarm, a silent analyzer) reach it through
     # its control socket: quelo4-sim --send finds it here.
     export ORVEX_SIM_CONTROL="$work/sim.ctl"
-    echo "Simulator control socket: $ORVEX_SIM_CONTROL (quelo4-sim --send COMMAND, e.g. quelo4-sim --send flow 3 1;"
+    echo "Simulator control socket: $ORVEX_SIM_CONTROL (quelo4-sim --send COMMAND, e.g. quelo4-sim --send channel 3 1;"
     echo "quelo4-sim --help lists the commands)"
 fi
 

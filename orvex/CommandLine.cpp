@@ -175,6 +175,82 @@ bool takeDocument(CommandLine& c, const QString& command, const QString& word, Q
     return true;
 }
 
+// A test channel as `--trigger CHANNEL:...` takes it: 1 to 12, written without a leading zero.
+std::optional<int> triggerChannel(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]?$"));
+    const QString t = text.trimmed();
+    if (!pattern.match(t).hasMatch() || t.toInt() > 12) return std::nullopt;
+    return t.toInt();
+}
+
+// Seconds as `--trigger` takes them, "30,90": nothing when one is none or a place is empty.
+std::optional<QStringList> triggerSeconds(const QString& text) {
+    QStringList seconds;
+    for (const QString& part : text.split(u',')) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 1 || n > 359999) return std::nullopt;
+        seconds << QString::number(n);
+    }
+    return seconds;
+}
+
+// "1:30,2:60": the demands of several test channels in one --trigger, as one --trigger for each
+// ("--trigger 1:30 --trigger 2:60"); the seconds before the first channel are every channel's.
+// Nothing when a channel or a second in it is none that --trigger takes.
+std::optional<QString> triggersForEachChannel(const QString& text) {
+    std::vector<std::pair<QString, QStringList>> groups; // channel ("" for every one), seconds
+    QString channel;
+    for (const QString& typed : text.split(u',')) {
+        QString part = typed.trimmed();
+        if (part.contains(u':')) {
+            const auto number = triggerChannel(part.section(u':', 0, 0));
+            if (!number) return std::nullopt;
+            channel = QString::number(*number);
+            part = part.section(u':', 1).trimmed();
+        }
+        const auto seconds = triggerSeconds(part);
+        if (!seconds) return std::nullopt;
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == channel; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {channel, {}});
+        group->second << *seconds;
+    }
+    QStringList options;
+    for (const auto& [channelText, seconds] : groups)
+        options << QStringLiteral("--trigger ") + (channelText.isEmpty() ? QString() : channelText + u':') +
+                       seconds.join(u',');
+    return options.join(u' ');
+}
+
+// `--trigger` with a leading zero before ":" ("01:13", "00:01:13"): no test channel. What it may
+// have meant, each as --trigger takes it: a time of the channel's run in seconds, or the channel
+// without its zero when the run has that channel.
+QString leadingZeroText(const QString& v, const std::vector<RunAnswers::Choice>& channels) {
+    const QString before = v.section(u':', 0, 0).trimmed();
+    const auto asTime =
+        TimeTextSeconds(v.count(u':') == 1 ? QStringLiteral("00:") + v.trimmed() : v.trimmed());
+    QString meant;
+    if (asTime && *asTime >= 1 && *asTime <= 359999)
+        meant = QStringLiteral(
+                    ", and a demand's time is given in seconds after the channel's start (--trigger %1 "
+                    "for %2)")
+                    .arg(*asTime)
+                    .arg(v.trimmed());
+    const auto channel = triggerChannel(QString::number(before.toInt()));
+    const auto seconds = triggerSeconds(v.section(u':', 1));
+    const bool runHasIt =
+        channel && std::any_of(channels.begin(), channels.end(),
+                               [&](const RunAnswers::Choice& ch) { return ch.testChannel == *channel; });
+    const QString own = channel && seconds && runHasIt
+                            ? QStringLiteral(" (--trigger %1:%2)").arg(*channel).arg(seconds->join(u','))
+                            : QString();
+    return QStringLiteral(
+               "--trigger \"%1\": \"%2\" before \":\" is no test channel (1 to 12, written without a "
+               "leading zero)%3; a test channel's own demands are --trigger CHANNEL:SECONDS%4")
+        .arg(v, before, meant, own);
+}
+
 // "--trigger" given twice for the same channels: its seconds go into one (each second once: two
 // demands at one second are refused), and another --trigger is for another test channel.
 QString triggerTwice(const QString& earlier, const QString& later) {
@@ -311,6 +387,9 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
 
     // What each option was given as, to name both values when one is given twice.
     std::map<QString, QString> given;
+    // The first --trigger whose channel has a leading zero ("01:13"): refused once the run's
+    // channels are known, with what it may have meant.
+    QString leadingZeroTrigger;
     for (; i < arguments.size(); ++i) {
         const QString& word = arguments.at(i);
         if (!word.startsWith(u'-')) {
@@ -457,28 +536,30 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
         } else if (arg == QLatin1String("--trigger")) {
             QString why;
             QString list = v;
+            QString channelPrefix;
             std::vector<int>* into = &c.triggers;
+            // "1:30,2:60" or "30,2:60": several channels' demands in one --trigger, where each
+            // has its own.
+            if (v.contains(u':') && v.contains(u',') &&
+                (v.section(u':', 0, 0).contains(u',') || v.section(u':', 1).contains(u':'))) {
+                const QString before = v.section(u':', 0, 0).trimmed();
+                if (!(before.size() > 1 && before.startsWith(u'0'))) {
+                    const auto each = triggersForEachChannel(v);
+                    error = QStringLiteral(
+                                "--trigger \"%1\" holds the demands of more than one test channel: give "
+                                "one --trigger for each, %2")
+                                .arg(v, each ? *each : QStringLiteral("--trigger CHANNEL:SECONDS,..."));
+                    return std::nullopt;
+                }
+            }
             if (v.contains(u':')) {
                 // "01:13" reads as a time (a minute and 13 s), not as test channel 1 at 13 s: a
                 // channel is written without a leading zero, and a demand's second as seconds.
+                // Which of the two it was is told once the run's channels are known.
                 const QString before = v.section(u':', 0, 0).trimmed();
                 if (before.size() > 1 && before.startsWith(u'0')) {
-                    const auto asTime = TimeTextSeconds(
-                        v.count(u':') == 1 ? QStringLiteral("00:") + v.trimmed() : v.trimmed());
-                    error =
-                        QStringLiteral("--trigger \"%1\": \"%2\" before \":\" is no test channel (1 to 12, "
-                                       "written without a leading zero)%3; a test channel's own demands "
-                                       "are --trigger CHANNEL:SECONDS (--trigger %4:%5)")
-                            .arg(v, before,
-                                 asTime
-                                     ? QStringLiteral(", and a demand's time is given in seconds after the "
-                                                      "channel's start (--trigger %1 for %2)")
-                                           .arg(*asTime)
-                                           .arg(v.trimmed())
-                                     : QString())
-                            .arg(before.toInt())
-                            .arg(v.section(u':', 1).trimmed());
-                    return std::nullopt;
+                    if (leadingZeroTrigger.isEmpty()) leadingZeroTrigger = v;
+                    continue;
                 }
                 bool ok = false;
                 const int channel = before.toInt(&ok);
@@ -488,6 +569,7 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
                     return std::nullopt;
                 }
                 list = v.section(u':', 1);
+                channelPrefix = QString::number(channel) + u':';
                 into = &c.channelTriggers[channel];
             }
             // The seconds of a channel's run start at 1: its first second ends 1 s after its start.
@@ -495,6 +577,20 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
                 numberList(list, 1, 359999, QStringLiteral("second of the channel's run"), why);
             if (!seconds) {
                 error = QStringLiteral("--trigger \"%1\": %2").arg(v, why);
+                return std::nullopt;
+            }
+            // "30,": a second left out, or a "," too many; either way not to be taken without a word.
+            const QStringList places = list.split(u',');
+            if (std::any_of(places.begin(), places.end(),
+                            [](const QString& p) { return p.trimmed().isEmpty(); })) {
+                const QString where =
+                    places.first().trimmed().isEmpty()  ? QStringLiteral("a \",\" at its start")
+                    : places.last().trimmed().isEmpty() ? QStringLiteral("a \",\" at its end")
+                                                        : QStringLiteral("two \",\" in a row");
+                error =
+                    QStringLiteral("--trigger \"%1\": a second is left out (%2): give the seconds joined by "
+                                   "\",\", --trigger %3%4")
+                        .arg(v, where, channelPrefix, listText(*seconds));
                 return std::nullopt;
             }
             *into = *seconds;
@@ -508,6 +604,10 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
                 return std::nullopt;
             }
         }
+    }
+    if (!leadingZeroTrigger.isEmpty()) {
+        error = leadingZeroText(leadingZeroTrigger, c.channelChoice);
+        return std::nullopt;
     }
     if (c.command == Command::New && !newRowsFit(c, error)) return std::nullopt;
     // What is missing, by name, with how it is written.

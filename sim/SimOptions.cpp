@@ -73,75 +73,92 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
         if (error) *error = text;
         return std::optional<SimOptions>();
     };
-    using Setter = std::function<bool(const QString&)>;
-    auto number = [](double* field, double min, double max) -> Setter {
-        return [=](const QString& v) { return readNumber(v, min, max, field); };
+    // Each valued option's reader, and what it takes, named when a value is refused.
+    struct Valued {
+        std::function<bool(const QString&)> read;
+        QString takes;
     };
-    auto whole = [](int* field, int min, int max) -> Setter {
-        return [=](const QString& v) { return readWhole(v, min, max, field); };
+    auto range = [](double min, double max) {
+        return QStringLiteral("from %1 to %2").arg(min, 0, 'g', 12).arg(max, 0, 'g', 12);
+    };
+    auto number = [&](double* field, double min, double max) -> Valued {
+        return {[=](const QString& v) { return readNumber(v, min, max, field); },
+                QStringLiteral("a number ") + range(min, max)};
+    };
+    auto whole = [&](int* field, int min, int max) -> Valued {
+        return {[=](const QString& v) { return readWhole(v, min, max, field); },
+                QStringLiteral("a whole number ") + range(min, max)};
     };
     double scale = 0;
     double seed = 0;
-    const QHash<QString, Setter> valued = {
+    const QHash<QString, Valued> valued = {
         {"--analyzers", whole(&o.analyzers, 1, 16)},
         {"--first-com", whole(&o.firstCom, 1, 255)},
         {"--scale",
-         [&](const QString& v) {
-             if (!readNumber(v, orvex::Clock::kMinScale, orvex::Clock::kMaxScale, &scale)) return false;
-             o.scale = scale;
-             return true;
-         }},
+         {[&](const QString& v) {
+              if (!readNumber(v, orvex::Clock::kMinScale, orvex::Clock::kMaxScale, &scale)) return false;
+              o.scale = scale;
+              return true;
+          },
+          QStringLiteral("a number ") + range(orvex::Clock::kMinScale, orvex::Clock::kMaxScale)}},
         {"--seed",
-         [&](const QString& v) {
-             if (!readNumber(v, 0, 4294967295.0, &seed) || seed != static_cast<quint32>(seed)) return false;
-             o.seed = static_cast<quint32>(seed);
-             return true;
-         }},
+         {[&](const QString& v) {
+              if (!readNumber(v, 0, 4294967295.0, &seed) || seed != static_cast<quint32>(seed)) return false;
+              o.seed = static_cast<quint32>(seed);
+              return true;
+          },
+          QStringLiteral("a whole number ") + range(0, 4294967295.0)}},
         {"--serials",
-         [&](const QString& v) {
-             o.serials = v.split(',');
-             for (const QString& s : o.serials)
-                 if (s.isEmpty() || s.size() > 5 || s.contains(' ') || s.contains(']')) return false;
-             return true;
-         }},
+         {[&](const QString& v) {
+              o.serials = v.split(',');
+              for (const QString& s : o.serials)
+                  if (s.isEmpty() || s.size() > 5 || s.contains(' ') || s.contains(']')) return false;
+              return true;
+          },
+          QStringLiteral("serial numbers of 1 to 5 characters without \" \" or \"]\", joined by \",\"")}},
         {"--firmware",
-         [&](const QString& v) {
-             o.firmware = v;
-             return v.size() == 4 && !v.contains(']') && !v.contains(',');
-         }},
+         {[&](const QString& v) {
+              o.firmware = v;
+              return v.size() == 4 && !v.contains(']') && !v.contains(',');
+          },
+          QStringLiteral("4 characters without \"]\" or \",\"")}},
         {"--non-functional",
-         [&](const QString& v) {
-             for (const QString& entry : v.split(',', Qt::SkipEmptyParts)) {
-                 const QStringList parts = entry.split(':');
-                 int com = 0, key = 0;
-                 if (parts.size() != 2 || !readWhole(parts[0], 1, 255, &com) ||
-                     !readWhole(parts[1], 1, 4, &key))
-                     return false;
-                 o.nonFunctional.insert(QStringLiteral("%1:%2").arg(com).arg(key));
-             }
-             return true;
-         }},
+         {[&](const QString& v) {
+              for (const QString& entry : v.split(',', Qt::SkipEmptyParts)) {
+                  const QStringList parts = entry.split(':');
+                  int com = 0, key = 0;
+                  if (parts.size() != 2 || !readWhole(parts[0], 1, 255, &com) ||
+                      !readWhole(parts[1], 1, 4, &key))
+                      return false;
+                  o.nonFunctional.insert(QStringLiteral("%1:%2").arg(com).arg(key));
+              }
+              return true;
+          },
+          QStringLiteral("COM:KEY entries joined by \",\", COM from 1 to 255 and KEY from 1 to 4")}},
         {"--unit",
-         [&](const QString& v) {
-             if (v.size() != 1 || !v[0].isLetter() || v[0].unicode() > 127) return false;
-             o.unit = v[0];
-             return true;
-         }},
+         {[&](const QString& v) {
+              if (v.size() != 1 || !v[0].isLetter() || v[0].unicode() > 127) return false;
+              o.unit = v[0];
+              return true;
+          },
+          QStringLiteral("one letter from a to z or A to Z")}},
         {"--sn-layout",
-         [&](const QString& v) {
-             if (v == QLatin1String("prefixed"))
-                 o.snLayout = SnLayout::Prefixed;
-             else if (v == QLatin1String("fields"))
-                 o.snLayout = SnLayout::Fields;
-             else
-                 return false;
-             return true;
-         }},
+         {[&](const QString& v) {
+              if (v == QLatin1String("prefixed"))
+                  o.snLayout = SnLayout::Prefixed;
+              else if (v == QLatin1String("fields"))
+                  o.snLayout = SnLayout::Fields;
+              else
+                  return false;
+              return true;
+          },
+          QStringLiteral("prefixed or fields")}},
         {"--control",
-         [&](const QString& v) {
-             o.control = v;
-             return !v.isEmpty();
-         }},
+         {[&](const QString& v) {
+              o.control = v;
+              return !v.isEmpty();
+          },
+          QStringLiteral("a socket name or path")}},
         {"--clock-rate", number(&o.clockRate, 0.5, 2)},
         {"--record-delay", whole(&o.recordDelayMs, 0, 60000)},
         {"--noise", number(&o.noisePercent, 0, 50)},
@@ -195,7 +212,9 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
             if (i + 1 >= arguments.size()) return fail(QStringLiteral("option %1 needs a value").arg(name));
             value = arguments[++i];
         }
-        if (!it.value()(value)) return fail(QStringLiteral("bad value for %1: \"%2\"").arg(name, value));
+        if (!it.value().read(value))
+            return fail(
+                QStringLiteral("bad value for %1: \"%2\": it takes %3").arg(name, value, it.value().takes));
     }
     if (!o.serials.isEmpty() && o.serials.size() != o.analyzers)
         return fail(QStringLiteral("--serials needs one serial number per analyzer (%1)").arg(o.analyzers));

@@ -16,11 +16,17 @@ int main(int argc, char* argv[]) {
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const QStringList args = app.arguments().mid(1);
-    const QString usage = orvex::sim::SimOptions::usage() +
-                          QStringLiteral("  --send COMMAND...        send one control command to a running simulator "
-                                         "and print its reply\n\n") +
-                          orvex::sim::ControlClient::commands();
+    QStringList args = app.arguments().mid(1);
+    // The commands `help` and `version` are the options, as the other programs take them.
+    if (!args.isEmpty() &&
+        (args.first() == QLatin1String("help") || args.first() == QLatin1String("version")))
+        args.first().prepend(QStringLiteral("--"));
+    const QString usage =
+        orvex::sim::SimOptions::usage() +
+        QStringLiteral("  --send COMMAND...        send one control command to a running simulator "
+                       "and print its reply\n"
+                       "  --help, -h, help         this text; --version, version: the build\n\n") +
+        orvex::sim::ControlClient::commands();
     if (const auto status = orvex::StandardOptions::answer(QStringLiteral("quelo4-sim"), args, usage, out))
         return *status;
     // A control command to a running simulator: everything after --send, to the socket of

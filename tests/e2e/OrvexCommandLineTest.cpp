@@ -448,6 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
         AskedCase{
             "OrvexQueloLink", {"--verbose"}, 2, false, "OrvexQueloLink: unknown argument \"--verbose\""},
         AskedCase{"quelo4-sim", {"--version"}, 0, true, "quelo4-sim 1."},
+        AskedCase{"quelo4-sim", {"help"}, 0, true, "usage: quelo4-sim"},
+        AskedCase{"quelo4-sim", {"version"}, 0, true, "quelo4-sim 1."},
         // The simulator's control commands, with where they go.
         AskedCase{"quelo4-sim", {"--help"}, 0, true, "  event COM KEYS LETTER "},
         AskedCase{"quelo4-sim", {"--help"}, 0, true, "ORVEX_SIM_CONTROL, which a lab session sets"},

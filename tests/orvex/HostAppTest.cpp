@@ -79,7 +79,7 @@ const char* const kExisting = ORVEX_FAKE_PLUGIN;
 struct CommandCase {
     QStringList arguments;
     bool ok;
-    const char* errorPart;
+    const char* errorPart; // the error holds it; with a "$" at its end, the error ends with it
 };
 
 class CommandLineCases : public ::testing::TestWithParam<CommandCase> {};
@@ -90,7 +90,9 @@ TEST_P(CommandLineCases, AreReadOrRefusedWithAReason) {
     const auto parsed = CommandLine::parse(c.arguments, error);
     EXPECT_EQ(parsed.has_value(), c.ok) << c.arguments.join(' ').toStdString() << ": " << error.toStdString();
     if (!c.ok) {
-        EXPECT_TRUE(error.contains(QLatin1String(c.errorPart))) << error.toStdString();
+        const QString part = QString::fromUtf8(c.errorPart);
+        EXPECT_TRUE(part.endsWith(u'$') ? error.endsWith(part.chopped(1)) : error.contains(part))
+            << error.toStdString();
     }
 }
 
@@ -203,6 +205,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "start (--trigger 73 for 01:13); a test channel's own demands are --trigger "
                     "CHANNEL:SECONDS (--trigger 1:13)"},
         CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "1:13"}, true, ""},
+        // A time of hours, minutes and seconds: its seconds, and no channel that is none ("0:01:13").
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "00:01:13"}, false,
+                    "--trigger \"00:01:13\": \"00\" before \":\" is no test channel (1 to 12, written without a "
+                    "leading zero), and a demand's time is given in seconds after the channel's start (--trigger 73 "
+                    "for 00:01:13); a test channel's own demands are --trigger CHANNEL:SECONDS$"},
+        // The channel without its zero only where the run has that channel.
+        CommandCase{{"run", "d.xml", "--trigger", "02:13", "--channels", "3:1=1"}, false,
+                    "(--trigger 133 for 02:13); a test channel's own demands are --trigger CHANNEL:SECONDS$"},
+        CommandCase{{"run", "d.xml", "--trigger", "02:13", "--channels", "3:1=1,3:2=2"}, false,
+                    "are --trigger CHANNEL:SECONDS (--trigger 2:13)"},
+        // Several channels' demands in one --trigger: one --trigger for each, written out.
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=2", "--trigger", "1:30,2:60"}, false,
+                    "--trigger \"1:30,2:60\" holds the demands of more than one test channel: give one --trigger for "
+                    "each, --trigger 1:30 --trigger 2:60"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=2", "--trigger", "30,2:60,90,1:45"}, false,
+                    "give one --trigger for each, --trigger 30 --trigger 2:60,90 --trigger 1:45"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1,3:2=2", "--trigger", "1:30,x:60"}, false,
+                    "give one --trigger for each, --trigger CHANNEL:SECONDS,..."},
+        // A second left out: refused, with the seconds that were given.
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "30,"}, false,
+                    "--trigger \"30,\": a second is left out (a \",\" at its end): give the seconds joined by "
+                    "\",\", --trigger 30"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", ",30,60"}, false,
+                    "(a \",\" at its start): give the seconds joined by \",\", --trigger 30,60"},
+        CommandCase{{"run", "d.xml", "--channels", "3:1=1", "--trigger", "1:30,,60"}, false,
+                    "(two \",\" in a row): give the seconds joined by \",\", --trigger 1:30,60"},
         // The document wherever it stands among the options; what is missing named with how it
         // is written.
         CommandCase{{"run", "--channels", "3:1=1", "flow.xml"}, true, ""},

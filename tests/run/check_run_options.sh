@@ -87,6 +87,8 @@ shell --sim three|./run shell: "three" is neither a number of analyzers (--sim 3
 shell --bogus|./run shell: unknown option "--bogus"
 shell --sim 2 --dual-primary-volume 2|./run shell: unknown option "--dual-primary-volume"; options for the simulator go after "--": --sim 2 -- --dual-primary-volume 2
 shell --sim --pca-basal-rate 5|options for the simulator go after "--": --sim 2 -- --pca-basal-rate 5
+shell --sim 1 --clock-rate 0.98 true|./run shell: unknown option "--clock-rate"; options for the simulator go after "--": --sim 1 -- --clock-rate 0.98 -- true
+shell --sim 3 --no-bye-reply orvex help|options for the simulator go after "--": --sim 3 -- --no-bye-reply -- orvex help
 shell --sim 0|./run shell: --sim 0: the simulator has 1 to 16 analyzers
 shell --sim -1|./run shell: --sim -1: the simulator has 1 to 16 analyzers
 shell --sim 1.5|./run shell: --sim 1.5: the simulator has 1 to 16 analyzers
