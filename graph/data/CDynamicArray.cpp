@@ -288,6 +288,15 @@ void CDynamicArray::UpdateOverallError(float rMeanFlow) {
     }
 }
 
+void CDynamicArray::setOverallPctErrorJudged(bool judged) {
+    if (judged == m_overallErrorJudged) return;
+    m_overallErrorJudged = judged;
+    try {
+        eachPipeline([&](IGraphPipeline& p) { p.SetOverallPctErrorJudged(judged); });
+    } catch (...) {
+    }
+}
+
 void CDynamicArray::UpdatePeakLimits(const std::shared_ptr<orvex::IStandard>& istSelected) {
     try {
         m_limit.reset();
@@ -372,6 +381,7 @@ void CDynamicArray::AttachPipeline(const std::shared_ptr<IGraphPipeline>& pipeli
             pipeline->DrawValue(m_samples, m_lastIndex, m_trumpetCurve.get());
             pipeline->SetOverallPctError(m_overallError);
         }
+        pipeline->SetOverallPctErrorJudged(m_overallErrorJudged);
     } catch (...) {
     }
 }

@@ -158,6 +158,9 @@ public:
     // trumpet curve only when the curve is first asked for (see loadElement).
     std::shared_ptr<CTrumpetCurve> TrumpetCurve() const;
     float OverallPctError() const { return m_overallError; }
+    // Whether the result judged the overall error: its line is drawn only then (graphs and print).
+    bool OverallPctErrorJudged() const { return m_overallErrorJudged; }
+    void setOverallPctErrorJudged(bool judged);
     float SetRate() const { return m_setRate; }
     std::shared_ptr<CGraphSettings> GraphSettings() const { return m_graphSettings; }
     std::shared_ptr<orvex::ILimit> Limit() const { return m_limit; }
@@ -214,6 +217,7 @@ private:
     float m_initialSetRate = 0;
     int32_t m_rateChangedAt = -1;
     float m_overallError = 0;
+    bool m_overallErrorJudged = true;
     bool m_flowCurveOnReport = true;
     bool m_avgFlowCurveOnReport = false;
     bool m_trumpetCurveOnReport = true;

@@ -35,6 +35,9 @@ public:
     // The limit band (none for no band).
     virtual void SetLimit(const std::shared_ptr<orvex::ILimit>& ilm, float rSetRate) = 0;
     virtual void SetOverallPctError(float rError) = 0;
+    // Whether the overall error is a figure the result judged: one left not judged (taken over
+    // seconds nobody measured) is not drawn either.
+    virtual void SetOverallPctErrorJudged(bool judged) { (void)judged; }
     // Stored settings; iLength is the number of samples.
     virtual void SetGraphSettings(const std::shared_ptr<CGraphSettings>& cgrSettings, float rSetRate,
                                   int32_t iInterval, int32_t iLength) = 0;

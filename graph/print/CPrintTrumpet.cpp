@@ -56,7 +56,10 @@ void CPrintTrumpet::Print(CDynamicArray& buffer, const std::shared_ptr<orvex::IR
             const CPrinterCoordinates coords = DrawAxes(scale);
             DrawSeries(coords, QStringLiteral("max"));
             DrawSeries(coords, QStringLiteral("min"));
-            if (settings->ShowError && DrawOverallError(coords, buffer.OverallPctError())) legend.push_back(overall);
+            // An overall error the result left not judged is no figure to draw.
+            if (settings->ShowError && buffer.OverallPctErrorJudged() &&
+                DrawOverallError(coords, buffer.OverallPctError()))
+                legend.push_back(overall);
             DrawLegend(legend);
         }
         if (Canvas->Draws() && !drawn) DrawNoData();

@@ -64,7 +64,7 @@ void CPipelineTrumpet::Clear() {
 }
 
 void CPipelineTrumpet::showErrorLine() {
-    const bool shown = m_settings && m_settings->ShowError && !m_pointWindows.empty();
+    const bool shown = m_settings && m_settings->ShowError && m_errorJudged && !m_pointWindows.empty();
     skipStep([&] { m_plot->Limit(kErrorLine).setVisible(shown); });
 }
 
@@ -202,6 +202,14 @@ void CPipelineTrumpet::DrawValue(const std::vector<float>&, int32_t iIndex, cons
 void CPipelineTrumpet::SetOverallPctError(float rError) {
     if (!bound()) return;
     skipStep([&] { m_plot->Limit(kErrorLine).setPosition1(rError); });
+}
+
+void CPipelineTrumpet::SetOverallPctErrorJudged(bool judged) {
+    m_errorJudged = judged;
+    if (!bound()) return;
+    m_plot->BeginUpdate();
+    showErrorLine();
+    m_plot->EndUpdate();
 }
 
 void CPipelineTrumpet::LegendChange(int iLegendIdx, bool fValue) {

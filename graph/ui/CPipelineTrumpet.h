@@ -24,6 +24,7 @@ public:
     void DrawBuffer(const std::vector<float>&, int32_t) override {}
     void SetLimit(const std::shared_ptr<orvex::ILimit>&, float) override {}
     void SetOverallPctError(float rError) override;
+    void SetOverallPctErrorJudged(bool judged) override;
     void SetGraphSettings(const std::shared_ptr<CGraphSettings>& cgrSettings, float rSetRate,
                           int32_t iInterval, int32_t iLength) override;
     void LegendChange(int iLegendIdx, bool fValue) override;
@@ -50,7 +51,9 @@ private:
     float m_lowestMin = 0;
     float m_highestMax = 0;
     std::vector<int32_t> m_pointWindows;
+    bool m_errorJudged = true;
     // The overall error line shows as its settings say, and only beside a drawn curve: a pane of
-    // a channel with no reading has no error of its pump to mark, not a 0 % one.
+    // a channel with no reading has no error of its pump to mark, not a 0 % one; nor one whose
+    // error the result left not judged.
     void showErrorLine();
 };

@@ -425,6 +425,17 @@ QString ResultFrame::TextInsteadOfValue(const CChannelStore& store, const CMeasu
     return NotJudgedForLostSeconds(store, m);
 }
 
+void ResultFrame::showJudgedErrorLines() {
+    for (const StorePtr& store : m_stores) {
+        if (!store || !store->WaveData()) continue;
+        const auto error = store->MeasurementData(QStringLiteral("OERR") + store->ChannelKey().mid(6), false);
+        const bool judged = !error || error->Status() != rs::kNotJudged ||
+                            NotJudgedForLostSeconds(*store, *error).isEmpty();
+        for (const auto& wave : {store->WaveData(), store->AVGWaveData()})
+            if (wave) wave->setOverallPctErrorJudged(judged);
+    }
+}
+
 bool ResultFrame::FigureOfTheStop(const CChannelStore& store, const CMeasurement& m) const {
     const QString suffix = store.ChannelKey().mid(6);
     const auto is = [&](const char* code) { return m.Key() == QLatin1String(code) + suffix; };
@@ -741,6 +752,7 @@ void ResultFrame::Load(const std::shared_ptr<orvex::IXmlElement>& element,
                        const std::shared_ptr<orvex::IProgressLog>& log) {
     const QByteArray w = where("IResultData_Load");
     ResultStorage(*this).load(element, log, w.constData());
+    orvex::step(w.constData(), [&] { showJudgedErrorLines(); });
 }
 
 // ------------------------------------------------------------------ report
@@ -753,11 +765,13 @@ void ResultFrame::CreateTableFormat(const std::shared_ptr<orvex::IReport>& repor
 void ResultFrame::PrintReport(const std::shared_ptr<orvex::IReport>& report,
                               const std::shared_ptr<orvex::ITestSetup>& setup) {
     const QByteArray w = where("IResultData_PrintReport");
+    orvex::step(w.constData(), [&] { showJudgedErrorLines(); });
     ResultReport(*this).print(report, setup, w.constData());
 }
 
 void ResultFrame::PrintWaveform(const std::shared_ptr<orvex::IReport>& report, int32_t index,
                                 const std::shared_ptr<orvex::ITestSetup>& setup) {
+    showJudgedErrorLines();
     ResultReport(*this).printWaveform(report, index, setup);
 }
 

@@ -184,6 +184,9 @@ public:
     // leaves unknown: Flow's volume, PCA's total volume, a Dual Flow channel's secondary volume
     // and flow and its overall error.
     bool FigureOfTheStop(const CChannelStore& store, const CMeasurement& m) const;
+    // Tells each store's waveforms whether its overall error was judged: a graph draws no line of
+    // an error the table calls not judged. After each judgement, a load and before a print.
+    void showJudgedErrorLines();
 
     // ------------------------------------------------------------ live data
     // The tick's intake: every channel run with fresh records, record by record, into its own

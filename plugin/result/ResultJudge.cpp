@@ -151,8 +151,10 @@ void ResultJudge::judge(ResultFrame& result, const std::shared_ptr<orvex::ILimit
     const bool lockoutOnly = how == Judgement::Check && !standards;
     // A check that traces every measurement (no limit data) or an end-of-run update judges all.
     const bool goesOn = how == Judgement::Check && (lockoutOnly || limits);
-    if (goesOn && judgeChanged(result, limits, standards, lockoutOnly, at)) return;
-    judgeAll(result, limits, standards, how, lockoutOnly, goesOn, at);
+    if (!(goesOn && judgeChanged(result, limits, standards, lockoutOnly, at)))
+        judgeAll(result, limits, standards, how, lockoutOnly, goesOn, at);
+    // The graphs draw the overall error only where the table judged it.
+    orvex::step(at, [&] { result.showJudgedErrorLines(); });
 }
 
 bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex::ILimitData>& limits,

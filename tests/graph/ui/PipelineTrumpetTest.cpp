@@ -118,6 +118,23 @@ TEST_F(TrumpetPipeline, OnlyTheErrorKeyActs) {
     EXPECT_EQ(panel.Plot()->Limit(2).Position1(), 1.5);
 }
 
+// An overall error the result left not judged is not drawn, whatever the settings say, and is
+// drawn again once judged; a pipeline attached later learns it from the buffer.
+TEST_F(TrumpetPipeline, AnOverallErrorNotJudgedIsNotDrawn) {
+    start("10");
+    feed(0, 100);
+    ASSERT_TRUE(buffer->GraphSettings()->ShowError);
+    EXPECT_TRUE(panel.Plot()->Limit(2).Visible());
+    buffer->setOverallPctErrorJudged(false);
+    EXPECT_FALSE(panel.Plot()->Limit(2).Visible());
+    // A panel opened on the buffer afterwards.
+    XGraph later;
+    later.Initialize(egtTrumpetCurve, buffer, "20570::Trumpet Curve");
+    EXPECT_FALSE(later.Plot()->Limit(2).Visible());
+    buffer->setOverallPctErrorJudged(true);
+    EXPECT_TRUE(panel.Plot()->Limit(2).Visible());
+}
+
 TEST(TrumpetLabelStep, Rows) {
     const std::vector<std::pair<double, int>> rows = {{56601, 18000}, {61, 20}, {60, 10},
                                                       {11, 10},       {10, 1},  {2, 1}};

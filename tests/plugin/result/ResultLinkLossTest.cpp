@@ -438,6 +438,10 @@ TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
             // Its verdict is on the value measured, which the grid and the report show.
             EXPECT_EQ(frame->TextInsteadOfValue(*s, *m), QString()) << key.toStdString();
         }
+        // The graphs draw the overall error only where the table judged it.
+        if (const auto error = row(s, "OERR1A"); error && s->WaveData()) {
+            EXPECT_EQ(s->WaveData()->OverallPctErrorJudged(), !c.notJudged.contains("OERR1A"));
+        }
         for (const auto& [key, value] : c.values) {
             const auto m = row(s, QString::fromLatin1(key));
             ASSERT_TRUE(m) << key;
