@@ -48,6 +48,21 @@ Spans takenIn(const RunStandstill::Channel& c, const Spans& lost) {
 // from ... were taken in", "every record of them was taken in", "no record came".
 QString whatCame(const RunStandstill::Channel& c) {
     if (c.after <= c.before) return QStringLiteral("no record came meanwhile");
+    // A stop met meanwhile, with seconds after it: what came up to it, and those after it apart.
+    if (c.stoppedAt && *c.stoppedAt > c.before && *c.stoppedAt < c.after) {
+        RunStandstill::Channel upToTheStop = c;
+        upToTheStop.after = *c.stoppedAt;
+        upToTheStop.stoppedAt.reset();
+        const QString upTo = lostWithin(upToTheStop).empty()
+                                 ? QStringLiteral("records from %1 to %2 were taken in")
+                                       .arg(SecondsToTimeString(c.before + 1), SecondsToTimeString(*c.stoppedAt))
+                                 : whatCame(upToTheStop);
+        return upTo +
+               QStringLiteral(", and those from %1 to %2 came after the channel's stop in second %3 and are not "
+                              "judged")
+                   .arg(SecondsToTimeString(*c.stoppedAt + 1), SecondsToTimeString(c.after))
+                   .arg(*c.stoppedAt);
+    }
     const Spans lost = lostWithin(c);
     if (lost.empty()) return QStringLiteral("every record of them was taken in");
     const Spans taken = takenIn(c, lost);
@@ -132,7 +147,13 @@ std::optional<QString> RunStandstill::said(const std::vector<Look>& channels) {
     for (const Look& l : channels) {
         const auto before = m_pending->before.find(l.channel);
         if (before == m_pending->before.end() || !l.second) continue;
-        came.push_back({l.channel, before->second, *l.second, l.lost});
+        Channel c{l.channel, before->second, *l.second, l.lost};
+        // A stop read late: the analyzer measured on to the second the run read it in.
+        if (l.stop && l.stop->first > before->second && l.stop->second > *l.second) {
+            c.after = l.stop->second;
+            c.stoppedAt = l.stop->first;
+        }
+        came.push_back(std::move(c));
     }
     const qint64 realMs = m_pending->realMs;
     m_pending.reset();

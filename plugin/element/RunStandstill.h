@@ -37,6 +37,9 @@ public:
         std::optional<int> second;
         std::vector<std::pair<int32_t, int32_t>> lost;
         bool measuring = false;
+        // A stop rule the channel's records met: its second, and the newest second the analyzer
+        // had measured when the run read it (later where the run read it late).
+        std::optional<std::pair<int, int>> stop = std::nullopt;
     };
     // What one channel measured while the program stood still: the newest second taken before,
     // the newest taken in after, and the spans lost between them.
@@ -45,6 +48,10 @@ public:
         int before = 0;
         int after = 0;
         std::vector<std::pair<int32_t, int32_t>> lost;
+        // The second the channel's stop was met in, where the analyzer measured on after it
+        // (`after` is then the newest second it measured): the seconds after it came, and are
+        // not the channel's.
+        std::optional<int> stoppedAt = std::nullopt;
     };
 
     // "orvex stood still for 19 s of real time, while the analyzers measured from 00:00:45 to

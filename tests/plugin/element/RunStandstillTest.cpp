@@ -69,6 +69,22 @@ TEST(RunStandstillLine, SaysWhatWasTakenInAndWhatWasLostOnTheAnalyzersClock) {
          "to "
          "00:02:25 were lost at the link, and those from 00:02:26 to 00:06:40 were taken in)"},
         {"no channel measured", 11000, {}, "orvex stood still for 11 s of real time"},
+        // A channel whose volume was met in second 60 while the program stood still, and stopped
+        // after second 240: the seconds after its stop came, and are said apart (the line ended
+        // at second 60, every record taken in).
+        {"a stop met meanwhile",
+         10000,
+         {{1, 40, 240, {}, 60}},
+         "orvex stood still for 10 s of real time, while the analyzers measured from 00:00:41 to 00:04:00 of "
+         "their clock: records from 00:00:41 to 00:01:00 were taken in, and those from 00:01:01 to 00:04:00 "
+         "came after the channel's stop in second 60 and are not judged"},
+        {"a stop met meanwhile after lost seconds",
+         30000,
+         {{1, 40, 700, {{41, 300}}, 400}},
+         "orvex stood still for 30 s of real time, while the analyzers measured from 00:00:41 to 00:11:40 of "
+         "their clock: records from 00:00:41 to 00:05:00 were lost at the link, and those from 00:05:01 to "
+         "00:06:40 were taken in, and those from 00:06:41 to 00:11:40 came after the channel's stop in second "
+         "400 and are not judged"},
     };
     for (const Case& c : cases) {
         const QString line = RunStandstill::line(QStringLiteral("orvex"), c.realMs, c.channels);
