@@ -243,6 +243,10 @@ void CPipelineFlow::drawPressurePoint(const std::vector<float>& arBuffer, int32_
         }
     }
     drawPoint(arBuffer, i);
+    // The first reading after a gap holds for its own second, as the print draws it: alone
+    // between the gap and the run's end (the over pressure that ended an occlusion test) a point
+    // is no line, and would not show.
+    if (!m_gaps.empty() && i > 0 && inGap(i - 1)) m_trace->AddXY(i + 1, arBuffer[size_t(i)]);
 }
 
 void CPipelineFlow::SetGaps(const std::vector<std::pair<int32_t, int32_t>>& gaps) {

@@ -192,6 +192,31 @@ TEST(LostSecondsInTheGraph, TheValueAxisFitsTheMeasuredValues) {
     EXPECT_NEAR(panel.Plot()->YAxis(0).Min() + panel.Plot()->YAxis(0).Span(), 110, 1e-3);
 }
 
+// An occlusion whose over pressure came in the first record after seconds the link lost: that
+// reading ended the test, and the panel draws it over its own second, as the print does, live and
+// bound to the finished waveform alike; the gap stays empty.
+TEST(LostSecondsInThePressureGraph, TheReadingAfterTheGapShows) {
+    auto buffer = makeBuffer(100, {}, 1);
+    XGraph live;
+    live.Initialize(egtFlowTime, buffer, "20526::Pressure vs Time");
+    for (int32_t k = 0; k <= 69; ++k)
+        buffer->Add(2.0f * float(k), k);
+    buffer->MarkUnmeasured(70, 299);
+    buffer->Add(600, 300);
+    XGraph later;
+    later.Initialize(egtFlowTime, buffer, "20526::Pressure vs Time");
+    for (XGraph* panel : {&live, &later}) {
+        orvex::PlotChannel& ch = panel->Plot()->Channel(0);
+        expectNothingDrawnIn(ch, {{70, 299}}, "pressure");
+        // A line through the last reading: two points in a row with values, one of them at 300.
+        bool shown = false;
+        for (int i = 1; i < ch.Count(); ++i)
+            shown = shown || (!std::isnan(ch.Y(i - 1)) && !std::isnan(ch.Y(i)) && ch.Y(i) == 600 &&
+                              ch.Y(i - 1) == 600 && ch.X(i) != ch.X(i - 1));
+        EXPECT_TRUE(shown) << drawn(ch).join(' ').toStdString();
+    }
+}
+
 // A PCA run at 10 ml/h: a bolus of 300 ml/h from second 60, the link lost seconds 70 to 729,
 // the record of second 730 carries the flow over the gap (160 ml/h), then 10 ml/h to second 900.
 // Windows of 1, 10, 100 and 200 s: the last is longer than either measured stretch.
