@@ -23,8 +23,22 @@ int LiveRecordFields::position(int64_t testId, RecordField f) {
 }
 
 QString LiveRecordFields::fieldOf(int64_t testId, const QString& record, RecordField f) {
+    return fieldIn(testId, record, f).toString();
+}
+
+QStringView LiveRecordFields::fieldIn(int64_t testId, QStringView record, RecordField f) {
+    // As a section of the record: split at every "|" it cuts a PCA record's bolus list of tens of
+    // thousands of characters into pieces on every read of a field before it.
     const int i = position(testId, f);
-    return i < 0 ? QString() : record.section(kRecordSeparator, i, i);
+    if (i < 0) return {};
+    qsizetype from = 0;
+    for (int k = 0; k < i; ++k) {
+        from = record.indexOf(kRecordSeparator, from);
+        if (from < 0) return {};
+        ++from;
+    }
+    const qsizetype to = record.indexOf(kRecordSeparator, from);
+    return record.sliced(from, (to < 0 ? record.size() : to) - from);
 }
 
 std::optional<int> LiveRecordFields::newestElapsedSeconds(int64_t testId, const QString& storeData) {

@@ -20,8 +20,11 @@ public:
 
     // Where the test type's record holds the field; fieldpos::kNone where it holds none.
     static int position(int64_t testId, RecordField f);
-    // One field of a record, without splitting the rest.
+    // One field of a record, read from the record's start: the fields after it are never looked
+    // at (a PCA record carries its channel's whole bolus list in its sixth field).
     static QString fieldOf(int64_t testId, const QString& record, RecordField f);
+    // The same as a view into `record`, for a reader that takes only a few characters of it.
+    static QStringView fieldIn(int64_t testId, QStringView record, RecordField f);
     // The elapsed seconds of the newest record of a live data string (records ended by ";"), read
     // without splitting: a PCA record carries its channel's whole bolus list behind that field.
     // None without a record, or for a time that is no "hh:mm:ss".

@@ -61,11 +61,11 @@ public:
     using ChannelClock = std::function<std::optional<int>(int testChannel)>;
     void setChannelClock(ChannelClock clock) { m_clock = std::move(clock); }
     // Where a channel's own clock stands now (ms since its start), as the link reckons it from
-    // when its records came; none before its first record. With it a demand for second s is
-    // given in the middle of that second, by a timer set for that instant: half a second from
-    // either end, so that neither the time the press takes to reach the analyzer nor records
-    // that trail their second by less than half a second put it in another second. Without it
-    // (or before the channel's first record) the channel's clock above decides.
+    // when its records came, and before its first record from when its start was answered; none
+    // where neither is known. With it a demand for second s is given in the middle of that
+    // second, by a timer set for that instant: half a second from either end, so that neither
+    // the time the press takes to reach the analyzer nor records that trail their second by less
+    // than half a second put it in another second. Without it the channel's clock above decides.
     using ChannelPosition = std::function<std::optional<int64_t>(int testChannel)>;
     void setChannelPosition(ChannelPosition position) { m_position = std::move(position); }
     // Where in its second a demand is aimed (ms after the second's start on the channel's clock).

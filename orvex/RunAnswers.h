@@ -91,7 +91,8 @@ public:
     // CQuelo4VTI::TriggerSeconds.
     virtual std::vector<double> triggerSeconds(int /*testChannel*/) const { return {}; }
     // How far the test channel's run is now (ms of its own clock), as the link reckons it from
-    // when its records came: CQuelo4VTI::ChannelClockMs. None before its first record.
+    // when its records came, before its first record from when its start was answered:
+    // CQuelo4VTI::ChannelClockMs. None where neither is known.
     virtual std::optional<int64_t> channelClockMs(int /*testChannel*/) const { return std::nullopt; }
 };
 

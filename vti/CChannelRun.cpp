@@ -42,6 +42,7 @@ void CChannelRun::ResetForTest(int32_t lTestID) {
     m_bolusFallingEdgeDetected = false;
     m_bolusRaisingEdgeDetected = false;
     m_waitingForPump = false;
+    m_startedByMs = -1;
     m_newestSeconds = -1;
     m_alarmLetter = 0;
     m_alarmSeconds = -1;

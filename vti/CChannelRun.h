@@ -96,6 +96,13 @@ public:
         ++m_recordsArrived;
         m_waitingForPump = false;
     }
+    // The clock time (orvex::Clock::elapsedMs) by which the analyzer had started the channel's
+    // run: when the answer to its start command came, which the analyzer sends once it has taken
+    // the command. Its clock runs from then at the latest, its first record a second on; so until
+    // that record comes it tells how far the run is at least. -1 where not known (not started
+    // yet, a start that got no answer, an auto-start channel that waits for its pump).
+    int64_t StartedByMs() const { return m_startedByMs; }
+    void setStartedByMs(int64_t ms) { m_startedByMs = ms; }
     // An auto-start channel that its analyzer, answering, reports armed: it waits for its pump
     // to be started (by hand, perhaps long after the run's start) and delivers nothing meanwhile.
     // Its first record ends the wait.
@@ -216,6 +223,7 @@ private:
     int32_t m_commStatus = 0;
     QString m_commError;
     int64_t m_recordsArrived = 0;
+    int64_t m_startedByMs = -1;
     double m_newestSeconds = -1;
     double m_alarmReadSeconds = -1;
     bool m_alarmPassOpen = false;

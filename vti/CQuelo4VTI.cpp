@@ -313,6 +313,11 @@ std::optional<int64_t> CQuelo4VTI::ChannelClockMs(int32_t iChNum) {
         if (const auto at = vti::DemandSecond::clockMs(known->second.channels, keyOf(*c)))
             ms = std::max<int64_t>(*at + std::max<int64_t>(0, now - known->second.readMs),
                                    c->history().highest() * 1000);
+        // Before its first record the channel's run is as far as the time since its start's
+        // answer at least: the analyzer had started it by then. A demand for its first second
+        // goes out in that second, not once the second's record has shown it over.
+        else if (c->StartedByMs() >= 0)
+            ms = std::max<int64_t>(now - c->StartedByMs(), c->history().highest() * 1000);
     });
     return ms;
 }

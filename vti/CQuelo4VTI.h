@@ -158,11 +158,13 @@ public:
     // The same of every trigger of the channel, in order (-1 where not known).
     std::vector<double> TriggerSeconds(int32_t iChNum) const;
     // How far the run of the channel with test channel number `iChNum` is now, in ms of its own
-    // clock, as the link server reckons it from the timing of its records; none before its first
-    // record or without its port. The clocks of a port come with the result pass's questions of
-    // it (one more question a pass, in the same round trip) while they are asked for, and run
-    // on from there on this program's clock; a port whose clocks the last passes did not bring
-    // (the first ask, a pass that did not come) is asked once, for all its channels.
+    // clock, as the link server reckons it from the timing of its records; before the link has a
+    // record of it, the time since its start's answer came (CChannelRun::StartedByMs), which the
+    // analyzer's clock is at least; none where neither is known, or without its port. The
+    // clocks of a port come with the result pass's questions of it (one more question a pass,
+    // in the same round trip) while they are asked for, and run on from there on this
+    // program's clock; a port whose clocks the last passes did not bring (the first ask, a
+    // pass that did not come) is asked once, for all its channels.
     std::optional<int64_t> ChannelClockMs(int32_t iChNum);
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     virtual std::shared_ptr<CQuelo4Result> GetResult();

@@ -481,7 +481,19 @@ bool CQuelo4VTI::StartTest(CTestParams& ctp) {
                     QString block = startBlocks.value(j - 1);
                     const bool armed = (testId == 100 || testId == 300) && globals().gblnAutoStart;
                     if (armed) block = AnalyzerCommands::autoStart(block);
-                    RequestMTI(block, port);
+                    const QString answer = RequestMTI(block, port);
+                    // The analyzer answers a start once it has taken it, and its channel's clock
+                    // runs from then: until the channel's first record comes, a second on, the
+                    // answer's time tells how far its run is at least (ChannelClockMs). The block's
+                    // later starts reach it in the same write, some 5 ms a command at 19200 baud.
+                    // An armed channel starts when its pump does, which nothing here shows.
+                    if (!armed && !answer.isEmpty()) {
+                        const int64_t answeredMs = orvex::Clock::elapsedMs();
+                        const int32_t portNumber = m_ports.openNumber(port);
+                        for (int32_t c = 1; c <= ChnMeasurementCount(); ++c)
+                            if (const auto ch = channelAt(c); ch && ch->ConnectedPort() == portNumber)
+                                ch->setStartedByMs(answeredMs);
+                    }
                     // Armed, each auto-start channel waits for its pump from now on; its first
                     // record ends the wait, and the silence watch asks its analyzer meanwhile.
                     for (int32_t c = 1; armed && c <= ChnMeasurementCount(); ++c)

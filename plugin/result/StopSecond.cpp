@@ -16,27 +16,27 @@ namespace OrvexQuelo4 {
 namespace rt = orvex::rt;
 using F = orvex::RecordField;
 
-double StopSecond::recordVolume(long testType, const QString& record) {
-    if (testType != 300)
-        return MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldOf(testType, record, F::Volume));
+double StopSecond::recordVolume(long testType, QStringView record) {
+    const auto field = [&](F f) {
+        return MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldIn(testType, record, f).toString());
+    };
+    if (testType != 300) return field(F::Volume);
     // The analyzer's unrounded volume where the record carries it: a channel stopped on the
     // two-decimal text stopped early (0.1951 ml reads "0.20" and ended a 0.2 ml channel).
-    const QString exact = orvex::LiveRecordFields::fieldOf(300, record, F::ExactVolume);
-    if (!exact.isEmpty()) return MUtils::PercentTextToDouble(exact);
+    if (!orvex::LiveRecordFields::fieldIn(300, record, F::ExactVolume).isEmpty())
+        return field(F::ExactVolume);
     // Else the primary plus the secondary volume: whichever phase runs, the other field is empty
     // or 0. The sum goes once through its number text, as the volume rule has always compared it.
-    const auto field = [&](F f) {
-        return MUtils::PercentTextToDouble(orvex::LiveRecordFields::fieldOf(300, record, f));
-    };
     const double sum = field(F::PrimaryVolume) + field(F::VolumeAfterPrimary);
     return MUtils::PercentTextToDouble(rt::doubleText(sum));
 }
 
-int32_t StopSecond::recordSecond(long testType, const QString& record) {
-    return MUtils::TimeStringToSeconds(orvex::LiveRecordFields::fieldOf(testType, record, F::Elapsed));
+int32_t StopSecond::recordSecond(long testType, QStringView record) {
+    return MUtils::TimeStringToSeconds(
+        orvex::LiveRecordFields::fieldIn(testType, record, F::Elapsed).toString());
 }
 
-StopSecond::Rule StopSecond::meets(long testType, const CChannelStore& store, const QString& record) {
+StopSecond::Rule StopSecond::meets(long testType, const CChannelStore& store, QStringView record) {
     // As the tick's rules compare them: the volume in single precision.
     if (store.Volume() != 0 && !store.VolumeReached() &&
         static_cast<float>(recordVolume(testType, record)) >= store.Volume())
@@ -54,17 +54,27 @@ StopSecond::Rule StopSecond::meets(long testType, const CChannelStore& store, co
 StopSecond::Met StopSecond::firstMet(long testType, const CChannelStore& store, const QString& batch) {
     Met met;
     met.kept = batch;
-    const QStringList pieces = batch.split(QLatin1Char(';'));
+    // A store with no rule left to meet has nothing to look for: the batch is not read. A PCA
+    // record holds its channel's whole bolus list, tens of thousands of characters a record of a
+    // long run, and a tick reads it once already, as it stores it.
+    const bool volumeOpen = store.Volume() != 0 && !store.VolumeReached();
+    const bool timeOpen = store.TimeRemainCheck() && !store.TimeReached();
+    if (!volumeOpen && !timeOpen) return met;
+    // Views of the records, each rule's field read from its record's start: only the few
+    // characters before the bolus list are read, and none is copied.
+    const QList<QStringView> pieces = QStringView(batch).split(QLatin1Char(';'));
     const qsizetype records = pieces.size() == 1 ? 1 : pieces.size() - 1;
     if (records < 1 || batch.isEmpty()) return met;
-    met.readSecond = recordSecond(testType, pieces[records - 1]);
     for (qsizetype r = 0; r < records; ++r) {
         const Rule rule = meets(testType, store, pieces[r]);
         if (rule == None) continue;
         met.record = r;
         met.rule = rule;
         met.second = recordSecond(testType, pieces[r]);
-        if (r + 1 < records) met.kept = pieces.mid(0, r + 1).join(QLatin1Char(';')) + QLatin1Char(';');
+        met.readSecond = recordSecond(testType, pieces[records - 1]);
+        // The batch up to and including the record's ";".
+        if (r + 1 < records)
+            met.kept = batch.left(pieces[r].data() - batch.constData() + pieces[r].size() + 1);
         break;
     }
     return met;

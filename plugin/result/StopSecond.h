@@ -30,25 +30,26 @@ public:
     // The volume a record of the test type delivered as the volume rule compares it: a Dual Flow
     // record's unrounded volume where it carries it (else its primary plus its secondary volume),
     // the volume field of the others.
-    static double recordVolume(long testType, const QString& record);
+    static double recordVolume(long testType, QStringView record);
     // The analyzer's second of a record (its elapsed time).
-    static int32_t recordSecond(long testType, const QString& record);
+    static int32_t recordSecond(long testType, QStringView record);
 
     // Whether the record meets the store's volume rule (a volume to deliver, reached now and not
     // before) or its stop-time rule (switched on, not yet reached, the record at or past the time),
     // the volume first, as the tick's stop rules test them.
-    static Rule meets(long testType, const CChannelStore& store, const QString& record);
+    static Rule meets(long testType, const CChannelStore& store, QStringView record);
 
     struct Met {
         qsizetype record = -1; // the first record of the batch that met a rule; -1: none did
         Rule rule = None;
         int32_t second = -1;     // its second
-        int32_t readSecond = -1; // the second of the batch's newest record
+        int32_t readSecond = -1; // the second of the batch's newest record, where one met a rule
         QString kept;            // the batch up to and including that record (whole when none)
     };
     // The batch ("record;record;...;", the text after the last ";" no record; without ";" one
     // record) of the store's channel, cut after its first record that meets a stop rule. `kept` is
-    // the batch itself where no record meets one or the last one is the first to.
+    // the batch itself where no record meets one or the last one is the first to. A store whose
+    // rules have all been met, or that has none, reads nothing of the batch.
     static Met firstMet(long testType, const CChannelStore& store, const QString& batch);
 
     // Whether the batch's first record that meets a rule comes after the second at which the

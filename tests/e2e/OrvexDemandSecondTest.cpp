@@ -218,6 +218,40 @@ TEST_F(HeldStillProgram, GivesTheDemandAtOnceAndSaysItCameLate) {
     EXPECT_EQ(ran.status, 0) << shown;
 }
 
+// A demand for a channel's first second (`--trigger 1`), on two channels at real time: no record
+// of the channels has come before that second ends, and the answers to their starts tell where
+// their clocks stand. Each demand reaches the pump in second 1, is named so, and is never said to
+// come late: nothing held the run up. (It went out a second late, named "late: the run fell
+// behind", while the run waited for the channels' first records to learn their clocks.)
+class FirstSecondDemand : public PcaPump {};
+
+TEST_F(FirstSecondDemand, ReachesThePumpInTheChannelsFirstSecond) {
+    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", "3", "--noise", "0"}, 1);
+    const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:40", {"1"}, 2);
+    const int com = comPorts().value(0);
+    std::string shown = ran.out.toStdString() + ran.err.toStdString();
+    for (int k = 1; k <= 2; ++k) {
+        shown += "\n--- channel " + std::to_string(k) + ": " + simulator().channelInfo(com, k).toStdString() +
+                 "\n    demands on the wire at";
+        for (double at : demandsOnTheWire(simulator(), com, k))
+            shown += " " + QString::number(at, 'f', 3).toStdString() + " s";
+    }
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE("channel " + std::to_string(k));
+        EXPECT_EQ(simulator().channelInfo(com, k).section(QStringLiteral("demands="), 1).section(u' ', 0, 0),
+                  QStringLiteral("1"))
+            << shown;
+        EXPECT_TRUE(
+            ran.out.contains(QStringLiteral("Bolus demand for 1 s to channel %1: given in second 1 of the "
+                                            "channel, answered by bolus 1, which began in second 1.")
+                                 .arg(k)))
+            << shown;
+    }
+    EXPECT_FALSE(ran.out.contains(QStringLiteral("given late"))) << shown;
+    EXPECT_FALSE(ran.out.contains(QStringLiteral("fell behind"))) << shown;
+    EXPECT_EQ(ran.status, 0) << shown;
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Runs, DemandsAtTheLockoutsEdge,

@@ -110,20 +110,38 @@ TEST_F(LinkEndToEnd, TwoClientsShareOneAnalyzer) {
         EXPECT_EQ(server->countTrace(line), 1) << line;
 }
 
-// A client that holds no use of a port may not talk to its analyzer nor take or drop its
-// lines: each is refused, and the client that runs there loses nothing.
+// A client that holds no use of a port may not talk to its analyzer, take or drop its lines,
+// nor read how far its channels' runs are: each is refused, and the client that runs there loses
+// nothing.
 TEST_F(LinkEndToEnd, AClientWithoutAUseOfThePortIsRefused) {
     QStringList a = {"array:1", "open:1:3", "events:1"};
     a << channelSteps("1", 3) << "waitfile:" + gate("a-more") << "collect:1:1:5"
       << "close:1";
     LinkClientProcess first(*server, a);
     ASSERT_FALSE(first.waitFor("collected").isEmpty());
-    LinkClientProcess other(*server, {"send:1:[END,1]", "fetch:1:1", "remove:1:1"});
-    for (const char* step : {"reply", "fetched", "removed"})
-        EXPECT_EQ(other.waitFor("error").section(u' ', 0, 1), QStringLiteral("error 462")) << step;
+    struct Refused {
+        const char* step;
+        const char* member;
+    };
+    const Refused refused[] = {{"send:1:[END,1]", "Transmit"},
+                               {"fetch:1:1", "RetrieveData"},
+                               {"remove:1:1", "RemoveFIFoData"},
+                               {"clocks:1", "ChannelClocks"},
+                               {"atsend:1", "RecordsAtSend"}};
+    QStringList steps;
+    for (const Refused& r : refused)
+        steps << QString::fromLatin1(r.step);
+    LinkClientProcess other(*server, steps);
+    for (const Refused& r : refused) {
+        // Each step says one line: the refusal, never an answer.
+        const QString said = other.waitFor(QString());
+        EXPECT_EQ(said.section(u' ', 0, 1), QStringLiteral("error 462"))
+            << r.step << ": " << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("AccessDenied: ") + QString::fromLatin1(r.member) +
+                                  QStringLiteral(" refused")))
+            << r.step << ": " << said.toStdString();
+    }
     other.finish();
-    EXPECT_EQ(other.lines().filter(QStringLiteral("refused")).size(), 3)
-        << other.lines().join('\n').toStdString();
     EXPECT_FALSE(wire().contains("[END,1]"));
     open(gate("a-more"));
     ASSERT_FALSE(first.waitFor("collected").isEmpty());

@@ -2,7 +2,7 @@
 // through the client proxy and reports each on standard output, one line a step.
 //   globals | array:N | open:SLOT:COM | events:SLOT | send:SLOT:TEXT | collect:SLOT:CH:COUNT
 //   window | register:PORTS | unregister | closewindow | close:SLOT | sleep:MS | waitfile:PATH
-//   status:SLOT | fetch:SLOT:CH | remove:SLOT:CH | hold
+//   status:SLOT | fetch:SLOT:CH | remove:SLOT:CH | clocks:SLOT | atsend:SLOT | hold
 #include "common/Wait.h"
 #include "link/client/CQuelo4Channel.h"
 #include "link/client/GGlobals.h"
@@ -104,6 +104,10 @@ int main(int argc, char** argv) {
             } else if (p[0] == "remove") {
                 GGlobals::QueloChannel(p[1].toInt())->RemoveFIFoData(p[2].toInt());
                 say("removed");
+            } else if (p[0] == "clocks") {
+                say("clocks " + GGlobals::QueloChannel(p[1].toInt())->ChannelClocks());
+            } else if (p[0] == "atsend") {
+                say("atsend " + GGlobals::QueloChannel(p[1].toInt())->RecordsAtSend());
             } else if (p[0] == "status") {
                 say(QStringLiteral("status %1").arg(GGlobals::QueloChannel(p[1].toInt())->Status()));
             } else if (p[0] == "hold") {

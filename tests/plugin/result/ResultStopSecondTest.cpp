@@ -98,7 +98,8 @@ TEST_P(FirstRecordThatMeets, EndsTheBatch) {
     const QString whole =
         c.single ? record(c.type, c.from, c.from * c.perSecond) : batch(c.type, c.from, c.to, c.perSecond);
     const StopSecond::Met met = StopSecond::firstMet(c.type, store, whole);
-    EXPECT_EQ(met.readSecond, c.to);
+    // The newest record's second goes with a stop; without one nothing needs it.
+    EXPECT_EQ(met.readSecond, c.metSecond < 0 ? -1 : c.to);
     if (c.metSecond < 0) {
         EXPECT_EQ(met.record, -1);
         EXPECT_EQ(met.rule, StopSecond::None);
