@@ -89,7 +89,8 @@ protected:
         QElapsedTimer stood;
         stood.start();
         if (meanwhile) meanwhile();
-        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, kStallSeconds * 1000 - stood.elapsed())));
+        QThread::msleep(
+            static_cast<unsigned long>(std::max<qint64>(0, kStallSeconds * 1000 - stood.elapsed())));
         EXPECT_EQ(::kill(pid, SIGCONT), 0);
         return run.finish(endMs);
     }
@@ -359,7 +360,9 @@ protected:
             kEndAfterMs);
     }
 
-    static QString hms(int seconds) { return QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss")); }
+    static QString hms(int seconds) {
+        return QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
+    }
 
     // The channel's lost spans as the stored waveform keeps them.
     using Spans = std::vector<std::pair<int32_t, int32_t>>;
@@ -375,14 +378,16 @@ TEST_F(AlarmsInAStall, AnOcclusionRunEndsByItsOverPressureAfterAnAirBubbleItDoes
     if (HasFailure()) return;
     const std::string shown = f.out.toStdString() + f.err.toStdString();
     ASSERT_TRUE(f.status == 0 || f.status == 1) << shown;
-    EXPECT_TRUE((f.out + f.err).contains(QStringLiteral("channel 1 stopped: over pressure detected"))) << shown;
+    EXPECT_TRUE((f.out + f.err).contains(QStringLiteral("channel 1 stopped: over pressure detected")))
+        << shown;
 
     const auto reopened = open(doc);
     const auto result = resultOf(*reopened);
     ASSERT_TRUE(result);
     const QStringList late = result->LateStopNotes();
     ASSERT_EQ(late.size(), 1) << shown;
-    EXPECT_TRUE(late.front().startsWith(QStringLiteral("channel 1 reported an over pressure in second 300 (00:05:00)")))
+    EXPECT_TRUE(late.front().startsWith(
+        QStringLiteral("channel 1 reported an over pressure in second 300 (00:05:00)")))
         << late.front().toStdString();
     const auto store = result->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"));
     ASSERT_TRUE(store && store->WaveData());
@@ -395,8 +400,9 @@ TEST_F(AlarmsInAStall, AnOcclusionRunEndsByItsOverPressureAfterAnAirBubbleItDoes
     EXPECT_EQ(lost[1].first, lost[0].second + 2) << shown;
     EXPECT_EQ(lost[1].second, 299) << shown;
     EXPECT_EQ(result->LinkLossNotes(),
-              QStringList{QStringLiteral("Channel #1 SN #00011: records from %1 to %2 and from %3 to 00:04:59 were lost "
-                                         "at the link")
+              QStringList{QStringLiteral(
+                              "Channel #1 SN #00011: records from %1 to %2 and from %3 to 00:04:59 were lost "
+                              "at the link")
                               .arg(hms(lost[0].first), hms(lost[0].second), hms(lost[1].first))})
         << shown;
 }
@@ -408,7 +414,8 @@ class AirBubbleInAStall : public AlarmsInAStall, public ::testing::WithParamInte
 
 TEST_P(AirBubbleInAStall, FailsTheRunAtItsOwnSecond) {
     const std::vector<char>& letters = GetParam();
-    const QString doc = newDocument(QStringLiteral("bubble-%1.xml").arg(letters.size()), 100, 1, "120#40#0#00:00:00");
+    const QString doc =
+        newDocument(QStringLiteral("bubble-%1.xml").arg(letters.size()), 100, 1, "120#40#0#00:00:00");
     const Finished f = runWithAlarms(doc, letters);
     if (HasFailure()) return;
     const std::string shown = f.out.toStdString() + f.err.toStdString();
@@ -422,7 +429,9 @@ TEST_P(AirBubbleInAStall, FailsTheRunAtItsOwnSecond) {
     // The second the bubble came in, as the run read it.
     const QStringList late = result->LateStopNotes();
     ASSERT_EQ(late.size(), 1) << shown;
-    const auto read = QRegularExpression(QStringLiteral("^channel 1 reported an air bubble in second (\\d+) ")).match(late.front());
+    const auto read =
+        QRegularExpression(QStringLiteral("^channel 1 reported an air bubble in second (\\d+) "))
+            .match(late.front());
     ASSERT_TRUE(read.hasMatch()) << late.front().toStdString();
     const int bubble = read.captured(1).toInt();
     // The seconds before it were lost (and, after an over pressure kept, those before that), and
@@ -433,18 +442,21 @@ TEST_P(AirBubbleInAStall, FailsTheRunAtItsOwnSecond) {
     const auto store = result->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"));
     ASSERT_TRUE(store && store->WaveData());
     const int lastReading = store->WaveData()->Count() - 1;
-    if (letters.size() == 2) EXPECT_EQ(lastReading, lost[0].second + 1) << "the over pressure's record, a reading";
+    if (letters.size() == 2)
+        EXPECT_EQ(lastReading, lost[0].second + 1) << "the over pressure's record, a reading";
     else
         EXPECT_LT(lastReading, lost[0].first) << shown;
     const QStringList lossNotes = result->LinkLossNotes();
     ASSERT_EQ(lossNotes.size(), 1) << shown;
-    EXPECT_TRUE(lossNotes.front().endsWith(QStringLiteral(" to %1 were lost at the link").arg(hms(bubble - 1))))
+    EXPECT_TRUE(
+        lossNotes.front().endsWith(QStringLiteral(" to %1 were lost at the link").arg(hms(bubble - 1))))
         << lossNotes.front().toStdString();
     EXPECT_TRUE(f.out.contains(QStringLiteral("  ") + lossNotes.front() + QLatin1Char('\n'))) << shown;
 
     // The alarm's line, under the judgement and in the stored result, says the bubble's second,
     // and the volume with the second of the last reading it was measured at.
-    const QString said = QStringLiteral("stopped by an air bubble: Channel #1 SN #00011 at %1 (").arg(hms(bubble));
+    const QString said =
+        QStringLiteral("stopped by an air bubble: Channel #1 SN #00011 at %1 (").arg(hms(bubble));
     const QStringList notes = result->ChannelNotes();
     ASSERT_EQ(notes.size(), 1) << shown;
     EXPECT_TRUE(notes.front().startsWith(said)) << notes.front().toStdString();
@@ -455,8 +467,9 @@ TEST_P(AirBubbleInAStall, FailsTheRunAtItsOwnSecond) {
     // The standstill names the lost seconds up to the bubble, and the bubble's record taken in.
     EXPECT_FALSE(f.out.contains(QStringLiteral("no record came meanwhile"))) << shown;
     EXPECT_TRUE(f.out.contains(QRegularExpression(
-        QStringLiteral("Note: orvex stood still for \\d+ s of real time, while the analyzers measured from [^\\n]* "
-                       "to %1 were lost at the link, and those [^\\n]*to %2 were taken in\n")
+        QStringLiteral(
+            "Note: orvex stood still for \\d+ s of real time, while the analyzers measured from [^\\n]* "
+            "to %1 were lost at the link, and those [^\\n]*to %2 were taken in\n")
             .arg(hms(bubble - 1), hms(bubble)))))
         << shown;
 }

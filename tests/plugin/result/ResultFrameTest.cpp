@@ -804,10 +804,19 @@ TEST_F(ResultFrame, AnAlarmAfterLostSecondsIsSaidAtItsOwnSecond) {
         int alarm;                 // the alarm's record
         const char* note;
     } cases[] = {
-        {{58, 59, 60}, {61, 160}, 161,
-         "stopped by an air bubble: A at 00:02:41 (2.00 of 40.00 ml by its last reading, at 00:01:00), not tested again"},
-        {{}, {1, 160}, 161, "stopped by an air bubble: A at 00:02:41 before its first reading, not tested again"},
-        {{29, 30, 60}, {31, 59}, 61, "stopped by an air bubble: A at 00:01:00 (2.00 of 40.00 ml), not tested again"},
+        {{58, 59, 60},
+         {61, 160},
+         161,
+         "stopped by an air bubble: A at 00:02:41 (2.00 of 40.00 ml by its last reading, at 00:01:00), not "
+         "tested again"},
+        {{},
+         {1, 160},
+         161,
+         "stopped by an air bubble: A at 00:02:41 before its first reading, not tested again"},
+        {{29, 30, 60},
+         {31, 59},
+         61,
+         "stopped by an air bubble: A at 00:01:00 (2.00 of 40.00 ml), not tested again"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -817,10 +826,12 @@ TEST_F(ResultFrame, AnAlarmAfterLostSecondsIsSaidAtItsOwnSecond) {
         result->ClearNAddInitailMeasurements(config);
         const auto store = result->ChannelStoreData(1);
         for (int second : c.readings) {
-            if (second == c.lost.second + 1) run->gaps().noteLinkLoss(c.lost.first * 256, c.lost.second * 256);
+            if (second == c.lost.second + 1)
+                run->gaps().noteLinkLoss(c.lost.first * 256, c.lost.second * 256);
             run->gaps().record(second * 256);
             deliver(run, QStringLiteral("0|120|%1|m|%2|120;")
-                             .arg(QString::number(second / 30.0, 'f', 2), OrvexQuelo4::MUtils::SecondsToTimeString(second)));
+                             .arg(QString::number(second / 30.0, 'f', 2),
+                                  OrvexQuelo4::MUtils::SecondsToTimeString(second)));
             result->StoreValues(tick("1,"), true);
         }
         // The pass that reads the alarm: the link's word, then the alarm's record, not stored.
