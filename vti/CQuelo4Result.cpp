@@ -179,17 +179,21 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                     const bool decoded =
                         vti::RecordDecoder::applyEventLetter(*run, record->letter, g.gsTestID);
                     // The record that ended the channel's test: the second its alarm stops it in.
-                    if (!alarmBefore && alarmed()) {
+                    const bool alarmNow = !alarmBefore && alarmed();
+                    if (alarmNow) {
                         const auto letter = static_cast<unsigned char>(record->letter);
                         run->setAlarm(static_cast<char>(std::tolower(letter)), seconds);
                         alarmedNow.push_back(run);
                     }
-                    if (!decoded) return;
+                    // That record came, stored or not: the seconds the link lost before it are
+                    // the run's lost seconds, up to the alarm's own.
+                    if (!decoded && !alarmNow) return;
                     if (const auto lost = run->gaps().record(record->time))
                         mTrace::Trace(QStringLiteral("Records lost at the link :: channel %1, %2 to %3 s")
                                           .arg(run->OrgChnNumber())
                                           .arg(lost->from)
                                           .arg(lost->to));
+                    if (!decoded) return;
                     vti::RecordDecoder::Context ctx{g.gsTestID,          &g.gsPressureUnit,
                                                     referenceRate(*run), secondaryRate(*run),
                                                     bolusVolume(*run),   primaryVolume(*run)};

@@ -8,8 +8,10 @@
 // once no client has taken a channel's lines out for the claim lapse, the server keeps only the
 // newest few, and the lines it let go are seconds the client's run never sees. The line heads
 // the lines the next take-out returns: the marker, the number of lines dropped and the first and
-// the last of them whole, separated by blanks (a queued line has none). It is never 23
-// characters long, so a reader that does not know it takes it for no record.
+// the last of them whole, separated by blanks (a queued line has none). The server keeps a few
+// alarm lines among those it drops; each stands where it came, a loss line before and after it
+// wherever lines were dropped there, so a reader takes loss lines and records in any order. It is
+// never 23 characters long, so a reader that does not know it takes it for no record.
 namespace OrvexQueloLink::LossLine {
 
 inline const QString& marker() {

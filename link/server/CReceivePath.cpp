@@ -36,10 +36,22 @@ bool CReceivePath::isDataLine(const QString& lineText) {
     return lineText.indexOf(QLatin1Char(':'), 2) < 0;
 }
 
+int CReceivePath::alarmLetter(const QString& lineText) {
+    if (lineText.size() < 2) return -1;
+    switch (lineText.at(1).toLower().unicode()) {
+    case u'b':
+        return 0;
+    case u'a':
+        return 1;
+    case u'o':
+        return 2;
+    default:
+        return -1;
+    }
+}
+
 bool CReceivePath::isAlarmLine(const QString& lineText) {
-    if (lineText.size() < 2) return false;
-    const char16_t letter = lineText.at(1).toLower().unicode();
-    return letter == u'b' || letter == u'a' || letter == u'o';
+    return alarmLetter(lineText) >= 0;
 }
 
 int32_t CReceivePath::channelOf(const QString& lineText) {
@@ -105,17 +117,20 @@ void CReceivePath::enqueue(const QString& lineText) {
     // Nobody takes this channel's lines out: keep only the newest few, so that they cannot pile
     // up for the life of the port.
     if (!isClaimed(q) && static_cast<int>(q.lines.size()) > kUnclaimedLimit) {
-        // Dropped from the front, so the lines dropped since the last take-out are one run of
-        // the channel's lines: the first and the last of them say which.
-        if (q.taken && q.alarmLine.isEmpty() && isAlarmLine(q.lines.front())) {
-            // Kept aside: what was dropped so far goes before it.
-            q.alarmLine = q.lines.front();
-            q.droppedBefore = std::exchange(q.dropped, 0);
-            q.firstBefore = std::exchange(q.firstDropped, QString());
-            q.lastBefore = std::exchange(q.lastDropped, QString());
-        } else if (q.taken) {
-            if (q.dropped++ == 0) q.firstDropped = q.lines.front();
-            q.lastDropped = q.lines.front();
+        // Dropped from the front, so the lines dropped since the last take-out (or the last line
+        // kept of them) are one run of the channel's lines: the first and the last of them say
+        // which.
+        if (q.taken) {
+            const QString& front = q.lines.front();
+            const int letter = alarmLetter(front);
+            if (letter >= 0 && !(q.keptLetters & (1u << letter))) {
+                // Kept aside: what was dropped so far goes before it.
+                q.keptLetters |= 1u << letter;
+                q.kept.push_back({std::exchange(q.dropped, Dropped{}), front});
+            } else {
+                if (q.dropped.count++ == 0) q.dropped.first = front;
+                q.dropped.last = front;
+            }
         }
         q.lines.pop_front();
         --m_count;
@@ -138,21 +153,20 @@ QStringList CReceivePath::RetrieveData(int32_t lChnNumber) {
     q.claimed = true;
     q.taken = true;
     q.lastRequestMs = now();
-    out.reserve(static_cast<qsizetype>(q.lines.size()) + 1);
-    const auto lossLine = [&out](int64_t& dropped, QString& first, QString& last) {
-        if (dropped > 0) {
-            out.push_back(OrvexQueloLink::LossLine::make(dropped, first, last));
-            mTrace::Trace(QStringLiteral("Lines dropped before a take-out :: ") + out.back());
-        }
-        dropped = 0;
-        first.clear();
-        last.clear();
+    out.reserve(static_cast<qsizetype>(q.lines.size() + 2 * q.kept.size()) + 1);
+    const auto lossLine = [&out](const Dropped& dropped) {
+        if (dropped.count < 1) return;
+        out.push_back(OrvexQueloLink::LossLine::make(dropped.count, dropped.first, dropped.last));
+        mTrace::Trace(QStringLiteral("Lines dropped before a take-out :: ") + out.back());
     };
-    if (!q.alarmLine.isEmpty()) {
-        lossLine(q.droppedBefore, q.firstBefore, q.lastBefore);
-        out.push_back(std::exchange(q.alarmLine, QString()));
+    for (const ChannelQueue::Kept& kept : q.kept) {
+        lossLine(kept.before);
+        out.push_back(kept.line);
     }
-    lossLine(q.dropped, q.firstDropped, q.lastDropped);
+    lossLine(q.dropped);
+    q.kept.clear();
+    q.keptLetters = 0;
+    q.dropped = Dropped{};
     for (auto& line : q.lines)
         out.push_back(std::move(line));
     m_count -= static_cast<int>(q.lines.size());
@@ -167,13 +181,9 @@ QStringList CReceivePath::RemoveFIFoData(int32_t lChannelNumber) {
     // The channel has stopped: whatever it still sends is nobody's.
     q.claimed = false;
     q.taken = false;
-    q.dropped = 0;
-    q.firstDropped.clear();
-    q.lastDropped.clear();
-    q.alarmLine.clear();
-    q.droppedBefore = 0;
-    q.firstBefore.clear();
-    q.lastBefore.clear();
+    q.dropped = Dropped{};
+    q.kept.clear();
+    q.keptLetters = 0;
     for (auto& line : q.lines)
         out.push_back(std::move(line));
     m_count -= static_cast<int>(q.lines.size());

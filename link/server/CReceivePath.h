@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace linkserver {
 
@@ -37,12 +38,14 @@ public:
     // Moves the channel's queued lines out, oldest first. When lines of a channel that a client
     // had taken out were dropped since (its client took nothing for longer than the claim lapse,
     // and more than the unclaimed limit came meanwhile), a loss line heads them (LossLine). The
-    // first alarm line among the dropped ones was kept: it stands where it came, between the
-    // loss line of the lines dropped before it and that of the lines dropped after it.
+    // first line of each alarm letter among the dropped ones was kept: each stands where it came,
+    // between the loss lines of the lines dropped before and after it.
     QStringList RetrieveData(int32_t lChnNumber);
-    // Whether a data line reports an alarm that ends its channel's test: its event letter (the
-    // second character) is "b", "a" or "o", in either case.
+    // Whether a data line reports an alarm that ends its channel's test in some test type: its
+    // event letter (the second character) is "b", "a" or "o", in either case.
     static bool isAlarmLine(const QString& lineText);
+    // The alarm letters: at most this many lines of a channel are kept among those dropped.
+    static constexpr int kAlarmLetters = 3;
     // Drops the channel's queued lines and returns them (oldest first) for the trace.
     QStringList RemoveFIFoData(int32_t lChannelNumber);
 
@@ -72,6 +75,14 @@ public:
 
 private:
     static constexpr int kChannels = 11; // 0 (no digit) and 1..10
+    // Lines dropped in a row: how many, the first and the last.
+    struct Dropped {
+        int64_t count = 0;
+        QString first;
+        QString last;
+    };
+    // 0, 1, 2 for a line whose event letter is "b", "a", "o" (either case); -1 for any other.
+    static int alarmLetter(const QString& lineText);
     struct ChannelQueue {
         std::deque<QString> lines;
         bool claimed = false;
@@ -79,18 +90,21 @@ private:
         // stopped: lines dropped now are lines of its run, and it is told of them.
         bool taken = false;
         int64_t lastRequestMs = 0;
-        // The lines dropped since the client last took the channel's lines out (after the alarm
-        // line kept of them, when one is).
-        int64_t dropped = 0;
-        QString firstDropped;
-        QString lastDropped;
-        // The first line among them that reports an alarm (an air bubble, an air lock, an over
-        // pressure) is kept, not dropped: it ends the channel's test, and a run that never saw it
-        // would measure on after its pump stopped. The lines dropped before it are counted apart.
-        QString alarmLine;
-        int64_t droppedBefore = 0;
-        QString firstBefore;
-        QString lastBefore;
+        // The lines dropped since the client last took the channel's lines out (after the
+        // alarm lines kept of them, when there are).
+        Dropped dropped;
+        // The first line among them of each alarm letter (an air bubble, an air lock, an over
+        // pressure) is kept, not dropped, with the count of the lines dropped before it: it ends
+        // the channel's test when its test acts on that alarm, and a run that never saw it would
+        // measure on after its pump stopped. Which alarm a test acts on is the run's to say, so
+        // each letter's first is kept, whichever came first: one letter a test does not act on
+        // must not cost the one it does. One a letter, so at most kAlarmLetters.
+        struct Kept {
+            Dropped before;
+            QString line;
+        };
+        std::vector<Kept> kept;
+        unsigned keptLetters = 0; // bit n: alarm letter n was kept
         QString newest; // the newest line that came, taken out or not
         // Where the channel's clock stands against ours, by when its records came.
         ClockReckoning clock;

@@ -354,6 +354,12 @@ void FlowRunFrame::lookForStandstill(const std::shared_ptr<CQuelo4VTI>& vti, boo
             RunStandstill::Look look;
             look.channel = run->OrgChnNumber();
             look.second = orvex::LiveRecordFields::newestElapsedSeconds(m_family.testType, run->StoreData());
+            // The record of the alarm that ended the channel came, though it is not stored: the
+            // seconds lost before it are lost within the seconds that came.
+            if (run->AlarmLetter() != 0 && run->AlarmSeconds() >= 0) {
+                const auto alarm = static_cast<int>(orvex::rt::roundHalfEven(run->AlarmSeconds()));
+                if (!look.second || *look.second < alarm) look.second = alarm;
+            }
             for (const auto& span : run->LostSpans())
                 look.lost.emplace_back(span.from, span.to);
             look.measuring = run->CommStatus() == 0 && !run->EndTest() && !run->TestStopStatus();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 namespace OrvexQuelo4 {
 
@@ -89,16 +90,28 @@ QString AlarmStops::note(const ResultFrame& result, const CChannelStore& store) 
         caption.remove(mark, Qt::CaseInsensitive);
     QString line = (byAirLock ? QStringLiteral("stopped by an air lock: ") : QStringLiteral("stopped by an air bubble: ")) +
                    caption.trimmed();
-    if (ResultFrame::ChannelHadReading(store)) {
-        // The waveforms hold a sample a second up to the channel's last reading.
-        int32_t samples = 0;
-        for (const auto& wave : {store.WaveData(), store.AVGWaveData()})
-            if (wave) samples = std::max(samples, wave->Count());
-        line += QStringLiteral(" at ") + SecondsToTimeString(samples - 1);
-        if (const QString volume = volumeText(result, store); !volume.isEmpty())
-            line += QStringLiteral(" (") + volume + QLatin1Char(')');
-    } else {
+    // The waveforms hold a sample a second up to the channel's last reading.
+    int32_t samples = 0;
+    for (const auto& wave : {store.WaveData(), store.AVGWaveData()})
+        if (wave) samples = std::max(samples, wave->Count());
+    const int32_t lastReading = samples - 1;
+    // The alarm's record is not stored. Where the link lost seconds before it, they run up to its
+    // own second, past the last reading: the alarm is said at its second, the volume at the last
+    // reading's.
+    std::optional<int32_t> alarm;
+    if (const auto& wave = store.WaveData(); wave && !wave->Unmeasured().empty())
+        if (const auto& lost = wave->Unmeasured().back(); lost.first > lastReading) alarm = lost.second + 1;
+    const QString volume = volumeText(result, store);
+    if (!ResultFrame::ChannelHadReading(store)) {
+        if (alarm) line += QStringLiteral(" at ") + SecondsToTimeString(*alarm);
         line += QStringLiteral(" before its first reading");
+    } else if (alarm) {
+        line += QStringLiteral(" at ") + SecondsToTimeString(*alarm) + QStringLiteral(" (") +
+                (volume.isEmpty() ? QString() : volume + QStringLiteral(" by its last reading, ")) +
+                QStringLiteral("at ") + SecondsToTimeString(lastReading) + QLatin1Char(')');
+    } else {
+        line += QStringLiteral(" at ") + SecondsToTimeString(lastReading);
+        if (!volume.isEmpty()) line += QStringLiteral(" (") + volume + QLatin1Char(')');
     }
     return line + QStringLiteral(", not tested again");
 }

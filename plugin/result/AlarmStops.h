@@ -25,7 +25,9 @@ public:
     // "stopped by an air bubble: <caption> at 00:00:21 (0.70 of 4.00 ml), not tested again": the
     // alarm (the caption's first mark: the one that stopped it), the caption without its marks,
     // the second of its last reading and the volume it delivered of the volume its row sets
-    // ("before its first reading" when it has none); empty for any other channel.
+    // ("before its first reading" when it has none); empty for any other channel. Where the link
+    // lost the seconds before the alarm, the alarm's own second and the last reading's apart:
+    // "at 00:02:41 (2.00 of 35.00 ml by its last reading, at 00:01:00)".
     static QString note(const ResultFrame& result, const CChannelStore& store);
     // The note of each such channel of the result's stores that are not archived, in order.
     static QStringList notes(const ResultFrame& result);

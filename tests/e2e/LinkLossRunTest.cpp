@@ -30,6 +30,7 @@
 #include "tests/support/WidgetAppEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
@@ -37,10 +38,12 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 using Finished = orvex::test::ProgramRun;
 using Orvex = orvex::test::ScaledHostProgram;
@@ -71,8 +74,10 @@ protected:
     void TearDown() override { stopAnalyzers(); }
 
     // Runs the document on the first analyzer's channel 1 and stands the program still for
-    // kStallSeconds once it measures; the run as it ended.
-    Finished runWithAStall(const QString& doc, const QStringList& more = {}) {
+    // kStallSeconds once it measures, doing `meanwhile` while it stands; the run as it ended
+    // (ended here after `endMs` more).
+    Finished runWithAStall(const QString& doc, const QStringList& more = {},
+                           const std::function<void()>& meanwhile = {}, int endMs = kEndMs) {
         Orvex run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])) + more);
         if (!run.waitForOutput(measuring(1), 120000)) {
             const Finished early = run.finish(kEndMs);
@@ -81,9 +86,13 @@ protected:
         }
         const auto pid = static_cast<pid_t>(run.pid());
         EXPECT_EQ(::kill(pid, SIGSTOP), 0);
-        QThread::sleep(kStallSeconds);
+        QElapsedTimer stood;
+        stood.start();
+        if (meanwhile) meanwhile();
+        QThread::msleep(
+            static_cast<unsigned long>(std::max<qint64>(0, kStallSeconds * 1000 - stood.elapsed())));
         EXPECT_EQ(::kill(pid, SIGCONT), 0);
-        return run.finish(kEndMs);
+        return run.finish(endMs);
     }
 
     static std::shared_ptr<OrvexQuelo4::ResultFrame> resultOf(const orvex::app::TestDocument& doc) {
@@ -321,6 +330,158 @@ TEST_F(OverPressureInAStall, TheRunEndsInTheSecondThePumpAlarmed) {
         << late.front().toStdString();
     EXPECT_TRUE(f.out.contains(QStringLiteral("  ") + late.front() + QLatin1Char('\n'))) << shown;
 }
+
+// Alarms among the lines the link dropped while the program stood still, sent on request a real
+// second apart from a second into the standstill on (the analyzer's first minutes of it, which
+// the link drops): the link keeps the first line of each alarm letter, whatever the test, and
+// the run acts on the first its test acts on, in its own second. Before, the link kept the first
+// line of any alarm letter alone: an air bubble (no event in an Occlusion test) kept before the
+// over pressure left an Occlusion run measuring until it was killed, and an over pressure kept
+// before an air bubble let a Flow run pass that its pump's bubble had stopped. The seconds lost
+// before the alarm are named and stored, and the alarm is named at its own second (it was named
+// at the last second before the lost ones, and those were named nowhere).
+class AlarmsInAStall : public LinkLossRun {
+protected:
+    // An Occlusion pump alarms at 600 mmHg in its second 300, inside the lines the link drops (a
+    // progress line of the first minute or two starts the standstill, and the link keeps its last
+    // 256 records of ten minutes).
+    void SetUp() override { startOwnAnalyzers({"--occlusion-rise", "2"}); }
+
+    // A run that does not end by itself once it goes on is ended here this long after.
+    static constexpr int kEndAfterMs = 90000;
+
+    Finished runWithAlarms(const QString& doc, const std::vector<char>& letters) {
+        return runWithAStall(
+            doc, {},
+            [&] {
+                for (char letter : letters) {
+                    QThread::msleep(1000);
+                    EXPECT_TRUE(simulator().injectEvent(ports[0], 1, letter)) << letter;
+                }
+            },
+            kEndAfterMs);
+    }
+
+    static QString hms(int seconds) {
+        return QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
+    }
+
+    // The channel's lost spans as the stored waveform keeps them.
+    using Spans = std::vector<std::pair<int32_t, int32_t>>;
+    static Spans lostOf(const OrvexQuelo4::ResultFrame& result) {
+        const auto store = result.ReturnChannelDataFMKey(QStringLiteral("CHNAME1"));
+        return store && store->WaveData() ? store->WaveData()->Unmeasured() : Spans{};
+    }
+};
+
+TEST_F(AlarmsInAStall, AnOcclusionRunEndsByItsOverPressureAfterAnAirBubbleItDoesNotActOn) {
+    const QString doc = newDocument("bubble-then-overpressure.xml", 200, 1, "100");
+    const Finished f = runWithAlarms(doc, {'b'});
+    if (HasFailure()) return;
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    ASSERT_TRUE(f.status == 0 || f.status == 1) << shown;
+    EXPECT_TRUE((f.out + f.err).contains(QStringLiteral("channel 1 stopped: over pressure detected")))
+        << shown;
+
+    const auto reopened = open(doc);
+    const auto result = resultOf(*reopened);
+    ASSERT_TRUE(result);
+    const QStringList late = result->LateStopNotes();
+    ASSERT_EQ(late.size(), 1) << shown;
+    EXPECT_TRUE(late.front().startsWith(
+        QStringLiteral("channel 1 reported an over pressure in second 300 (00:05:00)")))
+        << late.front().toStdString();
+    const auto store = result->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"));
+    ASSERT_TRUE(store && store->WaveData());
+    // The pressure curve ends at the alarm's record; the air bubble's record, a reading like any
+    // in this test, stands measured between the two spans lost around it.
+    EXPECT_EQ(store->WaveData()->Count(), 301) << shown;
+    EXPECT_FLOAT_EQ(store->WaveData()->SampleArray().at(300), 600) << shown;
+    const Spans lost = lostOf(*result);
+    ASSERT_EQ(lost.size(), 2u) << shown;
+    EXPECT_EQ(lost[1].first, lost[0].second + 2) << shown;
+    EXPECT_EQ(lost[1].second, 299) << shown;
+    EXPECT_EQ(result->LinkLossNotes(),
+              QStringList{QStringLiteral(
+                              "Channel #1 SN #00011: records from %1 to %2 and from %3 to 00:04:59 were lost "
+                              "at the link")
+                              .arg(hms(lost[0].first), hms(lost[0].second), hms(lost[1].first))})
+        << shown;
+}
+
+// A Flow run whose pump sent an air bubble among the dropped lines, alone or after an over
+// pressure (no event in a Flow test): failed for the air bubble, named at its own second, the
+// seconds lost before it named and stored, and the standstill said with them.
+class AirBubbleInAStall : public AlarmsInAStall, public ::testing::WithParamInterface<std::vector<char>> {};
+
+TEST_P(AirBubbleInAStall, FailsTheRunAtItsOwnSecond) {
+    const std::vector<char>& letters = GetParam();
+    const QString doc =
+        newDocument(QStringLiteral("bubble-%1.xml").arg(letters.size()), 100, 1, "120#40#0#00:00:00");
+    const Finished f = runWithAlarms(doc, letters);
+    if (HasFailure()) return;
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    EXPECT_EQ(f.status, 1) << shown;
+    EXPECT_TRUE(f.out.contains(QStringLiteral("Element 1 (Flow test): Failed\n"))) << shown;
+
+    const auto reopened = open(doc);
+    const auto result = resultOf(*reopened);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Status(), 2);
+    // The second the bubble came in, as the run read it.
+    const QStringList late = result->LateStopNotes();
+    ASSERT_EQ(late.size(), 1) << shown;
+    const auto read =
+        QRegularExpression(QStringLiteral("^channel 1 reported an air bubble in second (\\d+) "))
+            .match(late.front());
+    ASSERT_TRUE(read.hasMatch()) << late.front().toStdString();
+    const int bubble = read.captured(1).toInt();
+    // The seconds before it were lost (and, after an over pressure kept, those before that), and
+    // are stored and named.
+    const Spans lost = lostOf(*result);
+    ASSERT_EQ(lost.size(), letters.size()) << shown;
+    EXPECT_EQ(lost.back().second, bubble - 1) << shown;
+    const auto store = result->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"));
+    ASSERT_TRUE(store && store->WaveData());
+    const int lastReading = store->WaveData()->Count() - 1;
+    if (letters.size() == 2)
+        EXPECT_EQ(lastReading, lost[0].second + 1) << "the over pressure's record, a reading";
+    else
+        EXPECT_LT(lastReading, lost[0].first) << shown;
+    const QStringList lossNotes = result->LinkLossNotes();
+    ASSERT_EQ(lossNotes.size(), 1) << shown;
+    EXPECT_TRUE(
+        lossNotes.front().endsWith(QStringLiteral(" to %1 were lost at the link").arg(hms(bubble - 1))))
+        << lossNotes.front().toStdString();
+    EXPECT_TRUE(f.out.contains(QStringLiteral("  ") + lossNotes.front() + QLatin1Char('\n'))) << shown;
+
+    // The alarm's line, under the judgement and in the stored result, says the bubble's second,
+    // and the volume with the second of the last reading it was measured at.
+    const QString said =
+        QStringLiteral("stopped by an air bubble: Channel #1 SN #00011 at %1 (").arg(hms(bubble));
+    const QStringList notes = result->ChannelNotes();
+    ASSERT_EQ(notes.size(), 1) << shown;
+    EXPECT_TRUE(notes.front().startsWith(said)) << notes.front().toStdString();
+    EXPECT_TRUE(notes.front().contains(QStringLiteral("by its last reading, at %1)").arg(hms(lastReading))))
+        << notes.front().toStdString();
+    EXPECT_TRUE(f.out.contains(QStringLiteral("  ") + notes.front() + QLatin1Char('\n'))) << shown;
+
+    // The standstill names the lost seconds up to the bubble, and the bubble's record taken in.
+    EXPECT_FALSE(f.out.contains(QStringLiteral("no record came meanwhile"))) << shown;
+    EXPECT_TRUE(f.out.contains(QRegularExpression(
+        QStringLiteral(
+            "Note: orvex stood still for \\d+ s of real time, while the analyzers measured from [^\\n]* "
+            "to %1 were lost at the link, and those [^\\n]*to %2 were taken in\n")
+            .arg(hms(bubble - 1), hms(bubble)))))
+        << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Alarms, AirBubbleInAStall,
+                         ::testing::Values(std::vector<char>{'b'}, std::vector<char>{'o', 'b'}),
+                         [](const ::testing::TestParamInfo<std::vector<char>>& info) {
+                             return info.param.size() == 1 ? std::string("Alone")
+                                                           : std::string("AfterAnOverPressure");
+                         });
 
 // The same stall in a PCA run (inside a bolus), Dual Flow runs (in the primary phase, and across
 // the change of rate) and Occlusion runs: the seconds are named in the output, the report's head

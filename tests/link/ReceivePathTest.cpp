@@ -229,30 +229,32 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// The first line among those dropped that reports an alarm (an air bubble, an air lock, an over
-// pressure) ends its channel's test: it is kept where it came, between the loss line of the lines
-// dropped before it and that of the lines dropped after it, so that the run ends at the second its
-// pump alarmed and not never. Lines of other letters are dropped as any.
+// A line among those dropped that reports an alarm (an air bubble, an air lock, an over pressure)
+// ends its channel's test when its test acts on that alarm, which the link does not know: the
+// first line of each alarm letter (in either case) is kept where it came, between the loss lines
+// of the lines dropped around it, so that the run ends at the second its pump alarmed and not
+// never, whichever alarm came first. The keep stays bounded: a second line of a letter, and lines
+// of other letters, are dropped as any.
 constexpr int kLines = 400;
 constexpr int kDropped = kLines - CReceivePath::kUnclaimedLimit;
 
 struct AlarmCase {
     const char* name;
     std::vector<std::pair<int, char>> letters; // line number and its event letter ("F" else)
-    int alarmKept;                             // the line kept between the two losses; 0: none
+    std::vector<int> kept;                     // the lines kept between the losses, in order
 };
 
 void PrintTo(const AlarmCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class AlarmAmongDropped : public ::testing::TestWithParam<AlarmCase> {};
+class AlarmsAmongDropped : public ::testing::TestWithParam<AlarmCase> {};
 
 QString lettered(int k, char letter) {
     return QStringLiteral("0%1%2A000FFFE1").arg(QLatin1Char(letter)).arg(k, 12, 10, QLatin1Char('0'));
 }
 
-TEST_P(AlarmAmongDropped, IsKeptBetweenTheLosses) {
+TEST_P(AlarmsAmongDropped, TheFirstOfEachLetterIsKeptBetweenTheLosses) {
     const AlarmCase& c = GetParam();
     CReceivePath rx;
     int64_t now = 0;
@@ -275,13 +277,13 @@ TEST_P(AlarmAmongDropped, IsKeptBetweenTheLosses) {
         if (to >= from)
             expected << OrvexQueloLink::LossLine::make(to - from + 1, sent[from - 1], sent[to - 1]);
     };
-    if (c.alarmKept > 0) {
-        loss(1, c.alarmKept - 1);
-        expected << sent[c.alarmKept - 1];
-        loss(c.alarmKept + 1, kDropped);
-    } else {
-        loss(1, kDropped);
+    int next = 1;
+    for (int kept : c.kept) {
+        loss(next, kept - 1);
+        expected << sent[kept - 1];
+        next = kept + 1;
     }
+    loss(next, kDropped);
     expected << sent.mid(kDropped);
     EXPECT_EQ(lines, expected) << c.name;
     // Named once: the next take-out holds only what came since.
@@ -289,16 +291,46 @@ TEST_P(AlarmAmongDropped, IsKeptBetweenTheLosses) {
     EXPECT_EQ(rx.RetrieveData(1), QStringList{lettered(kLines + 1, 'F')}) << c.name;
 }
 
+// Every letter kept once more after a take-out: the keep starts afresh.
+TEST(ReceivePath, AlarmLettersAreKeptAfreshAfterEachTakeOut) {
+    CReceivePath rx;
+    int64_t now = 0;
+    rx.now = [&] { return now; };
+    rx.openQueue();
+    rx.RetrieveData(1);
+    for (int round = 0; round < 2; ++round) {
+        now += CReceivePath::kClaimLapseMs + 1;
+        QStringList sent;
+        for (int k = 1; k <= kLines; ++k) {
+            sent << lettered(k, k == 10 ? 'b' : k == 20 ? 'o' : 'F');
+            rx.receive(sent.back() + "\r\n");
+        }
+        const QStringList lines = rx.RetrieveData(1);
+        ASSERT_EQ(lines.size(), 5 + CReceivePath::kUnclaimedLimit) << round;
+        EXPECT_EQ(lines[1], sent[9]) << round;
+        EXPECT_EQ(lines[3], sent[19]) << round;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    ReceivePath, AlarmAmongDropped,
-    ::testing::Values(AlarmCase{"an over pressure amid the dropped lines", {{50, 'o'}}, 50},
-                      AlarmCase{"an over pressure in capitals", {{50, 'O'}}, 50},
-                      AlarmCase{"an air bubble as the first line dropped", {{1, 'b'}}, 1},
-                      AlarmCase{"an air lock as the last line dropped", {{kDropped, 'a'}}, kDropped},
-                      AlarmCase{"only the first of two alarms", {{50, 'b'}, {60, 'a'}}, 50},
-                      AlarmCase{"a lockout letter is no alarm", {{50, 't'}}, 0},
-                      AlarmCase{"an invalid record is no alarm", {{50, 'Y'}}, 0},
-                      AlarmCase{"an alarm among the lines kept changes nothing", {{300, 'o'}}, 0}),
+    ReceivePath, AlarmsAmongDropped,
+    ::testing::Values(
+        AlarmCase{"an over pressure amid the dropped lines", {{50, 'o'}}, {50}},
+        AlarmCase{"an over pressure in capitals", {{50, 'O'}}, {50}},
+        AlarmCase{"an air bubble as the first line dropped", {{1, 'b'}}, {1}},
+        AlarmCase{"an air lock as the last line dropped", {{kDropped, 'a'}}, {kDropped}},
+        AlarmCase{"an air bubble, then an air lock", {{50, 'b'}, {60, 'a'}}, {50, 60}},
+        AlarmCase{"an over pressure, then an air bubble", {{50, 'o'}, {60, 'b'}}, {50, 60}},
+        AlarmCase{"two alarms one after the other", {{50, 'b'}, {51, 'o'}}, {50, 51}},
+        AlarmCase{"only the first of two of one letter", {{50, 'b'}, {60, 'b'}}, {50}},
+        AlarmCase{"a letter in either case is one letter", {{50, 'a'}, {60, 'A'}}, {50}},
+        AlarmCase{"bounded: one of each of the three letters however many come",
+                  {{10, 'o'}, {20, 'B'}, {30, 'b'}, {40, 'a'}, {50, 'O'}, {60, 'A'}, {70, 'b'}, {80, 'o'}},
+                  {10, 20, 40}},
+        AlarmCase{"a lockout letter is no alarm", {{50, 't'}}, {}},
+        AlarmCase{"an invalid record is no alarm", {{50, 'Y'}}, {}},
+        AlarmCase{"an alarm among the lines kept changes nothing", {{300, 'o'}}, {}},
+        AlarmCase{"an alarm dropped and one kept", {{50, 'b'}, {300, 'a'}}, {50}}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p)

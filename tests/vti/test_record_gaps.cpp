@@ -200,12 +200,16 @@ TEST(AnAlarmReadOnTime, IsReadInItsOwnSecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Passes, AnAlarmInAPass,
-    ::testing::Values(AlarmCase{"an over pressure amid a long pass", "200", 'o', false, 50, {}},
-                      AlarmCase{
-                          "an over pressure the link kept amid its losses", "200", 'O', true, 50, {{4, 49}}},
-                      AlarmCase{"an air bubble amid a long pass", "100", 'b', false, 49, {}},
-                      AlarmCase{"an air lock amid a long Dual Flow pass", "300", 'a', false, 49, {}},
-                      AlarmCase{"an air bubble amid a long PCA pass", "400", 'B', false, 49, {}}),
+    ::testing::Values(
+        AlarmCase{"an over pressure amid a long pass", "200", 'o', false, 50, {}},
+        AlarmCase{"an over pressure the link kept amid its losses", "200", 'O', true, 50, {{4, 49}}},
+        AlarmCase{"an air bubble amid a long pass", "100", 'b', false, 49, {}},
+        // Its record is not stored, and came all the same: the seconds before it
+        // were lost, up to its own (they were named nowhere).
+        AlarmCase{"an air bubble the link kept amid its losses", "100", 'b', true, 3, {{4, 49}}},
+        AlarmCase{"an air lock the link kept amid a PCA run's losses", "400", 'a', true, 3, {{4, 49}}},
+        AlarmCase{"an air lock amid a long Dual Flow pass", "300", 'a', false, 49, {}},
+        AlarmCase{"an air bubble amid a long PCA pass", "400", 'B', false, 49, {}}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p)

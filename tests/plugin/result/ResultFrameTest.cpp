@@ -790,6 +790,71 @@ TEST_F(ResultFrame, AChannelAnAlarmStoppedIsNoPassUntilTestedAgain) {
     EXPECT_TRUE(occlusion->ChannelNotes().isEmpty());
 }
 
+// An alarm whose record came after seconds the link lost (the program stood still, and the link
+// kept the alarm's line among those it dropped): the record is not stored, the seconds before it
+// are marked lost as it comes, and the alarm is said at its own second, the volume at the last
+// reading's (it was said at the last reading's second, as if the pump had alarmed then). A loss
+// with readings after it, or none at all, changes nothing of the line.
+TEST_F(ResultFrame, AnAlarmAfterLostSecondsIsSaidAtItsOwnSecond) {
+    RecordingGuide guide;
+    setGlobalTGObj(&guide);
+    const struct Case {
+        std::vector<int> readings; // seconds of the readings, 2 ml a minute
+        std::pair<int, int> lost;  // the seconds the link lost
+        int alarm;                 // the alarm's record
+        const char* note;
+    } cases[] = {
+        {{58, 59, 60},
+         {61, 160},
+         161,
+         "stopped by an air bubble: A at 00:02:41 (2.00 of 40.00 ml by its last reading, at 00:01:00), not "
+         "tested again"},
+        {{},
+         {1, 160},
+         161,
+         "stopped by an air bubble: A at 00:02:41 before its first reading, not tested again"},
+        {{29, 30, 60},
+         {31, 59},
+         61,
+         "stopped by an air bubble: A at 00:01:00 (2.00 of 40.00 ml), not tested again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        auto [result, config] = resultOfType(100, QStringLiteral("120#40#0#00:00:00"));
+        const auto runs = useRuns({{1, "A"}});
+        const auto& run = runs[0];
+        result->ClearNAddInitailMeasurements(config);
+        const auto store = result->ChannelStoreData(1);
+        for (int second : c.readings) {
+            if (second == c.lost.second + 1)
+                run->gaps().noteLinkLoss(c.lost.first * 256, c.lost.second * 256);
+            run->gaps().record(second * 256);
+            deliver(run, QStringLiteral("0|120|%1|m|%2|120;")
+                             .arg(QString::number(second / 30.0, 'f', 2),
+                                  OrvexQuelo4::MUtils::SecondsToTimeString(second)));
+            result->StoreValues(tick("1,"), true);
+        }
+        // The pass that reads the alarm: the link's word, then the alarm's record, not stored.
+        if (c.alarm == c.lost.second + 1) run->gaps().noteLinkLoss(c.lost.first * 256, c.lost.second * 256);
+        run->gaps().record(c.alarm * 256);
+        run->setBubbleDetected(true);
+        if (run->StoreData().isEmpty()) run->AddDumyData(100);
+        run->setDataUpdated(true);
+        result->StoreValues(tick("1,"), true);
+        result->MarkChannelAlarm(store, "1A", true, false);
+        using Spans = std::vector<std::pair<int32_t, int32_t>>;
+        EXPECT_EQ(store->WaveData()->Unmeasured(), (Spans{c.lost}));
+        auto element = std::make_shared<orvex::BaseTestElement>();
+        element->SetLimits(std::make_shared<FailingLimits>());
+        const auto standards = std::make_shared<orvex::Standards>();
+        result->UpdateResult(element, standards, false, false);
+        EXPECT_EQ(result->Status(), 2);
+        EXPECT_EQ(result->ChannelNotes(), QStringList{c.note});
+        EXPECT_EQ(storedAndReadBack(*result, 100, QStringLiteral("120#40#0#00:00:00"))->ChannelNotes(),
+                  QStringList{c.note});
+    }
+}
+
 // A broken-off run is aborted, and its document says of a Dual Flow channel without its secondary
 // phase what its output lists: a channel the break-off stopped in its primary phase is not failed
 // for the phase it was kept from (its caption not judged, nothing of it listed), one that ended by
