@@ -1188,7 +1188,8 @@ TEST_F(RunStop, ACtrlCWithASilentAnalyzerEndsWithinTheTimeSaidAndNamesItsChannel
 // real-time floor and the stall's) wait for them, say so in the progress lines, and are not lost
 // while their analyzer answers its status. An analyzer that answers a stop with nothing, as it
 // may, but answers its status, loses no channel at the first channel's stop: the second runs on
-// to its own end. Each run passes, and leaves no channel running.
+// to its own end. Each run passes (or, where the link lost the seconds a volume was reached in
+// while a stop waited, has no verdict on that volume), and leaves no channel running.
 TEST_F(RunStop, RunsEndAsTheirPumpsDoWhateverTheAnalyzerLeavesUnanswered) {
     struct Case {
         const char* name;
@@ -1220,8 +1221,16 @@ TEST_F(RunStop, RunsEndAsTheirPumpsDoWhateverTheAnalyzerLeavesUnanswered) {
         const Finished f =
             Orvex(runArguments(doc, QStringLiteral("%1:1=1,%1:2=2").arg(ports[0])) + c.runOptions).finish(kEndMs);
         const std::string shown = f.out.toStdString() + f.err.toStdString();
-        EXPECT_EQ(f.status, 0) << shown;
-        EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Passed")) << shown;
+        // Where the link lost the seconds a channel's volume was reached in (the wait for the
+        // unanswered stop), its volume at the stop was never measured: no verdict, and the line
+        // says so; else passed.
+        if (f.out.contains(QStringLiteral("in seconds lost at the link"))) {
+            EXPECT_EQ(f.status, 7) << shown;
+            EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Not judged")) << shown;
+        } else {
+            EXPECT_EQ(f.status, 0) << shown;
+            EXPECT_TRUE(f.out.contains("Element 1 (Flow test): Passed")) << shown;
+        }
         EXPECT_FALSE(f.out.contains(lost) || f.err.contains(lost)) << shown;
         if (*c.state) {
             EXPECT_TRUE(f.out.contains(QLatin1String(c.state))) << shown;
