@@ -4,6 +4,7 @@
 // says "Not judged", and its status line names the figures, why and what to do, beside the lost
 // seconds. The process stops itself and a child of its own sends it SIGCONT.
 #include "tests/e2e/ElementRunFixture.h"
+#include "tests/e2e/StandStill.h"
 
 #include "host/IResultData.h"
 #include "host/IResultNotes.h"
@@ -14,12 +15,10 @@
 #include "plugin/guide/FTestGuide.h"
 
 #include <QApplication>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
+using orvex::test::standStill;
 
 namespace {
 
@@ -29,20 +28,6 @@ constexpr unsigned kStandStillSeconds = 12;
 
 class NotJudgedWindow : public ElementRunFixture {};
 
-// The whole process stands still for `seconds`: a child sends it SIGCONT then. Only
-// async-signal-safe calls in the child.
-void standStill(unsigned seconds) {
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::sleep(seconds);
-        ::kill(parent, SIGCONT);
-        ::_exit(0);
-    }
-    ::kill(parent, SIGSTOP);
-    ::waitpid(child, nullptr, 0);
-}
 
 } // namespace
 

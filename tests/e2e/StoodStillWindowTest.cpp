@@ -5,6 +5,7 @@
 // verdict, and the result gives the line for the note the host leaves on it, as a headless run's
 // does. The process stops itself and a child of its own sends it SIGCONT.
 #include "tests/e2e/ElementRunFixture.h"
+#include "tests/e2e/StandStill.h"
 
 #include "common/TimeTexts.h"
 #include "host/IResultData.h"
@@ -18,12 +19,10 @@
 
 #include <QApplication>
 #include <QRegularExpression>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
+using orvex::test::standStill;
 
 namespace {
 
@@ -33,20 +32,6 @@ constexpr unsigned kStandStillSeconds = 12;
 
 class StoodStillWindow : public ElementRunFixture {};
 
-// The whole process stands still for `seconds`: a child sends it SIGCONT then. Only
-// async-signal-safe calls in the child.
-void standStill(unsigned seconds) {
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::sleep(seconds);
-        ::kill(parent, SIGCONT);
-        ::_exit(0);
-    }
-    ::kill(parent, SIGSTOP);
-    ::waitpid(child, nullptr, 0);
-}
 
 } // namespace
 
