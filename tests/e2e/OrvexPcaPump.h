@@ -2,8 +2,13 @@
 // record of the demands on the wire, and one pump on one simulated analyzer.
 #pragma once
 
+#include "host/ELimitValue.h"
+#include "host/ILimit.h"
+#include "host/ILimitData.h"
 #include "host/IMeasurement.h"
 #include "host/IResultData.h"
+#include "host/IStandard.h"
+#include "host/IStandards.h"
 #include "host/ITestElement.h"
 #include "orvex/TestDocument.h"
 #include "tests/support/HostProgram.h"
@@ -105,6 +110,7 @@ protected:
                                                    environment(pumpScale))
                               .finish();
         EXPECT_EQ(made.status, 0) << made.err.toStdString();
+        if (beforeRun) beforeRun(doc);
         const int com = comPorts().value(0);
         QStringList chosen;
         for (int n = 1; n <= channels; ++n)
@@ -133,6 +139,27 @@ protected:
         const auto m = findRow(rows, QString::fromLatin1(code), 1, bolus);
         return m ? m->Value().toDouble() : -1.0;
     }
+    // Sets the limit `key` of the document's first standard to `low`..`high` and saves it.
+    static void setLimits(const QString& doc, const char* key, float low, float high) {
+        orvex::app::TestDocument document(orvex::test::loadedPlugIn());
+        QString error;
+        ASSERT_TRUE(document.load(doc, error)) << error.toStdString();
+        ASSERT_FALSE(document.elements().empty());
+        const auto limits = document.elements().front()->Limits();
+        const auto standards = limits ? limits->Standards() : nullptr;
+        ASSERT_TRUE(standards && !standards->Items().empty());
+        bool set = false;
+        for (const auto& limit : standards->Items().front()->Limits())
+            if (limit && limit->Key() == QLatin1String(key)) {
+                limit->SetValue(orvex::elvHigh, high);
+                limit->SetValue(orvex::elvLow, low);
+                set = true;
+            }
+        ASSERT_TRUE(set) << key;
+        ASSERT_TRUE(document.save(doc, error)) << error.toStdString();
+    }
+    // Runs on the document `orvex new` made, before `orvex run` takes it (its limits set).
+    std::function<void(const QString& document)> beforeRun;
     static inline double pumpScale = kScale;
     QTemporaryDir dir;
     QMap<QString, std::shared_ptr<orvex::IMeasurement>> rows;

@@ -168,6 +168,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A short, fast bolus: 2 ml at 1,000 ml/h take 7.2 s, of which the last second of the analyzer
+// holds 0.2 s. Read over every second it touched, each bolus read 885.75 to 900.00 ml/h, and a
+// correct pump failed bolus-rate limits of 950 to 1,050. Each is read over its seconds wholly
+// inside it: every bolus reads its rate, and the run passes.
+class ShortFastBolusPump : public PcaPump {
+protected:
+    // A row's value, a bolus's rows keeping theirs as the result shows it ("1 000.02").
+    double number(const char* code, int bolus = 0) const {
+        const auto m = findRow(rows, QString::fromLatin1(code), 1, bolus);
+        QString text = m ? m->Value().toString() : QString();
+        text.removeIf([](QChar c) { return c.isSpace(); });
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        return ok ? v : -1.0;
+    }
+};
+
+TEST_F(ShortFastBolusPump, EachBolusReadsItsRateAndTheRunPasses) {
+    startPump(
+        {"--pca-basal-rate", "10", "--pca-bolus-volume", "2", "--pca-bolus-rate", "1000", "--noise", "0"});
+    beforeRun = [](const QString& doc) { setLimits(doc, "MEBAVFR", 950, 1050); };
+    const auto ran = run("0#10#00:10#50#2#0#1#00:04:00", {"30", "90", "150", "210"});
+    const std::string shown =
+        ran.out.toStdString() + ran.err.toStdString() + "\n" + rows.keys().join(' ').toStdString();
+    EXPECT_EQ(ran.status, 0) << shown;
+    EXPECT_TRUE(ran.out.contains("Passed")) << shown;
+    int listed = 0;
+    while (findRow(rows, "MEB-AVFR", 1, listed + 1)) {
+        ++listed;
+        EXPECT_NEAR(number("MEB-AVFR", listed), 1000, 0.5) << "bolus " << listed << "\n" << shown;
+        EXPECT_NEAR(number("MEB-V", listed), 2, 0.001) << "bolus " << listed << "\n" << shown;
+    }
+    EXPECT_EQ(listed, 4) << shown;
+    EXPECT_NEAR(number("MEBAVFR"), 1000, 0.5) << shown;
+    std::cerr << "bolus rates:";
+    for (int b = 1; b <= listed; ++b)
+        std::cerr << ' ' << number("MEB-AVFR", b);
+    std::cerr << ", average " << number("MEBAVFR") << ", basal " << value("MEBFR") << "\n";
+}
+
 // Bolus demands reach every channel of a run: the same seconds for each by default, and a
 // channel's own with "--trigger N:SECONDS". Each channel lists a bolus for each demand it was
 // given (1 ml at 300 ml/h, 12 s, a lockout of 10 s): before, only the lowest channel got any.

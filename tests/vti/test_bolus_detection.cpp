@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using vti::BolusDetector;
 using vti::ChannelHistory;
 
@@ -118,9 +121,10 @@ TEST(BolusText, FlowsFromTheStartAndBolusesAfterStillness) {
          {3000, 3000, 3000, 30000, 30000, 30000, 0, 0, 3000, 3000},
          "1@9@108@300##^^1^^1"},
         // Found at its first sample, judged on its own rate (spread over the stillness it read
-        // too little): the bolus holds all four samples, 12.01 mL. Its rate is read from its last
-        // rising edge, the second sample (30100 against 30000 and a stillness two back).
-        {"BolusAfterStillness", 0, afterStillness, "1@12.01@144@300.333333333333##^^1^^1"},
+        // too little): the bolus holds all four samples, 12.01 mL. Its rate is that of the samples
+        // wholly inside it, its second and third (30100 and 30000): its first and last are the
+        // seconds it began and ended in.
+        {"BolusAfterStillness", 0, afterStillness, "1@12.01@144@300.5##^^1^^1"},
     };
     for (const auto& c : cases) {
         BolusDetector d;
@@ -142,7 +146,9 @@ TEST(BolusText, ReferenceRateOfARow) {
 
 // Rows without a basal rate: one-second readings inside a bolus are rarely steady, and a dip or
 // readings that alternate stay one bolus with all its volume (samples 36 s apart: a rate of
-// 30000 is 300 ml/h and delivers 3 ml a sample).
+// 30000 is 300 ml/h and delivers 3 ml a sample). Its rate is that of its samples inside it, a dip
+// among them counted as it came (300, 90 and 300: 230); its first and last are those it began and
+// ended in.
 TEST(BolusText, WithoutABasalRateABolusKeepsItsUnevenReadings) {
     struct Case {
         const char* name;
@@ -153,7 +159,7 @@ TEST(BolusText, WithoutABasalRateABolusKeepsItsUnevenReadings) {
         {"DipInsideABolus",
          "1#0#01:00#10#5#0#0#00:00:00",
          {0, 0, 0, 30000, 30000, 9000, 30000, 30000, 0, 0, 0, 0},
-         "1@12.9@180@258##^^1^^1"},
+         "1@12.9@180@230##^^1^^1"},
         {"AlternatingReadings",
          "1#0#01:00#10#5#0#0#00:00:00",
          {0, 0, 0, 45000, 15000, 45000, 15000, 45000, 15000, 0, 0, 0, 0},
@@ -162,7 +168,7 @@ TEST(BolusText, WithoutABasalRateABolusKeepsItsUnevenReadings) {
         {"DipInsideABolusOnABasalRate",
          "1#10#01:00#10#5#0#0#00:00:00",
          {1000, 1000, 1000, 30000, 30000, 9000, 30000, 30000, 1000, 1000, 1000, 1000},
-         "1@13@216@258##^^1^^1"},
+         "1@13@216@230##^^1^^1"},
     };
     for (const auto& c : cases) {
         BolusDetector d;
@@ -437,6 +443,73 @@ TEST(BolusText, EveryBolusIsFoundAndStartsAtItsFirstFlowingSecond) {
 }
 
 // The bolus volume of a row: the PCA row's fifth field; none for the other types.
+// A PCA pump in continuous time, read as the analyzer reads it: the volume it has delivered by
+// the end of each of its seconds, in whole 1/10000 ml. It gives `basal` ml/h, and from each start
+// (s) a bolus of `volume` ml at `rate` ml/h in place of it, then `pause` s without flow.
+struct ModelPump {
+    double basal;
+    double volume;
+    double rate;
+    double pause;
+    std::vector<double> starts;
+
+    double deliveredBy(double t) const {
+        const auto units = [](double mlPerHour, double seconds) {
+            return mlPerHour * 10000 / 3600 * seconds;
+        };
+        double total = 0, from = 0;
+        for (double start : starts) {
+            total += units(basal, std::max(0.0, std::min(t, start) - from));
+            const double end = start + volume / rate * 3600;
+            total += units(rate, std::clamp(t, start, end) - start);
+            from = end + pause;
+            if (t <= from) return total;
+        }
+        return total + units(basal, t - from);
+    }
+    ChannelHistory records(int seconds) const {
+        ChannelHistory h;
+        for (int k = 1; k <= seconds; ++k)
+            h.append(*vti::LiveRecord::parse(recordText(1, 'P', static_cast<uint32_t>(k) * 256,
+                                                        static_cast<uint32_t>(std::lround(deliveredBy(k))))));
+        return h;
+    }
+};
+
+// The rate of a short, fast bolus: 2 ml at 1,000 ml/h take 7.2 s, eight or nine of the analyzer's
+// seconds, and its first and last of them hold only part of it. Counted over every second it
+// touched, a bolus read 900 ml/h (its tail second taken whole), 885.75 (its rise moved a second
+// on by one step of rounding) or 1,000.03 (its tail second below the edge test's threshold, by
+// rounding again): identical boluses read apart, and a correct pump failed limits of 950 to
+// 1,050. Each is read over the seconds wholly inside it, whatever the basal flow, the pause after
+// it and where in the analyzer's second it began; four boluses of each pump, at 29, 89, 149 and
+// 209 s plus the phase, as demands at 30, 90, 150 and 210 s give them.
+TEST(BolusText, IdenticalShortBolusesReadTheirRateAlike) {
+    for (double basal : {0.0, 10.0, 100.0}) {
+        // The simulator's pump stands still for the rest of a bolus's last second and 3 s more;
+        // another gives its basal flow back at once.
+        for (double pause : {3.8, 0.0}) {
+            for (double phase : {0.0, 0.25, 0.5, 0.8, 0.95}) {
+                ModelPump pump{basal, 2, 1000, pause, {}};
+                for (double demand : {30.0, 90.0, 150.0, 210.0})
+                    pump.starts.push_back(demand - 1 + phase);
+                BolusDetector d;
+                const QString text = d.text(pump.records(240), basal, 2);
+                const std::string shown = "basal " + std::to_string(basal) + ", pause " +
+                                          std::to_string(pause) + ", phase " + std::to_string(phase) + ": " +
+                                          text.toStdString();
+                const QStringList entries =
+                    text.section(QStringLiteral("^^"), 0, 0).split(QStringLiteral("##"), Qt::SkipEmptyParts);
+                ASSERT_EQ(entries.size(), 4) << shown;
+                // Alike, and each its pump's rate, well inside limits of 950 to 1,050.
+                EXPECT_TRUE(std::all_of(entries.begin(), entries.end(), [](const QString& entry) {
+                    return std::abs(entry.section(u'@', 3, 3).toDouble() - 1000) <= 0.5;
+                })) << shown;
+            }
+        }
+    }
+}
+
 TEST(BolusText, BolusVolumeOfARow) {
     EXPECT_EQ(BolusDetector::bolusVolume("400", "1#10#01:00#10#0.05#0#0#00:00:00"), 0.05);
     EXPECT_EQ(BolusDetector::bolusVolume("400", "1#10#01:00#10"), 0);

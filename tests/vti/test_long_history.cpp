@@ -228,20 +228,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"Flow", "100", 10, false, false, "3ec2756ae76697c5ff8c5608928c0162c9cadca6"},
         // Its records gained the unrounded volume and time, and its primary end is the end of
         // the primary phase (the sample before the change) instead of the change's sample; the
-        // change is found where it was.
-        ReaderCase{"DualFlow", "300", 10, false, true, "007e8087801bf242bb088a354c2e244af9082f96"},
+        // change is found where it was. Its bolus text (the walk reads the change as a bolus under
+        // way) changed when a bolus's rate came to be read over its seconds wholly inside it.
+        ReaderCase{"DualFlow", "300", 10, false, true, "9598de177373c9e5a74d62160d32f93600e783f4"},
         // Its records changed when they began to carry where the newest bolus began, and its
         // bolus entries when a bolus's volume and time came to end at the same sample (nothing
         // else did), and when a bolus begun in the last seconds before a record came to be listed
-        // under way in it.
-        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "d1f1d4450b9a8715c8bdb7f87dc8d7a1e678740a"},
+        // under way in it, and the rates of its entries when a bolus's rate came to be read over
+        // its seconds wholly inside it (119.83 to 119.93 mL/h for every bolus of 119.88, where
+        // they read 114.16 to 119.93).
+        ReaderCase{"PcaOnABasalRate", "400", 5, true, false, "2a5b60149ef1d967bf4cdaf81bf909946287fa68"},
         // Its falling-edge markers changed when the library began to mark a bolus's rising edge
         // itself, at the record whose counts show it (the records and readers did not); its
         // records when each bolus after the first was found at its first second instead of a
         // second or two into it, when they began to carry where it began, when a bolus begun
         // in the last seconds before a record came to be listed under way in it, and when that
-        // came to hold for a bolus begun after the pump's stillness since the bolus before.
-        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "05d845011f6f507eeabc053e31767d2dcef5cfd7"}),
+        // came to hold for a bolus begun after the pump's stillness since the bolus before; the
+        // rates of its entries when a bolus's rate came to be read over its seconds wholly inside
+        // it (nothing else of them changed).
+        ReaderCase{"PcaWithoutBasalRate", "400", 0, true, false, "8ac893749a267964affa50bd41c504bdf5ee8d5b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -241,9 +241,18 @@ QString BolusDetector::endedEntry(const State& st, const ChannelHistory& s) {
     // Counted from the sample its volume counts from: from the rise it read one sample short
     // (23 s for a bolus of 24 s, 10 s for a loading dose of 12 s).
     const double duration = static_cast<double>(s.time(last) - s.time(st.startIndex)) / 256;
-    const double rate = FlowArithmetic::instFlowRate(s, x, x - st.riseIndex + 1, x < n) / 100;
+    // Its rate over the seconds wholly inside it: from the end of its first flowing second (or of
+    // the second before its last rise, where it rose over two) to the start of the last second
+    // read as bolus flow.
+    const int64_t from = std::max(st.riseIndex - 1, st.startIndex + 1);
+    const double rate = x - 1 > from ? insideRate(s, from, x - 1)
+                                     : FlowArithmetic::instFlowRate(s, x, x - st.riseIndex + 1, x < n) / 100;
     return QString::number(st.bolusNumber) + u'@' + number(volume) + u'@' + number(duration) + u'@' +
            number(rate);
+}
+
+double BolusDetector::insideRate(const ChannelHistory& s, int64_t from, int64_t to) {
+    return FlowArithmetic::instFlowRate(s, to, to - from, false) / 100;
 }
 
 QString BolusDetector::underWayEntry(const State& st, const ChannelHistory& s, int64_t n) {
@@ -297,7 +306,9 @@ QString BolusDetector::risingTailEntry(const State& st, int64_t lastFall, const 
     }
     const double volume = static_cast<double>(s.volume(n) - s.volume(m)) / 10000;
     const double duration = static_cast<double>(s.time(n) - s.time(m)) / 256;
-    const double rate = FlowArithmetic::instFlowRate(s, n, n - m, false) / 100;
+    // Its rate as a completed bolus's: over its seconds wholly inside it, where it has any yet.
+    const double rate =
+        n - 1 > m + 1 ? insideRate(s, m + 1, n - 1) : FlowArithmetic::instFlowRate(s, n, n - m, false) / 100;
     return QString::number(st.bolusNumber + 1) + u'@' + number(volume) + u'@' + number(duration) + u'@' +
            number(rate);
 }

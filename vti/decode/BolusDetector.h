@@ -92,6 +92,11 @@ private:
                                     const Limits& limits);
     // "number@volume@duration@rate" of the bolus the state has just completed.
     static QString endedEntry(const State& st, const ChannelHistory& s);
+    // The rate of a bolus (mL/h) over its seconds wholly inside it, from sample `from` to sample
+    // `to`. A bolus begins and ends anywhere in the analyzer's second: its first and last flowing
+    // seconds hold only part of it (and part of the basal flow or the pause), and counted whole
+    // they took up to a second off a bolus of a few seconds, by where in its seconds it fell.
+    static double insideRate(const ChannelHistory& s, int64_t from, int64_t to);
     // The entry of the bolus under way at the last sample n, empty when none is.
     static QString underWayEntry(const State& st, const ChannelHistory& s, int64_t n);
     // The entry of a bolus that began in the last seconds, too late for the walk to judge its
