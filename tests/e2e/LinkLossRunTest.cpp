@@ -379,7 +379,8 @@ TEST_F(AlarmsInAStall, AnOcclusionRunEndsByItsOverPressureAfterAnAirBubbleItDoes
     const Finished f = runWithAlarms(doc, {'b'});
     if (HasFailure()) return;
     const std::string shown = f.out.toStdString() + f.err.toStdString();
-    ASSERT_TRUE(f.status == 0 || f.status == 1) << shown;
+    // Ended by itself; its peak may have come in the lost seconds, and the run has no verdict.
+    ASSERT_EQ(f.status, 7) << shown;
     EXPECT_TRUE((f.out + f.err).contains(QStringLiteral("channel 1 stopped: over pressure detected")))
         << shown;
 
