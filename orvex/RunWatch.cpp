@@ -221,7 +221,7 @@ void RunWatch::watchForStall(const RunAnswers& answers) {
               << " s; the run is stopped" << Qt::endl;
         m_stopAsked = true;
         abortRun(QStringLiteral("broken off"), QStringLiteral("no new data from the analyzers"));
-        if (m_driver) m_driver->requestStop();
+        requestStop();
     }
 }
 
