@@ -893,8 +893,9 @@ TEST_F(RunStop, ACtrlCWhileTheLinkServerIsHeldSaysSoAtOnceAndEndsInTheTimeSaid) 
         EXPECT_EQ(f.status, 130) << shown;
         EXPECT_TRUE(f.out.contains(c.summary)) << shown;
         // The element's line names the loss, beside the signal once the run had taken it in.
-        EXPECT_TRUE(f.err.contains(QRegularExpression("orvex: element 1 \\(Flow test\\) broke off: .*Channel 1 lost, " +
-                                                      QRegularExpression::escape(lost) + "\n")))
+        EXPECT_TRUE(f.err.contains(
+            QRegularExpression("orvex: element 1 \\(Flow test\\) broke off: .*Channel 1 lost, " +
+                               QRegularExpression::escape(lost) + "\n")))
             << shown;
         EXPECT_TRUE(f.out.contains("Result document: " + out + "/held.xml")) << shown;
 
