@@ -17,7 +17,9 @@
 #include "orvex/TestDocument.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <csignal>
+#include <unistd.h>
 
 namespace orvex::app {
 
@@ -84,8 +86,13 @@ QString HeadlessRunner::firstSignalLines(const QString& signalName) const {
 
 void HeadlessRunner::prepareFirstSignal() {
     if (!m_signals) return;
+    // The handler writes to the standard error; where the run's messages go elsewhere, the event
+    // loop says the lines there.
+    const auto* file = qobject_cast<const QFile*>(m_err.device());
+    const bool toStandardError = file && file->handle() == STDERR_FILENO;
     TerminationSignals::setFirstSignalNote(
-        firstSignalLines(QString(QChar(TerminationSignals::kSignalName))).toUtf8());
+        toStandardError ? firstSignalLines(QString(QChar(TerminationSignals::kSignalName))).toUtf8()
+                        : QByteArray());
     // A stop asked while no run is driven goes no way through the link server.
     InstrumentLink::endLinkCallsAfterSignal(m_watch.driving() ? static_cast<int>(m_watch.giveUpRealMs()) : 0);
 }
