@@ -65,22 +65,27 @@ void writeAll(const char* text, std::size_t n) {
     }
 }
 
-// The first request's note with the signal's name in place of its marker.
+// The first request's note with the signal's name in place of its marker, in one write: nothing
+// another thread writes meanwhile comes between its parts.
 void writeFirstNote(int signalNumber) {
     const std::size_t n = g_firstNoteLength.load();
     if (n == 0) return;
     const char* name = signalName(signalNumber);
     if (!name) return; // said by the program itself, with the number
+    char text[kNoteSize + 16];
     const char* marker =
         static_cast<const char*>(std::memchr(g_firstNote, TerminationSignals::kSignalName, n));
-    if (!marker) {
-        writeAll(g_firstNote, n);
-    } else {
-        const auto before = static_cast<std::size_t>(marker - g_firstNote);
-        writeAll(g_firstNote, before);
-        writeAll(name, std::strlen(name));
-        writeAll(marker + 1, n - before - 1);
+    const std::size_t before = marker ? static_cast<std::size_t>(marker - g_firstNote) : n;
+    std::memcpy(text, g_firstNote, before);
+    std::size_t length = before;
+    if (marker) {
+        const std::size_t nameLength = std::strlen(name);
+        std::memcpy(text + length, name, nameLength);
+        length += nameLength;
+        std::memcpy(text + length, marker + 1, n - before - 1);
+        length += n - before - 1;
     }
+    writeAll(text, length);
     g_firstNoteWritten.store(true);
 }
 
