@@ -34,6 +34,60 @@ std::atomic<void (*)()> g_cleanUp{nullptr};
 constexpr std::size_t kNoteSize = 4096;
 char g_note[kNoteSize];
 std::atomic<std::size_t> g_noteLength{0};
+// The first request's note, kept the same way, and whether the handler wrote it.
+char g_firstNote[kNoteSize];
+std::atomic<std::size_t> g_firstNoteLength{0};
+std::atomic<bool> g_firstNoteWritten{false};
+std::atomic<void (*)()> g_atFirst{nullptr};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The signal's name as nameOf gives it, for the handler: no allocation there.
+const char* signalName(int signalNumber) {
+    switch (signalNumber) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return nullptr;
+    }
+}
+
+// write() until all is written or it fails: a note is short, but a pipe may take it in parts.
+void writeAll(const char* text, std::size_t n) {
+    while (n > 0) {
+        const auto written = ::write(2, text, n);
+        if (written <= 0) return;
+        text += written;
+        n -= static_cast<std::size_t>(written);
+    }
+}
+
+// The first request's note with the signal's name in place of its marker, in one write: nothing
+// another thread writes meanwhile comes between its parts.
+void writeFirstNote(int signalNumber) {
+    const std::size_t n = g_firstNoteLength.load();
+    if (n == 0) return;
+    const char* name = signalName(signalNumber);
+    if (!name) return; // said by the program itself, with the number
+    char text[kNoteSize + 16];
+    const char* marker =
+        static_cast<const char*>(std::memchr(g_firstNote, TerminationSignals::kSignalName, n));
+    const std::size_t before = marker ? static_cast<std::size_t>(marker - g_firstNote) : n;
+    std::memcpy(text, g_firstNote, before);
+    std::size_t length = before;
+    if (marker) {
+        const std::size_t nameLength = std::strlen(name);
+        std::memcpy(text + length, name, nameLength);
+        length += nameLength;
+        std::memcpy(text + length, marker + 1, n - before - 1);
+        length += n - before - 1;
+    }
+    writeAll(text, length);
+    g_firstNoteWritten.store(true);
+}
 
 // clock_gettime is safe in a signal handler.
 long long nowNs() {
@@ -59,11 +113,11 @@ void onSignal(int signalNumber) {
     }
     if (request != kNone && g_secondEnds) {
         if (const auto cleanUp = g_cleanUp.load()) cleanUp();
-        if (const std::size_t n = g_noteLength.load(); n > 0) {
-            [[maybe_unused]] const auto written = ::write(2, g_note, n);
-        }
+        if (const std::size_t n = g_noteLength.load(); n > 0) writeAll(g_note, n);
         ::_exit(TerminationSignals::exitStatusOf(signalNumber));
     }
+    if (const auto atFirst = g_atFirst.load()) atFirst();
+    writeFirstNote(signalNumber);
     const unsigned char c = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const auto n = ::write(g_pipe[1], &c, 1);
     errno = savedErrno;
@@ -108,7 +162,10 @@ TerminationSignals::TerminationSignals(std::initializer_list<int> signalNumbers,
 TerminationSignals::~TerminationSignals() {
     if (!m_valid) return;
     g_cleanUp.store(nullptr);
+    g_atFirst.store(nullptr);
     g_noteLength.store(0);
+    g_firstNoteLength.store(0);
+    g_firstNoteWritten.store(false);
     for (const auto& [s, old] : m_saved->actions)
         ::sigaction(s, &old, nullptr);
     m_notifier.reset();
@@ -130,6 +187,27 @@ void TerminationSignals::setSecondSignalNote(const QByteArray& note) {
     const std::size_t n = std::min(static_cast<std::size_t>(note.size()), kNoteSize);
     std::memcpy(g_note, note.constData(), n);
     g_noteLength.store(n);
+}
+
+void TerminationSignals::setAtFirstSignal(void (*atFirst)()) {
+    g_atFirst.store(atFirst);
+}
+
+void TerminationSignals::setFirstSignalNote(const QByteArray& note) {
+    g_firstNoteLength.store(0);
+    const std::size_t n = std::min(static_cast<std::size_t>(note.size()), kNoteSize);
+    std::memcpy(g_firstNote, note.constData(), n);
+    g_firstNoteLength.store(n);
+}
+
+qint64 TerminationSignals::msSinceRequest() {
+    const long long request = g_requestNs.load();
+    if (request == kNone) return -1;
+    return std::max<qint64>((nowNs() - request) / 1000000LL, 0);
+}
+
+bool TerminationSignals::takeFirstNoteWritten() {
+    return g_firstNoteWritten.exchange(false);
 }
 
 void TerminationSignals::setClockForTest(long long (*nowNs)()) {

@@ -45,6 +45,27 @@ public:
     static void setAtSecondSignal(void (*cleanUp)());
     static void setSecondSignalNote(const QByteArray& note);
 
+    // What the first request says at once, from the handler, before the event loop has it: the
+    // program's main thread may be held in a call that waits (a bus call to a server that does not
+    // answer) for many seconds. The note is written as it stands, with the signal's name (as
+    // nameOf gives it) in place of its first kSignalName byte; empty: nothing. It may be changed
+    // while the signals are installed; it is cut at 4 KiB.
+    static constexpr char kSignalName = '\x01';
+    // What the first request does at once from the handler, before its note (none: nothing):
+    // it must be safe to call from a signal handler (bounding the waits of the work the event loop
+    // is held in).
+    static void setAtFirstSignal(void (*atFirst)());
+    static void setFirstSignalNote(const QByteArray& note);
+    // Whether the handler wrote the first request's note (then received() need not say it again);
+    // cleared when asked.
+    static bool takeFirstNoteWritten();
+    // Real milliseconds since the latest request began (the handler's clock); -1 before any.
+    static qint64 msSinceRequest();
+
+    // Raises received() now for the signals the handler has handed on and the event loop has not
+    // yet taken: the program takes a request that came first before what it finds after it.
+    void takePending() { onReadable(); }
+
     // The status a program ended by the signal reports: 128 + its number.
     static int exitStatusOf(int signalNumber) { return 128 + signalNumber; }
     // "SIGINT", "SIGTERM", "SIGHUP", else "signal N".

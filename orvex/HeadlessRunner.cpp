@@ -17,7 +17,9 @@
 #include "orvex/TestDocument.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <csignal>
+#include <unistd.h>
 
 namespace orvex::app {
 
@@ -59,6 +61,40 @@ void HeadlessRunner::installSignals() {
     m_outputs.noteBeforeTheSave(false);
     QObject::connect(m_signals.get(), &TerminationSignals::received, m_signals.get(),
                      [this](int signalNumber) { interrupt(signalNumber); });
+    m_watch.setStopBoundListener([this] { prepareFirstSignal(); });
+    m_watch.setBeforeBreakingOff([this] {
+        if (m_signals) m_signals->takePending();
+    });
+}
+
+QString HeadlessRunner::firstSignalLines(const QString& signalName) const {
+    QString lines =
+        QStringLiteral("orvex: ") + signalName +
+        QStringLiteral(": the run is stopped and what it measured is kept (signals within a second "
+                       "are taken as this one; a later one ends the program at once, without "
+                       "writing)\n");
+    if (m_watch.driving())
+        // The stop goes through the analyzers, and one that does not answer holds it until the run
+        // is given up; so does a link server that does not answer.
+        lines +=
+            QStringLiteral("orvex: stopping the channels on the analyzers, then writing what was measured: "
+                           "a few seconds, or about %1 s should an analyzer or the link server not "
+                           "answer\n")
+                .arg((m_watch.stopBoundRealMs() + 999) / 1000);
+    return lines;
+}
+
+void HeadlessRunner::prepareFirstSignal() {
+    if (!m_signals) return;
+    // The handler writes to the standard error; where the run's messages go elsewhere, the event
+    // loop says the lines there.
+    const auto* file = qobject_cast<const QFile*>(m_err.device());
+    const bool toStandardError = file && file->handle() == STDERR_FILENO;
+    TerminationSignals::setFirstSignalNote(
+        toStandardError ? firstSignalLines(QString(QChar(TerminationSignals::kSignalName))).toUtf8()
+                        : QByteArray());
+    // A stop asked while no run is driven goes no way through the link server.
+    InstrumentLink::endLinkCallsAfterSignal(m_watch.driving() ? static_cast<int>(m_watch.giveUpRealMs()) : 0);
 }
 
 int HeadlessRunner::run() {
@@ -311,19 +347,19 @@ void HeadlessRunner::interrupt(int signalNumber) {
     // A second request never gets here: the handler ends the program at once.
     if (m_signal) return;
     m_signal = signalNumber;
+    // Said at once by the signal's handler, which the program's calls to the link server do not
+    // hold up; said here when it could not (its lines were being replaced as the signal came).
+    if (!TerminationSignals::takeFirstNoteWritten())
+        m_err << firstSignalLines(TerminationSignals::nameOf(signalNumber)) << Qt::flush;
+    // When the signal came: the event loop may take it in long after (held in a call meanwhile).
+    const RunWatch::Moment came =
+        m_watch.momentAgo(std::max<qint64>(TerminationSignals::msSinceRequest(), 0));
+    // The run is interrupted before the look that tells what had ended by itself: a loss that look
+    // finds now (the call under way as the signal came found the link server not answering) came
+    // after the signal, and is named as a lost channel of the interrupted run.
+    m_watch.abortRun(QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(signalNumber)),
+                     QString(), came);
     m_watch.lookBeforeTheStop();
-    m_err << "orvex: " << TerminationSignals::nameOf(signalNumber)
-          << ": the run is stopped and what it measured is kept (signals within a second are taken as "
-             "this one; a later one ends the program at once, without writing)"
-          << Qt::endl;
-    if (m_watch.driving()) {
-        // Said at once: the stop goes through the analyzers, and one that does not answer holds
-        // it until the run is given up.
-        m_err << "orvex: stopping the channels on the analyzers, then writing what was measured: a few "
-              << "seconds, or about " << (m_watch.stopBoundRealMs() + 999) / 1000
-              << " s should an analyzer not answer" << Qt::endl;
-    }
-    m_watch.abortRun(QStringLiteral("interrupted by %1").arg(TerminationSignals::nameOf(signalNumber)));
     m_watch.interruptAnswers();
     m_watch.requestStop();
 }

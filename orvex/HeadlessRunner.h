@@ -111,6 +111,13 @@ private:
     // Ctrl-C, SIGTERM and SIGHUP handed to the run, from its first step on.
     void installSignals();
     void interrupt(int signalNumber);
+    // What the first signal says, `signalName` standing for it: that the run is stopped and,
+    // while a run is driven, that its channels are being stopped and how long that may take.
+    QString firstSignalLines(const QString& signalName) const;
+    // The first signal's lines and the end of the link server's calls after it, ready for the
+    // signal's handler, as the run now stands: they come at once, also while the program is held
+    // in a call to a link server that does not answer.
+    void prepareFirstSignal();
 
     TestDocument& m_document;
     const CommandLine& m_options;

@@ -1,12 +1,14 @@
 #include "orvex/InstrumentLink.h"
 
+#include "common/TerminationSignals.h"
 #include "host/HostTranslator.h"
 #include "link/client/CChannelInfo.h"
+#include "link/client/LinkConnection.h"
 #include "platform/automation/Runtime.h"
 #include "vti/CChannelRun.h"
-#include "vti/ChannelClaims.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/CVTIError.h"
+#include "vti/ChannelClaims.h"
 #include "vti/HandedInAnswers.h"
 #include "vti/LinkLossStop.h"
 #include "vti/LinkScale.h"
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <utility>
 
@@ -322,6 +325,34 @@ QString InstrumentLink::noAnswerInTimeText() {
 
 int InstrumentLink::replyWaitRealMs() {
     return CQuelo4VTI::kReplyWaitRealMs;
+}
+
+int InstrumentLink::longestLinkCallRealMs() {
+    return OrvexQueloLink::LinkConnection::kLongestCallMs;
+}
+
+namespace {
+std::atomic<int> g_linkCallsAfterSignalMs{0};
+
+// Called from the signal handler: an atomic load, the monotonic clock and an atomic store.
+void endLinkCallsNow() {
+    if (const int ms = g_linkCallsAfterSignalMs.load(); ms > 0)
+        OrvexQueloLink::LinkConnection::endCallsBy(OrvexQueloLink::LinkConnection::monotonicMs() + ms);
+}
+} // namespace
+
+void InstrumentLink::endLinkCallsIn(int ms) {
+    OrvexQueloLink::LinkConnection::endCallsBy(OrvexQueloLink::LinkConnection::monotonicMs() +
+                                               std::max(ms, 0));
+}
+
+void InstrumentLink::liftLinkCallsEnd() {
+    OrvexQueloLink::LinkConnection::liftCallsEnd();
+}
+
+void InstrumentLink::endLinkCallsAfterSignal(int ms) {
+    g_linkCallsAfterSignalMs.store(std::max(ms, 0));
+    TerminationSignals::setAtFirstSignal(ms > 0 ? &endLinkCallsNow : nullptr);
 }
 
 } // namespace orvex::app

@@ -51,6 +51,19 @@ public:
     // How long a stop command waits for an analyzer's reply (real time): what each analyzer
     // that does not answer adds to a stop.
     static int replyWaitRealMs();
+    // The longest one call to the link server waits for its answer (real time): a server that
+    // does not answer (held still) keeps the run that long in the call under way.
+    static int longestLinkCallRealMs();
+    // From the first termination signal on, no call to the link server waits longer than `ms`
+    // after it (0: as long as each asks), set from the signal's handler: a stop must end in the
+    // time it said even while the program is held in the calls to a link server that does not
+    // answer, where the event loop, which takes the signal in, does not run.
+    static void endLinkCallsAfterSignal(int ms);
+    // No call to the link server waits longer than `ms` from now (a stop the run asked for
+    // itself: it is given up by then), or from the signal's end, should that come sooner.
+    static void endLinkCallsIn(int ms);
+    // Calls to the link server wait as long as each asks again (the next test's run).
+    static void liftLinkCallsEnd();
 
     // The scale of the link server's clock, the bus starting the server when none runs; nothing
     // when no server answers within `timeoutMs` (nor one that does not tell it). A run's channel choice is

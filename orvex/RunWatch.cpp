@@ -37,6 +37,9 @@ RunWatch::RunWatch(HostSetup& setup, QTextStream& out, QTextStream& err)
 }
 
 void RunWatch::begin(std::shared_ptr<Answers> made, std::shared_ptr<bool> interrupted) {
+    // A test after one the watch broke off (a lost link server, a stall) waits on the link server
+    // as long as its calls ask.
+    InstrumentLink::liftLinkCallsEnd();
     m_made = made;
     m_interrupted = std::move(interrupted);
     m_sinceProgress.start();
@@ -68,15 +71,40 @@ void RunWatch::begin(std::shared_ptr<Answers> made, std::shared_ptr<bool> interr
 void RunWatch::attach(GuideDriver& driver, std::shared_ptr<TestSetup> runSetup) {
     m_runSetup = std::move(runSetup);
     m_driver = &driver;
+    tellStopBound();
 }
 
 void RunWatch::detach() {
     m_setup.setNoteListener({});
     m_driver = nullptr;
     m_runSetup.reset();
+    tellStopBound();
+}
+
+void RunWatch::setStopBoundListener(std::function<void()> listener) {
+    m_stopBoundListener = std::move(listener);
+    m_toldBound = -2;
+    tellStopBound();
+}
+
+void RunWatch::tellStopBound() {
+    const qint64 bound = m_driver ? stopBoundRealMs() : -1;
+    if (bound == m_toldBound) return;
+    m_toldBound = bound;
+    if (m_stopBoundListener) m_stopBoundListener();
 }
 
 void RunWatch::watchChannels(const RunAnswers& answers, bool mayBreakOff) {
+    // A Ctrl-C that came while the program was held (a call to a link server that does not answer)
+    // came before the loss that call then found: it is taken first, and the run is interrupted.
+    if (mayBreakOff && m_beforeBreakingOff && m_abortedWhy.isEmpty()) {
+        const auto found = answers.channels();
+        if (std::any_of(found.begin(), found.end(), [&](const RunAnswers::Channel& c) {
+                const auto state = m_channels.find(c.testChannel);
+                return c.lost && (state == m_channels.end() || !state->second.lost);
+            }))
+            m_beforeBreakingOff();
+    }
     const auto channels = answers.channels();
     if (&answers != m_passAnswers && !channels.empty()) {
         // The next run starts once every channel of the run before has ended.
@@ -114,6 +142,8 @@ void RunWatch::watchChannels(const RunAnswers& answers, bool mayBreakOff) {
     }
     // The window's status names every channel lost by now, not only the first.
     if (moreLost) nameEveryLostChannel();
+    // The analyzers and the channels armed on them make the stop's bound.
+    tellStopBound();
 }
 
 void RunWatch::takeStopNotes() {
@@ -182,12 +212,16 @@ void RunWatch::watchForStall(const RunAnswers& answers) {
         m_lastChangeRealMs = nowReal;
     } else if (!m_stalled && takenIn && nowClock - m_lastChangeClock > kStallClockMs &&
                nowReal - m_lastChangeRealMs > kStallFloorRealMs) {
+        if (m_beforeBreakingOff && m_abortedWhy.isEmpty()) {
+            m_beforeBreakingOff();
+            if (m_stopAsked) return;
+        }
         m_stalled = true;
         m_err << "orvex: no new data from the analyzers for " << kStallClockMs / 1000
               << " s; the run is stopped" << Qt::endl;
         m_stopAsked = true;
         abortRun(QStringLiteral("broken off"), QStringLiteral("no new data from the analyzers"));
-        if (m_driver) m_driver->requestStop();
+        requestStop();
     }
 }
 
@@ -213,9 +247,16 @@ void RunWatch::showProgress(const RunAnswers& answers, long testId) {
 }
 
 RunWatch::Moment RunWatch::momentNow() const {
+    return momentAgo(0);
+}
+
+RunWatch::Moment RunWatch::momentAgo(qint64 realMs) const {
+    // The run's clock ran at its scale meanwhile.
+    const auto clockAgo = static_cast<qint64>(static_cast<double>(realMs) * Clock::scale());
     const qint64 into =
-        m_driver && m_driver->sawRunning() ? Clock::elapsedMs() - m_driver->runStartClockMs() : 0;
-    return {QDateTime::currentDateTime(), SecondsToTimeString(std::max<qint64>(0, into) / 1000)};
+        m_driver && m_driver->sawRunning() ? Clock::elapsedMs() - clockAgo - m_driver->runStartClockMs() : 0;
+    return {QDateTime::currentDateTime().addMSecs(-realMs),
+            SecondsToTimeString(std::max<qint64>(0, into) / 1000)};
 }
 
 bool RunWatch::abortRun(const QString& reason, const QString& detail, std::optional<Moment> at) {
@@ -255,6 +296,9 @@ void RunWatch::interruptAnswers() {
 void RunWatch::requestStop() {
     if (!m_driver) return;
     m_stopAsked = true;
+    // The stop is given up once its time has passed, and a call to a link server that does not
+    // answer (held still) must not hold it past that: each would wait out the bus's time-out.
+    InstrumentLink::endLinkCallsIn(static_cast<int>(giveUpRealMs()));
     m_driver->requestStop();
 }
 
@@ -303,14 +347,20 @@ std::set<int> RunWatch::analyzerPorts() const {
     return ports;
 }
 
+qint64 RunWatch::giveUpRealMs() const {
+    return std::max<qint64>(Clock::toRealMs(kStallClockMs), kStallFloorRealMs) + kStopAgainRealMs;
+}
+
 qint64 RunWatch::stopBoundRealMs() const {
     // The driver gives a stop without effect up once the give-up time has passed, but it looks
     // only between its Stop clicks, and a click waits out the reply time of each analyzer that
     // does not answer: for its stop, and for the status asked after a stop without reply (an
     // analyzer that answers neither is then lost, and not asked again by a later click; one that
     // answers its status is not waited for at its later stops).
-    const qint64 givenUp =
-        std::max<qint64>(Clock::toRealMs(kStallClockMs), kStallFloorRealMs) + kStopAgainRealMs;
+    // Nor can it look before the call to the link server under way as the stop is asked has
+    // ended: a server that does not answer (held still) keeps that call the bus's whole time-out.
+    // The calls after it end by the give-up time (InstrumentLink::endLinkCallsAfterSignal).
+    const qint64 givenUp = std::max<qint64>(giveUpRealMs(), InstrumentLink::longestLinkCallRealMs());
     const qint64 replies = static_cast<qint64>(std::max<size_t>(analyzerPorts().size(), 1)) * 2 *
                            InstrumentLink::replyWaitRealMs();
     // A channel armed on an analyzer that answers is started before its stop and asked its status

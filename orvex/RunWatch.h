@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +115,12 @@ public:
         QDateTime when;
         QString into;
     };
+    // The moment `realMs` ago.
+    Moment momentAgo(qint64 realMs) const;
+    // Called before the run is broken off for what the watch found (a lost channel, a stall): a
+    // request to stop that came before it (a signal the event loop has not yet taken) is taken
+    // first, and is the run's why.
+    void setBeforeBreakingOff(std::function<void()> before) { m_beforeBreakingOff = std::move(before); }
     // Breaks the run under way off (once, and only while it has not ended by itself): its
     // result is handed over aborted, and `reason` with the time (`at`, or now) becomes the note's
     // and the output's "why". `detail` follows the time. True when it broke the run off now.
@@ -129,9 +136,17 @@ public:
     // When the run's link server has gone, the channels the run started and that did not end by
     // themselves are stopped through a new one; the user is told whether they were.
     void stopChannelsOfLostLinkServer();
-    // The longest a stop may take when an analyzer does not answer it (real time): the give-up
-    // time of a stop without effect, and the reply wait of each analyzer of the run.
+    // The longest a stop may take when an analyzer or the link server does not answer it (real
+    // time): the give-up time of a stop without effect (or the call to the link server under way
+    // as the stop is asked, when that may take longer), and the reply wait of each analyzer of the
+    // run.
     qint64 stopBoundRealMs() const;
+    // When a stop without effect is given up, after it was asked (real time): no call to the
+    // link server needs to wait past it.
+    qint64 giveUpRealMs() const;
+    // Told whenever driving() or stopBoundRealMs() has changed: what a signal says at once
+    // follows them.
+    void setStopBoundListener(std::function<void()> listener);
 
     // "channel 1 stopped (00:05:10, volume 10.35 ml), channel 2 lost (COM4: ..., 00:01:10,
     // volume 2.33 ml)" for the result's comment: each channel's state and what it measured.
@@ -171,6 +186,8 @@ private:
     Moment momentNow() const;
     // The look came long after the one before.
     void noteLateLook();
+    // Tells the listener when driving() or the stop's bound changed since it was last told.
+    void tellStopBound();
 
     HostSetup& m_setup;
     QTextStream& m_out;
@@ -207,6 +224,10 @@ private:
     QElapsedTimer m_sinceProgress;
     // The ticks are for the benchmark that measures the cost of one, not for the user.
     bool m_printTicks = false;
+    std::function<void()> m_stopBoundListener;
+    std::function<void()> m_beforeBreakingOff;
+    // What the listener was told last: the bound while driving, -1 while not.
+    qint64 m_toldBound = -2;
 };
 
 } // namespace orvex::app

@@ -34,6 +34,9 @@ LinkLossStop::Outcome LinkLossStop::stop(const std::vector<Channel>& channels) {
     Outcome outcome;
     if (!serverGone()) return outcome;
     outcome.serverGone = true;
+    // A stop's end of the calls (after a Ctrl-C) was for the server that has gone: the new one is
+    // given its own time below.
+    OrvexQueloLink::LinkConnection::liftCallsEnd();
     outcome.busGone = !OrvexQueloLink::LinkConnection::bus().isConnected();
 
     // The channels by analyzer, in the order they come.

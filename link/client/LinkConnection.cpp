@@ -7,6 +7,9 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -14,9 +17,22 @@ namespace OrvexQueloLink {
 
 namespace {
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-// The bus's time-out of a call that names none, and how much longer a pumping call waits.
-constexpr int kBusDefaultTimeoutMs = 25000;
-constexpr int kBusTimeoutMarginMs = 5000;
+constexpr int kBusDefaultTimeoutMs = LinkConnection::kBusDefaultTimeoutMs;
+constexpr int kBusTimeoutMarginMs = LinkConnection::kBusTimeoutMarginMs;
+
+// The moment after which no call waits (monotonicMs()); none while negative. Lock-free: a signal
+// handler sets it.
+std::atomic<int64_t> g_callsEndBy{-1};
+static_assert(std::atomic<int64_t>::is_always_lock_free);
+
+// The time-out a call is given: its own (the bus's when it names none), no longer than what is
+// left before the calls' end, and a millisecond once that has come.
+int boundedTimeout(int timeoutMs) {
+    const int64_t endBy = g_callsEndBy.load();
+    if (endBy < 0) return timeoutMs;
+    const int own = timeoutMs < 0 ? kBusDefaultTimeoutMs : timeoutMs;
+    return static_cast<int>(std::clamp<int64_t>(endBy - LinkConnection::monotonicMs(), 1, own));
+}
 
 [[noreturn]] void fail(const QDBusMessage& reply) {
     const QString text = reply.type() == QDBusMessage::ErrorMessage
@@ -47,6 +63,23 @@ void countCall(const char* method, const QVariantList& args) {
 }
 } // namespace
 
+void LinkConnection::endCallsBy(int64_t monotonicMs) {
+    monotonicMs = std::max<int64_t>(monotonicMs, 0);
+    int64_t endBy = g_callsEndBy.load();
+    while ((endBy < 0 || monotonicMs < endBy) && !g_callsEndBy.compare_exchange_weak(endBy, monotonicMs)) {
+    }
+}
+
+void LinkConnection::liftCallsEnd() {
+    g_callsEndBy.store(-1);
+}
+
+int64_t LinkConnection::monotonicMs() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 int64_t LinkConnection::callsSent() {
     SentCalls& calls = sentCalls();
     const std::lock_guard<std::mutex> hold(calls.lock);
@@ -72,7 +105,7 @@ QDBusMessage LinkConnection::callServer(const char* path, const char* interface,
     msg.setArguments(args);
     countCall(method, args);
     // The bus starts the server for this call when none runs; that takes a moment.
-    const QDBusMessage reply = bus().call(msg, QDBus::Block, timeoutMs);
+    const QDBusMessage reply = bus().call(msg, QDBus::Block, boundedTimeout(timeoutMs));
     if (reply.type() != QDBusMessage::ReplyMessage) fail(reply);
     if (replier) *replier = reply.service();
     return reply;
@@ -87,6 +120,7 @@ QDBusMessage LinkConnection::call(const QString& server, const QString& path, co
     // Calls go to one server process only: never start a new one for an object of an old one.
     msg.setAutoStartService(false);
     QDBusMessage reply;
+    timeoutMs = boundedTimeout(timeoutMs);
     if (pumping) {
         QDBusPendingCall pending = bus().asyncCall(msg, timeoutMs);
         QDBusPendingCallWatcher watcher(pending); // its reply event wakes the loop
@@ -109,7 +143,7 @@ QDBusPendingCall LinkConnection::send(const QString& server, const QString& path
     msg.setArguments(args);
     msg.setAutoStartService(false);
     countCall(method, args);
-    return bus().asyncCall(msg, timeoutMs);
+    return bus().asyncCall(msg, boundedTimeout(timeoutMs));
 }
 
 QDBusPendingCall LinkConnection::sendPropertyGet(const QString& server, const QString& path,

@@ -18,6 +18,23 @@ public:
     static constexpr long kServerUnavailable = 462;
     // How long a call to the well-known name may take when the bus has to start the server.
     static constexpr int kStartTimeoutMs = 60000;
+    // The bus's time-out of a call that names none, and how much longer a pumping call waits.
+    static constexpr int kBusDefaultTimeoutMs = 25000;
+    static constexpr int kBusTimeoutMarginMs = 5000;
+    // The longest a call of a running test waits for its reply: a server that does not answer
+    // (held still) keeps it waiting that long.
+    static constexpr int kLongestCallMs = kBusDefaultTimeoutMs + kBusTimeoutMarginMs;
+
+    // No call waits for its reply past `monotonicMs` (on monotonicMs()'s clock): one sent before
+    // it is given the time left, and one due after it a millisecond, after which it fails as a
+    // call without reply does. A stop the user asked for then ends in the time it said even when
+    // the link server does not answer, where every call would wait out the bus's whole time-out.
+    // An end set before that comes sooner stays. Safe to call from a signal handler.
+    static void endCallsBy(int64_t monotonicMs);
+    // Calls wait as long as they ask again (a new server is asked in place of one that has gone).
+    static void liftCallsEnd();
+    // The monotonic clock in milliseconds (safe in a signal handler).
+    static int64_t monotonicMs();
 
     static QDBusConnection bus();
 

@@ -126,6 +126,13 @@ void CTestPCA::afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) {
     listBolusesCutShort(vti, vti->StopAllChannels());
 }
 
+void CTestPCA::runEnding() {
+    // A demand now would reach a channel that is being stopped, or none: after the run's end the
+    // button sends nothing at all. It comes back with the next run, or with the next tick of a
+    // run whose stop left channels running.
+    enableButton(kTrigger, false);
+}
+
 void CTestPCA::afterChannelStop(const std::shared_ptr<CChannelStore>& store) {
     // Traps nothing itself: the calling handler's step traces a failure.
     bool changed = store && need(pcaResult())->CloseBolusUnderWay(store);
@@ -152,16 +159,18 @@ void CTestPCA::onResultTimerTick() {
 
     // The trigger button, once per element, for a channel without pre-trigger time.
     const int32_t current = window->CurrentChannel();
+    // A tick that comes in the stop's waits, or after the run's end, turns nothing on.
+    const bool goesOn = runGoesOn();
     orvex::step(at, [&] {
         if (Rules::withoutPreTrigger(need(config)->GridDetails(), current) && !mfTriggerButtonEnabled) {
-            enableButton(kTrigger, true);
+            enableButton(kTrigger, goesOn);
             mfTriggerButtonEnabled = true;
         }
     });
     // The button follows the bolus of the channel on view.
     orvex::step(at, [&] {
         if (const auto store = storeOf(current))
-            enableButton(kTrigger, Rules::triggerEnabled(store->BolusData()));
+            enableButton(kTrigger, goesOn && Rules::triggerEnabled(store->BolusData()));
     });
     startLockouts();
     orvex::step(at, [&] { watchDemands(mcIVTI); });
@@ -310,7 +319,8 @@ void CTestPCA::onLockoutTimer() {
                                       : QStringLiteral("Lock out time value #")) +
                               QString::number(store->OrgChnNumber()) + QStringLiteral("   ::  ") +
                               QString::number(s.value));
-            if (onView && s.timeUp) enableButton(kTrigger, true);
+            // A lockout that outlives the run ends with the button off: the run sends nothing more.
+            if (onView && s.timeUp) enableButton(kTrigger, runGoesOn());
             if (Rules::lockoutCounting(*store)) counting = true;
         });
     }
@@ -323,7 +333,7 @@ void CTestPCA::onCaptionChange() {
     // Another channel put on view while the run goes on: the trigger button follows its bolus at
     // once, as the next tick would, so that a demand given now is that channel's to take or refuse.
     orvex::guarded(where("mfrmTestGuide_CaptionChange").constData(), [&] {
-        if (!mcIVTI || !mfrmTestGuide) return;
+        if (!runGoesOn() || !mfrmTestGuide) return;
         orvex::XTgToolbar* toolbar = mfrmTestGuide->xtbToolbar();
         if (!toolbar || !toolbar->hasButton(orvex::XTgToolbar::Stop) ||
             !toolbar->Item(orvex::XTgToolbar::Stop)->isEnabled())
@@ -337,6 +347,12 @@ void CTestPCA::onPCATrigger() {
     const QByteArray w = where("mfrmTestGuide_PCATrigger");
     const char* at = w.constData();
     if (!mfrmTestGuide) return;
+    // A click the run's stop overtook (queued behind it, or given through the button while a stop's
+    // exchange waits) is no demand: it would reach a channel that is being stopped, or none.
+    if (!runGoesOn()) {
+        enableButton(kTrigger, false);
+        return;
+    }
     const int32_t current = currentChannel();
     const auto vti = mcIVTI;
     // The demand is kept with the channel's time and the lockout that runs then: once the
@@ -374,7 +390,8 @@ void CTestPCA::onPCATrigger() {
     orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StartTimer(1000); });
     const auto store = storeOf(current);
     if (!store) return;
-    if (store->LockOutTime() != 0) enableButton(kTrigger, true);
+    // The trigger's wait for its answer lets the run end meanwhile: the button stays off then.
+    if (store->LockOutTime() != 0) enableButton(kTrigger, runGoesOn() && mcIVTI == vti);
 }
 
 // ------------------------------------------------------------------ demands and what followed

@@ -40,6 +40,7 @@ protected:
     void afterAnalyzerStart(int32_t retestedChannel) override;
     void afterDestroyVTI(const std::shared_ptr<CQuelo4VTI>& vti) override;
     void afterChannelStop(const std::shared_ptr<CChannelStore>& store) override;
+    void runEnding() override;
 
     void onResultTimerTick() override;
     void onCaptionChange() override;

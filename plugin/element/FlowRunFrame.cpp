@@ -130,6 +130,8 @@ void FlowRunFrame::onStartTest() {
     bool started = false;
     orvex::step(at, [&] { started = vti->StartTest(ctp); });
     if (mcIVTI != vti) return;
+    // The channel choice and the priming waited for the user before any channel ran.
+    if (started) m_standstill.channelsStarted();
     if (!started) {
         orvex::step(at, [&] { need(mfrmTestGuide)->StopTimer(); });
         if (m_run.primingCancel && vti->PrimeStatusCancelled()) {
@@ -216,6 +218,10 @@ void FlowRunFrame::onStopAsked() {
     beginStop();
 }
 
+bool FlowRunFrame::runGoesOn() const {
+    return mcIVTI && (!m_stopping || m_stop == StopState::Choosing);
+}
+
 void FlowRunFrame::passEnded() {
     // Only the outermost pass: a pass nested in it (its collection then does nothing) is not its end.
     if (m_stop != StopState::WaitingForPassEnd || fCollecting) return;
@@ -248,7 +254,9 @@ void FlowRunFrame::beginStop() {
     QMetaObject::Connection underWay;
     if (vti)
         underWay = connect(vti.get(), &CQuelo4VTI::stopUnderWay, this, [this] {
-            if (m_stop == StopState::Choosing) m_stop = StopState::UnderWay;
+            if (m_stop != StopState::Choosing) return;
+            m_stop = StopState::UnderWay;
+            runEnding();
         });
     {
         const auto disconnectUnderWay = qScopeGuard([&] { disconnect(underWay); });
@@ -609,6 +617,9 @@ void FlowRunFrame::onStopTest() {
     });
     // The stop's waits let ticks run: they no longer write the state of the run on the status line.
     m_stopping = true;
+    // Without the user's choice (the last channel's rule, an abort) the stop goes to the analyzers
+    // at once; the user's waits in the stop window first.
+    if (m_stop != StopState::Choosing) runEnding();
     orvex::step(at, [&] {
         if (mfrmTestGuide) mfrmTestGuide->StatusBarText(QString());
     });

@@ -58,6 +58,14 @@ protected:
     // stop of the whole run, without (Dual Flow: the phase rates; PCA: the bolus the channel was
     // delivering is listed).
     virtual void afterChannelStop(const std::shared_ptr<CChannelStore>& store) { (void)store; }
+    // The run's stop has begun its exchange with the analyzers, or the run ends without one (its
+    // last channel stopped by its rule, an abort): nothing may act on its channels any more (PCA:
+    // the trigger goes off). A stop whose choice is cancelled leaves the run going on, and the
+    // next tick sets such controls afresh.
+    virtual void runEnding() {}
+    // Whether the run's channels may still be acted on: a run is under way, and no stop of it has
+    // begun, or only its choice waits (the passes go on meanwhile, and Cancel lets the run go on).
+    bool runGoesOn() const;
     // Before a re-test: the channel's stop data as at run start, so the volume and stop-time
     // rules act on it again.
     static void resetStopData(CChannelStore& store);

@@ -136,6 +136,12 @@ void RunStandstill::begin() {
     m_pending.reset();
 }
 
+void RunStandstill::channelsStarted() {
+    m_seenUpToMs = orvex::Heartbeat::nowMs();
+    m_looks.clear();
+    m_pending.reset();
+}
+
 void RunStandstill::end() {
     m_heartbeat.reset();
     m_pending.reset();

@@ -66,6 +66,10 @@ public:
 
     // A run begins: its heartbeat starts, and standstills before now are not its own.
     void begin();
+    // The run's channels have started: what the program stood still before now, waiting for the
+    // user in the channel choice or the priming before any channel ran, is no standstill of the
+    // run (no analyzer measured for it meanwhile).
+    void channelsStarted();
     // The run's window has closed: the heartbeat ends.
     void end();
     // A tick's look at the channels, after its collection pass. The line of a standstill once the

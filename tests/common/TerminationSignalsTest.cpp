@@ -107,6 +107,58 @@ TEST(TerminationSignals, EachInstallationStartsAfresh) {
     EXPECT_EQ(deliver({{SIGINT, 0}, {SIGINT, 0}}, true), std::vector<int>{SIGINT});
 }
 
+std::atomic<int> g_atFirstCalls{0};
+void countAtFirst() {
+    ++g_atFirstCalls;
+}
+
+// The first request says its note at once, from the handler, before the event loop has the
+// signal: the program may be held for many seconds in a call that waits (on a link server that
+// does not answer). The signal's name stands in the marker's place. The other signals of the
+// request say nothing more, and the step that bounds those waits runs once.
+TEST(TerminationSignals, TheFirstRequestSaysItsNoteAtOnce) {
+    const struct {
+        int number;
+        const char* said;
+    } cases[] = {{SIGINT, "orvex: SIGINT: stopping\n"},
+                 {SIGTERM, "orvex: SIGTERM: stopping\n"},
+                 {SIGHUP, "orvex: SIGHUP: stopping\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        TerminationSignals::setClockForTest(&testNow);
+        g_atFirstCalls = 0;
+        std::vector<int> received;
+        {
+            TerminationSignals handlers({SIGINT, SIGTERM, SIGHUP});
+            handlers.setSecondEndsProcess(true);
+            QByteArray note("orvex: ");
+            note += TerminationSignals::kSignalName;
+            note += ": stopping\n";
+            TerminationSignals::setFirstSignalNote(note);
+            TerminationSignals::setAtFirstSignal(&countAtFirst);
+            QObject::connect(&handlers, &TerminationSignals::received, [&](int s) { received.push_back(s); });
+            ::testing::internal::CaptureStderr();
+            g_nowNs = 5'000'000'000LL;
+            ::raise(c.number);
+            g_nowNs = 5'500'000'000LL;
+            ::raise(c.number);
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+            EXPECT_EQ(g_atFirstCalls.load(), 1);
+            EXPECT_TRUE(received.empty()) << "said before the event loop had it";
+            EXPECT_TRUE(TerminationSignals::takeFirstNoteWritten());
+            EXPECT_FALSE(TerminationSignals::takeFirstNoteWritten());
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(received, std::vector<int>{c.number});
+        TerminationSignals::setClockForTest(nullptr);
+    }
+    // Without a note nothing is said, and the next installation has none of the last one's.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(deliver({{SIGINT, 0}}, true), std::vector<int>{SIGINT});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(g_atFirstCalls.load(), 1);
+}
+
 // A signal the program was started with ignored stays ignored: under `nohup` a closed terminal
 // does not stop the run. The others are taken as ever.
 TEST(TerminationSignals, ASignalStartedIgnoredStaysIgnored) {

@@ -5,12 +5,15 @@
 // screenshot and the printed report as PDF and PNG.
 #include "tests/e2e/ElementRunFixture.h"
 
+#include "common/FPeriodicTimer.h"
 #include "host/IXmlElement.h"
 #include "host/Report.h"
 #include "host/TgButton.h"
 #include "host/TgStatusPanel.h"
+#include "host/XTgContentPane.h"
 #include "host/XTgToolbar.h"
 #include "host/XmlDocument.h"
+#include "platform/grid/Twips.h"
 #include "plugin/config/CConfigPCA.h"
 #include "plugin/element/CTestPCA.h"
 #include "plugin/foundation/CChannelStore.h"
@@ -18,8 +21,6 @@
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/interfaces/ILivePanel.h"
 #include "plugin/result/ResultFrame.h"
-#include "platform/grid/Twips.h"
-#include "host/XTgContentPane.h"
 #include "tests/support/PrintedReport.h"
 #include "tests/support/Screenshot.h"
 #include "vti/CChannelRun.h"
@@ -255,3 +256,81 @@ TEST_F(PcaRun, TheRetestOfAnAlarmStoppedChannelShowsWholeInTheWindow) {
     EXPECT_TRUE(panelShown.contains(button)) << "button at " << button.y() << "+" << button.height()
                                              << ", panel shown down to " << panelShown.bottom();
 }
+
+namespace {
+
+// How a PCA run ends: its channel at its stop time, or the user's Stop while a lockout counts
+// (the lockout timer runs on past the run's end).
+enum class RunEnd { StopTime, StopInALockout };
+
+class PcaRunEnd : public PcaRun, public ::testing::WithParamInterface<RunEnd> {};
+
+} // namespace
+
+// Once the run has ended, the trigger button is off, as during a bolus, and stays off after the
+// lockout the run left counting: a click would send nothing to the analyzer, whose last commands
+// are the channel's end and the link's close. Every demand the button gave while the run went on
+// went out before the end.
+TEST_P(PcaRunEnd, TheTriggerIsOffOnceTheRunHasEnded) {
+    const RunEnd end = GetParam();
+    handChannels({choice(0, 1, 1)});
+    // Channel 1 ends at its stop time (30 s of the analyzer's clock) or runs until the user's Stop.
+    auto e = pcaElement(
+        {end == RunEnd::StopTime ? "1#10#00:20#0#0.5#0#1#00:00:30" : "1#10#00:20#0#0.5#0#0#00:00:00"});
+    auto setup = std::make_shared<orvex::TestSetup>();
+    int clicks = 0;
+    bool onWhileRunning = false;
+    bool offAtTheEnd = false;
+    bool offAfterTheLockout = false;
+    script.start().when(
+        "running", [](FTestGuide& w) { return running(w) && buttonEnabled(w, kTrigger); },
+        [&](FTestGuide& w) {
+            onWhileRunning = true;
+            if (end == RunEnd::StopInALockout) {
+                click(w, kTrigger);
+                ++clicks;
+            }
+        });
+    if (end == RunEnd::StopInALockout)
+        script.when(
+            "lockout counting",
+            [&](FTestGuide& w) {
+                return running(w) && store(*e, 1) && store(*e, 1)->StartLockOutTime() &&
+                       store(*e, 1)->LockOutTime() >= 2 && buttonEnabled(w, Toolbar::Stop);
+            },
+            [](FTestGuide& w) { click(w, Toolbar::Stop); });
+    script.when(
+        "run over", runOver, [&](FTestGuide& w) { offAtTheEnd = !buttonEnabled(w, kTrigger); }, 120);
+    // The lockout timer counts every lockout to its end, also past the run's.
+    script.nextWhen(
+        "lockout counted out",
+        [&](FTestGuide& w) {
+            if (w.tmrLockoutTime()->isRunning()) return false;
+            offAfterTheLockout = !buttonEnabled(w, kTrigger);
+            return true;
+        },
+        60);
+    perform(e, setup);
+
+    EXPECT_TRUE(onWhileRunning);
+    EXPECT_TRUE(offAtTheEnd);
+    EXPECT_TRUE(offAfterTheLockout);
+    if (end == RunEnd::StopInALockout) {
+        EXPECT_TRUE(store(*e, 1)->LockOutTimeFinished());
+    }
+    // On the wire: each demand the run gave, and nothing after the channel's end.
+    const QStringList lines = wire(comPorts().at(0));
+    EXPECT_EQ(lines.filter(QStringLiteral("[PCATRIG,1]")).size(), clicks) << lines.join('\n').toStdString();
+    const auto ended = std::find_if(lines.begin(), lines.end(),
+                                    [](const QString& l) { return l.startsWith(QStringLiteral("[END,")); });
+    ASSERT_NE(ended, lines.end()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(std::none_of(ended, lines.end(), [](const QString& l) {
+        return l.startsWith(QStringLiteral("[PCATRIG"));
+    })) << lines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PcaRunEnd, ::testing::Values(RunEnd::StopTime, RunEnd::StopInALockout),
+                         [](const ::testing::TestParamInfo<RunEnd>& info) {
+                             return std::string(info.param == RunEnd::StopTime ? "AtItsStopTime"
+                                                                               : "ByStopInALockout");
+                         });

@@ -831,6 +831,88 @@ TEST_F(RunStop, ASecondCtrlCTwoSecondsLaterEndsAtOnce) {
     }
 }
 
+// Ctrl-C to a run whose link server is held still (SIGSTOP: not gone, it answers nothing), a
+// moment after the hold (a call to it under way) and past the bus's reply time (the channel found
+// lost by then). The first signal says at once that the run is stopped and that the channels are
+// being stopped, and how long that may take; the run ends within that time, and what it measured
+// is written: the result aborted, its channel's records kept and the channel named lost. The run
+// is interrupted by the signal when the signal came first, though the program took it in only
+// once the call under way had failed; it was broken off by the loss when that came first.
+// Before, nothing was said until the calls to the held server had each waited out the bus's
+// time-out (100 s and more), and a second Ctrl-C was the only way out, writing nothing.
+TEST_F(RunStop, ACtrlCWhileTheLinkServerIsHeldSaysSoAtOnceAndEndsInTheTimeSaid) {
+    const QString doc = newDocument("held.xml", 100, 1, "120#200#0#00:00:00");
+    const QRegularExpression said("orvex: stopping the channels on the analyzers, then writing what was "
+                                  "measured: a few seconds, or about (\\d+) s should an analyzer or the link "
+                                  "server not answer\n");
+    const QString lost = QStringLiteral("COM%1: the link server cannot be reached").arg(ports[0]);
+    const struct {
+        int heldMs;      // real time from the hold to the signal: 25 s and more are past the bus's reply time
+        QString lead;    // the result's note begins so
+        QString channel; // and names the channel so
+        QString summary; // the output's line of the element
+    } cases[] = {
+        {2000, "Headless run: interrupted by SIGINT at ", "Channel 1 lost (" + lost + ", ",
+         "Element 1 (Flow test): Aborted (interrupted by SIGINT at "},
+        {32000, "Headless run: channel 1 broken off at ",
+         "(" + lost + "). The result is aborted. Channel 1 lost (",
+         "Element 1 (Flow test): Aborted (broken off at "},
+    };
+    for (const auto& c : cases) {
+        const int heldMs = c.heldMs;
+        SCOPED_TRACE(heldMs);
+        const QString out = dir.filePath(QStringLiteral("held-%1").arg(heldMs));
+        Orvex run(runArguments(doc, QStringLiteral("%1:1=1").arg(ports[0])) + QStringList{"--out", out});
+        ASSERT_TRUE(run.waitForOutput(measuring(1), 120000)) << run.output().toStdString();
+        const qint64 server = analyzers->linkServerPid();
+        ASSERT_GT(server, 0);
+        ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGSTOP), 0);
+        const auto goOn = qScopeGuard([server] { ::kill(static_cast<pid_t>(server), SIGCONT); });
+        QThread::msleep(static_cast<unsigned long>(heldMs));
+
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        run.signal(SIGINT);
+        const bool stopping = run.waitForErrorOutput("orvex: stopping the channels on the analyzers", 20000);
+        const qint64 saidAfter = sinceSignal.elapsed();
+        const Finished f = run.finish(kEndMs);
+        const qint64 took = sinceSignal.elapsed();
+        const std::string shown =
+            "--- output:\n" + f.out.toStdString() + "--- error output:\n" + f.err.toStdString();
+        std::cout << "held " << heldMs << " ms: said after " << saidAfter << " ms, ended after " << took
+                  << " ms\n";
+        ASSERT_TRUE(stopping) << shown;
+        EXPECT_LE(saidAfter, 2000) << shown;
+        EXPECT_TRUE(f.err.contains("orvex: SIGINT: the run is stopped and what it measured is kept"))
+            << shown;
+        // Said once: by the signal's handler, not again once the event loop has it.
+        EXPECT_EQ(f.err.count("SIGINT: the run is stopped"), 1) << shown;
+        const auto bound = said.match(f.err);
+        ASSERT_TRUE(bound.hasMatch()) << shown;
+        EXPECT_LE(took, bound.captured(1).toLongLong() * 1000) << shown;
+        EXPECT_EQ(f.status, 130) << shown;
+        EXPECT_TRUE(f.out.contains(c.summary)) << shown;
+        // The element's line names the loss, beside the signal once the run had taken it in.
+        EXPECT_TRUE(f.err.contains(
+            QRegularExpression("orvex: element 1 \\(Flow test\\) broke off: .*Channel 1 lost, " +
+                               QRegularExpression::escape(lost) + "\n")))
+            << shown;
+        EXPECT_TRUE(f.out.contains("Result document: " + out + "/held.xml")) << shown;
+
+        // Written: the result aborted, with what the channel measured.
+        const auto reopened = open(out + "/held.xml");
+        const auto result = resultOf(*reopened);
+        ASSERT_TRUE(result) << shown;
+        EXPECT_EQ(result->Status(), 3);
+        EXPECT_TRUE(result->Comment().startsWith(c.lead)) << result->Comment().toStdString();
+        EXPECT_TRUE(result->Comment().contains(c.channel)) << result->Comment().toStdString();
+        const auto store = result->ReturnChannelDataFMKey("CHNAME1");
+        ASSERT_TRUE(store && store->WaveData());
+        EXPECT_GT(store->WaveData()->Count(), 1);
+        EXPECT_TRUE(QFile::exists(out + "/held.pdf")) << shown;
+    }
+}
+
 // ------------------------------------------------------------------ the link server
 
 // The bus starts the link server in a session of its own, so a terminal's Ctrl-C reaches only
@@ -1148,7 +1230,7 @@ TEST_F(RunStop, ASilentAnalyzerEndsTheRunWithItsChannelsLost) {
 // the silent analyzer, whose channels of the rounds before were never stopped.
 TEST_F(RunStop, ACtrlCWithASilentAnalyzerEndsWithinTheTimeSaidAndNamesItsChannelLost) {
     const QString doc = newDocument("silentstop.xml", 100, 2, "120#200#0#00:00:00");
-    const QRegularExpression said("or about (\\d+) s should an analyzer not answer\n");
+    const QRegularExpression said("or about (\\d+) s should an analyzer or the link server not answer\n");
     const int afterSilenceMs[] = {0, 2500, 4000};
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(afterSilenceMs[round]);
@@ -1273,7 +1355,7 @@ protected:
 
 TEST_P(StopsOnAnalyzersAsTheyAre, LoseOnlyWhatFellSilent) {
     const StopCase& c = GetParam();
-    const QRegularExpression said("or about (\\d+) s should an analyzer not answer\n");
+    const QRegularExpression said("or about (\\d+) s should an analyzer or the link server not answer\n");
     // A lost channel. Seconds the link lost while a stop waited for its reply are another matter,
     // named apart: the reply waits are real time, the link's keep clock time, and at this scale a
     // wait of a few seconds is minutes of records.

@@ -3,7 +3,8 @@
 // their records, and the run goes on. The window says that its program stood still and what came
 // of the analyzers' seconds meanwhile, on its status line while the run goes on and beside the
 // verdict, and the result gives the line for the note the host leaves on it, as a headless run's
-// does. The process stops itself and a child of its own sends it SIGCONT.
+// does. The process stops itself and a child of its own sends it SIGCONT. A standstill while the
+// start waits for the user in its dialogs, before any channel ran, is no standstill of the run.
 #include "tests/e2e/ElementRunFixture.h"
 #include "tests/e2e/StandStill.h"
 
@@ -12,13 +13,21 @@
 #include "host/IResultNotes.h"
 #include "host/TgStatusPanel.h"
 #include "host/XTgToolbar.h"
+#include "platform/grid/GridControl.h"
+#include "platform/registry/ComPortMap.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/element/CTestFlow.h"
 #include "plugin/guide/FTestGuide.h"
 #include "tests/support/Screenshot.h"
+#include "vti/dialogs/ChannelDialogs.h"
+#include "vti/dialogs/FPrime.h"
+#include "vti/dialogs/FSelectChannel.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 using namespace OrvexQuelo4;
 using orvex::test::ElementRunFixture;
@@ -32,6 +41,29 @@ constexpr unsigned kStandStillSeconds = 12;
 
 class StoodStillWindow : public ElementRunFixture {};
 
+// Where the start waits for the user when the program stands still.
+enum class In { Selection, Priming };
+
+// The start through the real channel dialogs, clicked offscreen.
+class StoodStillInTheDialogs : public ElementRunFixture, public ::testing::WithParamInterface<In> {
+protected:
+    void SetUp() override {
+        ElementRunFixture::SetUp();
+        // The real dialogs scan every COM port whose device exists: this machine's own serial
+        // devices must not be asked, so their ports point where no device is.
+        const QString nowhere = QFileInfo(simulator().registryPath()).absolutePath() + "/no-device";
+        for (int com = 1; com <= 256; ++com)
+            if (!comPorts().contains(com) && QFileInfo::exists(QString("/dev/ttyS%1").arg(com - 1)))
+                orvex::ComPortMap::setDevicePath(com, nowhere);
+        ChannelDialogs::install();
+    }
+};
+
+template <class T> T* shownWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
 
 } // namespace
 
@@ -94,3 +126,63 @@ TEST_F(StoodStillWindow, TheWindowNamesItsStandstillOnItsStatusLineAndInTheResul
     })) << said.join('\n').toStdString();
     EXPECT_TRUE(atTheEnd.contains(capital)) << atTheEnd.toStdString();
 }
+
+// The program stands still while the user's answer is awaited in a dialog of the start, before any
+// channel ran: in the channel selection, and in the priming window once the channels are
+// configured. The run that follows names no standstill of its own, neither on its status line nor
+// in the result's note: there was no run, and no analyzer measured for it meanwhile.
+TEST_P(StoodStillInTheDialogs, AStandstillBeforeAnyChannelRanIsNoneOfTheRun) {
+    QCoreApplication::setApplicationName(QStringLiteral("Orvex"));
+    const In in = GetParam();
+    // 600 ml/h until 8 ml: 48 s of the analyzer's clock, five real seconds.
+    auto e = element<CTestFlow, CConfigFlow>(100, {"600#8#0#00:00:00"});
+    ASSERT_TRUE(e);
+    QStringList said;
+    bool stoodStill = false;
+    script.startThenGoOn().whenThenGoOn(
+        "channel selection",
+        [](FTestGuide&) {
+            auto* s = shownWindow<FSelectChannel>();
+            return s && QApplication::activeModalWidget() == s && s->grid()->rows() > 0 && !s->searchBar() &&
+                   s->okButton()->isEnabled();
+        },
+        [&](FTestGuide& w) {
+            orvex::TgStatusPanel* panel = w.xtbToolbar()->StatusPanel();
+            QObject::connect(panel, &orvex::TgStatusPanel::contentChanged, panel, [&said, panel] {
+                if (said.isEmpty() || said.back() != panel->Text()) said << panel->Text();
+            });
+            if (in == In::Selection) {
+                standStill(kStandStillSeconds);
+                stoodStill = true;
+            }
+            QTest::mouseClick(shownWindow<FSelectChannel>()->okButton(), Qt::LeftButton);
+        });
+    script.whenThenGoOn(
+        "priming",
+        [](FTestGuide&) {
+            auto* p = shownWindow<FPrime>();
+            return p && p->startButton()->isEnabled();
+        },
+        [&](FTestGuide&) {
+            if (in == In::Priming) {
+                standStill(kStandStillSeconds);
+                stoodStill = true;
+            }
+            QTest::mouseClick(shownWindow<FPrime>()->startButton(), Qt::LeftButton);
+        });
+    script.waitFor("running", running);
+    script.nextWhen("run over", runOver, 120);
+    perform(e, std::make_shared<orvex::TestSetup>());
+
+    EXPECT_TRUE(stoodStill);
+    EXPECT_GT(value(*e, 1, "VOL"), 0) << "the run measured";
+    const auto notes = std::dynamic_pointer_cast<orvex::IResultNotes>(e->Result());
+    ASSERT_TRUE(notes);
+    EXPECT_TRUE(notes->StandstillNotes().isEmpty()) << notes->StandstillNotes().join('\n').toStdString();
+    EXPECT_FALSE(said.join('\n').contains(QStringLiteral("stood still"))) << said.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, StoodStillInTheDialogs, ::testing::Values(In::Selection, In::Priming),
+                         [](const ::testing::TestParamInfo<In>& info) {
+                             return std::string(info.param == In::Selection ? "ChannelSelection" : "Priming");
+                         });

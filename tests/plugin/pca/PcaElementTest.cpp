@@ -678,6 +678,46 @@ TEST_F(PcaElementTest, LockoutOfAChannelOffViewIsCountedAndCatchesItsBolus) {
     });
 }
 
+// From the stop's exchange with the analyzers on, the trigger is off and gives no demand, as after
+// the run: a tick in the stop's waits does not turn it on again (the counts of the channel on view
+// are equal), a click the stop overtook sends nothing, and the end of the lockout the run left
+// counting leaves it off.
+TEST_F(PcaElementTest, TheTriggerIsOffFromTheStopsExchangeOn) {
+    rows({row("00:02")});
+    auto run1 = access->addRun(1, 1);
+    perform([&](FTestGuide& w) {
+        start(w);
+        w.setCurrentChannel(1);
+        bolusEnded(run1, 1, 0, "00:00:04");
+        access->queuePass(QStringLiteral("1,"));
+        emit w.ResultTimerTick();
+        ASSERT_TRUE(enabled(w, kTrigger));
+        ASSERT_TRUE(w.tmrLockoutTime()->isRunning());
+        bool offInTheStop = false;
+        bool onAfterTheTick = true;
+        access->onDestroy = [&] {
+            emit access->stopUnderWay();
+            offInTheStop = !enabled(w, kTrigger);
+            ScriptedAccess::deliver(run1, record("1", "00:00:05", 1, 1, QStringLiteral("1@0.5@3@600##")));
+            access->queuePass(QStringLiteral("1,"));
+            emit w.ResultTimerTick();
+            onAfterTheTick = enabled(w, kTrigger);
+            w.xtbToolbar()->Item(kTrigger)->setEnabled(true);
+            w.xtbToolbar()->Item(kTrigger)->click();
+        };
+        w.xtbToolbar()->Item(Tb::Stop)->click();
+        EXPECT_TRUE(access->calls.contains(QStringLiteral("DestroyVTI")));
+        EXPECT_TRUE(offInTheStop);
+        EXPECT_FALSE(onAfterTheTick);
+        EXPECT_FALSE(access->calls.contains(QStringLiteral("StartPCATrigger(1)")));
+        EXPECT_FALSE(enabled(w, kTrigger));
+        for (int s = 0; s < 3; ++s)
+            emit w.LockoutTimer();
+        EXPECT_TRUE(store(1)->LockOutTimeFinished());
+        EXPECT_FALSE(enabled(w, kTrigger));
+    });
+}
+
 TEST_F(PcaElementTest, TimerRunsWhileAnyLockoutCounts) {
     rows({row("00:02"), row("00:05")});
     auto run1 = access->addRun(1, 1);
