@@ -361,9 +361,12 @@ void GuideDriver::look() {
                 break;
             }
             const Demand demand = m_triggers.at(*i);
+            // A press after the channel's end would reach the analyzer in no second of its run,
+            // whatever the window's button shows of records it has not taken in yet.
+            const bool pastTheEnd = m_pastTheEnd && m_pastTheEnd(demand, clocks.position(demand.testChannel));
             TgButton* button =
                 toolbar->hasButton(kPcaTriggerButton) ? toolbar->Item(kPcaTriggerButton) : nullptr;
-            const bool shown = showChannel(window, demand.testChannel);
+            const bool shown = !pastTheEnd && showChannel(window, demand.testChannel);
             if (shown && button && !button->isEnabled() && waitsForTheWindow(*i)) {
                 // The channel's later demands wait behind it.
                 waiting.push_back(demand.testChannel);
@@ -374,6 +377,7 @@ void GuideDriver::look() {
             while (m_firstOpen < m_handled.size() && m_handled.at(m_firstOpen))
                 ++m_firstOpen;
             ++m_triggered;
+            if (pastTheEnd) continue;
             // A click on a button that is off does nothing: the demand is not given, and that is
             // never left unsaid.
             if (!shown || (button && !button->isEnabled())) {

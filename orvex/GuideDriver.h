@@ -105,6 +105,13 @@ public:
     using BolusUnderWay = std::function<std::optional<bool>(int testChannel, int second)>;
     void setBolusUnderWay(BolusUnderWay underWay) { m_bolusUnderWay = std::move(underWay); }
     static constexpr int kWindowTicks = 3;
+    // Asked before each demand is given, with where its channel's clock stands (as
+    // ChannelPosition reads it; none where it was not read): true when the demand can no longer
+    // reach its channel's run (the run fell behind past its second, and the channel's run has
+    // ended by the second a press would now go out in). Such a demand is not given, and the
+    // caller has said why.
+    using PastTheEnd = std::function<bool(const Demand&, std::optional<int64_t> clockMs)>;
+    void setPastTheEnd(PastTheEnd pastTheEnd) { m_pastTheEnd = std::move(pastTheEnd); }
     // Called with a demand when the button is clicked for its channel: the demand is given.
     // `clockMs` is where the channel's clock stood as it was given (ms, as ChannelPosition reads
     // it; none where it was not read): past the asked second's end the run fell behind and gave
@@ -228,6 +235,7 @@ private:
     std::function<void()> m_hook;
     std::function<void(const Demand&)> m_refused;
     BolusUnderWay m_bolusUnderWay;
+    PastTheEnd m_pastTheEnd;
     std::function<void(const Demand&, std::optional<int64_t>)> m_given;
     QPointer<QWidget> m_window;
     QPointer<XTgToolbar> m_toolbar;
