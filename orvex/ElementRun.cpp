@@ -239,6 +239,12 @@ void ElementRun::hookDriver() {
         const RunAnswers* a = current();
         return a ? a->channelClockMs(testChannel) : std::nullopt;
     });
+    // Records that trail their second leave that clock behind the analyzer's: the aim allows
+    // for it.
+    m_driver.setChannelTrail([this](int testChannel) -> int64_t {
+        const RunAnswers* a = current();
+        return a ? a->recordTrailMs(testChannel) : 0;
+    });
     m_driver.setPollHook([this] { look(); });
     // Each demand at its channel's own second, as the run counts it.
     m_driver.setChannelClock([this](int testChannel) -> std::optional<int> {

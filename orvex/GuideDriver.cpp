@@ -100,17 +100,23 @@ std::optional<int64_t> GuideDriver::Clocks::position(int testChannel) {
     return *read->ms + std::max<qint64>(0, now - read->readAtMs);
 }
 
-int64_t GuideDriver::aimMsOf(int second, int together, int place, double pressMs) {
+int64_t GuideDriver::aimMsOf(int second, int together, int place, double pressMs, double trailMs) {
     // The channel's second s runs from s - 1 to s on its clock. A demand alone is aimed at its
-    // middle; the presses of several are spread about it, a press's time apart.
-    const double first = std::max<double>(kAimMs - pressMs * (together - 1) / 2, kEarliestMs);
-    const double at = std::clamp<double>(first + pressMs * place, kEarliestMs, 1000 - kEarliestMs);
+    // middle; the presses of several are spread about it, a press's time apart. A press aimed at
+    // an instant of the clock reckoned from the records reaches the analyzer the records' trail
+    // later in its second: the spread ends that much earlier, where the middle would take its
+    // last press past the end.
+    const double latest = std::max<double>(1000 - kEarliestMs - std::max(0.0, trailMs), kEarliestMs);
+    const double centred = std::max<double>(kAimMs - pressMs * (together - 1) / 2, kEarliestMs);
+    const double first = std::max<double>(std::min(centred, latest - pressMs * (together - 1)), kEarliestMs);
+    const double at = std::clamp<double>(first + pressMs * place, kEarliestMs, latest);
     return static_cast<int64_t>(second - 1) * 1000 + static_cast<int64_t>(at);
 }
 
 int64_t GuideDriver::aimMs(size_t index) const {
-    return aimMsOf(m_triggers.at(index).second, m_together.at(index), m_place.at(index),
-                   m_pressRealMs * Clock::scale());
+    const Demand& demand = m_triggers.at(index);
+    return aimMsOf(demand.second, m_together.at(index), m_place.at(index), m_pressRealMs * Clock::scale(),
+                   m_trail ? static_cast<double>(m_trail(demand.testChannel)) : 0.0);
 }
 
 bool GuideDriver::Clocks::due(size_t index) {
