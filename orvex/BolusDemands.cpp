@@ -10,15 +10,21 @@
 
 namespace orvex::app {
 
-QString BolusDemands::afterStopTime(const QString& pcaRow, const std::vector<int>& seconds, int testChannel) {
+std::optional<BolusDemands::StopTime> BolusDemands::stopTime(const QString& pcaRow) {
     const SettingsRow row(orvex::testtype::kIds[3], pcaRow);
-    if (row.field(RowField::StopAtTime) != QLatin1String("1")) return {};
-    const QString stopText = row.field(RowField::StopTime);
-    const auto stop = TimeTextSeconds(stopText);
-    if (!stop) return {};
+    if (row.field(RowField::StopAtTime) != QLatin1String("1")) return std::nullopt;
+    const QString text = row.field(RowField::StopTime);
+    const auto seconds = TimeTextSeconds(text);
+    if (!seconds) return std::nullopt;
+    return StopTime{*seconds, text};
+}
+
+QString BolusDemands::afterStopTime(const QString& pcaRow, const std::vector<int>& seconds, int testChannel) {
+    const auto stopAt = stopTime(pcaRow);
+    if (!stopAt) return {};
     QStringList late;
     for (int second : seconds)
-        if (second > *stop) late << QString::number(second);
+        if (second > stopAt->second) late << QString::number(second);
     if (late.isEmpty()) return {};
     return QStringLiteral(
                "--trigger: the bolus %1 at %2 s %3 after test channel %4 has stopped (its row stops it at "
@@ -27,8 +33,8 @@ QString BolusDemands::afterStopTime(const QString& pcaRow, const std::vector<int
              late.join(QStringLiteral(", ")),
              late.size() == 1 ? QStringLiteral("comes") : QStringLiteral("come"))
         .arg(testChannel)
-        .arg(stopText)
-        .arg(*stop)
+        .arg(stopAt->text)
+        .arg(stopAt->second)
         .arg(late.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
 }
 
@@ -45,6 +51,13 @@ QString BolusDemands::notGivenWhy(const Left& left) {
     case Left::ChannelEnded:
         return QStringLiteral("channel %1 had ended before its second came").arg(left.testChannel) +
                (left.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(left.detail));
+    case Left::EndedMeanwhile:
+        return (left.endSecond >= 0
+                    ? QStringLiteral("the channel's run ended in second %1").arg(left.endSecond)
+                    : QStringLiteral("the channel's run had ended")) +
+               (left.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(left.detail)) +
+               QStringLiteral(
+                   " before the run could give it: the run fell behind, and its second had passed");
     case Left::RunEnded:
         break;
     }

@@ -9,6 +9,7 @@
 #include "host/TestSetup.h"
 #include "orvex/BolusDemands.h"
 #include "orvex/CommandLine.h"
+#include "orvex/ElementChecks.h"
 #include "orvex/ErrorText.h"
 #include "orvex/HostSetup.h"
 #include "orvex/InstrumentLink.h"
@@ -192,6 +193,13 @@ void ElementRun::hookDriver() {
             demanded.insert(c.testChannel);
         }
     m_demandsToSeveral = demanded.size() > 1;
+    m_stopTimes.clear();
+    if (!demanded.empty())
+        if (const auto rows = ElementChecks::channelRows(m_element))
+            for (int channel : demanded)
+                if (channel >= 1 && channel <= rows->size())
+                    if (const auto stop = BolusDemands::stopTime(rows->at(channel - 1)))
+                        m_stopTimes[channel] = {stop->second, stop->text};
     m_driver.setTriggers(std::move(demands));
     m_driver.setTakeScreenshot(m_options.screenshots);
     m_driver.setStopFollowUp(RunWatch::kStopAgainRealMs, RunWatch::kStallClockMs,
@@ -205,6 +213,9 @@ void ElementRun::hookDriver() {
         m_demandsNotGiven.push_back({{d.testChannel, d.second}, why});
         m_out << "Note: the bolus " << demandsAt({{d.testChannel, d.second}}, m_demandsToSeveral, QStringLiteral(" "))
               << " not given: " << why << Qt::endl;
+    });
+    m_driver.setPastTheEnd([this](const GuideDriver::Demand& d, std::optional<int64_t> clockMs) {
+        return pastTheEnd(d, clockMs);
     });
     m_driver.setDemandGivenHook([this](const GuideDriver::Demand& d, std::optional<int64_t> clockMs) {
         if (RunAnswers* a = current()) m_demands.seen(a->channels());
@@ -228,6 +239,12 @@ void ElementRun::hookDriver() {
         const RunAnswers* a = current();
         return a ? a->channelClockMs(testChannel) : std::nullopt;
     });
+    // Records that trail their second leave that clock behind the analyzer's: the aim allows
+    // for it.
+    m_driver.setChannelTrail([this](int testChannel) -> int64_t {
+        const RunAnswers* a = current();
+        return a ? a->recordTrailMs(testChannel) : 0;
+    });
     m_driver.setPollHook([this] { look(); });
     // Each demand at its channel's own second, as the run counts it.
     m_driver.setChannelClock([this](int testChannel) -> std::optional<int> {
@@ -237,6 +254,34 @@ void ElementRun::hookDriver() {
             if (c.testChannel == testChannel) return RunProgress::clockSeconds(c.data, m_element->TestID());
         return std::nullopt;
     });
+}
+
+bool ElementRun::pastTheEnd(const GuideDriver::Demand& d, std::optional<int64_t> clockMs) {
+    // A demand whose second is still to come, or under way, is given in it: a channel's run ends
+    // after its last second, and a demand at the stop time's own second comes before the record
+    // that stops it.
+    if (!clockMs || *clockMs < static_cast<int64_t>(d.second) * 1000) return false;
+    // The run fell behind past the demand's second (a program held up): a press now goes out in
+    // the channel's second after its clock, which its run may have ended before. The records that
+    // would show that end may still wait at the link, and the window's button with them.
+    const int pressedIn = static_cast<int>(*clockMs / 1000) + 1;
+    BolusDemands::Left left{BolusDemands::Left::EndedMeanwhile, d.testChannel, QString()};
+    const auto stop = m_stopTimes.find(d.testChannel);
+    const auto state = m_watch.channels().find(d.testChannel);
+    if (stop != m_stopTimes.end() && pressedIn > stop->second.first) {
+        left.endSecond = stop->second.first;
+        left.detail = QStringLiteral("its stop time, %1").arg(stop->second.second);
+    } else if (state != m_watch.channels().end() && state->second.ended && !state->second.lost) {
+        left.detail = state->second.endedBy;
+    } else {
+        return false;
+    }
+    const QString why = BolusDemands::notGivenWhy(left);
+    m_demandsNotGiven.push_back({{d.testChannel, d.second}, why});
+    m_out << "Note: the bolus "
+          << demandsAt({{d.testChannel, d.second}}, m_demandsToSeveral, QStringLiteral(" "))
+          << " not given: " << why << Qt::endl;
+    return true;
 }
 
 void ElementRun::sayLateDemands(bool atTheEnd) {
@@ -334,6 +379,16 @@ void ElementRun::takeTheEnd() {
         if (const QString e = a->lastVtiError(); !e.isEmpty()) m_vtiError = e;
 }
 
+BolusDemands::Left ElementRun::endedBy(const GuideDriver::Demand& d, const QString& rule) const {
+    // A channel stopped by its time at or after the demand's second had not ended before that
+    // second came: the run fell behind it (a program held up) and found the channel ended.
+    const auto stop = m_stopTimes.find(d.testChannel);
+    if (stop != m_stopTimes.end() && d.second <= stop->second.first && rule == QLatin1String("time reached"))
+        return {BolusDemands::Left::EndedMeanwhile, d.testChannel,
+                QStringLiteral("its stop time, %1").arg(stop->second.second), stop->second.first};
+    return {BolusDemands::Left::ChannelEnded, d.testChannel, rule};
+}
+
 void ElementRun::noteDemandsLeft() {
     // The demands whose seconds never came while the run gave demands: each is named with why.
     for (const GuideDriver::Demand& d : m_driver.demandsLeft()) {
@@ -348,7 +403,7 @@ void ElementRun::noteDemandsLeft() {
         else if (!m_watch.abortedWhy().isEmpty())
             left.kind = BolusDemands::Left::BrokenOff;
         else if (state != m_watch.channels().end() && state->second.ended)
-            left = {BolusDemands::Left::ChannelEnded, d.testChannel, state->second.endedBy};
+            left = endedBy(d, state->second.endedBy);
         const QString why = BolusDemands::notGivenWhy(left);
         m_demandsNotGiven.push_back({{d.testChannel, d.second}, why});
         m_out << "Note: the bolus "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/ResultStatus.h"
+#include "orvex/BolusDemands.h"
 #include "orvex/DemandWatch.h"
 #include "orvex/GuideDriver.h"
 #include "orvex/RunAnswers.h"
@@ -12,6 +13,7 @@
 #include <QTextStream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -84,6 +86,11 @@ private:
     // The demands the run never came to (its end, a channel's, a signal before their seconds):
     // each said, and kept for the result's note with why.
     void noteDemandsLeft();
+    // Why a demand was left whose channel had ended by `rule` ("volume reached").
+    BolusDemands::Left endedBy(const GuideDriver::Demand& d, const QString& rule) const;
+    // Whether the demand, due with its channel's clock at `clockMs`, can no longer reach the
+    // channel's run: said and kept with why when so (GuideDriver::setPastTheEnd).
+    bool pastTheEnd(const GuideDriver::Demand& d, std::optional<int64_t> clockMs);
     // The demands given late since the last look, said with the second they came in.
     void sayLateDemands(bool atTheEnd = false);
     // Why the run could not start or broke off, each reason with what to check after it where
@@ -129,6 +136,8 @@ private:
     // Every demand given, once, with its second and what followed it (the result's row of a
     // demand no bolus answered says why, and is said in its line).
     QStringList m_demandAccounts;
+    // By test channel: the second its row's stop time ends its run in, and the time as written.
+    std::map<int, std::pair<int, QString>> m_stopTimes;
     // The demands reach more than one channel: each is named with its channel.
     bool m_demandsToSeveral = false;
 };

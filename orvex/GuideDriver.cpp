@@ -100,17 +100,23 @@ std::optional<int64_t> GuideDriver::Clocks::position(int testChannel) {
     return *read->ms + std::max<qint64>(0, now - read->readAtMs);
 }
 
-int64_t GuideDriver::aimMsOf(int second, int together, int place, double pressMs) {
+int64_t GuideDriver::aimMsOf(int second, int together, int place, double pressMs, double trailMs) {
     // The channel's second s runs from s - 1 to s on its clock. A demand alone is aimed at its
-    // middle; the presses of several are spread about it, a press's time apart.
-    const double first = std::max<double>(kAimMs - pressMs * (together - 1) / 2, kEarliestMs);
-    const double at = std::clamp<double>(first + pressMs * place, kEarliestMs, 1000 - kEarliestMs);
+    // middle; the presses of several are spread about it, a press's time apart. A press aimed at
+    // an instant of the clock reckoned from the records reaches the analyzer the records' trail
+    // later in its second: the spread ends that much earlier, where the middle would take its
+    // last press past the end.
+    const double latest = std::max<double>(1000 - kEarliestMs - std::max(0.0, trailMs), kEarliestMs);
+    const double centred = std::max<double>(kAimMs - pressMs * (together - 1) / 2, kEarliestMs);
+    const double first = std::max<double>(std::min(centred, latest - pressMs * (together - 1)), kEarliestMs);
+    const double at = std::clamp<double>(first + pressMs * place, kEarliestMs, latest);
     return static_cast<int64_t>(second - 1) * 1000 + static_cast<int64_t>(at);
 }
 
 int64_t GuideDriver::aimMs(size_t index) const {
-    return aimMsOf(m_triggers.at(index).second, m_together.at(index), m_place.at(index),
-                   m_pressRealMs * Clock::scale());
+    const Demand& demand = m_triggers.at(index);
+    return aimMsOf(demand.second, m_together.at(index), m_place.at(index), m_pressRealMs * Clock::scale(),
+                   m_trail ? static_cast<double>(m_trail(demand.testChannel)) : 0.0);
 }
 
 bool GuideDriver::Clocks::due(size_t index) {
@@ -361,9 +367,12 @@ void GuideDriver::look() {
                 break;
             }
             const Demand demand = m_triggers.at(*i);
+            // A press after the channel's end would reach the analyzer in no second of its run,
+            // whatever the window's button shows of records it has not taken in yet.
+            const bool pastTheEnd = m_pastTheEnd && m_pastTheEnd(demand, clocks.position(demand.testChannel));
             TgButton* button =
                 toolbar->hasButton(kPcaTriggerButton) ? toolbar->Item(kPcaTriggerButton) : nullptr;
-            const bool shown = showChannel(window, demand.testChannel);
+            const bool shown = !pastTheEnd && showChannel(window, demand.testChannel);
             if (shown && button && !button->isEnabled() && waitsForTheWindow(*i)) {
                 // The channel's later demands wait behind it.
                 waiting.push_back(demand.testChannel);
@@ -374,6 +383,7 @@ void GuideDriver::look() {
             while (m_firstOpen < m_handled.size() && m_handled.at(m_firstOpen))
                 ++m_firstOpen;
             ++m_triggered;
+            if (pastTheEnd) continue;
             // A click on a button that is off does nothing: the demand is not given, and that is
             // never left unsaid.
             if (!shown || (button && !button->isEnabled())) {

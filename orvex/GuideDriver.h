@@ -68,6 +68,11 @@ public:
     // than half a second put it in another second. Without it the channel's clock above decides.
     using ChannelPosition = std::function<std::optional<int64_t>(int testChannel)>;
     void setChannelPosition(ChannelPosition position) { m_position = std::move(position); }
+    // How long a channel's records come after their second's end at least (ms of its clock):
+    // the position above, reckoned from their arrival, runs behind the analyzer's clock by it,
+    // and a press aimed by it reaches the analyzer that much later in the second.
+    using ChannelTrail = std::function<int64_t(int testChannel)>;
+    void setChannelTrail(ChannelTrail trail) { m_trail = std::move(trail); }
     // Where in its second a demand is aimed (ms after the second's start on the channel's clock).
     static constexpr int kAimMs = 500;
     // Demands of several channels due in one second go out together, one press after the
@@ -87,8 +92,10 @@ public:
     static constexpr int kReadingMaxAgeMs = 1500;
     // The instant on its channel's clock (ms) at which a demand for `second` is aimed, the one at
     // `place` (0 the first) of the `together` demands of that second, a press taking `pressMs`
-    // of the clock.
-    static int64_t aimMsOf(int second, int together, int place, double pressMs);
+    // of the clock, the channel's records trailing their second by `trailMs`: the spread is moved
+    // earlier until its last press reaches the analyzer kEarliestMs before the second's end by
+    // the analyzer's clock, never aimed before kEarliestMs into it.
+    static int64_t aimMsOf(int second, int together, int place, double pressMs, double trailMs = 0);
     void setTakeScreenshot(bool take) { m_screenshot = take; }
     // Called on every poll while the window is up (progress lines, error watch).
     void setPollHook(std::function<void()> hook) { m_hook = std::move(hook); }
@@ -105,6 +112,13 @@ public:
     using BolusUnderWay = std::function<std::optional<bool>(int testChannel, int second)>;
     void setBolusUnderWay(BolusUnderWay underWay) { m_bolusUnderWay = std::move(underWay); }
     static constexpr int kWindowTicks = 3;
+    // Asked before each demand is given, with where its channel's clock stands (as
+    // ChannelPosition reads it; none where it was not read): true when the demand can no longer
+    // reach its channel's run (the run fell behind past its second, and the channel's run has
+    // ended by the second a press would now go out in). Such a demand is not given, and the
+    // caller has said why.
+    using PastTheEnd = std::function<bool(const Demand&, std::optional<int64_t> clockMs)>;
+    void setPastTheEnd(PastTheEnd pastTheEnd) { m_pastTheEnd = std::move(pastTheEnd); }
     // Called with a demand when the button is clicked for its channel: the demand is given.
     // `clockMs` is where the channel's clock stood as it was given (ms, as ChannelPosition reads
     // it; none where it was not read): past the asked second's end the run fell behind and gave
@@ -225,9 +239,11 @@ private:
     size_t m_channelCount = 0;   // the test channels the triggers are for
     ChannelClock m_clock;
     ChannelPosition m_position;
+    ChannelTrail m_trail;
     std::function<void()> m_hook;
     std::function<void(const Demand&)> m_refused;
     BolusUnderWay m_bolusUnderWay;
+    PastTheEnd m_pastTheEnd;
     std::function<void(const Demand&, std::optional<int64_t>)> m_given;
     QPointer<QWidget> m_window;
     QPointer<XTgToolbar> m_toolbar;

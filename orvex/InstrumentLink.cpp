@@ -198,6 +198,9 @@ public:
     std::optional<int64_t> channelClockMs(int testChannel) const override {
         return m_vti ? m_vti->ChannelClockMs(testChannel) : std::nullopt;
     }
+    int64_t recordTrailMs(int testChannel) const override {
+        return m_vti ? m_vti->RecordTrailMs(testChannel) : 0;
+    }
 
 private:
     const std::vector<RunAnswers::Choice> m_given;

@@ -94,6 +94,9 @@ public:
     // when its records came, before its first record from when its start was answered:
     // CQuelo4VTI::ChannelClockMs. None where neither is known.
     virtual std::optional<int64_t> channelClockMs(int /*testChannel*/) const { return std::nullopt; }
+    // How long the test channel's records come after their second's end at least (ms of its
+    // clock), which leaves channelClockMs behind the analyzer's clock: CQuelo4VTI::RecordTrailMs.
+    virtual int64_t recordTrailMs(int /*testChannel*/) const { return 0; }
 };
 
 } // namespace orvex::app

@@ -43,6 +43,8 @@ void CChannelRun::ResetForTest(int32_t lTestID) {
     m_bolusRaisingEdgeDetected = false;
     m_waitingForPump = false;
     m_startedByMs = -1;
+    m_recordTrailMs = 0;
+    m_trailShown = false;
     m_newestSeconds = -1;
     m_alarmLetter = 0;
     m_alarmSeconds = -1;

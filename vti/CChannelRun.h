@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -103,6 +104,16 @@ public:
     // yet, a start that got no answer, an auto-start channel that waits for its pump).
     int64_t StartedByMs() const { return m_startedByMs; }
     void setStartedByMs(int64_t ms) { m_startedByMs = ms; }
+    // How long the channel's records come after their second's end at least (ms of its clock),
+    // as its first seconds showed it: the clock the link reckons from their arrival runs behind
+    // the analyzer's by that much. 0 where nothing showed it.
+    int64_t RecordTrailMs() const { return m_recordTrailMs; }
+    // One showing of the trail: the least of them stands (a record held up shows more).
+    void noteRecordTrail(int64_t ms) {
+        const int64_t shown = std::max<int64_t>(0, ms);
+        m_recordTrailMs = m_trailShown ? std::min(m_recordTrailMs, shown) : shown;
+        m_trailShown = true;
+    }
     // An auto-start channel that its analyzer, answering, reports armed: it waits for its pump
     // to be started (by hand, perhaps long after the run's start) and delivers nothing meanwhile.
     // Its first record ends the wait.
@@ -224,6 +235,8 @@ private:
     QString m_commError;
     int64_t m_recordsArrived = 0;
     int64_t m_startedByMs = -1;
+    int64_t m_recordTrailMs = 0;
+    bool m_trailShown = false;
     double m_newestSeconds = -1;
     double m_alarmReadSeconds = -1;
     bool m_alarmPassOpen = false;

@@ -284,8 +284,16 @@ bool CQuelo4VTI::StartPCATrigger(int32_t iChNum) {
         // The trigger reaches the analyzer as it is written, whenever the answer comes (an
         // answer seconds late, records sent after it): its second is read from what the link
         // had of the channel at the write, not from what came before the answer.
-        double second = vti::DemandSecond::atSend(port->RecordsAtSend(), keyOf(*c));
-        if (clockMs && *clockMs >= 0) second = std::max(second, std::floor(static_cast<double>(*clockMs) / 1000) + 1);
+        // Records that trail their second leave both readings of the clock behind the
+        // analyzer's by their trail: a trigger written just after a second's end came in the next.
+        // The trail is read through the bus's answers, whose times on a busy machine may make it
+        // seem longer by some ms of real time: so much less is added, that a second is never
+        // named after the one the trigger came in by what the bus took.
+        const int64_t trail = std::max<int64_t>(
+            0, c->RecordTrailMs() - static_cast<int64_t>(kTrailDoubtRealMs * orvex::Clock::scale()));
+        double second = vti::DemandSecond::atSend(port->RecordsAtSend(), keyOf(*c), trail);
+        if (clockMs && *clockMs >= 0)
+            second = std::max(second, std::floor(static_cast<double>(*clockMs + trail) / 1000) + 1);
         seconds.back() = second;
     });
     return false;
@@ -310,14 +318,29 @@ std::optional<int64_t> CQuelo4VTI::ChannelClockMs(int32_t iChNum) {
         // between two passes the analyzer's rate moves it by a few ms at the most.
         // The pass asked the clocks before it took the lines in, and on a busy machine a record
         // may come between: a channel's clock is never before its newest record.
-        if (const auto at = vti::DemandSecond::clockMs(known->second.channels, keyOf(*c)))
-            ms = std::max<int64_t>(*at + std::max<int64_t>(0, now - known->second.readMs),
-                                   c->history().highest() * 1000);
+        if (const auto at = vti::DemandSecond::clockMs(known->second.channels, keyOf(*c))) {
+            const int64_t reckoned = *at + std::max<int64_t>(0, now - known->second.readMs);
+            ms = std::max<int64_t>(reckoned, c->history().highest() * 1000);
+            // The analyzer's clock had run at least since the start's answer: the reckoned clock
+            // behind that shows how far its records trail their seconds. Read over the first
+            // seconds only, where a clock of another rate than ours has moved it by little.
+            const int64_t highest = c->history().highest();
+            if (c->StartedByMs() >= 0 && highest >= 1 && highest <= kTrailSeconds)
+                c->noteRecordTrail(now - c->StartedByMs() - reckoned);
+        }
         // Before its first record the channel's run is as far as the time since its start's
         // answer at least: the analyzer had started it by then. A demand for its first second
         // goes out in that second, not once the second's record has shown it over.
         else if (c->StartedByMs() >= 0)
             ms = std::max<int64_t>(now - c->StartedByMs(), c->history().highest() * 1000);
+    });
+    return ms;
+}
+
+int64_t CQuelo4VTI::RecordTrailMs(int32_t iChNum) {
+    int64_t ms = 0;
+    orvex::guarded(VTI_WHERE("RecordTrailMs"), [&] {
+        if (const auto c = Channel(QString::number(iChNum), true)) ms = c->RecordTrailMs();
     });
     return ms;
 }

@@ -166,6 +166,16 @@ public:
     // program's clock; a port whose clocks the last passes did not bring (the first ask, a
     // pass that did not come) is asked once, for all its channels.
     std::optional<int64_t> ChannelClockMs(int32_t iChNum);
+    // How long the channel's records come after their second's end at least (ms of its clock),
+    // as its first kTrailSeconds showed it: between its start's answer and the clock the link
+    // reckoned from its records (ChannelClockMs). The reckoned clock runs behind the analyzer's
+    // by it, so a command aimed by that clock reaches the analyzer that much later in its second.
+    // 0 where nothing showed it (no answer to the start, no clock read in those seconds).
+    int64_t RecordTrailMs(int32_t iChNum);
+    static constexpr int kTrailSeconds = 5;
+    // Real ms the trail may seem longer than it is (the bus's answers it is read through): not
+    // counted where it names the second a trigger came in.
+    static constexpr int kTrailDoubtRealMs = 25;
     void MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCmd, QString& sShorCmd);
     virtual std::shared_ptr<CQuelo4Result> GetResult();
     bool StopTest(bool bFrmShow = false);

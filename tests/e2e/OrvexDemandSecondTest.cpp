@@ -218,6 +218,58 @@ TEST_F(HeldStillProgram, GivesTheDemandAtOnceAndSaysItCameLate) {
     EXPECT_EQ(ran.status, 0) << shown;
 }
 
+// A program held still across a demand's second and past its channel's stop time: once it goes
+// on, the channel's run has ended on the analyzer's clock, though the records that show it still
+// wait at the link. The demand is not given (a press would reach the pump after the channel's end,
+// in no second of its run), and the output and the result's note say so and why. Scale 5: held
+// 2 s of real time before the demand's second, let go 1 s of real time after the stop time.
+TEST_F(HeldStillProgram, GivesNoDemandOnceTheChannelsRunHasEnded) {
+    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--noise", "0"}, 5);
+    const int com = comPorts().value(0);
+    const QString doc = dir.filePath("pca.xml");
+    const auto made =
+        orvex::test::HostProgram(
+            {"new", "--type", "400", "--row", "0#10#00:10#50#0.5#0#1#00:00:30", "-o", doc}, environment(5))
+            .finish();
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    orvex::test::HostProgram program({"run", doc, "--ports", QString::number(com), "--channels",
+                                      QStringLiteral("%1:1=1").arg(com), "--trigger", "20", "--out",
+                                      dir.filePath("out")},
+                                     environment(5));
+    // Held from the channel's 10th second for 5 s of real time (25 s of the clock): to its 35th.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(com, 1)) >= 10; },
+        60000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGSTOP), 0);
+    QThread::msleep(5000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGCONT), 0);
+    const auto ran = program.finish();
+    const QString info = simulator().channelInfo(com, 1);
+    std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n--- " + info.toStdString() +
+                        "\n    demands on the wire at";
+    for (double at : demandsOnTheWire(simulator(), com, 1))
+        shown += " " + QString::number(at, 'f', 3).toStdString() + " s";
+    // No press reached the pump, before the end or after it.
+    EXPECT_TRUE(info.section(QStringLiteral("demands="), 1).section(u' ', 0, 0).isEmpty()) << shown;
+    EXPECT_TRUE(demandsOnTheWire(simulator(), com, 1).isEmpty()) << shown;
+    EXPECT_FALSE(ran.out.contains(QStringLiteral("given in second"))) << shown;
+    EXPECT_FALSE(ran.out.contains(QStringLiteral("given late"))) << shown;
+    // Said with why, in the output and in the result's note.
+    const QString why = QStringLiteral(
+        "the bolus demand at 20 s was not given: the channel's run ended in second 30 (its stop time, "
+        "00:00:30) before the run could give it: the run fell behind, and its second had passed");
+    EXPECT_TRUE(ran.out.contains(QStringLiteral("Note: ") + why + QLatin1Char('\n'))) << shown;
+    orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
+    QString error;
+    ASSERT_TRUE(reopened.load(dir.filePath("out/pca.xml"), error)) << error.toStdString() << "\n" << shown;
+    ASSERT_FALSE(reopened.elements().empty()) << shown;
+    const auto result = reopened.elements().front()->Result();
+    ASSERT_TRUE(result) << shown;
+    EXPECT_TRUE(result->Comment().contains(why, Qt::CaseInsensitive))
+        << result->Comment().toStdString() << "\n"
+        << shown;
+}
+
 // A demand for a channel's first second (`--trigger 1`), on two channels at real time: no record
 // of the channels has come before that second ends, and the answers to their starts tell where
 // their clocks stand. Each demand reaches the pump in second 1, is named so, and is never said to

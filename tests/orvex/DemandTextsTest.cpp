@@ -54,6 +54,12 @@ TEST(DemandTexts, EveryDemandNotGivenSaysWhy) {
         {{L::BrokenOff, 1, QString()}, "the run was broken off before its second came"},
         {{L::RunEnded, 1, QString()}, "the run had ended before its second came"},
         {{L::NotStarted, 1, QString()}, "the run did not start"},
+        {{L::EndedMeanwhile, 1, QStringLiteral("its stop time, 00:02:00"), 120},
+         "the channel's run ended in second 120 (its stop time, 00:02:00) before the run could give it: the "
+         "run fell behind, and its second had passed"},
+        {{L::EndedMeanwhile, 2, QStringLiteral("volume reached")},
+         "the channel's run had ended (volume reached) before the run could give it: the run fell behind, "
+         "and its second had passed"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BolusDemands::notGivenWhy(c.left).toStdString(), std::string(c.why));

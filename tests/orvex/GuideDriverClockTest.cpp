@@ -212,12 +212,16 @@ namespace guide_driver_clock_test {
 
 // Where the demands of one second are aimed: one alone at the middle; several spread evenly
 // about it a press apart, so that the last goes out as far before the second's end as the first
-// after its start; never before 100 ms into the second, nor after 100 ms before its end.
+// after its start; never before 100 ms into the second, nor after 100 ms before its end. Where
+// the channels' records trail their second, the clock the aim reads runs behind the analyzer's
+// by the trail: the spread ends that much earlier, so that its last press still reaches the
+// analyzer 100 ms before the second's end, wherever the presses fit in the second.
 struct AimCase {
     const char* name;
     int together;
     double pressMs; // of the channel's clock
     std::vector<int64_t> aims; // ms into the second, by place
+    double trailMs = 0;        // the records' trail behind their second's end
 };
 
 void PrintTo(const AimCase& c, std::ostream* os) {
@@ -228,9 +232,15 @@ class DemandsOfOneSecond : public ::testing::TestWithParam<AimCase> {};
 
 TEST_P(DemandsOfOneSecond, AreAimedTogetherAboutItsMiddle) {
     const AimCase& c = GetParam();
-    for (int place = 0; place < c.together; ++place)
-        EXPECT_EQ(GuideDriver::aimMsOf(7, c.together, place, c.pressMs), 6000 + c.aims.at(static_cast<size_t>(place)))
-            << "place " << place;
+    const bool fits = c.pressMs * (c.together - 1) <= 800 - c.trailMs;
+    for (int place = 0; place < c.together; ++place) {
+        const int64_t aim = GuideDriver::aimMsOf(7, c.together, place, c.pressMs, c.trailMs);
+        EXPECT_EQ(aim, 6000 + c.aims.at(static_cast<size_t>(place))) << "place " << place;
+        // Where the spread fits, every press reaches the analyzer inside the second, by 100 ms.
+        if (fits) {
+            EXPECT_LE(static_cast<double>(aim - 6000) + c.trailMs, 900) << "place " << place;
+        }
+    }
 }
 
 // clang-format off
@@ -245,7 +255,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Twelve channels at real time.
         AimCase{"TwelveAtRealTime", 12, 10, {445, 455, 465, 475, 485, 495, 505, 515, 525, 535, 545, 555}},
         // More than a second holds: from 100 ms in, the last ones at 100 ms before the end.
-        AimCase{"SixAtScale20", 6, 200, {100, 300, 500, 700, 900, 900}}),
+        AimCase{"SixAtScale20", 6, 200, {100, 300, 500, 700, 900, 900}},
+        // Records 0.3 s after their second: one alone still at the middle, which leaves 0.2 s.
+        AimCase{"OneWithRecordsTrailing300", 1, 10, {500}, 300},
+        // Twenty channels of five analyzers at real time, 15 ms a press: about the middle the
+        // last would reach the pump 942 ms into its second, and a slower press after its end.
+        AimCase{"TwentyAtRealTimeWithRecordsTrailing300", 20, 15,
+                {315, 330, 345, 360, 375, 390, 405, 420, 435, 450,
+                 465, 480, 495, 510, 525, 540, 555, 570, 585, 600}, 300},
+        AimCase{"FourAtScale20WithRecordsTrailing300", 4, 160, {120, 280, 440, 600}, 300},
+        // More than the second holds before the trail: from 100 ms in, the last ones at the latest.
+        AimCase{"SixAtScale20WithRecordsTrailing300", 6, 200, {100, 300, 500, 600, 600, 600}, 300},
+        // Records that trail by nearly a second leave no room but the earliest instant.
+        AimCase{"TwoWithRecordsTrailing950", 2, 10, {100, 100}, 950}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -26,6 +26,7 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -509,6 +510,37 @@ TEST_F(AccessSimulator, ChannelClocksComeWithThePassAndPortNumbersAreKept) {
     EXPECT_EQ(LinkConnection::callsSent(QStringLiteral("Get Port")), portsAsked);
     // Each port's once when first asked, then with each pass.
     EXPECT_LE(LinkConnection::callsSent(QStringLiteral("ChannelClocks")), clocksAsked + 2 + 2 * kPasses);
+    vti->DestroyVTI(false);
+}
+
+// Records that leave their second's end 4 s late (200 ms of real time at this clock): the clock
+// the link reckons from their arrival runs 4 s behind the analyzer's, which nothing in their
+// timing alone shows. The channel's first seconds show it against its start's answer: the aims
+// of the demands and the seconds they are named in allow for it. Never more than the records
+// trail and what the bus's answers add; at least half of it unless the start's answer came
+// 100 ms of real time after the analyzer took it.
+class AccessSimulatorTrailingRecords : public AccessSimulator {
+protected:
+    static void SetUpTestSuite() { startSuite({QStringLiteral("--record-delay"), QStringLiteral("4000")}); }
+};
+
+TEST_F(AccessSimulatorTrailingRecords, TheChannelsFirstSecondsShowHowLongItsRecordsTrail) {
+    auto vti = choose({{4, 2, 1}}, {QStringLiteral("1#10#01:00#10#5#0#0#00:00:00")});
+    CTestParams params;
+    params.SetPCATestParams(1, grid);
+    ASSERT_TRUE(vti->StartTest(params)) << vti->LastErrorText().toStdString();
+    const auto c = vti->Channel(QStringLiteral("1"), true);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(vti->RecordTrailMs(1), 0);
+    // The run reads the clock as it aims its demands: each pass here.
+    ASSERT_TRUE(collectUntil(*vti, [&] {
+        vti->ChannelClockMs(1);
+        return c->history().highest() >= 6;
+    }));
+    const int64_t trail = vti->RecordTrailMs(1);
+    EXPECT_GE(trail, 2000);
+    EXPECT_LE(trail, 4000 + 1000);
+    std::cout << "records trail their second by 4000 ms, shown as " << trail << " ms" << std::endl;
     vti->DestroyVTI(false);
 }
 

@@ -360,6 +360,7 @@ TEST(DemandSecond, FromTheRecordsAtTheWrite) {
         QString atSend;
         int key;
         double second;
+        int64_t trailMs = 0; // how long the channel's records come after their second at least
     };
     const Case cases[] = {
         {"the second after the newest record", record(1, 72) + "|72400", 1, 73},
@@ -373,9 +374,13 @@ TEST(DemandSecond, FromTheRecordsAtTheWrite) {
         {"no record of the channel", record(2, 40) + "|40100", 1, -1},
         {"nothing", QString(), 1, -1},
         {"not a record", QStringLiteral("[OK]|72100"), 1, -1},
+        // Records 0.3 s after their second: the clock their timing shows runs 0.3 s behind, and
+        // a write at 72.8 s of it came 0.1 s into the analyzer's second 74.
+        {"records that trail their second", record(1, 72) + "|72800", 1, 74, 300},
+        {"records that trail, well inside the second", record(1, 72) + "|72500", 1, 73, 300},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(vti::DemandSecond::atSend(c.atSend, c.key), c.second) << c.name;
+        EXPECT_EQ(vti::DemandSecond::atSend(c.atSend, c.key, c.trailMs), c.second) << c.name;
 }
 
 // Where a channel's clock stands now, from the link's entries of the same form: the time after

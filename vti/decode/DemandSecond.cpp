@@ -8,7 +8,7 @@
 
 namespace vti {
 
-double DemandSecond::atSend(const QString& channelsAtSend, int key) {
+double DemandSecond::atSend(const QString& channelsAtSend, int key, int64_t trailMs) {
     const QString digit = QString::number(key - 1);
     double second = -1;
     for (const QString& entry : channelsAtSend.split(u';', Qt::SkipEmptyParts)) {
@@ -22,7 +22,8 @@ double DemandSecond::atSend(const QString& channelsAtSend, int key) {
         // channel's clock then stood further on than its newest record shows.
         bool timed = false;
         const qint64 ranMs = entry.section(u'|', 1, 1).toLongLong(&timed);
-        if (timed && ranMs >= 0) second = std::max(second, std::floor(static_cast<double>(ranMs) / 1000) + 1);
+        if (timed && ranMs >= 0)
+            second = std::max(second, std::floor(static_cast<double>(ranMs + trailMs) / 1000) + 1);
     }
     return second;
 }

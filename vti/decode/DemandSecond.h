@@ -16,7 +16,9 @@ public:
     // command came: the one after the channel's newest record, or a later one where the timing
     // of its records shows that its clock had gone past that second's end. -1 where the entry
     // holds no record of that channel.
-    static double atSend(const QString& channelsAtSend, int key);
+    // `trailMs`: how long the channel's records come after their second's end at least, which the
+    // timing of its records leaves their clock behind the analyzer's by.
+    static double atSend(const QString& channelsAtSend, int key, int64_t trailMs = 0);
     // How far the run of the analyzer channel `key` was (ms of its own clock) when the link
     // server read its channels (bus member ChannelClocks, the same form); none where the entry
     // holds no timed record of that channel.
