@@ -426,9 +426,15 @@ QString ResultFrame::TextInsteadOfValue(const CChannelStore& store, const CMeasu
 }
 
 void ResultFrame::showJudgedErrorLines() {
+    // Only a trumpet graph draws the overall error, and only lost seconds leave it not judged so:
+    // a tick of any other channel looks no row up.
+    if (!m_family.calcTrumpet) return;
     for (const StorePtr& store : m_stores) {
         if (!store || !store->WaveData()) continue;
-        const auto error = store->MeasurementData(QStringLiteral("OERR") + store->ChannelKey().mid(6), false);
+        const QString key = QStringLiteral("OERR") + store->ChannelKey().mid(6);
+        const auto error = LinkLosses::lostAny(*store) && store->MeasurementColl().Contains(key)
+                               ? store->MeasurementData(key, false)
+                               : nullptr;
         const bool judged = !error || error->Status() != rs::kNotJudged ||
                             NotJudgedForLostSeconds(*store, *error).isEmpty();
         for (const auto& wave : {store->WaveData(), store->AVGWaveData()})
