@@ -7,6 +7,9 @@
 // until stopped.
 class FPeriodicTimer : public QObject {
     Q_OBJECT
+    // Read by name where the timer's type is not at hand (the host program drives the window).
+    Q_PROPERTY(int interval READ interval)
+    Q_PROPERTY(bool running READ isRunning)
 public:
     explicit FPeriodicTimer(QObject* parent = nullptr);
 

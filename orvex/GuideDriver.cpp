@@ -61,6 +61,7 @@ void GuideDriver::pollSoon() {
 
 void GuideDriver::countResultTick() {
     ++m_resultTicks;
+    renewPressAllowance();
     // The tick has brought the run's new values: a look now sees them as soon as they are there,
     // and at once when they bring a channel to a demand's second.
     if (runGoesOn() && (m_sincePoll.elapsed() >= kPollMs || anyDue())) pollSoon();
@@ -147,6 +148,21 @@ std::optional<size_t> GuideDriver::nextDue(Clocks& clocks, size_t from, std::vec
     return std::nullopt;
 }
 
+void GuideDriver::renewPressAllowance() {
+    m_pressedMs = 0;
+    m_presses = 0;
+    m_sinceAllowance.start();
+}
+
+bool GuideDriver::mayPress() {
+    if (!m_resultTimer || !m_resultTimer->property("running").toBool()) return true;
+    if (!m_sinceAllowance.isValid() || m_sinceAllowance.elapsed() >= kAllowanceRenewRealMs) renewPressAllowance();
+    const double intervalRealMs = Clock::toRealMs(m_resultTimer->property("interval").toInt());
+    if (m_pressedMs < std::min<double>(intervalRealMs, kLookBudgetRealMs)) return true;
+    // The presses of one second go out together, where they take longer than the interval.
+    return m_presses < m_mostTogether && m_pressedMs < kLookBudgetRealMs;
+}
+
 bool GuideDriver::anyDue() const {
     Clocks clocks(*this);
     std::vector<int> waiting;
@@ -193,8 +209,13 @@ void GuideDriver::armTrigger() {
         return;
     }
     // While a click of ours is being handled a look only watches: the demand waits for its end.
+    // Presses that have had their time until the next tick ends wait for it (the tick's end
+    // brings a look), or for their time to come again where no tick ends.
     if (left > 0)
         m_triggerTimer.start(std::max(1, Clock::toRealMs(left)));
+    else if (!mayPress())
+        m_triggerTimer.start(static_cast<int>(
+            std::max<qint64>(1, kAllowanceRenewRealMs - m_sinceAllowance.elapsed())));
     else
         m_triggerTimer.start(m_inClick ? kPollMs : 0);
 }
@@ -207,6 +228,7 @@ void GuideDriver::setTriggers(std::vector<Demand> demands) {
     m_handled.assign(m_triggers.size(), false);
     m_waitingSince.assign(m_triggers.size(), -1);
     m_together.assign(m_triggers.size(), 1);
+    m_mostTogether = 1;
     m_place.assign(m_triggers.size(), 0);
     for (size_t from = 0; from < m_triggers.size();) {
         size_t to = from;
@@ -214,6 +236,7 @@ void GuideDriver::setTriggers(std::vector<Demand> demands) {
             ++to;
         for (size_t i = from; i < to; ++i) {
             m_together[i] = static_cast<int>(to - from);
+            m_mostTogether = std::max(m_mostTogether, m_together[i]);
             m_place[i] = static_cast<int>(i - from);
         }
         from = to;
@@ -312,9 +335,12 @@ void GuideDriver::look() {
         return;
     }
     if (window != m_window) {
-        // The timer belongs to the plug-in's window: it is reached through its name and signal.
-        if (QObject* timer = window->findChild<QObject*>(QStringLiteral("tmrResultTimer")))
-            connect(timer, SIGNAL(Timer()), this, SLOT(countResultTick()), Qt::UniqueConnection);
+        // The timer belongs to the plug-in's window: it is reached through its name, signal and
+        // properties.
+        m_resultTimer = window->findChild<QObject*>(QStringLiteral("tmrResultTimer"));
+        if (m_resultTimer)
+            connect(m_resultTimer, SIGNAL(Timer()), this, SLOT(countResultTick()), Qt::UniqueConnection);
+        m_sinceAllowance.invalidate();
         // The run's end is seen as it comes, not at the next look.
         connect(toolbar, &XTgToolbar::RunStateChanged, this, &GuideDriver::pollSoon, Qt::UniqueConnection);
     }
@@ -361,6 +387,11 @@ void GuideDriver::look() {
         pressing.start();
         for (auto i = nextDue(clocks, m_firstOpen, waiting); m_window && i;
              i = nextDue(clocks, *i + 1, waiting)) {
+            if (!mayPress()) {
+                // The rest once the next tick has ended (pace() arms the look for a tick that
+                // does not come).
+                break;
+            }
             if (pressing.elapsed() >= kLookBudgetRealMs) {
                 // The rest at the next turn of the event loop, after the ticks that are due.
                 pollSoon();
@@ -398,7 +429,9 @@ void GuideDriver::look() {
             if (!alive) return;
             // What the presses take, followed up at once and down slowly: the aim of a second's
             // presses must rather start early than see its last one late.
-            const auto took = static_cast<double>(press.elapsed());
+            const double took = static_cast<double>(press.nsecsElapsed()) / 1e6;
+            m_pressedMs += took;
+            ++m_presses;
             m_pressRealMs = std::clamp(took > m_pressRealMs ? took : 0.8 * m_pressRealMs + 0.2 * took, 2.0, 50.0);
         }
         return;

@@ -341,6 +341,52 @@ TEST(GuideDriverClock, ABacklogOfDemandsLeavesTheTicksTheirTurn) {
     EXPECT_GE(ticksAtPress.back() - ticksAtPress.front(), 4);
 }
 
+// The same backlog where each tick's pass lets the event loop run three times, as the pass does
+// between the analyzers it reads (a look can come inside the tick then), with ticks every 50 ms
+// and presses of 30 ms: between the ends of two ticks the presses take no more than the ticks'
+// interval, or one second's presses where those take longer, inside the tick or out of it, so the
+// passes go on at their pace however far behind the demands are. Before, each look inside a tick pressed for a fifth of a second, and the
+// passes came a few times a second while the presses went on.
+TEST(GuideDriverClock, PressesNeverHoldOffThePasses) {
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    std::vector<GuideDriver::Demand> demands;
+    for (int n = 1; n <= 30; ++n)
+        for (int channel : {1, 2})
+            demands.push_back({n, channel});
+    GuideDriver driver;
+    driver.setTriggers(demands);
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    driver.setChannelPosition([](int) -> std::optional<int64_t> { return 100'000; });
+    int presses = 0, pressesSinceTick = 0, mostBetweenTicks = 0, ticksDuringPresses = 0;
+    QObject::connect(w.toolbar, &XTgToolbar::ButtonClick, [&](orvex::TgButton* button, bool) {
+        if (button->ID() != GuideDriver::kPcaTriggerButton) return;
+        ++presses;
+        ++pressesSinceTick;
+        QThread::msleep(30);
+    });
+    // The pass: connected before the driver finds the timer, so it runs first in each tick.
+    QObject::connect(w.ticks, &FPeriodicTimer::Timer, [&] {
+        for (int k = 0; k < 3; ++k)
+            QCoreApplication::processEvents();
+        mostBetweenTicks = std::max(mostBetweenTicks, pressesSinceTick);
+        pressesSinceTick = 0;
+        if (presses > 0 && presses < 60) ++ticksDuringPresses;
+    });
+    w.window.show();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.sawRunning(); }, 10'000));
+    w.ticks->StartTimer(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 60; }, 30'000)) << presses;
+    driver.stop();
+    w.ticks->StopTimer();
+    // The two presses of a second (60 ms, more than the interval) go out together; the third
+    // waits for the next tick.
+    EXPECT_LE(mostBetweenTicks, 2);
+    // Some 1.8 s of presses: a tick after every second press.
+    EXPECT_GE(ticksDuringPresses, 29);
+}
+
 // The window turns the PCA Trigger button on and off at its result ticks, from the records it
 // has taken in; the run may have read newer ones (a loaded machine runs the tick late). A demand
 // whose button is off while the channel's record of the second before it shows no bolus waits
