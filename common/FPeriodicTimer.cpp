@@ -3,8 +3,16 @@
 #include "common/Clock.h"
 #include "common/Guard.h"
 
+#include <QPointer>
+
 FPeriodicTimer::FPeriodicTimer(QObject* parent) : QObject(parent) {
-    connect(&m_timer, &QTimer::timeout, this, &FPeriodicTimer::Timer);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        // A handler may end the timer's owner (the window closed in a tick).
+        QPointer<FPeriodicTimer> alive(this);
+        ++m_ticking;
+        emit Timer();
+        if (alive) --m_ticking;
+    });
 }
 
 void FPeriodicTimer::StartTimer(int iTimeOut) {

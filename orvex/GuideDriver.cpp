@@ -150,17 +150,19 @@ std::optional<size_t> GuideDriver::nextDue(Clocks& clocks, size_t from, std::vec
 
 void GuideDriver::renewPressAllowance() {
     m_pressedMs = 0;
-    m_presses = 0;
     m_sinceAllowance.start();
 }
 
 bool GuideDriver::mayPress() {
     if (!m_resultTimer || !m_resultTimer->property("running").toBool()) return true;
     if (!m_sinceAllowance.isValid() || m_sinceAllowance.elapsed() >= kAllowanceRenewRealMs) renewPressAllowance();
+    // Before the next tick is due the presses hold nothing off.
+    if (!m_resultTimer->property("ticking").toBool() && m_resultTimer->property("remainingRealMs").toInt() > 0)
+        return true;
+    // A tick that is due, or under way (its pass lets the event loop run), waits for no more
+    // presses since the last one ended than the timer's interval.
     const double intervalRealMs = Clock::toRealMs(m_resultTimer->property("interval").toInt());
-    if (m_pressedMs < std::min<double>(intervalRealMs, kLookBudgetRealMs)) return true;
-    // The presses of one second go out together, where they take longer than the interval.
-    return m_presses < m_mostTogether && m_pressedMs < kLookBudgetRealMs;
+    return m_pressedMs < std::min<double>(intervalRealMs, kLookBudgetRealMs);
 }
 
 bool GuideDriver::anyDue() const {
@@ -228,7 +230,6 @@ void GuideDriver::setTriggers(std::vector<Demand> demands) {
     m_handled.assign(m_triggers.size(), false);
     m_waitingSince.assign(m_triggers.size(), -1);
     m_together.assign(m_triggers.size(), 1);
-    m_mostTogether = 1;
     m_place.assign(m_triggers.size(), 0);
     for (size_t from = 0; from < m_triggers.size();) {
         size_t to = from;
@@ -236,7 +237,6 @@ void GuideDriver::setTriggers(std::vector<Demand> demands) {
             ++to;
         for (size_t i = from; i < to; ++i) {
             m_together[i] = static_cast<int>(to - from);
-            m_mostTogether = std::max(m_mostTogether, m_together[i]);
             m_place[i] = static_cast<int>(i - from);
         }
         from = to;
@@ -431,7 +431,6 @@ void GuideDriver::look() {
             // presses must rather start early than see its last one late.
             const double took = static_cast<double>(press.nsecsElapsed()) / 1e6;
             m_pressedMs += took;
-            ++m_presses;
             m_pressRealMs = std::clamp(took > m_pressRealMs ? took : 0.8 * m_pressRealMs + 0.2 * took, 2.0, 50.0);
         }
         return;

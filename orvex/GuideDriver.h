@@ -87,13 +87,13 @@ public:
     // The presses of one look stop after so much real time, and go on at the next turn of the
     // event loop: a backlog of demands never keeps the result ticks from taking in records.
     static constexpr int kLookBudgetRealMs = 200;
-    // Between the ends of two result ticks the presses take no more real time than the result
-    // timer's interval, or than the presses of one second's demands where those take longer
-    // (kLookBudgetRealMs at the most), whether they go out between ticks or inside one (a tick's
-    // pass lets the event loop run, and a look may come then): a backlog of demands that the
-    // presses cannot keep up with leaves them late, never the passes held off. Where no tick has
-    // ended for kAllowanceRenewRealMs (a tick that waits on a notice), the presses get their
-    // share again.
+    // Presses never hold off the result ticks: they go out while the window's next tick is not
+    // due; once it is due, or while it runs (a tick's pass lets the event loop run, and a look may
+    // come then), the presses since the last tick ended take no more real time than the timer's
+    // interval (kLookBudgetRealMs at the most), and the rest wait for the tick's end. A backlog of
+    // demands the presses cannot keep up with leaves them late, never the passes held off. Where
+    // no tick has ended for kAllowanceRenewRealMs (a tick that waits on a notice), the presses get
+    // their share again.
     static constexpr int kAllowanceRenewRealMs = 1000;
     // A reading of the positions serves until the next result tick, but no longer than this
     // (clock ms): a run whose ticks stopped coming reads them again.
@@ -219,8 +219,8 @@ private:
     // The instant on its channel's clock at which the demand at `index` is aimed.
     int64_t aimMs(size_t index) const;
     bool anyDue() const;
-    // Whether a press may go out now, by the presses since the last result tick ended (always
-    // while the window's result timer is not running).
+    // Whether a press may go out now: the window's next result tick is not due, or the presses
+    // since the last one ended leave it its turn (always while the result timer is not running).
     bool mayPress();
     void renewPressAllowance();
     // The first demand from `from` on that is due and not handled yet. Demands come in the order
@@ -242,17 +242,14 @@ private:
     std::vector<qint64> m_waitingSince;
     std::vector<int> m_together; // by trigger: the demands of its second, its own among them
     std::vector<int> m_place;    // by trigger: its place among them (0 the first)
-    int m_mostTogether = 1;      // the most demands due in one second
     // The positions read since the tick counted in m_positionsTick.
     mutable std::vector<Position> m_positions;
     mutable qint64 m_positionsTick = -1;
     // What a press of the trigger took of late (real ms).
     double m_pressRealMs = kPressRealMs;
-    // The window's result timer, and the presses since its last tick ended: their real ms and
-    // their count.
+    // The window's result timer, and the real ms of the presses since its last tick ended.
     QPointer<QObject> m_resultTimer;
     double m_pressedMs = 0;
-    int m_presses = 0;
     QElapsedTimer m_sinceAllowance;
     size_t m_firstOpen = 0;      // every trigger before it handled
     size_t m_channelCount = 0;   // the test channels the triggers are for

@@ -343,10 +343,10 @@ TEST(GuideDriverClock, ABacklogOfDemandsLeavesTheTicksTheirTurn) {
 
 // The same backlog where each tick's pass lets the event loop run three times, as the pass does
 // between the analyzers it reads (a look can come inside the tick then), with ticks every 50 ms
-// and presses of 30 ms: between the ends of two ticks the presses take no more than the ticks'
-// interval, or one second's presses where those take longer, inside the tick or out of it, so the
-// passes go on at their pace however far behind the demands are. Before, each look inside a tick pressed for a fifth of a second, and the
-// passes came a few times a second while the presses went on.
+// and presses of 30 ms: the presses go out while the next tick is not due, and a tick that is due
+// or under way waits for no more of them than its interval, so the passes go on at their pace
+// however far behind the demands are. Before, each look inside a tick pressed for a fifth of a
+// second, and the passes came a few times a second while the presses went on.
 TEST(GuideDriverClock, PressesNeverHoldOffThePasses) {
     orvex::Clock::setScaleForTest(1);
     GuideWindow w;
@@ -380,8 +380,7 @@ TEST(GuideDriverClock, PressesNeverHoldOffThePasses) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 60; }, 30'000)) << presses;
     driver.stop();
     w.ticks->StopTimer();
-    // The two presses of a second (60 ms, more than the interval) go out together; the third
-    // waits for the next tick.
+    // Two presses fill the 50 ms to the next tick and go over it; the third waits for the tick.
     EXPECT_LE(mostBetweenTicks, 2);
     // Some 1.8 s of presses: a tick after every second press.
     EXPECT_GE(ticksDuringPresses, 29);
