@@ -21,7 +21,7 @@ public:
     // taken to have stood still (a busy machine delays a beat by far less). A standstill is said
     // from ten seconds on, rounded to the second, so half a second's beat tells it well enough; each
     // beat wakes the process (on a virtual machine a thread's wake-up is dear: five beats a second
-    // were some 4 % of a twelve-channel run's CPU).
+    // were some 3 % of a twelve-channel run's CPU).
     static constexpr int kBeatMs = 500;
     static constexpr int kGapMs = 2000;
 

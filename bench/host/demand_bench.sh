@@ -4,7 +4,9 @@
 # against the simulator at SCALE, on a private session bus of the build. Over a window of real
 # time it counts the method calls to the link server (dbus-monitor --profile on that bus), in all
 # and by member, and reads the CPU of orvex, the link server, the bus daemon and the simulator
-# from their own accounting (utime + stime), so nothing in the programs is changed for it:
+# from their own accounting (utime + stime), so nothing in the programs is changed for it; and the
+# pace of the result passes, from the result ticks each progress round of the run ends with
+# (ORVEX_PRINT_RESULT_TICKS), stamped with the real time the round came at:
 #
 #   bench/host/demand_bench.sh BUILD CHANNELS SCALE [WINDOW]
 #
@@ -78,8 +80,13 @@ hz=$(getconf CLK_TCK)
 bus_pid=$(pgrep -P "$PPID" dbus-daemon | head -1)
 dbus-monitor --session --profile > "$work/monitor.log" 2>/dev/null &
 monitor_pid=$!
+# Each progress round ends with the result ticks so far, stamped with the real time it came at.
+# (The output file is there before the run, which the wait for its start reads.)
+export ORVEX_PRINT_RESULT_TICKS=1
+: > "$work/run.out"
 "$bin/orvex" run "$doc" --ports "$ports" --channels "$chosen" --trigger "$demands" --out "$work/out" \
-    > "$work/run.out" 2>&1 &
+    > >(tee "$work/run.out" | perl -MTime::HiRes=time -ne '$| = 1; printf "%.3f %s", time, $_ if /^  result ticks /' \
+        > "$work/ticks.out") 2>&1 &
 run_pid=$!
 until grep -q '): starting' "$work/run.out"; do
     kill -0 "$run_pid" 2>/dev/null || { cat "$work/run.out"; exit 1; }
@@ -135,6 +142,21 @@ awk -v t0="$t0" -v t1="$t1" -v name="$link_name" -v wk="${ORVEX_LINK_BUS_NAME:-c
         for (k in m) printf "  %-22s %7.2f a second\n", k, m[k] / w
     }' "$work/monitor.log" | { read -r head; echo "$head"; sort -k2 -rn; }
 echo "demands given late by the run's own notes as they were given: $given"
+# The result passes' pace in the window: ticks a second of real time over it, and the slowest
+# span between two progress rounds (some 2 s apart while ticks come) against the clock's pace.
+awk -v t0="$t0" -v t1="$t1" -v scale="$ORVEX_TIME_SCALE" '
+    $1 >= t0 && $1 < t1 {
+        if (n++ > 0) {
+            rate = ($4 - k) / ($1 - t)
+            if (slowest == "" || rate < slowest) { slowest = rate; at = $1 - t0; span = $1 - t }
+        } else { k0 = $4; first = $1 }
+        t = $1; k = $4
+    }
+    END {
+        if (n < 2) { print "result ticks: fewer than two progress rounds in the window"; exit }
+        printf "result ticks %.1f a second of real time (the clock gives %s), slowest %.1f a second over %.1f s from %.0f s into the window\n",
+            (k - k0) / (t - first), scale, slowest, span, at
+    }' "$work/ticks.out"
 INSIDE
 chmod +x "$work/inside.sh"
 # The bus daemon's notes of each activation and configuration reload are left out.
