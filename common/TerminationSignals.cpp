@@ -182,11 +182,19 @@ void TerminationSignals::setAtSecondSignal(void (*cleanUp)()) {
     g_cleanUp.store(cleanUp);
 }
 
-void TerminationSignals::setSecondSignalNote(const QByteArray& note) {
-    g_noteLength.store(0);
+namespace {
+// A note the handler writes: its length is none while the text changes, so a signal meanwhile
+// writes none rather than half of one.
+void storeNote(char* buffer, std::atomic<std::size_t>& length, const QByteArray& note) {
+    length.store(0);
     const std::size_t n = std::min(static_cast<std::size_t>(note.size()), kNoteSize);
-    std::memcpy(g_note, note.constData(), n);
-    g_noteLength.store(n);
+    std::memcpy(buffer, note.constData(), n);
+    length.store(n);
+}
+} // namespace
+
+void TerminationSignals::setSecondSignalNote(const QByteArray& note) {
+    storeNote(g_note, g_noteLength, note);
 }
 
 void TerminationSignals::setAtFirstSignal(void (*atFirst)()) {
@@ -194,10 +202,7 @@ void TerminationSignals::setAtFirstSignal(void (*atFirst)()) {
 }
 
 void TerminationSignals::setFirstSignalNote(const QByteArray& note) {
-    g_firstNoteLength.store(0);
-    const std::size_t n = std::min(static_cast<std::size_t>(note.size()), kNoteSize);
-    std::memcpy(g_firstNote, note.constData(), n);
-    g_firstNoteLength.store(n);
+    storeNote(g_firstNote, g_firstNoteLength, note);
 }
 
 qint64 TerminationSignals::msSinceRequest() {

@@ -9,6 +9,7 @@
 #include "host/TgButton.h"
 #include "host/XTgToolbar.h"
 #include "platform/messagebox/BeepRecorder.h"
+#include "platform/registry/ComPortMap.h"
 #include "plugin/element/TestElementFrame.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/CMeasurement.h"
@@ -19,10 +20,12 @@
 #include "plugin/result/ResultFrame.h"
 #include "tests/support/SimulatorFixture.h"
 #include "vti/VtiGlobals.h"
+#include "vti/dialogs/ChannelDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTest>
 
@@ -181,6 +184,14 @@ void ElementRunFixture::TearDown() {
     m_beeps.reset();
     OrvexQuelo4::MUtils::resetRunStateForTest();
     vti::VtiGlobals::resetForTest();
+}
+
+void ElementRunFixture::useTheRealChannelDialogs() {
+    const QString nowhere = QFileInfo(simulator().registryPath()).absolutePath() + "/no-device";
+    for (int com = 1; com <= 256; ++com)
+        if (!comPorts().contains(com) && QFileInfo::exists(QString("/dev/ttyS%1").arg(com - 1)))
+            orvex::ComPortMap::setDevicePath(com, nowhere);
+    ChannelDialogs::install();
 }
 
 ElementRunFixture::Choice ElementRunFixture::choice(int analyzer, int key, int testChannel) {

@@ -124,6 +124,10 @@ protected:
 
     // Test channels in order on analyzer `analyzer` (0-based) and its keys.
     static Choice choice(int analyzer, int key, int testChannel);
+    // The start through the real channel dialogs, clicked offscreen. They scan every COM port whose
+    // device exists: this machine's own serial devices must not be asked, so their ports point
+    // where no device is.
+    static void useTheRealChannelDialogs();
 
     // A new element of the test type whose configuration (a Config) holds the settings rows, one
     // a test channel; none, with a failure, when its configuration is of another class.

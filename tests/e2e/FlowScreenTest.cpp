@@ -14,7 +14,6 @@
 #include "host/XTgContentPane.h"
 #include "host/XTgToolbar.h"
 #include "platform/grid/GridControl.h"
-#include "platform/registry/ComPortMap.h"
 #include "plugin/config/CConfigDualFlow.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/config/CConfigOcclusion.h"
@@ -30,7 +29,6 @@
 #include "tests/support/SimulatorFixture.h"
 #include "vti/CChannelRun.h"
 #include "vti/CQuelo4VTI.h"
-#include "vti/dialogs/ChannelDialogs.h"
 #include "vti/dialogs/FPrime.h"
 #include "vti/dialogs/FSelectChannel.h"
 #include "vti/dialogs/XPrGBar.h"
@@ -38,7 +36,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -126,13 +123,7 @@ class FlowOnScreen : public ElementRunFixture {
 protected:
     void SetUp() override {
         ElementRunFixture::SetUp();
-        // The real dialogs scan every COM port whose device exists: this machine's own serial
-        // devices must not be asked, so their ports point where no device is.
-        const QString nowhere = QFileInfo(simulator().registryPath()).absolutePath() + "/no-device";
-        for (int com = 1; com <= 256; ++com)
-            if (!comPorts().contains(com) && QFileInfo::exists(QString("/dev/ttyS%1").arg(com - 1)))
-                orvex::ComPortMap::setDevicePath(com, nowhere);
-        ChannelDialogs::install();
+        useTheRealChannelDialogs();
     }
 };
 

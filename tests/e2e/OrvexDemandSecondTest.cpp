@@ -172,29 +172,38 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
 // A program held still (SIGSTOP) across the second a demand asks for: once it goes on, the
 // asked second has ended, and the demand is given at once, said late as it happens, and named in
 // the second it came in, the pump's.
-class HeldStillProgram : public PcaPump {};
+class HeldStillProgram : public PcaPump {
+protected:
+    // `orvex run` of one PCA channel (stop time 00:00:30) with the demand `trigger`, the program
+    // held still (SIGSTOP) from the channel's 10th record for `heldMs` of real time; at scale 5.
+    orvex::test::ProgramRun runHeldStill(const QString& trigger, unsigned long heldMs) {
+        startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--noise", "0"}, 5);
+        const int com = comPorts().value(0);
+        const QString doc = dir.filePath("pca.xml");
+        const auto made =
+            orvex::test::HostProgram(
+                {"new", "--type", "400", "--row", "0#10#00:10#50#0.5#0#1#00:00:30", "-o", doc}, environment(5))
+                .finish();
+        EXPECT_EQ(made.status, 0) << made.err.toStdString();
+        orvex::test::HostProgram program({"run", doc, "--ports", QString::number(com), "--channels",
+                                          QStringLiteral("%1:1=1").arg(com), "--trigger", trigger, "--out",
+                                          dir.filePath("out")},
+                                         environment(5));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(com, 1)) >= 10; },
+            60000));
+        EXPECT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGSTOP), 0);
+        QThread::msleep(heldMs);
+        EXPECT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGCONT), 0);
+        return program.finish();
+    }
+};
 
 TEST_F(HeldStillProgram, GivesTheDemandAtOnceAndSaysItCameLate) {
-    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--noise", "0"}, 5);
-    const int com = comPorts().value(0);
-    const QString doc = dir.filePath("pca.xml");
-    const auto made =
-        orvex::test::HostProgram(
-            {"new", "--type", "400", "--row", "0#10#00:10#50#0.5#0#1#00:00:30", "-o", doc}, environment(5))
-            .finish();
-    ASSERT_EQ(made.status, 0) << made.err.toStdString();
-    orvex::test::HostProgram program({"run", doc, "--ports", QString::number(com), "--channels",
-                                      QStringLiteral("%1:1=1").arg(com), "--trigger", "12", "--out",
-                                      dir.filePath("out")},
-                                     environment(5));
     // Held from the channel's 10th second for a real second (5 s of the clock).
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(com, 1)) >= 10; },
-        60000));
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGSTOP), 0);
-    QThread::msleep(1000);
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGCONT), 0);
-    const auto ran = program.finish();
+    const auto ran = runHeldStill("12", 1000);
+    ASSERT_FALSE(HasFailure());
+    const int com = comPorts().value(0);
     const QString taken =
         simulator().channelInfo(com, 1).section(QStringLiteral("demands="), 1).section(u' ', 0, 0);
     const std::string shown =
@@ -224,26 +233,10 @@ TEST_F(HeldStillProgram, GivesTheDemandAtOnceAndSaysItCameLate) {
 // in no second of its run), and the output and the result's note say so and why. Scale 5: held
 // 2 s of real time before the demand's second, let go 1 s of real time after the stop time.
 TEST_F(HeldStillProgram, GivesNoDemandOnceTheChannelsRunHasEnded) {
-    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--noise", "0"}, 5);
-    const int com = comPorts().value(0);
-    const QString doc = dir.filePath("pca.xml");
-    const auto made =
-        orvex::test::HostProgram(
-            {"new", "--type", "400", "--row", "0#10#00:10#50#0.5#0#1#00:00:30", "-o", doc}, environment(5))
-            .finish();
-    ASSERT_EQ(made.status, 0) << made.err.toStdString();
-    orvex::test::HostProgram program({"run", doc, "--ports", QString::number(com), "--channels",
-                                      QStringLiteral("%1:1=1").arg(com), "--trigger", "20", "--out",
-                                      dir.filePath("out")},
-                                     environment(5));
     // Held from the channel's 10th second for 5 s of real time (25 s of the clock): to its 35th.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return orvex::test::SimulatorFixture::recordsSent(simulator().channelInfo(com, 1)) >= 10; },
-        60000));
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGSTOP), 0);
-    QThread::msleep(5000);
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGCONT), 0);
-    const auto ran = program.finish();
+    const auto ran = runHeldStill("20", 5000);
+    ASSERT_FALSE(HasFailure());
+    const int com = comPorts().value(0);
     const QString info = simulator().channelInfo(com, 1);
     std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n--- " + info.toStdString() +
                         "\n    demands on the wire at";

@@ -14,17 +14,14 @@
 #include "host/TgStatusPanel.h"
 #include "host/XTgToolbar.h"
 #include "platform/grid/GridControl.h"
-#include "platform/registry/ComPortMap.h"
 #include "plugin/config/CConfigFlow.h"
 #include "plugin/element/CTestFlow.h"
 #include "plugin/guide/FTestGuide.h"
 #include "tests/support/Screenshot.h"
-#include "vti/dialogs/ChannelDialogs.h"
 #include "vti/dialogs/FPrime.h"
 #include "vti/dialogs/FSelectChannel.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -49,13 +46,7 @@ class StoodStillInTheDialogs : public ElementRunFixture, public ::testing::WithP
 protected:
     void SetUp() override {
         ElementRunFixture::SetUp();
-        // The real dialogs scan every COM port whose device exists: this machine's own serial
-        // devices must not be asked, so their ports point where no device is.
-        const QString nowhere = QFileInfo(simulator().registryPath()).absolutePath() + "/no-device";
-        for (int com = 1; com <= 256; ++com)
-            if (!comPorts().contains(com) && QFileInfo::exists(QString("/dev/ttyS%1").arg(com - 1)))
-                orvex::ComPortMap::setDevicePath(com, nowhere);
-        ChannelDialogs::install();
+        useTheRealChannelDialogs();
     }
 };
 
