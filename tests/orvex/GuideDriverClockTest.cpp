@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -384,6 +385,50 @@ TEST(GuideDriverClock, PressesNeverHoldOffThePasses) {
     EXPECT_LE(mostBetweenTicks, 2);
     // Some 1.8 s of presses: a tick after every second press.
     EXPECT_GE(ticksDuringPresses, 29);
+}
+
+// A tick that waits on a notice the user leaves open (its event loop runs for seconds): the
+// presses that have had their share wait for no tick's end for ever, but go on at a share a second
+// of real time meanwhile.
+TEST(GuideDriverClock, ATickThatWaitsOnANoticeLeavesThePressesTheirShare) {
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    std::vector<GuideDriver::Demand> demands;
+    for (int n = 1; n <= 40; ++n)
+        demands.push_back({n, 1});
+    GuideDriver driver;
+    driver.setTriggers(demands);
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    driver.setChannelPosition([](int) -> std::optional<int64_t> { return 100'000; });
+    int presses = 0;
+    QObject::connect(w.toolbar, &XTgToolbar::ButtonClick, [&](orvex::TgButton* button, bool) {
+        if (button->ID() != GuideDriver::kPcaTriggerButton) return;
+        ++presses;
+        QThread::msleep(30);
+    });
+    int ticks = 0, pressesInTheNotice = -1;
+    QObject::connect(w.ticks, &FPeriodicTimer::Timer, [&] {
+        if (++ticks != 3) return;
+        // The notice: four seconds of the event loop inside the tick.
+        const int before = presses;
+        QElapsedTimer open;
+        open.start();
+        while (open.elapsed() < 4000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        pressesInTheNotice = presses - before;
+    });
+    w.window.show();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.sawRunning(); }, 10'000));
+    w.ticks->StartTimer(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressesInTheNotice >= 0; }, 30'000));
+    driver.stop();
+    w.ticks->StopTimer();
+    // Presses a second (the interval's 50 ms once a second: two of 30 ms, one on a slow
+    // machine), not none.
+    EXPECT_GE(pressesInTheNotice, 2);
+    // And not all of them at once: the tick's due presses keep to their share.
+    EXPECT_LE(pressesInTheNotice, 15);
 }
 
 // The window turns the PCA Trigger button on and off at its result ticks, from the records it
