@@ -17,6 +17,15 @@
 //
 // The limits of each figure are the right pump's own figures of the undisturbed run, ±5 %: a
 // right pump passes them, the wrong pumps are off by far more.
+//
+// Among its rows are the runs that lab work found wanting: an air bubble reported after the
+// volume was met, read late or among lost seconds (Flow VolumeThenAlarm_StoodStillAcrossSA_Right_*,
+// VolumeThenAlarm_LostAcross*_Right_*, and the Dual Flow and PCA rows of the same order); a Dual
+// Flow run whose lost seconds hold its change of rate and its end, its secondary volume limited
+// (ChangeThenVolume_LostAcrossCS_Right_AllLimited); a secondary rate twice too fast whose end
+// alone was lost (ChangeThenVolume_LostAcrossS_SecondaryTwiceTooFast_*); a PCA demand given after
+// a total volume or an air bubble the run read late (PCA TotalVolume_StoodStillAcrossS_*,
+// AlarmThenTotalVolume_StoodStillAcrossA_*).
 #include "PumpRun.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +352,14 @@ TEST_P(ChannelEndTable, RightPumpNeverFailedWrongPumpNeverPassedNothingPressedAf
     const bool lostBeforeTheEnd = !plan.lost.empty() && plan.lost.from <= o.endSecond;
     if (!lostBeforeTheEnd) {
         EXPECT_NE(status, 4) << "not judged, though no second before the channel's end was lost";
+    }
+    // Read on time, the verdict is the pump's: the table's wrong pumps are wrong.
+    if (r.disturbance == Disturbance::None) {
+        if (wrongLimited || alarmEnded) {
+            EXPECT_EQ(status, 2) << "read on time, a wrong pump was not Failed";
+        } else if (!pump.wrongIn) {
+            EXPECT_EQ(status, 1) << "read on time, a right pump was not Passed";
+        }
     }
     // The rate of the channel's last phase, twice too fast, its end alone lost after more measured
     // seconds of the phase than were lost.
