@@ -8,6 +8,7 @@
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/LinkLosses.h"
+#include "plugin/result/StopSecond.h"
 #include "vti/CChannelRun.h"
 
 #include <algorithm>
@@ -89,7 +90,20 @@ void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const 
         });
     }
     orvex::step(kStore, [&] { followAlarmFlags(store, suffix, run.BubbleDetected(), run.AirLock()); });
-    if (primary) {
+    // A record still of the primary phase that met the channel's stop after lost seconds: the
+    // change of rate, if the pump made it, and the end both fell in them or in its own second,
+    // and the record's volume and average rate are no figure of either phase. None is kept:
+    // the rows keep the zeros they started with, never judged (the change and the end were not
+    // seen).
+    const bool unseenEnd = primary && store.WaveData() && store.WaveData()->RateChangedAt() < 0 &&
+                           OrvexQuelo4::StopSecond::metInLostSeconds(store) &&
+                           TimeStringToSeconds(f[F::Elapsed]) == store.StopMetSecond();
+    if (unseenEnd) {
+        orvex::step(kStore, [&] {
+            for (const char* code : {"DPVOL", "DPFR", "DSVOL", "DSFR", "OERR"})
+                if (const auto m = row(code)) m->setValue(orvex::Variant(0));
+        });
+    } else if (primary) {
         orvex::step(kStore, [&] {
             if (const auto m = row("DPVOL"))
                 if (!f[F::PrimaryVolume].isEmpty()) m->setValue(f[F::PrimaryVolume]);
@@ -127,10 +141,11 @@ void CResultDualFlow::storeRecord(CChannelRun& run, CChannelStore& store, const 
                 if (!f[F::PhaseRate].isEmpty()) m->setValue(f[F::PhaseRate]);
         });
     }
-    orvex::step(kStore, [&] {
-        const auto flow = row(primary ? "DPFR" : "DSFR");
-        if (const auto m = row("OERR")) m->setValue(orvex::Variant(flow ? flow->ErrorPct() : 0.0f));
-    });
+    if (!unseenEnd)
+        orvex::step(kStore, [&] {
+            const auto flow = row(primary ? "DPFR" : "DSFR");
+            if (const auto m = row("OERR")) m->setValue(orvex::Variant(flow ? flow->ErrorPct() : 0.0f));
+        });
     orvex::step(kStore, [&] {
         const auto& wave = store.WaveData();
         if (!wave) return;
@@ -329,6 +344,88 @@ CResultDualFlow::Reach CResultDualFlow::reachOverALostChange(Figure figure, cons
     }
     // A reach upside down or empty (a waveform that does not hold what it should) judges nothing.
     if (!reach.lowest || !reach.highest || *reach.lowest > *reach.highest) return {};
+    return reach;
+}
+
+CResultDualFlow::Reach CResultDualFlow::ReachAtALostStop(const CChannelStore& store,
+                                                         const CMeasurement& m) const {
+    using OrvexQuelo4::LinkLosses;
+    using OrvexQuelo4::StopSecond;
+    const PhaseRow row = phaseRowOf(store, m);
+    const auto& wave = store.WaveData();
+    if (!wave || !(row == PhaseRow::SecondaryVolume || row == PhaseRow::SecondaryFlow ||
+                   row == PhaseRow::OverallError))
+        return {};
+    // Without a change of rate seen, the secondary phase began where nobody saw (or never began):
+    // its figures at an end nobody saw either are open.
+    if (wave->RateChangedAt() < 0 || !spansAtTheChange(store).empty()) return {};
+    const int32_t stop = store.StopMetSecond();
+    const auto spans = LinkLosses::within(store, 0, stop);
+    if (spans.empty()) return {};
+    const auto suffix = store.ChannelKey().mid(6);
+    const auto primaryVolume = store.MeasurementData(QStringLiteral("DPVOL") + suffix, false);
+    const auto primaryRate = store.MeasurementData(QStringLiteral("DPFR") + suffix, false);
+    const auto secondaryVolume = store.MeasurementData(QStringLiteral("DSVOL") + suffix, false);
+    const double volume = numberOf(primaryVolume);
+    const double rate = numberOf(primaryRate);
+    if (!(volume > 0 && rate > 0) || !secondaryVolume) return {};
+    LostEnd lost;
+    lost.primaryEnd = volume / rate * 3600;
+    lost.lastMeasured = spans.back().first - 1;
+    lost.told = stop;
+    lost.measured = numberOf(secondaryVolume);
+    if (store.StopMetRule() == StopSecond::Volume) {
+        // The volume the rule stops at, both phases' (a stored result keeps it in their presets).
+        double total = store.Volume();
+        if (total <= 0 && primaryVolume->HasPresetValue() && secondaryVolume->HasPresetValue())
+            total = static_cast<double>(primaryVolume->StoredPresetValue()) +
+                    secondaryVolume->StoredPresetValue();
+        if (total > 0) lost.least = total - volume;
+    }
+    std::optional<double> preset;
+    if (row == PhaseRow::OverallError) {
+        const auto flow = store.MeasurementData(QStringLiteral("DSFR") + suffix, false);
+        if (!flow || !flow->HasPresetValue() || flow->StoredPresetValue() <= 0) return {};
+        preset = flow->StoredPresetValue();
+    }
+    const Figure figure = row == PhaseRow::SecondaryVolume ? Figure::SecondaryVolume
+                          : row == PhaseRow::SecondaryFlow ? Figure::SecondaryFlow
+                                                           : Figure::OverallError;
+    return reachOverALostEnd(figure, lost, preset);
+}
+
+CResultDualFlow::Reach CResultDualFlow::reachOverALostEnd(Figure figure, const LostEnd& lost,
+                                                          std::optional<double> preset) {
+    if (lost.lastMeasured < lost.primaryEnd || lost.told <= lost.lastMeasured || lost.measured < 0) return {};
+    if (figure == Figure::OverallError && !(preset && *preset > 0)) return {};
+    if (figure != Figure::SecondaryVolume && figure != Figure::SecondaryFlow &&
+        figure != Figure::OverallError)
+        return {};
+    // Room for the rounding of the volumes and of the records' seconds.
+    const double slack = 0.01 + 0.002 * (lost.measured + std::max(0.0, lost.least.value_or(0)));
+    const double most = lost.measured + slack;
+    // A volume rule met at the end holds its volume; a stop-time rule nothing more than a volume.
+    const double least = lost.least ? std::max(0.0, *lost.least - slack) : 0.0;
+    Reach reach;
+    if (figure == Figure::SecondaryVolume) {
+        if (lost.least) reach.lowest = std::min(least, lost.measured);
+        reach.highest = most;
+        return reach;
+    }
+    // The end came after the last second measured (its record met no rule) and by the record
+    // that met it: a second's room either side for the seconds' rounding.
+    const double shortest = lost.lastMeasured - lost.primaryEnd - 1;
+    const double longest = lost.told - lost.primaryEnd + 1;
+    double low = least / longest * 3600;
+    std::optional<double> high;
+    if (shortest > 0) high = most / shortest * 3600;
+    const auto error = [&](double rate) { return (rate - *preset) / *preset * 100; };
+    if (figure == Figure::OverallError) {
+        low = error(low);
+        if (high) high = error(*high);
+    }
+    reach.lowest = low;
+    reach.highest = high;
     return reach;
 }
 

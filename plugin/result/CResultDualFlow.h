@@ -55,6 +55,23 @@ public:
     // outside a figure's limits only where every second the change could have come in fails.
     // The overall error needs the secondary preset. Open where the seconds give no reach.
     static Reach reachOverALostChange(Figure figure, const LostChange& lost, std::optional<double> preset);
+    // The figures of a secondary phase whose end, its volume or stop-time rule met, fell in lost
+    // seconds after a change of rate that was seen (ReachAtALostStop).
+    struct LostEnd {
+        double primaryEnd = 0;       // the second the primary phase ended in (from its volume and rate)
+        int32_t lastMeasured = 0;    // the last second measured before the lost seconds
+        int32_t told = 0;            // the second of the record that met the rule
+        double measured = 0;         // the secondary volume then (ml)
+        std::optional<double> least; // a volume rule's volume less the primary phase's (ml)
+    };
+    // The reach of a secondary figure (its volume, its rate, the overall error, which needs the
+    // secondary preset) with the phase's end in any second after the last one measured and up to
+    // the record that met the rule, with room for rounding: its volume then lies between the
+    // volume rule's (none for a stop-time rule: from nothing) and the one measured at the record,
+    // and its rate is that volume over the seconds since the change. Open where the seconds give
+    // no reach.
+    static Reach reachOverALostEnd(Figure figure, const LostEnd& lost, std::optional<double> preset);
+    Reach ReachAtALostStop(const CChannelStore& store, const CMeasurement& m) const override;
     // Within this many seconds before the record that told the change of rate, a lost span holds
     // the change: the search for it reads the one-second rates of the samples around it, and the
     // record that tells it may come up to three samples after it.

@@ -476,17 +476,17 @@ QString ResultFrame::NotJudgedForLostSeconds(const CChannelStore& store, const C
 ResultFrame::Reach ResultFrame::ReachForLostSeconds(const CChannelStore& store, const CMeasurement& m) const {
     if (!(StopSecond::metInLostSeconds(store) && FigureOfTheStop(store, m)))
         return ReachOverLostSeconds(store, m);
-    // A volume only grows: at the stop it was at most what was measured after the lost seconds,
-    // and a volume rule stopped it at its volume or just past it. A Dual Flow phase's flow and
-    // error over an end nobody saw are open.
+    return ReachAtALostStop(store, m);
+}
+
+ResultFrame::Reach ResultFrame::ReachAtALostStop(const CChannelStore& store, const CMeasurement& m) const {
     const QString suffix = store.ChannelKey().mid(6);
-    const bool volume = m.Key() == QStringLiteral("VOL") + suffix ||
-                        m.Key() == QStringLiteral("MEBTV") + suffix ||
-                        m.Key() == QStringLiteral("DSVOL") + suffix;
+    const bool volume =
+        m.Key() == QStringLiteral("VOL") + suffix || m.Key() == QStringLiteral("MEBTV") + suffix;
     if (!volume) return {};
     Reach reach;
     reach.highest = MUtils::PercentTextToDouble(m.StoredValue().toString());
-    if (store.StopMetRule() == StopSecond::Volume && m_family.testType != 300)
+    if (store.StopMetRule() == StopSecond::Volume)
         reach.lowest = std::min(static_cast<double>(store.Volume()), *reach.highest);
     return reach;
 }

@@ -177,9 +177,15 @@ public:
     // channel's secondary phase), or what the type says (NotJudgedOverLostSeconds). The judgement,
     // the grids, the report and the notes all ask here.
     QString NotJudgedForLostSeconds(const CChannelStore& store, const CMeasurement& m) const;
-    // What such a figure could truly be (as ReachOverLostSeconds): the volume at a stop met in
-    // lost seconds lies between the volume the rule stops at and the one measured after them.
+    // What such a figure could truly be (as ReachOverLostSeconds): for a figure of a stop met in
+    // lost seconds, ReachAtALostStop.
     Reach ReachForLostSeconds(const CChannelStore& store, const CMeasurement& m) const;
+    // What a figure of the channel's stop (FigureOfTheStop) could truly be where its volume or
+    // stop-time rule was met in lost seconds, wherever in them the stop came: a volume only
+    // grows, so at the stop it was at most the one measured after them, and a volume rule
+    // stopped it at its volume or just past it. Each test type whose stop has other figures
+    // says what they reach (a Dual Flow secondary phase's rate).
+    virtual Reach ReachAtALostStop(const CChannelStore& store, const CMeasurement& m) const;
     // Whether the row is a figure taken at the channel's stop, which a stop met in lost seconds
     // leaves unknown: Flow's volume, PCA's total volume, a Dual Flow channel's secondary volume
     // and flow and its overall error.

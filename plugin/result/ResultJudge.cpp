@@ -175,40 +175,39 @@ bool ResultJudge::judgeChanged(ResultFrame& result, const std::shared_ptr<orvex:
         if (m.JudgedFailed()) --m_last.failed;
         if (m.JudgedUnmeasured()) --m_last.unmeasured;
     };
-    // The stores whose channels lost seconds, with the result's indexes of their measurements
-    // (the stores that are not archived, in order, as the changes count them).
-    struct Lost {
+    // The stores that are not archived, with the result's indexes of their measurements (in
+    // order, as the changes count them) and what classify reads of each.
+    struct Span {
         long first;
         long last;
         const CChannelStore* store;
+        StoreState state;
     };
-    std::vector<Lost> lost;
-    if (m_last.lostSpans > 0) {
-        long before = 0;
-        for (const ResultFrame::StorePtr& store : result.m_stores) {
-            if (!store || store->ArchivedData()) continue;
-            const long count = store->Count();
-            if (LinkLosses::lostAny(*store)) lost.push_back({before + 1, before + count, store.get()});
-            before += count;
-        }
+    std::vector<Span> spans;
+    long before = 0;
+    for (const ResultFrame::StorePtr& store : result.m_stores) {
+        if (!store || store->ArchivedData()) continue;
+        const long count = store->Count();
+        spans.push_back({before + 1, before + count, store.get(), stateOf(result, *store)});
+        before += count;
     }
     for (const auto& [index, m] : changed) {
-        const auto in = std::find_if(lost.begin(), lost.end(),
-                                     [&](const Lost& l) { return index >= l.first && index <= l.last; });
-        if (in != lost.end() &&
-            overLostSeconds(result, *in->store, *m, true, limits, standards, lockoutOnly)) {
+        const auto in = std::find_if(spans.begin(), spans.end(),
+                                     [&](const Span& s) { return index >= s.first && index <= s.last; });
+        if (in == spans.end()) return false;
+        switch (
+            classifyIn(result, *in->store, in->state, *m, limits, standards, Judgement::Check, lockoutOnly)) {
+        case FigureClass::OverLostSeconds:
             forget(*m);
             m->setStatus(rs::kNotJudged);
             m->setJudged(m_last.round, false, true);
             ++m_last.unmeasured;
             continue;
-        }
-        // A value of a phase not reached stays not judged: the stores are judged as a whole.
-        for (const auto& [store, phase] : m_last.unread) {
-            if (!phase) continue;
-            const auto& rows = store->MeasurementColl();
-            const int row = rows.IndexOf(m->Key());
-            if (row != 0 && rows.Item(row) == m && result.ValueWithoutReading(*store, *m)) return false;
+        case FigureClass::Judged:
+            break;
+        default:
+            // A value without reading stays not judged: the stores are judged as a whole.
+            return false;
         }
         forget(*m);
         const bool failed = judgeOne(result, m, limits, standards, Judgement::Check, lockoutOnly, at);
@@ -231,58 +230,29 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
     long unmeasuredCount = 0;
     for (const ResultFrame::StorePtr& store : result.m_stores) {
         if (!store || store->ArchivedData()) continue;
-        const bool unread = unreadChannel(result, *store);
-        // A Dual Flow channel stopped before its secondary phase: that phase's rows are not
-        // judged on the zeros they started with, and at the run's end the channel fails for it,
-        // as one with no reading at all does.
-        const bool unreadPhase = !unread && result.PhaseWithoutReading(*store);
-        const bool lost = LinkLosses::lostAny(*store);
+        const StoreState state = stateOf(result, *store);
         for (const MeasurementPtr& m : store->MeasurementColl()) {
-            if (unreadPhase && (result.ValueWithoutReading(*store, *m) ||
-                                ResultFrame::containsNoCase(m->Key(), QStringLiteral("CHNAME")))) {
-                const bool failed = how == Judgement::Update && !result.ValueWithoutReading(*store, *m);
-                m->setStatus(failed ? rs::kFailed : rs::kNotJudged);
-                m->setJudged(round, failed);
-                if (failed) {
-                    ++failedCount;
-                    result.m_status = rs::kFailed;
-                }
-                continue;
-            }
-            if (how == Judgement::Update && cutShortVolume(result, *store, *m)) {
-                // The user's stop (the window's Stop before its Next) is no failure of the pump.
+            bool failed = false;
+            switch (classifyIn(result, *store, state, *m, limits, standards, how, lockoutOnly)) {
+            case FigureClass::NoReading:
+            case FigureClass::CutShort:
                 m->setStatus(rs::kNotJudged);
-                m->setJudged(round, false);
-                continue;
-            }
-            if (unread) {
-                // Nothing of it is judged while it has no reading; at the run's end its caption
-                // fails, so that a run with a channel that never measured is no pass.
-                const bool failed = how == Judgement::Update &&
-                                    ResultFrame::containsNoCase(m->Key(), QStringLiteral("CHNAME"));
-                m->setStatus(failed ? rs::kFailed : rs::kNotJudged);
-                m->setJudged(round, failed);
-                if (failed) {
-                    ++failedCount;
-                    result.m_status = rs::kFailed;
-                }
-                continue;
-            }
-            if (overLostSeconds(result, *store, *m, lost, limits, standards, lockoutOnly)) {
-                // A figure over seconds nobody saw, that they could have made pass or fail, is no
-                // verdict on the pump either way; the row says why (NotJudgedOverLostSeconds), and
-                // the result, with no figure failed, has no verdict either.
+                break;
+            case FigureClass::CaptionFailed:
+                m->setStatus(rs::kFailed);
+                failed = true;
+                break;
+            case FigureClass::OverLostSeconds:
                 m->setStatus(rs::kNotJudged);
                 m->setJudged(round, false, true);
                 ++unmeasuredCount;
                 continue;
+            case FigureClass::Judged:
+                failed = judgeOne(result, m, limits, standards, how, lockoutOnly, at);
+                break;
             }
-            const bool failed = judgeOne(result, m, limits, standards, how, lockoutOnly, at);
             m->setJudged(round, failed);
-            if (failed) {
-                ++failedCount;
-                result.m_status = rs::kFailed;
-            }
+            if (failed) ++failedCount;
         }
     }
     result.m_status = verdict(failedCount, unmeasuredCount);
@@ -302,6 +272,46 @@ void ResultJudge::judgeAll(ResultFrame& result, const std::shared_ptr<orvex::ILi
     m_last.unmeasured = unmeasuredCount;
     m_last.unread = unreadChannels(result);
     m_last.lostSpans = lostSpans(result);
+}
+
+ResultJudge::StoreState ResultJudge::stateOf(const ResultFrame& result, const CChannelStore& store) {
+    StoreState state;
+    state.unread = unreadChannel(result, store);
+    state.unreadPhase = !state.unread && result.PhaseWithoutReading(store);
+    state.lost = LinkLosses::lostAny(store);
+    return state;
+}
+
+ResultJudge::FigureClass ResultJudge::classify(const ResultFrame& result, const CChannelStore& store,
+                                               const CMeasurement& m,
+                                               const std::shared_ptr<orvex::ILimitData>& limits,
+                                               const std::shared_ptr<orvex::IStandards>& standards,
+                                               Judgement how, bool lockoutOnly) {
+    return classifyIn(result, store, stateOf(result, store), m, limits, standards, how, lockoutOnly);
+}
+
+ResultJudge::FigureClass ResultJudge::classifyIn(const ResultFrame& result, const CChannelStore& store,
+                                                 const StoreState& state, const CMeasurement& m,
+                                                 const std::shared_ptr<orvex::ILimitData>& limits,
+                                                 const std::shared_ptr<orvex::IStandards>& standards,
+                                                 Judgement how, bool lockoutOnly) {
+    const bool caption = ResultFrame::containsNoCase(m.Key(), QStringLiteral("CHNAME"));
+    // A Dual Flow channel stopped before its secondary phase: that phase's rows are not judged
+    // on the zeros they started with, and at the run's end the channel fails for it, as one with
+    // no reading at all does.
+    if (state.unreadPhase && (caption || result.ValueWithoutReading(store, m)))
+        return how == Judgement::Update && caption ? FigureClass::CaptionFailed : FigureClass::NoReading;
+    // The user's stop (the window's Stop before its Next) is no failure of the pump.
+    if (how == Judgement::Update && cutShortVolume(result, store, m)) return FigureClass::CutShort;
+    // Nothing of a channel is judged while it has no reading; at the run's end its caption fails,
+    // so that a run with a channel that never measured is no pass.
+    if (state.unread)
+        return how == Judgement::Update && caption ? FigureClass::CaptionFailed : FigureClass::NoReading;
+    // A figure over seconds nobody saw, that they could have made pass or fail, is no verdict on
+    // the pump either way; the row says why (NotJudgedOverLostSeconds).
+    if (overLostSeconds(result, store, m, state.lost, limits, standards, lockoutOnly))
+        return FigureClass::OverLostSeconds;
+    return FigureClass::Judged;
 }
 
 bool ResultJudge::cutShortVolume(const ResultFrame& result, const CChannelStore& store, const CMeasurement& m) {

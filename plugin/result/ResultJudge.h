@@ -55,6 +55,33 @@ public:
     // the channel reached by its own rule is judged; so is every other value of the channel.
     static bool cutShortVolume(const ResultFrame& result, const CChannelStore& store, const CMeasurement& m);
 
+    // What a figure is, classified once from its channel's end and the seconds measured; each
+    // judgement sets its row's status from its class, and the result's verdict is combined from
+    // the classes (verdict).
+    enum class FigureClass {
+        // Judged on its value against the limits: passed or failed.
+        Judged,
+        // A value of a channel, or of a Dual Flow phase, that never read (the zeros it started
+        // with): not judged, and no verdict is missing for it.
+        NoReading,
+        // At the run's end, the caption of such a channel or phase: failed, the test not having
+        // run to its end.
+        CaptionFailed,
+        // At the run's end, a volume the user's stop cut short (cutShortVolume): not judged.
+        CutShort,
+        // A figure over seconds the link lost, that they could have made pass or fail (or whose
+        // value is not what the pump gave): not judged, and the result has no verdict without a
+        // figure failed.
+        OverLostSeconds,
+    };
+    // The class of the row `m` of the store, judged `how` against the limits and standards (with
+    // `lockoutOnly` only the lockout bolus rows are judged). The one place a figure's class is
+    // decided: the judgement of a run, of a stored result and a test ask here alike.
+    static FigureClass classify(const ResultFrame& result, const CChannelStore& store, const CMeasurement& m,
+                                const std::shared_ptr<orvex::ILimitData>& limits,
+                                const std::shared_ptr<orvex::IStandards>& standards, Judgement how,
+                                bool lockoutOnly = false);
+
 private:
     using MeasurementPtr = std::shared_ptr<CMeasurement>;
 
@@ -103,6 +130,18 @@ private:
     // run for the test (an auto-start channel waits for it), or one an alarm stopped before its
     // first reading; the values it starts with are no measurement.
     static bool unreadChannel(const ResultFrame& result, const CChannelStore& store);
+    // What classify reads of a store, once for all its rows.
+    struct StoreState {
+        bool unread = false;      // no reading at all (unreadChannel)
+        bool unreadPhase = false; // a Dual Flow phase without reading (PhaseWithoutReading)
+        bool lost = false;        // seconds the link lost (LinkLosses::lostAny)
+    };
+    static StoreState stateOf(const ResultFrame& result, const CChannelStore& store);
+    static FigureClass classifyIn(const ResultFrame& result, const CChannelStore& store,
+                                  const StoreState& state, const CMeasurement& m,
+                                  const std::shared_ptr<orvex::ILimitData>& limits,
+                                  const std::shared_ptr<orvex::IStandards>& standards, Judgement how,
+                                  bool lockoutOnly);
     static std::set<std::pair<const CChannelStore*, bool>> unreadChannels(const ResultFrame& result);
 
     // Judges again what changed since the last check, when it judged the same way against the

@@ -435,6 +435,28 @@ INSTANTIATE_TEST_SUITE_P(
         // figure).
         LostCase{"DualFlowChangeAndEndInTheLostSeconds", 300, "20#50#1#1#0#00:00:00", dualPump(1, 50), 20, {}, 2000,
                  100, 300, {"DPFR1A", "DPVOL1A", "DSFR1A", "DSVOL1A", "OERR1A"}, {}, {}, {}, {}, 301},
+        // The same loss with limits on every phase figure: the secondary volume failed on the
+        // zero it started with ("Secondary Volume 0.00 ml (limits 0.95 to 1.05 ml)"), and the
+        // primary rows kept the volume and average rate of the record that met the stop (some
+        // 2.4 ml and 29 ml/h), which no phase of the pump gave. None is judged, none kept.
+        LostCase{"DualFlowChangeAndEndInTheLostSecondsWithLimits", 300, "20#50#1#1#0#00:00:00", dualPump(1, 50), 20,
+                 {}, 2000, 100, 300, {"DPFR1A", "DPVOL1A", "DSFR1A", "DSVOL1A", "OERR1A"}, {},
+                 {{"DPVOL1A", 0}, {"DPFR1A", 0}, {"DSVOL1A", 0}, {"DSFR1A", 0}},
+                 {{"DPVOL", 1.05f, 0.95f}, {"DSVOL", 1.05f, 0.95f}, {"DPFR", 5.0f, -5.0f}, {"DSFR", 5.0f, -5.0f}},
+                 {}, 301},
+        // 20 ml/h for 2 ml (360 s), then 100 ml/h where 50 is set (limits 47.5 to 52.5) for 5 ml:
+        // its end (second 540) in the lost seconds 400 to 555, after 40 measured seconds of the
+        // secondary phase. Wherever in them the end came, the phase's 5 ml took at most 197 s:
+        // its rate is above 90 ml/h, and fails (it was left not judged). Its volume, between
+        // 5 ml and the 5.44 measured after them, could pass or fail.
+        LostCase{"DualFlowSecondaryTooFastWithItsEndLost", 300, "20#50#2#5#0#00:00:00", dualPump(2, 100), 20, {},
+                 2000, 400, 555, {"DSVOL1A", "OERR1A"}, {"DPFR1A", "DPVOL1A"}, {{"DSFR1A", 100}, {"DPVOL1A", 2}},
+                 {{"DSFR", 5.0f, -5.0f}, {"DSVOL", 5.25f, 4.75f}}, {"DSFR1A"}, 556},
+        // The right pump, its end (second 720) lost from 400 to 740: its rate could be anything
+        // from some 47 ml/h up, and is not judged; the primary phase's figures stand.
+        LostCase{"DualFlowRightPumpWithItsEndLostIsNotJudged", 300, "20#50#2#5#0#00:00:00", dualPump(2, 50), 20,
+                 {}, 2000, 400, 740, {"DSVOL1A", "DSFR1A", "OERR1A"}, {"DPFR1A", "DPVOL1A"}, {{"DPVOL1A", 2}},
+                 {{"DSFR", 5.0f, -5.0f}, {"DSVOL", 5.25f, 4.75f}}, {}, 741},
         // Occlusion, the pressure rising 1 mmHg a second: its peak may have come in the seconds
         // nobody saw.
         LostCase{"OcclusionGap", 200, "100", occlusionPump(1), 100, {}, 300, 100, 200, {"PKPR1A", "TIMPEAK1A"}, {}, {}},
@@ -595,6 +617,88 @@ INSTANTIATE_TEST_SUITE_P(
         // come almost at the start, and the rate could pass; it is not failed.
         LostChangeCase{"TooFastSpanAsLongAsThePhase", 20, 2, 100, 10, 2, 400, 37.5, 62.5, false}),
     [](const ::testing::TestParamInfo<LostChangeCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace
+
+// The reach of a Dual Flow secondary figure whose end, its volume rule met, fell in lost seconds
+// after a change of rate that was seen, from a two-rate pump worked out exactly: it holds the
+// pump's true figure, and the secondary rate fails its limits (47.5 to 52.5 ml/h) only where it
+// fails wherever in the lost seconds the end came.
+namespace {
+
+struct LostEndCase {
+    const char* name;
+    double primaryRate, primaryVolume, secondaryRate, secondaryVolume; // the pump, until its volume
+    int lostFrom, lostTo;                                              // the seconds lost
+    bool secondaryFails; // the rate fails its limits wherever the end came
+};
+
+void PrintTo(const LostEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReachOverALostEnd : public ::testing::TestWithParam<LostEndCase> {};
+
+TEST_P(ReachOverALostEnd, HoldsTheTrueFigureAndFailsOnlyWhereEverySecondFails) {
+    const LostEndCase& c = GetParam();
+    const double changeAt = c.primaryVolume / c.primaryRate * 3600;
+    const double endAt = changeAt + c.secondaryVolume / c.secondaryRate * 3600;
+    ASSERT_GT(c.lostFrom, changeAt);
+    ASSERT_GT(endAt, c.lostFrom - 1);
+    ASSERT_LE(endAt, c.lostTo + 1);
+    CResultDualFlow::LostEnd lost;
+    lost.primaryEnd = changeAt;
+    lost.lastMeasured = c.lostFrom - 1;
+    lost.told = c.lostTo + 1;
+    lost.measured = c.secondaryRate * (lost.told - changeAt) / 3600;
+    lost.least = c.secondaryVolume;
+
+    using Figure = CResultDualFlow::Figure;
+    const std::pair<Figure, double> truth[] = {
+        {Figure::SecondaryVolume, c.secondaryVolume},
+        {Figure::SecondaryFlow, c.secondaryRate},
+        {Figure::OverallError, (c.secondaryRate - 50) / 50 * 100},
+    };
+    for (const auto& [figure, value] : truth) {
+        const auto reach = CResultDualFlow::reachOverALostEnd(figure, lost, 50.0);
+        ASSERT_TRUE(reach.lowest) << static_cast<int>(figure);
+        EXPECT_LE(*reach.lowest, value) << static_cast<int>(figure);
+        if (reach.highest) EXPECT_GE(*reach.highest, value) << static_cast<int>(figure);
+    }
+    const auto rate = CResultDualFlow::reachOverALostEnd(Figure::SecondaryFlow, lost, std::nullopt);
+    ASSERT_TRUE(rate.lowest);
+    EXPECT_EQ(*rate.lowest > 52.5 || (rate.highest && *rate.highest < 47.5), c.secondaryFails)
+        << *rate.lowest << " to " << rate.highest.value_or(-1);
+    // A stop-time rule holds no volume at the end: the rate is bounded from above alone.
+    auto timed = lost;
+    timed.least.reset();
+    const auto byTime = CResultDualFlow::reachOverALostEnd(Figure::SecondaryFlow, timed, std::nullopt);
+    EXPECT_EQ(byTime.lowest.value_or(-1), 0);
+    EXPECT_EQ(byTime.highest.has_value(), rate.highest.has_value());
+    // Without the secondary preset the overall error has no reach, nor has a primary figure.
+    EXPECT_FALSE(CResultDualFlow::reachOverALostEnd(Figure::OverallError, lost, std::nullopt).lowest);
+    EXPECT_FALSE(CResultDualFlow::reachOverALostEnd(Figure::PrimaryVolume, lost, 50.0).lowest);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Spans, ReachOverALostEnd,
+    ::testing::Values(
+        // 20 ml/h for 2 ml (the change at 360 s), then 5 ml.
+        LostEndCase{"RightPump", 20, 2, 50, 5, 400, 740, false},
+        LostEndCase{"RightPumpShortSpan", 20, 2, 50, 5, 710, 725, false},
+        // Its end in second 540, after 40 measured seconds of the phase: above 90 ml/h wherever
+        // it came.
+        LostEndCase{"TooFast", 20, 2, 100, 5, 400, 555, true},
+        // Too slow, the end in a short span: below 42 ml/h wherever it came.
+        LostEndCase{"TooSlowShortSpan", 20, 2, 40, 5, 800, 815, true},
+        // Too slow, the span reaching back to the phase's 40th second: the 5 ml could have come
+        // in the span's first seconds, at any rate up to some 480 ml/h.
+        LostEndCase{"TooSlowLongSpan", 20, 2, 25, 5, 400, 1100, false},
+        // Too fast, the span reaching back to the change's next second: no bound from above.
+        LostEndCase{"TooFastSpanFromTheChange", 20, 2, 100, 5, 362, 555, true}),
+    [](const ::testing::TestParamInfo<LostEndCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
 } // namespace
