@@ -2,7 +2,7 @@
 // keeps records, or the machine stalled): the result marks them in the channel's waveforms
 // before the records after them go in, takes no minimum or maximum instant flow over them, and
 // names them; a stored result keeps them, and one stored before names none.
-#include "ResultFixture.h"
+#include "PumpRun.h"
 
 #include "graph/data/CDynamicArray.h"
 #include "host/XmlDocument.h"
@@ -188,90 +188,6 @@ void setLimits(const JudgingElement& j, const std::vector<LostCase::Limit>& limi
 
 void PrintTo(const LostCase& c, std::ostream* os) {
     *os << c.name;
-}
-
-orvex::sim::SimOptions simulatedPump() {
-    orvex::sim::SimOptions o;
-    o.configureSeconds = 0;
-    o.primeSeconds = 0;
-    o.noisePercent = 0;
-    return o;
-}
-
-orvex::sim::SimOptions pcaPump(double basal, double bolus) {
-    auto o = simulatedPump();
-    o.pcaBasalRate = basal;
-    o.pcaBolusVolume = bolus;
-    return o;
-}
-
-orvex::sim::SimOptions dualPump(double primaryVolume, double secondaryRate) {
-    auto o = simulatedPump();
-    o.dualPrimaryVolume = primaryVolume;
-    o.dualSecondaryRate = secondaryRate;
-    return o;
-}
-
-orvex::sim::SimOptions occlusionPump(double rise) {
-    auto o = simulatedPump();
-    o.occlusionRise = rise;
-    return o;
-}
-
-std::shared_ptr<OrvexQuelo4::ResultFrame> resultOfType(int type, const QString& row,
-                                                       std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) {
-    switch (type) {
-    case 100: {
-        auto c = configWith<CConfigFlow>({row});
-        auto r = std::make_shared<CResultFlow>();
-        r->Initialize(0, c);
-        config = c;
-        return r;
-    }
-    case 200: {
-        auto c = configWith<CConfigOcclusion>({row});
-        auto r = std::make_shared<CResultOcclusion>();
-        r->Initialize(c);
-        config = c;
-        return r;
-    }
-    case 300: {
-        auto c = configWith<CConfigDualFlow>({row});
-        auto r = std::make_shared<CResultDualFlow>();
-        r->Initialize(0, c);
-        config = c;
-        return r;
-    }
-    default: {
-        auto c = configWith<CConfigPCA>({row});
-        auto r = std::make_shared<CResultPCA>();
-        r->Initialize(0, c);
-        config = c;
-        return r;
-    }
-    }
-}
-
-std::shared_ptr<OrvexQuelo4::ResultFrame>
-emptyOfType(int type, const std::shared_ptr<OrvexQuelo4::ConfigFrame>& config) {
-    std::shared_ptr<OrvexQuelo4::ResultFrame> r;
-    switch (type) {
-    case 100: r = std::make_shared<CResultFlow>(); break;
-    case 200: r = std::make_shared<CResultOcclusion>(); break;
-    case 300: r = std::make_shared<CResultDualFlow>(); break;
-    default: r = std::make_shared<CResultPCA>(); break;
-    }
-    r->initMeasurements(config);
-    return r;
-}
-
-const char* letters(int type) {
-    switch (type) {
-    case 100: return "F";
-    case 200: return "O";
-    case 300: return "D";
-    default: return "PCA";
-    }
 }
 
 class LostSecondsAgainstTheSimulator : public SimulatedRun, public ::testing::WithParamInterface<LostCase> {};
