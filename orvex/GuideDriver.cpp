@@ -102,16 +102,17 @@ std::optional<int64_t> GuideDriver::Clocks::position(int testChannel) {
 }
 
 int64_t GuideDriver::aimMsOf(int second, int together, int place, double pressMs, double trailMs) {
-    // The channel's second s runs from s - 1 to s on its clock. A demand alone is aimed at its
-    // middle; the presses of several are spread about it, a press's time apart. A press aimed at
-    // an instant of the clock reckoned from the records reaches the analyzer the records' trail
-    // later in its second: the spread ends that much earlier, where the middle would take its
-    // last press past the end.
-    const double latest = std::max<double>(1000 - kEarliestMs - std::max(0.0, trailMs), kEarliestMs);
-    const double centred = std::max<double>(kAimMs - pressMs * (together - 1) / 2, kEarliestMs);
-    const double first = std::max<double>(std::min(centred, latest - pressMs * (together - 1)), kEarliestMs);
+    // The channel's second s runs from s - 1 to s on the analyzer's clock. A demand alone is
+    // aimed at its middle; the presses of several are spread about it, a press's time apart,
+    // from kEarliestMs in at the earliest and to kEarliestMs before its end at the latest. The
+    // clock the aim is read by runs behind the analyzer's by the records' trail at least: the
+    // press goes out that much earlier on it, so that it reaches the analyzer at the instant
+    // aimed, or later where the records were held up longer than they showed.
+    const double latest = 1000 - kEarliestMs;
+    const double first = std::max<double>(kAimMs - pressMs * (together - 1) / 2, kEarliestMs);
     const double at = std::clamp<double>(first + pressMs * place, kEarliestMs, latest);
-    return static_cast<int64_t>(second - 1) * 1000 + static_cast<int64_t>(at);
+    return static_cast<int64_t>(second - 1) * 1000 + static_cast<int64_t>(at) -
+           static_cast<int64_t>(std::max(0.0, trailMs));
 }
 
 int64_t GuideDriver::aimMs(size_t index) const {

@@ -63,23 +63,24 @@ public:
     // Where a channel's own clock stands now (ms since its start), as the link reckons it from
     // when its records came, and before its first record from when its start was answered; none
     // where neither is known. With it a demand for second s is given in the middle of that
-    // second, by a timer set for that instant: half a second from either end, so that neither
-    // the time the press takes to reach the analyzer nor records that trail their second by less
-    // than half a second put it in another second. Without it the channel's clock above decides.
+    // second by the analyzer's clock, by a timer set for that instant: half a second from either
+    // end, so that neither the time the press takes to reach the analyzer nor records held up
+    // longer than they showed so far put it in another second. Without it the channel's clock
+    // above decides.
     using ChannelPosition = std::function<std::optional<int64_t>(int testChannel)>;
     void setChannelPosition(ChannelPosition position) { m_position = std::move(position); }
     // How long a channel's records come after their second's end at least (ms of its clock):
-    // the position above, reckoned from their arrival, runs behind the analyzer's clock by it,
-    // and a press aimed by it reaches the analyzer that much later in the second.
+    // the position above, reckoned from their arrival, runs behind the analyzer's clock by that
+    // much or more, and a press aimed by it is aimed so much earlier.
     using ChannelTrail = std::function<int64_t(int testChannel)>;
     void setChannelTrail(ChannelTrail trail) { m_trail = std::move(trail); }
-    // Where in its second a demand is aimed (ms after the second's start on the channel's clock).
+    // Where in its second a demand is aimed (ms after the second's start on the analyzer's clock).
     static constexpr int kAimMs = 500;
     // Demands of several channels due in one second go out together, one press after the
     // other: their presses are spread evenly about the second's middle, the first aimed so much
     // earlier (at a fast clock the presses of one second take a good part of it: 5 to 10 ms of
     // real time each, where half a second is 25 ms at a clock twenty times ours), but never
-    // before kEarliestMs into the second.
+    // before kEarliestMs into the second, nor the last after kEarliestMs before its end.
     static constexpr int kEarliestMs = 100;
     // What a press takes before any was timed (real ms): the button's handler, the trigger's
     // exchange with the analyzer through the link server.
@@ -98,11 +99,12 @@ public:
     // A reading of the positions serves until the next result tick, but no longer than this
     // (clock ms): a run whose ticks stopped coming reads them again.
     static constexpr int kReadingMaxAgeMs = 1500;
-    // The instant on its channel's clock (ms) at which a demand for `second` is aimed, the one at
-    // `place` (0 the first) of the `together` demands of that second, a press taking `pressMs`
-    // of the clock, the channel's records trailing their second by `trailMs`: the spread is moved
-    // earlier until its last press reaches the analyzer kEarliestMs before the second's end by
-    // the analyzer's clock, never aimed before kEarliestMs into it.
+    // The instant on its channel's clock (ms, as ChannelPosition reads it) at which a demand for
+    // `second` is aimed, the one at `place` (0 the first) of the `together` demands of that
+    // second, a press taking `pressMs` of the clock, the channel's records trailing their second
+    // by `trailMs` at least: the spread is placed in the analyzer's second (about its middle,
+    // between kEarliestMs from its start and kEarliestMs before its end), and aimed the trail
+    // earlier on the clock that runs behind the analyzer's by it.
     static int64_t aimMsOf(int second, int together, int place, double pressMs, double trailMs = 0);
     void setTakeScreenshot(bool take) { m_screenshot = take; }
     // Called on every poll while the window is up (progress lines, error watch).

@@ -311,4 +311,116 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// The seconds the analyzer at `com` took its channel `key`'s demands in (the simulator's
+// `demands=`).
+QList<int> takenBy(orvex::test::SimulatorFixture& simulator, int com, int key) {
+    QList<int> taken;
+    for (const QString& second : simulator.channelInfo(com, key)
+                                     .section(QStringLiteral("demands="), 1)
+                                     .section(u' ', 0, 0)
+                                     .split(u',', Qt::SkipEmptyParts))
+        taken << second.toInt();
+    return taken;
+}
+
+// The second the run names a channel's demand for `asked` in ("given in second N"), and the line;
+// -1 where no line names it.
+std::pair<int, QString> namedIn(const QString& out, int asked, int channel) {
+    const QRegularExpression line(
+        QStringLiteral(
+            "bolus demand for %1 s(?: to channel %2)?: given in second (\\d+) of the channel[^\n]*")
+            .arg(asked)
+            .arg(channel),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = line.match(out);
+    return m.hasMatch() ? std::pair(m.captured(1).toInt(), m.captured(0)) : std::pair(-1, QString());
+}
+
+std::string wireOf(orvex::test::SimulatorFixture& simulator, int com, int key) {
+    std::string shown = "\n--- channel " + std::to_string(key) + " of COM" + std::to_string(com) + ": " +
+                        simulator.channelInfo(com, key).toStdString() + "\n    demands on the wire at";
+    for (double at : demandsOnTheWire(simulator, com, key))
+        shown += " " + QString::number(at, 'f', 3).toStdString() + " s";
+    return shown;
+}
+
+// Records that leave the analyzer 0.45 s after their second, at a clock twenty times ours (a
+// second is 50 ms of real time), and a pump that ignores the demands after its bolus (a pause of
+// 90 s): a demand for second 5 starts a bolus (6 s) whose lockout of 10 s ends with second 20,
+// and one for second 21, the first after it, goes unanswered: the run must Fail it. Which second
+// the pump took each demand in decides, as the simulator reports it: the verdict and the second
+// named must follow it. A press aimed on the clock reckoned from the records (0.45 s behind the
+// analyzer's) 0.1 s before the second's end reached the pump in the next second, and was named
+// in the asked one: the bolus then began in second 6, the demand the pump took in second 22 was
+// named 21, inside the lockout by the bolus's second, and the wrong pump passed. A machine's load
+// can still move a press by the 25 ms of real time half a second is here: a try where a press came
+// late is tried again.
+class RecordsHalfASecondLate : public PcaPump {};
+
+TEST_F(RecordsHalfASecondLate, AnIgnoringPumpFailsTheDemandAfterItsLockout) {
+    std::string tries;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", "90", "--noise", "0",
+                   "--record-delay", "450"},
+                  20);
+        QDir(dir.filePath("out")).removeRecursively();
+        const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:45", {"5", "21"});
+        const int com = comPorts().value(0);
+        const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n" +
+                                  rows.keys().join(' ').toStdString() + wireOf(simulator(), com, 1);
+        const QList<int> taken = takenBy(simulator(), com, 1);
+        const QList<int> asked{5, 21};
+        ASSERT_EQ(taken.size(), 2) << shown;
+        QList<int> named;
+        QStringList lines;
+        for (int i = 0; i < 2; ++i) {
+            const auto [second, line] = namedIn(ran.out, asked.at(i), 1);
+            named << second;
+            lines << line;
+            // Never before the second asked, by the pump or by the run; never named after the pump's.
+            ASSERT_GE(taken.at(i), asked.at(i)) << shown;
+            ASSERT_GE(second, asked.at(i)) << shown;
+            ASSERT_LE(second, taken.at(i)) << shown;
+        }
+        const bool unanswered = rows.contains(QStringLiteral("DemandUnanswered1_2"));
+        const bool inLockout = rows.contains(QStringLiteral("DemandInLockout1_2"));
+        if (taken == asked) {
+            // Each where the pump took it, and the second one outside the lockout: not answered.
+            EXPECT_EQ(named, taken) << shown;
+            EXPECT_TRUE(unanswered) << shown;
+            EXPECT_FALSE(inLockout) << shown;
+            EXPECT_TRUE(lines.at(1).contains(QStringLiteral(", not answered: "))) << shown;
+            EXPECT_EQ(ran.status, 1) << shown;
+            std::cerr << "try " << attempt << ": taken in at 5 and 21" << wireOf(simulator(), com, 1) << "\n";
+            return;
+        }
+        std::cerr << "try " << attempt << ": taken in at " << taken.at(0) << " and " << taken.at(1)
+                  << ", named " << named.at(0) << " and " << named.at(1) << wireOf(simulator(), com, 1)
+                  << "\n";
+        tries += "try " + std::to_string(attempt) + " had a demand late:\n" + shown + "\n";
+    }
+    FAIL() << "every try had a demand taken in after the second asked\n" << tries;
+}
+
+// `--trigger 1` where the answer to the trigger comes 1.5 s late, after the channel's first
+// record, and the records trail their second by 0.45 s (real time): the trigger reaches the pump
+// in second 1 and is named so. The clock read before the write (the time since the start's
+// answer, no trail in it) took the trail the first record showed by the time the answer came, and
+// named second 2.
+TEST_F(FirstSecondDemand, IsNamedInTheFirstSecondWhenItsAnswerComesAfterTheFirstRecord) {
+    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", "3", "--noise", "0",
+               "--record-delay", "450"},
+              1);
+    const int com = comPorts().value(0);
+    ASSERT_TRUE(simulator().setLateOnce(com, QStringLiteral("[PCATRIG,1]"), 1500));
+    const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:30", {"1"});
+    const std::string shown = ran.out.toStdString() + ran.err.toStdString() + wireOf(simulator(), com, 1);
+    EXPECT_EQ(takenBy(simulator(), com, 1), QList<int>{1}) << shown;
+    const auto [second, line] = namedIn(ran.out, 1, 1);
+    EXPECT_EQ(second, 1) << shown;
+    EXPECT_TRUE(line.contains(QStringLiteral(", answered by bolus 1, which began in second 1."))) << shown;
+    EXPECT_FALSE(ran.out.contains(QStringLiteral("given late"))) << shown;
+    EXPECT_EQ(ran.status, 0) << shown;
+}
+
 } // namespace

@@ -211,18 +211,18 @@ TEST(GuideDriverClock, TheBolusOfTheRecordOfASecond) {
 
 namespace guide_driver_clock_test {
 
-// Where the demands of one second are aimed: one alone at the middle; several spread evenly
-// about it a press apart, so that the last goes out as far before the second's end as the first
-// after its start; never before 100 ms into the second, nor after 100 ms before its end. Where
-// the channels' records trail their second, the clock the aim reads runs behind the analyzer's
-// by the trail: the spread ends that much earlier, so that its last press still reaches the
-// analyzer 100 ms before the second's end, wherever the presses fit in the second.
+// Where the demands of one second are aimed: one alone at the middle of the analyzer's second;
+// several spread evenly about it a press apart, so that the last goes out as far before the
+// second's end as the first after its start; never before 100 ms into the second, nor after 100 ms
+// before its end. Where the channels' records trail their second, the clock the aim reads runs
+// behind the analyzer's by the trail at least: the press goes out the trail earlier on it, and
+// reaches the analyzer (aim + trail) where the table says, whatever the trail.
 struct AimCase {
     const char* name;
     int together;
     double pressMs; // of the channel's clock
-    std::vector<int64_t> aims; // ms into the second, by place
-    double trailMs = 0;        // the records' trail behind their second's end
+    std::vector<int64_t> reaches; // ms into the analyzer's second, by place: the aim plus the trail
+    double trailMs = 0;           // the records' trail behind their second's end
 };
 
 void PrintTo(const AimCase& c, std::ostream* os) {
@@ -231,16 +231,25 @@ void PrintTo(const AimCase& c, std::ostream* os) {
 
 class DemandsOfOneSecond : public ::testing::TestWithParam<AimCase> {};
 
-TEST_P(DemandsOfOneSecond, AreAimedTogetherAboutItsMiddle) {
+TEST_P(DemandsOfOneSecond, AreAimedTogetherAboutTheMiddleOfTheAnalyzersSecond) {
     const AimCase& c = GetParam();
-    const bool fits = c.pressMs * (c.together - 1) <= 800 - c.trailMs;
+    const bool fits = c.pressMs * (c.together - 1) <= 800;
+    std::vector<double> reached;
     for (int place = 0; place < c.together; ++place) {
         const int64_t aim = GuideDriver::aimMsOf(7, c.together, place, c.pressMs, c.trailMs);
-        EXPECT_EQ(aim, 6000 + c.aims.at(static_cast<size_t>(place))) << "place " << place;
-        // Where the spread fits, every press reaches the analyzer inside the second, by 100 ms.
-        if (fits) {
-            EXPECT_LE(static_cast<double>(aim - 6000) + c.trailMs, 900) << "place " << place;
-        }
+        const double reaches = static_cast<double>(aim - 6000) + c.trailMs;
+        EXPECT_EQ(reaches, c.reaches.at(static_cast<size_t>(place))) << "place " << place;
+        // Inside the analyzer's second by 100 ms at either end, whatever the trail: a press that
+        // reaches it no earlier than aimed, and up to 100 ms later, comes in the second asked.
+        EXPECT_GE(reaches, 100) << "place " << place;
+        EXPECT_LE(reaches, 900) << "place " << place;
+        reached.push_back(reaches);
+    }
+    // Where the spread fits, as far from the second's start as its last press from its end: a
+    // lone press half a second from each, so that records held up longer than they showed, or a
+    // press slowed by a busy machine, leave it in its second as long as it can.
+    if (fits) {
+        EXPECT_NEAR(reached.front(), 1000 - reached.back(), 1);
     }
 }
 
@@ -257,18 +266,22 @@ INSTANTIATE_TEST_SUITE_P(
         AimCase{"TwelveAtRealTime", 12, 10, {445, 455, 465, 475, 485, 495, 505, 515, 525, 535, 545, 555}},
         // More than a second holds: from 100 ms in, the last ones at 100 ms before the end.
         AimCase{"SixAtScale20", 6, 200, {100, 300, 500, 700, 900, 900}},
-        // Records 0.3 s after their second: one alone still at the middle, which leaves 0.2 s.
+        // Records 0.3 and 0.45 s after their second: one alone still reaches the analyzer at the
+        // middle of its second, aimed so much earlier on the clock reckoned from them.
         AimCase{"OneWithRecordsTrailing300", 1, 10, {500}, 300},
-        // Twenty channels of five analyzers at real time, 15 ms a press: about the middle the
-        // last would reach the pump 942 ms into its second, and a slower press after its end.
+        AimCase{"OneWithRecordsTrailing450", 1, 10, {500}, 450},
+        AimCase{"OneAtScale20WithRecordsTrailing450", 1, 200, {500}, 450},
+        // Twenty channels of five analyzers at real time, 15 ms a press.
         AimCase{"TwentyAtRealTimeWithRecordsTrailing300", 20, 15,
-                {315, 330, 345, 360, 375, 390, 405, 420, 435, 450,
-                 465, 480, 495, 510, 525, 540, 555, 570, 585, 600}, 300},
-        AimCase{"FourAtScale20WithRecordsTrailing300", 4, 160, {120, 280, 440, 600}, 300},
-        // More than the second holds before the trail: from 100 ms in, the last ones at the latest.
-        AimCase{"SixAtScale20WithRecordsTrailing300", 6, 200, {100, 300, 500, 600, 600, 600}, 300},
-        // Records that trail by nearly a second leave no room but the earliest instant.
-        AimCase{"TwoWithRecordsTrailing950", 2, 10, {100, 100}, 950}),
+                {357, 372, 387, 402, 417, 432, 447, 462, 477, 492,
+                 507, 522, 537, 552, 567, 582, 597, 612, 627, 642}, 300},
+        AimCase{"FourAtScale20WithRecordsTrailing300", 4, 160, {260, 420, 580, 740}, 300},
+        AimCase{"FourAtScale20WithRecordsTrailing450", 4, 160, {260, 420, 580, 740}, 450},
+        // More than the second holds: from 100 ms in, the last ones at the latest.
+        AimCase{"SixAtScale20WithRecordsTrailing450", 6, 200, {100, 300, 500, 700, 900, 900}, 450},
+        // Records that trail by nearly a second: aimed in the clock's second before, to reach the
+        // analyzer in the middle of the one asked.
+        AimCase{"TwoWithRecordsTrailing950", 2, 10, {495, 505}, 950}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
