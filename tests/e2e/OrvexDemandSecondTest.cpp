@@ -402,23 +402,24 @@ TEST_F(RecordsHalfASecondLate, AnIgnoringPumpFailsTheDemandAfterItsLockout) {
     FAIL() << "every try had a demand taken in after the second asked\n" << tries;
 }
 
-// `--trigger 1` where the answer to the trigger comes 1.5 s late, after the channel's first
-// record, and the records trail their second by 0.45 s (real time): the trigger reaches the pump
-// in second 1 and is named so. The clock read before the write (the time since the start's
-// answer, no trail in it) took the trail the first record showed by the time the answer came, and
-// named second 2.
-TEST_F(FirstSecondDemand, IsNamedInTheFirstSecondWhenItsAnswerComesAfterTheFirstRecord) {
+// `--trigger 1` where the answer to the trigger comes 3 s late, after the channel's first records,
+// which trail their second by 0.6 s (real time; a second demand, at 20 s, has the run read the
+// channel's clock meanwhile, which learns the trail from those records): the trigger reaches the
+// pump in second 1 and is named so. The clock read before the write (the time since the start's
+// answer, no trail in it) took the trail learnt by the time the answer came, and named second 2.
+TEST_F(FirstSecondDemand, IsNamedInTheFirstSecondWhenItsAnswerComesAfterTheFirstRecords) {
     startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", "3", "--noise", "0",
-               "--record-delay", "450"},
+               "--record-delay", "600"},
               1);
     const int com = comPorts().value(0);
-    ASSERT_TRUE(simulator().setLateOnce(com, QStringLiteral("[PCATRIG,1]"), 1500));
-    const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:30", {"1"});
+    ASSERT_TRUE(simulator().setLateOnce(com, QStringLiteral("[PCATRIG,1]"), 3000));
+    const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:40", {"1", "20"});
     const std::string shown = ran.out.toStdString() + ran.err.toStdString() + wireOf(simulator(), com, 1);
-    EXPECT_EQ(takenBy(simulator(), com, 1), QList<int>{1}) << shown;
+    EXPECT_EQ(takenBy(simulator(), com, 1), (QList<int>{1, 20})) << shown;
     const auto [second, line] = namedIn(ran.out, 1, 1);
     EXPECT_EQ(second, 1) << shown;
     EXPECT_TRUE(line.contains(QStringLiteral(", answered by bolus 1, which began in second 1."))) << shown;
+    EXPECT_EQ(namedIn(ran.out, 20, 1).first, 20) << shown;
     EXPECT_FALSE(ran.out.contains(QStringLiteral("given late"))) << shown;
     EXPECT_EQ(ran.status, 0) << shown;
 }
