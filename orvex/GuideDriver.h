@@ -129,6 +129,24 @@ public:
     // caller has said why.
     using PastTheEnd = std::function<bool(const Demand&, std::optional<int64_t> clockMs)>;
     void setPastTheEnd(PastTheEnd pastTheEnd) { m_pastTheEnd = std::move(pastTheEnd); }
+    // The analyzer a test channel is on (a number that tells the analyzers apart; none where it
+    // is not known). An analyzer takes a command and answers it before the next one goes to it,
+    // and the trigger's answer may come seconds after its write: while a press waits for its
+    // answer (its handler lets the event loop run), the demands due for channels of other
+    // analyzers are pressed meanwhile, those of its own analyzer after the answer. Without it,
+    // or for a channel whose analyzer is not known, no press goes out while another waits.
+    using ChannelAnalyzer = std::function<std::optional<int>(int testChannel)>;
+    void setChannelAnalyzer(ChannelAnalyzer analyzer) { m_analyzer = std::move(analyzer); }
+    // A demand that came due while a press for another channel of its analyzer waited for its
+    // answer, and was given only once that answer had come: the earlier demand, and how long its
+    // press took (real ms, most of it the wait for the answer).
+    struct HeldBy {
+        Demand demand;
+        double pressRealMs = 0;
+    };
+    // Inside the given hook: what held the demand being given back, where a press on its analyzer
+    // did; none where nothing did (a run that fell behind, a window slow to take records in).
+    std::optional<HeldBy> heldBy() const { return m_heldByNow; }
     // Called with a demand when the button is clicked for its channel: the demand is given.
     // `clockMs` is where the channel's clock stood as it was given (ms, as ChannelPosition reads
     // it; none where it was not read): past the asked second's end the run fell behind and gave
@@ -230,6 +248,19 @@ private:
     // channel joins `waiting` and is passed over, and once every channel waits the search ends.
     // The work thus follows the demands due, not those still to come.
     std::optional<size_t> nextDue(Clocks& clocks, size_t from, std::vector<int>& waiting) const;
+    // The analyzer of the demand at `index` (none where not known).
+    std::optional<int> analyzerOf(size_t index) const;
+    // Whether the demand at `index` must wait for a press under way: one on its analyzer, or any
+    // where the analyzers are not known.
+    bool blockedByAPress(size_t index) const;
+    // Whether this look runs inside the handler of a press of ours that waits for its answer (and
+    // inside no other click of ours): it may press the demands of the other analyzers, nothing
+    // else.
+    bool insidePresses() const { return m_clicks > 0 && m_clicks == static_cast<int>(m_pressing.size()); }
+    // The press of the demand at `index` went out at the clock time `startedMs` and took
+    // `realMs`: the open demands of its analyzer whose seconds ended meanwhile were held back
+    // past them by it.
+    void noteHeldBack(size_t index, qint64 startedMs, double realMs);
     // Puts the test channel on view in the window, as the user picks it from the channel list;
     // false when the window lists no such channel.
     static bool showChannel(QWidget* window, int testChannel);
@@ -267,6 +298,13 @@ private:
     QPointer<XTgToolbar> m_toolbar;
     bool m_screenshot = false;
     bool m_inClick = false;
+    int m_clicks = 0; // clicks of ours under way, one inside the other
+    // The presses under way (indices of their demands), the outermost first.
+    std::vector<size_t> m_pressing;
+    // By trigger: the press on its analyzer that held it back past its aim, the latest of them.
+    std::vector<std::optional<HeldBy>> m_heldBy;
+    std::optional<HeldBy> m_heldByNow;
+    ChannelAnalyzer m_analyzer;
     bool m_startClicked = false;
     bool m_sawRunning = false;
     bool m_ended = false;

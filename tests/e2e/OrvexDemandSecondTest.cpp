@@ -424,4 +424,84 @@ TEST_F(FirstSecondDemand, IsNamedInTheFirstSecondWhenItsAnswerComesAfterTheFirst
     EXPECT_EQ(ran.status, 0) << shown;
 }
 
+// Demands of four channels for one second where the analyzers answer each trigger 2 s late (the
+// protocol's reply wait is 6 s), at real time. An analyzer takes its next command once it has
+// answered the one before: the channels of one analyzer go out one after another, each after the
+// answer to the one before, and the run says that is why they came late (it said "the run fell
+// behind", which it did not); the channels of another analyzer go out while one waits, in the
+// second asked.
+struct LateAnswerRun {
+    const char* name;
+    int analyzers; // the four channels spread over them in turn
+};
+
+void PrintTo(const LateAnswerRun& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AnswersTwoSecondsLate : public PcaPump, public ::testing::WithParamInterface<LateAnswerRun> {};
+
+TEST_P(AnswersTwoSecondsLate, FourChannelsAreGivenTheirDemandOrToldWhyNot) {
+    const LateAnswerRun& c = GetParam();
+    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", "3", "--noise", "0"}, 1,
+              c.analyzers);
+    const QList<int> coms = comPorts();
+    // Test channel n on analyzer (n - 1) % analyzers, its channel (n - 1) / analyzers + 1.
+    const auto comOf = [&](int n) { return coms.at((n - 1) % c.analyzers); };
+    const auto keyOf = [&](int n) { return (n - 1) / c.analyzers + 1; };
+    for (int n = 1; n <= 4; ++n)
+        ASSERT_TRUE(simulator().setLateOnce(comOf(n), QStringLiteral("[PCATRIG,%1]").arg(keyOf(n)), 2000));
+    const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:30", {"5"}, 4);
+    std::string shown = ran.out.toStdString() + ran.err.toStdString();
+    for (int n = 1; n <= 4; ++n)
+        shown += wireOf(simulator(), comOf(n), keyOf(n));
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("channel " + std::to_string(n));
+        const QList<int> taken = takenBy(simulator(), comOf(n), keyOf(n));
+        ASSERT_EQ(taken.size(), 1) << shown;
+        const auto [named, line] = namedIn(ran.out, 5, n);
+        std::cerr << c.name << ", channel " << n << ": taken in at " << taken.at(0) << ", named " << named
+                  << "\n";
+        // The first channel of each analyzer is pressed in the second asked, at its middle.
+        if (keyOf(n) == 1) {
+            EXPECT_EQ(taken.at(0), 5) << shown;
+            EXPECT_EQ(named, 5) << shown;
+            continue;
+        }
+        // The next after the answer to the one before it on its analyzer: late, and said why.
+        ASSERT_GE(taken.at(0), 5) << shown;
+        EXPECT_LE(named, taken.at(0)) << shown;
+        EXPECT_GE(named, taken.at(0) - 1) << shown;
+        if (named == 5) continue;
+        const int before = n - c.analyzers;
+        const QString why =
+            QStringLiteral(
+                "it waited for the analyzer's answer to the bolus demand to channel %1, which took ")
+                .arg(before);
+        EXPECT_TRUE(line.contains(QStringLiteral("after the one asked (") + why))
+            << line.toStdString() << "\n"
+            << shown;
+        EXPECT_TRUE(
+            ran.out.contains(QStringLiteral("Note: the bolus demand for 5 s to channel %1 is given late, in "
+                                            "second %2 of the channel's clock: ")
+                                 .arg(n)
+                                 .arg(named) +
+                             why))
+            << shown;
+    }
+    EXPECT_FALSE(ran.out.contains(QStringLiteral("fell behind"))) << shown;
+    EXPECT_EQ(ran.status, 0) << shown;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AnswersTwoSecondsLate,
+    ::testing::Values(
+        // One analyzer: channel 1 in second 5, the others each after the answer before it.
+        LateAnswerRun{"OneAnalyzer", 1},
+        // Two analyzers: channels 1 and 2 (one on each) in second 5, 3 and 4 after their answers.
+        LateAnswerRun{"TwoAnalyzers", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 } // namespace

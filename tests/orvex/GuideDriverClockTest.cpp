@@ -444,6 +444,102 @@ TEST(GuideDriverClock, ATickThatWaitsOnANoticeLeavesThePressesTheirShare) {
     EXPECT_LE(pressesInTheNotice, 15);
 }
 
+// Demands of four channels for one second, channels 1 and 2 on one analyzer and 3 and 4 on
+// another, where the answer to channel 1's trigger comes only after its second has ended (its
+// handler lets the event loop run meanwhile, as the trigger's wait for its answer does): the
+// other analyzer's channels are pressed inside that wait, one after the other, never two presses
+// on one analyzer at once; channel 2 goes out once channel 1's answer has come, late, and the
+// driver says what held it back. Nothing held channels 3 and 4 back.
+TEST(GuideDriverClock, PressesOfOtherAnalyzersGoOutWhileOneWaitsForItsAnswer) {
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    w.channels->addItems({QStringLiteral("3"), QStringLiteral("4")});
+    GuideDriver driver;
+    driver.setTriggers({{2, 1}, {2, 2}, {2, 3}, {2, 4}});
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    // Every channel's clock at 1.4 s as the run starts: the demands for second 2 are due at once.
+    qint64 runStart = 0;
+    const auto position = [&] { return orvex::Clock::elapsedMs() - runStart + 1400; };
+    driver.setChannelPosition([&](int) -> std::optional<int64_t> { return position(); });
+    driver.setChannelAnalyzer([](int channel) -> std::optional<int> { return channel <= 2 ? 3 : 4; });
+    struct Given {
+        int64_t at = 0;
+        std::optional<GuideDriver::HeldBy> heldBy;
+    };
+    std::map<int, Given> given;
+    driver.setDemandGivenHook([&](const GuideDriver::Demand& d, std::optional<int64_t> at) {
+        given[d.testChannel] = {at.value_or(-1), driver.heldBy()};
+    });
+    std::vector<int> pressing, order;
+    std::vector<std::string> faults;
+    std::vector<int> insideChannel1; // the presses that began while channel 1's waited
+    QObject::connect(w.toolbar, &XTgToolbar::ButtonClick, [&](orvex::TgButton* button, bool) {
+        if (button->ID() != GuideDriver::kPcaTriggerButton) return;
+        const int channel = w.channels->currentText().toInt();
+        for (int other : pressing)
+            if ((other <= 2) == (channel <= 2))
+                faults.push_back("channel " + std::to_string(channel) + " pressed while channel " +
+                                 std::to_string(other) + " of its analyzer waited for its answer");
+        if (std::find(pressing.begin(), pressing.end(), 1) != pressing.end())
+            insideChannel1.push_back(channel);
+        order.push_back(channel);
+        pressing.push_back(channel);
+        // Channel 1's answer comes once both of the other analyzer's presses have gone out and its
+        // second has ended (at most five seconds on); the others' at once.
+        if (channel == 1)
+            (void)QTest::qWaitFor([&] { return order.size() >= 3 && position() >= 2100; }, 5000);
+        pressing.pop_back();
+    });
+    w.window.show();
+    runStart = orvex::Clock::elapsedMs();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return given.size() == 4; }, 10'000)) << given.size();
+    driver.stop();
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 4, 2}));
+    EXPECT_EQ(insideChannel1, (std::vector<int>{3, 4}));
+    // Channel 2 after channel 1's answer, past its second, held back by it; the others by nothing.
+    EXPECT_GE(given.at(2).at, 2000);
+    ASSERT_TRUE(given.at(2).heldBy.has_value());
+    EXPECT_EQ(given.at(2).heldBy->demand.testChannel, 1);
+    EXPECT_GE(given.at(2).heldBy->pressRealMs, 500);
+    for (int channel : {1, 3, 4})
+        EXPECT_FALSE(given.at(channel).heldBy.has_value()) << "channel " << channel;
+}
+
+// Without the channels' analyzers known no press goes out while another waits for its answer.
+TEST(GuideDriverClock, WithoutTheAnalyzersKnownNoPressGoesOutWhileOneWaits) {
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    GuideDriver driver;
+    driver.setTriggers({{2, 1}, {2, 2}});
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    qint64 runStart = 0;
+    driver.setChannelPosition(
+        [&](int) -> std::optional<int64_t> { return orvex::Clock::elapsedMs() - runStart + 1400; });
+    std::vector<int> order;
+    bool nested = false, inside = false;
+    QObject::connect(w.toolbar, &XTgToolbar::ButtonClick, [&](orvex::TgButton* button, bool) {
+        if (button->ID() != GuideDriver::kPcaTriggerButton) return;
+        nested = nested || inside;
+        order.push_back(w.channels->currentText().toInt());
+        if (order.size() > 1) return;
+        inside = true;
+        // Two looks' worth of the event loop inside the first press.
+        QTest::qWait(2 * GuideDriver::kRunningPollMs);
+        inside = false;
+    });
+    int given = 0;
+    driver.setDemandGivenHook([&](const GuideDriver::Demand&, std::optional<int64_t>) { ++given; });
+    w.window.show();
+    runStart = orvex::Clock::elapsedMs();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return given == 2; }, 10'000));
+    driver.stop();
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
 // The window turns the PCA Trigger button on and off at its result ticks, from the records it
 // has taken in; the run may have read newer ones (a loaded machine runs the tick late). A demand
 // whose button is off while the channel's record of the second before it shows no bolus waits
