@@ -1,10 +1,10 @@
 // Bolus demands of `orvex run --trigger` at a lockout's edge on four channels: at real time each
 // must reach the analyzer in the second asked, whatever the run's lag, and each is named with its
-// second in the output, the result's note and the report. At a faster clock a second is less wall
-// time than a busy machine may move a write by, and so are the 0.2 s that records trailing their
-// second by 0.3 s leave: there the run is judged by what the analyzer reports, the seconds the
-// pump took the demands in, the verdict those seconds earn, and the run naming each demand at the
-// pump's second (or the one before, where the write fell at its edge).
+// second in the output, the result's note and the report, with records on time or trailing their
+// second by less than half a second. At a faster clock a second is less wall time than a busy
+// machine may move a write by: there the run is judged by what the analyzer reports, the seconds
+// the pump took the demands in, the verdict those seconds earn, and the run naming each demand at
+// the pump's second (or the one before, where the write fell at its edge).
 //
 // Each channel gets a first demand (a bolus of 0.5 ml at 300 ml/h, 6 s, then a lockout of 10 s)
 // and a second one at the lockout's edge: channels 1 and 3 in its last second, 2 and 4 in the
@@ -75,11 +75,11 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
     keepForReview(dir.filePath("out"), QStringLiteral("demand-second-") + QString::fromLatin1(c.name));
     const QString report = orvex::test::pdfText(dir.filePath("out/pca.pdf")).simplified();
 
-    // At real time the aim leaves half a second each side of the press: the pump takes each demand
-    // in the second asked. Faster, or with records that trail their second (the channel's clock,
-    // reckoned from their arrival, runs behind by the trail, and the press lands that much later
-    // in the pump's second: 0.3 s leaves 0.2 s), which second it takes them in is the machine's.
-    const bool realTime = c.scale <= 1 && c.recordDelay == 0;
+    // At real time the aim leaves half a second each side of the press, whatever the records'
+    // trail below half a second (the press goes out the trail earlier on the clock reckoned from
+    // them): the pump takes each demand in the second asked. Faster, which second it takes them in
+    // is the machine's.
+    const bool realTime = c.scale <= 1 && c.recordDelay < 500;
     bool anyFailed = false;
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE("channel " + std::to_string(k));
@@ -158,7 +158,11 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
             EXPECT_TRUE(lines.at(1).contains(followed)) << lines.at(1).toStdString() << "\n" << shown;
         }
         std::cerr << c.name << ", channel " << k << ": demands taken in at " << taken.at(0) << " and "
-                  << taken.at(1) << " s, named at " << named.at(0) << " and " << named.at(1) << " s\n";
+                  << taken.at(1) << " s, named at " << named.at(0) << " and " << named.at(1)
+                  << " s, on the wire at";
+        for (double at : demandsOnTheWire(simulator(), com, k))
+            std::cerr << ' ' << QString::number(at, 'f', 3).toStdString();
+        std::cerr << " s\n";
     }
     // Every channel's verdict followed: at real time two of them fail the test. (The ignoring
     // pump's pause of 90 s without flow counts as basal time and fails the basal rate anyway.)
@@ -305,8 +309,10 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeRun{"IgnoringPumpAtRealTime", 90, 1, 0},
         EdgeRun{"AnsweringPumpAtScale5", 3, 5, 0},
         EdgeRun{"IgnoringPumpAtScale5", 90, 5, 0},
-        // Records that trail their second's end by 0.3 s: the second named is still the pump's.
+        // Records that trail their second's end by 0.3 and 0.45 s: at real time each demand still
+        // comes in the second asked and is named so.
         EdgeRun{"TrailingRecordsAtRealTime", 90, 1, 300},
+        EdgeRun{"RecordsTrailing450AtRealTime", 90, 1, 450},
         EdgeRun{"TrailingRecordsAtScale5", 90, 5, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
