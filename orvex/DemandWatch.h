@@ -27,8 +27,9 @@ public:
     // The newest records of the run's channels.
     void seen(const std::vector<RunAnswers::Channel>& channels);
     // A demand given to the test channel at the clock second, once the records up to it were seen;
-    // `late` when the run gave it only once that second had ended on the channel's clock.
-    void given(int testChannel, int second, bool late = false);
+    // `late` when the run gave it only once that second had ended on the channel's clock, and
+    // `lateWhy` what held it back, where that was not the run falling behind.
+    void given(int testChannel, int second, bool late = false, const QString& lateWhy = QString());
     // The seconds the analyzer took the test channel's demands in, in the order given, as what
     // the link had of the channel at each one's write showed them (below 0 where it did not):
     // each such demand is placed there, as the
@@ -46,7 +47,8 @@ public:
         int number = 0;         // its number among the channel's demands (1 is the first)
         int bolus = 0;          // the channel's bolus that answered it (1 is the first), 0 for none
         double bolusStart = -1; // where that bolus began on the channel's clock (s)
-        bool late = false;      // given once the asked second had ended: the run fell behind
+        bool late = false;      // given once the asked second had ended: the run fell behind,
+        QString lateWhy;        // or what this says held it back
     };
     // Every demand given, in the order given.
     std::vector<Account> accounts() const;
@@ -67,6 +69,7 @@ private:
     struct Channel {
         std::vector<double> given; // the channel's time of each demand (s)
         std::vector<bool> late;    // each demand given after its asked second
+        std::vector<QString> lateWhy;
         BolusTimeline timeline{BolusTimeline::Samples::None};
     };
     std::map<int, Channel> m_channels; // by test channel
