@@ -379,9 +379,32 @@ int32_t CQuelo4VTI::analyzerIndexOfPort(int32_t port) const {
     return -1;
 }
 
+bool CQuelo4VTI::onlyPumpsAwaited() const {
+    bool waiting = false;
+    for (int32_t i = 1; i <= ChnMeasurementCount(); ++i) {
+        const auto c = channelAt(i);
+        if (!c || c->EndTest() || c->CommStatus() != 0 || c->TestStopStatus()) continue;
+        if (!c->WaitingForPump() || c->RecordsArrived() != 0) return false;
+        waiting = true;
+    }
+    return waiting && m_restartingChannel == 0 && m_stopsUnderWay.empty();
+}
+
+bool CQuelo4VTI::PassDue() const {
+    // A pump's start is read within a real second; the ticks between ask nothing.
+    return !m_pumpWaitPass.isValid() || m_pumpWaitPass.elapsed() >= kPumpWaitPassRealMs ||
+           orvex::Clock::elapsedMs() - m_pumpWaitPassClockMs >= kPumpWaitPassClockMs || !onlyPumpsAwaited();
+}
+
 std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
     m_portUBound = m_ports.size() - 1;
-    if (m_resultBusy) return nullptr;
+    if (m_resultBusy || !PassDue()) return nullptr;
+    if (onlyPumpsAwaited()) {
+        m_pumpWaitPass.start();
+        m_pumpWaitPassClockMs = orvex::Clock::elapsedMs();
+    } else {
+        m_pumpWaitPass.invalidate();
+    }
     m_resultBusy = true;
     std::shared_ptr<CQuelo4Result> result;
     orvex::guarded(VTI_WHERE("GetResult"), [&] {

@@ -11,6 +11,7 @@
 #include "vti/IChannelAnswers.h"
 #include "vti/RunPorts.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -66,9 +67,18 @@ public:
     // is asked again this often, for this long (real time).
     static constexpr int kPortBusyWaitRealMs = 20000;
     static constexpr int kPortBusyLookRealMs = 250;
+    // While every channel still to measure waits for its pump, a result pass asks the link server
+    // at most once in this much real time and this much clock time: nothing comes meanwhile but a
+    // started pump's first records, which wait at the link server (it keeps a channel's newest 256
+    // lines), where a tick of a scaled clock would ask twenty or sixty times a real second.
+    static constexpr int kPumpWaitPassRealMs = 1000;
+    static constexpr int kPumpWaitPassClockMs = 60000;
 
     explicit CQuelo4VTI(QObject* parent = nullptr);
     ~CQuelo4VTI() override;
+    // Whether a result pass would ask the link server now: not while every channel still to
+    // measure waits for its pump and the last pass is less than kPumpWaitPassRealMs old.
+    bool PassDue() const;
 
     // --- fields and simple members ---
     bool mbPrimeCancel() const { return m_primeCancel; }
@@ -314,6 +324,9 @@ private:
     void applyPrimeAnswer(IChannelAnswers::PrimeAnswer answer);
     int32_t analyzerIndexOfPort(int32_t port) const;
     std::shared_ptr<CChannelRun> channelAt(int32_t index) const;
+    // Whether the run has channels still to measure and each of them waits for its pump (an
+    // auto-start channel that has brought no record).
+    bool onlyPumpsAwaited() const;
     // After a collection pass: the channels of a port that went away (`gone`: the link server
     // found it gone; `unreachable`: its link server itself is gone, by port number), and the
     // channels that sent nothing for too long, get their communication status and message.
@@ -391,6 +404,10 @@ private:
     bool m_primeHeld = false; // a priming that ended without Start: later ones show nothing
     bool m_stopDialogCreated = false;
     bool m_resultBusy = false;
+    // When a pass last asked the link server while every channel waited for its pump (clock ms, real
+    // timer); invalid while some channel measures.
+    int64_t m_pumpWaitPassClockMs = 0;
+    QElapsedTimer m_pumpWaitPass;
     int32_t m_runCancelled = 0;
     int32_t m_errorChannel = 0;
     int64_t m_pollDeadline = 0; // clock time at which the running start poll gives up; 0 none
@@ -404,8 +421,8 @@ private:
     std::set<int32_t> m_stopsUnanswered;     // COM ports whose analyzer answers no stop
     std::set<int32_t> m_stopsUnderWay;       // indices of the channels whose stop is being sent
     std::map<std::pair<int32_t, int32_t>, QString> m_leftRunning; // (COM port, key) to stop at the start
-    std::map<int32_t, std::set<int32_t>> m_testStartsWanted;        // COM port to keys (wantTestStarts)
-    std::map<std::pair<int32_t, int32_t>, qint64> m_testStarts;      // (COM port, key) to testStartOf
+    std::map<int32_t, std::set<int32_t>> m_testStartsWanted;      // COM port to keys (wantTestStarts)
+    std::map<std::pair<int32_t, int32_t>, qint64> m_testStarts;   // (COM port, key) to testStartOf
     void readTestStarts(const PortPtr& object, int32_t port, const QString& letters);
     // m_info's selection tags as last read or written, and the record they belong to.
     std::optional<QString> m_tagsSeen;

@@ -26,7 +26,13 @@ void CPipelineFlow::Initialize(XGraph* xgrGraph) {
             m_trace->setVisible(true);
             m_trace->setMarkers(false);
         });
-        skipStep([&] { m_plot->Channel(1).setVisible(false); });
+        skipStep([&] {
+            // The second channel marks the readings after gaps; hidden until there is one.
+            m_marks = &m_plot->Channel(1);
+            m_marks->Clear();
+            m_marks->setVisible(false);
+            m_marks->setMarkers(true);
+        });
         skipStep([&] {
             m_x = &m_plot->XAxis(0);
             m_y = &m_plot->YAxis(0);
@@ -53,6 +59,7 @@ void CPipelineFlow::Initialize(XGraph* xgrGraph) {
 void CPipelineFlow::Clear() {
     if (!bound()) return;
     skipStep([&] { m_trace->Clear(); });
+    clearMarks();
     m_nextX = 0;
     m_drawnTo = -1;
     m_lastChange = -1;
@@ -243,10 +250,34 @@ void CPipelineFlow::drawPressurePoint(const std::vector<float>& arBuffer, int32_
         }
     }
     drawPoint(arBuffer, i);
-    // The first reading after a gap holds for its own second, as the print draws it: alone
-    // between the gap and the run's end (the over pressure that ended an occlusion test) a point
-    // is no line, and would not show.
-    if (!m_gaps.empty() && i > 0 && inGap(i - 1)) m_trace->AddXY(i + 1, arBuffer[size_t(i)]);
+    if (!m_gaps.empty() && i > 0 && inGap(i - 1)) {
+        // The first reading after a gap holds for its own second, as the print draws it. Alone
+        // between the gap and the run's end (the over pressure that ended an occlusion test) that
+        // second is the last of the time axis, a pixel or two at its edge: a mark on the reading
+        // shows it, wherever it lies.
+        m_trace->AddXY(i + 1, arBuffer[size_t(i)]);
+        markReading(i, arBuffer[size_t(i)]);
+    }
+}
+
+void CPipelineFlow::markReading(int32_t i, float value) {
+    if (!m_marks) return;
+    // A reading drawn again (the last one, by a panel bound to a finished waveform) has its mark.
+    const int count = m_marks->Count();
+    if (count > 0 && m_marks->X(count - 1) >= i) return;
+    // Nothing joins two marks: each stands for its own reading.
+    if (count > 0) m_marks->AddBreak(i - 1);
+    m_marks->AddXY(i, value);
+    if (m_marks->Color() != m_trace->Color()) m_marks->setColor(m_trace->Color());
+    if (!m_marks->Visible()) m_marks->setVisible(true);
+}
+
+void CPipelineFlow::clearMarks() {
+    if (!m_marks || m_marks->Count() == 0) return;
+    skipStep([&] {
+        m_marks->Clear();
+        m_marks->setVisible(false);
+    });
 }
 
 void CPipelineFlow::SetGaps(const std::vector<std::pair<int32_t, int32_t>>& gaps) {
@@ -276,6 +307,7 @@ void CPipelineFlow::finishDraw() {
 void CPipelineFlow::DrawBuffer(const std::vector<float>& arBuffer, int32_t iCount) {
     if (!bound() || !m_trace) return;
     skipStep([&] { m_trace->Clear(); });
+    clearMarks();
     m_nextX = 0;
     m_drawnTo = -1;
     m_lastChange = -1;

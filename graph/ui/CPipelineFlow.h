@@ -26,7 +26,9 @@ class PlotChannel;
 // Seconds the waveform holds no value of (CDynamicArray::Gaps: the link lost their records) are a
 // gap in the curve: each measured stretch is drawn on its own as above, a flow stretch with its
 // level to its last sample, and a break point (no value) at the first second of the gap keeps
-// the line from joining the stretches. The time axis still reaches the run's last sample.
+// the line from joining the stretches. The time axis still reaches the run's last sample. A
+// pressure reading after a gap is marked on the plot's second channel: alone at the run's end
+// it would otherwise be a pixel or two at the axis's edge.
 class CPipelineFlow : public CPipelineBase {
 public:
     void Initialize(XGraph* xgrGraph) override;
@@ -70,6 +72,9 @@ private:
     void drawFlowWithGaps(const std::vector<float>& arBuffer, int32_t from, int32_t to);
     // A pressure waveform's sample i, after a break when a gap lies since the last point drawn.
     void drawPressurePoint(const std::vector<float>& arBuffer, int32_t i);
+    // A mark on reading i, the first after a gap; and none.
+    void markReading(int32_t i, float value);
+    void clearMarks();
     // Whether sample i lies in a gap.
     bool inGap(int32_t i) const;
     void finishDraw();
@@ -77,6 +82,8 @@ private:
     void applyRateLines(bool shown);
 
     orvex::PlotChannel* m_trace = nullptr;
+    // The pressure readings that follow gaps, marked (the plot's second channel).
+    orvex::PlotChannel* m_marks = nullptr;
     float m_setRate = 0;
     int32_t m_nextX = 0;
     bool m_limitsShown = false;

@@ -66,6 +66,9 @@ void CPipelineTrumpet::Clear() {
 void CPipelineTrumpet::showErrorLine() {
     const bool shown = m_settings && m_settings->ShowError && m_errorJudged && !m_pointWindows.empty();
     skipStep([&] { m_plot->Limit(kErrorLine).setVisible(shown); });
+    // An overall error the result left not judged is no figure: its key goes with its line, as
+    // the print leaves it out of the legend. The user's untick keeps the key, to tick it again.
+    skipStep([&] { m_panel->ShowLegend(2, m_errorJudged); });
 }
 
 void CPipelineTrumpet::SetGraphSettings(const std::shared_ptr<CGraphSettings>& cgrSettings, float,

@@ -171,6 +171,9 @@ void FlowRunFrame::onStartTest() {
 // ------------------------------------------------------------------ result tick
 
 void FlowRunFrame::onResultTimerTick() {
+    // While every channel waits for its pump, a tick between the passes that read the link has
+    // nothing new to take in or show: a waiting run costs a look a second, not one a tick.
+    if (mcIVTI && !mcIVTI->PassDue()) return;
     const QByteArray w = where("mfrmTestGuide_ResultTimerTick");
     ResultTick(collectResults(w.constData()));
 }

@@ -193,8 +193,8 @@ TEST(LostSecondsInTheGraph, TheValueAxisFitsTheMeasuredValues) {
 }
 
 // An occlusion whose over pressure came in the first record after seconds the link lost: that
-// reading ended the test, and the panel draws it over its own second, as the print does, live and
-// bound to the finished waveform alike; the gap stays empty.
+// reading ended the test, and the panel draws it over its own second, as the print does, and
+// marks it, live and bound to the finished waveform alike; the gap stays empty.
 TEST(LostSecondsInThePressureGraph, TheReadingAfterTheGapShows) {
     auto buffer = makeBuffer(100, {}, 1);
     XGraph live;
@@ -214,7 +214,55 @@ TEST(LostSecondsInThePressureGraph, TheReadingAfterTheGapShows) {
             shown = shown || (!std::isnan(ch.Y(i - 1)) && !std::isnan(ch.Y(i)) && ch.Y(i) == 600 &&
                               ch.Y(i - 1) == 600 && ch.X(i) != ch.X(i - 1));
         EXPECT_TRUE(shown) << drawn(ch).join(' ').toStdString();
+        orvex::PlotChannel& marks = panel->Plot()->Channel(1);
+        EXPECT_TRUE(marks.Visible());
+        EXPECT_TRUE(marks.Markers());
+        EXPECT_EQ(drawn(marks), QStringList{"300:600"});
     }
+    // A waveform without gaps drawn on the same panel has no mark.
+    auto whole = makeBuffer(100, {}, 1);
+    live.Initialize(egtFlowTime, whole, "20526::Pressure vs Time");
+    for (int32_t k = 0; k <= 10; ++k)
+        whole->Add(2.0f * float(k), k);
+    EXPECT_EQ(live.Plot()->Channel(1).Count(), 0);
+    EXPECT_FALSE(live.Plot()->Channel(1).Visible());
+}
+
+// On screen, the over pressure that ended an occlusion test alone after the seconds the link lost
+// (its second the last of the time axis) shows: more of the plot is the curve's right of the gap
+// than the pixel or two of its second at the axis's edge.
+TEST(LostSecondsOnScreen, AReadingAloneAfterTheGapShows) {
+    auto buffer = makeBuffer(100, {}, 1);
+    XGraph panel;
+    twips::placeAndNotify(&panel, QRect(twips::geometryOf(&panel).topLeft(), QSize(11880, 5325)));
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.Initialize(egtFlowTime, buffer, "20526::Pressure vs Time", 1);
+    for (int32_t k = 0; k <= 10; ++k)
+        buffer->Add(2.0f * float(k), k);
+    buffer->MarkUnmeasured(11, 299);
+    buffer->Add(600, 300);
+    QCoreApplication::processEvents();
+    orvex::PlotControl& plot = *panel.Plot();
+    const auto picture = [&](bool curve) {
+        plot.Channel(0).setVisible(curve);
+        plot.Channel(1).setVisible(curve && plot.Channel(1).Count() > 0);
+        plot.Replot();
+        return plot.grab().toImage();
+    };
+    const QImage shown = picture(true);
+    const QImage without = picture(false);
+    picture(true);
+    ASSERT_EQ(shown.size(), without.size());
+    const QCustomPlot& cp = *plot.customPlot();
+    const QRect area = cp.axisRect()->rect();
+    int inked = 0;
+    for (int x = int(std::ceil(cp.xAxis->coordToPixel(299))); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            inked += shown.pixel(x, y) != without.pixel(x, y);
+    EXPECT_GE(inked, 12) << "the axis ends at " << plot.XAxis(0).Min() + plot.XAxis(0).Span();
+    EXPECT_TRUE(
+        QFile::exists(orvex::test::screenshot(panel, "graph", "pressure-panel-reading-after-lost-seconds")));
 }
 
 // A PCA run at 10 ml/h: a bolus of 300 ml/h from second 60, the link lost seconds 70 to 729,

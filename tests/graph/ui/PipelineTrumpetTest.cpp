@@ -6,6 +6,7 @@
 #include "graph/data/CTrumpetCurveRange.h"
 #include "graph/ui/CPipelineTrumpet.h"
 #include "graph/ui/XGraph.h"
+#include "graph/ui/XGraphLegend.h"
 #include "platform/grid/Twips.h"
 
 #include <gtest/gtest.h>
@@ -118,21 +119,31 @@ TEST_F(TrumpetPipeline, OnlyTheErrorKeyActs) {
     EXPECT_EQ(panel.Plot()->Limit(2).Position1(), 1.5);
 }
 
-// An overall error the result left not judged is not drawn, whatever the settings say, and is
-// drawn again once judged; a pipeline attached later learns it from the buffer.
+// An overall error the result left not judged is not drawn, whatever the settings say, and its
+// key leaves the legend with it, as the print leaves it out; both come again once judged. A
+// pipeline attached later learns it from the buffer. The user's untick hides the line, not the key.
 TEST_F(TrumpetPipeline, AnOverallErrorNotJudgedIsNotDrawn) {
     start("10");
     feed(0, 100);
     ASSERT_TRUE(buffer->GraphSettings()->ShowError);
+    const auto listed = [](XGraph& p) { return !p.Legend(2)->isHidden(); };
     EXPECT_TRUE(panel.Plot()->Limit(2).Visible());
+    EXPECT_TRUE(listed(panel));
     buffer->setOverallPctErrorJudged(false);
     EXPECT_FALSE(panel.Plot()->Limit(2).Visible());
+    EXPECT_FALSE(listed(panel)) << "a key for a line that is not drawn";
     // A panel opened on the buffer afterwards.
     XGraph later;
     later.Initialize(egtTrumpetCurve, buffer, "20570::Trumpet Curve");
     EXPECT_FALSE(later.Plot()->Limit(2).Visible());
+    EXPECT_FALSE(listed(later));
     buffer->setOverallPctErrorJudged(true);
     EXPECT_TRUE(panel.Plot()->Limit(2).Visible());
+    EXPECT_TRUE(listed(panel));
+    EXPECT_TRUE(listed(later));
+    pipeline->LegendChange(2, false);
+    EXPECT_FALSE(panel.Plot()->Limit(2).Visible());
+    EXPECT_TRUE(listed(panel)) << "the user's key, to tick again";
 }
 
 TEST(TrumpetLabelStep, Rows) {
