@@ -28,6 +28,9 @@
 // AlarmThenTotalVolume_StoodStillAcrossA_*).
 #include "PumpRun.h"
 
+#include "host/XmlDocument.h"
+#include "tests/host/StoredXml.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -371,6 +374,17 @@ TEST_P(ChannelEndTable, RightPumpNeverFailedWrongPumpNeverPassedNothingPressedAf
         if (phaseStart < span.from && span.from - phaseStart >= span.to - span.from + 1) {
             EXPECT_EQ(status, 2) << "a rate the measured seconds decide was not failed";
         }
+    }
+    // Stored and judged again, the result has the verdict the run gave it.
+    {
+        auto doc = orvex::XmlDocument::create();
+        doc->setDocumentElement(o.result->Save(doc));
+        const auto reloaded = emptyOfType(t.type, o.config);
+        reloaded->Load(orvex::test::storedElement(doc->xml()), nullptr);
+        const auto rejudging = judgingElement(t.type, QStringLiteral("Std"));
+        setFigureLimits(rejudging, plan.limits);
+        reloaded->UpdateResult(rejudging.element, rejudging.limits->Standards(), false, false);
+        EXPECT_EQ(reloaded->Status(), status) << "stored and judged again, the verdict changed";
     }
     for (const int64_t taken : o.demandsTaken) {
         EXPECT_LE(taken, o.endSecond) << "a demand reached the pump after its channel's end";
