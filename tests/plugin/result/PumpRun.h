@@ -171,7 +171,8 @@ struct PumpPlan {
     orvex::sim::SimOptions pump = simulatedPump();
     double parameter = 0;     // the parameter of the analyzer's configure command
     std::vector<int> demands; // PCA: the clock seconds the run presses the trigger in
-    int alarmAt = 0;          // the simulated second whose record reports an air bubble; 0: none
+    int alarmAt = 0;          // the simulated second whose record reports an alarm; 0: none
+    char alarmLetter = 'b';   // its event letter: an air bubble, or "a" an air lock
     // The program stands still in these seconds: it reads nothing, presses nothing, and the first
     // pass after them brings what the link kept.
     Seconds standstill;
@@ -317,7 +318,7 @@ inline PumpRunOutcome runThePump(const PumpPlan& plan, const MayPress& mayPress 
             }
         };
         if (!still && !behind) press(int64_t(second) * 1000);
-        if (plan.alarmAt == second + 1) analyzer.channel(1).injectEvent('b');
+        if (plan.alarmAt == second + 1) analyzer.channel(1).injectEvent(plan.alarmLetter);
         for (const QByteArray& line : analyzer.records(int64_t(second + 1) * 1000).split('\n')) {
             const auto record = vti::LiveRecord::parse(QString::fromLatin1(line).trimmed());
             if (!record) continue;

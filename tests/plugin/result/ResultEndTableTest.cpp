@@ -62,6 +62,7 @@ struct TableOrder {
     int seconds; // the run's stop
     std::vector<char> events;
     AlarmPlace alarm = AlarmPlace::None;
+    char alarmLetter = 'b'; // "b" an air bubble, "a" an air lock
 };
 
 struct TableType {
@@ -82,6 +83,7 @@ const std::vector<TableType>& tableTypes() {
              {"Volume", "120#2#0#00:00:00", 400, {'S'}},
              {"StopTime", "120#0#1#00:01:00", 400, {'S'}},
              {"VolumeThenAlarm", "120#2#0#00:00:00", 400, {'S', 'A'}, AlarmPlace::AfterEnd},
+             {"VolumeThenAirLock", "120#2#0#00:00:00", 400, {'S', 'A'}, AlarmPlace::AfterEnd, 'a'},
              {"AlarmThenVolume", "120#2#0#00:00:00", 400, {'A', 'S'}, AlarmPlace::BeforeEnd},
              {"RunStop", "120#0#0#00:00:00", 60, {'U'}},
          },
@@ -110,6 +112,12 @@ const std::vector<TableType>& tableTypes() {
              {"ChangeThenVolume", "60#120#1#2#0#00:00:00", 600, {'C', 'S'}},
              {"ChangeThenStopTime", "60#120#1#2#1#00:01:40", 600, {'C', 'S'}},
              {"ChangeVolumeAlarm", "60#120#1#2#0#00:00:00", 600, {'C', 'S', 'A'}, AlarmPlace::AfterEnd},
+             {"ChangeVolumeAirLock",
+              "60#120#1#2#0#00:00:00",
+              600,
+              {'C', 'S', 'A'},
+              AlarmPlace::AfterEnd,
+              'a'},
              {"ChangeAlarmVolume",
               "60#120#1#2#0#00:00:00",
               600,
@@ -131,6 +139,12 @@ const std::vector<TableType>& tableTypes() {
              // A basal 60 ml/h, boluses of 0.5 ml demanded in seconds 10 and 45, a total of 2 ml.
              {"TotalVolume", "0#60#00:20#2#0.5#0#0#00:00:00", 400, {'S'}},
              {"TotalVolumeThenAlarm", "0#60#00:20#2#0.5#0#0#00:00:00", 400, {'S', 'A'}, AlarmPlace::AfterEnd},
+             {"TotalVolumeThenAirLock",
+              "0#60#00:20#2#0.5#0#0#00:00:00",
+              400,
+              {'S', 'A'},
+              AlarmPlace::AfterEnd,
+              'a'},
              {"AlarmThenTotalVolume",
               "0#60#00:20#2#0.5#0#0#00:00:00",
               400,
@@ -300,6 +314,7 @@ TEST_P(ChannelEndTable, RightPumpNeverFailedWrongPumpNeverPassedNothingPressedAf
     PumpPlan plan = planOf(t, order, pump);
     for (size_t e = 0; e < order.events.size(); ++e)
         if (order.events[e] == 'A') plan.alarmAt = events.events[e];
+    plan.alarmLetter = order.alarmLetter;
     // The demands the run gives, and one after the channel's end: on time the channel has stopped
     // by then; read late, it has ended all the same.
     if (!plan.demands.empty())
