@@ -1,10 +1,11 @@
-// A Dual Flow run whose program stands still past what the link server keeps, so that its change
-// of rate and its end (its volume rule met) both fall in the seconds the link dropped, with limits
-// on every phase figure: no figure of either phase was measured, and the run has no verdict,
-// saying both reasons (the lost seconds, the stop met in them), where it failed on the zero its
-// secondary volume started with. The record that met the stop is no figure of the primary phase
-// either: the document keeps none of its values, and the report and `orvex print` show why each
-// row is not judged in its value's place.
+// Dual Flow runs whose program stands still past what the link server keeps, so that the end of
+// the channel (its volume rule met) falls in the seconds the link dropped, with limits on the
+// phase figures. Where its change of rate fell in them too, no figure of either phase was
+// measured, and the run has no verdict, saying both reasons (the lost seconds, the stop met in
+// them), where it failed on the zero its secondary volume started with; the record that met the
+// stop is no figure of the primary phase either: the document keeps none of its values, and the
+// report and `orvex print` show why each row is not judged in its value's place. Where the change
+// was measured, a secondary rate that fails wherever in the lost seconds the end came fails.
 #include "graph/data/CDynamicArray.h"
 #include "host/ILimit.h"
 #include "host/ILimitData.h"
@@ -39,9 +40,6 @@ constexpr int kStallSeconds = 10;
 
 class LinkLossFigures : public orvex::test::HostRunFixture<> {
 protected:
-    void SetUp() override {
-        startOwnAnalyzers({"--dual-primary-volume", "1", "--dual-secondary-rate", "50"});
-    }
     void TearDown() override { stopAnalyzers(); }
 
     // Sets the limits of the document's first standard: key, high and low.
@@ -92,6 +90,8 @@ protected:
 TEST_F(LinkLossFigures, ADualFlowRunWhoseChangeAndEndWereLostHasNoVerdictAndKeepsNoFigureOfThem) {
     // 20 ml/h for 1 ml (180 s), then 50 ml/h for 1 ml (72 s): change and end inside the ten
     // minutes the program stands still from its second minute on.
+    startOwnAnalyzers({"--dual-primary-volume", "1", "--dual-secondary-rate", "50"});
+    if (HasFailure()) return;
     const QString doc =
         newDocument(QStringLiteral("dual.xml"), 300, 1, QStringLiteral("20#50#1#1#0#00:00:00"));
     setLimits(doc, {{"DPVOL", 1.05f, 0.95f}, {"DSVOL", 1.05f, 0.95f}, {"DPFR", 5, -5}, {"DSFR", 5, -5}});
@@ -151,6 +151,55 @@ TEST_F(LinkLossFigures, ADualFlowRunWhoseChangeAndEndWereLostHasNoVerdictAndKeep
             << pdf.toStdString();
         EXPECT_TRUE(pages.contains(QStringLiteral("): Not judged"))) << pdf.toStdString();
     }
+}
+
+TEST_F(LinkLossFigures, ASecondaryRateTooFastWhereverItsLostEndCameFails) {
+    // 60 ml/h for 0.5 ml (30 s), then 100 ml/h where 50 is set (limits 47.5 to 52.5) for 10 ml:
+    // the change measured before the program stands still, the end (second 390) in the lost
+    // seconds. The phase's 10 ml came in at most the seconds from the change to the record that
+    // met the stop: some 80 ml/h or more, wherever the end came (it was left not judged, the run
+    // without a verdict).
+    startOwnAnalyzers({"--dual-primary-volume", "0.5", "--dual-secondary-rate", "100"});
+    if (HasFailure()) return;
+    const QString doc =
+        newDocument(QStringLiteral("fast.xml"), 300, 1, QStringLiteral("60#50#0.5#10#0#00:00:00"));
+    setLimits(doc, {{"DSFR", 5, -5}});
+    if (HasFailure()) return;
+    const Finished f = runWithAStall(doc);
+    if (HasFailure()) return;
+    const std::string shown = f.out.toStdString() + f.err.toStdString();
+    ASSERT_EQ(f.status, 1) << shown;
+    EXPECT_TRUE(f.out.contains(QRegularExpression(QStringLiteral("Element 1 \\([^)]*\\): Failed\n"))))
+        << shown;
+    EXPECT_TRUE(f.out.contains(QRegularExpression(
+        QStringLiteral("\n  failed: Channel #1[^\n]*, Secondary Flow \\d+\\.\\d+ ml/h \\(limits 47\\.5"))))
+        << shown;
+    EXPECT_TRUE(f.out.contains(QRegularExpression(QStringLiteral(
+        "\n  channel 1 reached its volume by second \\d+ \\(\\d\\d:\\d\\d:\\d\\d\\), in seconds lost at "
+        "the link"))))
+        << shown;
+
+    const auto reopened = open(doc);
+    ASSERT_FALSE(reopened->elements().empty());
+    const auto result =
+        std::dynamic_pointer_cast<OrvexQuelo4::ResultFrame>(reopened->elements().front()->Result());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Status(), 2);
+    const auto store = result->ReturnChannelDataFMKey(QStringLiteral("CHNAME1"));
+    ASSERT_TRUE(store && store->WaveData());
+    // The change was measured, before the lost seconds.
+    ASSERT_GT(store->WaveData()->RateChangedAt(), 0);
+    ASSERT_FALSE(store->WaveData()->Unmeasured().empty());
+    EXPECT_LT(store->WaveData()->RateChangedAt(), store->WaveData()->Unmeasured().front().first) << shown;
+    const QString suffix = store->ChannelKey().mid(6);
+    const auto rate = store->MeasurementData(QStringLiteral("DSFR") + suffix, false);
+    ASSERT_TRUE(rate);
+    EXPECT_EQ(rate->Status(), 2);
+    EXPECT_EQ(result->TextInsteadOfValue(*store, *rate), QString());
+    // Its volume, from 10 ml to the one measured after the lost seconds, is not judged.
+    const auto volume = store->MeasurementData(QStringLiteral("DSVOL") + suffix, false);
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->Status(), 0);
 }
 
 } // namespace
