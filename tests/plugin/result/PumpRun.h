@@ -17,6 +17,7 @@
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
 #include "plugin/result/CResultPCA.h"
+#include "plugin/result/ChannelEnd.h"
 #include "plugin/result/StopSecond.h"
 #include "sim/AnalyzerModel.h"
 #include "vti/decode/BolusDetector.h"
@@ -170,7 +171,8 @@ struct PumpPlan {
     orvex::sim::SimOptions pump = simulatedPump();
     double parameter = 0;     // the parameter of the analyzer's configure command
     std::vector<int> demands; // PCA: the clock seconds the run presses the trigger in
-    int alarmAt = 0;          // the simulated second whose record reports an air bubble; 0: none
+    int alarmAt = 0;          // the simulated second whose record reports an alarm; 0: none
+    char alarmLetter = 'b';   // its event letter: an air bubble, or "a" an air lock
     // The program stands still in these seconds: it reads nothing, presses nothing, and the first
     // pass after them brings what the link kept.
     Seconds standstill;
@@ -194,7 +196,8 @@ struct PumpRunOutcome {
 };
 
 // The run's part of a channel's end as the test element plays it in its result tick, on the
-// newest record of the pass: the alarm, the volume and the stop-time rules.
+// newest record of the pass: the alarm placed as the channel's end or as what came after it, the
+// volume and the stop-time rules, an end its rule placed by the alarm's own record.
 struct TickRules {
     bool alarm = false;
     bool bubble = false;
@@ -203,19 +206,26 @@ struct TickRules {
     bool stops = false;
 };
 
-inline TickRules tickRules(int type, CChannelRun& run, CChannelStore& store) {
+inline TickRules tickRules(int type, OrvexQuelo4::ResultFrame& result, CChannelRun& run,
+                           CChannelStore& store) {
     TickRules t;
     if (type == 200) {
         t.overPressure = run.OverPressureDetected();
         t.stops = t.overPressure;
         return t;
     }
+    if ((run.BubbleDetected() || run.AirLock()) && !result.placeAlarm(run, store)) {
+        run.setBubbleDetected(false);
+        run.setAirLock(false);
+    }
     t.bubble = run.BubbleDetected();
     t.airLock = run.AirLock();
     t.alarm = t.bubble || t.airLock;
+    const OrvexQuelo4::ChannelEnd end = OrvexQuelo4::ChannelEnd::of(store);
+    const bool endOpen = end.byStopRule() && !store.VolumeReached() && !store.TimeReached();
     const QStringList records = run.StoreData().split(u';', Qt::SkipEmptyParts);
     if (records.isEmpty()) {
-        t.stops = t.alarm;
+        t.stops = t.alarm || endOpen;
         return t;
     }
     const QString newest = records.last();
@@ -233,17 +243,24 @@ inline TickRules tickRules(int type, CChannelRun& run, CChannelStore& store) {
     const float volume =
         static_cast<float>(type == 300 ? CTestDualFlow::volumeOfRecord(newest)
                                        : OrvexQuelo4::StopSecond::recordVolume(type, newest));
-    const bool volumeOver = store.Volume() != 0 && volume >= store.Volume() && !store.VolumeReached();
-    const bool timeUp = store.TimeRemainingCount() == 0 && !store.TimeReached() && store.TimeRemainCheck();
+    const bool volumeOver =
+        store.Volume() != 0 &&
+        (volume >= store.Volume() || (endOpen && end.how == OrvexQuelo4::ChannelEnd::How::Volume)) &&
+        !store.VolumeReached();
+    const bool timeUp =
+        (store.TimeRemainingCount() == 0 || (endOpen && end.how == OrvexQuelo4::ChannelEnd::How::Time)) &&
+        !store.TimeReached() && store.TimeRemainCheck();
     t.stops = t.alarm || volumeOver || timeUp;
     return t;
 }
 
-// Whether the run may press the trigger of a channel now: the run goes on and has not stopped
-// the channel.
+// Whether the run may press the trigger of a channel now, as the test element lets it: the run
+// has not stopped the channel, and no end of it is placed (its records met its rule or an alarm,
+// however late the run read them).
 using MayPress = std::function<bool(const PumpRunOutcome&, const CChannelRun&)>;
 inline bool pressWhileRunning(const PumpRunOutcome& o, const CChannelRun&) {
-    return o.stoppedAt < 0;
+    return o.stoppedAt < 0 &&
+           OrvexQuelo4::ChannelEnd::of(*o.store).how == OrvexQuelo4::ChannelEnd::How::Running;
 }
 
 // The run of the plan, judged at its end against its limits.
@@ -289,14 +306,19 @@ inline PumpRunOutcome runThePump(const PumpPlan& plan, const MayPress& mayPress 
     int lastRecord = 0;
     for (int second = 0; second < plan.seconds; ++second) {
         const bool still = plan.standstill.contains(second);
-        // The demands due by now, pressed as the run gets to them.
-        if (!still)
+        // The demands due by now, pressed as the run gets to them. A run that has just stood still
+        // is behind its channel: what it presses waits for the pass to take in what the link kept,
+        // as the channel may have ended in those records.
+        const bool behind = second > 0 && plan.standstill.contains(second - 1);
+        const auto press = [&](int64_t nowMs) {
             for (size_t d = 0; d < plan.demands.size(); ++d) {
                 if (pressed[d] || plan.demands[d] > second) continue;
                 pressed[d] = true;
-                if (mayPress(o, *run)) analyzer.handleCommand("[PCATRIG,1]", int64_t(second) * 1000);
+                if (mayPress(o, *run)) analyzer.handleCommand("[PCATRIG,1]", nowMs);
             }
-        if (plan.alarmAt == second + 1) analyzer.channel(1).injectEvent('b');
+        };
+        if (!still && !behind) press(int64_t(second) * 1000);
+        if (plan.alarmAt == second + 1) analyzer.channel(1).injectEvent(plan.alarmLetter);
         for (const QByteArray& line : analyzer.records(int64_t(second + 1) * 1000).split('\n')) {
             const auto record = vti::LiveRecord::parse(QString::fromLatin1(line).trimmed());
             if (!record) continue;
@@ -341,7 +363,7 @@ inline PumpRunOutcome runThePump(const PumpPlan& plan, const MayPress& mayPress 
             const bool alarmNow = !alarmBefore && alarmed();
             if (alarmNow)
                 run->setAlarm(static_cast<char>(std::tolower(static_cast<unsigned char>(record->letter))),
-                              seconds);
+                              seconds, static_cast<double>(record->volume) / 10000);
             if (!decoded && !alarmNow) continue;
             run->gaps().record(record->time);
             if (!decoded) continue;
@@ -350,13 +372,18 @@ inline PumpRunOutcome runThePump(const PumpPlan& plan, const MayPress& mayPress 
         }
         waiting.clear();
         run->closeAlarmPass();
-        if (records.isEmpty() && !run->BubbleDetected() && !run->AirLock() && !run->OverPressureDetected())
+        if (records.isEmpty() && !run->BubbleDetected() && !run->AirLock() && !run->OverPressureDetected()) {
+            press(int64_t(second + 1) * 1000);
             continue;
+        }
         deliver(run, records);
         o.result->StoreValues(tick(), true);
         o.result->CheckLimits(o.judging.limits, o.judging.limits->Standards());
-        const TickRules rules = tickRules(plan.type, *run, *o.store);
-        if (!rules.stops) continue;
+        const TickRules rules = tickRules(plan.type, *o.result, *run, *o.store);
+        if (!rules.stops) {
+            press(int64_t(second + 1) * 1000);
+            continue;
+        }
         // The channel stops: its alarm marked and its second kept, its stop data set, the
         // analyzer's channel ended.
         if (rules.alarm) {

@@ -28,6 +28,9 @@
 // AlarmThenTotalVolume_StoodStillAcrossA_*).
 #include "PumpRun.h"
 
+#include "host/XmlDocument.h"
+#include "tests/host/StoredXml.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -59,6 +62,7 @@ struct TableOrder {
     int seconds; // the run's stop
     std::vector<char> events;
     AlarmPlace alarm = AlarmPlace::None;
+    char alarmLetter = 'b'; // "b" an air bubble, "a" an air lock
 };
 
 struct TableType {
@@ -79,6 +83,7 @@ const std::vector<TableType>& tableTypes() {
              {"Volume", "120#2#0#00:00:00", 400, {'S'}},
              {"StopTime", "120#0#1#00:01:00", 400, {'S'}},
              {"VolumeThenAlarm", "120#2#0#00:00:00", 400, {'S', 'A'}, AlarmPlace::AfterEnd},
+             {"VolumeThenAirLock", "120#2#0#00:00:00", 400, {'S', 'A'}, AlarmPlace::AfterEnd, 'a'},
              {"AlarmThenVolume", "120#2#0#00:00:00", 400, {'A', 'S'}, AlarmPlace::BeforeEnd},
              {"RunStop", "120#0#0#00:00:00", 60, {'U'}},
          },
@@ -107,6 +112,12 @@ const std::vector<TableType>& tableTypes() {
              {"ChangeThenVolume", "60#120#1#2#0#00:00:00", 600, {'C', 'S'}},
              {"ChangeThenStopTime", "60#120#1#2#1#00:01:40", 600, {'C', 'S'}},
              {"ChangeVolumeAlarm", "60#120#1#2#0#00:00:00", 600, {'C', 'S', 'A'}, AlarmPlace::AfterEnd},
+             {"ChangeVolumeAirLock",
+              "60#120#1#2#0#00:00:00",
+              600,
+              {'C', 'S', 'A'},
+              AlarmPlace::AfterEnd,
+              'a'},
              {"ChangeAlarmVolume",
               "60#120#1#2#0#00:00:00",
               600,
@@ -128,6 +139,12 @@ const std::vector<TableType>& tableTypes() {
              // A basal 60 ml/h, boluses of 0.5 ml demanded in seconds 10 and 45, a total of 2 ml.
              {"TotalVolume", "0#60#00:20#2#0.5#0#0#00:00:00", 400, {'S'}},
              {"TotalVolumeThenAlarm", "0#60#00:20#2#0.5#0#0#00:00:00", 400, {'S', 'A'}, AlarmPlace::AfterEnd},
+             {"TotalVolumeThenAirLock",
+              "0#60#00:20#2#0.5#0#0#00:00:00",
+              400,
+              {'S', 'A'},
+              AlarmPlace::AfterEnd,
+              'a'},
              {"AlarmThenTotalVolume",
               "0#60#00:20#2#0.5#0#0#00:00:00",
               400,
@@ -297,6 +314,7 @@ TEST_P(ChannelEndTable, RightPumpNeverFailedWrongPumpNeverPassedNothingPressedAf
     PumpPlan plan = planOf(t, order, pump);
     for (size_t e = 0; e < order.events.size(); ++e)
         if (order.events[e] == 'A') plan.alarmAt = events.events[e];
+    plan.alarmLetter = order.alarmLetter;
     // The demands the run gives, and one after the channel's end: on time the channel has stopped
     // by then; read late, it has ended all the same.
     if (!plan.demands.empty())
@@ -371,6 +389,17 @@ TEST_P(ChannelEndTable, RightPumpNeverFailedWrongPumpNeverPassedNothingPressedAf
         if (phaseStart < span.from && span.from - phaseStart >= span.to - span.from + 1) {
             EXPECT_EQ(status, 2) << "a rate the measured seconds decide was not failed";
         }
+    }
+    // Stored and judged again, the result has the verdict the run gave it.
+    {
+        auto doc = orvex::XmlDocument::create();
+        doc->setDocumentElement(o.result->Save(doc));
+        const auto reloaded = emptyOfType(t.type, o.config);
+        reloaded->Load(orvex::test::storedElement(doc->xml()), nullptr);
+        const auto rejudging = judgingElement(t.type, QStringLiteral("Std"));
+        setFigureLimits(rejudging, plan.limits);
+        reloaded->UpdateResult(rejudging.element, rejudging.limits->Standards(), false, false);
+        EXPECT_EQ(reloaded->Status(), status) << "stored and judged again, the verdict changed";
     }
     for (const int64_t taken : o.demandsTaken) {
         EXPECT_LE(taken, o.endSecond) << "a demand reached the pump after its channel's end";
