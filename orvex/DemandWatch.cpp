@@ -28,12 +28,52 @@ void DemandWatch::seen(const std::vector<RunAnswers::Channel>& channels) {
         m_channels[c.testChannel].timeline.take(c.data);
 }
 
-void DemandWatch::given(int testChannel, int second, bool late) {
+void DemandWatch::given(int testChannel, int second, bool late, int pressedIn) {
     Channel& c = m_channels[testChannel];
     const double last = c.timeline.lastSeconds();
     c.given.push_back(last >= 0 ? last + 1 : 0);
     c.late.push_back(late);
+    c.asked.push_back(second);
+    c.pressedIn.push_back(pressedIn);
     m_order.push_back({testChannel, second});
+}
+
+std::optional<DemandWatch::LateLockout>
+DemandWatch::insideALateLockout(int testChannel, int asked, int pressedIn, double lockoutSeconds) const {
+    const auto it = m_channels.find(testChannel);
+    if (lockoutSeconds <= 0 || it == m_channels.end() || it->second.given.empty()) return std::nullopt;
+    const Channel& c = it->second;
+    const size_t n = c.given.size() - 1;
+    // The second it reached the pump in: the one its account names, or the one the press went
+    // out in by the channel's clock where the records the run had read trailed that.
+    const double reached = std::max(c.given[n], static_cast<double>(c.pressedIn[n]));
+    const int lateBy = static_cast<int>(std::llround(reached)) - c.asked[n];
+    if (!c.late[n] && lateBy <= 0) return std::nullopt;
+    // The bolus that answered it, by the rule its account names it by; else, while the records do
+    // not show it yet, one begun in its second that lasts as long as the bolus before.
+    const std::vector<BolusTimeline::Bolus> boluses = c.timeline.boluses();
+    const std::vector<int> by = BolusTimeline::answeredBy(c.given, boluses);
+    double start = reached - 1;
+    double length = -1;
+    if (by[n] >= 0) {
+        const BolusTimeline::Bolus& b = boluses.at(static_cast<size_t>(by[n]));
+        start = b.start;
+        if (b.end >= 0) length = b.end - b.start;
+    }
+    if (length < 0)
+        for (auto b = boluses.rbegin(); b != boluses.rend(); ++b)
+            if (b->end >= 0 && b->start < start) {
+                length = b->end - b->start;
+                break;
+            }
+    if (length < 0) return std::nullopt;
+    // In its second, that bolus would have ended `length` after the start of the second asked,
+    // and this demand, reaching the pump in the second before its own, come inside its lockout
+    // when that second began before the lockout's end.
+    const bool askedInside = asked - 1 < c.asked[n] - 1 + length + lockoutSeconds;
+    const double until = start + length + lockoutSeconds;
+    if (askedInside || pressedIn - 1 >= until) return std::nullopt;
+    return LateLockout{c.asked[n], std::max(lateBy, 1), until};
 }
 
 void DemandWatch::takenIn(int testChannel, const std::vector<double>& seconds) {

@@ -208,6 +208,54 @@ TEST(DemandWatch, AccountsForEveryDemandGiven) {
     EXPECT_DOUBLE_EQ(accounts[1].bolusStart, 74);
 }
 
+// A demand the run's own lateness would bring inside a lockout: the demand asked for 20 s came in
+// second 28 (the run fell behind) and started a bolus of 2 s, from 27 to 29 s, whose lockout of
+// 2 s lasts until 31 s. The demand asked for 30 s, outside the lockout had the one before come in
+// its second, is held off while a press would reach the pump before 31 s; one asked inside it
+// (22 s) is not, nor one after a demand given in its second, nor any without a lockout. While
+// the records do not show the late bolus yet, the bolus before gives its length.
+TEST(DemandWatch, ADemandTheRunsLatenessWouldBringInsideALockout) {
+    const QString bolus1 = QStringLiteral("1@0.1@2@180##");
+    const QString bolus2 = QStringLiteral("2@0.1@2@180##");
+    struct Case {
+        const char* name;
+        bool late;           // the demand for 20 s given late, in second 28 (else in second 20)
+        QString shown;       // the channel's newest record when asked
+        int asked;           // the demand asked
+        int pressedIn;       // the second a press now reaches the pump in
+        double lockout;      // s
+        double until;        // where the lockout ends, -1: not held off
+        int seenBefore = -1; // the newest record when the demand for 20 s was given (-1: 27 or 19)
+        int givenIn = -1;    // the second its press went out in by the channel's clock
+    } cases[] = {
+        {"HeldOff", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 30, 2, 31},
+        {"HeldOffInTheLockoutsLastSecond", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 31, 2, 31},
+        {"AfterTheLockout", true, record(31, 2, 2, 27, bolus1 + bolus2), 30, 32, 2, -1},
+        {"AskedInsideTheLockout", true, record(30, 2, 2, 27, bolus1 + bolus2), 22, 30, 2, -1},
+        {"TheDemandBeforeInItsSecond", false, record(30, 2, 2, 19, bolus1 + bolus2), 30, 30, 2, -1},
+        {"NoLockout", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 30, 0, -1},
+        // The late bolus not shown yet: it began in the second before the demand's, and lasts as
+        // long as the bolus before it.
+        {"TheLateBolusNotShownYet", true, record(27, 1, 1, 9, bolus1), 30, 30, 2, 31},
+        // The run's records trailed the press, which went out in second 28 by the channel's
+        // clock: the bolus began there, not in the second after the records.
+        {"TheRecordsTrailedThePress", true, record(25, 1, 1, 9, bolus1), 30, 30, 2, 31, 25, 28},
+    };
+    for (const Case& c : cases) {
+        DemandWatch watch;
+        watch.seen(look(record(12, 1, 1, 9, bolus1)));
+        watch.seen(look(record(c.seenBefore >= 0 ? c.seenBefore : c.late ? 27 : 19, 1, 1, 9, bolus1)));
+        watch.given(1, 20, c.late, c.givenIn);
+        watch.seen(look(c.shown));
+        const auto held = watch.insideALateLockout(1, c.asked, c.pressedIn, c.lockout);
+        ASSERT_EQ(held.has_value(), c.until >= 0) << c.name;
+        if (!held) continue;
+        EXPECT_EQ(held->askedBefore, 20) << c.name;
+        EXPECT_EQ(held->lateBy, 8) << c.name;
+        EXPECT_DOUBLE_EQ(held->until, c.until) << c.name;
+    }
+}
+
 // What the run's channels leave in memory between looks: their boluses and times, no flow sample
 // of any record, whatever the test type (a Flow channel's records carry no bolus at all). The
 // times still place the demands.
