@@ -46,9 +46,7 @@ DemandWatch::insideALateLockout(int testChannel, int asked, int pressedIn, doubl
     const size_t n = c.given.size() - 1;
     // The second it reached the pump in: the one its account names, or the one the press went
     // out in by the channel's clock where the records the run had read trailed that.
-    const double reached = std::max(c.given[n], static_cast<double>(c.pressedIn[n]));
-    const int lateBy = static_cast<int>(std::llround(reached)) - c.asked[n];
-    if (!c.late[n] && lateBy <= 0) return std::nullopt;
+    double reached = std::max(c.given[n], static_cast<double>(c.pressedIn[n]));
     // The bolus that answered it, by the rule its account names it by; else, while the records do
     // not show it yet, one begun in its second that lasts as long as the bolus before.
     const std::vector<BolusTimeline::Bolus> boluses = c.timeline.boluses();
@@ -59,7 +57,12 @@ DemandWatch::insideALateLockout(int testChannel, int asked, int pressedIn, doubl
         const BolusTimeline::Bolus& b = boluses.at(static_cast<size_t>(by[n]));
         start = b.start;
         if (b.end >= 0) length = b.end - b.start;
+        // The analyzer's records show where it came: a run whose clock trailed the analyzer's
+        // (records that reached the link seconds late) took the press for one in its second.
+        reached = std::max(reached, b.start + 1);
     }
+    const int lateBy = static_cast<int>(std::llround(reached)) - c.asked[n];
+    if (lateBy <= 0) return std::nullopt;
     if (length < 0)
         for (auto b = boluses.rbegin(); b != boluses.rend(); ++b)
             if (b->end >= 0 && b->start < start) {
@@ -73,7 +76,7 @@ DemandWatch::insideALateLockout(int testChannel, int asked, int pressedIn, doubl
     const bool askedInside = asked - 1 < c.asked[n] - 1 + length + lockoutSeconds;
     const double until = start + length + lockoutSeconds;
     if (askedInside || pressedIn - 1 >= until) return std::nullopt;
-    return LateLockout{c.asked[n], std::max(lateBy, 1), until};
+    return LateLockout{c.asked[n], lateBy, until};
 }
 
 void DemandWatch::takenIn(int testChannel, const std::vector<double>& seconds) {
@@ -81,6 +84,10 @@ void DemandWatch::takenIn(int testChannel, const std::vector<double>& seconds) {
     if (it == m_channels.end() || seconds.size() != it->second.given.size()) return;
     for (size_t n = 0; n < seconds.size(); ++n)
         if (seconds[n] >= 0) it->second.given[n] = std::max(it->second.given[n], seconds[n]);
+    // The analyzer takes a channel's demands in the order they were written: none came before the
+    // one given before it, whatever records that trailed the analyzer's clock showed.
+    for (size_t n = 1; n < it->second.given.size(); ++n)
+        it->second.given[n] = std::max(it->second.given[n], it->second.given[n - 1]);
 }
 
 int DemandWatch::named(int testChannel, size_t n, double takenIn) const {

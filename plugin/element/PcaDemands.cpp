@@ -26,6 +26,12 @@ void PcaDemands::given(double seconds, double lockoutUntil, double lockoutSecond
 void PcaDemands::answered(double takenIn, double behind) {
     if (m_demands.empty()) return;
     Demand& d = m_demands.back();
+    // The analyzer takes the channel's demands in the order they were written: none came before
+    // the one given before it, whatever records that trailed the analyzer's clock showed.
+    if (m_demands.size() >= 2) {
+        const Demand& before = m_demands[m_demands.size() - 2];
+        if (before.notGiven.isEmpty()) d.seconds = std::max(d.seconds, before.seconds);
+    }
     if (takenIn >= 0) {
         // Named as the analyzer took it; never before the second the run gave it in.
         d.seconds = std::max(d.seconds, takenIn);

@@ -240,6 +240,9 @@ TEST(DemandWatch, ADemandTheRunsLatenessWouldBringInsideALockout) {
         // The run's records trailed the press, which went out in second 28 by the channel's
         // clock: the bolus began there, not in the second after the records.
         {"TheRecordsTrailedThePress", true, record(25, 1, 1, 9, bolus1), 30, 30, 2, 31, 25, 28},
+        // The run's clock trailed the analyzer's: it took the press for one in its second, but
+        // the records show the bolus it started begin in second 28.
+        {"TheRunsClockTrailedTheAnalyzers", false, record(30, 2, 2, 27, bolus1 + bolus2), 30, 30, 2, 31, 19},
     };
     for (const Case& c : cases) {
         DemandWatch watch;

@@ -525,6 +525,15 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
          120,
          {O::Answered, O::NoRise},
          "Bolus demand at 00:01:12 not answered: no flow rise"},
+        // The link's records trailed the analyzer's clock as the second went out: it was named
+        // in second 61, before the demand given before it. The analyzer took it after that one,
+        // in the bolus it started.
+        {"NamedNoEarlierThanTheDemandBefore",
+         {{68, -1, 68}, {61, -1, 61}},
+         {{67, 2}},
+         120,
+         {O::Answered, O::Answered},
+         ""},
         {"NoLockoutAfterALateDemandsBolus",
          {{68, -1, 68, 0, 0}, {70, -1, -2, 0, 0}},
          {{67, 2}},
