@@ -74,9 +74,14 @@ DemandWatch::insideALateLockout(int testChannel, int asked, int pressedIn, doubl
     // and this demand, reaching the pump in the second before its own, come inside its lockout
     // when that second began before the lockout's end.
     const bool askedInside = asked - 1 < c.asked[n] - 1 + length + lockoutSeconds;
-    const double until = start + length + lockoutSeconds;
-    if (askedInside || pressedIn - 1 >= until) return std::nullopt;
-    return LateLockout{c.asked[n], lateBy, until};
+    if (askedInside) return std::nullopt;
+    double until = start + length + lockoutSeconds;
+    if (pressedIn - 1 < until) return LateLockout{c.asked[n], lateBy, until};
+    // A run far behind the analyzer (a backlog of demands given at once) reads both presses on a
+    // clock that trails the analyzer's by about as much: the two presses' distance on it is the
+    // pump's, where the records do not show the bolus yet.
+    if (c.pressedIn[n] < 0 || pressedIn - c.pressedIn[n] >= length + lockoutSeconds) return std::nullopt;
+    return LateLockout{c.asked[n], lateBy, c.pressedIn[n] - 1 + length + lockoutSeconds};
 }
 
 void DemandWatch::takenIn(int testChannel, const std::vector<double>& seconds) {

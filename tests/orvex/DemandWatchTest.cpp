@@ -227,6 +227,7 @@ TEST(DemandWatch, ADemandTheRunsLatenessWouldBringInsideALockout) {
         double until;        // where the lockout ends, -1: not held off
         int seenBefore = -1; // the newest record when the demand for 20 s was given (-1: 27 or 19)
         int givenIn = -1;    // the second its press went out in by the channel's clock
+        int lateBy = 8;      // how late it came
     } cases[] = {
         {"HeldOff", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 30, 2, 31},
         {"HeldOffInTheLockoutsLastSecond", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 31, 2, 31},
@@ -243,6 +244,13 @@ TEST(DemandWatch, ADemandTheRunsLatenessWouldBringInsideALockout) {
         // The run's clock trailed the analyzer's: it took the press for one in its second, but
         // the records show the bolus it started begin in second 28.
         {"TheRunsClockTrailedTheAnalyzers", false, record(30, 2, 2, 27, bolus1 + bolus2), 30, 30, 2, 31, 19},
+        // Far behind the analyzer (a backlog given at once), the run's clock and records disagree:
+        // the press for 20 s went out in second 31 of its clock, and this one a second later on
+        // it, inside the 2 s of bolus and 2 s of lockout from there, though by the records it
+        // comes after the lockout; 4 s later on that clock it does not.
+        {"TwoPressesCloseOnTheRunsClock", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 32, 2, 34, 27, 31,
+         11},
+        {"TwoPressesApartOnTheRunsClock", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 35, 2, -1, 27, 31},
     };
     for (const Case& c : cases) {
         DemandWatch watch;
@@ -254,7 +262,7 @@ TEST(DemandWatch, ADemandTheRunsLatenessWouldBringInsideALockout) {
         ASSERT_EQ(held.has_value(), c.until >= 0) << c.name;
         if (!held) continue;
         EXPECT_EQ(held->askedBefore, 20) << c.name;
-        EXPECT_EQ(held->lateBy, 8) << c.name;
+        EXPECT_EQ(held->lateBy, c.lateBy) << c.name;
         EXPECT_DOUBLE_EQ(held->until, c.until) << c.name;
     }
 }
