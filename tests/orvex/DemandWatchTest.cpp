@@ -267,6 +267,23 @@ TEST(DemandWatch, ADemandTheRunsLatenessWouldBringInsideALockout) {
     }
 }
 
+// A batch that a stop cut back to the second that met its rule, after the run read it whole,
+// holds records taken in already: the boluses stay. One from the channel's first second on is a
+// run started again.
+TEST(DemandWatch, ABatchCutBackKeepsTheBolusesAStartAgainDropsThem) {
+    const QString bolus1 = QStringLiteral("1@2@24@300##");
+    for (const bool again : {false, true}) {
+        DemandWatch watch;
+        watch.seen(look(record(29)));
+        watch.given(1, 30);
+        watch.seen(look(record(40, 1, 0, 30) + record(60, 1, 1, 30, bolus1) + record(70, 1, 1, 30, bolus1)));
+        watch.seen(look(again ? record(1) + record(2) : record(40, 1, 0, 30) + record(60, 1, 1, 30, bolus1)));
+        const auto accounts = watch.accounts();
+        ASSERT_EQ(accounts.size(), 1u);
+        EXPECT_EQ(accounts[0].bolus, again ? 0 : 1) << again;
+    }
+}
+
 // What the run's channels leave in memory between looks: their boluses and times, no flow sample
 // of any record, whatever the test type (a Flow channel's records carry no bolus at all). The
 // times still place the demands.
