@@ -28,11 +28,12 @@ void DemandWatch::seen(const std::vector<RunAnswers::Channel>& channels) {
         m_channels[c.testChannel].timeline.take(c.data);
 }
 
-void DemandWatch::given(int testChannel, int second, bool late, int pressedIn) {
+void DemandWatch::given(int testChannel, int second, bool late, const QString& lateWhy, int pressedIn) {
     Channel& c = m_channels[testChannel];
     const double last = c.timeline.lastSeconds();
     c.given.push_back(last >= 0 ? last + 1 : 0);
     c.late.push_back(late);
+    c.lateWhy.push_back(late ? lateWhy : QString());
     c.asked.push_back(second);
     c.pressedIn.push_back(pressedIn);
     m_order.push_back({testChannel, second});
@@ -136,6 +137,7 @@ std::vector<DemandWatch::Account> DemandWatch::accounts() const {
             a.bolusStart = boluses.at(d.testChannel).at(static_cast<size_t>(bolus)).start;
         }
         a.late = c.late.at(n);
+        a.lateWhy = c.lateWhy.at(n);
         out.push_back(a);
     }
     return out;

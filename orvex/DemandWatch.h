@@ -28,10 +28,12 @@ public:
     // The newest records of the run's channels.
     void seen(const std::vector<RunAnswers::Channel>& channels);
     // A demand given to the test channel at the clock second, once the records up to it were seen;
-    // `late` when the run gave it only once that second had ended on the channel's clock.
-    // `pressedIn`: the second of the channel's clock the press went out in, as the link reckoned
-    // it (-1: not known); the records the run had read may trail it.
-    void given(int testChannel, int second, bool late = false, int pressedIn = -1);
+    // `late` when the run gave it only once that second had ended on the channel's clock, and
+    // `lateWhy` what held it back, where that was not the run falling behind. `pressedIn`: the
+    // second of the channel's clock the press went out in, as the link reckoned it (-1: not
+    // known); the records the run had read may trail it.
+    void given(int testChannel, int second, bool late = false, const QString& lateWhy = QString(),
+               int pressedIn = -1);
     // The seconds the analyzer took the test channel's demands in, in the order given, as what
     // the link had of the channel at each one's write showed them (below 0 where it did not):
     // each such demand is placed there, as the
@@ -49,7 +51,8 @@ public:
         int number = 0;         // its number among the channel's demands (1 is the first)
         int bolus = 0;          // the channel's bolus that answered it (1 is the first), 0 for none
         double bolusStart = -1; // where that bolus began on the channel's clock (s)
-        bool late = false;      // given once the asked second had ended: the run fell behind
+        bool late = false;      // given once the asked second had ended: the run fell behind,
+        QString lateWhy;        // or what this says held it back
     };
     // Every demand given, in the order given.
     std::vector<Account> accounts() const;
@@ -87,7 +90,8 @@ private:
     struct Channel {
         std::vector<double> given; // the channel's time of each demand (s)
         std::vector<bool> late;    // each demand given after its asked second
-        std::vector<int> asked;    // the second asked for each
+        std::vector<QString> lateWhy;
+        std::vector<int> asked;     // the second asked for each
         std::vector<int> pressedIn; // the second of the channel's clock each went out in, -1
         BolusTimeline timeline{BolusTimeline::Samples::None};
     };

@@ -1,5 +1,6 @@
 #include "orvex/ElementRun.h"
 
+#include "common/Clock.h"
 #include "common/LiveRecordFields.h"
 #include "common/SettingsRow.h"
 #include "common/TerminationSignals.h"
@@ -115,8 +116,9 @@ QString demandAccount(const DemandWatch::Account& a, const std::map<std::pair<in
         const int by = a.named - a.asked;
         text += (by == 1 ? QStringLiteral(", a second after the one asked")
                          : QStringLiteral(", %1 seconds after the one asked").arg(by)) +
-                (a.late ? QStringLiteral(" (the run fell behind and gave it as soon as it could)")
-                        : QStringLiteral(" (it reached the analyzer after the asked second's end)"));
+                (a.late && !a.lateWhy.isEmpty() ? QStringLiteral(" (") + a.lateWhy + QLatin1Char(')')
+                 : a.late ? QStringLiteral(" (the run fell behind and gave it as soon as it could)")
+                          : QStringLiteral(" (it reached the analyzer after the asked second's end)"));
     } else if (a.named < a.asked) {
         // Records that trail their second by more than half a second show the channel's clock
         // behind: the limit of one-second records.
@@ -240,10 +242,20 @@ void ElementRun::hookDriver() {
         // Past the asked second's end on the channel's clock: the run fell behind (a program held
         // up, a loaded machine) and gives it at once, in a later second; said as it happens.
         const bool late = clockMs && *clockMs >= static_cast<int64_t>(d.second) * 1000;
-        m_demands.given(d.testChannel, d.second, late, clockMs ? static_cast<int>(*clockMs / 1000) + 1 : -1);
+        // Or its analyzer had not answered the trigger of another of its channels: it takes its
+        // next command once it has answered the one before, and the answer may come seconds late.
+        QString why;
+        if (const auto held = m_driver.heldBy(); late && held)
+            why = QStringLiteral(
+                      "it waited for the analyzer's answer to the bolus demand to channel %1, which "
+                      "took %2 s: an analyzer takes its next command once it has answered the one before")
+                      .arg(held->demand.testChannel)
+                      .arg(QString::number(held->pressRealMs * Clock::scale() / 1000, 'f', 1));
+        m_demands.given(d.testChannel, d.second, late, why,
+                        clockMs ? static_cast<int>(*clockMs / 1000) + 1 : -1);
         // Said once the press has gone out, with the second it came in (sayLateDemands).
         const size_t n = m_givenCount[d.testChannel]++;
-        if (late) m_lateDemands.push_back({d, n});
+        if (late) m_lateDemands.push_back({d, n, why});
     });
     // A button the window has left off on records older than the run has read waits for them.
     m_driver.setBolusUnderWay([this](int testChannel, int second) -> std::optional<bool> {
@@ -262,6 +274,12 @@ void ElementRun::hookDriver() {
     m_driver.setChannelTrail([this](int testChannel) -> int64_t {
         const RunAnswers* a = current();
         return a ? a->recordTrailMs(testChannel) : 0;
+    });
+    // Each channel's analyzer by its port: a press for one waits on no other analyzer's answer.
+    m_driver.setChannelAnalyzer([this](int testChannel) -> std::optional<int> {
+        for (const RunAnswers::Choice& c : m_options.channelChoice)
+            if (c.testChannel == testChannel) return c.comPort;
+        return std::nullopt;
     });
     m_driver.setPollHook([this] { look(); });
     // Each demand at its channel's own second, as the run counts it.
@@ -340,17 +358,19 @@ void ElementRun::sayLateDemands(bool atTheEnd) {
     // standstill that made it late, and would name a second before the one asked. It is said at
     // a later look, or at the end with what the run has.
     const RunAnswers* a = current();
-    std::vector<std::pair<GuideDriver::Demand, size_t>> unsent;
-    for (const auto& [d, n] : m_lateDemands) {
+    std::vector<LateDemand> unsent;
+    for (const LateDemand& late : m_lateDemands) {
+        const auto& [d, n, why] = late;
         const std::vector<double> taken = a ? a->triggerSeconds(d.testChannel) : std::vector<double>();
         const double takenIn = n < taken.size() ? taken[n] : -1;
         if (takenIn < 0 && !atTheEnd && a) {
-            unsent.push_back({d, n});
+            unsent.push_back(late);
             continue;
         }
         const int second = m_demands.named(d.testChannel, n, takenIn);
         m_out << "Note: the bolus demand for " << d.second << " s to channel " << d.testChannel
-              << " is given late, in second " << second << " of the channel's clock: the run fell behind"
+              << " is given late, in second " << second
+              << " of the channel's clock: " << (why.isEmpty() ? QStringLiteral("the run fell behind") : why)
               << Qt::endl;
     }
     m_lateDemands = std::move(unsent);

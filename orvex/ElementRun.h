@@ -136,9 +136,14 @@ private:
     // The demands the pump was given, and what followed each.
     DemandWatch m_demands;
     // How many demands each test channel was given, and those given late not yet said, each with
-    // its number among its channel's.
+    // its number among its channel's and what held it back (empty: the run fell behind).
     std::map<int, size_t> m_givenCount;
-    std::vector<std::pair<GuideDriver::Demand, size_t>> m_lateDemands;
+    struct LateDemand {
+        GuideDriver::Demand demand;
+        size_t n = 0;
+        QString why;
+    };
+    std::vector<LateDemand> m_lateDemands;
     // Every demand given, once, with its second and what followed it (the result's row of a
     // demand no bolus answered says why, and is said in its line).
     QStringList m_demandAccounts;

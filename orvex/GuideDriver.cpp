@@ -41,6 +41,8 @@ void GuideDriver::start() {
     m_closePolls = m_triggered = m_stopClicks = 0;
     m_handled.assign(m_triggers.size(), false);
     m_waitingSince.assign(m_triggers.size(), -1);
+    m_heldBy.assign(m_triggers.size(), std::nullopt);
+    m_pressing.clear();
     m_firstOpen = 0;
     m_resultTicks = 0;
     m_guideShot = QImage();
@@ -102,16 +104,17 @@ std::optional<int64_t> GuideDriver::Clocks::position(int testChannel) {
 }
 
 int64_t GuideDriver::aimMsOf(int second, int together, int place, double pressMs, double trailMs) {
-    // The channel's second s runs from s - 1 to s on its clock. A demand alone is aimed at its
-    // middle; the presses of several are spread about it, a press's time apart. A press aimed at
-    // an instant of the clock reckoned from the records reaches the analyzer the records' trail
-    // later in its second: the spread ends that much earlier, where the middle would take its
-    // last press past the end.
-    const double latest = std::max<double>(1000 - kEarliestMs - std::max(0.0, trailMs), kEarliestMs);
-    const double centred = std::max<double>(kAimMs - pressMs * (together - 1) / 2, kEarliestMs);
-    const double first = std::max<double>(std::min(centred, latest - pressMs * (together - 1)), kEarliestMs);
+    // The channel's second s runs from s - 1 to s on the analyzer's clock. A demand alone is
+    // aimed at its middle; the presses of several are spread about it, a press's time apart,
+    // from kEarliestMs in at the earliest and to kEarliestMs before its end at the latest. The
+    // clock the aim is read by runs behind the analyzer's by the records' trail at least: the
+    // press goes out that much earlier on it, so that it reaches the analyzer at the instant
+    // aimed, or later where the records were held up longer than they showed.
+    const double latest = 1000 - kEarliestMs;
+    const double first = std::max<double>(kAimMs - pressMs * (together - 1) / 2, kEarliestMs);
     const double at = std::clamp<double>(first + pressMs * place, kEarliestMs, latest);
-    return static_cast<int64_t>(second - 1) * 1000 + static_cast<int64_t>(at);
+    return static_cast<int64_t>(second - 1) * 1000 + static_cast<int64_t>(at) -
+           static_cast<int64_t>(std::max(0.0, trailMs));
 }
 
 int64_t GuideDriver::aimMs(size_t index) const {
@@ -229,6 +232,7 @@ void GuideDriver::setTriggers(std::vector<Demand> demands) {
     m_triggers = std::move(demands);
     m_handled.assign(m_triggers.size(), false);
     m_waitingSince.assign(m_triggers.size(), -1);
+    m_heldBy.assign(m_triggers.size(), std::nullopt);
     m_together.assign(m_triggers.size(), 1);
     m_place.assign(m_triggers.size(), 0);
     for (size_t from = 0; from < m_triggers.size();) {
@@ -311,9 +315,40 @@ void GuideDriver::click(XTgToolbar* toolbar, int id) {
     if (!button || !button->isEnabled()) return;
     // The click's handler may run a whole start with nested waits; polls meanwhile only watch.
     m_inClick = true;
+    ++m_clicks;
     QPointer<QObject> alive(this);
     button->click();
-    if (alive) m_inClick = false;
+    if (alive) m_inClick = --m_clicks > 0;
+}
+
+std::optional<int> GuideDriver::analyzerOf(size_t index) const {
+    return m_analyzer ? m_analyzer(m_triggers.at(index).testChannel) : std::nullopt;
+}
+
+bool GuideDriver::blockedByAPress(size_t index) const {
+    if (m_pressing.empty()) return false;
+    const auto analyzer = analyzerOf(index);
+    if (!analyzer) return true;
+    return std::any_of(m_pressing.begin(), m_pressing.end(),
+                       [&](size_t pressed) { return analyzerOf(pressed) == analyzer; });
+}
+
+void GuideDriver::noteHeldBack(size_t index, qint64 startedMs, double realMs) {
+    const auto analyzer = analyzerOf(index);
+    if (!analyzer) return;
+    const qint64 now = Clock::elapsedMs();
+    Clocks clocks(*this);
+    for (size_t j = m_firstOpen; j < m_triggers.size(); ++j) {
+        if (m_handled.at(j) || analyzerOf(j) != analyzer) continue;
+        const Demand& d = m_triggers.at(j);
+        const auto at = clocks.position(d.testChannel);
+        if (!at) continue;
+        // The clock time its second ended: while the press waited, it made the demand late. One
+        // held back before has waited on this press as well.
+        const qint64 endedAt = now - (*at - static_cast<int64_t>(d.second) * 1000);
+        if (m_heldBy.at(j) || (endedAt <= now && endedAt > startedMs))
+            m_heldBy[j] = HeldBy{m_triggers.at(index), realMs};
+    }
 }
 
 void GuideDriver::poll() {
@@ -325,8 +360,10 @@ void GuideDriver::poll() {
 
 void GuideDriver::look() {
     if (m_hook) m_hook();
-    // While a click of ours is being handled (a start waits on the analyzers), only watch.
-    if (m_inClick) return;
+    // While a click of ours is being handled (a start waits on the analyzers), only watch; while
+    // presses of ours wait for their answers, the demands of other analyzers go out meanwhile.
+    const bool insidePress = m_inClick && insidePresses();
+    if (m_inClick && !insidePress) return;
     XTgToolbar* toolbar = nullptr;
     QWidget* window = guideWindow(&toolbar);
     if (!window) {
@@ -346,6 +383,8 @@ void GuideDriver::look() {
     }
     m_window = window;
     const long state = toolbar->RunState();
+    // Inside a press nothing but other presses: the press's handler goes on once it is answered.
+    if (insidePress && (m_closing || !m_startClicked || state != 1 || m_stopRequested)) return;
 
     if (m_closing) {
         // The element closes its window on Next; one that stays up is closed here.
@@ -387,6 +426,12 @@ void GuideDriver::look() {
         pressing.start();
         for (auto i = nextDue(clocks, m_firstOpen, waiting); m_window && i;
              i = nextDue(clocks, *i + 1, waiting)) {
+            if (blockedByAPress(*i)) {
+                // Its analyzer answers the trigger under way first; its channel's later demands
+                // wait behind it.
+                waiting.push_back(m_triggers.at(*i).testChannel);
+                continue;
+            }
             if (!mayPress()) {
                 // The rest once the next tick has ended (pace() arms the look for a tick that
                 // does not come).
@@ -421,15 +466,24 @@ void GuideDriver::look() {
                 if (m_refused) m_refused(demand);
                 continue;
             }
+            m_heldByNow = m_heldBy.at(*i);
             if (m_given) m_given(demand, clocks.position(demand.testChannel));
+            m_heldByNow.reset();
             QElapsedTimer press;
             press.start();
+            const qint64 startedMs = Clock::elapsedMs();
             QPointer<QObject> alive(this);
+            m_pressing.push_back(*i);
+            // The press's handler lets the event loop run while it waits for the answer: a look
+            // then gives the demands of the other analyzers due meanwhile.
+            if (m_analyzer) pollSoon();
             click(toolbar, kPcaTriggerButton);
             if (!alive) return;
+            m_pressing.pop_back();
+            const double took = static_cast<double>(press.nsecsElapsed()) / 1e6;
+            noteHeldBack(*i, startedMs, took);
             // What the presses take, followed up at once and down slowly: the aim of a second's
             // presses must rather start early than see its last one late.
-            const double took = static_cast<double>(press.nsecsElapsed()) / 1e6;
             m_pressedMs += took;
             m_pressRealMs = std::clamp(took > m_pressRealMs ? took : 0.8 * m_pressRealMs + 0.2 * took, 2.0, 50.0);
         }

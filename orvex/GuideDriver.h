@@ -63,23 +63,24 @@ public:
     // Where a channel's own clock stands now (ms since its start), as the link reckons it from
     // when its records came, and before its first record from when its start was answered; none
     // where neither is known. With it a demand for second s is given in the middle of that
-    // second, by a timer set for that instant: half a second from either end, so that neither
-    // the time the press takes to reach the analyzer nor records that trail their second by less
-    // than half a second put it in another second. Without it the channel's clock above decides.
+    // second by the analyzer's clock, by a timer set for that instant: half a second from either
+    // end, so that neither the time the press takes to reach the analyzer nor records held up
+    // longer than they showed so far put it in another second. Without it the channel's clock
+    // above decides.
     using ChannelPosition = std::function<std::optional<int64_t>(int testChannel)>;
     void setChannelPosition(ChannelPosition position) { m_position = std::move(position); }
     // How long a channel's records come after their second's end at least (ms of its clock):
-    // the position above, reckoned from their arrival, runs behind the analyzer's clock by it,
-    // and a press aimed by it reaches the analyzer that much later in the second.
+    // the position above, reckoned from their arrival, runs behind the analyzer's clock by that
+    // much or more, and a press aimed by it is aimed so much earlier.
     using ChannelTrail = std::function<int64_t(int testChannel)>;
     void setChannelTrail(ChannelTrail trail) { m_trail = std::move(trail); }
-    // Where in its second a demand is aimed (ms after the second's start on the channel's clock).
+    // Where in its second a demand is aimed (ms after the second's start on the analyzer's clock).
     static constexpr int kAimMs = 500;
     // Demands of several channels due in one second go out together, one press after the
     // other: their presses are spread evenly about the second's middle, the first aimed so much
     // earlier (at a fast clock the presses of one second take a good part of it: 5 to 10 ms of
     // real time each, where half a second is 25 ms at a clock twenty times ours), but never
-    // before kEarliestMs into the second.
+    // before kEarliestMs into the second, nor the last after kEarliestMs before its end.
     static constexpr int kEarliestMs = 100;
     // What a press takes before any was timed (real ms): the button's handler, the trigger's
     // exchange with the analyzer through the link server.
@@ -98,11 +99,12 @@ public:
     // A reading of the positions serves until the next result tick, but no longer than this
     // (clock ms): a run whose ticks stopped coming reads them again.
     static constexpr int kReadingMaxAgeMs = 1500;
-    // The instant on its channel's clock (ms) at which a demand for `second` is aimed, the one at
-    // `place` (0 the first) of the `together` demands of that second, a press taking `pressMs`
-    // of the clock, the channel's records trailing their second by `trailMs`: the spread is moved
-    // earlier until its last press reaches the analyzer kEarliestMs before the second's end by
-    // the analyzer's clock, never aimed before kEarliestMs into it.
+    // The instant on its channel's clock (ms, as ChannelPosition reads it) at which a demand for
+    // `second` is aimed, the one at `place` (0 the first) of the `together` demands of that
+    // second, a press taking `pressMs` of the clock, the channel's records trailing their second
+    // by `trailMs` at least: the spread is placed in the analyzer's second (about its middle,
+    // between kEarliestMs from its start and kEarliestMs before its end), and aimed the trail
+    // earlier on the clock that runs behind the analyzer's by it.
     static int64_t aimMsOf(int second, int together, int place, double pressMs, double trailMs = 0);
     void setTakeScreenshot(bool take) { m_screenshot = take; }
     // Called on every poll while the window is up (progress lines, error watch).
@@ -127,6 +129,24 @@ public:
     // caller has said why.
     using PastTheEnd = std::function<bool(const Demand&, std::optional<int64_t> clockMs)>;
     void setPastTheEnd(PastTheEnd pastTheEnd) { m_pastTheEnd = std::move(pastTheEnd); }
+    // The analyzer a test channel is on (a number that tells the analyzers apart; none where it
+    // is not known). An analyzer takes a command and answers it before the next one goes to it,
+    // and the trigger's answer may come seconds after its write: while a press waits for its
+    // answer (its handler lets the event loop run), the demands due for channels of other
+    // analyzers are pressed meanwhile, those of its own analyzer after the answer. Without it,
+    // or for a channel whose analyzer is not known, no press goes out while another waits.
+    using ChannelAnalyzer = std::function<std::optional<int>(int testChannel)>;
+    void setChannelAnalyzer(ChannelAnalyzer analyzer) { m_analyzer = std::move(analyzer); }
+    // A demand that came due while a press for another channel of its analyzer waited for its
+    // answer, and was given only once that answer had come: the earlier demand, and how long its
+    // press took (real ms, most of it the wait for the answer).
+    struct HeldBy {
+        Demand demand;
+        double pressRealMs = 0;
+    };
+    // Inside the given hook: what held the demand being given back, where a press on its analyzer
+    // did; none where nothing did (a run that fell behind, a window slow to take records in).
+    std::optional<HeldBy> heldBy() const { return m_heldByNow; }
     // Called with a demand when the button is clicked for its channel: the demand is given.
     // `clockMs` is where the channel's clock stood as it was given (ms, as ChannelPosition reads
     // it; none where it was not read): past the asked second's end the run fell behind and gave
@@ -228,6 +248,19 @@ private:
     // channel joins `waiting` and is passed over, and once every channel waits the search ends.
     // The work thus follows the demands due, not those still to come.
     std::optional<size_t> nextDue(Clocks& clocks, size_t from, std::vector<int>& waiting) const;
+    // The analyzer of the demand at `index` (none where not known).
+    std::optional<int> analyzerOf(size_t index) const;
+    // Whether the demand at `index` must wait for a press under way: one on its analyzer, or any
+    // where the analyzers are not known.
+    bool blockedByAPress(size_t index) const;
+    // Whether this look runs inside the handler of a press of ours that waits for its answer (and
+    // inside no other click of ours): it may press the demands of the other analyzers, nothing
+    // else.
+    bool insidePresses() const { return m_clicks > 0 && m_clicks == static_cast<int>(m_pressing.size()); }
+    // The press of the demand at `index` went out at the clock time `startedMs` and took
+    // `realMs`: the open demands of its analyzer whose seconds ended meanwhile were held back
+    // past them by it.
+    void noteHeldBack(size_t index, qint64 startedMs, double realMs);
     // Puts the test channel on view in the window, as the user picks it from the channel list;
     // false when the window lists no such channel.
     static bool showChannel(QWidget* window, int testChannel);
@@ -265,6 +298,13 @@ private:
     QPointer<XTgToolbar> m_toolbar;
     bool m_screenshot = false;
     bool m_inClick = false;
+    int m_clicks = 0; // clicks of ours under way, one inside the other
+    // The presses under way (indices of their demands), the outermost first.
+    std::vector<size_t> m_pressing;
+    // By trigger: the press on its analyzer that held it back past its aim, the latest of them.
+    std::vector<std::optional<HeldBy>> m_heldBy;
+    std::optional<HeldBy> m_heldByNow;
+    ChannelAnalyzer m_analyzer;
     bool m_startClicked = false;
     bool m_sawRunning = false;
     bool m_ended = false;

@@ -283,22 +283,28 @@ bool CQuelo4VTI::StartPCATrigger(int32_t iChNum) {
         // Where the channel's clock stands as the trigger goes out, as the link reckons it from
         // the timing of all its records: records that came late (an analyzer or a link server
         // held up) leave the newest record seconds behind the analyzer, which took the trigger
-        // in no earlier than this.
-        const std::optional<int64_t> clockMs = ChannelClockMs(iChNum);
-        RequestMTI(AnalyzerCommands::pcaTrigger(keyOf(*c)), port);
-        // The trigger reaches the analyzer as it is written, whenever the answer comes (an
-        // answer seconds late, records sent after it): its second is read from what the link
-        // had of the channel at the write, not from what came before the answer.
-        // Records that trail their second leave both readings of the clock behind the
-        // analyzer's by their trail: a trigger written just after a second's end came in the next.
+        // in no earlier than this. Before the channel's first record it is the time since its
+        // start's answer, which the analyzer's clock had run at least.
+        bool fromRecords = false;
+        std::optional<int64_t> clockMs;
+        orvex::step(VTI_WHERE("ChannelClockMs"), [&] { clockMs = channelClockMs(*c, port, &fromRecords); });
+        // Records that trail their second leave a clock reckoned from them behind the analyzer's
+        // by their trail: a trigger written just after a second's end came in the next. The trail
+        // is read with the clock, before the write: the answer may come seconds later, after
+        // records that showed a trail the clock read before them does not have.
         // The trail is read through the bus's answers, whose times on a busy machine may make it
         // seem longer by some ms of real time: so much less is added, that a second is never
         // named after the one the trigger came in by what the bus took.
         const int64_t trail = std::max<int64_t>(
             0, c->RecordTrailMs() - static_cast<int64_t>(kTrailDoubtRealMs * orvex::Clock::scale()));
+        RequestMTI(AnalyzerCommands::pcaTrigger(keyOf(*c)), port);
+        // The trigger reaches the analyzer as it is written, whenever the answer comes (an
+        // answer seconds late, records sent after it): its second is read from what the link
+        // had of the channel at the write, not from what came before the answer.
         double second = vti::DemandSecond::atSend(port->RecordsAtSend(), keyOf(*c), trail);
         if (clockMs && *clockMs >= 0)
-            second = std::max(second, std::floor(static_cast<double>(*clockMs + trail) / 1000) + 1);
+            second = std::max(
+                second, std::floor(static_cast<double>(*clockMs + (fromRecords ? trail : 0)) / 1000) + 1);
         seconds.back() = second;
     });
     return written;
@@ -311,34 +317,44 @@ std::optional<int64_t> CQuelo4VTI::ChannelClockMs(int32_t iChNum) {
         if (!c) return;
         const int32_t k = m_ports.indexOf(c->ConnectedPort());
         if (k <= 0) return;
-        const PortPtr port = m_ports[k];
-        m_clockPassesLeft = kClockPasses;
-        const int64_t now = orvex::Clock::elapsedMs();
-        auto known = m_portClocks.find(port.get());
-        if (known == m_portClocks.end() || now - known->second.readMs > kClocksStaleMs) {
-            const QString channels = port->ChannelClocks();
-            known = m_portClocks.insert_or_assign(port.get(), PortClocks{channels, orvex::Clock::elapsedMs()}).first;
-        }
-        // The channel's clock ran on since the answer as ours did: over the second or two
-        // between two passes the analyzer's rate moves it by a few ms at the most.
-        // The pass asked the clocks before it took the lines in, and on a busy machine a record
-        // may come between: a channel's clock is never before its newest record.
-        if (const auto at = vti::DemandSecond::clockMs(known->second.channels, keyOf(*c))) {
-            const int64_t reckoned = *at + std::max<int64_t>(0, now - known->second.readMs);
-            ms = std::max<int64_t>(reckoned, c->history().highest() * 1000);
-            // The analyzer's clock had run at least since the start's answer: the reckoned clock
-            // behind that shows how far its records trail their seconds. Read over the first
-            // seconds only, where a clock of another rate than ours has moved it by little.
-            const int64_t highest = c->history().highest();
-            if (c->StartedByMs() >= 0 && highest >= 1 && highest <= kTrailSeconds)
-                c->noteRecordTrail(now - c->StartedByMs() - reckoned);
-        }
-        // Before its first record the channel's run is as far as the time since its start's
-        // answer at least: the analyzer had started it by then. A demand for its first second
-        // goes out in that second, not once the second's record has shown it over.
-        else if (c->StartedByMs() >= 0)
-            ms = std::max<int64_t>(now - c->StartedByMs(), c->history().highest() * 1000);
+        ms = channelClockMs(*c, m_ports[k]);
     });
+    return ms;
+}
+
+std::optional<int64_t> CQuelo4VTI::channelClockMs(CChannelRun& c, const PortPtr& port, bool* fromRecords) {
+    std::optional<int64_t> ms;
+    m_clockPassesLeft = kClockPasses;
+    const int64_t now = orvex::Clock::elapsedMs();
+    auto known = m_portClocks.find(port.get());
+    if (known == m_portClocks.end() || now - known->second.readMs > kClocksStaleMs) {
+        const QString channels = port->ChannelClocks();
+        known =
+            m_portClocks.insert_or_assign(port.get(), PortClocks{channels, orvex::Clock::elapsedMs()}).first;
+    }
+    // The channel's clock ran on since the answer as ours did: over the second or two
+    // between two passes the analyzer's rate moves it by a few ms at the most.
+    // The pass asked the clocks before it took the lines in, and on a busy machine a record
+    // may come between: a channel's clock is never before its newest record.
+    if (const auto at = vti::DemandSecond::clockMs(known->second.channels, keyOf(c))) {
+        const int64_t reckoned = *at + std::max<int64_t>(0, now - known->second.readMs);
+        ms = std::max<int64_t>(reckoned, c.history().highest() * 1000);
+        if (fromRecords) *fromRecords = true;
+        // The analyzer's clock had run at least since the start's answer: the reckoned clock
+        // behind that shows how far its records trail their seconds. Read over the first
+        // seconds only, where a clock of another rate than ours has moved it by little.
+        const int64_t highest = c.history().highest();
+        if (c.StartedByMs() >= 0 && highest >= 1 && highest <= kTrailSeconds)
+            c.noteRecordTrail(now - c.StartedByMs() - reckoned);
+    }
+    // Before its first record the channel's run is as far as the time since its start's
+    // answer at least: the analyzer had started it by then. A demand for its first second
+    // goes out in that second, not once the second's record has shown it over.
+    else if (c.StartedByMs() >= 0) {
+        const int64_t started = now - c.StartedByMs();
+        ms = std::max<int64_t>(started, c.history().highest() * 1000);
+        if (fromRecords) *fromRecords = *ms > started;
+    }
     return ms;
 }
 

@@ -288,6 +288,10 @@ private:
     // The analyzer's status reply ("[STAT,..."), asked until it comes or the reply time is up
     // (real time); empty from an analyzer that answers nothing.
     QString askStatus(const PortPtr& port);
+    // ChannelClockMs of a channel on its port; `fromRecords` (where given) is set when the
+    // clock is reckoned from the channel's records, and runs behind the analyzer's by their
+    // trail, rather than from its start's answer.
+    std::optional<int64_t> channelClockMs(CChannelRun& c, const PortPtr& port, bool* fromRecords = nullptr);
     // A silent auto-start channel whose analyzer answers and reports it armed waits for its
     // pump (and is marked so); one that reports it just started has its first record to come.
     // Neither has lost its analyzer. `statusOfPort` keeps the status replies of this pass by COM

@@ -410,7 +410,10 @@ void CTestPCA::onPCATrigger() {
     const auto store = storeOf(current);
     if (!store) return;
     // The trigger's wait for its answer lets the run end meanwhile: the button stays off then.
-    if (store->LockOutTime() != 0) enableButton(kTrigger, runGoesOn() && mcIVTI == vti);
+    // Another channel put on view meanwhile (a demand of another analyzer given while this one
+    // waited) has the button its own bolus set.
+    if (store->LockOutTime() != 0 && currentChannel() == current)
+        enableButton(kTrigger, runGoesOn() && mcIVTI == vti);
 }
 
 // ------------------------------------------------------------------ demands and what followed

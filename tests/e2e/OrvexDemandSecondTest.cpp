@@ -1,10 +1,10 @@
 // Bolus demands of `orvex run --trigger` at a lockout's edge on four channels: at real time each
 // must reach the analyzer in the second asked, whatever the run's lag, and each is named with its
-// second in the output, the result's note and the report. At a faster clock a second is less wall
-// time than a busy machine may move a write by, and so are the 0.2 s that records trailing their
-// second by 0.3 s leave: there the run is judged by what the analyzer reports, the seconds the
-// pump took the demands in, the verdict those seconds earn, and the run naming each demand at the
-// pump's second (or the one before, where the write fell at its edge).
+// second in the output, the result's note and the report, with records on time or trailing their
+// second by less than half a second. At a faster clock a second is less wall time than a busy
+// machine may move a write by: there the run is judged by what the analyzer reports, the seconds
+// the pump took the demands in, the verdict those seconds earn, and the run naming each demand at
+// the pump's second (or the one before, where the write fell at its edge).
 //
 // Each channel gets a first demand (a bolus of 0.5 ml at 300 ml/h, 6 s, then a lockout of 10 s)
 // and a second one at the lockout's edge: channels 1 and 3 in its last second, 2 and 4 in the
@@ -75,11 +75,11 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
     keepForReview(dir.filePath("out"), QStringLiteral("demand-second-") + QString::fromLatin1(c.name));
     const QString report = orvex::test::pdfText(dir.filePath("out/pca.pdf")).simplified();
 
-    // At real time the aim leaves half a second each side of the press: the pump takes each demand
-    // in the second asked. Faster, or with records that trail their second (the channel's clock,
-    // reckoned from their arrival, runs behind by the trail, and the press lands that much later
-    // in the pump's second: 0.3 s leaves 0.2 s), which second it takes them in is the machine's.
-    const bool realTime = c.scale <= 1 && c.recordDelay == 0;
+    // At real time the aim leaves half a second each side of the press, whatever the records'
+    // trail below half a second (the press goes out the trail earlier on the clock reckoned from
+    // them): the pump takes each demand in the second asked. Faster, which second it takes them in
+    // is the machine's.
+    const bool realTime = c.scale <= 1 && c.recordDelay < 500;
     bool anyFailed = false;
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE("channel " + std::to_string(k));
@@ -158,7 +158,11 @@ TEST_P(DemandsAtTheLockoutsEdge, ReachTheAnalyzerInTheSecondAskedAndAreNamedSo) 
             EXPECT_TRUE(lines.at(1).contains(followed)) << lines.at(1).toStdString() << "\n" << shown;
         }
         std::cerr << c.name << ", channel " << k << ": demands taken in at " << taken.at(0) << " and "
-                  << taken.at(1) << " s, named at " << named.at(0) << " and " << named.at(1) << " s\n";
+                  << taken.at(1) << " s, named at " << named.at(0) << " and " << named.at(1)
+                  << " s, on the wire at";
+        for (double at : demandsOnTheWire(simulator(), com, k))
+            std::cerr << ' ' << QString::number(at, 'f', 3).toStdString();
+        std::cerr << " s\n";
     }
     // Every channel's verdict followed: at real time two of them fail the test. (The ignoring
     // pump's pause of 90 s without flow counts as basal time and fails the basal rate anyway.)
@@ -305,9 +309,204 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeRun{"IgnoringPumpAtRealTime", 90, 1, 0},
         EdgeRun{"AnsweringPumpAtScale5", 3, 5, 0},
         EdgeRun{"IgnoringPumpAtScale5", 90, 5, 0},
-        // Records that trail their second's end by 0.3 s: the second named is still the pump's.
+        // Records that trail their second's end by 0.3 and 0.45 s: at real time each demand still
+        // comes in the second asked and is named so.
         EdgeRun{"TrailingRecordsAtRealTime", 90, 1, 300},
+        EdgeRun{"RecordsTrailing450AtRealTime", 90, 1, 450},
         EdgeRun{"TrailingRecordsAtScale5", 90, 5, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The seconds the analyzer at `com` took its channel `key`'s demands in (the simulator's
+// `demands=`).
+QList<int> takenBy(orvex::test::SimulatorFixture& simulator, int com, int key) {
+    QList<int> taken;
+    for (const QString& second : simulator.channelInfo(com, key)
+                                     .section(QStringLiteral("demands="), 1)
+                                     .section(u' ', 0, 0)
+                                     .split(u',', Qt::SkipEmptyParts))
+        taken << second.toInt();
+    return taken;
+}
+
+// The second the run names a channel's demand for `asked` in ("given in second N"), and the line;
+// -1 where no line names it.
+std::pair<int, QString> namedIn(const QString& out, int asked, int channel) {
+    const QRegularExpression line(
+        QStringLiteral(
+            "bolus demand for %1 s(?: to channel %2)?: given in second (\\d+) of the channel[^\n]*")
+            .arg(asked)
+            .arg(channel),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = line.match(out);
+    return m.hasMatch() ? std::pair(m.captured(1).toInt(), m.captured(0)) : std::pair(-1, QString());
+}
+
+std::string wireOf(orvex::test::SimulatorFixture& simulator, int com, int key) {
+    std::string shown = "\n--- channel " + std::to_string(key) + " of COM" + std::to_string(com) + ": " +
+                        simulator.channelInfo(com, key).toStdString() + "\n    demands on the wire at";
+    for (double at : demandsOnTheWire(simulator, com, key))
+        shown += " " + QString::number(at, 'f', 3).toStdString() + " s";
+    return shown;
+}
+
+// Records that leave the analyzer 0.45 s after their second, at a clock twenty times ours (a
+// second is 50 ms of real time), and a pump that ignores the demands after its bolus (a pause of
+// 90 s): a demand for second 5 starts a bolus (6 s) whose lockout of 10 s ends with second 20,
+// and one for second 21, the first after it, goes unanswered: the run must Fail it. Which second
+// the pump took each demand in decides, as the simulator reports it: the verdict and the second
+// named must follow it. A press aimed on the clock reckoned from the records (0.45 s behind the
+// analyzer's) 0.1 s before the second's end reached the pump in the next second, and was named
+// in the asked one: the bolus then began in second 6, the demand the pump took in second 22 was
+// named 21, inside the lockout by the bolus's second, and the wrong pump passed. A machine's load
+// can still move a press by the 25 ms of real time half a second is here: a try where a press came
+// late is tried again.
+class RecordsHalfASecondLate : public PcaPump {};
+
+TEST_F(RecordsHalfASecondLate, AnIgnoringPumpFailsTheDemandAfterItsLockout) {
+    std::string tries;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", "90", "--noise", "0",
+                   "--record-delay", "450"},
+                  20);
+        QDir(dir.filePath("out")).removeRecursively();
+        const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:45", {"5", "21"});
+        const int com = comPorts().value(0);
+        const std::string shown = ran.out.toStdString() + ran.err.toStdString() + "\n" +
+                                  rows.keys().join(' ').toStdString() + wireOf(simulator(), com, 1);
+        const QList<int> taken = takenBy(simulator(), com, 1);
+        const QList<int> asked{5, 21};
+        ASSERT_EQ(taken.size(), 2) << shown;
+        QList<int> named;
+        QStringList lines;
+        for (int i = 0; i < 2; ++i) {
+            const auto [second, line] = namedIn(ran.out, asked.at(i), 1);
+            named << second;
+            lines << line;
+            // Never before the second asked, by the pump or by the run; never named after the pump's.
+            ASSERT_GE(taken.at(i), asked.at(i)) << shown;
+            ASSERT_GE(second, asked.at(i)) << shown;
+            ASSERT_LE(second, taken.at(i)) << shown;
+        }
+        const bool unanswered = rows.contains(QStringLiteral("DemandUnanswered1_2"));
+        const bool inLockout = rows.contains(QStringLiteral("DemandInLockout1_2"));
+        if (taken == asked) {
+            // Each where the pump took it, and the second one outside the lockout: not answered.
+            EXPECT_EQ(named, taken) << shown;
+            EXPECT_TRUE(unanswered) << shown;
+            EXPECT_FALSE(inLockout) << shown;
+            EXPECT_TRUE(lines.at(1).contains(QStringLiteral(", not answered: "))) << shown;
+            EXPECT_EQ(ran.status, 1) << shown;
+            std::cerr << "try " << attempt << ": taken in at 5 and 21" << wireOf(simulator(), com, 1) << "\n";
+            return;
+        }
+        std::cerr << "try " << attempt << ": taken in at " << taken.at(0) << " and " << taken.at(1)
+                  << ", named " << named.at(0) << " and " << named.at(1) << wireOf(simulator(), com, 1)
+                  << "\n";
+        tries += "try " + std::to_string(attempt) + " had a demand late:\n" + shown + "\n";
+    }
+    FAIL() << "every try had a demand taken in after the second asked\n" << tries;
+}
+
+// `--trigger 1` where the answer to the trigger comes 3 s late, after the channel's first records,
+// which trail their second by 0.6 s (real time; a second demand, at 20 s, has the run read the
+// channel's clock meanwhile, which learns the trail from those records): the trigger reaches the
+// pump in second 1 and is named so. The clock read before the write (the time since the start's
+// answer, no trail in it) took the trail learnt by the time the answer came, and named second 2.
+TEST_F(FirstSecondDemand, IsNamedInTheFirstSecondWhenItsAnswerComesAfterTheFirstRecords) {
+    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", "3", "--noise", "0",
+               "--record-delay", "600"},
+              1);
+    const int com = comPorts().value(0);
+    ASSERT_TRUE(simulator().setLateOnce(com, QStringLiteral("[PCATRIG,1]"), 3000));
+    const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:40", {"1", "20"});
+    const std::string shown = ran.out.toStdString() + ran.err.toStdString() + wireOf(simulator(), com, 1);
+    EXPECT_EQ(takenBy(simulator(), com, 1), (QList<int>{1, 20})) << shown;
+    const auto [second, line] = namedIn(ran.out, 1, 1);
+    EXPECT_EQ(second, 1) << shown;
+    EXPECT_TRUE(line.contains(QStringLiteral(", answered by bolus 1, which began in second 1."))) << shown;
+    EXPECT_EQ(namedIn(ran.out, 20, 1).first, 20) << shown;
+    EXPECT_FALSE(ran.out.contains(QStringLiteral("given late"))) << shown;
+    EXPECT_EQ(ran.status, 0) << shown;
+}
+
+// Demands of four channels for one second where the analyzers answer each trigger 2 s late (the
+// protocol's reply wait is 6 s), at real time. An analyzer takes its next command once it has
+// answered the one before: the channels of one analyzer go out one after another, each after the
+// answer to the one before, and the run says that is why they came late (it said "the run fell
+// behind", which it did not); the channels of another analyzer go out while one waits, in the
+// second asked.
+struct LateAnswerRun {
+    const char* name;
+    int analyzers; // the four channels spread over them in turn
+};
+
+void PrintTo(const LateAnswerRun& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AnswersTwoSecondsLate : public PcaPump, public ::testing::WithParamInterface<LateAnswerRun> {};
+
+TEST_P(AnswersTwoSecondsLate, FourChannelsAreGivenTheirDemandOrToldWhyNot) {
+    const LateAnswerRun& c = GetParam();
+    startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", "3", "--noise", "0"}, 1,
+              c.analyzers);
+    const QList<int> coms = comPorts();
+    // Test channel n on analyzer (n - 1) % analyzers, its channel (n - 1) / analyzers + 1.
+    const auto comOf = [&](int n) { return coms.at((n - 1) % c.analyzers); };
+    const auto keyOf = [&](int n) { return (n - 1) / c.analyzers + 1; };
+    for (int n = 1; n <= 4; ++n)
+        ASSERT_TRUE(simulator().setLateOnce(comOf(n), QStringLiteral("[PCATRIG,%1]").arg(keyOf(n)), 2000));
+    const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:30", {"5"}, 4);
+    std::string shown = ran.out.toStdString() + ran.err.toStdString();
+    for (int n = 1; n <= 4; ++n)
+        shown += wireOf(simulator(), comOf(n), keyOf(n));
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("channel " + std::to_string(n));
+        const QList<int> taken = takenBy(simulator(), comOf(n), keyOf(n));
+        ASSERT_EQ(taken.size(), 1) << shown;
+        const auto [named, line] = namedIn(ran.out, 5, n);
+        std::cerr << c.name << ", channel " << n << ": taken in at " << taken.at(0) << ", named " << named
+                  << "\n";
+        // The first channel of each analyzer is pressed in the second asked, at its middle.
+        if (keyOf(n) == 1) {
+            EXPECT_EQ(taken.at(0), 5) << shown;
+            EXPECT_EQ(named, 5) << shown;
+            continue;
+        }
+        // The next after the answer to the one before it on its analyzer: late, and said why.
+        ASSERT_GE(taken.at(0), 5) << shown;
+        EXPECT_LE(named, taken.at(0)) << shown;
+        EXPECT_GE(named, taken.at(0) - 1) << shown;
+        if (named == 5) continue;
+        const int before = n - c.analyzers;
+        const QString why =
+            QStringLiteral(
+                "it waited for the analyzer's answer to the bolus demand to channel %1, which took ")
+                .arg(before);
+        EXPECT_TRUE(line.contains(QStringLiteral("after the one asked (") + why))
+            << line.toStdString() << "\n"
+            << shown;
+        EXPECT_TRUE(
+            ran.out.contains(QStringLiteral("Note: the bolus demand for 5 s to channel %1 is given late, in "
+                                            "second %2 of the channel's clock: ")
+                                 .arg(n)
+                                 .arg(named) +
+                             why))
+            << shown;
+    }
+    EXPECT_FALSE(ran.out.contains(QStringLiteral("fell behind"))) << shown;
+    EXPECT_EQ(ran.status, 0) << shown;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AnswersTwoSecondsLate,
+    ::testing::Values(
+        // One analyzer: channel 1 in second 5, the others each after the answer before it.
+        LateAnswerRun{"OneAnalyzer", 1},
+        // Two analyzers: channels 1 and 2 (one on each) in second 5, 3 and 4 after their answers.
+        LateAnswerRun{"TwoAnalyzers", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

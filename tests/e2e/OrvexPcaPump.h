@@ -93,9 +93,11 @@ class PcaPump : public orvex::test::SimulatorSuite<> {
 protected:
     // The demands and the lockouts are judged by the simulated second, so a pump whose run asks
     // for their timing runs at kScale; one that only has to run its time may run faster.
-    static void startPump(const QStringList& options, double scale = kScale) {
+    // With several `analyzers`, run() takes their channels in turn: test channel 1 on the first
+    // analyzer's channel 1, test channel 2 on the second's, and so on.
+    static void startPump(const QStringList& options, double scale = kScale, int analyzers = 1) {
         pumpScale = scale;
-        startAnalyzers(1, scale, options);
+        startAnalyzers(analyzers, scale, options);
     }
 
     // `orvex new` with the row, then `orvex run` with the demands; the run as it ended and the
@@ -111,12 +113,16 @@ protected:
                               .finish();
         EXPECT_EQ(made.status, 0) << made.err.toStdString();
         if (beforeRun) beforeRun(doc);
-        const int com = comPorts().value(0);
-        QStringList chosen;
-        for (int n = 1; n <= channels; ++n)
-            chosen << QStringLiteral("%1:%2=%2").arg(com).arg(n);
+        const QList<int> coms = comPorts();
+        QStringList chosen, ports;
+        for (int com : coms)
+            ports << QString::number(com);
+        for (int n = 1; n <= channels; ++n) {
+            const qsizetype analyzer = (n - 1) % coms.size();
+            chosen << QStringLiteral("%1:%2=%3").arg(coms.at(analyzer)).arg((n - 1) / coms.size() + 1).arg(n);
+        }
         QStringList arguments{"run",          doc,
-                              "--ports",      QString::number(com),
+                              "--ports",      ports.join(','),
                               "--channels",   chosen.join(','),
                               "--out",        dir.filePath("out"),
                               "--screenshots"};

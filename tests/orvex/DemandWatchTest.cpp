@@ -256,7 +256,7 @@ TEST(DemandWatch, ADemandTheRunsLatenessWouldBringInsideALockout) {
         DemandWatch watch;
         watch.seen(look(record(12, 1, 1, 9, bolus1)));
         watch.seen(look(record(c.seenBefore >= 0 ? c.seenBefore : c.late ? 27 : 19, 1, 1, 9, bolus1)));
-        watch.given(1, 20, c.late, c.givenIn);
+        watch.given(1, 20, c.late, {}, c.givenIn);
         watch.seen(look(c.shown));
         const auto held = watch.insideALateLockout(1, c.asked, c.pressedIn, c.lockout);
         ASSERT_EQ(held.has_value(), c.until >= 0) << c.name;

@@ -211,18 +211,18 @@ TEST(GuideDriverClock, TheBolusOfTheRecordOfASecond) {
 
 namespace guide_driver_clock_test {
 
-// Where the demands of one second are aimed: one alone at the middle; several spread evenly
-// about it a press apart, so that the last goes out as far before the second's end as the first
-// after its start; never before 100 ms into the second, nor after 100 ms before its end. Where
-// the channels' records trail their second, the clock the aim reads runs behind the analyzer's
-// by the trail: the spread ends that much earlier, so that its last press still reaches the
-// analyzer 100 ms before the second's end, wherever the presses fit in the second.
+// Where the demands of one second are aimed: one alone at the middle of the analyzer's second;
+// several spread evenly about it a press apart, so that the last goes out as far before the
+// second's end as the first after its start; never before 100 ms into the second, nor after 100 ms
+// before its end. Where the channels' records trail their second, the clock the aim reads runs
+// behind the analyzer's by the trail at least: the press goes out the trail earlier on it, and
+// reaches the analyzer (aim + trail) where the table says, whatever the trail.
 struct AimCase {
     const char* name;
     int together;
     double pressMs; // of the channel's clock
-    std::vector<int64_t> aims; // ms into the second, by place
-    double trailMs = 0;        // the records' trail behind their second's end
+    std::vector<int64_t> reaches; // ms into the analyzer's second, by place: the aim plus the trail
+    double trailMs = 0;           // the records' trail behind their second's end
 };
 
 void PrintTo(const AimCase& c, std::ostream* os) {
@@ -231,16 +231,25 @@ void PrintTo(const AimCase& c, std::ostream* os) {
 
 class DemandsOfOneSecond : public ::testing::TestWithParam<AimCase> {};
 
-TEST_P(DemandsOfOneSecond, AreAimedTogetherAboutItsMiddle) {
+TEST_P(DemandsOfOneSecond, AreAimedTogetherAboutTheMiddleOfTheAnalyzersSecond) {
     const AimCase& c = GetParam();
-    const bool fits = c.pressMs * (c.together - 1) <= 800 - c.trailMs;
+    const bool fits = c.pressMs * (c.together - 1) <= 800;
+    std::vector<double> reached;
     for (int place = 0; place < c.together; ++place) {
         const int64_t aim = GuideDriver::aimMsOf(7, c.together, place, c.pressMs, c.trailMs);
-        EXPECT_EQ(aim, 6000 + c.aims.at(static_cast<size_t>(place))) << "place " << place;
-        // Where the spread fits, every press reaches the analyzer inside the second, by 100 ms.
-        if (fits) {
-            EXPECT_LE(static_cast<double>(aim - 6000) + c.trailMs, 900) << "place " << place;
-        }
+        const double reaches = static_cast<double>(aim - 6000) + c.trailMs;
+        EXPECT_EQ(reaches, c.reaches.at(static_cast<size_t>(place))) << "place " << place;
+        // Inside the analyzer's second by 100 ms at either end, whatever the trail: a press that
+        // reaches it no earlier than aimed, and up to 100 ms later, comes in the second asked.
+        EXPECT_GE(reaches, 100) << "place " << place;
+        EXPECT_LE(reaches, 900) << "place " << place;
+        reached.push_back(reaches);
+    }
+    // Where the spread fits, as far from the second's start as its last press from its end: a
+    // lone press half a second from each, so that records held up longer than they showed, or a
+    // press slowed by a busy machine, leave it in its second as long as it can.
+    if (fits) {
+        EXPECT_NEAR(reached.front(), 1000 - reached.back(), 1);
     }
 }
 
@@ -257,18 +266,22 @@ INSTANTIATE_TEST_SUITE_P(
         AimCase{"TwelveAtRealTime", 12, 10, {445, 455, 465, 475, 485, 495, 505, 515, 525, 535, 545, 555}},
         // More than a second holds: from 100 ms in, the last ones at 100 ms before the end.
         AimCase{"SixAtScale20", 6, 200, {100, 300, 500, 700, 900, 900}},
-        // Records 0.3 s after their second: one alone still at the middle, which leaves 0.2 s.
+        // Records 0.3 and 0.45 s after their second: one alone still reaches the analyzer at the
+        // middle of its second, aimed so much earlier on the clock reckoned from them.
         AimCase{"OneWithRecordsTrailing300", 1, 10, {500}, 300},
-        // Twenty channels of five analyzers at real time, 15 ms a press: about the middle the
-        // last would reach the pump 942 ms into its second, and a slower press after its end.
+        AimCase{"OneWithRecordsTrailing450", 1, 10, {500}, 450},
+        AimCase{"OneAtScale20WithRecordsTrailing450", 1, 200, {500}, 450},
+        // Twenty channels of five analyzers at real time, 15 ms a press.
         AimCase{"TwentyAtRealTimeWithRecordsTrailing300", 20, 15,
-                {315, 330, 345, 360, 375, 390, 405, 420, 435, 450,
-                 465, 480, 495, 510, 525, 540, 555, 570, 585, 600}, 300},
-        AimCase{"FourAtScale20WithRecordsTrailing300", 4, 160, {120, 280, 440, 600}, 300},
-        // More than the second holds before the trail: from 100 ms in, the last ones at the latest.
-        AimCase{"SixAtScale20WithRecordsTrailing300", 6, 200, {100, 300, 500, 600, 600, 600}, 300},
-        // Records that trail by nearly a second leave no room but the earliest instant.
-        AimCase{"TwoWithRecordsTrailing950", 2, 10, {100, 100}, 950}),
+                {357, 372, 387, 402, 417, 432, 447, 462, 477, 492,
+                 507, 522, 537, 552, 567, 582, 597, 612, 627, 642}, 300},
+        AimCase{"FourAtScale20WithRecordsTrailing300", 4, 160, {260, 420, 580, 740}, 300},
+        AimCase{"FourAtScale20WithRecordsTrailing450", 4, 160, {260, 420, 580, 740}, 450},
+        // More than the second holds: from 100 ms in, the last ones at the latest.
+        AimCase{"SixAtScale20WithRecordsTrailing450", 6, 200, {100, 300, 500, 700, 900, 900}, 450},
+        // Records that trail by nearly a second: aimed in the clock's second before, to reach the
+        // analyzer in the middle of the one asked.
+        AimCase{"TwoWithRecordsTrailing950", 2, 10, {495, 505}, 950}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -429,6 +442,102 @@ TEST(GuideDriverClock, ATickThatWaitsOnANoticeLeavesThePressesTheirShare) {
     EXPECT_GE(pressesInTheNotice, 2);
     // And not all of them at once: the tick's due presses keep to their share.
     EXPECT_LE(pressesInTheNotice, 15);
+}
+
+// Demands of four channels for one second, channels 1 and 2 on one analyzer and 3 and 4 on
+// another, where the answer to channel 1's trigger comes only after its second has ended (its
+// handler lets the event loop run meanwhile, as the trigger's wait for its answer does): the
+// other analyzer's channels are pressed inside that wait, one after the other, never two presses
+// on one analyzer at once; channel 2 goes out once channel 1's answer has come, late, and the
+// driver says what held it back. Nothing held channels 3 and 4 back.
+TEST(GuideDriverClock, PressesOfOtherAnalyzersGoOutWhileOneWaitsForItsAnswer) {
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    w.channels->addItems({QStringLiteral("3"), QStringLiteral("4")});
+    GuideDriver driver;
+    driver.setTriggers({{2, 1}, {2, 2}, {2, 3}, {2, 4}});
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    // Every channel's clock at 1.4 s as the run starts: the demands for second 2 are due at once.
+    qint64 runStart = 0;
+    const auto position = [&] { return orvex::Clock::elapsedMs() - runStart + 1400; };
+    driver.setChannelPosition([&](int) -> std::optional<int64_t> { return position(); });
+    driver.setChannelAnalyzer([](int channel) -> std::optional<int> { return channel <= 2 ? 3 : 4; });
+    struct Given {
+        int64_t at = 0;
+        std::optional<GuideDriver::HeldBy> heldBy;
+    };
+    std::map<int, Given> given;
+    driver.setDemandGivenHook([&](const GuideDriver::Demand& d, std::optional<int64_t> at) {
+        given[d.testChannel] = {at.value_or(-1), driver.heldBy()};
+    });
+    std::vector<int> pressing, order;
+    std::vector<std::string> faults;
+    std::vector<int> insideChannel1; // the presses that began while channel 1's waited
+    QObject::connect(w.toolbar, &XTgToolbar::ButtonClick, [&](orvex::TgButton* button, bool) {
+        if (button->ID() != GuideDriver::kPcaTriggerButton) return;
+        const int channel = w.channels->currentText().toInt();
+        for (int other : pressing)
+            if ((other <= 2) == (channel <= 2))
+                faults.push_back("channel " + std::to_string(channel) + " pressed while channel " +
+                                 std::to_string(other) + " of its analyzer waited for its answer");
+        if (std::find(pressing.begin(), pressing.end(), 1) != pressing.end())
+            insideChannel1.push_back(channel);
+        order.push_back(channel);
+        pressing.push_back(channel);
+        // Channel 1's answer comes once both of the other analyzer's presses have gone out and its
+        // second has ended (at most five seconds on); the others' at once.
+        if (channel == 1)
+            (void)QTest::qWaitFor([&] { return order.size() >= 3 && position() >= 2100; }, 5000);
+        pressing.pop_back();
+    });
+    w.window.show();
+    runStart = orvex::Clock::elapsedMs();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return given.size() == 4; }, 10'000)) << given.size();
+    driver.stop();
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 4, 2}));
+    EXPECT_EQ(insideChannel1, (std::vector<int>{3, 4}));
+    // Channel 2 after channel 1's answer, past its second, held back by it; the others by nothing.
+    EXPECT_GE(given.at(2).at, 2000);
+    ASSERT_TRUE(given.at(2).heldBy.has_value());
+    EXPECT_EQ(given.at(2).heldBy->demand.testChannel, 1);
+    EXPECT_GE(given.at(2).heldBy->pressRealMs, 500);
+    for (int channel : {1, 3, 4})
+        EXPECT_FALSE(given.at(channel).heldBy.has_value()) << "channel " << channel;
+}
+
+// Without the channels' analyzers known no press goes out while another waits for its answer.
+TEST(GuideDriverClock, WithoutTheAnalyzersKnownNoPressGoesOutWhileOneWaits) {
+    orvex::Clock::setScaleForTest(1);
+    GuideWindow w;
+    GuideDriver driver;
+    driver.setTriggers({{2, 1}, {2, 2}});
+    driver.setChannelClock([](int) -> std::optional<int> { return std::nullopt; });
+    qint64 runStart = 0;
+    driver.setChannelPosition(
+        [&](int) -> std::optional<int64_t> { return orvex::Clock::elapsedMs() - runStart + 1400; });
+    std::vector<int> order;
+    bool nested = false, inside = false;
+    QObject::connect(w.toolbar, &XTgToolbar::ButtonClick, [&](orvex::TgButton* button, bool) {
+        if (button->ID() != GuideDriver::kPcaTriggerButton) return;
+        nested = nested || inside;
+        order.push_back(w.channels->currentText().toInt());
+        if (order.size() > 1) return;
+        inside = true;
+        // Two looks' worth of the event loop inside the first press.
+        QTest::qWait(2 * GuideDriver::kRunningPollMs);
+        inside = false;
+    });
+    int given = 0;
+    driver.setDemandGivenHook([&](const GuideDriver::Demand&, std::optional<int64_t>) { ++given; });
+    w.window.show();
+    runStart = orvex::Clock::elapsedMs();
+    driver.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return given == 2; }, 10'000));
+    driver.stop();
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 // The window turns the PCA Trigger button on and off at its result ticks, from the records it
