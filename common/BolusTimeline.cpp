@@ -75,11 +75,16 @@ void BolusTimeline::clear() {
 void BolusTimeline::take(const QString& data) {
     const auto records = QStringView(data).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (records.isEmpty()) return;
-    // A batch whose newest record is older than the newest taken in belongs to a channel that
-    // started again (its clock begins at 0 once more): what was taken in is another run's.
+    // A batch whose newest record is older than the newest taken in, from the channel's first
+    // second on, belongs to a channel that started again (its clock begins at 0 once more): what
+    // was taken in is another run's. One that begins later holds records taken in already: a
+    // batch that a stop cut back to the second that met its rule after a reader had it whole.
     const Fields newest = records.back().split(QLatin1Char('|'));
     const double newestSeconds = recordSeconds(newest);
-    if (newestSeconds >= 0 && newestSeconds < lastSeconds()) clear();
+    if (newestSeconds >= 0 && newestSeconds < lastSeconds()) {
+        const double firstSeconds = recordSeconds(records.front().split(QLatin1Char('|')));
+        if (firstSeconds >= 0 && firstSeconds <= kFirstSecond) clear();
+    }
     for (qsizetype k = 0; k + 1 < records.size(); ++k)
         takeRecord(records.at(k).split(QLatin1Char('|')));
     takeRecord(newest);

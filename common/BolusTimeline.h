@@ -49,7 +49,10 @@ public:
     explicit BolusTimeline(Samples samples = Samples::Keep) : m_keepSamples(samples == Samples::Keep) {}
 
     // Takes in the records of a live data string (";"-ended PCA records); records not newer than
-    // the last one taken in are passed over, so the same batch may come again.
+    // the last one taken in are passed over, so the same batch may come again, or cut back. A
+    // batch older than the newest taken in that begins with the channel's first second (up to
+    // kFirstSecond) is a run started again: what was taken in is forgotten.
+    static constexpr double kFirstSecond = 1.5;
     void take(const QString& data);
     // Forgets everything: the channel starts again.
     void clear();

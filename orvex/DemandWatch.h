@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace orvex::app {
@@ -28,8 +29,11 @@ public:
     void seen(const std::vector<RunAnswers::Channel>& channels);
     // A demand given to the test channel at the clock second, once the records up to it were seen;
     // `late` when the run gave it only once that second had ended on the channel's clock, and
-    // `lateWhy` what held it back, where that was not the run falling behind.
-    void given(int testChannel, int second, bool late = false, const QString& lateWhy = QString());
+    // `lateWhy` what held it back, where that was not the run falling behind. `pressedIn`: the
+    // second of the channel's clock the press went out in, as the link reckoned it (-1: not
+    // known); the records the run had read may trail it.
+    void given(int testChannel, int second, bool late = false, const QString& lateWhy = QString(),
+               int pressedIn = -1);
     // The seconds the analyzer took the test channel's demands in, in the order given, as what
     // the link had of the channel at each one's write showed them (below 0 where it did not):
     // each such demand is placed there, as the
@@ -59,6 +63,23 @@ public:
     // How many test channels demands were given to.
     int channelsDemanded() const;
 
+    // A demand asked for second `asked` of a test channel, which a press now would bring to the
+    // pump in second `pressedIn`, where the channel's LOCKOUT lasts `lockoutSeconds` after each
+    // bolus's end. The channel's demand before it was given late (the run fell behind) and
+    // started a bolus: had that one been given in its second, this one would have come after
+    // that bolus's lockout, and now it comes inside it. Given so, it would test the pump's
+    // lockout where it was not asked to, on the run's lateness alone (a pump that answers it
+    // fails; one that keeps a shorter pause than the lockout is such a pump). None where it was
+    // asked inside the lockout, the demand before was not late, or the records do not show that
+    // bolus and no bolus before it gives its length.
+    struct LateLockout {
+        int askedBefore = 0; // the second asked for the demand before
+        int lateBy = 0;      // s: how late that one came
+        double until = 0;    // where the lockout after its bolus ends (channel's time, s)
+    };
+    std::optional<LateLockout> insideALateLockout(int testChannel, int asked, int pressedIn,
+                                                  double lockoutSeconds) const;
+
     // The bolus starts counted by the last record of a channel's live data string; -1 without one.
     static int64_t bolusStarts(const QString& data);
     // The flow samples kept: none. Only the channels' boluses and times are read, and a sample
@@ -70,6 +91,8 @@ private:
         std::vector<double> given; // the channel's time of each demand (s)
         std::vector<bool> late;    // each demand given after its asked second
         std::vector<QString> lateWhy;
+        std::vector<int> asked;     // the second asked for each
+        std::vector<int> pressedIn; // the second of the channel's clock each went out in, -1
         BolusTimeline timeline{BolusTimeline::Samples::None};
     };
     std::map<int, Channel> m_channels; // by test channel

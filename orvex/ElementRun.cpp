@@ -2,7 +2,10 @@
 
 #include "common/Clock.h"
 #include "common/LiveRecordFields.h"
+#include "common/SettingsRow.h"
 #include "common/TerminationSignals.h"
+#include "common/TestTypes.h"
+#include "common/TimeTexts.h"
 #include "host/IMeasurement.h"
 #include "host/IResultData.h"
 #include "host/ITestElement.h"
@@ -177,8 +180,17 @@ void ElementRun::installAnswers() {
     settings.cancelStop = m_options.cancelStop;
     auto made = std::make_shared<std::vector<std::shared_ptr<RunAnswers>>>();
     auto interrupted = std::make_shared<bool>(m_signal != 0);
-    InstrumentLink::installAnswers(settings, [made, interrupted](const std::shared_ptr<RunAnswers>& a) {
+    // The demands' boluses are read from every pass's records: a look now and then misses the
+    // records of the passes between, and with them the start of a bolus that began there.
+    auto seen = std::make_shared<std::function<void()>>([this] {
+        if (RunAnswers* a = current()) m_demands.seen(a->channels());
+    });
+    m_recordsSeen = seen;
+    InstrumentLink::installAnswers(settings, [made, interrupted, seen](const std::shared_ptr<RunAnswers>& a) {
         if (*interrupted) a->interrupt();
+        a->setRecordsHook([weak = std::weak_ptr<std::function<void()>>(seen)] {
+            if (const auto hook = weak.lock()) (*hook)();
+        });
         made->push_back(a);
     });
     m_made = made;
@@ -196,12 +208,18 @@ void ElementRun::hookDriver() {
         }
     m_demandsToSeveral = demanded.size() > 1;
     m_stopTimes.clear();
+    m_lockouts.clear();
     if (!demanded.empty())
         if (const auto rows = ElementChecks::channelRows(m_element))
             for (int channel : demanded)
-                if (channel >= 1 && channel <= rows->size())
+                if (channel >= 1 && channel <= rows->size()) {
                     if (const auto stop = BolusDemands::stopTime(rows->at(channel - 1)))
                         m_stopTimes[channel] = {stop->second, stop->text};
+                    const QString lockout =
+                        SettingsRow(testtype::kIds[3], rows->at(channel - 1)).field(RowField::Lockout);
+                    if (const auto seconds = TimeTextSeconds(QStringLiteral("00:") + lockout))
+                        m_lockouts[channel] = {*seconds, lockout};
+                }
     m_driver.setTriggers(std::move(demands));
     m_driver.setTakeScreenshot(m_options.screenshots);
     m_driver.setStopFollowUp(RunWatch::kStopAgainRealMs, RunWatch::kStallClockMs,
@@ -217,7 +235,7 @@ void ElementRun::hookDriver() {
               << " not given: " << why << Qt::endl;
     });
     m_driver.setPastTheEnd([this](const GuideDriver::Demand& d, std::optional<int64_t> clockMs) {
-        return pastTheEnd(d, clockMs);
+        return pastTheEnd(d, clockMs) || insideALateLockout(d, clockMs);
     });
     m_driver.setDemandGivenHook([this](const GuideDriver::Demand& d, std::optional<int64_t> clockMs) {
         if (RunAnswers* a = current()) m_demands.seen(a->channels());
@@ -233,7 +251,8 @@ void ElementRun::hookDriver() {
                       "took %2 s: an analyzer takes its next command once it has answered the one before")
                       .arg(held->demand.testChannel)
                       .arg(QString::number(held->pressRealMs * Clock::scale() / 1000, 'f', 1));
-        m_demands.given(d.testChannel, d.second, late, why);
+        m_demands.given(d.testChannel, d.second, late, why,
+                        clockMs ? static_cast<int>(*clockMs / 1000) + 1 : -1);
         // Said once the press has gone out, with the second it came in (sayLateDemands).
         const size_t n = m_givenCount[d.testChannel]++;
         if (late) m_lateDemands.push_back({d, n, why});
@@ -294,6 +313,34 @@ bool ElementRun::pastTheEnd(const GuideDriver::Demand& d, std::optional<int64_t>
         return false;
     }
     const QString why = BolusDemands::notGivenWhy(left);
+    m_demandsNotGiven.push_back({{d.testChannel, d.second}, why});
+    m_out << "Note: the bolus "
+          << demandsAt({{d.testChannel, d.second}}, m_demandsToSeveral, QStringLiteral(" "))
+          << " not given: " << why << Qt::endl;
+    return true;
+}
+
+bool ElementRun::insideALateLockout(const GuideDriver::Demand& d, std::optional<int64_t> clockMs) {
+    const auto lockout = m_lockouts.find(d.testChannel);
+    if (lockout == m_lockouts.end()) return false;
+    // A press now reaches the analyzer in the second its clock is in, not before the one asked.
+    const int pressedIn = clockMs ? std::max(d.second, static_cast<int>(*clockMs / 1000) + 1) : d.second;
+    // The seconds the analyzer took the channel's demands in, where the link's records showed them.
+    if (RunAnswers* a = current()) {
+        m_demands.seen(a->channels());
+        m_demands.takenIn(d.testChannel, a->triggerSeconds(d.testChannel));
+    }
+    const auto late = m_demands.insideALateLockout(d.testChannel, d.second, pressedIn, lockout->second.first);
+    if (!late) return false;
+    const QString why =
+        QStringLiteral(
+            "the run fell behind (the demand for %1 s came %2 late), and the lockout (%3) after the "
+            "bolus then lasts until second %4 of the channel: the press would reach the pump inside "
+            "it, where it was not asked to come")
+            .arg(late->askedBefore)
+            .arg(late->lateBy == 1 ? QStringLiteral("a second") : QStringLiteral("%1 s").arg(late->lateBy))
+            .arg(lockout->second.second)
+            .arg(static_cast<int>(std::ceil(late->until)));
     m_demandsNotGiven.push_back({{d.testChannel, d.second}, why});
     m_out << "Note: the bolus "
           << demandsAt({{d.testChannel, d.second}}, m_demandsToSeveral, QStringLiteral(" "))

@@ -91,6 +91,10 @@ private:
     // Whether the demand, due with its channel's clock at `clockMs`, can no longer reach the
     // channel's run: said and kept with why when so (GuideDriver::setPastTheEnd).
     bool pastTheEnd(const GuideDriver::Demand& d, std::optional<int64_t> clockMs);
+    // Whether a press now would bring the demand inside the lockout after a bolus the channel's
+    // demand before started late, where it was not asked to come (DemandWatch::insideALateLockout):
+    // such a demand is not given, and the run says why.
+    bool insideALateLockout(const GuideDriver::Demand& d, std::optional<int64_t> clockMs);
     // The demands given late since the last look, said with the second they came in.
     void sayLateDemands(bool atTheEnd = false);
     // Why the run could not start or broke off, each reason with what to check after it where
@@ -117,6 +121,8 @@ private:
     const int m_index;
     const std::shared_ptr<ITestElement> m_element;
     std::shared_ptr<std::vector<std::shared_ptr<RunAnswers>>> m_made;
+    // Tells the demands each pass's records; held here only, so it ends with this run.
+    std::shared_ptr<std::function<void()>> m_recordsSeen;
     GuideDriver m_driver;
     std::shared_ptr<TestSetup> m_runSetup;
     QDateTime m_started;
@@ -143,6 +149,8 @@ private:
     QStringList m_demandAccounts;
     // By test channel: the second its row's stop time ends its run in, and the time as written.
     std::map<int, std::pair<int, QString>> m_stopTimes;
+    // By test channel, the LOCKOUT of its row: seconds and the row's text ("00:02").
+    std::map<int, std::pair<int, QString>> m_lockouts;
     // The demands reach more than one channel: each is named with its channel.
     bool m_demandsToSeveral = false;
 };

@@ -118,12 +118,14 @@ public:
     AccessObjectAnswers(const RunAnswers::Settings& settings, std::shared_ptr<TakenNumbers> taken)
         : HandedInAnswers(handedIn(settings)), m_given(settings.channels), m_taken(std::move(taken)) {}
 
+    ~AccessObjectAnswers() override { QObject::disconnect(m_records); }
+
     bool scanChannels(CQuelo4VTI& vti) override {
-        m_vti = &vti;
+        watch(vti);
         return HandedInAnswers::scanChannels(vti);
     }
     bool chooseChannels(CQuelo4VTI& vti, bool firstShow) override {
-        m_vti = &vti;
+        watch(vti);
         // A run of the remaining channels: the test channels no run before took, on the analyzer
         // channels handed in, as the window offers only those numbers.
         const auto& g = vti::globals();
@@ -139,7 +141,7 @@ public:
         return cancelled;
     }
     PrimeAnswer primeChannels(CQuelo4VTI& vti, bool enableCancel) override {
-        m_vti = &vti;
+        watch(vti);
         m_lastPrime = HandedInAnswers::primeChannels(vti, enableCancel);
         return m_lastPrime;
     }
@@ -202,13 +204,27 @@ public:
         return m_vti ? m_vti->RecordTrailMs(testChannel) : 0;
     }
 
+    void setRecordsHook(std::function<void()> hook) override { m_recordsHook = std::move(hook); }
+
 private:
+    // The access object answered, and each of its passes with records told to the hook.
+    void watch(CQuelo4VTI& vti) {
+        if (m_vti == &vti) return;
+        QObject::disconnect(m_records);
+        m_vti = &vti;
+        m_records = QObject::connect(&vti, &CQuelo4VTI::recordsTaken, [this] {
+            if (m_recordsHook) m_recordsHook();
+        });
+    }
+
     const std::vector<RunAnswers::Choice> m_given;
     const std::shared_ptr<TakenNumbers> m_taken;
     QPointer<CQuelo4VTI> m_vti;
     bool m_chosen = false;
     PrimeAnswer m_lastPrime = PrimeAnswer::Closed;
     mutable QString m_vtiError;
+    std::function<void()> m_recordsHook;
+    QMetaObject::Connection m_records;
 };
 
 std::vector<InstrumentLink::Stop> stopsOf(const std::vector<vti::LinkLossStop::Channel>& channels) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -97,6 +98,10 @@ public:
     // How long the test channel's records come after their second's end at least (ms of its
     // clock), which leaves channelClockMs behind the analyzer's clock: CQuelo4VTI::RecordTrailMs.
     virtual int64_t recordTrailMs(int /*testChannel*/) const { return 0; }
+    // Called after each collection pass of the run that took in records, while channels() holds
+    // them: a pass's records are replaced by the next pass's, and a reader that looks only now
+    // and then misses some (two boluses begun between two looks). None: no call.
+    virtual void setRecordsHook(std::function<void()> /*hook*/) {}
 };
 
 } // namespace orvex::app

@@ -267,14 +267,19 @@ void CQuelo4VTI::MakeCommandStrings(int32_t lPort, int32_t lTestID, QString& sCm
 }
 
 bool CQuelo4VTI::StartPCATrigger(int32_t iChNum) {
+    bool written = false;
     orvex::guarded(VTI_WHERE("StartPCATrigger"), [&] {
         const auto c = Channel(QString::number(iChNum), true);
         if (!c) return;
         const int32_t k = m_ports.indexOf(c->ConnectedPort());
         auto& seconds = m_triggerSeconds[iChNum];
         seconds.push_back(-1);
-        if (k <= 0) return;
+        // A channel whose stop was asked takes no demand: its end may be on the line before it.
+        if (k <= 0 || c->TestStopStatus() || c->EndTest()) return;
         const PortPtr port = m_ports[k];
+        // A port the stop has closed writes nothing (RequestMTI's own test).
+        if ((m_ports.holds(port) ? m_ports.openNumber(port) : port->Port()) == 0) return;
+        written = true;
         // Where the channel's clock stands as the trigger goes out, as the link reckons it from
         // the timing of all its records: records that came late (an analyzer or a link server
         // held up) leave the newest record seconds behind the analyzer, which took the trigger
@@ -302,7 +307,7 @@ bool CQuelo4VTI::StartPCATrigger(int32_t iChNum) {
                 second, std::floor(static_cast<double>(*clockMs + (fromRecords ? trail : 0)) / 1000) + 1);
         seconds.back() = second;
     });
-    return false;
+    return written;
 }
 
 std::optional<int64_t> CQuelo4VTI::ChannelClockMs(int32_t iChNum) {
@@ -516,6 +521,7 @@ std::shared_ptr<CQuelo4Result> CQuelo4VTI::GetResult() {
         checkLostAnalyzers(gone, unreachable, linkWaitedMs);
     });
     m_resultBusy = false;
+    if (result) emit recordsTaken();
     return result;
 }
 

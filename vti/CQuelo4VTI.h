@@ -159,6 +159,8 @@ public:
     // The members a test element drives a run with are virtual, so that the elements' tests can
     // stand a scripted access object in for the analyzers.
     virtual bool StartTest(CTestParams& ctp);
+    // Sends the channel's PCA trigger; true when it went out to the analyzer: false for a channel
+    // whose stop was asked or whose port is closed (nothing was written).
     virtual bool StartPCATrigger(int32_t iChNum);
     // The channel's second (its time, s since its start) in which the channel's last PCA trigger
     // reached the analyzer, as what the link had of the channel when it wrote the trigger shows
@@ -245,6 +247,9 @@ signals:
     // Raised when the user's stop has its channels (chosen in the stop window, or the one channel
     // that runs): its exchange with their analyzers begins now.
     void stopUnderWay();
+    // Raised after a collection pass that took in records: each channel's live data string
+    // (CChannelRun::StoreData) holds them now, and the next pass may replace them.
+    void recordsTaken();
 
 private:
     bool checkTheDetails();

@@ -365,14 +365,15 @@ void CTestPCA::onPCATrigger() {
     }
     const int32_t current = currentChannel();
     const auto vti = mcIVTI;
-    // A channel whose end is placed (its records met its rule or an alarm, however late the run
-    // read them, and its stop may not have reached the analyzer yet) gets nothing more: a demand
-    // would reach it after its end.
+    // The channel's stop had been asked (its rule met in this tick, the click taken in the stop's
+    // waits), or its end is placed (its records met its rule or an alarm, however late the run
+    // read them, and its stop may not have reached the analyzer yet): nothing goes out to it, a
+    // demand would reach it after its end, and the click is named as not given.
+    bool stopped = false;
+    bool kept = false; // the click is kept as a demand of the channel
     if (const auto ended = storeOf(current);
-        ended && OrvexQuelo4::ChannelEnd::of(*ended).how != OrvexQuelo4::ChannelEnd::How::Running) {
-        enableButton(kTrigger, false);
-        return;
-    }
+        ended && OrvexQuelo4::ChannelEnd::of(*ended).how != OrvexQuelo4::ChannelEnd::How::Running)
+        stopped = true;
     // The demand is kept with the channel's time and the lockout that runs then: once the
     // channel has ended, one that no bolus answered is judged. Its time is taken before the
     // trigger command, whose wait for the reply lets ticks collect records that came after it.
@@ -380,6 +381,7 @@ void CTestPCA::onPCATrigger() {
         const auto run = need(vti)->Channel(QString::number(current), true);
         const auto given = storeOf(current);
         if (!run || !given) return;
+        stopped = stopped || run->TestStopStatus() || run->EndTest();
         // The demand falls in the second after the channel's newest record: that record's time
         // and one second (0 before the first record).
         PcaDemands& demands = m_demands[current];
@@ -390,20 +392,34 @@ void CTestPCA::onPCATrigger() {
         const double until = given->LockoutFromSeconds() >= 0 && lockout && *lockout > 0
                                  ? given->LockoutFromSeconds() + *lockout
                                  : -1;
-        demands.given(seconds, until);
+        demands.given(seconds, until, lockout && *lockout > 0 ? *lockout : 0);
+        kept = true;
     });
     // How far the run is behind the analyzer as it gives the demand: at least the time since the
     // channel's newest record came in.
     const auto seenAt = m_demands.count(current) ? m_demands[current].newestSeenAtMs() : int64_t(-1);
     const double behind = seenAt >= 0 ? static_cast<double>(orvex::Clock::elapsedMs() - seenAt) / 1000 : 0;
-    orvex::step(at, [&] { need(vti)->StartPCATrigger(current); });
+    bool written = false;
+    if (!stopped) orvex::step(at, [&] { written = need(vti)->StartPCATrigger(current); });
     // What the link had of the channel as it wrote the trigger shows the second the analyzer
     // took the demand in: the demand is judged at that second, not at the one the run saw last,
-    // nor at one the analyzer's answer (which may come seconds later) would suggest.
+    // nor at one the analyzer's answer (which may come seconds later) would suggest. One that
+    // never went out is named given nowhere.
     orvex::step(at, [&] {
-        if (const auto demands = m_demands.find(current); demands != m_demands.end())
+        const auto demands = m_demands.find(current);
+        if (!kept || demands == m_demands.end()) return;
+        if (stopped)
+            demands->second.notGiven(QStringLiteral("the channel had been stopped before it could go out"));
+        else if (!written)
+            demands->second.notGiven(
+                QStringLiteral("it could not go out: the channel's analyzer port was closed"));
+        else
             demands->second.answered(need(vti)->TriggerSecond(current), behind);
     });
+    if (kept && (stopped || !written)) {
+        enableButton(kTrigger, false);
+        return;
+    }
     if (!mfrmTestGuide) return;
     orvex::step(at, [&] { mfrmTestGuide->tmrLockoutTime()->StartTimer(1000); });
     const auto store = storeOf(current);

@@ -536,6 +536,9 @@ bool FlowRunFrame::nestedStopPass(const std::function<void()>& pass) {
 
 void FlowRunFrame::tellNotices(const char* at, const Notices& own) {
     BusyFlag open(m_noticeOpen);
+    // The boxes take every click meanwhile: the run's buttons do not look as if they would.
+    holdButtonsOff({orvex::XTgToolbar::Stop, FTestGuide::kPcaTriggerButton});
+    const auto letGo = qScopeGuard([this] { letButtonsGo(); });
     // The result timer does not tick again while its own tick waits in a box: a timer of the
     // wait's own ticks at its pace meanwhile, so that the channels are judged while a person
     // reads. It stops with the run's timer (a stop, or the window left).

@@ -19,13 +19,19 @@ constexpr double kOneSecond = 1.5;
 
 } // namespace
 
-void PcaDemands::given(double seconds, double lockoutUntil) {
-    m_demands.push_back({seconds, lockoutUntil});
+void PcaDemands::given(double seconds, double lockoutUntil, double lockoutSeconds) {
+    m_demands.push_back({seconds, lockoutUntil, std::max(0.0, lockoutSeconds)});
 }
 
 void PcaDemands::answered(double takenIn, double behind) {
     if (m_demands.empty()) return;
     Demand& d = m_demands.back();
+    // The analyzer takes the channel's demands in the order they were written: none came before
+    // the one given before it, whatever records that trailed the analyzer's clock showed.
+    if (m_demands.size() >= 2) {
+        const Demand& before = m_demands[m_demands.size() - 2];
+        if (before.notGiven.isEmpty()) d.seconds = std::max(d.seconds, before.seconds);
+    }
     if (takenIn >= 0) {
         // Named as the analyzer took it; never before the second the run gave it in.
         d.seconds = std::max(d.seconds, takenIn);
@@ -33,6 +39,10 @@ void PcaDemands::answered(double takenIn, double behind) {
     } else {
         d.behind = std::max(0.0, behind);
     }
+}
+
+void PcaDemands::notGiven(const QString& why) {
+    if (!m_demands.empty()) m_demands.back().notGiven = why;
 }
 
 void PcaDemands::seen(const QString& data, int64_t nowMs) {
@@ -47,28 +57,50 @@ void PcaDemands::clear() {
     m_newestSeenAtMs = -1;
 }
 
+double PcaDemands::lockoutUntilOf(const Demand& d, const std::vector<orvex::BolusTimeline::Bolus>& boluses) {
+    double until = d.lockoutUntil;
+    if (d.lockoutSeconds <= 0) return until;
+    // The newest bolus that began before the demand reached the pump (in the second before its
+    // time): its lockout runs from its end. One still under way at the demand answered it.
+    for (const auto& b : boluses) {
+        if (b.start > d.seconds - 1) break;
+        if (b.end >= 0) until = std::max(until, b.end + d.lockoutSeconds);
+    }
+    return until;
+}
+
 std::vector<PcaDemands::Verdict> PcaDemands::verdicts(double basalRate, double setBasalRate) const {
     std::vector<Verdict> out;
     const auto& samples = m_timeline.samples();
     const double end = m_timeline.lastSeconds();
+    // Only the demands that went out are matched with the boluses: one the pump never got
+    // answers none.
     std::vector<double> times;
-    for (const Demand& d : m_demands)
-        times.push_back(d.seconds);
+    std::vector<size_t> at(m_demands.size(), 0);
+    for (size_t n = 0; n < m_demands.size(); ++n) {
+        at[n] = times.size();
+        if (m_demands[n].notGiven.isEmpty()) times.push_back(m_demands[n].seconds);
+    }
     const std::vector<orvex::BolusTimeline::Bolus> boluses = m_timeline.boluses();
-    const std::vector<bool> answered = orvex::BolusTimeline::answered(times, boluses);
     const std::vector<int> by = orvex::BolusTimeline::answeredBy(times, boluses);
     for (size_t n = 0; n < m_demands.size(); ++n) {
         const Demand& d = m_demands[n];
         Verdict v;
         v.seconds = d.seconds;
-        if (n < by.size() && by[n] >= 0) {
-            v.bolus = by[n] + 1;
-            v.bolusStart = boluses.at(static_cast<size_t>(by[n])).start;
-        }
-        if (answered[n]) {
+        if (!d.notGiven.isEmpty()) {
+            v.outcome = Outcome::NotGiven;
+            v.notGiven = d.notGiven;
             out.push_back(v);
             continue;
         }
+        const int bolus = by.at(at[n]);
+        if (bolus >= 0) {
+            v.bolus = bolus + 1;
+            v.bolusStart = boluses.at(static_cast<size_t>(bolus)).start;
+            out.push_back(v);
+            continue;
+        }
+        const double lockoutUntil = lockoutUntilOf(d, boluses);
         v.basalSet = setBasalRate >= 0;
         v.basalRate = v.basalSet ? setBasalRate : basalRate >= 0 ? basalRate : -1;
         // The flow after it ends where the next bolus found begins: that bolus answered a later
@@ -90,13 +122,13 @@ std::vector<PcaDemands::Verdict> PcaDemands::verdicts(double basalRate, double s
             if (step <= 0 || step > kOneSecond) continue;
             v.peakRate = std::max(v.peakRate, (b.volume - a.volume) / step * 3600);
         }
-        if (insideLockout(d.seconds, d.lockoutUntil) && d.behind > kBehindSeconds &&
-            !insideLockout(d.seconds + d.behind, d.lockoutUntil)) {
+        if (insideLockout(d.seconds, lockoutUntil) && d.behind > kBehindSeconds &&
+            !insideLockout(d.seconds + d.behind, lockoutUntil)) {
             // Inside by the second the run gave it in, perhaps not by the one it reached the
             // pump in: a pass would turn on a second nothing shows.
             v.outcome = Outcome::Undecided;
             v.behind = d.behind;
-        } else if (insideLockout(d.seconds, d.lockoutUntil))
+        } else if (insideLockout(d.seconds, lockoutUntil))
             v.outcome = Outcome::InLockout;
         else if (end - d.seconds < kAnswerSeconds)
             v.outcome = Outcome::TooLate;
@@ -141,12 +173,20 @@ QString PcaDemands::text(const Verdict& v) {
                    .arg(orvex::rt::format(v.behind, QStringLiteral("0.0")));
     case Outcome::Answered:
     case Outcome::TooLate:
+    case Outcome::NotGiven:
         break;
     }
     return QString();
 }
 
 QString PcaDemands::account(int testChannel, const Verdict& v) {
+    // Named given only once it went out to the analyzer: a click the stop overtook is a click.
+    if (v.outcome == Outcome::NotGiven)
+        return QStringLiteral(
+                   "bolus demand to channel %1: clicked in second %2 of the channel, not given: %3")
+            .arg(testChannel)
+            .arg(std::llround(std::max(0.0, v.seconds)))
+            .arg(v.notGiven);
     const QString text = QStringLiteral("bolus demand to channel %1: given in second %2 of the channel")
                              .arg(testChannel)
                              .arg(std::llround(std::max(0.0, v.seconds)));

@@ -25,6 +25,7 @@ public:
         Undecided,   // none followed, and it came inside the lockout time by the second the run
                      // gave it in, but the run was behind the analyzer then and nothing showed
                      // the second the analyzer took it in: it may have come after the lockout
+        NotGiven,    // it never went out to the analyzer (the channel's stop overtook it)
     };
     struct Verdict {
         double seconds = 0; // the channel's time of the demand (s since its start)
@@ -38,6 +39,7 @@ public:
                                // a demand whose second no answer of the analyzer showed
         int bolus = 0;         // the channel's bolus that answered it (1 the first), 0 for none
         double bolusStart = -1; // where that bolus began on the channel's clock (s)
+        QString notGiven;       // why it never went out (NotGiven)
     };
     // A demand given at less than this before the channel's last record is not judged.
     static constexpr double kAnswerSeconds = 5;
@@ -53,7 +55,9 @@ public:
     // (s; below `seconds` when none runs). It came inside the lockout when that second began
     // before the lockout's end, as a bolus it started would have: a pump begins its bolus at the
     // start of that second, and a bolus begun before the lockout's end fails the test.
-    void given(double seconds, double lockoutUntil);
+    // `lockoutSeconds` is the lockout's length (0 or below: none): the lockout is counted again
+    // from the boluses the records show, as they came (see verdicts()).
+    void given(double seconds, double lockoutUntil, double lockoutSeconds = 0);
     // What became known of the last demand given once it was sent: the second the analyzer took
     // it in, as what the link had of the channel when it wrote the demand showed (`takenIn`, the
     // channel's time; below 0 when nothing showed it), else how far the run was
@@ -62,6 +66,10 @@ public:
     // it, a run more than a second behind (kBehindSeconds) may have given it after the lockout's
     // end, and a verdict inside the lockout is not given.
     void answered(double takenIn, double behind);
+    // The last demand given never went out to the analyzer, for the reason `why` ("the channel
+    // had been stopped before it went out"): it is named not given, answers no bolus and is not
+    // judged.
+    void notGiven(const QString& why);
     // The channel's records of a collection pass (its live data string), read at the run's clock
     // time `nowMs` (the clock of the run: how long ago the newest record came tells how far
     // behind the analyzer the run is).
@@ -76,7 +84,12 @@ public:
     bool any() const { return !m_demands.empty(); }
     // The channel's time of its newest record seen; -1 before the first.
     double lastSeconds() const { return m_timeline.lastSeconds(); }
-    // Every demand given, in order, with what became of it by the channel's last record. The flow
+    // Every demand given, in order, with what became of it by the channel's last record. A demand
+    // no bolus answered is inside the lockout when it came, by the channel's records, before the
+    // lockout after the newest bolus that began before it had run out: the run's own view when it
+    // gave the demand may be older than that bolus (a demand the run gave late started it while
+    // the run still counted the lockout of the one before), and the pump rightly ignored a demand
+    // in that bolus's pause. The flow
     // after a demand is held against the basal rate its row sets (`setBasalRate`, ml/h), else
     // against the one the run measured (`basalRate`), which counts the boluses the test could
     // not find; below 0 when there is none.
@@ -95,15 +108,23 @@ public:
     // the words a headless run names its demands in: "bolus demand to channel 1: given in second
     // 20 of the channel, answered by bolus 2, which began in second 20" ("..., inside the lockout
     // time: no bolus followed, as a pump may ignore it", "..., not judged: it came less than 5 s
-    // before the channel's end"). No ";": the report takes it for the end of a row.
+    // before the channel's end"); one that never went out: "bolus demand to channel 1: clicked in
+    // second 79 of the channel, not given: ..." with why. No ";": the report takes it for the end
+    // of a row.
     static QString account(int testChannel, const Verdict& verdict);
 
 private:
     struct Demand {
         double seconds = 0;
         double lockoutUntil = -1;
+        double lockoutSeconds = 0;
         double behind = 0; // s, where nothing showed the second the analyzer took it in
+        QString notGiven;  // why it never went out; empty for one that did
     };
+    // Where the lockout that a demand may be ignored in ends: the run's own view as it gave the
+    // demand, or the lockout after the newest bolus that began before it, whichever ends later.
+    static double lockoutUntilOf(const Demand& d, const std::vector<orvex::BolusTimeline::Bolus>& boluses);
+
     std::vector<Demand> m_demands;
     orvex::BolusTimeline m_timeline;
     int64_t m_newestSeenAtMs = -1;

@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <utility>
 
 namespace OrvexQuelo4 {
 
@@ -611,8 +612,38 @@ void TestElementFrame::enableButton(int id, bool enabled) {
         if (!mfrmTestGuide) return;
         orvex::XTgToolbar* toolbar = mfrmTestGuide->xtbToolbar();
         if (!toolbar || !toolbar->hasButton(id)) return;
+        if (bool* held = heldState(id)) {
+            *held = enabled;
+            enabled = false;
+        }
         toolbar->Item(id)->setEnabled(enabled);
     });
+}
+
+bool* TestElementFrame::heldState(int id) {
+    for (auto& [held, state] : m_heldButtons)
+        if (held == id) return &state;
+    return nullptr;
+}
+
+void TestElementFrame::holdButtonsOff(const std::vector<int>& ids) {
+    if (m_buttonHolds++ > 0) return;
+    orvex::guarded(where("EnableButton").constData(), [&] {
+        orvex::XTgToolbar* toolbar = mfrmTestGuide ? mfrmTestGuide->xtbToolbar() : nullptr;
+        if (!toolbar) return;
+        for (const int id : ids) {
+            if (!toolbar->hasButton(id)) continue;
+            m_heldButtons.emplace_back(id, toolbar->Item(id)->isEnabled());
+            toolbar->Item(id)->setEnabled(false);
+        }
+    });
+}
+
+void TestElementFrame::letButtonsGo() {
+    if (m_buttonHolds == 0 || --m_buttonHolds > 0) return;
+    const auto held = std::exchange(m_heldButtons, {});
+    for (const auto& [id, state] : held)
+        enableButton(id, state);
 }
 
 void TestElementFrame::waitAutoAdvance(int ms) {

@@ -220,8 +220,14 @@ protected:
     void resetSerialLists(const char* at, const std::shared_ptr<ConfigFrame>& config);
     // "Do you want to test the remaining channels?": true on Yes.
     static bool askRemainingChannels(const char* at);
-    // Enables or disables a toolbar button by id; no window or no button changes nothing.
+    // Enables or disables a toolbar button by id; no window or no button changes nothing. A button
+    // held off (holdButtonsOff) stays off, and takes the state last asked for once it is let go.
     void enableButton(int id, bool enabled);
+    // While a message box of the run is open the buttons `ids` look off: a click goes to the box,
+    // and a driver's click on a button that looks on would be taken. Holds nest: the outermost
+    // letting go gives each button the state it had, or the one asked for meanwhile.
+    void holdButtonsOff(const std::vector<int>& ids);
+    void letButtonsGo();
     // The automatic advance's wait: a new periodic timer (mfrmTimer) ticks after `ms` while the
     // window stays responsive; returns when it has ticked.
     void waitAutoAdvance(int ms);
@@ -279,6 +285,9 @@ protected:
 
 private:
     int m_runGeneration = 0;
+    int m_buttonHolds = 0;
+    std::vector<std::pair<int, bool>> m_heldButtons; // by id, the state to give back
+    bool* heldState(int id);
     void connectWindow(FTestGuide& window);
     void reportCloneError(const char* procedure);
 };

@@ -208,6 +208,82 @@ TEST(DemandWatch, AccountsForEveryDemandGiven) {
     EXPECT_DOUBLE_EQ(accounts[1].bolusStart, 74);
 }
 
+// A demand the run's own lateness would bring inside a lockout: the demand asked for 20 s came in
+// second 28 (the run fell behind) and started a bolus of 2 s, from 27 to 29 s, whose lockout of
+// 2 s lasts until 31 s. The demand asked for 30 s, outside the lockout had the one before come in
+// its second, is held off while a press would reach the pump before 31 s; one asked inside it
+// (22 s) is not, nor one after a demand given in its second, nor any without a lockout. While
+// the records do not show the late bolus yet, the bolus before gives its length.
+TEST(DemandWatch, ADemandTheRunsLatenessWouldBringInsideALockout) {
+    const QString bolus1 = QStringLiteral("1@0.1@2@180##");
+    const QString bolus2 = QStringLiteral("2@0.1@2@180##");
+    struct Case {
+        const char* name;
+        bool late;           // the demand for 20 s given late, in second 28 (else in second 20)
+        QString shown;       // the channel's newest record when asked
+        int asked;           // the demand asked
+        int pressedIn;       // the second a press now reaches the pump in
+        double lockout;      // s
+        double until;        // where the lockout ends, -1: not held off
+        int seenBefore = -1; // the newest record when the demand for 20 s was given (-1: 27 or 19)
+        int givenIn = -1;    // the second its press went out in by the channel's clock
+        int lateBy = 8;      // how late it came
+    } cases[] = {
+        {"HeldOff", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 30, 2, 31},
+        {"HeldOffInTheLockoutsLastSecond", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 31, 2, 31},
+        {"AfterTheLockout", true, record(31, 2, 2, 27, bolus1 + bolus2), 30, 32, 2, -1},
+        {"AskedInsideTheLockout", true, record(30, 2, 2, 27, bolus1 + bolus2), 22, 30, 2, -1},
+        {"TheDemandBeforeInItsSecond", false, record(30, 2, 2, 19, bolus1 + bolus2), 30, 30, 2, -1},
+        {"NoLockout", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 30, 0, -1},
+        // The late bolus not shown yet: it began in the second before the demand's, and lasts as
+        // long as the bolus before it.
+        {"TheLateBolusNotShownYet", true, record(27, 1, 1, 9, bolus1), 30, 30, 2, 31},
+        // The run's records trailed the press, which went out in second 28 by the channel's
+        // clock: the bolus began there, not in the second after the records.
+        {"TheRecordsTrailedThePress", true, record(25, 1, 1, 9, bolus1), 30, 30, 2, 31, 25, 28},
+        // The run's clock trailed the analyzer's: it took the press for one in its second, but
+        // the records show the bolus it started begin in second 28.
+        {"TheRunsClockTrailedTheAnalyzers", false, record(30, 2, 2, 27, bolus1 + bolus2), 30, 30, 2, 31, 19},
+        // Far behind the analyzer (a backlog given at once), the run's clock and records disagree:
+        // the press for 20 s went out in second 31 of its clock, and this one a second later on
+        // it, inside the 2 s of bolus and 2 s of lockout from there, though by the records it
+        // comes after the lockout; 4 s later on that clock it does not.
+        {"TwoPressesCloseOnTheRunsClock", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 32, 2, 34, 27, 31,
+         11},
+        {"TwoPressesApartOnTheRunsClock", true, record(30, 2, 2, 27, bolus1 + bolus2), 30, 35, 2, -1, 27, 31},
+    };
+    for (const Case& c : cases) {
+        DemandWatch watch;
+        watch.seen(look(record(12, 1, 1, 9, bolus1)));
+        watch.seen(look(record(c.seenBefore >= 0 ? c.seenBefore : c.late ? 27 : 19, 1, 1, 9, bolus1)));
+        watch.given(1, 20, c.late, {}, c.givenIn);
+        watch.seen(look(c.shown));
+        const auto held = watch.insideALateLockout(1, c.asked, c.pressedIn, c.lockout);
+        ASSERT_EQ(held.has_value(), c.until >= 0) << c.name;
+        if (!held) continue;
+        EXPECT_EQ(held->askedBefore, 20) << c.name;
+        EXPECT_EQ(held->lateBy, c.lateBy) << c.name;
+        EXPECT_DOUBLE_EQ(held->until, c.until) << c.name;
+    }
+}
+
+// A batch that a stop cut back to the second that met its rule, after the run read it whole,
+// holds records taken in already: the boluses stay. One from the channel's first second on is a
+// run started again.
+TEST(DemandWatch, ABatchCutBackKeepsTheBolusesAStartAgainDropsThem) {
+    const QString bolus1 = QStringLiteral("1@2@24@300##");
+    for (const bool again : {false, true}) {
+        DemandWatch watch;
+        watch.seen(look(record(29)));
+        watch.given(1, 30);
+        watch.seen(look(record(40, 1, 0, 30) + record(60, 1, 1, 30, bolus1) + record(70, 1, 1, 30, bolus1)));
+        watch.seen(look(again ? record(1) + record(2) : record(40, 1, 0, 30) + record(60, 1, 1, 30, bolus1)));
+        const auto accounts = watch.accounts();
+        ASSERT_EQ(accounts.size(), 1u);
+        EXPECT_EQ(accounts[0].bolus, again ? 0 : 1) << again;
+    }
+}
+
 // What the run's channels leave in memory between looks: their boluses and times, no flow sample
 // of any record, whatever the test type (a Flow channel's records carry no bolus at all). The
 // times still place the demands.

@@ -71,11 +71,13 @@ public:
     }
     bool StartPCATrigger(int32_t iChNum) override {
         calls << QStringLiteral("StartPCATrigger(%1)").arg(iChNum);
-        return false;
+        return triggerGoesOut;
     }
     bool StopTestOnCondition(const QString& n, int32_t lChannelValue, int32_t) override {
         calls << QStringLiteral("StopTestOnCondition(%1,%2)").arg(n).arg(lChannelValue);
         if (auto c = Channel(QString::number(lChannelValue), true)) c->setTestStopStatus(true);
+        // What happens in the wait for the analyzer's answer to the channel's end.
+        if (onChannelStop) std::exchange(onChannelStop, nullptr)();
         bool all = true;
         for (int i = 1; i <= ChnMeasurementCount(); ++i)
             if (!ChannelData(i)->TestStopStatus()) all = false;
@@ -110,9 +112,12 @@ public:
     bool primeCancelled = false;
     bool startChannelAnswer = true;
     std::deque<std::shared_ptr<CQuelo4Result>> passes;
+    // What StartPCATrigger answers: whether the trigger went out to the analyzer.
+    bool triggerGoesOut = true;
     std::function<void()> onPass;
     std::function<void()> onStart;
     std::function<void()> onDestroy;
+    std::function<void()> onChannelStop;
     QStringList calls;
 };
 

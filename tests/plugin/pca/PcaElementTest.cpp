@@ -718,6 +718,90 @@ TEST_F(PcaElementTest, TheTriggerIsOffFromTheStopsExchangeOn) {
     });
 }
 
+// A click taken in the wait for the analyzer's answer to the channel's end (its total volume
+// reached) sends nothing: the demand is named not given, with why, and only the one that went out
+// is named given. While the channel's box is open the trigger and Stop look off (a click goes to
+// the box); once it is closed the run has ended and they stay off.
+TEST_F(PcaElementTest, AClickTheChannelsStopOvertookIsNamedNotGiven) {
+    rows({row("00:02")});
+    auto run1 = access->addRun(1, 1);
+    perform([&](FTestGuide& w) {
+        start(w);
+        w.setCurrentChannel(1);
+        ScriptedAccess::deliver(run1, record("1", "00:00:19"));
+        access->queuePass(QStringLiteral("1,"));
+        emit w.ResultTimerTick();
+        ASSERT_TRUE(enabled(w, kTrigger));
+        w.xtbToolbar()->Item(kTrigger)->click();
+        ASSERT_EQ(access->calls.filter(QStringLiteral("StartPCATrigger(1)")).size(), 1);
+        bool clickedInTheStop = false;
+        access->onChannelStop = [&] {
+            clickedInTheStop = enabled(w, kTrigger);
+            w.xtbToolbar()->Item(kTrigger)->click();
+        };
+        struct Seen {
+            bool trigger = true, stop = true;
+        } inTheBox;
+        int boxesOpen = 0;
+        orvex::msgbox::setHandler([&](const orvex::msgbox::Request&) {
+            ++boxesOpen;
+            inTheBox = {enabled(w, kTrigger), enabled(w, Tb::Stop)};
+            // A tick while the box is open does not turn the trigger on again.
+            access->queuePass(QStringLiteral("1,"));
+            emit w.ResultTimerTick();
+            inTheBox.trigger = inTheBox.trigger || enabled(w, kTrigger);
+            w.xtbToolbar()->Item(kTrigger)->click();
+            return int(orvex::msgbox::Ok);
+        });
+        ScriptedAccess::deliver(run1, record("10.5", "00:00:21"));
+        access->queuePass(QStringLiteral("1,"));
+        emit w.ResultTimerTick();
+        orvex::msgbox::setHandler(nullptr);
+        ASSERT_TRUE(access->calls.contains(QStringLiteral("StopTestOnCondition(1,1)")));
+        EXPECT_TRUE(clickedInTheStop);
+        EXPECT_GE(boxesOpen, 1);
+        EXPECT_FALSE(inTheBox.trigger);
+        EXPECT_FALSE(inTheBox.stop);
+        EXPECT_EQ(access->calls.filter(QStringLiteral("StartPCATrigger(1)")).size(), 1);
+        const QStringList notes = element->pca()->DemandNotes();
+        ASSERT_EQ(notes.size(), 2) << notes.join('\n').toStdString();
+        // (The fixture's records carry no sample time of their own: the seconds are not theirs.)
+        EXPECT_TRUE(notes[0].startsWith(QStringLiteral("bolus demand to channel 1: given in second ")))
+            << notes[0].toStdString();
+        EXPECT_TRUE(notes[1].startsWith(QStringLiteral("bolus demand to channel 1: clicked in second ")) &&
+                    notes[1].endsWith(QStringLiteral(
+                        " of the channel, not given: the channel had been stopped before it could go out")))
+            << notes[1].toStdString();
+        EXPECT_FALSE(enabled(w, kTrigger));
+        EXPECT_FALSE(enabled(w, Tb::Stop));
+    });
+}
+
+// A trigger that could not go out (the channel's port closed) is named not given either.
+TEST_F(PcaElementTest, ATriggerThatCouldNotGoOutIsNamedNotGiven) {
+    rows({row("01:00")});
+    auto run1 = access->addRun(1, 1);
+    perform([&](FTestGuide& w) {
+        start(w);
+        w.setCurrentChannel(1);
+        ScriptedAccess::deliver(run1, record("1", "00:00:09"));
+        access->queuePass(QStringLiteral("1,"));
+        emit w.ResultTimerTick();
+        access->triggerGoesOut = false;
+        w.xtbToolbar()->Item(kTrigger)->click();
+        EXPECT_TRUE(access->calls.contains(QStringLiteral("StartPCATrigger(1)")));
+        EXPECT_FALSE(enabled(w, kTrigger));
+        w.xtbToolbar()->Item(Tb::Stop)->click();
+        const QStringList notes = element->pca()->DemandNotes();
+        ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+        EXPECT_TRUE(
+            notes[0].startsWith(QStringLiteral("bolus demand to channel 1: clicked in second ")) &&
+            notes[0].endsWith(QStringLiteral(
+                " of the channel, not given: it could not go out: the channel's analyzer port was closed")))
+            << notes[0].toStdString();
+    });
+}
+
 TEST_F(PcaElementTest, TimerRunsWhileAnyLockoutCounts) {
     rows({row("00:02"), row("00:05")});
     auto run1 = access->addRun(1, 1);

@@ -330,6 +330,7 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
         // how far behind the run was then (s); neither asked for unless takenIn is given.
         double takenIn = -2;
         double behind = 0;
+        double lockoutSeconds = 0; // the row's lockout length (0: none given)
     };
     struct Case {
         const char* name;
@@ -460,8 +461,18 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
          "it sent the demand to show the second it came in, so it may have come after the lockout's end; no "
          "bolus followed it"},
         // Less than a second behind, or far inside the lockout whatever the lag: inside.
-        {"LessThanASecondBehind", {{74, 74, -1, 0.8}}, {}, 120, {O::InLockout}, "Bolus demand at 00:01:14 inside"},
-        {"BehindDeepInTheLockout", {{60, 74, -1, 5}}, {}, 120, {O::InLockout}, "Bolus demand at 00:01:00 inside"},
+        {"LessThanASecondBehind",
+         {{74, 74, -1, 0.8}},
+         {},
+         120,
+         {O::InLockout},
+         "Bolus demand at 00:01:14 inside"},
+        {"BehindDeepInTheLockout",
+         {{60, 74, -1, 5}},
+         {},
+         120,
+         {O::InLockout},
+         "Bolus demand at 00:01:00 inside"},
         // A bolus long after a demand was not asked for by it: the pump ignored the demand.
         {"ABolusLongAfterTheDemand",
          {{80, -1}},
@@ -490,6 +501,45 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
          0,
          1,
          10},
+        // The run fell behind and gave the demand asked for 60 s in second 68: its bolus ran over
+        // 68 and 69 s. The next, on time at 70 s, came while the run still counted the lockout
+        // of the bolus at 50 s (until 54 s), but in the 2-s lockout after that bolus: the pump
+        // rightly ignored it. It was "not answered" and failed the pump.
+        {"IgnoredInTheLockoutOfTheBolusALateDemandStarted",
+         {{50, -1, -2, 0, 2}, {68, 54, 68, 0, 2}, {70, 54, -2, 0, 2}},
+         {{49, 2}, {67, 2}},
+         120,
+         {O::Answered, O::Answered, O::InLockout},
+         "Bolus demand at 00:01:10 inside the lockout time: no bolus followed, as a pump may ignore it"},
+        // Its edges: that lockout ends at 71 s, so a demand of 71 s is inside it and one of 72 s,
+        // which no bolus answered, is not; nor is one of 70 s after a lockout of 00:00.
+        {"TheLastSecondOfTheLockoutOfALateDemandsBolus",
+         {{68, 54, 68, 0, 2}, {71, 54, -2, 0, 2}},
+         {{67, 2}},
+         120,
+         {O::Answered, O::InLockout},
+         "Bolus demand at 00:01:11 inside the lockout time"},
+        {"AfterTheLockoutOfALateDemandsBolus",
+         {{68, 54, 68, 0, 2}, {72, 54, -2, 0, 2}},
+         {{67, 2}},
+         120,
+         {O::Answered, O::NoRise},
+         "Bolus demand at 00:01:12 not answered: no flow rise"},
+        // The link's records trailed the analyzer's clock as the second went out: it was named
+        // in second 61, before the demand given before it. The analyzer took it after that one,
+        // in the bolus it started.
+        {"NamedNoEarlierThanTheDemandBefore",
+         {{68, -1, 68}, {61, -1, 61}},
+         {{67, 2}},
+         120,
+         {O::Answered, O::Answered},
+         ""},
+        {"NoLockoutAfterALateDemandsBolus",
+         {{68, -1, 68, 0, 0}, {70, -1, -2, 0, 0}},
+         {{67, 2}},
+         120,
+         {O::Answered, O::NoRise},
+         "Bolus demand at 00:01:10 not answered: no flow rise"},
         // A flow twice the basal rate the row sets is a rise, though the rate the run measured
         // counts the boluses it could not find (18.0 ml/h: "no flow rise").
         {"RiseAboveTheSetBasalRate",
@@ -509,7 +559,7 @@ TEST(PcaDemands, EachDemandJudgedByWhatFollowedIt) {
         PcaDemands demands;
         const QString data = channelRecords(c.end, c.boluses, c.extraAt, c.extra, c.every);
         for (const Demand& d : c.demands) {
-            demands.given(d.seconds, d.lockoutUntil);
+            demands.given(d.seconds, d.lockoutUntil, d.lockoutSeconds);
             if (d.takenIn > -2) demands.answered(d.takenIn, d.behind);
         }
         // Batches of ten records, each seen twice, as a pass without new records leaves it.
