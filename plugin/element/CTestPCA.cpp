@@ -369,11 +369,11 @@ void CTestPCA::onPCATrigger() {
     // waits), or its end is placed (its records met its rule or an alarm, however late the run
     // read them, and its stop may not have reached the analyzer yet): nothing goes out to it, a
     // demand would reach it after its end, and the click is named as not given.
-    bool stopped = false;
     bool kept = false; // the click is kept as a demand of the channel
-    if (const auto ended = storeOf(current);
-        ended && OrvexQuelo4::ChannelEnd::of(*ended).how != OrvexQuelo4::ChannelEnd::How::Running)
-        stopped = true;
+    const auto endedBefore = storeOf(current);
+    const bool ended =
+        endedBefore && OrvexQuelo4::ChannelEnd::of(*endedBefore).how != OrvexQuelo4::ChannelEnd::How::Running;
+    bool stopped = ended;
     // The demand is kept with the channel's time and the lockout that runs then: once the
     // channel has ended, one that no bolus answered is judged. Its time is taken before the
     // trigger command, whose wait for the reply lets ticks collect records that came after it.
@@ -408,7 +408,9 @@ void CTestPCA::onPCATrigger() {
     orvex::step(at, [&] {
         const auto demands = m_demands.find(current);
         if (!kept || demands == m_demands.end()) return;
-        if (stopped)
+        if (ended)
+            demands->second.notGiven(QStringLiteral("the channel's test had ended before it could go out"));
+        else if (stopped)
             demands->second.notGiven(QStringLiteral("the channel had been stopped before it could go out"));
         else if (!written)
             demands->second.notGiven(
