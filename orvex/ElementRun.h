@@ -95,6 +95,9 @@ private:
     // demand before started late, where it was not asked to come (DemandWatch::insideALateLockout):
     // such a demand is not given, and the run says why.
     bool insideALateLockout(const GuideDriver::Demand& d, std::optional<int64_t> clockMs);
+    // Whether the run's access object has stopped the test channel on its own rule (no stop of
+    // the run was asked for).
+    bool stoppedByTheRun(int testChannel) const;
     // The demands given late since the last look, said with the second they came in.
     void sayLateDemands(bool atTheEnd = false);
     // Why the run could not start or broke off, each reason with what to check after it where
