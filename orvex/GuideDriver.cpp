@@ -466,8 +466,8 @@ bool GuideDriver::waitsForTheRecords(size_t index, Clocks& clocks) {
     qint64& since = m_readWaitSince.at(index);
     // Read up to where the clock stands, they may still wait for the tick that reads them to act
     // on them (its stop rules end the channel, as it decodes no more than it has read): a demand
-    // held for them waits for that tick's end.
-    const bool tickUnderWay = since >= 0 && m_resultTimer && m_resultTimer->property("ticking").toBool();
+    // past its second waits for the end of the tick under way.
+    const bool tickUnderWay = m_resultTimer && m_resultTimer->property("ticking").toBool();
     if (!behind && !tickUnderWay) return false;
     if (since < 0) since = m_sinceStart.elapsed();
     return m_sinceStart.elapsed() - since < kReadWaitRealMs;
