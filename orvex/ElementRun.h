@@ -138,7 +138,7 @@ private:
     QStringList m_demandAccounts;
     // By test channel: the second its row's stop time ends its run in, and the time as written.
     std::map<int, std::pair<int, QString>> m_stopTimes;
-    // The demands reach more than one channel: each is named with its channel.
+    // The run has more than one channel: each demand is named with its channel.
     bool m_demandsToSeveral = false;
 };
 
