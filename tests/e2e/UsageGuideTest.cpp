@@ -316,7 +316,14 @@ TEST(UsageGuide, EveryDocumentACommandRunsIsMadeBeforeIt) {
             continue;
         }
         if (!ofCommands || t.startsWith('#')) continue;
-        if (const auto m = run.match(t); m.hasMatch()) {
+        // A line may make its document before it runs it (`sh -c 'orvex new ... -o d.xml && orvex
+        // run d.xml ...'`).
+        const auto m = run.match(t);
+        for (auto it = made.globalMatch(t); it.hasNext();) {
+            const auto d = it.next();
+            if (m.hasMatch() && d.capturedStart() < m.capturedStart()) documents.insert(d.captured(1));
+        }
+        if (m.hasMatch()) {
             ++runs;
             const bool meantMissing =
                 i + 1 < lines.size() && missing.match(lines.at(i + 1).trimmed()).hasMatch();
