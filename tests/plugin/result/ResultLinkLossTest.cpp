@@ -175,6 +175,9 @@ struct LostCase {
     // The channel's volume met in the lost seconds: the second of the first record after them,
     // which met it (0: none).
     int stopBy = 0;
+    // The lines that name the figures left not judged, as the status line and the report's head
+    // give them (none given: only their form is checked).
+    QStringList lines = {};
 };
 
 void setLimits(const JudgingElement& j, const std::vector<LostCase::Limit>& limits) {
@@ -381,9 +384,15 @@ TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
         // Each line names the channel's figures left not judged, why, and what to do.
         const QStringList lines = result->NotJudgedNotes();
         ASSERT_FALSE(lines.isEmpty());
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(lines, c.lines);
+        }
         for (const QString& line : lines) {
             EXPECT_TRUE(line.startsWith(QStringLiteral("A: "))) << line.toStdString();
-            EXPECT_TRUE(line.endsWith(QStringLiteral(": run the test again"))) << line.toStdString();
+            // Each with its reason, each figure by its name in the table.
+            EXPECT_TRUE(line.endsWith(QStringLiteral(" lost at the link: run the test again")))
+                << line.toStdString();
+            EXPECT_FALSE(line.contains(QStringLiteral("----->"))) << line.toStdString();
         }
         EXPECT_EQ(reopened->NotJudgedNotes(), lines);
     } else {
@@ -459,9 +468,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Stalled inside the bolus demanded at 20 s (19 s to 43 s): it read "Duration 161 sec,
         // Flow rate 53.31 ml/h, Volume 2.37 ml", judged; now its block says why it is not judged,
         // no average is left to judge, and the basal rate stands on the seconds measured.
+        // The line names each figure as the table does, under its head, each with why (it named
+        // them by their arrow captions, "----->Duration", and the bolus's own without a reason).
         LostCase{"PcaStalledInsideABolus", 400, "0#10#01:00#50#2#0#0#00:00:00", pcaPump(10, 2), 0, {20}, 600, 30, 300,
                  {"MEBN1A1", "MEB-D1A1", "MEB-AVFR1A1", "MEB-V1A1", "MEBD1A", "MEBAVFR1A", "MEBV1A"},
-                 {"MEBFR1A"}, {{"MEBFR1A", 10 * 0.995}}},
+                 {"MEBFR1A"}, {{"MEBFR1A", 10 * 0.995}}, {}, {}, 0,
+                 {"A: Bolus average Duration, Bolus average Flow rate, Bolus average Volume, Bolus # 1 Duration, "
+                  "Bolus # 1 Flow rate, Bolus # 1 Volume not judged: records from 00:00:30 to 00:05:00 were lost at "
+                  "the link: run the test again"}},
         // A bolus the link lost whole, in basal time: the flow over the gap did not read as a
         // bolus, and taken for basal flow it made the basal rate 15.5 ml/h; left out, the basal
         // rate is the pump's.
