@@ -41,6 +41,7 @@ void GuideDriver::start() {
     m_closePolls = m_triggered = m_stopClicks = 0;
     m_handled.assign(m_triggers.size(), false);
     m_waitingSince.assign(m_triggers.size(), -1);
+    m_readWaitSince.assign(m_triggers.size(), -1);
     m_firstOpen = 0;
     m_resultTicks = 0;
     m_guideShot = QImage();
@@ -124,14 +125,19 @@ bool GuideDriver::Clocks::due(size_t index) {
     const Demand& demand = m_driver.m_triggers.at(index);
     if (const auto at = position(demand.testChannel)) return *at >= m_driver.aimMs(index);
     if (!m_driver.m_clock) return (Clock::elapsedMs() - m_driver.m_runStartMs) / 1000 >= demand.second;
-    auto read = std::find_if(m_read.begin(), m_read.end(),
-                             [&](const auto& r) { return r.first == demand.testChannel; });
+    const std::optional<int> seconds = read(demand.testChannel);
+    return seconds && *seconds >= demand.second - 1;
+}
+
+std::optional<int> GuideDriver::Clocks::read(int testChannel) {
+    if (!m_driver.m_clock) return std::nullopt;
+    auto read =
+        std::find_if(m_read.begin(), m_read.end(), [&](const auto& r) { return r.first == testChannel; });
     if (read == m_read.end()) {
-        m_read.emplace_back(demand.testChannel, m_driver.m_clock(demand.testChannel));
+        m_read.emplace_back(testChannel, m_driver.m_clock(testChannel));
         read = std::prev(m_read.end());
     }
-    const std::optional<int>& seconds = read->second;
-    return seconds && *seconds >= demand.second - 1;
+    return read->second;
 }
 
 std::optional<size_t> GuideDriver::nextDue(Clocks& clocks, size_t from, std::vector<int>& waiting) const {
@@ -229,6 +235,7 @@ void GuideDriver::setTriggers(std::vector<Demand> demands) {
     m_triggers = std::move(demands);
     m_handled.assign(m_triggers.size(), false);
     m_waitingSince.assign(m_triggers.size(), -1);
+    m_readWaitSince.assign(m_triggers.size(), -1);
     m_together.assign(m_triggers.size(), 1);
     m_place.assign(m_triggers.size(), 0);
     for (size_t from = 0; from < m_triggers.size();) {
@@ -401,6 +408,14 @@ void GuideDriver::look() {
             // A press after the channel's end would reach the analyzer in no second of its run,
             // whatever the window's button shows of records it has not taken in yet.
             const bool pastTheEnd = m_pastTheEnd && m_pastTheEnd(demand, clocks.position(demand.testChannel));
+            // A press past its second while the run is far behind its channel (the program stood
+            // still, and the records of those seconds wait at the link) waits for the window's ticks
+            // to take them in: the channel may have ended in them, and a press now would reach it
+            // after its end. Seen ended then, it is not given (PastTheEnd, asked again).
+            if (!pastTheEnd && waitsForTheRecords(*i, clocks)) {
+                waiting.push_back(demand.testChannel);
+                continue;
+            }
             TgButton* button =
                 toolbar->hasButton(kPcaTriggerButton) ? toolbar->Item(kPcaTriggerButton) : nullptr;
             const bool shown = !pastTheEnd && showChannel(window, demand.testChannel);
@@ -436,6 +451,20 @@ void GuideDriver::look() {
         return;
     }
     if (m_sawRunning) leaveRun(window, toolbar);
+}
+
+bool GuideDriver::waitsForTheRecords(size_t index, Clocks& clocks) {
+    const Demand& demand = m_triggers.at(index);
+    const std::optional<int64_t> at = clocks.position(demand.testChannel);
+    const std::optional<int> read = clocks.read(demand.testChannel);
+    if (!at || !read || *at < static_cast<int64_t>(demand.second) * 1000) return false;
+    // On time the run reads a channel's records a tick (a real second of the clock) behind where
+    // its clock stands, and a busy machine a little more.
+    const int64_t allowance = kReadBehindMs + static_cast<int64_t>(1000 * Clock::scale());
+    if (*at - static_cast<int64_t>(*read + 1) * 1000 <= allowance) return false;
+    qint64& since = m_readWaitSince.at(index);
+    if (since < 0) since = m_resultTicks;
+    return m_resultTicks - since < kWindowTicks;
 }
 
 bool GuideDriver::waitsForTheWindow(size_t index) {

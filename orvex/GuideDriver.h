@@ -120,6 +120,11 @@ public:
     using BolusUnderWay = std::function<std::optional<bool>(int testChannel, int second)>;
     void setBolusUnderWay(BolusUnderWay underWay) { m_bolusUnderWay = std::move(underWay); }
     static constexpr int kWindowTicks = 3;
+    // A demand past its second while the run reads its channel's records more than this (clock
+    // ms) and a tick of the clock behind where the channel's clock stands waits for the window's
+    // ticks to take them in, up to kWindowTicks ticks: a channel that ended in those records is
+    // seen ended before any press (PastTheEnd).
+    static constexpr int kReadBehindMs = 2000;
     // Asked before each demand is given, with where its channel's clock stands (as
     // ChannelPosition reads it; none where it was not read): true when the demand can no longer
     // reach its channel's run (the run fell behind past its second, and the channel's run has
@@ -204,6 +209,8 @@ private:
         // Whether the demand at `index` has reached its second on its channel's clock (with the
         // channel's position: the instant it is aimed at).
         bool due(size_t index);
+        // The channel's clock by the records the run has read (ChannelClock).
+        std::optional<int> read(int testChannel);
         // The channel's position now, from the tick's reading.
         std::optional<int64_t> position(int testChannel);
 
@@ -211,6 +218,9 @@ private:
         const GuideDriver& m_driver;
         std::vector<std::pair<int, std::optional<int>>> m_read; // by test channel, as asked
     };
+    // Whether the demand at `index`, past its second, waits for the window to take in the records
+    // of its channel that the run has not read yet (kReadBehindMs).
+    bool waitsForTheRecords(size_t index, Clocks& clocks);
     struct Position {
         int testChannel = 0;
         std::optional<int64_t> ms;
@@ -240,6 +250,8 @@ private:
     std::vector<bool> m_handled; // each trigger given or refused
     // By trigger: the result tick at which it began to wait for the window's button, -1 none.
     std::vector<qint64> m_waitingSince;
+    // By trigger: the result tick at which it began to wait for its channel's records, -1 none.
+    std::vector<qint64> m_readWaitSince;
     std::vector<int> m_together; // by trigger: the demands of its second, its own among them
     std::vector<int> m_place;    // by trigger: its place among them (0 the first)
     // The positions read since the tick counted in m_positionsTick.

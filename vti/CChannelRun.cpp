@@ -48,6 +48,7 @@ void CChannelRun::ResetForTest(int32_t lTestID) {
     m_newestSeconds = -1;
     m_alarmLetter = 0;
     m_alarmSeconds = -1;
+    m_alarmVolume = -1;
     m_alarmReadSeconds = -1;
     m_alarmPassOpen = false;
     m_gaps.clear();

@@ -131,9 +131,14 @@ public:
     // the analyzer's time (s) of the record that reported it. Kept until the channel runs again.
     char AlarmLetter() const { return m_alarmLetter; }
     double AlarmSeconds() const { return m_alarmSeconds; }
-    void setAlarm(char letter, double seconds) {
+    // The volume (ml) the alarm's record shows delivered, -1 where not known: the alarm's record
+    // is not decoded, yet it is the channel's last evidence of what it delivered (seconds lost at
+    // the link before it leave the reading before them far behind).
+    double AlarmVolume() const { return m_alarmVolume; }
+    void setAlarm(char letter, double seconds, double volume = -1) {
         m_alarmLetter = letter;
         m_alarmSeconds = seconds;
+        m_alarmVolume = volume;
         m_alarmReadSeconds = seconds;
         m_alarmPassOpen = true;
     }
@@ -242,6 +247,7 @@ private:
     bool m_alarmPassOpen = false;
     char m_alarmLetter = 0;
     double m_alarmSeconds = -1;
+    double m_alarmVolume = -1;
     bool m_waitingForPump = false;
     vti::BolusDetector m_bolus;
     int64_t m_primarySearchedUpTo = 2;

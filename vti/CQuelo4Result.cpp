@@ -182,7 +182,8 @@ bool CQuelo4Result::Parse(const QStringList& lines, const vti::RecordRouting& ro
                     const bool alarmNow = !alarmBefore && alarmed();
                     if (alarmNow) {
                         const auto letter = static_cast<unsigned char>(record->letter);
-                        run->setAlarm(static_cast<char>(std::tolower(letter)), seconds);
+                        run->setAlarm(static_cast<char>(std::tolower(letter)), seconds,
+                                      static_cast<double>(record->volume) / 10000);
                         alarmedNow.push_back(run);
                     }
                     // That record came, stored or not: the seconds the link lost before it are

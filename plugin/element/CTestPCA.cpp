@@ -19,6 +19,7 @@
 #include "plugin/foundation/MUtils.h"
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/result/CResultPCA.h"
+#include "plugin/result/ChannelEnd.h"
 #include "vti/CQuelo4Result.h"
 #include "vti/CQuelo4VTI.h"
 #include "vti/CTestParams.h"
@@ -218,10 +219,19 @@ bool CTestPCA::applyStopRules(const QStringList& running, int visits, QString& a
         const int32_t key = run->OrgChnNumber();
         const auto store = storeOf(key);
         if (run->Key().isEmpty() || !store) continue;
+        // An alarm ends the channel only where nothing ended it before (ChannelEnd): one after
+        // its volume or stop time was met is what came after, and stops and fails nothing.
+        if ((run->BubbleDetected() || run->AirLock()) && !need(mcResult)->placeAlarm(*run, *store)) {
+            run->setBubbleDetected(false);
+            run->setAirLock(false);
+        }
         const bool bubble = run->BubbleDetected();
         const bool airLock = run->AirLock();
         orvex::step(at, [&] {
-            if ((bubble || airLock) && run->StoreData().isEmpty()) {
+            // An end its rule placed by the alarm's own record stops the channel as the rule does.
+            const OrvexQuelo4::ChannelEnd end = OrvexQuelo4::ChannelEnd::of(*store);
+            const bool endOpen = end.byStopRule() && !store->VolumeReached() && !store->TimeReached();
+            if ((bubble || airLock || endOpen) && run->StoreData().isEmpty()) {
                 run->AddDumyData(kTestId);
                 run->setDataUpdated(false);
             }
@@ -355,6 +365,14 @@ void CTestPCA::onPCATrigger() {
     }
     const int32_t current = currentChannel();
     const auto vti = mcIVTI;
+    // A channel whose end is placed (its records met its rule or an alarm, however late the run
+    // read them, and its stop may not have reached the analyzer yet) gets nothing more: a demand
+    // would reach it after its end.
+    if (const auto ended = storeOf(current);
+        ended && OrvexQuelo4::ChannelEnd::of(*ended).how != OrvexQuelo4::ChannelEnd::How::Running) {
+        enableButton(kTrigger, false);
+        return;
+    }
     // The demand is kept with the channel's time and the lockout that runs then: once the
     // channel has ended, one that no bolus answered is judged. Its time is taken before the
     // trigger command, whose wait for the reply lets ticks collect records that came after it.

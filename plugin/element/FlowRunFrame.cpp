@@ -22,6 +22,7 @@
 #include "plugin/guide/FTestGuide.h"
 #include "plugin/interfaces/ILivePanel.h"
 #include "plugin/interfaces/IResultView.h"
+#include "plugin/result/ChannelEnd.h"
 #include "plugin/result/ResultFrame.h"
 #include "plugin/result/StopSecond.h"
 #include "vti/CQuelo4VTI.h"
@@ -435,8 +436,19 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
             const auto store = need(mcResult)->ReturnChannelDataFMKey(QStringLiteral("CHNAME") + cText);
             if (run->Key().isEmpty() || !store) return;
             if (n.toInt() < 1) return;
-            if ((run->BubbleDetected() || run->AirLock()) && run->StoreData().isEmpty()) {
-                // The zero record, so that the alarm is handled in this tick.
+            // An alarm ends the channel only where nothing ended it before (ChannelEnd): one whose
+            // record came after its volume or stop time was met, read in the same late batch or
+            // after the stop, is what came after, and stops and fails nothing.
+            if ((run->BubbleDetected() || run->AirLock()) && !need(mcResult)->placeAlarm(*run, *store)) {
+                run->setBubbleDetected(false);
+                run->setAirLock(false);
+            }
+            // An end its rule placed by the alarm's own record, which was never decoded, stops
+            // the channel as the rule does.
+            const ChannelEnd end = ChannelEnd::of(*store);
+            const bool endOpen = end.byStopRule() && !store->VolumeReached() && !store->TimeReached();
+            if ((run->BubbleDetected() || run->AirLock() || endOpen) && run->StoreData().isEmpty()) {
+                // The zero record, so that the alarm (or the end) is handled in this tick.
                 run->AddDumyData(m_family.testType);
                 run->setDataUpdated(false);
             }
@@ -449,9 +461,11 @@ bool FlowRunFrame::stopPass(const QStringList& entries, QString& alert) {
             // The test type's own volume of the record: a Dual Flow record of the primary phase
             // carries it in field 6, with field 2 empty.
             const float vol = static_cast<float>(recordVolume(rec));
-            const bool volumeOver = store->Volume() != 0 && vol >= store->Volume();
+            const bool volumeOver = store->Volume() != 0 && (vol >= store->Volume() ||
+                                                             (endOpen && end.how == ChannelEnd::How::Volume));
             const bool timeUp =
-                store->TimeRemainingCount() == 0 && !store->TimeReached() && store->TimeRemainCheck();
+                (store->TimeRemainingCount() == 0 || (endOpen && end.how == ChannelEnd::How::Time)) &&
+                !store->TimeReached() && store->TimeRemainCheck();
             const bool stops =
                 run->BubbleDetected() || run->AirLock() || (volumeOver && !store->VolumeReached()) || timeUp;
             if (!stops) return;
@@ -719,6 +733,7 @@ void FlowRunFrame::resetStopData(CChannelStore& store) {
     store.setTimeReached(false);
     store.setTimeRemainingCount(store.TimeRemaining());
     store.setStopMet(StopSecond::None, -1, -1);
+    store.setAlarmAfterEnd(StopSecond::None, -1);
 }
 
 void FlowRunFrame::onRetestTheChannel(const QString& sData, const QString& sKey) {

@@ -3,6 +3,7 @@
 #include "platform/automation/Runtime.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/result/ChannelEnd.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -135,6 +136,13 @@ StopRules stopRules(bool bubble, bool airLock, const CChannelStore& store, float
     r.volume = r.volumeMessage && !store.VolumeReached();
     r.time = store.TimeRemainingCount() == 0 && !store.TimeReached() && store.TimeRemainCheck();
     r.bolusInLockout = store.BolusDetectedInLockout();
+    // An end placed by a rule whose record was never decoded (the alarm's own, after seconds the
+    // link lost) stops the channel as the rule does.
+    const ChannelEnd end = ChannelEnd::of(store);
+    if (end.byStopRule() && !store.VolumeReached() && !store.TimeReached()) {
+        if (end.how == ChannelEnd::How::Volume && store.Volume() != 0) r.volumeMessage = r.volume = true;
+        if (end.how == ChannelEnd::How::Time && store.TimeRemainCheck()) r.time = true;
+    }
     return r;
 }
 

@@ -86,6 +86,14 @@ public:
         m_stopMetSecond = second;
         m_stopReadSecond = read;
     }
+    // An alarm the analyzer reported after the channel's end (ChannelEnd): no end of the channel,
+    // kept to be named as what came after it. Rule 0: none.
+    int32_t AlarmAfterEndRule() const { return m_alarmAfterEndRule; }
+    int32_t AlarmAfterEndSecond() const { return m_alarmAfterEndSecond; }
+    void setAlarmAfterEnd(int32_t rule, int32_t second) {
+        m_alarmAfterEndRule = rule;
+        m_alarmAfterEndSecond = second;
+    }
 
     // Occlusion: where the channel stopped on over pressure ("port|test channel number").
     const QString& ChannelInformation() const { return m_channelInformation; }
@@ -157,6 +165,8 @@ private:
     int32_t m_stopMetRule = 0;
     int32_t m_stopMetSecond = -1;
     int32_t m_stopReadSecond = -1;
+    int32_t m_alarmAfterEndRule = 0;
+    int32_t m_alarmAfterEndSecond = -1;
     int32_t m_lockOutTime = 0;
     QString m_primaryVolumeTimeStart;
     QString m_primaryVolumeTimeEnd;

@@ -16,6 +16,7 @@
 #include "plugin/foundation/ITestGuide.h"
 #include "plugin/foundation/MUtils.h"
 #include "plugin/result/AlarmStops.h"
+#include "plugin/result/ChannelEnd.h"
 #include "plugin/result/ChannelMarks.h"
 #include "plugin/result/LinkLosses.h"
 #include "plugin/result/ResultReport.h"
@@ -246,6 +247,7 @@ void ResultFrame::setStopRules(CChannelStore& store, const orvex::SettingsRow& r
     store.setTimeReached(false);
     store.setVolumeReached(false);
     store.setStopMet(StopSecond::None, -1, -1);
+    store.setAlarmAfterEnd(StopSecond::None, -1);
     orvex::step(where, [&] { store.setVolume(rt::toSingle(volume())); });
     orvex::step(where, [&] {
         store.setTimeRemainCheck(MUtils::PercentTextToDouble(field(row, orvex::RowField::StopAtTime)) == 1);
@@ -534,6 +536,27 @@ void ResultFrame::StoreRecordsOfTheStop() {
     orvex::guarded(w.constData(), [&] { storeUpdatedRuns(); });
 }
 
+bool ResultFrame::placeAlarm(CChannelRun& run, CChannelStore& store) {
+    const StopSecond::Rule rule = StopSecond::alarmRule(run.AlarmLetter());
+    if (rule == StopSecond::None || run.AlarmSeconds() < 0) return true;
+    const QString suffix = QString::number(run.OrgChnNumber()) + run.Name();
+    // The alarm's record came after the seconds the link lost before it, whether or not a batch of
+    // records came with it.
+    const LostSpans spans = LinkLosses::mark(run, store);
+    if (!spans.empty()) lostSeconds(run, store, suffix, spans);
+    const auto second = [](double seconds) { return rt::toLong(rt::roundHalfEven(seconds)); };
+    const int32_t at = second(run.AlarmSeconds());
+    const bool ends =
+        ChannelEnd::placeAlarm(store, rule, at, second(run.AlarmReadSeconds()), run.AlarmVolume());
+    // The rule met by the alarm's own record: its volume is the volume at the end.
+    const bool metByItsRecord = !ends && store.StopMetSecond() == at && store.AlarmAfterEndSecond() == at;
+    const char* code = m_family.testType == 100 ? "VOL" : m_family.testType == 400 ? "MEBTV" : nullptr;
+    if (metByItsRecord && code && run.AlarmVolume() >= 0)
+        if (const MeasurementPtr m = store.MeasurementData(QLatin1String(code) + suffix, false))
+            m->setValue(orvex::Variant(rt::format(run.AlarmVolume(), QStringLiteral("##0.00"))));
+    return ends;
+}
+
 void ResultFrame::storeUpdatedRuns() {
     const auto vti = MUtils::GlobalVTIObj();
     if (!vti) return;
@@ -589,6 +612,15 @@ void ResultFrame::storeBatch(CChannelRun& run, CChannelStore& store, const QStri
         batch = met.kept;
         run.setStoreData(batch);
     });
+    // An alarm the batch brought is placed before its records go in: one after the channel's end
+    // (the batch met the rule first, or an earlier one did) is no alarm of the channel, and the
+    // records mark nothing for it.
+    if ((run.BubbleDetected() || run.AirLock()) && !trails)
+        orvex::step(w.constData(), [&] {
+            if (placeAlarm(run, store)) return;
+            run.setBubbleDetected(false);
+            run.setAirLock(false);
+        });
     if (!trails) storeRecords(run, store, suffix, batch);
 }
 

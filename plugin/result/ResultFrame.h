@@ -196,6 +196,13 @@ public:
     // reached the link server before each stop took effect), stored as a pass's are, without a
     // pass: every channel run holding records not stored yet.
     void StoreRecordsOfTheStop();
+    // The alarm the channel run reported, placed once as the channel's end or as what came after
+    // it (ChannelEnd::placeAlarm), the seconds the link lost before its record marked first, as a
+    // batch's are. Where the alarm's record met the volume or stop-time rule itself, the volume it
+    // shows is the channel's volume at its end: the reading before seconds the link lost is no
+    // evidence of it. Whether the alarm ends the channel; a run without an alarm letter keeps the
+    // flags' word (it does).
+    bool placeAlarm(CChannelRun& run, CChannelStore& store);
 
     // ------------------------------------------------------------ judgement
     void CheckLimits(const std::shared_ptr<orvex::ILimitData>& limits,

@@ -119,18 +119,25 @@ void ResultStorage::saveWaveforms(const std::shared_ptr<orvex::IXmlElement>& ele
 }
 
 // The stops the run read late, one element each: the channel's store key, the rule, the
-// second that met it and the one the run stopped the channel after. A result without any is
+// second that met it and the one the run stopped the channel after; and a stop with an alarm
+// after it, with that alarm and its second. A result without any is
 // stored as it always was, and one read back without them has none.
 void ResultStorage::saveLateStops(const std::shared_ptr<orvex::IXmlDocument>& owner,
                                   const std::shared_ptr<orvex::IXmlElement>& element) {
     for (const StorePtr& store : m_result.m_stores) {
-        if (!store || !StopSecond::kept(*store)) continue;
+        const bool alarmAfter = store && store->AlarmAfterEndRule() != StopSecond::None;
+        if (!store || (!StopSecond::kept(*store) && !alarmAfter)) continue;
         const auto late = owner->CreateElement(QStringLiteral("LateStop"));
         if (!late) continue;
         late->SetAttribute(QStringLiteral("Channel"), store->ChannelKey());
         late->SetAttribute(QStringLiteral("Rule"), QString::number(store->StopMetRule()));
         late->SetAttribute(QStringLiteral("Second"), QString::number(store->StopMetSecond()));
         late->SetAttribute(QStringLiteral("StoppedAfter"), QString::number(store->StopReadSecond()));
+        // An alarm that came after the channel's end, to be named so.
+        if (alarmAfter) {
+            late->SetAttribute(QStringLiteral("AlarmAfter"), QString::number(store->AlarmAfterEndRule()));
+            late->SetAttribute(QStringLiteral("AlarmSecond"), QString::number(store->AlarmAfterEndSecond()));
+        }
         element->AppendChild(late);
     }
 }
@@ -142,8 +149,14 @@ void ResultStorage::loadLateStop(const std::shared_ptr<orvex::IXmlElement>& chil
     const int32_t second = child->GetAttribute(QStringLiteral("Second")).toInt(&secondOk);
     const int32_t after = child->GetAttribute(QStringLiteral("StoppedAfter")).toInt(&afterOk);
     if (key.isEmpty() || !ruleOk || !secondOk || !afterOk) return;
-    for (const StorePtr& store : m_result.m_stores)
-        if (store && store->ChannelKey() == key) store->setStopMet(rule, second, after);
+    bool alarmOk = false, alarmSecondOk = false;
+    const int32_t alarm = child->GetAttribute(QStringLiteral("AlarmAfter")).toInt(&alarmOk);
+    const int32_t alarmSecond = child->GetAttribute(QStringLiteral("AlarmSecond")).toInt(&alarmSecondOk);
+    for (const StorePtr& store : m_result.m_stores) {
+        if (!store || store->ChannelKey() != key) continue;
+        store->setStopMet(rule, second, after);
+        if (alarmOk && alarmSecondOk) store->setAlarmAfterEnd(alarm, alarmSecond);
+    }
 }
 
 void ResultStorage::saveSelectedSerials(const std::shared_ptr<orvex::IXmlDocument>& owner,

@@ -7,6 +7,7 @@
 #include "platform/automation/Runtime.h"
 #include "plugin/foundation/CChannelStore.h"
 #include "plugin/foundation/MUtils.h"
+#include "plugin/result/ChannelEnd.h"
 #include "plugin/result/ResultFrame.h"
 
 #include <cmath>
@@ -170,8 +171,11 @@ QString StopSecond::note(const CChannelStore& store) {
 QStringList StopSecond::notes(const ResultFrame& result) {
     QStringList lines;
     for (const ResultFrame::StorePtr& store : result.stores())
-        if (store && !store->ArchivedData())
+        if (store && !store->ArchivedData()) {
             if (const QString line = note(*store); !line.isEmpty()) lines << line;
+            // An alarm after the channel's end is named beside it: it is not its end.
+            if (const QString line = ChannelEnd::alarmAfterNote(*store); !line.isEmpty()) lines << line;
+        }
     return lines;
 }
 
