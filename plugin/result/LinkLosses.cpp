@@ -27,11 +27,16 @@ std::vector<std::pair<int32_t, int32_t>> LinkLosses::mark(CChannelRun& run, cons
 
 namespace {
 // "records from 00:25:12 to 00:37:40 were lost at the link", each further span "... and from ...
-// to ...".
+// to ...", a span of one second "of 00:25:12" ("the record of 00:25:12 was lost at the link"
+// where it is the only one).
 QString spansLost(const LinkLosses::Spans& spans) {
     QStringList texts;
     for (const auto& [from, to] : spans)
-        texts << QStringLiteral("from %1 to %2").arg(SecondsToTimeString(from), SecondsToTimeString(to));
+        texts << (from == to ? QStringLiteral("of %1").arg(SecondsToTimeString(from))
+                             : QStringLiteral("from %1 to %2")
+                                   .arg(SecondsToTimeString(from), SecondsToTimeString(to)));
+    if (spans.size() == 1 && spans.front().first == spans.front().second)
+        return QStringLiteral("the record ") + texts.front() + QStringLiteral(" was lost at the link");
     return QStringLiteral("records ") + texts.join(QStringLiteral(" and ")) +
            QStringLiteral(" were lost at the link");
 }

@@ -10,13 +10,14 @@
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
 #include "plugin/result/CResultPCA.h"
+#include "plugin/result/LinkLosses.h"
 #include "sim/AnalyzerModel.h"
+#include "tests/host/StoredXml.h"
+#include "tests/support/AppEnvironment.h"
 #include "vti/decode/BolusDetector.h"
 #include "vti/decode/LiveRecord.h"
 #include "vti/decode/RecordDecoder.h"
 #include "vti/decode/RecordGaps.h"
-#include "tests/host/StoredXml.h"
-#include "tests/support/AppEnvironment.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -124,6 +125,23 @@ TEST_F(LinkLoss, SecondsTheLinkLostAreNamedAndNoFigureIsTakenOverThem) {
     loaded->Initialize(0, config);
     loaded->Load(orvex::test::storedElement(earlier), nullptr);
     EXPECT_TRUE(loaded->LinkLossNotes().isEmpty());
+}
+
+// The lost seconds as a row names them in its value's place: a span of one second as one.
+TEST(LostSecondsText, NamesEachSpanAndOneSecondAsOne) {
+    using Spans = OrvexQuelo4::LinkLosses::Spans;
+    const struct {
+        Spans spans;
+        const char* text;
+    } cases[] = {
+        {{{21, 299}}, "not judged: records from 00:00:21 to 00:04:59 were lost at the link"},
+        {{{151, 151}}, "not judged: the record of 00:02:31 was lost at the link"},
+        {{{10, 20}, {151, 151}},
+         "not judged: records from 00:00:10 to 00:00:20 and of 00:02:31 were lost at the link"},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrvexQuelo4::LinkLosses::notJudged(c.spans).toStdString(), c.text);
 }
 
 TEST_F(LinkLoss, AStallTheLinkDidNotNameIsCaughtByTheLeapAndTwoSecondsAreFilled) {
@@ -399,22 +417,23 @@ TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
         EXPECT_TRUE(result->Status() == 1 || result->Status() == 2) << result->Status();
         EXPECT_TRUE(result->NotJudgedNotes().isEmpty());
     }
-    // A stop met in the lost seconds is named by the second it was met by, and no other.
+    // A stop met in the lost seconds is named by the seconds it may have been met in: the lost
+    // ones and the first after them, which met it (it named the last alone, "by second 630").
+    const QString within = QStringLiteral("between second %1 and second %2 (%3 to %4)")
+                               .arg(c.lostFrom)
+                               .arg(c.stopBy)
+                               .arg(OrvexQuelo4::MUtils::SecondsToTimeString(c.lostFrom),
+                                    OrvexQuelo4::MUtils::SecondsToTimeString(c.stopBy));
     const QString stopWhy =
         c.stopBy == 0
             ? QString()
-            : QStringLiteral("not judged: the channel reached its volume by second %1 (%2), in seconds "
-                             "lost at the link")
-                  .arg(c.stopBy)
-                  .arg(OrvexQuelo4::MUtils::SecondsToTimeString(c.stopBy));
+            : QStringLiteral("not judged: the channel reached its volume %1, in seconds lost at the link")
+                  .arg(within);
     if (c.stopBy != 0) {
         const QStringList late = result->LateStopNotes();
         ASSERT_EQ(late.size(), 1);
-        EXPECT_TRUE(
-            late.front().startsWith(QStringLiteral("channel 1 reached its volume by second %1 (%2), in "
-                                                   "seconds lost at the link")
-                                        .arg(c.stopBy)
-                                        .arg(OrvexQuelo4::MUtils::SecondsToTimeString(c.stopBy))))
+        EXPECT_TRUE(late.front().startsWith(
+            QStringLiteral("channel 1 reached its volume %1, in seconds lost at the link").arg(within)))
             << late.front().toStdString();
         EXPECT_EQ(reopened->LateStopNotes(), late);
     }
