@@ -277,6 +277,8 @@ bool ElementRun::pastTheEnd(const GuideDriver::Demand& d, std::optional<int64_t>
         left.detail = QStringLiteral("its stop time, %1").arg(stop->second.second);
     } else if (state != m_watch.channels().end() && state->second.ended && !state->second.lost) {
         left.detail = state->second.endedBy;
+    } else if (stoppedByTheRun(d.testChannel)) {
+        // Its stop rule fired and the run is stopping it (its notes not said yet): ended.
     } else {
         return false;
     }
@@ -286,6 +288,14 @@ bool ElementRun::pastTheEnd(const GuideDriver::Demand& d, std::optional<int64_t>
           << demandsAt({{d.testChannel, d.second}}, m_demandsToSeveral, QStringLiteral(" "))
           << " not given: " << why << Qt::endl;
     return true;
+}
+
+bool ElementRun::stoppedByTheRun(int testChannel) const {
+    const RunAnswers* a = current();
+    if (!a || m_driver.stopRequested()) return false;
+    for (const RunAnswers::Channel& c : a->channels())
+        if (c.testChannel == testChannel) return c.stopped && !c.lost;
+    return false;
 }
 
 void ElementRun::sayLateDemands(bool atTheEnd) {

@@ -91,6 +91,9 @@ private:
     // Whether the demand, due with its channel's clock at `clockMs`, can no longer reach the
     // channel's run: said and kept with why when so (GuideDriver::setPastTheEnd).
     bool pastTheEnd(const GuideDriver::Demand& d, std::optional<int64_t> clockMs);
+    // Whether the run's access object has stopped the test channel on its own rule (no stop of
+    // the run was asked for).
+    bool stoppedByTheRun(int testChannel) const;
     // The demands given late since the last look, said with the second they came in.
     void sayLateDemands(bool atTheEnd = false);
     // Why the run could not start or broke off, each reason with what to check after it where

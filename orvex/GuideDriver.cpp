@@ -47,6 +47,7 @@ void GuideDriver::start() {
     m_guideShot = QImage();
     m_abortedText.clear();
     m_sincePoll.start();
+    m_sinceStart.start();
     m_timer.start(kPollMs);
 }
 
@@ -461,10 +462,15 @@ bool GuideDriver::waitsForTheRecords(size_t index, Clocks& clocks) {
     // On time the run reads a channel's records a tick (a real second of the clock) behind where
     // its clock stands, and a busy machine a little more.
     const int64_t allowance = kReadBehindMs + static_cast<int64_t>(1000 * Clock::scale());
-    if (*at - static_cast<int64_t>(*read + 1) * 1000 <= allowance) return false;
+    const bool behind = *at - static_cast<int64_t>(*read + 1) * 1000 > allowance;
     qint64& since = m_readWaitSince.at(index);
-    if (since < 0) since = m_resultTicks;
-    return m_resultTicks - since < kWindowTicks;
+    // Read up to where the clock stands, they may still wait for the tick that reads them to act
+    // on them (its stop rules end the channel, as it decodes no more than it has read): a demand
+    // past its second waits for the end of the tick under way.
+    const bool tickUnderWay = m_resultTimer && m_resultTimer->property("ticking").toBool();
+    if (!behind && !tickUnderWay) return false;
+    if (since < 0) since = m_sinceStart.elapsed();
+    return m_sinceStart.elapsed() - since < kReadWaitRealMs;
 }
 
 bool GuideDriver::waitsForTheWindow(size_t index) {

@@ -122,9 +122,12 @@ public:
     static constexpr int kWindowTicks = 3;
     // A demand past its second while the run reads its channel's records more than this (clock
     // ms) and a tick of the clock behind where the channel's clock stands waits for the window's
-    // ticks to take them in, up to kWindowTicks ticks: a channel that ended in those records is
-    // seen ended before any press (PastTheEnd).
+    // ticks to take them in, up to kReadWaitRealMs of real time: a channel that ended in those
+    // records is seen ended before any press (PastTheEnd). Counted in real time, not in ticks: the
+    // result timer goes on firing while the tick that takes in a standstill's records still
+    // decodes them.
     static constexpr int kReadBehindMs = 2000;
+    static constexpr int kReadWaitRealMs = 20000;
     // Asked before each demand is given, with where its channel's clock stands (as
     // ChannelPosition reads it; none where it was not read): true when the demand can no longer
     // reach its channel's run (the run fell behind past its second, and the channel's run has
@@ -250,8 +253,10 @@ private:
     std::vector<bool> m_handled; // each trigger given or refused
     // By trigger: the result tick at which it began to wait for the window's button, -1 none.
     std::vector<qint64> m_waitingSince;
-    // By trigger: the result tick at which it began to wait for its channel's records, -1 none.
+    // By trigger: when (real ms of m_sinceStart) it began to wait for its channel's records, -1
+    // none.
     std::vector<qint64> m_readWaitSince;
+    QElapsedTimer m_sinceStart;
     std::vector<int> m_together; // by trigger: the demands of its second, its own among them
     std::vector<int> m_place;    // by trigger: its place among them (0 the first)
     // The positions read since the tick counted in m_positionsTick.

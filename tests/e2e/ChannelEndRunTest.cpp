@@ -145,7 +145,7 @@ TEST_F(ChannelEndRun, NoDemandIsPressedAfterTheChannelsEndReadLate) {
         const QRegularExpression notGiven(
             QStringLiteral(
                 "Note: the bolus demand at %1 s was not given: the channel's run (had ended|ended in "
-                "second \\d+) \\(volume reached\\) before the run could give it")
+                "second \\d+)( \\(volume reached\\))? before the run could give it")
                 .arg(second));
         EXPECT_TRUE(notGiven.match(f.out).hasMatch()) << second << "\n" << all;
     }
