@@ -40,6 +40,9 @@ std::atomic<std::size_t> g_firstNoteLength{0};
 std::atomic<bool> g_firstNoteWritten{false};
 std::atomic<void (*)()> g_atFirst{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// The handlers outlive the object that installed them (keepUntilExit): no event loop takes a
+// signal any more, so a new request ends the process at once.
+std::atomic<bool> g_kept{false};
 
 // The signal's name as nameOf gives it, for the handler: no allocation there.
 const char* signalName(int signalNumber) {
@@ -111,7 +114,7 @@ void onSignal(int signalNumber) {
         }
         if (g_requestNs.compare_exchange_weak(request, now)) break;
     }
-    if (request != kNone && g_secondEnds) {
+    if ((request != kNone && g_secondEnds) || g_kept.load()) {
         if (const auto cleanUp = g_cleanUp.load()) cleanUp();
         if (const std::size_t n = g_noteLength.load(); n > 0) writeAll(g_note, n);
         ::_exit(TerminationSignals::exitStatusOf(signalNumber));
@@ -129,10 +132,26 @@ struct TerminationSignals::Saved {
     std::vector<std::pair<int, struct sigaction>> actions;
 };
 
+namespace {
+// The actions that stood before the handlers an object kept installed past its end, for the next
+// object to put back.
+std::vector<std::pair<int, struct sigaction>>& keptActions() {
+    static std::vector<std::pair<int, struct sigaction>> actions;
+    return actions;
+}
+} // namespace
+
 TerminationSignals::TerminationSignals(std::initializer_list<int> signalNumbers, QObject* parent)
     : QObject(parent), m_saved(std::make_unique<Saved>()) {
-    if (g_pipe[0] >= 0) return; // another object has them
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
+    const bool kept = g_kept.load();
+    if (g_pipe[0] >= 0 && !kept) return; // another object has them
+    if (kept) {
+        // The socket pair of the handlers left installed is taken over (closing it under a handler
+        // could let its descriptor number name another file); what it holds is no one's.
+        unsigned char c = 0;
+        while (::read(g_pipe[0], &c, 1) == 1) {
+        }
+    } else if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         return;
     }
@@ -150,28 +169,44 @@ TerminationSignals::TerminationSignals(std::initializer_list<int> signalNumbers,
     for (int s : signalNumbers) {
         struct sigaction old {};
         if (::sigaction(s, nullptr, &old) != 0) continue;
+        for (const auto& [keptSignal, before] : keptActions())
+            if (keptSignal == s) old = before;
         // A signal the program was started with ignored stays ignored: `nohup` keeps a program
         // going when its terminal closes, and a script's background job is no target of the
         // terminal's Ctrl-C.
         if (old.sa_handler == SIG_IGN) continue;
         if (::sigaction(s, &sa, nullptr) == 0) m_saved->actions.emplace_back(s, old);
     }
+    keptActions().clear();
+    g_kept.store(false);
     m_valid = true;
 }
 
 TerminationSignals::~TerminationSignals() {
     if (!m_valid) return;
-    g_cleanUp.store(nullptr);
     g_atFirst.store(nullptr);
-    g_noteLength.store(0);
     g_firstNoteLength.store(0);
     g_firstNoteWritten.store(false);
+    if (m_keepUntilExit) {
+        // The handlers stay, with the second signal's clean-up and note; the event loop takes
+        // nothing more.
+        m_notifier.reset();
+        keptActions() = m_saved->actions;
+        g_kept.store(true);
+        return;
+    }
+    g_cleanUp.store(nullptr);
+    g_noteLength.store(0);
     for (const auto& [s, old] : m_saved->actions)
         ::sigaction(s, &old, nullptr);
     m_notifier.reset();
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+}
+
+void TerminationSignals::keepUntilExit() {
+    m_keepUntilExit = true;
 }
 
 void TerminationSignals::setSecondEndsProcess(bool ends) {

@@ -11,7 +11,8 @@ namespace orvex {
 // Termination signals (SIGINT, SIGTERM, SIGHUP) handed to the event loop. The handler does
 // nothing but write the signal's number into a socket pair; a notifier on the other end reads it
 // on the UI thread and raises received(), where the program does its work (stopping runs, closing
-// ports). One object at a time: it installs the handlers and puts the earlier ones back when it goes.
+// ports). One object at a time: it installs the handlers and puts the earlier ones back when it goes
+// (unless it keeps them to the process's end).
 //
 // Signals that come together are one request. GNU timeout signals the program and then its
 // process group a few microseconds later, a service manager does the same, and a closed terminal
@@ -37,6 +38,14 @@ public:
     // process at once, from the handler, with the shell's status for it (128 + its number): the
     // user's second Ctrl-C does not wait for the work the first one began.
     void setSecondEndsProcess(bool ends);
+
+    // The handlers stay installed after this object has gone, until the process ends (or another
+    // object takes them over): a program that has done its work and returns its status is not
+    // ended by a signal's default action on the way out, with that signal's status in place of
+    // its own. A signal within kOneRequestMs of the request before is part of it, as ever; any
+    // other is a request of its own and ends the process at once, with the second signal's
+    // clean-up and note and its own status, as no event loop takes it any more.
+    void keepUntilExit();
 
     // What the second signal does before it ends the process: `cleanUp` (none: nothing), which
     // must be safe to call from a signal handler (removing half-written files), then `note`
@@ -82,6 +91,7 @@ private:
     void onReadable();
 
     bool m_valid = false;
+    bool m_keepUntilExit = false;
     std::unique_ptr<QSocketNotifier> m_notifier;
     struct Saved;
     std::unique_ptr<Saved> m_saved;

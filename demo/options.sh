@@ -38,6 +38,7 @@ session_options() {
     analyzers=0
     sim_options=()
     session_command=()
+    local counted=0 ended=0
     time_scale_ok "$who" || return 2
     if [ "${1:-}" = "--sim" ]; then
         shift
@@ -53,6 +54,7 @@ session_options() {
                 return 2
             fi
             analyzers=$((10#$1))
+            counted=1
             shift
         fi
         if [ "${1:-}" = "--" ]; then
@@ -62,7 +64,25 @@ session_options() {
                 echo "$who: \"--\" after --sim is followed by simulator options (quelo4-sim --help), and there are none" >&2
                 return 2
             fi
-            [ "${1:-}" = "--" ] && shift
+            [ "${1:-}" = "--" ] && { ended=1; shift; }
+            # A command among the simulator's options: its "--" was left out, and the simulator
+            # would refuse the command's name as an option of its own.
+            if [ "$ended" -eq 0 ]; then
+                local at
+                at="$(sim_options_command_at "$bin" "${sim_options[@]}")"
+                if [ "$at" -ge 0 ]; then
+                    local command_name="${sim_options[$at]}"
+                    if [ "$at" -eq 0 ]; then
+                        local advice="--sim" word
+                        [ "$counted" -eq 1 ] && advice+=" $analyzers"
+                        for word in "${sim_options[@]}"; do advice+=" $(shell_word "$word")"; done
+                        echo "$who: \"$command_name\" is a command, not a simulator option: $advice" >&2
+                    else
+                        echo "$who: \"$command_name\" is a command: a second \"--\" goes between the simulator's options and it: $(sim_options_advice "$analyzers" "${sim_options[@]}")" >&2
+                    fi
+                    return 2
+                fi
+            fi
         fi
     fi
     if [ $# -gt 0 ] && [[ "$1" == -* ]]; then
@@ -78,7 +98,7 @@ session_options() {
         return 2
     fi
     if [ $# -gt 0 ] && ! session_command_known "$1" "$bin"; then
-        if [ "$analyzers" -gt 0 ] && [ ${#sim_options[@]} -eq 0 ]; then
+        if [ "$analyzers" -gt 0 ] && [ ${#sim_options[@]} -eq 0 ] && [ "$counted" -eq 0 ]; then
             echo "$who: \"$1\" is neither a number of analyzers (--sim 3) nor a command" >&2
         else
             echo "$who: \"$1\" is no command" >&2
@@ -120,6 +140,25 @@ sim_options_advice() {
         for word in "$@"; do advice+=" $(shell_word "$word")"; done
     fi
     printf '%s\n' "$advice"
+}
+
+# sim_options_command_at BIN WORD...: the place among the simulator's options WORD... of the
+# first word that stands where an option does and is a command (see session_command_known), -1
+# when none is. An option takes the word after it unless it is a flag or holds its "=value".
+sim_options_command_at() {
+    local bin="$1" i=0 flag word
+    shift
+    local words=("$@")
+    while [ "$i" -lt ${#words[@]} ]; do
+        if [[ "${words[$i]}" != -* ]]; then
+            session_command_known "${words[$i]}" "$bin" && { echo "$i"; return; }
+            break
+        fi
+        flag=0
+        for word in "${session_sim_flags[@]}"; do [ "${words[$i]%%=*}" = "$word" ] && flag=1; done
+        if [ "$flag" -eq 0 ] && [[ "${words[$i]}" != *=* ]]; then i=$((i + 2)); else i=$((i + 1)); fi
+    done
+    echo -1
 }
 
 # shell_word WORD: the word as the shell reads it back: as it is, or in single quotes.

@@ -201,12 +201,16 @@ void ElementRun::hookDriver() {
     // The demands reach every channel handed in: each its own, else the run's.
     std::vector<GuideDriver::Demand> demands;
     std::set<int> demanded;
-    for (const RunAnswers::Choice& c : m_options.channelChoice)
+    std::set<int> channels;
+    for (const RunAnswers::Choice& c : m_options.channelChoice) {
+        channels.insert(c.testChannel);
         for (int second : m_options.triggersOf(c.testChannel)) {
             demands.push_back({second, c.testChannel});
             demanded.insert(c.testChannel);
         }
-    m_demandsToSeveral = demanded.size() > 1;
+    }
+    // A run of several channels names each demand's channel, also where one channel has them all.
+    m_demandsToSeveral = channels.size() > 1;
     m_stopTimes.clear();
     m_lockouts.clear();
     if (!demanded.empty())

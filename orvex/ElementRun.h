@@ -154,7 +154,7 @@ private:
     std::map<int, std::pair<int, QString>> m_stopTimes;
     // By test channel, the LOCKOUT of its row: seconds and the row's text ("00:02").
     std::map<int, std::pair<int, QString>> m_lockouts;
-    // The demands reach more than one channel: each is named with its channel.
+    // The run has more than one channel: each demand is named with its channel.
     bool m_demandsToSeveral = false;
 };
 

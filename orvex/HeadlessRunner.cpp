@@ -57,6 +57,10 @@ void HeadlessRunner::installSignals() {
     // progress lines nobody reads any more are dropped.
     ::signal(SIGPIPE, SIG_IGN);
     m_signals->setSecondEndsProcess(true);
+    // Up to the process's end: a signal that comes as the run returns its status (the second of
+    // a request, a moment after the run wrote everything) is taken as the others, never by its
+    // default action, which would end the program with that signal's status.
+    m_signals->keepUntilExit();
     TerminationSignals::setAtSecondSignal(&removeUnfinishedFiles);
     m_outputs.noteBeforeTheSave(false);
     QObject::connect(m_signals.get(), &TerminationSignals::received, m_signals.get(),

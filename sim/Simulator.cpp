@@ -190,6 +190,13 @@ QString Simulator::command(const QString& line, bool* quit) {
         return good && *key >= 1 && *key <= 4;
     };
     int key = 0;
+    // A command for one channel that names none of the analyzer's: said as such, not as a
+    // command it does not know.
+    static const QStringList kChannelCommands = {QStringLiteral("channel"), QStringLiteral("demand"),
+                                                 QStringLiteral("prime"),   QStringLiteral("flow"),
+                                                 QStringLiteral("keys"),    QStringLiteral("pressure")};
+    if (kChannelCommands.contains(cmd) && args.size() >= 3 && !keyAt(2, &key))
+        return QStringLiteral("ERR no channel %1 on COM%2: its channels are 1 to 4").arg(args[2]).arg(com);
 
     if (cmd == "status" && args.size() == 2)
         return QStringLiteral("OK ") + a->model().statusLetters(now).replace(' ', '_');

@@ -22,9 +22,11 @@ std::optional<int> StandardOptions::answerWithoutArguments(const QString& progra
                                                            QTextStream& err) {
     if (const auto status = answer(program, arguments, usage, out)) return status;
     if (arguments.isEmpty()) return std::nullopt;
+    // `help` and `version` as words are what the other programs take them for: pointed to the
+    // options that answer them here.
     err << program << ": unknown argument \"" << arguments.first() << "\": " << program
-        << " takes no arguments\n"
-        << usage << Qt::flush;
+        << " takes no arguments but --help and --version (" << program << " --help)\n"
+        << Qt::flush;
     return 2;
 }
 

@@ -18,7 +18,7 @@ public:
     static std::optional<int> answer(const QString& program, const QStringList& arguments, const QString& usage,
                                      QTextStream& out);
     // The same for a program that takes no arguments: any other argument is refused on `err`,
-    // named and followed by the usage, with exit status 2.
+    // named, with the options it takes and the command that prints its usage, exit status 2.
     static std::optional<int> answerWithoutArguments(const QString& program, const QStringList& arguments,
                                                      const QString& usage, QTextStream& out, QTextStream& err);
 };

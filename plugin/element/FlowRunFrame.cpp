@@ -375,14 +375,16 @@ void FlowRunFrame::lookForStandstill(const std::shared_ptr<CQuelo4VTI>& vti, boo
             for (const auto& span : run->LostSpans())
                 look.lost.emplace_back(span.from, span.to);
             look.measuring = run->CommStatus() == 0 && !run->EndTest() && !run->TestStopStatus();
-            // The batch ends at a stop rule met in it; the analyzer measured on to the second the
-            // run read it in.
+            // The batch ends at a stop rule met in it, the records at an alarm; the analyzer
+            // measured on to the second the run read it in.
             const auto store = mcResult ? mcResult->ReturnChannelDataFMKey(QStringLiteral("CHNAME") +
                                                                           QString::number(run->OrgChnNumber()))
                                         : nullptr;
-            if (store && (store->StopMetRule() == StopSecond::Volume || store->StopMetRule() == StopSecond::Time) &&
-                store->StopMetSecond() >= 0)
+            if (store && store->StopMetRule() != StopSecond::None && store->StopMetSecond() >= 0) {
                 look.stop = std::pair{static_cast<int>(store->StopMetSecond()), static_cast<int>(store->StopReadSecond())};
+                look.stopByAlarm =
+                    store->StopMetRule() != StopSecond::Volume && store->StopMetRule() != StopSecond::Time;
+            }
             looks.push_back(std::move(look));
         }
         const std::optional<QString> line = atStop ? m_standstill.finish(looks) : m_standstill.look(looks);

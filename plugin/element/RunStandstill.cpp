@@ -12,12 +12,20 @@ namespace {
 
 using Spans = std::vector<std::pair<int32_t, int32_t>>;
 
-// "from 00:00:45 to 00:02:39", each further span " and from ... to ...".
+// "from 00:00:45 to 00:02:39", a span of one second "of 00:00:45", each further span " and
+// from ... to ...".
 QString spansText(const Spans& spans) {
     QStringList texts;
     for (const auto& [from, to] : spans)
-        texts << QStringLiteral("from %1 to %2").arg(SecondsToTimeString(from), SecondsToTimeString(to));
+        texts << (from == to ? QStringLiteral("of %1").arg(SecondsToTimeString(from))
+                             : QStringLiteral("from %1 to %2")
+                                   .arg(SecondsToTimeString(from), SecondsToTimeString(to)));
     return texts.join(QStringLiteral(" and "));
+}
+
+// Whether the spans hold more than one second.
+bool severalSeconds(const Spans& spans) {
+    return spans.size() > 1 || (spans.size() == 1 && spans.front().second > spans.front().first);
 }
 
 // The seconds a channel sent while the program stood still, the lost spans clipped to them.
@@ -53,22 +61,38 @@ QString whatCame(const RunStandstill::Channel& c) {
         RunStandstill::Channel upToTheStop = c;
         upToTheStop.after = *c.stoppedAt;
         upToTheStop.stoppedAt.reset();
+        const Spans upToIt{{c.before + 1, *c.stoppedAt}};
         const QString upTo = lostWithin(upToTheStop).empty()
-                                 ? QStringLiteral("records from %1 to %2 were taken in")
-                                       .arg(SecondsToTimeString(c.before + 1), SecondsToTimeString(*c.stoppedAt))
+                                 ? (severalSeconds(upToIt) ? QStringLiteral("records %1 were taken in")
+                                                           : QStringLiteral("the record %1 was taken in"))
+                                       .arg(spansText(upToIt))
                                  : whatCame(upToTheStop);
+        // A rule's stop met by the first record after lost seconds was met in one of them or in
+        // its own: by that second, not in it. An alarm is reported in its own record's second.
+        const bool metInLost =
+            !c.stopByAlarm && std::any_of(c.lost.begin(), c.lost.end(), [&](const auto& span) {
+                return static_cast<int64_t>(span.second) + 1 == *c.stoppedAt;
+            });
+        const Spans after{{*c.stoppedAt + 1, c.after}};
         return upTo +
-               QStringLiteral(", and those from %1 to %2 came after the channel's stop in second %3 and are not "
-                              "judged")
-                   .arg(SecondsToTimeString(*c.stoppedAt + 1), SecondsToTimeString(c.after))
+               (severalSeconds(after)
+                    ? QStringLiteral(
+                          ", and those %1 came after the channel's stop %2 second %3 and are not judged")
+                    : QStringLiteral(
+                          ", and that %1 came after the channel's stop %2 second %3 and is not judged"))
+                   .arg(spansText(after), metInLost ? QStringLiteral("by") : QStringLiteral("in"))
                    .arg(*c.stoppedAt);
     }
     const Spans lost = lostWithin(c);
     if (lost.empty()) return QStringLiteral("every record of them was taken in");
     const Spans taken = takenIn(c, lost);
-    const QString lostText = QStringLiteral("records %1 were lost at the link").arg(spansText(lost));
-    return taken.empty() ? lostText
-                         : lostText + QStringLiteral(", and those %1 were taken in").arg(spansText(taken));
+    const QString lostText = (severalSeconds(lost) ? QStringLiteral("records %1 were lost at the link")
+                                                   : QStringLiteral("the record %1 was lost at the link"))
+                                 .arg(spansText(lost));
+    if (taken.empty()) return lostText;
+    return lostText + (severalSeconds(taken) ? QStringLiteral(", and those %1 were taken in")
+                                             : QStringLiteral(", and that %1 was taken in"))
+                          .arg(spansText(taken));
 }
 
 // "channel 2", "channels 1 and 3", "channels 1, 2 and 4".
@@ -112,9 +136,9 @@ QString RunStandstill::line(const QString& program, qint64 realMs, const std::ve
     }
     if (groups.empty()) return text;
     auto seconds = [](const Group& g) {
-        return g.to < g.from ? QStringLiteral("after %1").arg(SecondsToTimeString(g.from - 1))
-                             : QStringLiteral("from %1 to %2")
-                                   .arg(SecondsToTimeString(g.from), SecondsToTimeString(g.to));
+        if (g.to < g.from) return QStringLiteral("after %1").arg(SecondsToTimeString(g.from - 1));
+        if (g.to == g.from) return QStringLiteral("in %1").arg(SecondsToTimeString(g.from));
+        return QStringLiteral("from %1 to %2").arg(SecondsToTimeString(g.from), SecondsToTimeString(g.to));
     };
     if (groups.size() == 1)
         return text + QStringLiteral(", while the analyzers measured %1 of their clock: %2")
@@ -158,6 +182,7 @@ std::optional<QString> RunStandstill::said(const std::vector<Look>& channels) {
         if (l.stop && l.stop->first > before->second && l.stop->second > *l.second) {
             c.after = l.stop->second;
             c.stoppedAt = l.stop->first;
+            c.stopByAlarm = l.stopByAlarm;
         }
         came.push_back(std::move(c));
     }

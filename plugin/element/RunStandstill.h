@@ -40,6 +40,9 @@ public:
         // A stop rule the channel's records met: its second, and the newest second the analyzer
         // had measured when the run read it (later where the run read it late).
         std::optional<std::pair<int, int>> stop = std::nullopt;
+        // The stop is an alarm's, reported in its own record's second (else a rule's, met by a
+        // record that may follow seconds the link lost).
+        bool stopByAlarm = false;
     };
     // What one channel measured while the program stood still: the newest second taken before,
     // the newest taken in after, and the spans lost between them.
@@ -52,6 +55,7 @@ public:
         // (`after` is then the newest second it measured): the seconds after it came, and are
         // not the channel's.
         std::optional<int> stoppedAt = std::nullopt;
+        bool stopByAlarm = false;
     };
 
     // "orvex stood still for 19 s of real time, while the analyzers measured from 00:00:45 to

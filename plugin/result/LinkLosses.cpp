@@ -27,11 +27,16 @@ std::vector<std::pair<int32_t, int32_t>> LinkLosses::mark(CChannelRun& run, cons
 
 namespace {
 // "records from 00:25:12 to 00:37:40 were lost at the link", each further span "... and from ...
-// to ...".
+// to ...", a span of one second "of 00:25:12" ("the record of 00:25:12 was lost at the link"
+// where it is the only one).
 QString spansLost(const LinkLosses::Spans& spans) {
     QStringList texts;
     for (const auto& [from, to] : spans)
-        texts << QStringLiteral("from %1 to %2").arg(SecondsToTimeString(from), SecondsToTimeString(to));
+        texts << (from == to ? QStringLiteral("of %1").arg(SecondsToTimeString(from))
+                             : QStringLiteral("from %1 to %2")
+                                   .arg(SecondsToTimeString(from), SecondsToTimeString(to)));
+    if (spans.size() == 1 && spans.front().first == spans.front().second)
+        return QStringLiteral("the record ") + texts.front() + QStringLiteral(" was lost at the link");
     return QStringLiteral("records ") + texts.join(QStringLiteral(" and ")) +
            QStringLiteral(" were lost at the link");
 }
@@ -78,24 +83,66 @@ QString LinkLosses::note(const CChannelStore& store) {
     return caption.isEmpty() ? line : caption + QStringLiteral(": ") + line;
 }
 
+namespace {
+// A row under a group's head ("Bolus #  1", "Bolus average") is captioned with an arrow.
+const QLatin1String kUnderHead("----->");
+} // namespace
+
 QStringList LinkLosses::notJudgedNotes(const ResultFrame& result) {
     QStringList lines;
     for (const ResultFrame::StorePtr& store : result.stores()) {
         if (!store || store->ArchivedData() || !lostAny(*store)) continue;
-        // The figures by reason, in the order of their rows and of the reasons' first rows.
-        std::vector<std::pair<QString, QStringList>> byWhy;
+        // The figures left not judged, in the order of their rows: each named as the table names
+        // it, a row under a head by its head and its own caption ("Bolus # 1 Duration"), and each
+        // with its reason; a row that says only "not judged" (its head gives why in the table)
+        // takes its head's.
+        struct Figure {
+            QString name;
+            QString why;
+            int head = -1; // the row of its head, for a row under one
+        };
+        std::vector<std::pair<int, Figure>> figures;
+        int row = 0;
+        int head = -1;
+        QString headName;
+        QString headWhy;
         for (const auto& m : store->MeasurementColl()) {
-            if (!m || m->Key().startsWith(QLatin1String("CHNAME"), Qt::CaseInsensitive)) continue;
+            ++row;
+            if (!m) continue;
+            const QString caption = MUtils::translated(m->DescriptionText()).simplified();
+            const bool underHead = caption.startsWith(kUnderHead);
+            if (!underHead) {
+                head = row;
+                headName = caption;
+                headWhy = result.NotJudgedForLostSeconds(*store, *m);
+            }
+            if (m->Key().startsWith(QLatin1String("CHNAME"), Qt::CaseInsensitive)) continue;
             if (m->Status() != orvex::resultstatus::kNotJudged) continue;
             const QString why = result.NotJudgedForLostSeconds(*store, *m);
             if (why.isEmpty()) continue;
-            auto at = std::find_if(byWhy.begin(), byWhy.end(), [&](const auto& w) { return w.first == why; });
-            if (at == byWhy.end()) at = byWhy.insert(byWhy.end(), {why, {}});
-            at->second << MUtils::translated(m->DescriptionText()).trimmed();
+            Figure f{caption, why};
+            if (underHead) {
+                f.name = headName + QLatin1Char(' ') + caption.mid(kUnderHead.size()).trimmed();
+                f.head = head;
+                if (!why.contains(QLatin1Char(':')) && headWhy.contains(QLatin1Char(':'))) f.why = headWhy;
+            }
+            figures.emplace_back(row, f);
+        }
+        // A head whose rows are named says no more than they do.
+        std::vector<std::pair<QString, QStringList>> byWhy;
+        for (const auto& [at, f] : figures) {
+            const bool namedBelow = std::any_of(figures.begin(), figures.end(), [at = at](const auto& other) {
+                return other.second.head == at;
+            });
+            if (namedBelow) continue;
+            auto group = std::find_if(byWhy.begin(), byWhy.end(),
+                                      [&why = f.why](const auto& w) { return w.first == why; });
+            if (group == byWhy.end()) group = byWhy.insert(byWhy.end(), {f.why, {}});
+            group->second << f.name;
         }
         const QString caption = captionOf(*store);
-        for (const auto& [why, figures] : byWhy) {
-            const QString line = figures.join(QStringLiteral(", ")) + QLatin1Char(' ') + why +
+        for (const auto& [why, names] : byWhy) {
+            const QString line = names.join(QStringLiteral(", ")) + QLatin1Char(' ') + why +
                                  QStringLiteral(": run the test again");
             lines << (caption.isEmpty() ? line : caption + QStringLiteral(": ") + line);
         }

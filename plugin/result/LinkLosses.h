@@ -31,8 +31,9 @@ public:
     // "<caption>: Secondary Flow, Overall percentage error not judged: records from 00:02:48 to
     // 00:13:31 were lost at the link: run the test again": one line for each channel of the
     // result's stores that are not archived, and each reason, whose figures are left not judged
-    // for seconds the link lost (ResultFrame::TextInsteadOfValue says so in their place). Read
-    // from what a stored result keeps too.
+    // for seconds the link lost (ResultFrame::TextInsteadOfValue says so in their place). A row
+    // under a head is named with it ("Bolus # 1 Duration"), and takes its head's reason where
+    // its own place says only "not judged". Read from what a stored result keeps too.
     static QStringList notJudgedNotes(const ResultFrame& result);
     // Whether the store's channel lost any seconds (its waveform keeps them).
     static bool lostAny(const CChannelStore& store);

@@ -463,12 +463,8 @@ QString ResultFrame::NotJudgedForLostSeconds(const CChannelStore& store, const C
     if (!LinkLosses::lostAny(store)) return QString();
     if (StopSecond::metInLostSeconds(store) && FigureOfTheStop(store, m)) {
         const char* what = store.StopMetRule() == StopSecond::Volume ? "its volume" : "its stop time";
-        const int32_t second = store.StopMetSecond();
-        return QStringLiteral(
-                   "not judged: the channel reached %1 by second %2 (%3), in seconds lost at the link")
-            .arg(QLatin1String(what))
-            .arg(second)
-            .arg(SecondsToTimeString(second));
+        return QStringLiteral("not judged: the channel reached %1 %2, in seconds lost at the link")
+            .arg(QLatin1String(what), StopSecond::metWithinText(store));
     }
     return NotJudgedOverLostSeconds(store, m);
 }

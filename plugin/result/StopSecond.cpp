@@ -119,6 +119,18 @@ bool StopSecond::metInLostSeconds(const CChannelStore& store) {
            store.WaveData()->FollowsUnmeasured(store.StopMetSecond());
 }
 
+QString StopSecond::metWithinText(const CChannelStore& store) {
+    const int32_t met = store.StopMetSecond();
+    int32_t from = met;
+    if (store.WaveData())
+        for (const auto& [first, last] : store.WaveData()->Unmeasured())
+            if (static_cast<int64_t>(last) + 1 == met) from = first;
+    return QStringLiteral("between second %1 and second %2 (%3 to %4)")
+        .arg(from)
+        .arg(met)
+        .arg(SecondsToTimeString(from), SecondsToTimeString(met));
+}
+
 QString StopSecond::note(const CChannelStore& store) {
     const bool inLost = metInLostSeconds(store);
     if (!readLate(store) && !inLost) return QString();
@@ -145,12 +157,11 @@ QString StopSecond::note(const CChannelStore& store) {
     const int32_t second = store.StopMetSecond();
     // No ";": the report takes it for the end of a row.
     if (inLost) {
-        // Which of the lost seconds met it nobody saw: only the one it was met by is named.
-        QString line = QStringLiteral("channel %1 %2 by second %3 (%4), in seconds lost at the link")
+        // Which of the lost seconds met it nobody saw: the span it fell in is named, to the
+        // second of the record that met it.
+        QString line = QStringLiteral("channel %1 %2 %3, in seconds lost at the link")
                            .arg(store.OrgChnNumber())
-                           .arg(what)
-                           .arg(second)
-                           .arg(SecondsToTimeString(second));
+                           .arg(what, metWithinText(store));
         if (!readLate(store)) return line + QStringLiteral(": the figures of its stop are not judged");
         return line +
                QStringLiteral(", and the analyzer's channel was stopped after second %1: the figures of "

@@ -67,10 +67,10 @@ public:
     static int32_t readAt(int32_t met, int32_t read);
     // "channel 1 reached its volume in second 60 (00:01:00) while the program stood still or fell
     // behind, and the analyzer's channel was stopped after second 106: the records after second
-    // 60 are not judged", for a store whose stop was read late; "channel 1 reached its volume by
-    // second 630 (00:10:30), in seconds lost at the link, and the analyzer's channel was stopped
-    // after second 886: the figures of its stop are not judged, nor the records after second 630"
-    // for one met in lost seconds; empty otherwise.
+    // 60 are not judged", for a store whose stop was read late; "channel 1 reached its volume
+    // between second 285 and second 630 (00:04:45 to 00:10:30), in seconds lost at the link, and
+    // the analyzer's channel was stopped after second 886: the figures of its stop are not judged,
+    // nor the records after second 630" for one met in lost seconds; empty otherwise.
     static QString note(const CChannelStore& store);
     // The note of each such channel of the result's stores that are not archived, in order.
     static QStringList notes(const ResultFrame& result);
@@ -82,6 +82,10 @@ public:
     // end) are then not what the pump gave at its stop, and are not judged. Read from what a
     // stored result keeps (its late stop and its lost seconds).
     static bool metInLostSeconds(const CChannelStore& store);
+    // For a stop met in lost seconds: "between second 46 and second 151 (00:00:46 to 00:02:31)",
+    // the seconds it may have been met in, from the first lost one before the record that met it
+    // to that record's own.
+    static QString metWithinText(const CChannelStore& store);
     // Whether the result keeps the store's stop: read late, or met in lost seconds.
     static bool kept(const CChannelStore& store) { return readLate(store) || metInLostSeconds(store); }
 };

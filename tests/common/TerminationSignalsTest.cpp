@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -170,6 +171,75 @@ TEST(TerminationSignals, ASignalStartedIgnoredStaysIgnored) {
     struct sigaction after {};
     ASSERT_EQ(::sigaction(SIGHUP, &before, &after), 0);
     EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+// A program that keeps the handlers to its end (the host program's run) returns its status, the
+// first signal's, also when a second signal of the request comes as it returns: before its object
+// has gone or after. A signal after the object has gone that is a request of its own ends the
+// process at once with its own status, as a second request does, never by the default action.
+struct AtTheReturn {
+    const char* name;
+    std::vector<Signal> beforeTheReturn; // the object there
+    std::vector<Signal> afterTheReturn;  // the object gone
+    int status;
+};
+
+[[noreturn]] void runAndReturn(const AtTheReturn& c) {
+    TerminationSignals::setClockForTest(&testNow);
+    const long long start = 5'000'000'000LL;
+    int first = 0;
+    {
+        TerminationSignals handlers({SIGINT, SIGTERM, SIGHUP});
+        handlers.setSecondEndsProcess(true);
+        handlers.keepUntilExit();
+        QObject::connect(&handlers, &TerminationSignals::received, [&](int s) {
+            if (first == 0) first = s;
+        });
+        for (const Signal& s : c.beforeTheReturn) {
+            g_nowNs = start + s.atMs * 1'000'000LL;
+            ::raise(s.number);
+        }
+        QCoreApplication::processEvents();
+    }
+    for (const Signal& s : c.afterTheReturn) {
+        g_nowNs = start + s.atMs * 1'000'000LL;
+        ::raise(s.number);
+    }
+    // The status the program returns, without the leak check of an exit that a death test's
+    // child would fail on.
+    std::_Exit(first == 0 ? 0 : TerminationSignals::exitStatusOf(first));
+}
+
+TEST(TerminationSignals, KeptToTheEndASignalAsTheProgramReturnsEndsItWithTheFirstSignalsStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const AtTheReturn cases[] = {
+        {"the second just before the return", {{SIGTERM, 0}, {SIGINT, 960}}, {}, 143},
+        {"the second just after the return", {{SIGTERM, 0}}, {{SIGINT, 960}}, 143},
+        {"the last moment of the request", {{SIGTERM, 0}}, {{SIGINT, 999}}, 143},
+        {"a request of its own after the return", {{SIGTERM, 0}}, {{SIGINT, 1000}}, 130},
+        {"a first signal after the return", {}, {{SIGTERM, 0}}, 143},
+        {"no signal", {}, {}, 0},
+    };
+    for (const AtTheReturn& c : cases)
+        EXPECT_EXIT(runAndReturn(c), ::testing::ExitedWithCode(c.status), "") << c.name;
+}
+
+// The handlers kept past one object are taken over by the next, which puts back the actions that
+// stood before the first when it goes.
+TEST(TerminationSignals, TheNextObjectTakesOverKeptHandlersAndPutsTheFirstActionsBack) {
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
+    {
+        TerminationSignals kept({SIGINT, SIGTERM, SIGHUP});
+        kept.keepUntilExit();
+    }
+    struct sigaction between {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &between), 0);
+    EXPECT_NE(between.sa_handler, before.sa_handler) << "the handler did not stay";
+    EXPECT_EQ(deliver({{SIGTERM, 0}, {SIGTERM, 10}}, true), std::vector<int>{SIGTERM});
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 } // namespace

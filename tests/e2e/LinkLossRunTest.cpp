@@ -467,14 +467,25 @@ TEST_P(AirBubbleInAStall, FailsTheRunAtItsOwnSecond) {
         << notes.front().toStdString();
     EXPECT_TRUE(f.out.contains(QStringLiteral("  ") + notes.front() + QLatin1Char('\n'))) << shown;
 
-    // The standstill names the lost seconds up to the bubble, and the bubble's record taken in.
+    // The standstill names the lost seconds up to the bubble, the bubble's record taken in, and
+    // the seconds after it, to the one the run read it in, apart (it ended at the bubble, "those
+    // ... were taken in", beside a late-stop line that named the channel stopped far later).
     EXPECT_FALSE(f.out.contains(QStringLiteral("no record came meanwhile"))) << shown;
-    EXPECT_TRUE(f.out.contains(QRegularExpression(
-        QStringLiteral(
-            "Note: orvex stood still for \\d+ s of real time, while the analyzers measured from [^\\n]* "
-            "to %1 were lost at the link, and those [^\\n]*to %2 were taken in\n")
-            .arg(hms(bubble - 1), hms(bubble)))))
-        << shown;
+    const auto stood =
+        QRegularExpression(
+            QStringLiteral(
+                "Note: orvex stood still for \\d+ s of real time, while the analyzers "
+                "measured from [^\\n]* to (\\d\\d:\\d\\d:\\d\\d) of their clock: [^\\n]* to %1 "
+                "were lost at the link, and th[^\\n]*of %2 w[^\\n]* taken in, and those from %3 to "
+                "\\1 came after the channel's stop in second %4 and are not judged\n")
+                .arg(hms(bubble - 1), hms(bubble), hms(bubble + 1))
+                .arg(bubble))
+            .match(f.out);
+    ASSERT_TRUE(stood.hasMatch()) << shown;
+    const auto stoppedAfter =
+        QRegularExpression(QStringLiteral("stopped after second (\\d+)")).match(late.front());
+    ASSERT_TRUE(stoppedAfter.hasMatch()) << late.front().toStdString();
+    EXPECT_EQ(hms(stoppedAfter.captured(1).toInt()), stood.captured(1)) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Alarms, AirBubbleInAStall,
@@ -570,21 +581,25 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoVerdictTheyCouldTurnIsGiven) 
             QStringLiteral("\n  Channel #1[^\n]* not judged: [^\n]*: run the test again\n"))))
             << shown;
     }
-    // A stop met in the lost seconds is named by the second it was met by, and no other.
-    if (c.stopBy) {
-        const QRegularExpression by(
-            QStringLiteral("\n  channel 1 reached its %1 by second (\\d+) \\(\\d\\d:\\d\\d:\\d\\d\\), "
-                           "in seconds lost at the link[^\n]*\n")
-                .arg(QLatin1String(c.stopBy)));
-        const auto named = by.match(f.out);
-        ASSERT_TRUE(named.hasMatch()) << shown;
-        EXPECT_FALSE(named.captured(0).contains(QStringLiteral(" in second "))) << shown;
-    }
     const auto printed = kLossLine.match(f.out);
     ASSERT_TRUE(printed.hasMatch()) << shown;
     const QString line = printed.captured(0);
     const int from = secondsOf(printed.captured(2));
     const int to = secondsOf(printed.captured(3));
+    // A stop met in the lost seconds is named by the seconds it may have been met in: the lost
+    // ones and the first after them, whose record met it.
+    if (c.stopBy) {
+        const QRegularExpression between(
+            QStringLiteral(
+                "\n  channel 1 reached its %1 between second (\\d+) and second (\\d+) "
+                "\\(\\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d\\), in seconds lost at the link[^\n]*\n")
+                .arg(QLatin1String(c.stopBy)));
+        const auto named = between.match(f.out);
+        ASSERT_TRUE(named.hasMatch()) << shown;
+        EXPECT_EQ(named.captured(1).toInt(), from) << shown;
+        EXPECT_EQ(named.captured(2).toInt(), to + 1) << shown;
+        EXPECT_FALSE(named.captured(0).contains(QStringLiteral(" in second "))) << shown;
+    }
 
     const auto reopened = open(doc);
     const auto result = resultOf(*reopened);
@@ -623,10 +638,10 @@ TEST_P(LinkLossOfEveryType, TheSecondsAreNamedAndNoVerdictTheyCouldTurnIsGiven) 
         EXPECT_EQ(m->Status(), 0) << code.toStdString();
         const QString instead = result->TextInsteadOfValue(*store, *m);
         const QString text = instead.isEmpty() ? m->StoredValue().toString() : instead;
-        EXPECT_TRUE(
-            text == why || text == QLatin1String("not judged") ||
-            (c.stopBy && text.startsWith(QStringLiteral("not judged: the channel reached its %1 by second ")
-                                             .arg(QLatin1String(c.stopBy)))))
+        EXPECT_TRUE(text == why || text == QLatin1String("not judged") ||
+                    (c.stopBy &&
+                     text.startsWith(QStringLiteral("not judged: the channel reached its %1 between second ")
+                                         .arg(QLatin1String(c.stopBy)))))
             << code.toStdString() << ": " << text.toStdString();
     }
     for (const QString& code : c.judged) {

@@ -453,7 +453,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The simulator's control commands, with where they go.
         AskedCase{"quelo4-sim", {"--help"}, 0, true, "  event COM KEYS LETTER "},
         AskedCase{"quelo4-sim", {"--help"}, 0, true, "ORVEX_SIM_CONTROL, which a lab session sets"},
-        AskedCase{"quelo4-sim", {"--send", "status", "3"}, 2, false, "quelo4-sim: --send needs the control socket"},
+        AskedCase{
+            "quelo4-sim", {"--send", "status", "3"}, 2, false, "quelo4-sim: --send needs the control socket"},
         AskedCase{"quelo4-probe", {"help"}, 0, true, "quelo4-probe ports"},
         AskedCase{"quelo4-probe", {"--version"}, 0, true, "quelo4-probe 1."},
         AskedCase{"quelo4-probe", {"version"}, 0, true, "quelo4-probe 1."},
@@ -461,7 +462,19 @@ INSTANTIATE_TEST_SUITE_P(
         AskedCase{"tracewin", {"--help"}, 0, true, "usage: tracewin"},
         AskedCase{"tracewin", {"-h"}, 0, true, "usage: tracewin"},
         AskedCase{"tracewin", {"--version"}, 0, true, "tracewin 1."},
-        AskedCase{"tracewin", {"--follow"}, 2, false, "tracewin: unknown argument \"--follow\""}),
+        AskedCase{"tracewin", {"--follow"}, 2, false, "tracewin: unknown argument \"--follow\""},
+        // The word the other programs take for their help points to the option that gives it.
+        AskedCase{"OrvexQueloLink",
+                  {"help"},
+                  2,
+                  false,
+                  "takes no arguments but --help and --version (OrvexQueloLink --help)"},
+        AskedCase{
+            "tracewin", {"help"}, 2, false, "takes no arguments but --help and --version (tracewin --help)"},
+        // A command that does not exist is refused, a --help after it or not.
+        AskedCase{"quelo4-probe", {"list", "--help"}, 2, false, "quelo4-probe: unknown command \"list\""},
+        AskedCase{"quelo4-probe", {"list", "--version"}, 2, false, "quelo4-probe: unknown command \"list\""},
+        AskedCase{"quelo4-probe", {"run", "--help"}, 0, true, "quelo4-probe run --type"}),
     [](const ::testing::TestParamInfo<AskedCase>& info) {
         QString name = QString::fromLatin1(info.param.program) + '_' + info.param.arguments.join('_');
         name.remove(QRegularExpression("[^A-Za-z0-9_]"));

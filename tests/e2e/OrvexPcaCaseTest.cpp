@@ -68,9 +68,11 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
     EXPECT_EQ(f.status, 128 + SIGINT) << shown;
     // The demand at 45 s comes while the first bolus runs, when the trigger is off: it is not
     // given, and the run says so (the click on the button that was off went unsaid), with the one
-    // reason that applied (it named "a bolus under way or its lockout time").
-    EXPECT_TRUE(f.out.contains("Note: the bolus demand at 45 s was not given: the PCA Trigger button was off: a "
-                               "bolus was under way\n"))
+    // reason that applied (it named "a bolus under way or its lockout time"), and its channel, as
+    // the run has two (it named none where one channel had all the demands).
+    EXPECT_TRUE(
+        f.out.contains("Note: the bolus demand at 45 s to channel 1 was not given: the PCA Trigger button "
+                       "was off: a bolus was under way\n"))
         << shown;
 
     orvex::app::TestDocument reopened(orvex::test::loadedPlugIn());
@@ -80,8 +82,9 @@ TEST_F(PcaCase, ABolusCutShortByTheVolumeIsABolusAndNoBasalFlow) {
     const auto result = reopened.elements().front()->Result();
     ASSERT_TRUE(result) << shown;
     // The result keeps what the output said of the demand, for whoever reads the document later.
-    EXPECT_TRUE(result->Comment().contains("Headless run: the bolus demand at 45 s was not given: the PCA Trigger "
-                                           "button was off: a bolus was under way."))
+    EXPECT_TRUE(
+        result->Comment().contains("Headless run: the bolus demand at 45 s to channel 1 was not given: the "
+                                   "PCA Trigger button was off: a bolus was under way."))
         << result->Comment().toStdString();
     const auto rows = rowsOf(*result);
     auto find = [&](const QString& code, int channel, int bolus = 0) {

@@ -274,6 +274,61 @@ TEST_F(StoodStillRun, AStopMetWhileTheProgramStoodStillIsTheSecondThatMetIt) {
     }
 }
 
+// A standstill across an alarm: the analyzer reported the over pressure of an Occlusion pump (20
+// mmHg a second to 600: second 30) while the program stood still, and measured on until the run
+// read it. The standstill line runs to the second the run read, as the late-stop line does, and
+// names the seconds after the alarm apart (it ended at the alarm, "every record of them was
+// taken in", while the late-stop line said the channel was stopped tens of seconds later).
+TEST_F(StoodStillRun, AnAlarmReadLateIsSaidAsAStopReadLate) {
+    const QList<int> ports = comPorts();
+    ASSERT_EQ(ports.size(), 2);
+    const QString doc = dir.filePath("occlusion.xml");
+    const auto made = orvex::test::HostProgram(
+                          {"new", "--type", "200", "--channels", "1", "--row", "100", "-o", doc}, realTime())
+                          .finish();
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    orvex::test::HostProgram run({"run", doc, "--ports", QString::number(ports[0]), "--channels",
+                                  QStringLiteral("%1:1=1").arg(ports[0]), "--out",
+                                  dir.filePath("out-occlusion")},
+                                 realTime());
+    const QRegularExpression measuring(
+        QStringLiteral("channel  1  00:00:(1[0-9]|2[0-2])  pressure [^\n]*running\n"));
+    if (!run.waitForOutput(measuring, 120000)) {
+        const auto early = run.finish(240000);
+        FAIL() << early.out.toStdString() << early.err.toStdString();
+    }
+    standStill({&run}, kLateStopStandStillSeconds);
+    if (HasFatalFailure()) return;
+    const auto f = run.finish(300000);
+    const std::string all = (f.out + f.err).toStdString();
+    const auto stood =
+        QRegularExpression(
+            QStringLiteral("orvex stood still for \\d+ s of real time, while the analyzers measured "
+                           "from (\\d\\d:\\d\\d:\\d\\d) to (\\d\\d:\\d\\d:\\d\\d) of their clock: "
+                           "records from \\d\\d:\\d\\d:\\d\\d to (\\d\\d:\\d\\d:\\d\\d) were taken in, "
+                           "and those from (\\d\\d:\\d\\d:\\d\\d) to (\\d\\d:\\d\\d:\\d\\d) came after "
+                           "the channel's stop in second (\\d+) and are not judged\\n"))
+            .match(f.out);
+    ASSERT_TRUE(stood.hasMatch()) << all;
+    const int alarm = stood.captured(6).toInt();
+    const int readIn = TimeTextSeconds(stood.captured(2)).value_or(-1);
+    EXPECT_NEAR(alarm, 30, 2) << all;
+    // Read once the program ran again: the standstill of forty seconds began before second 23.
+    EXPECT_GE(readIn, alarm + 8) << all;
+    EXPECT_EQ(TimeTextSeconds(stood.captured(3)).value_or(-1), alarm) << all;
+    EXPECT_EQ(TimeTextSeconds(stood.captured(4)).value_or(-1), alarm + 1) << all;
+    EXPECT_EQ(TimeTextSeconds(stood.captured(5)).value_or(-1), readIn) << all;
+    // The line of the stop read late, where the run gives one, names the same second.
+    const auto late =
+        QRegularExpression(QStringLiteral("reported an over pressure in second (\\d+) [^\\n]*stopped "
+                                          "after second (\\d+)"))
+            .match(f.out);
+    if (late.hasMatch()) {
+        EXPECT_EQ(late.captured(1).toInt(), alarm) << all;
+        EXPECT_EQ(late.captured(2).toInt(), readIn) << all;
+    }
+}
+
 // The link server held still (kill -STOP on it, the program running) for longer than a look may
 // be late, and shorter than the bus waits for an answer: every call of the run waits on it
 // meanwhile, but the program itself runs. That is no standstill of the program: nothing says it

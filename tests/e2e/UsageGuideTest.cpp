@@ -8,6 +8,7 @@
 // command of the guide runs, in any of its blocks, is made by an example before it. The help of
 // the program and of each command agrees with the guide: its examples are the guide's (so they
 // run too), its options and its exit statuses are in the guide.
+#include "host/ResultStatus.h"
 #include "orvex/ExitStatus.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/ChildProcess.h"
@@ -315,7 +316,14 @@ TEST(UsageGuide, EveryDocumentACommandRunsIsMadeBeforeIt) {
             continue;
         }
         if (!ofCommands || t.startsWith('#')) continue;
-        if (const auto m = run.match(t); m.hasMatch()) {
+        // A line may make its document before it runs it (`sh -c 'orvex new ... -o d.xml && orvex
+        // run d.xml ...'`).
+        const auto m = run.match(t);
+        for (auto it = made.globalMatch(t); it.hasNext();) {
+            const auto d = it.next();
+            if (m.hasMatch() && d.capturedStart() < m.capturedStart()) documents.insert(d.captured(1));
+        }
+        if (m.hasMatch()) {
             ++runs;
             const bool meantMissing =
                 i + 1 < lines.size() && missing.match(lines.at(i + 1).trimmed()).hasMatch();
@@ -388,6 +396,48 @@ TEST(UsageGuide, TheHelpOfTheProgramAndOfEachCommandAgreesWithTheGuide) {
         const auto m = numbered.match(line);
         ASSERT_TRUE(m.hasMatch()) << line.toStdString();
         EXPECT_TRUE(guide.contains(QStringLiteral("| %1 | %2 |").arg(m.captured(1), m.captured(2)))) << line.toStdString();
+    }
+}
+
+// The statuses a result is stored with, as the guide gives them to a script that reads the
+// document: each stored code with the word the output and the window show for it, and no other
+// code in the sentence.
+TEST(UsageGuide, TheStoredStatusesOfAResultAreTheGuides) {
+    const QString guide = guideText();
+    ASSERT_FALSE(guide.isEmpty());
+    static const QRegularExpression sentence(QStringLiteral("The test's `Status` is its judgement: ([^.]*)\\."));
+    const auto m = sentence.match(QString(guide).replace('\n', ' '));
+    ASSERT_TRUE(m.hasMatch()) << "the guide no longer says what a stored result's Status holds";
+    const QString said = m.captured(1);
+    namespace rs = orvex::resultstatus;
+    const struct {
+        long code;
+        const char* word;
+    } stored[] = {{rs::kNotJudged, "not run"},  {rs::kPassed, "Passed"},          {rs::kFailed, "Failed"},
+                  {rs::kAborted, "Aborted"},    {rs::kInconclusive, "Not judged"}};
+    QSet<QString> codes;
+    for (const auto& s : stored) {
+        codes.insert(QString::number(s.code));
+        EXPECT_TRUE(said.contains(QStringLiteral("%1 %2").arg(s.code).arg(QLatin1String(s.word))))
+            << "the guide does not give status " << s.code << " as \"" << s.word << "\": " << said.toStdString();
+    }
+    static const QRegularExpression code(QStringLiteral("(?<![\\w.])(\\d+) [A-Za-z]"));
+    for (auto it = code.globalMatch(said); it.hasNext();) {
+        const QString c = it.next().captured(1);
+        EXPECT_TRUE(codes.contains(c)) << "the guide names a status " << c.toStdString() << " no result is stored with";
+    }
+}
+
+// `orvex help run` names, where it says how a run ends, every status of a run whose tests all ran
+// to their end, as its table does.
+TEST(UsageGuide, TheRunHelpNamesEveryStatusOfARunThatRanToItsEnd) {
+    const QString text = help("run");
+    ASSERT_FALSE(text.isEmpty());
+    const QString body = text.left(text.indexOf(QLatin1String("\nOptions:"))).replace('\n', ' ');
+    for (const auto& s : orvex::app::kExitStatuses) {
+        if (!QString::fromLatin1(s.meaning).contains(QLatin1String("ran to its end"))) continue;
+        EXPECT_TRUE(body.contains(QRegularExpression(QStringLiteral("\\b%1 when\\b").arg(s.status))))
+            << "orvex help run does not say when a run ends with " << s.status << ":\n" << body.toStdString();
     }
 }
 

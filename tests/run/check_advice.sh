@@ -82,6 +82,11 @@ advised "an empty list of simulator options" 2 'is followed by simulator options
     'lab_session --sim 2 --' '\((quelo4-sim --help)\)' '{}' "usage: quelo4-sim"
 advised "a word that is no count" 2 '"three" is neither a number of analyzers' \
     'lab_session --sim three' '\((--sim 3)\)' 'lab_session {}' "COM5"
+# A command among the simulator's options, its "--" left out: the whole command advised.
+advised "a command after the simulator's options without its \"--\"" 2 'a second "--" goes between' \
+    'lab_session --sim 1 -- --clock-rate 0.98 orvex tests' 'and it: (.*)' 'lab_session {}' "400"
+advised "a command where the simulator's options go" 2 'is a command, not a simulator option' \
+    'lab_session --sim 1 -- orvex tests' 'not a simulator option: (.*)' 'lab_session {}' "400"
 advised "an option the session does not know" 2 'unknown option "--bogus"' \
     'lab_session --bogus' '\((\./run --help)\)' '(cd "$source_dir" && {})' "usage: ./run"
 # What the session says as it opens: the simulator's controls, and orvex's help.
@@ -131,6 +136,12 @@ advised "--trigger twice for one channel" 2 'is given twice for test channel 2' 
 # --- orvex new with its document where a document to read would stand.
 advised "new with a document but no -o" 2 'new takes no document but the one it writes' \
     'orvex new --type 400 third.xml' 'given with -o: (-o .*)' 'orvex new --type 400 {}' "third.xml"
+
+# --- The programs that take no arguments: their help is an option.
+for program in OrvexQueloLink tracewin; do
+    advised "$program help" 2 'takes no arguments but --help' "$program help" "\\(($program --help)\\)" '{}' \
+        "usage: $program"
+done
 
 # --- The simulator on its own: `help` and `version` as its options are; a refused value named
 # with what the option takes.

@@ -96,11 +96,18 @@ shell --sim 17|./run shell: --sim 17: the simulator has 1 to 16 analyzers
 shell -- --noise 1|./run shell: simulator options (after "--") need --sim first
 shell --sim 2 --|./run shell: "--" after --sim is followed by simulator options
 shell no-such-command-here|./run shell: "no-such-command-here" is no command
+shell --sim 1 orvx tests|./run shell: "orvx" is no command
+shell --sim 1 -- --clock-rate 0.98 orvex tests|./run shell: "orvex" is a command: a second "--" goes between the simulator's options and it: --sim 1 -- --clock-rate 0.98 -- orvex tests
+shell --sim 3 -- --no-bye-reply orvex help|a second "--" goes between the simulator's options and it: --sim 3 -- --no-bye-reply -- orvex help
+shell --sim 1 -- orvex tests|./run shell: "orvex" is a command, not a simulator option: --sim 1 orvex tests
 shell --sim 1 -- --noise 1 -- --bogus|./run shell: unknown option "--bogus"
 demo --bogus|./run demo: unknown option "--bogus"
 demo --gui --bogus|./run demo: unknown option "--bogus"
 build --bogus|./run build: unknown option "--bogus"
 EOF
+# A count given is not advised again: the word after it is no command, and that is all.
+out="$("$tree/run" shell --sim 1 orvx tests 2>&1)"
+[[ "$out" == *"--sim 3"* ]] && fail "./run shell --sim 1 orvx tests advises a count though one was given: $out"
 # A time scale the programs cannot take: refused as orvex refuses it, before anything starts
 # (the simulator and the link server would run at real time under a banner that names it).
 for scale in abc 0 -5 1e9 nan 60x; do

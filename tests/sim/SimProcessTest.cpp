@@ -220,6 +220,30 @@ TEST(SimulatorProcess, GarbageSilenceAndLatenessAsDocumented) {
     EXPECT_EQ(line.exchange("[LOG]"), "[OK]\r\n");
 }
 
+// A control command for a channel the analyzer does not have says so, naming the channels it
+// has; a command it does not know is still said to be unknown.
+TEST(SimulatorProcess, ACommandForAChannelOutOfRangeSaysSo) {
+    SimulatorFixture sim(twoAnalyzers());
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    const struct {
+        const char* command;
+        const char* reply;
+    } cases[] = {
+        {"flow 7 9", "ERR no channel 9 on COM7: its channels are 1 to 4"},
+        {"prime 8 0", "ERR no channel 0 on COM8: its channels are 1 to 4"},
+        {"channel 7 5", "ERR no channel 5 on COM7: its channels are 1 to 4"},
+        {"demand 7 x", "ERR no channel x on COM7: its channels are 1 to 4"},
+        {"pressure 7 -1 100", "ERR no channel -1 on COM7: its channels are 1 to 4"},
+        {"keys 7 12 F", "ERR no channel 12 on COM7: its channels are 1 to 4"},
+        {"flow 9 1", "ERR no simulated analyzer on COM9"},
+        {"flow 7 1 2", "ERR unknown or malformed command: flow 7 1 2"},
+        {"bogus 7 1", "ERR unknown or malformed command: bogus 7 1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sim.command(QString::fromLatin1(c.command)).toStdString(), c.reply) << c.command;
+    EXPECT_TRUE(sim.command(QStringLiteral("channel 7 4")).startsWith(QLatin1String("OK ")));
+}
+
 // Holds a pseudo-terminal of the given device path when it is free, for as long as it lives.
 class TerminalNumberHolder {
 public:

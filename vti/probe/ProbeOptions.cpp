@@ -49,6 +49,11 @@ QString ProbeOptions::usage() {
         "the run cleanly.\n");
 }
 
+bool ProbeOptions::isCommand(const QString& word) {
+    return word == QLatin1String("ports") || word == QLatin1String("identify") ||
+           word == QLatin1String("run");
+}
+
 QString ProbeOptions::defaultRow(int testType) {
     return orvex::testtype::pick<QString>(testType, {QStringLiteral("500#20#0#00:00:00"), QStringLiteral("100"),
                                                       QStringLiteral("10#50#5#15#0#00:00:00"),

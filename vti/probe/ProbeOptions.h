@@ -33,6 +33,8 @@ struct ProbeOptions {
     // Nothing, with `error` set, when the command line is not understood.
     static std::optional<ProbeOptions> parse(const QStringList& arguments, QString& error);
     static QString usage();
+    // Whether the word is one of its commands (ports, identify, run).
+    static bool isCommand(const QString& word);
     // The default settings row of a test type.
     static QString defaultRow(int testType);
 };

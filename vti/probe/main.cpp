@@ -17,6 +17,13 @@ int main(int argc, char** argv) {
     if (!arguments.isEmpty() && (arguments.first() == QLatin1String("help") ||
                                  arguments.first() == QLatin1String("version")))
         arguments.first().prepend(QStringLiteral("--"));
+    // A command it does not have is refused before a --help after it is answered: the usage with
+    // status 0 would pass the mistyped command for one that exists.
+    if (!arguments.isEmpty() && !arguments.first().startsWith(u'-') &&
+        !ProbeOptions::isCommand(arguments.first())) {
+        err << "quelo4-probe: unknown command \"" << arguments.first() << "\"\n" << ProbeOptions::usage();
+        return 2;
+    }
     if (const auto status =
             orvex::StandardOptions::answer(QStringLiteral("quelo4-probe"), arguments, ProbeOptions::usage(), out))
         return *status;

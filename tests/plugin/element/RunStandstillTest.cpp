@@ -83,8 +83,44 @@ TEST(RunStandstillLine, SaysWhatWasTakenInAndWhatWasLostOnTheAnalyzersClock) {
          {{1, 40, 700, {{41, 300}}, 400}},
          "orvex stood still for 30 s of real time, while the analyzers measured from 00:00:41 to 00:11:40 of "
          "their clock: records from 00:00:41 to 00:05:00 were lost at the link, and those from 00:05:01 to "
-         "00:06:40 were taken in, and those from 00:06:41 to 00:11:40 came after the channel's stop in second "
+         "00:06:40 were taken in, and those from 00:06:41 to 00:11:40 came after the channel's stop in "
+         "second "
          "400 and are not judged"},
+        // Met by the first record after the lost seconds, in one of them or in its own: by that
+        // second. One second is named as one (it read "from 00:17:58 to 00:17:58").
+        {"a stop met in the lost seconds",
+         40000,
+         {{1, 40, 1200, {{41, 1077}}, 1078}},
+         "orvex stood still for 40 s of real time, while the analyzers measured from 00:00:41 to 00:20:00 of "
+         "their clock: records from 00:00:41 to 00:17:57 were lost at the link, and that of 00:17:58 was "
+         "taken in, and those from 00:17:59 to 00:20:00 came after the channel's stop by second 1078 and are "
+         "not judged"},
+        {"one second of each",
+         12000,
+         {{1, 40, 43, {{41, 41}}, 42}},
+         "orvex stood still for 12 s of real time, while the analyzers measured from 00:00:41 to 00:00:43 of "
+         "their clock: the record of 00:00:41 was lost at the link, and that of 00:00:42 was taken in, and "
+         "that of 00:00:43 came after the channel's stop by second 42 and is not judged"},
+        // An alarm is reported in its own record's second, after lost seconds too.
+        {"an alarm after lost seconds",
+         12000,
+         {{1, 40, 60, {{41, 49}}, 50, true}},
+         "orvex stood still for 12 s of real time, while the analyzers measured from 00:00:41 to 00:01:00 of "
+         "their clock: records from 00:00:41 to 00:00:49 were lost at the link, and that of 00:00:50 was "
+         "taken in, and those from 00:00:51 to 00:01:00 came after the channel's stop in second 50 and are "
+         "not judged"},
+        {"one second taken in before the stop",
+         12000,
+         {{1, 40, 50, {}, 41}},
+         "orvex stood still for 12 s of real time, while the analyzers measured from 00:00:41 to 00:00:50 of "
+         "their clock: the record of 00:00:41 was taken in, and those from 00:00:42 to 00:00:50 came after "
+         "the "
+         "channel's stop in second 41 and are not judged"},
+        {"one second measured",
+         12000,
+         {{1, 40, 41, {}}},
+         "orvex stood still for 12 s of real time, while the analyzers measured in 00:00:41 of their clock: "
+         "every record of them was taken in"},
     };
     for (const Case& c : cases) {
         const QString line = RunStandstill::line(QStringLiteral("orvex"), c.realMs, c.channels);

@@ -284,9 +284,12 @@ TEST_F(SimulatedRun, AnAlarmsRecordIsTheEvidenceOfTheVolumeAtTheEnd) {
     result->UpdateResult(judging.element, judging.limits->Standards(), false, false);
     EXPECT_EQ(row(store, "VOL1A")->Status(), 0);
     EXPECT_NE(result->Status(), 2);
-    EXPECT_TRUE(result->TextInsteadOfValue(*store, *row(store, "VOL1A"))
-                    .startsWith(QStringLiteral("not judged: the channel reached its volume by second 386")))
-        << result->TextInsteadOfValue(*store, *row(store, "VOL1A")).toStdString();
+    // Named by the seconds it may have been met in, the lost ones to the alarm record's.
+    const QString instead = result->TextInsteadOfValue(*store, *row(store, "VOL1A"));
+    EXPECT_TRUE(
+        instead.startsWith(QStringLiteral("not judged: the channel reached its volume between second ")) &&
+        instead.contains(QStringLiteral(" and second 386 (")))
+        << instead.toStdString();
 }
 
 } // namespace

@@ -10,13 +10,14 @@
 #include "plugin/result/CResultFlow.h"
 #include "plugin/result/CResultOcclusion.h"
 #include "plugin/result/CResultPCA.h"
+#include "plugin/result/LinkLosses.h"
 #include "sim/AnalyzerModel.h"
+#include "tests/host/StoredXml.h"
+#include "tests/support/AppEnvironment.h"
 #include "vti/decode/BolusDetector.h"
 #include "vti/decode/LiveRecord.h"
 #include "vti/decode/RecordDecoder.h"
 #include "vti/decode/RecordGaps.h"
-#include "tests/host/StoredXml.h"
-#include "tests/support/AppEnvironment.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -126,6 +127,23 @@ TEST_F(LinkLoss, SecondsTheLinkLostAreNamedAndNoFigureIsTakenOverThem) {
     EXPECT_TRUE(loaded->LinkLossNotes().isEmpty());
 }
 
+// The lost seconds as a row names them in its value's place: a span of one second as one.
+TEST(LostSecondsText, NamesEachSpanAndOneSecondAsOne) {
+    using Spans = OrvexQuelo4::LinkLosses::Spans;
+    const struct {
+        Spans spans;
+        const char* text;
+    } cases[] = {
+        {{{21, 299}}, "not judged: records from 00:00:21 to 00:04:59 were lost at the link"},
+        {{{151, 151}}, "not judged: the record of 00:02:31 was lost at the link"},
+        {{{10, 20}, {151, 151}},
+         "not judged: records from 00:00:10 to 00:00:20 and of 00:02:31 were lost at the link"},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrvexQuelo4::LinkLosses::notJudged(c.spans).toStdString(), c.text);
+}
+
 TEST_F(LinkLoss, AStallTheLinkDidNotNameIsCaughtByTheLeapAndTwoSecondsAreFilled) {
     pass(1, 10, 100);
     // A second lost on the serial line: the waveform's fill, as ever.
@@ -175,6 +193,9 @@ struct LostCase {
     // The channel's volume met in the lost seconds: the second of the first record after them,
     // which met it (0: none).
     int stopBy = 0;
+    // The lines that name the figures left not judged, as the status line and the report's head
+    // give them (none given: only their form is checked).
+    QStringList lines = {};
 };
 
 void setLimits(const JudgingElement& j, const std::vector<LostCase::Limit>& limits) {
@@ -297,31 +318,38 @@ TEST_P(LostSecondsAgainstTheSimulator, AreNamedAndNoFigureIsJudgedOverThem) {
         // Each line names the channel's figures left not judged, why, and what to do.
         const QStringList lines = result->NotJudgedNotes();
         ASSERT_FALSE(lines.isEmpty());
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(lines, c.lines);
+        }
         for (const QString& line : lines) {
             EXPECT_TRUE(line.startsWith(QStringLiteral("A: "))) << line.toStdString();
-            EXPECT_TRUE(line.endsWith(QStringLiteral(": run the test again"))) << line.toStdString();
+            // Each with its reason, each figure by its name in the table.
+            EXPECT_TRUE(line.endsWith(QStringLiteral(" lost at the link: run the test again")))
+                << line.toStdString();
+            EXPECT_FALSE(line.contains(QStringLiteral("----->"))) << line.toStdString();
         }
         EXPECT_EQ(reopened->NotJudgedNotes(), lines);
     } else {
         EXPECT_TRUE(result->Status() == 1 || result->Status() == 2) << result->Status();
         EXPECT_TRUE(result->NotJudgedNotes().isEmpty());
     }
-    // A stop met in the lost seconds is named by the second it was met by, and no other.
+    // A stop met in the lost seconds is named by the seconds it may have been met in: the lost
+    // ones and the first after them, which met it (it named the last alone, "by second 630").
+    const QString within = QStringLiteral("between second %1 and second %2 (%3 to %4)")
+                               .arg(c.lostFrom)
+                               .arg(c.stopBy)
+                               .arg(OrvexQuelo4::MUtils::SecondsToTimeString(c.lostFrom),
+                                    OrvexQuelo4::MUtils::SecondsToTimeString(c.stopBy));
     const QString stopWhy =
         c.stopBy == 0
             ? QString()
-            : QStringLiteral("not judged: the channel reached its volume by second %1 (%2), in seconds "
-                             "lost at the link")
-                  .arg(c.stopBy)
-                  .arg(OrvexQuelo4::MUtils::SecondsToTimeString(c.stopBy));
+            : QStringLiteral("not judged: the channel reached its volume %1, in seconds lost at the link")
+                  .arg(within);
     if (c.stopBy != 0) {
         const QStringList late = result->LateStopNotes();
         ASSERT_EQ(late.size(), 1);
-        EXPECT_TRUE(
-            late.front().startsWith(QStringLiteral("channel 1 reached its volume by second %1 (%2), in "
-                                                   "seconds lost at the link")
-                                        .arg(c.stopBy)
-                                        .arg(OrvexQuelo4::MUtils::SecondsToTimeString(c.stopBy))))
+        EXPECT_TRUE(late.front().startsWith(
+            QStringLiteral("channel 1 reached its volume %1, in seconds lost at the link").arg(within)))
             << late.front().toStdString();
         EXPECT_EQ(reopened->LateStopNotes(), late);
     }
@@ -375,9 +403,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Stalled inside the bolus demanded at 20 s (19 s to 43 s): it read "Duration 161 sec,
         // Flow rate 53.31 ml/h, Volume 2.37 ml", judged; now its block says why it is not judged,
         // no average is left to judge, and the basal rate stands on the seconds measured.
+        // The line names each figure as the table does, under its head, each with why (it named
+        // them by their arrow captions, "----->Duration", and the bolus's own without a reason).
         LostCase{"PcaStalledInsideABolus", 400, "0#10#01:00#50#2#0#0#00:00:00", pcaPump(10, 2), 0, {20}, 600, 30, 300,
                  {"MEBN1A1", "MEB-D1A1", "MEB-AVFR1A1", "MEB-V1A1", "MEBD1A", "MEBAVFR1A", "MEBV1A"},
-                 {"MEBFR1A"}, {{"MEBFR1A", 10 * 0.995}}},
+                 {"MEBFR1A"}, {{"MEBFR1A", 10 * 0.995}}, {}, {}, 0,
+                 {"A: Bolus average Duration, Bolus average Flow rate, Bolus average Volume, Bolus # 1 Duration, "
+                  "Bolus # 1 Flow rate, Bolus # 1 Volume not judged: records from 00:00:30 to 00:05:00 were lost at "
+                  "the link: run the test again"}},
         // A bolus the link lost whole, in basal time: the flow over the gap did not read as a
         // bolus, and taken for basal flow it made the basal rate 15.5 ml/h; left out, the basal
         // rate is the pump's.
