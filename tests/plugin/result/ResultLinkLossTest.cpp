@@ -697,7 +697,9 @@ TEST_P(ReachOverALostEnd, HoldsTheTrueFigureAndFailsOnlyWhereEverySecondFails) {
         const auto reach = CResultDualFlow::reachOverALostEnd(figure, lost, 50.0);
         ASSERT_TRUE(reach.lowest) << static_cast<int>(figure);
         EXPECT_LE(*reach.lowest, value) << static_cast<int>(figure);
-        if (reach.highest) EXPECT_GE(*reach.highest, value) << static_cast<int>(figure);
+        if (reach.highest) {
+            EXPECT_GE(*reach.highest, value) << static_cast<int>(figure);
+        }
     }
     const auto rate = CResultDualFlow::reachOverALostEnd(Figure::SecondaryFlow, lost, std::nullopt);
     ASSERT_TRUE(rate.lowest);
