@@ -354,18 +354,6 @@ TEST_P(ChannelEndTable, RightPumpNeverFailedWrongPumpNeverPassedNothingPressedAf
             plan.limits.push_back({t.figures[f], std::nullopt, std::nullopt});
     }
 
-    // Waiting for a fix: a Dual Flow channel whose volume was met in lost seconds and whose first
-    // record after them is an alarm's keeps the secondary volume read before the gap, and judges
-    // it (failed) against its limits; the alarm's record shows the volume at the end.
-    if (t.type == 300 && order.alarm == AlarmPlace::AfterEnd && r.disturbance == Disturbance::Lost &&
-        r.place != Place::Before && order.events[r.event] == 'S' && !pump.wrongIn &&
-        !(r.limits.kind == LimitSet::None ||
-          (r.limits.kind == LimitSet::AllBut &&
-           QLatin1String(t.figures[r.limits.figure]) == QLatin1String("DSVOL")))) {
-        GTEST_SKIP()
-            << "a Dual Flow secondary volume at a stop its alarm's record met after lost seconds is the "
-               "reading before them";
-    }
     const PumpRunOutcome o = runThePump(plan);
     const long status = o.result->Status();
     const bool alarmEnded = QLatin1String(o.endedBy) == QLatin1String("an alarm");
