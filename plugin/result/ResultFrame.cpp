@@ -550,6 +550,14 @@ bool ResultFrame::placeAlarm(CChannelRun& run, CChannelStore& store) {
     if (metByItsRecord && code && run.AlarmVolume() >= 0)
         if (const MeasurementPtr m = store.MeasurementData(QLatin1String(code) + suffix, false))
             m->setValue(orvex::Variant(rt::format(run.AlarmVolume(), QStringLiteral("##0.00"))));
+    // Dual Flow: the record's volume is both phases'; the secondary volume is what it shows past
+    // the primary phase's end, where the change was seen (without it neither phase is measured).
+    const QString change = store.PrimaryVolumeTimeStart();
+    const int mark = change.indexOf(QLatin1Char('$'));
+    if (metByItsRecord && m_family.testType == 300 && run.AlarmVolume() >= 0 && mark > 0)
+        if (const MeasurementPtr m = store.MeasurementData(QStringLiteral("DSVOL") + suffix, false))
+            m->setValue(orvex::Variant(
+                std::max(0.0, run.AlarmVolume() - MUtils::PercentTextToDouble(change.left(mark)))));
     return ends;
 }
 
