@@ -20,7 +20,11 @@ constexpr double kOneSecond = 1.5;
 } // namespace
 
 void PcaDemands::given(double seconds, double lockoutUntil, double lockoutSeconds) {
-    m_demands.push_back({seconds, lockoutUntil, std::max(0.0, lockoutSeconds)});
+    Demand d;
+    d.seconds = seconds;
+    d.lockoutUntil = lockoutUntil;
+    d.lockoutSeconds = std::max(0.0, lockoutSeconds);
+    m_demands.push_back(d);
 }
 
 void PcaDemands::answered(double takenIn, double behind) {
