@@ -376,6 +376,15 @@ TEST_F(RecordsHalfASecondLate, AnIgnoringPumpFailsTheDemandAfterItsLockout) {
                                   rows.keys().join(' ').toStdString() + wireOf(simulator(), com, 1);
         const QList<int> taken = takenBy(simulator(), com, 1);
         const QList<int> asked{5, 21};
+        // A first demand that load made late starts its bolus late, and the run rightly holds back
+        // the second where a press would bring it inside that bolus's lockout: a try the load
+        // decided, tried again.
+        if (taken.size() < 2 && ran.out.contains(QStringLiteral("not given: the run fell behind"))) {
+            std::cerr << "try " << attempt << ": the first demand came late, the second was held back"
+                      << wireOf(simulator(), com, 1) << "\n";
+            tries += "try " + std::to_string(attempt) + " had its first demand late:\n" + shown + "\n";
+            continue;
+        }
         ASSERT_EQ(taken.size(), 2) << shown;
         QList<int> named;
         QStringList lines;
