@@ -373,7 +373,7 @@ void CTestPCA::onPCATrigger() {
     const auto endedBefore = storeOf(current);
     const bool ended =
         endedBefore && OrvexQuelo4::ChannelEnd::of(*endedBefore).how != OrvexQuelo4::ChannelEnd::How::Running;
-    bool stopped = ended;
+    bool stopped = false;
     // The demand is kept with the channel's time and the lockout that runs then: once the
     // channel has ended, one that no bolus answered is judged. Its time is taken before the
     // trigger command, whose wait for the reply lets ticks collect records that came after it.
@@ -381,7 +381,7 @@ void CTestPCA::onPCATrigger() {
         const auto run = need(vti)->Channel(QString::number(current), true);
         const auto given = storeOf(current);
         if (!run || !given) return;
-        stopped = stopped || run->TestStopStatus() || run->EndTest();
+        stopped = run->TestStopStatus() || run->EndTest();
         // The demand falls in the second after the channel's newest record: that record's time
         // and one second (0 before the first record).
         PcaDemands& demands = m_demands[current];
@@ -400,7 +400,7 @@ void CTestPCA::onPCATrigger() {
     const auto seenAt = m_demands.count(current) ? m_demands[current].newestSeenAtMs() : int64_t(-1);
     const double behind = seenAt >= 0 ? static_cast<double>(orvex::Clock::elapsedMs() - seenAt) / 1000 : 0;
     bool written = false;
-    if (!stopped) orvex::step(at, [&] { written = need(vti)->StartPCATrigger(current); });
+    if (!stopped && !ended) orvex::step(at, [&] { written = need(vti)->StartPCATrigger(current); });
     // What the link had of the channel as it wrote the trigger shows the second the analyzer
     // took the demand in: the demand is judged at that second, not at the one the run saw last,
     // nor at one the analyzer's answer (which may come seconds later) would suggest. One that
@@ -408,17 +408,17 @@ void CTestPCA::onPCATrigger() {
     orvex::step(at, [&] {
         const auto demands = m_demands.find(current);
         if (!kept || demands == m_demands.end()) return;
-        if (ended)
-            demands->second.notGiven(QStringLiteral("the channel's test had ended before it could go out"));
-        else if (stopped)
+        if (stopped)
             demands->second.notGiven(QStringLiteral("the channel had been stopped before it could go out"));
+        else if (ended)
+            demands->second.notGiven(QStringLiteral("the channel's test had ended before it could go out"));
         else if (!written)
             demands->second.notGiven(
                 QStringLiteral("it could not go out: the channel's analyzer port was closed"));
         else
             demands->second.answered(need(vti)->TriggerSecond(current), behind);
     });
-    if (kept && (stopped || !written)) {
+    if (kept && (stopped || ended || !written)) {
         enableButton(kTrigger, false);
         return;
     }

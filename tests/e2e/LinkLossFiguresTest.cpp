@@ -110,8 +110,8 @@ TEST_F(LinkLossFigures, ADualFlowRunWhoseChangeAndEndWereLostHasNoVerdictAndKeep
         "\\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d were lost at the link: run the test again\n"));
     const QRegularExpression atTheStop(QStringLiteral(
         "\n  Channel #1[^\n]*: [^\n]*Secondary Volume[^\n]* not judged: the channel reached its "
-        "volume by second (\\d+) \\(\\d\\d:\\d\\d:\\d\\d\\), in seconds lost at the link: run the "
-        "test again\n"));
+        "volume between second \\d+ and second (\\d+) \\(\\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d\\), "
+        "in seconds lost at the link: run the test again\n"));
     EXPECT_TRUE(overLost.match(f.out).hasMatch()) << shown;
     const auto stop = atTheStop.match(f.out);
     ASSERT_TRUE(stop.hasMatch()) << shown;
@@ -147,7 +147,8 @@ TEST_F(LinkLossFigures, ADualFlowRunWhoseChangeAndEndWereLostHasNoVerdictAndKeep
     ASSERT_EQ(print.status, 0) << print.err.toStdString();
     for (const QString& pdf : {doc.chopped(4) + ".pdf", printed}) {
         const QString pages = orvex::test::pdfPageTexts(pdf).join(' ').simplified();
-        EXPECT_TRUE(pages.contains(QStringLiteral("not judged: the channel reached its volume by second")))
+        EXPECT_TRUE(
+            pages.contains(QStringLiteral("not judged: the channel reached its volume between second")))
             << pdf.toStdString();
         EXPECT_TRUE(pages.contains(QStringLiteral("): Not judged"))) << pdf.toStdString();
     }
@@ -175,7 +176,8 @@ TEST_F(LinkLossFigures, ASecondaryRateTooFastWhereverItsLostEndCameFails) {
         QStringLiteral("\n  failed: Channel #1[^\n]*, Secondary Flow \\d+\\.\\d+ ml/h \\(limits 47\\.5"))))
         << shown;
     EXPECT_TRUE(f.out.contains(QRegularExpression(QStringLiteral(
-        "\n  channel 1 reached its volume by second \\d+ \\(\\d\\d:\\d\\d:\\d\\d\\), in seconds lost at "
+        "\n  channel 1 reached its volume between second \\d+ and second \\d+ \\(\\d\\d:\\d\\d:\\d\\d to "
+        "\\d\\d:\\d\\d:\\d\\d\\), in seconds lost at "
         "the link"))))
         << shown;
 
