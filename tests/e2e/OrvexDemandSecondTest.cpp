@@ -350,8 +350,9 @@ std::string wireOf(orvex::test::SimulatorFixture& simulator, int com, int key) {
     return shown;
 }
 
-// Records that leave the analyzer 0.45 s after their second, at a clock twenty times ours (a
-// second is 50 ms of real time), and a pump that ignores the demands after its bolus (a pause of
+// Records that leave the analyzer 0.45 s after their second, at a clock five times ours (a
+// second is 200 ms of real time: at twenty times, 50 ms, a busy machine's suite made the first
+// press late in every try), and a pump that ignores the demands after its bolus (a pause of
 // 90 s): a demand for second 5 starts a bolus (6 s) whose lockout of 10 s ends with second 20,
 // and one for second 21, the first after it, goes unanswered: the run must Fail it. Which second
 // the pump took each demand in decides, as the simulator reports it: the verdict and the second
@@ -359,7 +360,7 @@ std::string wireOf(orvex::test::SimulatorFixture& simulator, int com, int key) {
 // analyzer's) 0.1 s before the second's end reached the pump in the next second, and was named
 // in the asked one: the bolus then began in second 6, the demand the pump took in second 22 was
 // named 21, inside the lockout by the bolus's second, and the wrong pump passed. A machine's load
-// can still move a press by the 25 ms of real time half a second is here: a try where a press came
+// can still move a press by the 100 ms of real time half a second is here: a try where a press came
 // late is tried again.
 class RecordsHalfASecondLate : public PcaPump {};
 
@@ -368,7 +369,7 @@ TEST_F(RecordsHalfASecondLate, AnIgnoringPumpFailsTheDemandAfterItsLockout) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         startPump({"--pca-basal-rate", "10", "--pca-bolus-volume", "0.5", "--pca-pause", "90", "--noise", "0",
                    "--record-delay", "450"},
-                  20);
+                  5);
         QDir(dir.filePath("out")).removeRecursively();
         const auto ran = run("0#10#00:10#50#0.5#0#1#00:00:45", {"5", "21"});
         const int com = comPorts().value(0);
