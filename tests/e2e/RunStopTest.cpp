@@ -847,15 +847,14 @@ TEST_F(RunStop, ACtrlCWhileTheLinkServerIsHeldSaysSoAtOnceAndEndsInTheTimeSaid) 
                                   "server not answer\n");
     const QString lost = QStringLiteral("COM%1: the link server cannot be reached").arg(ports[0]);
     const struct {
-        int heldMs;      // real time from the hold to the signal: 25 s and more are past the bus's reply time,
-                         // and 45 s leaves a loaded machine's late call room to find the channel lost
+        int heldMs;      // real time from the hold to the signal: 25 s and more are past the bus's reply time
         QString lead;    // the result's note begins so
         QString channel; // and names the channel so
         QString summary; // the output's line of the element
     } cases[] = {
         {2000, "Headless run: interrupted by SIGINT at ", "Channel 1 lost (" + lost + ", ",
          "Element 1 (Flow test): Aborted (interrupted by SIGINT at "},
-        {45000, "Headless run: channel 1 broken off at ",
+        {32000, "Headless run: channel 1 broken off at ",
          "(" + lost + "). The result is aborted. Channel 1 lost (",
          "Element 1 (Flow test): Aborted (broken off at "},
     };
