@@ -466,6 +466,13 @@ BolusDemands::Left ElementRun::endedBy(const GuideDriver::Demand& d, const QStri
     if (stop != m_stopTimes.end() && d.second <= stop->second.first && rule == QLatin1String("time reached"))
         return {BolusDemands::Left::EndedMeanwhile, d.testChannel,
                 QStringLiteral("its stop time, %1").arg(stop->second.second), stop->second.first};
+    // The analyzer measured the demand's second before the run saw the end (a volume met while
+    // the program stood still): the second came, and the run, behind, could not give it in time.
+    const auto state = m_watch.channels().find(d.testChannel);
+    if (state != m_watch.channels().end()) {
+        const auto clock = RunProgress::clockSeconds(state->second.data, m_element->TestID());
+        if (clock && *clock >= d.second) return {BolusDemands::Left::EndedMeanwhile, d.testChannel, rule};
+    }
     return {BolusDemands::Left::ChannelEnded, d.testChannel, rule};
 }
 
