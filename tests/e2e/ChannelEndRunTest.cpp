@@ -141,14 +141,17 @@ TEST_F(ChannelEndRun, NoDemandIsPressedAfterTheChannelsEndReadLate) {
     const auto metAt = met.match(f.out);
     ASSERT_TRUE(metAt.hasMatch()) << all;
     EXPECT_NEAR(metAt.captured(1).toInt(), 180, 2) << all;
-    for (int second : {150, 200}) {
-        const QRegularExpression notGiven(
-            QStringLiteral(
-                "Note: the bolus demand at %1 s was not given: the channel's run (had ended|ended in "
-                "second \\d+)( \\(volume reached\\))? before the run could give it")
-                .arg(second));
-        EXPECT_TRUE(notGiven.match(f.out).hasMatch()) << second << "\n" << all;
-    }
+    // The demand of 150 s came before the end: its second passed while the program stood still.
+    // That of 200 s came after it, and also passed meanwhile: either says why truly.
+    const QString meanwhile = QStringLiteral(
+        "Note: the bolus demand at %1 s was not given: the channel's run (had ended|ended in second \\d+)"
+        "( \\(volume reached\\))? before the run could give it: the run fell behind, and its second had "
+        "passed\n");
+    EXPECT_TRUE(QRegularExpression(meanwhile.arg(150)).match(f.out).hasMatch()) << all;
+    EXPECT_TRUE(QRegularExpression(meanwhile.arg(200)).match(f.out).hasMatch() ||
+                f.out.contains(QStringLiteral("Note: the bolus demand at 200 s was not given: channel 1 had "
+                                              "ended before its second came (volume reached)\n")))
+        << all;
     EXPECT_FALSE(f.out.contains(QStringLiteral("given in second"))) << all;
     // Nothing reached the pump after its end: no trigger at all.
     for (const auto& line : simulator().received(com))
