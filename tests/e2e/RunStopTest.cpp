@@ -869,6 +869,13 @@ TEST_F(RunStop, ACtrlCWhileTheLinkServerIsHeldSaysSoAtOnceAndEndsInTheTimeSaid) 
         ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGSTOP), 0);
         const auto goOn = qScopeGuard([server] { ::kill(static_cast<pid_t>(server), SIGCONT); });
         QThread::msleep(static_cast<unsigned long>(heldMs));
+        // Past the bus's reply time the run finds the channel lost before the signal: on a busy
+        // machine the call that waits it out may begin some seconds after the hold, so the signal
+        // waits for the progress line that names the channel lost.
+        if (heldMs >= 25000) {
+            ASSERT_TRUE(run.waitForOutput(QRegularExpression("\n  channel  1  [^\n]*  lost\n"), 120000))
+                << run.output().toStdString();
+        }
 
         QElapsedTimer sinceSignal;
         sinceSignal.start();
