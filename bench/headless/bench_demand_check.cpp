@@ -13,6 +13,7 @@
 #include "common/FPeriodicTimer.h"
 #include "host/TgButton.h"
 #include "host/XTgToolbar.h"
+#include "orvex/DemandWatch.h"
 #include "orvex/GuideDriver.h"
 #include "orvex/RunProgress.h"
 
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -142,6 +144,39 @@ BENCHMARK(BM_DemandCheck)
     ->ArgsProduct({{100, 1000, 3000}, {100, 1000, 3000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.3);
+
+// The demands' accounts reading one collection pass of a headless PCA run: both channels' live
+// data, each pass a second newer, each record carrying the channel's `boluses` completed boluses.
+// The run reads every pass so (each pass's records replace the one before's); a run that read
+// them only at its looks read them once a second. Passes are made beforehand: a round of them
+// is read, and the accounts begin again for the next round, outside the timing.
+void BM_DemandWatchPass(benchmark::State& state) {
+    const int boluses = static_cast<int>(state.range(0));
+    constexpr int kPasses = 200;
+    const int first = 10 * boluses + 100;
+    std::vector<std::vector<orvex::app::RunAnswers::Channel>> passes(kPasses);
+    for (int p = 0; p < kPasses; ++p)
+        for (int c = 1; c <= kChannels; ++c) {
+            orvex::app::RunAnswers::Channel channel;
+            channel.testChannel = c;
+            channel.data = liveData(boluses, first + p);
+            passes[static_cast<size_t>(p)].push_back(std::move(channel));
+        }
+    auto watch = std::make_unique<orvex::app::DemandWatch>();
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next == passes.size()) {
+            state.PauseTiming();
+            watch = std::make_unique<orvex::app::DemandWatch>();
+            next = 0;
+            state.ResumeTiming();
+        }
+        watch->seen(passes[next++]);
+    }
+    state.counters["boluses"] = boluses;
+    state.counters["record_chars"] = static_cast<double>(passes.front().front().data.size() / 2);
+}
+BENCHMARK(BM_DemandWatchPass)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 
 } // namespace
 
