@@ -181,16 +181,23 @@ void ElementRun::installAnswers() {
     auto made = std::make_shared<std::vector<std::shared_ptr<RunAnswers>>>();
     auto interrupted = std::make_shared<bool>(m_signal != 0);
     // The demands' boluses are read from every pass's records: a look now and then misses the
-    // records of the passes between, and with them the start of a bolus that began there.
-    auto seen = std::make_shared<std::function<void()>>([this] {
-        if (RunAnswers* a = current()) m_demands.seen(a->channels());
-    });
+    // records of the passes between, and with them the start of a bolus that began there. A run
+    // without demands keeps no accounts, and its passes are not read for them.
+    const bool demands =
+        std::any_of(m_options.channelChoice.begin(), m_options.channelChoice.end(),
+                    [&](const RunAnswers::Choice& c) { return !m_options.triggersOf(c.testChannel).empty(); });
+    std::shared_ptr<std::function<void()>> seen;
+    if (demands)
+        seen = std::make_shared<std::function<void()>>([this] {
+            if (RunAnswers* a = current()) m_demands.seen(a->channels());
+        });
     m_recordsSeen = seen;
     InstrumentLink::installAnswers(settings, [made, interrupted, seen](const std::shared_ptr<RunAnswers>& a) {
         if (*interrupted) a->interrupt();
-        a->setRecordsHook([weak = std::weak_ptr<std::function<void()>>(seen)] {
-            if (const auto hook = weak.lock()) (*hook)();
-        });
+        if (seen)
+            a->setRecordsHook([weak = std::weak_ptr<std::function<void()>>(seen)] {
+                if (const auto hook = weak.lock()) (*hook)();
+            });
         made->push_back(a);
     });
     m_made = made;
